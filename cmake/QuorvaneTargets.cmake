@@ -1,0 +1,42 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Warnings for our own code: zero warnings expected.
+function(quorvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+endfunction()
+
+# quorvane_layer(<name> SOURCES ... [DEPS ...] [PUBLIC_LIBS ...])
+# One static library per layer, named qv_<name>.  Include paths are rooted
+# at src/, so code includes "core/errors.hpp", "model/structural_model.hpp", ...
+function(quorvane_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  add_library(qv_${name} STATIC ${L_SOURCES})
+  target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(qv_${name} PUBLIC ${L_DEPS} ${L_LIBS})
+  target_compile_definitions(qv_${name} PRIVATE QUORVANE_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  quorvane_warnings(qv_${name})
+endfunction()
+
+# quorvane_test(<name> SOURCES ... LIBS ... [GUI])
+# One GoogleTest executable; its cases are discovered when the tests run.
+# GUI tests carry the label "gui" and need a display (the test command runs
+# the whole suite under xvfb-run when none is set).
+function(quorvane_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE QUORVANE_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  quorvane_warnings(${name})
+  if(T_GUI)
+    set(labels gui)
+    # Tk keeps allocations for the life of the process; leak reports there are noise.
+    set(env "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    set(labels unit)
+    set(env "")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,57 @@
+// Every number <-> text conversion of the program goes through here.
+//
+// Locale-independent (std::to_chars / std::from_chars only: the UI toolkit
+// may change the C locale), exact on the binary value, and never printing a
+// negative zero as "-0".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core::num {
+
+// Fixed notation with `decimals` digits after the point, correctly rounded
+// from the exact binary value (ties to even), like printf("%.*f").
+// "nan", "inf", "-inf" for non-finite values; a result that would read as a
+// negative zero ("-0.00") is printed without the sign.
+std::string fixed(double v, int decimals);
+
+// printf("%.*g")-style with `significant` digits: trailing zeros dropped,
+// exponent with a sign and at least two digits ("1e-05", "1.5e+20").
+std::string general(double v, int significant = 6);
+
+// Shortest text that reads back to the same double ("0.1", "1e-07",
+// "12345.678"); integers print with a trailing ".0" ("3.0"), non-finite as
+// "nan", "inf", "-inf"; negative zero as "0.0".
+std::string shortest(double v);
+
+// Decimal text of an integer.
+std::string integer(std::int64_t v);
+
+// Round to `ndigits` decimals, correctly on the exact binary value, ties to
+// even (Python's round(x, n)).  ndigits may be negative (tens, hundreds...).
+// Non-finite values are returned unchanged.
+double round_to(double v, int ndigits);
+
+// Round to the nearest integer, ties to even (never std::round).
+double round_half_even(double v);
+
+// Floored division and modulo (result of mod has the sign of the divisor).
+// Throw core::ZeroDivisionError when b == 0.
+double floor_mod(double a, double b);
+double floor_div(double a, double b);
+
+
+// Parse a real number: surrounding white space trimmed, optional sign,
+// digits with an optional point and exponent, or the words "nan", "inf",
+// "infinity" (any case).  No thousands separators, no comma as decimal
+// point, nothing else after the number.  Returns nullopt when the text is
+// not a number.
+std::optional<double> parse_real(std::string_view text);
+
+// Parse an integer: trimmed, optional sign, decimal digits only.
+std::optional<std::int64_t> parse_integer(std::string_view text);
+
+}  // namespace core::num
