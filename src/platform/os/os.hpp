@@ -1,0 +1,62 @@
+// Operating-system services: per-user folders, the temporary folder, the
+// executable's location and atomic file writing.  Windows and Linux (XDG)
+// branches live behind this one interface.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::os {
+
+// Value of an environment variable; nullopt when unset or empty.
+std::optional<std::string> env(const char* name);
+
+// The user's home folder (HOME, else the password database on POSIX,
+// USERPROFILE on Windows).
+std::filesystem::path home_dir();
+
+// Per-user roaming configuration folder: %APPDATA% on Windows; on Linux
+// $XDG_CONFIG_HOME, else ~/.config.  Not created.
+std::filesystem::path roaming_data_dir();
+
+// Per-user local data folder: %LOCALAPPDATA% (else %APPDATA%) on Windows; on
+// Linux $XDG_DATA_HOME, else ~/.local/share.  Not created.
+std::filesystem::path local_data_dir();
+
+// Per-user state folder for logs: %LOCALAPPDATA% on Windows; on Linux
+// $XDG_STATE_HOME, else ~/.local/state.  Not created.
+std::filesystem::path local_state_dir();
+
+// The system temporary folder (TMPDIR / GetTempPath), shared by all users.
+std::filesystem::path temp_dir();
+
+// A private per-user folder under the temporary folder ("<prefix>-<uid>"),
+// created with mode 0700 if missing; refuses (throws std::runtime_error) a
+// folder that is a symbolic link or is owned by another user.
+std::filesystem::path private_temp_dir(std::string_view prefix);
+
+// Canonical path of the running executable (empty if it cannot be found).
+std::filesystem::path executable_path();
+
+struct AtomicWriteOptions {
+    // Flush file data to disk before the rename.
+    bool sync = true;
+    // When set and the target exists, the target's current content is kept
+    // under this name (hard link, else copy) before the rename.
+    std::optional<std::filesystem::path> backup;
+};
+
+// Writes `bytes` to `target` atomically: a temporary file is created
+// exclusively beside the target, written, flushed (and synced), then renamed
+// over the target in one step, so the target name always holds a complete
+// file.  The temporary file is removed on failure.  Throws
+// std::filesystem::filesystem_error on failure.
+void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                       const AtomicWriteOptions& options = {});
+
+// Reads a whole file as bytes.  Throws std::filesystem::filesystem_error.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace platform::os
