@@ -32,7 +32,9 @@ std::string integer(std::int64_t v);
 
 // Round to `ndigits` decimals, correctly on the exact binary value, ties to
 // even (Python's round(x, n)).  ndigits may be negative (tens, hundreds...).
-// Non-finite values are returned unchanged.
+// Non-finite values are returned unchanged; a result of zero keeps the sign
+// of v (round_to(-0.0001, 2) is -0.0).  Throws core::OverflowError when the
+// rounded value is too large for a double (round_to(1.7e308, -308)).
 double round_to(double v, int ndigits);
 
 // Round to the nearest integer, ties to even (never std::round).
@@ -46,12 +48,16 @@ double floor_div(double a, double b);
 
 // Parse a real number: surrounding white space trimmed, optional sign,
 // digits with an optional point and exponent, or the words "nan", "inf",
-// "infinity" (any case).  No thousands separators, no comma as decimal
+// "infinity" (any case).  Single underscores between digits are accepted
+// ("1_000.5"); too large a value reads as infinity, too small as zero.
+// No thousands separators, no comma as decimal
 // point, nothing else after the number.  Returns nullopt when the text is
 // not a number.
 std::optional<double> parse_real(std::string_view text);
 
-// Parse an integer: trimmed, optional sign, decimal digits only.
+// Parse an integer: trimmed, optional sign, decimal digits only (single
+// underscores between digits are accepted, "1_000").  Returns nullopt when the
+// text is not an integer or does not fit in 64 bits.
 std::optional<std::int64_t> parse_integer(std::string_view text);
 
 }  // namespace core::num

@@ -1,0 +1,313 @@
+#include "core/linalg.hpp"
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace core::linalg {
+
+namespace {
+
+const char* const kSingular = "Singular matrix";
+
+std::string dims(const Matrix& A) {
+    return num::integer(A.rows()) + " x " + num::integer(A.cols());
+}
+
+// The SVD cannot run on NaN or infinity (Eigen flags it as invalid input and
+// leaves the factors undefined); refuse it up front with the usual text.
+void require_finite_for_svd(const Matrix& A) {
+    if (!A.allFinite()) throw ValueError("SVD did not converge");
+}
+
+void require_square(const Matrix& A) {
+    if (A.rows() != A.cols())
+        throw ValueError("Last 2 dimensions of the array must be square (got " + dims(A) + ")");
+}
+
+// Number of leading entries of the descending sequence s strictly above cut.
+Index count_above(const Vector& s, double cut) {
+    Index r = 0;
+    while (r < s.size() && s[r] > cut) ++r;
+    return r;
+}
+
+// Shared part of lstsq and lstsq_multi.  B holds the right-hand sides as
+// columns; the caller has checked that it has A.rows() rows.
+LstsqMultiResult least_squares(const Matrix& A, const Matrix& B, std::optional<double> rcond) {
+    const Index m = A.rows();
+    const Index n = A.cols();
+    LstsqMultiResult out;
+    out.x = Matrix::Zero(n, B.cols());
+    out.rank = 0;
+    if (m == 0 || n == 0) {
+        out.singular_values = Vector(0);
+        out.null_basis = Matrix::Identity(n, n);
+    } else {
+        require_finite_for_svd(A);
+        if (!B.allFinite()) throw ValueError("SVD did not converge");
+        double r;
+        if (!rcond)
+            r = eps * static_cast<double>(std::max(m, n));
+        else if (*rcond < 0.0)
+            r = eps;
+        else
+            r = *rcond;
+        Eigen::JacobiSVD<Matrix> dec(A, Eigen::ComputeThinU | Eigen::ComputeFullV);
+        if (dec.info() != Eigen::Success) throw ValueError("SVD did not converge");
+        const Vector& s = dec.singularValues();
+        out.singular_values = s;
+        const double cut = r * s[0];
+        out.rank = count_above(s, cut);
+        const Index k = out.rank;
+        if (k > 0) {
+            // x = Σ_{i<k} v_i (u_iᵀ B) / σ_i
+            Matrix c = dec.matrixU().leftCols(k).transpose() * B;
+            for (Index i = 0; i < k; ++i) c.row(i) /= s[i];
+            out.x = dec.matrixV().leftCols(k) * c;
+        }
+        out.null_basis = dec.matrixV().rightCols(n - k);
+    }
+    if (out.rank == n && m > n) {
+        out.residuals = (A * out.x - B).colwise().squaredNorm().transpose();
+    } else {
+        out.residuals = Vector(0);
+    }
+    return out;
+}
+
+// LU with partial pivoting, refusing an exactly zero pivot.
+Eigen::PartialPivLU<Matrix> factor_square(const Matrix& A) {
+    Eigen::PartialPivLU<Matrix> lu(A);
+    const auto d = lu.matrixLU().diagonal();
+    for (Index i = 0; i < d.size(); ++i)
+        if (d[i] == 0.0) throw SingularMatrixError(kSingular);
+    return lu;
+}
+
+// Parlett–Reinsch balancing by powers of two (exact): scales rows and
+// columns so that their norms are comparable, which keeps the eigenvalues of
+// badly scaled companion matrices accurate.
+void balance(Matrix& a) {
+    const double radix = 2.0;
+    const double sqrdx = radix * radix;
+    const Index n = a.rows();
+    bool done = false;
+    while (!done) {
+        done = true;
+        for (Index i = 0; i < n; ++i) {
+            double r = 0.0;
+            double c = 0.0;
+            for (Index j = 0; j < n; ++j) {
+                if (j == i) continue;
+                c += std::abs(a(j, i));
+                r += std::abs(a(i, j));
+            }
+            if (c == 0.0 || r == 0.0) continue;
+            double g = r / radix;
+            double f = 1.0;
+            const double sum = c + r;
+            while (c < g) {
+                f *= radix;
+                c *= sqrdx;
+            }
+            g = r * radix;
+            while (c > g) {
+                f /= radix;
+                c /= sqrdx;
+            }
+            if ((c + r) / f < 0.95 * sum) {
+                done = false;
+                a.row(i) /= f;
+                a.col(i) *= f;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Vector singular_values(const Matrix& A) {
+    if (A.rows() == 0 || A.cols() == 0) return Vector(0);
+    require_finite_for_svd(A);
+    Eigen::JacobiSVD<Matrix> dec(A);
+    if (dec.info() != Eigen::Success) throw ValueError("SVD did not converge");
+    return dec.singularValues();
+}
+
+Svd svd(const Matrix& A, bool full) {
+    const Index m = A.rows();
+    const Index n = A.cols();
+    Svd out;
+    if (m == 0 || n == 0) {
+        out.s = Vector(0);
+        if (full) {
+            out.U = Matrix::Identity(m, m);
+            out.Vt = Matrix::Identity(n, n);
+        } else {
+            out.U = Matrix(m, 0);
+            out.Vt = Matrix(0, n);
+        }
+        return out;
+    }
+    require_finite_for_svd(A);
+    const unsigned options = full ? (Eigen::ComputeFullU | Eigen::ComputeFullV)
+                                  : (Eigen::ComputeThinU | Eigen::ComputeThinV);
+    Eigen::JacobiSVD<Matrix> dec(A, options);
+    if (dec.info() != Eigen::Success) throw ValueError("SVD did not converge");
+    out.U = dec.matrixU();
+    out.s = dec.singularValues();
+    out.Vt = dec.matrixV().transpose();
+    return out;
+}
+
+Index matrix_rank(const Matrix& A, std::optional<double> tol) {
+    const Vector s = singular_values(A);
+    if (s.size() == 0) return 0;
+    const double t = tol ? *tol
+                         : s[0] * static_cast<double>(std::max(A.rows(), A.cols())) * eps;
+    return count_above(s, t);
+}
+
+Matrix null_space(const Matrix& C, Index n, double tol) {
+    if (n < 0) throw ValueError("null_space: negative column count");
+    if (C.rows() == 0 || n == 0) return Matrix::Identity(n, n);
+    if (C.cols() != n)
+        throw ValueError("null_space: constraints have " + num::integer(C.cols()) +
+                         " columns, expected " + num::integer(n));
+    require_finite_for_svd(C);
+    Eigen::JacobiSVD<Matrix> dec(C, Eigen::ComputeFullV);
+    if (dec.info() != Eigen::Success) throw ValueError("SVD did not converge");
+    const Vector& s = dec.singularValues();
+    const double threshold = tol * std::max(1.0, s[0]);
+    const Index rank = count_above(s, threshold);
+    return dec.matrixV().rightCols(n - rank);
+}
+
+bool span_equal(const Matrix& A, const Matrix& B, double tol) {
+    if (A.rows() != B.rows()) return false;
+    auto basis = [](const Matrix& M) -> Matrix {
+        if (M.rows() == 0 || M.cols() == 0) return Matrix(M.rows(), 0);
+        const Svd d = svd(M, false);
+        const double t = d.s[0] * static_cast<double>(std::max(M.rows(), M.cols())) * eps;
+        return d.U.leftCols(count_above(d.s, t));
+    };
+    const Matrix QA = basis(A);
+    const Matrix QB = basis(B);
+    if (QA.cols() != QB.cols()) return false;
+    if (QA.cols() == 0) return true;
+    // The part of B's basis outside A's span; its largest singular value is
+    // the sine of the largest principal angle between the two spaces.
+    const Matrix outside = QB - QA * (QA.transpose() * QB);
+    const Vector s = singular_values(outside);
+    return s.size() == 0 || s[0] <= tol;
+}
+
+LstsqResult lstsq(const Matrix& A, const Vector& b, std::optional<double> rcond) {
+    if (b.size() != A.rows())
+        throw ValueError("Incompatible dimensions: " + dims(A) + " system with " +
+                         num::integer(b.size()) + " right-hand-side entries");
+    LstsqMultiResult r = least_squares(A, b, rcond);
+    LstsqResult out;
+    out.x = r.x.col(0);
+    out.residuals = std::move(r.residuals);
+    out.rank = r.rank;
+    out.singular_values = std::move(r.singular_values);
+    out.null_basis = std::move(r.null_basis);
+    return out;
+}
+
+LstsqMultiResult lstsq_multi(const Matrix& A, const Matrix& B, std::optional<double> rcond) {
+    if (B.rows() != A.rows())
+        throw ValueError("Incompatible dimensions: " + dims(A) + " system with " +
+                         num::integer(B.rows()) + " right-hand-side rows");
+    return least_squares(A, B, rcond);
+}
+
+Vector solve(const Matrix& A, const Vector& b) {
+    require_square(A);
+    if (b.size() != A.rows())
+        throw ValueError("solve: " + num::integer(b.size()) + " right-hand-side entries for " +
+                         num::integer(A.rows()) + " equations");
+    if (A.rows() == 0) return Vector(0);
+    const auto lu = factor_square(A);
+    Vector x = lu.solve(b);
+    if (!x.allFinite()) throw SingularMatrixError(kSingular);
+    return x;
+}
+
+Matrix solve_multi(const Matrix& A, const Matrix& B) {
+    require_square(A);
+    if (B.rows() != A.rows())
+        throw ValueError("solve: " + num::integer(B.rows()) + " right-hand-side rows for " +
+                         num::integer(A.rows()) + " equations");
+    if (A.rows() == 0) return Matrix(0, B.cols());
+    const auto lu = factor_square(A);
+    Matrix x = lu.solve(B);
+    if (!x.allFinite()) throw SingularMatrixError(kSingular);
+    return x;
+}
+
+Matrix inv(const Matrix& A) {
+    require_square(A);
+    if (A.rows() == 0) return Matrix(0, 0);
+    const auto lu = factor_square(A);
+    Matrix x = lu.inverse();
+    if (!x.allFinite()) throw SingularMatrixError(kSingular);
+    return x;
+}
+
+double det(const Matrix& A) {
+    require_square(A);
+    if (A.rows() == 0) return 1.0;
+    return Eigen::PartialPivLU<Matrix>(A).determinant();
+}
+
+Eigh eigh(const Matrix& A) {
+    require_square(A);
+    Eigh out;
+    if (A.rows() == 0) {
+        out.values = Vector(0);
+        out.vectors = Matrix(0, 0);
+        return out;
+    }
+    // Only the lower triangle is read, so only it has to be finite.
+    const Matrix lower = A.triangularView<Eigen::Lower>();
+    if (!lower.allFinite()) throw ValueError("Eigenvalues did not converge");
+    Eigen::SelfAdjointEigenSolver<Matrix> es(A);
+    if (es.info() != Eigen::Success) throw ValueError("Eigenvalues did not converge");
+    out.values = es.eigenvalues();
+    out.vectors = es.eigenvectors();
+    return out;
+}
+
+std::vector<std::complex<double>> roots(const std::vector<double>& coeffs) {
+    for (double c : coeffs)
+        if (!std::isfinite(c)) throw ValueError("Array must not contain infs or NaNs");
+    const auto first = std::find_if(coeffs.begin(), coeffs.end(), [](double c) { return c != 0.0; });
+    if (first == coeffs.end()) return {};
+    const auto last = std::find_if(coeffs.rbegin(), coeffs.rend(), [](double c) { return c != 0.0; });
+    const auto trailing_zeros = static_cast<std::size_t>(last - coeffs.rbegin());
+    const std::vector<double> p(first, last.base());
+
+    std::vector<std::complex<double>> out;
+    const auto degree = static_cast<Index>(p.size()) - 1;
+    if (degree > 0) {
+        Matrix comp = Matrix::Zero(degree, degree);
+        for (Index j = 0; j < degree; ++j) comp(0, j) = -p[static_cast<std::size_t>(j) + 1] / p[0];
+        for (Index i = 1; i < degree; ++i) comp(i, i - 1) = 1.0;
+        if (!comp.allFinite()) throw ValueError("Array must not contain infs or NaNs");
+        balance(comp);
+        Eigen::EigenSolver<Matrix> es(comp, false);
+        if (es.info() != Eigen::Success) throw ValueError("Eigenvalues did not converge");
+        const auto& ev = es.eigenvalues();
+        for (Index i = 0; i < ev.size(); ++i) out.push_back(ev[i]);
+    }
+    out.insert(out.end(), trailing_zeros, std::complex<double>(0.0, 0.0));
+    return out;
+}
+
+}  // namespace core::linalg

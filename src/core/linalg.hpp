@@ -1,0 +1,161 @@
+// Dense linear algebra for the solvers, over Eigen.
+//
+// Every rule that decides a result (rank thresholds, cut-offs for small
+// singular values, what counts as a singular system) is written out here and
+// applied explicitly: Eigen's own defaults differ (its SVD rank uses the
+// smaller dimension and keeps values equal to the threshold, its LU never
+// reports a singular matrix) and are never relied on.
+//
+// Empty matrices (no rows or no columns) are handled before Eigen sees them
+// and give the mathematically sensible answer documented per function.
+//
+// Errors:
+//   core::ValueError           wrong shapes, or a decomposition that cannot
+//                              run (an input holding NaN or infinity);
+//   core::SingularMatrixError  a square solve or inverse of a singular
+//                              matrix; its text is "Singular matrix".
+// SingularMatrixError is a kind of ValueError, and only its text contains
+// the word "matrix": callers that turn a failed solve into a message for the
+// student look for that word.
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <complex>
+#include <optional>
+#include <vector>
+
+namespace core::linalg {
+
+using Matrix = Eigen::MatrixXd;
+using Vector = Eigen::VectorXd;
+using Index = Eigen::Index;
+
+// Machine epsilon of a double, 2^-52.
+inline constexpr double eps = 0x1p-52;
+
+// ---------------------------------------------------------------------------
+// Singular values and rank
+
+// Singular values of A, in descending order (min(rows, cols) of them; none
+// for an empty matrix).  Throws ValueError for non-finite entries.
+Vector singular_values(const Matrix& A);
+
+// Singular value decomposition A = U · diag(s) · Vt, s descending.
+//   full = true:  U is rows × rows and Vt is cols × cols (every right
+//                 singular vector, also when rows < cols);
+//   full = false: U is rows × k and Vt is k × cols, k = min(rows, cols).
+// The rows of Vt beyond k (full only) span the null space directions that
+// the row count leaves free.  An empty A gives identity factors (full) or
+// empty ones, and no singular values.  Signs, and the basis inside a repeated
+// singular value, are whatever the decomposition yields.
+struct Svd {
+    Matrix U;
+    Vector s;
+    Matrix Vt;
+};
+Svd svd(const Matrix& A, bool full = true);
+
+// Numerical rank: the number of singular values strictly greater than tol.
+// Without tol, tol = σmax · max(rows, cols) · 2^-52 (σmax the largest
+// singular value).  An empty matrix has rank 0, and so has a zero matrix.
+Index matrix_rank(const Matrix& A, std::optional<double> tol = std::nullopt);
+
+// Orthonormal basis (as columns) of {x : C·x = 0}, x of length n.
+//   - C without rows (or n = 0): the n × n identity.
+//   - otherwise C must have n columns.  Full SVD C = U·Σ·Vt; threshold =
+//     tol · max(1, σmax); rank = number of σ strictly above it; the result is
+//     the rows rank … n−1 of Vt, transposed (n × (n − rank)), in the order of
+//     the decomposition (descending σ, then the directions beyond the row
+//     count).  The tolerance is relative when σmax > 1 and absolute below.
+Matrix null_space(const Matrix& C, Index n, double tol = 1e-10);
+
+// Whether the column spaces of A and B are the same subspace (for comparing
+// bases chosen differently inside a repeated mode).  Each matrix's rank is
+// taken by matrix_rank's default rule; the spaces are equal when both ranks
+// agree and the sine of the largest principal angle between them is at most
+// tol.  Matrices with different row counts are never equal.
+bool span_equal(const Matrix& A, const Matrix& B, double tol = 1e-9);
+
+// ---------------------------------------------------------------------------
+// Least squares
+
+// Minimum-norm least-squares solution of A·x ≈ b by the SVD.
+// Cut-off: singular values not greater than rcond · σmax count as zero.
+//   rcond not given: rcond = 2^-52 · max(rows, cols);
+//   rcond < 0:       rcond = 2^-52 (machine precision).
+// With no singular value above the cut-off (zero or empty A) x is zero.
+struct LstsqResult {
+    Vector x;                // length cols
+    // Squared 2-norm of the residual A·x − b; empty unless rank = cols and
+    // rows > cols (the only case where it is not implied to be zero or
+    // ambiguous).
+    Vector residuals;
+    Index rank = 0;          // singular values above the cut-off
+    Vector singular_values;  // all of them, descending
+    // Orthonormal basis of the null space of A that this cut-off implies:
+    // the right singular vectors rank … cols−1 of the full decomposition, as
+    // columns (cols × (cols − rank)); consistent with `rank` by construction.
+    Matrix null_basis;
+};
+LstsqResult lstsq(const Matrix& A, const Vector& b,
+                  std::optional<double> rcond = std::nullopt);
+
+// The same for several right-hand sides, the columns of B; `residuals` then
+// holds one squared norm per column.
+struct LstsqMultiResult {
+    Matrix x;  // cols × B.cols()
+    Vector residuals;
+    Index rank = 0;
+    Vector singular_values;
+    Matrix null_basis;
+};
+LstsqMultiResult lstsq_multi(const Matrix& A, const Matrix& B,
+                             std::optional<double> rcond = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Square systems
+
+// Solution of A·x = b for square A by LU factorisation with partial pivoting.
+// Throws SingularMatrixError("Singular matrix") when a pivot of the
+// factorisation is exactly zero or when the solution is not finite (an
+// overflowing or NaN answer is never returned as a success).  Throws
+// ValueError when A is not square or b does not have A's row count.  A 0 × 0
+// system has the empty solution.
+Vector solve(const Matrix& A, const Vector& b);
+
+// The same for several right-hand sides, the columns of B.
+Matrix solve_multi(const Matrix& A, const Matrix& B);
+
+// Inverse of square A by LU with partial pivoting; the same singular rule and
+// errors as solve.  The inverse of a 0 × 0 matrix is 0 × 0.
+Matrix inv(const Matrix& A);
+
+// Determinant of square A from its LU factorisation (0 for an exactly
+// singular matrix, no error); 1 for a 0 × 0 matrix.  ValueError when A is not
+// square.
+double det(const Matrix& A);
+
+// ---------------------------------------------------------------------------
+// Eigenproblems and polynomial roots
+
+// Eigen-decomposition of a symmetric matrix, read from its lower triangle:
+// eigenvalues in ascending order and orthonormal eigenvectors as the columns
+// of `vectors` (column k belongs to values[k]).  ValueError when A is not
+// square, holds non-finite entries or the iteration does not converge.  A
+// 0 × 0 matrix gives empty results.
+struct Eigh {
+    Vector values;
+    Matrix vectors;
+};
+Eigh eigh(const Matrix& A);
+
+// All complex roots of the polynomial c[0]·x^N + c[1]·x^(N−1) + … + c[N]
+// (coefficients from the highest power down), as the eigenvalues of its
+// balanced companion matrix.  Leading zero coefficients are dropped; each
+// trailing zero coefficient gives an exact root 0.  A constant or all-zero
+// polynomial has no roots.  The roots come in no particular order.
+// ValueError for non-finite coefficients or a failed iteration.
+std::vector<std::complex<double>> roots(const std::vector<double>& coeffs);
+
+}  // namespace core::linalg

@@ -1,0 +1,467 @@
+// Operating-system services.  Two branches: Windows (known folders through
+// the environment, Win32 file calls) and POSIX/Linux (XDG base directories,
+// POSIX file calls).
+#include "platform/os/os.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace platform::os {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int code) {
+    throw fs::filesystem_error(what, path, std::error_code(code, std::system_category()));
+}
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path1, const fs::path& path2,
+                       int code) {
+    throw fs::filesystem_error(what, path1, path2,
+                               std::error_code(code, std::system_category()));
+}
+
+// Twelve random hexadecimal digits for temporary file names.
+std::string random_suffix() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device device;
+    std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    std::string out(12, '0');
+    for (char& c : out) {
+        c = digits[bits & 0xF];
+        bits >>= 4;
+    }
+    return out;
+}
+
+// The folder that holds `target` ("." for a bare file name).
+fs::path folder_of(const fs::path& target) {
+    fs::path parent = target.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+#ifdef _WIN32
+
+std::optional<fs::path> env_path(const wchar_t* name) {
+    DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed <= 1) return std::nullopt;
+    std::wstring value(needed, L'\0');
+    DWORD written = GetEnvironmentVariableW(name, value.data(), needed);
+    if (written == 0 || written >= needed) return std::nullopt;
+    value.resize(written);
+    return fs::path(value);
+}
+
+// Keeps the file handle closed and the temporary file removed unless released.
+struct TempFile {
+    fs::path path;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool keep = false;
+    ~TempFile() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        if (!keep && !path.empty()) DeleteFileW(path.c_str());
+    }
+};
+
+#else
+
+// An absolute path from an environment variable; relative values are
+// ignored as the XDG base-directory rules ask.
+std::optional<fs::path> absolute_env_path(const char* name) {
+    auto value = env(name);
+    if (!value) return std::nullopt;
+    fs::path p(*value);
+    if (!p.is_absolute()) return std::nullopt;
+    return p;
+}
+
+int open_retry(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Keeps the descriptor closed and the temporary file removed unless released.
+struct TempFile {
+    fs::path path;
+    int fd = -1;
+    bool keep = false;
+    ~TempFile() {
+        if (fd >= 0) ::close(fd);
+        if (!keep && !path.empty()) ::unlink(path.c_str());
+    }
+};
+
+void write_all(int fd, std::string_view bytes, const fs::path& path) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write file", path, errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Flushes the folder entry of a rename to disk; failures are ignored (some
+// file systems refuse fsync on a folder).
+void sync_folder(const fs::path& folder) {
+    int fd = open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+#endif
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Environment and folders
+
+std::optional<std::string> env(const char* name) {
+#ifdef _WIN32
+    auto p = env_path(std::wstring(name, name + std::char_traits<char>::length(name)).c_str());
+    if (!p) return std::nullopt;
+    auto text = p->u8string();
+    return std::string(text.begin(), text.end());
+#else
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+#endif
+}
+
+fs::path home_dir() {
+#ifdef _WIN32
+    if (auto p = env_path(L"USERPROFILE")) return *p;
+    auto drive = env_path(L"HOMEDRIVE");
+    auto rest = env_path(L"HOMEPATH");
+    if (drive && rest) return *drive / *rest;
+    return temp_dir();
+#else
+    if (auto home = env("HOME")) return fs::path(*home);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (true) {
+        int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        break;
+    }
+    if (found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0')
+        return fs::path(found->pw_dir);
+    // No home anywhere (a stripped-down service account): the temporary
+    // folder is the only writable place left.
+    return temp_dir();
+#endif
+}
+
+fs::path roaming_data_dir() {
+#ifdef _WIN32
+    if (auto p = env_path(L"APPDATA")) return *p;
+    return home_dir() / "AppData" / "Roaming";
+#else
+    if (auto p = absolute_env_path("XDG_CONFIG_HOME")) return *p;
+    return home_dir() / ".config";
+#endif
+}
+
+fs::path local_data_dir() {
+#ifdef _WIN32
+    if (auto p = env_path(L"LOCALAPPDATA")) return *p;
+    if (auto p = env_path(L"APPDATA")) return *p;
+    return home_dir() / "AppData" / "Local";
+#else
+    if (auto p = absolute_env_path("XDG_DATA_HOME")) return *p;
+    return home_dir() / ".local" / "share";
+#endif
+}
+
+fs::path local_state_dir() {
+#ifdef _WIN32
+    if (auto p = env_path(L"LOCALAPPDATA")) return *p;
+    if (auto p = env_path(L"APPDATA")) return *p;
+    return home_dir() / "AppData" / "Local";
+#else
+    if (auto p = absolute_env_path("XDG_STATE_HOME")) return *p;
+    return home_dir() / ".local" / "state";
+#endif
+}
+
+fs::path temp_dir() {
+#ifdef _WIN32
+    std::array<wchar_t, MAX_PATH + 2> buffer{};
+    DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n > 0 && n < buffer.size()) return fs::path(std::wstring(buffer.data(), n));
+    return fs::path(L"C:\\Windows\\Temp");
+#else
+    if (auto tmp = env("TMPDIR")) return fs::path(*tmp);
+    return fs::path("/tmp");
+#endif
+}
+
+fs::path private_temp_dir(std::string_view prefix) {
+    if (prefix.empty() || prefix == "." || prefix == ".." ||
+        prefix.find_first_of("/\\") != std::string_view::npos ||
+        prefix.find('\0') != std::string_view::npos)
+        throw std::invalid_argument("invalid private temporary folder prefix");
+#ifdef _WIN32
+    // The Windows temporary folder already lies in the user's own profile.
+    std::string user = env("USERNAME").value_or("user");
+    for (char& c : user)
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|')
+            c = '_';
+    fs::path dir = temp_dir() / (std::string(prefix) + "-" + user);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw fs::filesystem_error("cannot create private temporary folder", dir, ec);
+    if (fs::is_symlink(fs::symlink_status(dir)))
+        throw fs::filesystem_error("refusing private temporary folder: it is a symbolic link",
+                                   dir, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    return dir;
+#else
+    const uid_t uid = ::getuid();
+    fs::path dir = temp_dir() / (std::string(prefix) + "-" + std::to_string(uid));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        fail("cannot create private temporary folder", dir, errno);
+
+    // Open without following a link, then check the folder actually opened:
+    // a planted symbolic link or another user's folder is refused.
+    int fd = open_retry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        struct stat st {};
+        if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            fail("refusing private temporary folder: it is a symbolic link", dir, ELOOP);
+        if (err == ENOTDIR)
+            fail("refusing private temporary folder: it is not a folder", dir, ENOTDIR);
+        fail("cannot open private temporary folder", dir, err);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        fail("cannot inspect private temporary folder", dir, err);
+    }
+    if (st.st_uid != uid) {
+        ::close(fd);
+        fail("refusing private temporary folder: it belongs to another user", dir, EPERM);
+    }
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        int err = errno;
+        ::close(fd);
+        fail("cannot restrict private temporary folder", dir, err);
+    }
+    ::close(fd);
+    return dir;
+#endif
+}
+
+fs::path executable_path() {
+    std::error_code ec;
+#ifdef _WIN32
+    std::wstring buffer(MAX_PATH, L'\0');
+    while (true) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        if (buffer.size() >= 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    fs::path p = fs::weakly_canonical(fs::path(buffer), ec);
+    return ec ? fs::path(buffer) : p;
+#else
+    fs::path p = fs::canonical("/proc/self/exe", ec);
+    if (ec) return {};
+    return p;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+void write_file_atomic(const fs::path& target, std::string_view bytes,
+                       const AtomicWriteOptions& options) {
+    const fs::path name = target.filename();
+    if (name.empty() || name == "." || name == "..")
+        fail("cannot write file: not a file name", target, EISDIR);
+    const fs::path folder = folder_of(target);
+
+#ifdef _WIN32
+    TempFile temp;
+    for (int attempt = 0;; ++attempt) {
+        temp.path = folder / (L"." + name.wstring() + L".tmp-" +
+                              fs::path(random_suffix()).wstring());
+        temp.handle = CreateFileW(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (temp.handle != INVALID_HANDLE_VALUE) break;
+        DWORD err = GetLastError();
+        if (err != ERROR_FILE_EXISTS || attempt >= 16) {
+            temp.path.clear();
+            fail("cannot create temporary file", target, static_cast<int>(err));
+        }
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(temp.handle, p, chunk, &written, nullptr))
+            fail("cannot write file", temp.path, static_cast<int>(GetLastError()));
+        p += written;
+        left -= written;
+    }
+    if (options.sync && !FlushFileBuffers(temp.handle))
+        fail("cannot flush file", temp.path, static_cast<int>(GetLastError()));
+    HANDLE h = std::exchange(temp.handle, INVALID_HANDLE_VALUE);
+    if (!CloseHandle(h)) fail("cannot close file", temp.path, static_cast<int>(GetLastError()));
+
+    if (options.backup && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        const fs::path& backup = *options.backup;
+        DeleteFileW(backup.c_str());
+        if (!CreateHardLinkW(backup.c_str(), target.c_str(), nullptr) &&
+            !CopyFileW(target.c_str(), backup.c_str(), FALSE))
+            fail("cannot keep backup", target, backup, static_cast<int>(GetLastError()));
+    }
+    if (!MoveFileExW(temp.path.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail("cannot replace file", temp.path, target, static_cast<int>(GetLastError()));
+    temp.keep = true;
+#else
+    // New files get the usual permissions (0666 less the umask); a replaced
+    // file keeps its own.
+    struct stat target_st {};
+    const bool target_exists = ::lstat(target.c_str(), &target_st) == 0;
+
+    TempFile temp;
+    for (int attempt = 0;; ++attempt) {
+        temp.path = folder / ("." + name.string() + ".tmp-" + random_suffix());
+        temp.fd = open_retry(temp.path.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (temp.fd >= 0) break;
+        int err = errno;
+        if (err != EEXIST || attempt >= 16) {
+            temp.path.clear();  // nothing was created
+            fail("cannot create temporary file", target, err);
+        }
+    }
+    if (target_exists && S_ISREG(target_st.st_mode))
+        (void)::fchmod(temp.fd, target_st.st_mode & 07777);
+
+    write_all(temp.fd, bytes, temp.path);
+    if (options.sync && ::fsync(temp.fd) != 0) fail("cannot flush file", temp.path, errno);
+    if (::close(std::exchange(temp.fd, -1)) != 0) fail("cannot close file", temp.path, errno);
+
+    if (options.backup && target_exists) {
+        // The backup is itself replaced in one step: link (or copy) the
+        // current target under a temporary name, then rename it.
+        const fs::path& backup = *options.backup;
+        const fs::path backup_temp =
+            folder_of(backup) / ("." + backup.filename().string() + ".tmp-" + random_suffix());
+        if (::link(target.c_str(), backup_temp.c_str()) == 0) {
+            if (::rename(backup_temp.c_str(), backup.c_str()) != 0) {
+                int err = errno;
+                ::unlink(backup_temp.c_str());
+                fail("cannot keep backup", target, backup, err);
+            }
+        } else {
+            // No hard links here (another file system, or one without
+            // links): copy the old content instead.
+            std::string old = read_file(target);
+            AtomicWriteOptions plain;
+            plain.sync = options.sync;
+            write_file_atomic(backup, old, plain);
+        }
+    }
+
+    if (::rename(temp.path.c_str(), target.c_str()) != 0)
+        fail("cannot replace file", temp.path, target, errno);
+    temp.keep = true;
+    if (options.sync) sync_folder(folder);
+#endif
+}
+
+std::string read_file(const fs::path& path) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail("cannot open file", path, static_cast<int>(GetLastError()));
+    std::string out;
+    std::array<char, 65536> buffer{};
+    while (true) {
+        DWORD got = 0;
+        if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            DWORD err = GetLastError();
+            CloseHandle(h);
+            fail("cannot read file", path, static_cast<int>(err));
+        }
+        if (got == 0) break;
+        out.append(buffer.data(), got);
+    }
+    CloseHandle(h);
+    return out;
+#else
+    int fd = open_retry(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("cannot open file", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail("cannot read file", path, EISDIR);
+    }
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    std::array<char, 65536> buffer{};
+    while (true) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            fail("cannot read file", path, err);
+        }
+        if (n == 0) break;
+        out.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+#endif
+}
+
+}  // namespace platform::os

@@ -1,0 +1,201 @@
+#include "solution/numbers.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <string>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "units.hpp"
+
+namespace solution::numbers {
+namespace {
+
+constexpr std::string_view kTimes = "\u00D7";       // ×
+constexpr std::string_view kTextMinus = "\u2212";   // −
+
+// Superscript forms of "-" and the digits 0…9.
+std::string_view superscript(char c) {
+    switch (c) {
+        case '-': return "\u207B";
+        case '0': return "\u2070";
+        case '1': return "\u00B9";
+        case '2': return "\u00B2";
+        case '3': return "\u00B3";
+        case '4': return "\u2074";
+        case '5': return "\u2075";
+        case '6': return "\u2076";
+        case '7': return "\u2077";
+        case '8': return "\u2078";
+        case '9': return "\u2079";
+        default: return {};
+    }
+}
+
+void require_decimals(int decimals) {
+    if (decimals < 0) {
+        throw core::ValueError("Number of decimals must not be negative: " +
+                               core::num::integer(decimals));
+    }
+}
+
+std::string typeset_non_finite(double v) {
+    if (std::isnan(v)) return "\\mathrm{NaN}";
+    return v < 0 ? "-\\infty" : "\\infty";
+}
+
+std::string text_non_finite(double v) {
+    if (std::isnan(v)) return "NaN";
+    return v < 0 ? "-\u221E" : "\u221E";
+}
+
+// A finite value in scientific notation with `digits` mantissa decimals,
+// correctly rounded: mantissa text ("-2.500") and the decimal exponent.
+struct Scientific {
+    std::string mantissa;
+    int exponent = 0;
+};
+
+Scientific scientific(double v, int digits) {
+    std::string buf(static_cast<std::size_t>(digits) + 32, '\0');
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
+                                 std::chars_format::scientific, digits);
+    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+    const std::size_t e = buf.find('e');
+    Scientific out;
+    out.mantissa = buf.substr(0, e);
+    const auto exponent = core::num::parse_integer(std::string_view(buf).substr(e + 1));
+    out.exponent = static_cast<int>(exponent.value_or(0));
+    return out;
+}
+
+// "m.mmm \times 10^{e}" with three mantissa decimals and the ASCII minus.
+std::string typeset_exponent_form(double v) {
+    const Scientific s = scientific(v, 3);
+    return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
+}
+
+// The lower switch to the exponent form: five units of the last decimal.
+double lower_threshold(int decimals) { return 5.0 * std::pow(10.0, -decimals); }
+
+bool wants_exponent_form(double a, int decimals) {
+    return a < lower_threshold(decimals) || a >= 1e7;
+}
+
+}  // namespace
+
+double clean(double value, double scale) {
+    if (std::fabs(value) <= ZERO * std::max(1.0, std::fabs(scale))) return 0.0;
+    return value;
+}
+
+double clean(std::string_view value, double scale) {
+    const auto parsed = core::num::parse_real(value);
+    if (!parsed) {
+        throw core::ValueError("could not convert string to float: '" + std::string(value) +
+                               "'");
+    }
+    return clean(*parsed, scale);
+}
+
+std::string num(double value, int decimals, double scale) {
+    require_decimals(decimals);
+    const double v = clean(value, scale);
+    if (!std::isfinite(v)) return typeset_non_finite(v);
+    if (v == 0.0) return "0";
+    if (wants_exponent_form(std::fabs(v), decimals)) return typeset_exponent_form(v);
+    return core::num::fixed(v, decimals);
+}
+
+std::string sci(double value) {
+    const double v = clean(value, 1e-12);
+    if (!std::isfinite(v)) return typeset_non_finite(v);
+    if (v == 0.0) return "0";
+    const double a = std::fabs(v);
+    if (a >= 0.001 && a < 10000.0) {
+        std::string s = core::num::fixed(v, 5);
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    }
+    return typeset_exponent_form(v);
+}
+
+std::string sci_text(double value, int digits) {
+    require_decimals(digits);
+    const double v = clean(value, 1e-12);
+    if (!std::isfinite(v)) return text_non_finite(v);
+    if (v == 0.0) return "0";
+    const Scientific s = scientific(v, digits);
+    std::string out;
+    for (char c : s.mantissa) {
+        if (c == '-') {
+            out += kTextMinus;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out += ' ';
+    out += kTimes;
+    out += " 10";
+    for (char c : core::num::integer(s.exponent)) out += superscript(c);
+    return out;
+}
+
+std::string plain(double value, int decimals) {
+    require_decimals(decimals);
+    const double v = clean(value);
+    if (!std::isfinite(v)) return text_non_finite(v);
+    if (v == 0.0) return "0";
+    if (wants_exponent_form(std::fabs(v), decimals)) return sci_text(v);
+    return core::num::fixed(v, decimals);
+}
+
+std::string q(double value, std::string_view kind, std::optional<int> decimals) {
+    const units::Quantity& qty = units::quantity(kind);
+    if (kind == "rotation") return sci(value) + "\\ " + qty.unit;
+    const int d = decimals.value_or(kind == "deflection" ? 3 : 2);
+    return num(value * qty.factor, d) + "\\ " + qty.unit;
+}
+
+std::string qt(double value, std::string_view kind, std::optional<int> decimals) {
+    const units::Quantity& qty = units::quantity(kind);
+    if (kind == "rotation") {
+        return (std::fabs(value) >= 0.001 ? plain(value, 6) : sci_text(value)) + " rad";
+    }
+    const int d = decimals.value_or(kind == "deflection" ? 3 : 2);
+    return plain(value * qty.factor, d) + " " + qty.text;
+}
+
+std::string unit(std::string_view kind) { return units::quantity(kind).unit; }
+
+std::string unit_text(std::string_view kind) { return units::quantity(kind).text; }
+
+std::string term(double coef, std::string_view symbol, bool first, int decimals) {
+    const double c = clean(coef);
+    const bool negative = c < 0;
+    const double a = std::fabs(c);
+    std::string body;
+    if (!(std::fabs(a - 1.0) < 1e-12 && !symbol.empty())) body = num(a, decimals);
+    body += symbol;
+    if (first) return negative ? "-" + body : body;
+    return std::string(negative ? " - " : " + ") + body;
+}
+
+std::string direction_arrow(double dx, double dy) {
+    if (std::fabs(dx) < 1e-9) return dy > 0 ? "\\uparrow" : "\\downarrow";
+    if (std::fabs(dy) < 1e-9) return dx > 0 ? "\\rightarrow" : "\\leftarrow";
+    return "";
+}
+
+std::string direction_word(double dx, double dy) {
+    if (std::fabs(dx) < 1e-9) return dy > 0 ? "upward" : "downward";
+    if (std::fabs(dy) < 1e-9) return dx > 0 ? "to the right" : "to the left";
+    const double degrees = std::atan2(dy, dx) * (180.0 / std::numbers::pi);
+    return "at " + core::num::fixed(degrees, 1) + "\u00B0 from the +x axis";
+}
+
+}  // namespace solution::numbers

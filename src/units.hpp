@@ -1,0 +1,64 @@
+// Internal units and the two display unit systems.
+//
+// Everything outside the display is held in internal units: kN, kN·m, m,
+// kN/m, kPa, rad (and m², m⁴ for section properties).  A value is converted
+// to the active display system ("SI" or "US") only where it is shown, and
+// typed values are converted back:  display = internal × factor.
+//
+// The active system is process-wide, "SI" at start; it is set on the user
+// interface thread and may be read from any thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace units {
+
+// Conversion constants.  The two derived ones are computed from the others,
+// not written as rounded literals.
+inline constexpr double KN_PER_KIP = 4.448222;   // kN in one kip
+inline constexpr double M_PER_FT = 0.3048;       // m in one foot
+inline constexpr double MM_PER_IN = 25.4;        // mm in one inch
+inline constexpr double MPA_PER_KSI = 6.894757;  // MPa in one ksi
+inline constexpr double KNM_PER_KIPFT = KN_PER_KIP * M_PER_FT;    // kN·m in one kip·ft
+inline constexpr double KNPM_PER_KIPPFT = KN_PER_KIP / M_PER_FT;  // kN/m in one kip/ft
+
+// Display metadata of one quantity kind in one unit system.
+struct Quantity {
+    std::string unit;  // TeX-style, e.g. "\mathrm{kN \cdot m}"
+    std::string text;  // plain text, e.g. "kN·m"
+    double factor;     // display value = internal value × factor
+    bool operator==(const Quantity&) const = default;
+};
+
+// The system names, in order.
+inline constexpr std::array<std::string_view, 2> SYSTEMS = {"SI", "US"};
+
+// The quantity kinds of every system, in order.
+inline constexpr std::array<std::string_view, 7> KINDS = {
+    "force", "moment", "length", "intensity", "deflection", "stress", "rotation"};
+
+// Makes `system` ("SI" or "US", exact) the active system.  Any other name
+// throws core::ValueError "Unknown unit system '<name>'" and leaves the
+// active system unchanged.
+void set_system(std::string_view system);
+
+// The active system's name.
+std::string system();
+
+// The record of `kind` in `system_name` (empty: the active system).  An
+// unknown kind or system throws core::KeyError naming the missing key.
+const Quantity& quantity(std::string_view kind, std::string_view system_name = {});
+
+// value (internal unit) × factor.
+double to_display(double value, std::string_view kind, std::string_view system_name = {});
+// value (display unit) ÷ factor.
+double from_display(double value, std::string_view kind, std::string_view system_name = {});
+
+// Input conversions of material and section properties.
+double E_kPa_from_MPa(double value);       // × 1000.0
+double area_m2_from_mm2(double value);     // × 1e-06
+double inertia_m4_from_mm4(double value);  // × 1e-12
+
+}  // namespace units

@@ -1,0 +1,554 @@
+#include "core/linalg.hpp"
+
+#include "core/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace la = core::linalg;
+using la::Index;
+using la::Matrix;
+using la::Vector;
+
+Matrix mat(Index rows, Index cols, std::initializer_list<double> values) {
+    Matrix m(rows, cols);
+    auto it = values.begin();
+    for (Index i = 0; i < rows; ++i)
+        for (Index j = 0; j < cols; ++j) m(i, j) = *it++;
+    return m;
+}
+
+Vector vec(std::initializer_list<double> values) {
+    Vector v(static_cast<Index>(values.size()));
+    Index i = 0;
+    for (double x : values) v[i++] = x;
+    return v;
+}
+
+double max_abs(const Matrix& m) { return m.size() == 0 ? 0.0 : m.cwiseAbs().maxCoeff(); }
+
+void expect_orthonormal_columns(const Matrix& Z) {
+    const Matrix gram = Z.transpose() * Z;
+    EXPECT_LT(max_abs(gram - Matrix::Identity(Z.cols(), Z.cols())), 1e-12);
+}
+
+template <class F>
+void expect_singular(F&& f) {
+    try {
+        f();
+        ADD_FAILURE() << "no error thrown";
+    } catch (const core::SingularMatrixError& e) {
+        EXPECT_NE(std::string(e.what()).find("matrix"), std::string::npos) << e.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rank
+
+TEST(LinalgRank, CountsIndependentDirections) {
+    struct Case {
+        const char* name;
+        Matrix A;
+        Index rank;
+    };
+    const std::vector<Case> cases = {
+        {"dependent rows", mat(2, 2, {1, 2, 2, 4}), 1},
+        {"identity", Matrix::Identity(3, 3), 3},
+        {"zero", Matrix::Zero(3, 2), 0},
+        {"third row sum of first two", mat(3, 3, {1, 2, 3, 4, 5, 6, 5, 7, 9}), 2},
+        {"wide full row rank", mat(2, 3, {1, 0, 1, 0, 1, 1}), 2},
+        {"tall rank one", mat(3, 2, {1, -1, 2, -2, -3, 3}), 1},
+        {"no rows", Matrix(0, 4), 0},
+        {"no columns", Matrix(3, 0), 0},
+        {"empty", Matrix(0, 0), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(la::matrix_rank(c.A), c.rank) << c.name;
+}
+
+TEST(LinalgRank, DefaultThresholdIsLargestDimensionTimesEpsilonAndStrict) {
+    // diag(1, d) in a 2 x 3 matrix: threshold = 1 * max(2, 3) * 2^-52.
+    const double threshold = 3.0 * 0x1p-52;
+    auto with_small = [](double d) {
+        Matrix A = Matrix::Zero(2, 3);
+        A(0, 0) = 1.0;
+        A(1, 1) = d;
+        return A;
+    };
+    EXPECT_EQ(la::matrix_rank(with_small(threshold * 1.01)), 2);
+    EXPECT_EQ(la::matrix_rank(with_small(threshold)), 1);  // equal is not above
+    EXPECT_EQ(la::matrix_rank(with_small(threshold * 0.99)), 1);
+    // The smaller dimension would give 2 * eps and count the value in.
+    EXPECT_EQ(la::matrix_rank(with_small(2.5 * 0x1p-52)), 1);
+    // The threshold scales with the largest singular value.
+    Matrix big = with_small(1e-4);
+    big(0, 0) = 1e12;
+    EXPECT_EQ(la::matrix_rank(big), 1);  // 1e-4 < 1e12 * 3 * eps ≈ 6.7e-4
+}
+
+TEST(LinalgRank, ExplicitTolerance) {
+    const Matrix A = mat(2, 2, {1, 0, 0, 1e-3});
+    EXPECT_EQ(la::matrix_rank(A, 1e-2), 1);
+    EXPECT_EQ(la::matrix_rank(A, 1e-4), 2);
+    EXPECT_EQ(la::matrix_rank(A, 1e-3), 1);
+}
+
+TEST(LinalgRank, NonFiniteEntriesAreRefused) {
+    EXPECT_THROW(la::matrix_rank(mat(1, 2, {1, NAN})), core::ValueError);
+    EXPECT_THROW(la::matrix_rank(mat(1, 2, {1, INFINITY})), core::ValueError);
+}
+
+// ---------------------------------------------------------------------------
+// Null space
+
+TEST(LinalgNullSpace, SpansExactlyTheSolutionsOfCxEqualsZero) {
+    struct Case {
+        const char* name;
+        Matrix C;
+        Index dim;
+    };
+    const std::vector<Case> cases = {
+        {"2 x 3 independent rows", mat(2, 3, {1, 2, 3, 0, 1, 1}), 1},
+        {"rank one 3 x 3", mat(3, 3, {1, 2, 3, 2, 4, 6, -1, -2, -3}), 2},
+        {"single row", mat(1, 3, {1, 0, 0}), 2},
+        {"identity", Matrix::Identity(3, 3), 0},
+        {"zero row", mat(1, 2, {0, 0}), 2},
+        {"tall full column rank", mat(4, 2, {1, 0, 0, 1, 1, 1, 2, 3}), 0},
+        {"inclined support row", mat(2, 3, {0.6, 0.8, 0, 0, 0, 1}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Matrix Z = la::null_space(c.C, c.C.cols());
+        ASSERT_EQ(Z.rows(), c.C.cols());
+        ASSERT_EQ(Z.cols(), c.dim);
+        EXPECT_LT(max_abs(c.C * Z), 1e-12);
+        expect_orthonormal_columns(Z);
+    }
+}
+
+TEST(LinalgNullSpace, KnownBases) {
+    // x + 2y + 3z = 0, y + z = 0  ->  (1, 1, -1) / sqrt(3)
+    const Matrix Z = la::null_space(mat(2, 3, {1, 2, 3, 0, 1, 1}), 3);
+    EXPECT_TRUE(la::span_equal(Z, vec({1, 1, -1})));
+    // A single row (1, 0, 0): both columns have a zero first entry.
+    const Matrix Z1 = la::null_space(mat(1, 3, {1, 0, 0}), 3);
+    EXPECT_EQ(Z1(0, 0), 0.0);
+    EXPECT_EQ(Z1(0, 1), 0.0);
+    EXPECT_TRUE(la::span_equal(Z1, mat(3, 2, {0, 0, 1, 0, 0, 1})));
+}
+
+TEST(LinalgNullSpace, NoConstraintRowsGiveTheIdentity) {
+    EXPECT_EQ(la::null_space(Matrix(0, 5), 5), Matrix::Identity(5, 5));
+    EXPECT_EQ(la::null_space(Matrix(0, 0), 4), Matrix::Identity(4, 4));
+    const Matrix none = la::null_space(Matrix(2, 0), 0);
+    EXPECT_EQ(none.rows(), 0);
+    EXPECT_EQ(none.cols(), 0);
+}
+
+TEST(LinalgNullSpace, ToleranceIsRelativeAboveOneAndAbsoluteBelow) {
+    // sigma_max ≈ 1.414, second ≈ 7e-12 < 1e-10 * 1.414: one free direction.
+    const Matrix Z = la::null_space(mat(2, 2, {1, 0, 1, 1e-11}), 2);
+    ASSERT_EQ(Z.cols(), 1);
+    EXPECT_NEAR(std::abs(Z(0, 0)), 0.0, 1e-10);
+    EXPECT_NEAR(std::abs(Z(1, 0)), 1.0, 1e-12);
+    // sigma_max = 1e-12 < 1: the absolute 1e-10 applies and nothing is fixed.
+    EXPECT_EQ(la::null_space(mat(1, 2, {1e-12, 0}), 2).cols(), 2);
+    // sigma_max = 1e8: the threshold is 1e-10 * 1e8 = 1e-2.
+    EXPECT_EQ(la::null_space(mat(2, 2, {1e8, 0, 0, 1e-3}), 2).cols(), 1);
+    EXPECT_EQ(la::null_space(mat(2, 2, {1e8, 0, 0, 1}), 2).cols(), 0);
+    // An explicit tolerance: 1e-7 * 1e8 = 10 > 1.
+    EXPECT_EQ(la::null_space(mat(2, 2, {1e8, 0, 0, 1}), 2, 1e-7).cols(), 1);
+}
+
+TEST(LinalgNullSpace, WrongColumnCountIsRefused) {
+    EXPECT_THROW(la::null_space(mat(1, 3, {1, 0, 0}), 2), core::ValueError);
+}
+
+// ---------------------------------------------------------------------------
+// Least squares
+
+TEST(LinalgLstsq, OverdeterminedConsistentSystemIsSolvedExactly) {
+    const auto r = la::lstsq(mat(3, 2, {1, 0, 0, 1, 1, 1}), vec({1, 2, 3}));
+    EXPECT_EQ(r.rank, 2);
+    EXPECT_NEAR(r.x[0], 1.0, 1e-14);
+    EXPECT_NEAR(r.x[1], 2.0, 1e-14);
+    ASSERT_EQ(r.residuals.size(), 1);
+    EXPECT_NEAR(r.residuals[0], 0.0, 1e-26);
+    EXPECT_EQ(r.null_basis.cols(), 0);
+}
+
+TEST(LinalgLstsq, OverdeterminedInconsistentSystemMatchesNormalEquations) {
+    // Line through (0, 1), (1, 2), (2, 2): AᵀA = [[3, 3], [3, 5]], Aᵀb = (5, 6)
+    // give c0 = 7/6, c1 = 1/2; residuals -1/6, 1/3, -1/6, squared sum 1/6.
+    const Matrix A = mat(3, 2, {1, 0, 1, 1, 1, 2});
+    const auto r = la::lstsq(A, vec({1, 2, 2}));
+    EXPECT_EQ(r.rank, 2);
+    EXPECT_NEAR(r.x[0], 7.0 / 6.0, 1e-14);
+    EXPECT_NEAR(r.x[1], 0.5, 1e-14);
+    ASSERT_EQ(r.residuals.size(), 1);
+    EXPECT_NEAR(r.residuals[0], 1.0 / 6.0, 1e-14);
+    ASSERT_EQ(r.singular_values.size(), 2);
+    EXPECT_GT(r.singular_values[0], r.singular_values[1]);
+    // σ1² σ2² = det(AᵀA) = 6, σ1² + σ2² = trace(AᵀA) = 8.
+    const Vector s2 = r.singular_values.cwiseAbs2();
+    EXPECT_NEAR(s2[0] * s2[1], 6.0, 1e-12);
+    EXPECT_NEAR(s2[0] + s2[1], 8.0, 1e-12);
+}
+
+TEST(LinalgLstsq, RankDeficientSystemsGiveTheMinimumNormSolution) {
+    struct Case {
+        const char* name;
+        Matrix A;
+        Vector b;
+        Vector x;
+        Index rank;
+    };
+    const std::vector<Case> cases = {
+        {"one equation in two unknowns", mat(1, 2, {1, 1}), vec({2}), vec({1, 1}), 1},
+        {"repeated equation", mat(2, 2, {1, 1, 1, 1}), vec({2, 2}), vec({1, 1}), 1},
+        // b projects onto span(1, 2) as (1/5)(1, 2): x1 + x2 = 1/5, shortest x.
+        {"dependent and inconsistent", mat(2, 2, {1, 1, 2, 2}), vec({1, 0}), vec({0.1, 0.1}), 1},
+        {"underdetermined", mat(2, 3, {1, 0, 1, 0, 1, 0}), vec({2, 3}), vec({1, 3, 1}), 2},
+        {"zero matrix", Matrix::Zero(2, 2), vec({1, 1}), vec({0, 0}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = la::lstsq(c.A, c.b);
+        EXPECT_EQ(r.rank, c.rank);
+        ASSERT_EQ(r.x.size(), c.x.size());
+        EXPECT_LT((r.x - c.x).cwiseAbs().maxCoeff(), 1e-14);
+        EXPECT_EQ(r.residuals.size(), 0);  // only reported for full rank, rows > cols
+        ASSERT_EQ(r.null_basis.cols(), c.A.cols() - c.rank);
+        EXPECT_LT(max_abs(c.A * r.null_basis), 1e-13);
+        expect_orthonormal_columns(r.null_basis);
+        // The minimum-norm solution has no component in the null space.
+        EXPECT_LT(max_abs(r.null_basis.transpose() * r.x), 1e-14);
+    }
+}
+
+TEST(LinalgLstsq, AutomaticCutOffDropsValuesNotAboveEpsTimesLargestDimension) {
+    // Rows (1, 0), (0, d), (0, 0): cut-off = 2^-52 * max(3, 2) * 1.
+    const double cut = 3 * 0x1p-52;
+    auto solve_with = [](double d, std::optional<double> rcond = std::nullopt) {
+        return la::lstsq(mat(3, 2, {1, 0, 0, d, 0, 0}), vec({1, 1, 0}), rcond);
+    };
+    const auto at = solve_with(cut);
+    EXPECT_EQ(at.rank, 1);
+    EXPECT_EQ(at.x[1], 0.0);
+    const auto above = solve_with(cut * 2);
+    EXPECT_EQ(above.rank, 2);
+    EXPECT_DOUBLE_EQ(above.x[1], 1.0 / (cut * 2));
+    // The smaller dimension would put the cut-off at 2 * 2^-52 and keep d.
+    EXPECT_EQ(solve_with(2.5 * 0x1p-52).rank, 1);
+    // An explicit ratio replaces the default; a negative one means 2^-52.
+    EXPECT_EQ(solve_with(1e-3, 1e-2).rank, 1);
+    EXPECT_EQ(solve_with(1e-3, 1e-4).rank, 2);
+    EXPECT_EQ(solve_with(cut, -1.0).rank, 2);
+    EXPECT_EQ(solve_with(0x1p-52, -1.0).rank, 1);
+}
+
+TEST(LinalgLstsq, NullBasisOfAWideSystemIncludesDirectionsBeyondTheRows) {
+    const auto r = la::lstsq(mat(1, 3, {0, 0, 2}), vec({4}));
+    EXPECT_EQ(r.rank, 1);
+    EXPECT_LT((r.x - vec({0, 0, 2})).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_TRUE(la::span_equal(r.null_basis, mat(3, 2, {1, 0, 0, 1, 0, 0})));
+}
+
+TEST(LinalgLstsq, SeveralRightHandSides) {
+    const Matrix A = mat(3, 2, {1, 0, 1, 1, 1, 2});
+    const Matrix B = mat(3, 2, {1, 1, 2, 3, 2, 5});  // second column exactly 1 + 2t
+    const auto r = la::lstsq_multi(A, B);
+    EXPECT_EQ(r.rank, 2);
+    EXPECT_NEAR(r.x(0, 0), 7.0 / 6.0, 1e-14);
+    EXPECT_NEAR(r.x(1, 0), 0.5, 1e-14);
+    EXPECT_NEAR(r.x(0, 1), 1.0, 1e-14);
+    EXPECT_NEAR(r.x(1, 1), 2.0, 1e-14);
+    ASSERT_EQ(r.residuals.size(), 2);
+    EXPECT_NEAR(r.residuals[0], 1.0 / 6.0, 1e-14);
+    EXPECT_NEAR(r.residuals[1], 0.0, 1e-26);
+}
+
+TEST(LinalgLstsq, EmptySystems) {
+    const auto no_rows = la::lstsq(Matrix(0, 3), Vector(0));
+    EXPECT_EQ(no_rows.rank, 0);
+    EXPECT_EQ(no_rows.x, Vector::Zero(3));
+    EXPECT_EQ(no_rows.null_basis, Matrix::Identity(3, 3));
+    EXPECT_EQ(no_rows.singular_values.size(), 0);
+
+    const auto no_cols = la::lstsq(Matrix(2, 0), vec({3, 4}));
+    EXPECT_EQ(no_cols.rank, 0);
+    EXPECT_EQ(no_cols.x.size(), 0);
+    ASSERT_EQ(no_cols.residuals.size(), 1);  // full (zero) column rank, rows > cols
+    EXPECT_EQ(no_cols.residuals[0], 25.0);
+}
+
+TEST(LinalgLstsq, BadInputIsRefused) {
+    EXPECT_THROW(la::lstsq(mat(2, 2, {1, 0, 0, 1}), vec({1, 2, 3})), core::ValueError);
+    EXPECT_THROW(la::lstsq_multi(mat(2, 2, {1, 0, 0, 1}), Matrix(3, 1)), core::ValueError);
+    EXPECT_THROW(la::lstsq(mat(1, 2, {NAN, 1}), vec({1})), core::ValueError);
+    EXPECT_THROW(la::lstsq(mat(1, 2, {1, 1}), vec({INFINITY})), core::ValueError);
+}
+
+// ---------------------------------------------------------------------------
+// Square systems
+
+TEST(LinalgSolve, SolvesSquareSystems) {
+    // 2x + y + z = 7, x + 3y + 2z = 13, x = 1  ->  (1, 2, 3)
+    const Vector x = la::solve(mat(3, 3, {2, 1, 1, 1, 3, 2, 1, 0, 0}), vec({7, 13, 1}));
+    EXPECT_LT((x - vec({1, 2, 3})).cwiseAbs().maxCoeff(), 1e-14);
+    // A zero in the first pivot position needs a row exchange.
+    const Vector y = la::solve(mat(2, 2, {0, 1, 1, 0}), vec({2, 3}));
+    EXPECT_EQ(y, vec({3, 2}));
+    // Several right-hand sides at once.
+    const Matrix X = la::solve_multi(mat(2, 2, {2, 0, 0, 4}), mat(2, 2, {2, 4, 4, 8}));
+    EXPECT_EQ(X, mat(2, 2, {1, 2, 1, 2}));
+    EXPECT_EQ(la::solve(Matrix(0, 0), Vector(0)).size(), 0);
+    EXPECT_EQ(la::solve_multi(Matrix(0, 0), Matrix(0, 3)).cols(), 3);
+}
+
+TEST(LinalgSolve, SingularSystemsThrowWithMatrixInTheText) {
+    const std::vector<Matrix> singular = {
+        mat(2, 2, {1, 2, 2, 4}),                 // dependent rows: exact zero pivot
+        Matrix::Zero(3, 3),                      // nothing at all
+        mat(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 0}),  // a free unknown
+        mat(2, 2, {1, 1, 1, 1}),
+    };
+    for (const auto& A : singular) {
+        expect_singular([&] { la::solve(A, Vector::Ones(A.rows())); });
+        expect_singular([&] { la::solve_multi(A, Matrix::Ones(A.rows(), 2)); });
+        expect_singular([&] { la::inv(A); });
+    }
+}
+
+TEST(LinalgSolve, NonFiniteAnswersAreReportedAsSingular) {
+    // Pivots 1e-300 are not zero, but the answer 1e600 overflows.
+    expect_singular([] { la::solve(mat(2, 2, {1e-300, 0, 0, 1e-300}), vec({1e300, 1})); });
+    expect_singular([] { la::solve(mat(2, 2, {1, NAN, 0, 1}), vec({1, 1})); });
+    expect_singular([] { la::solve(mat(2, 2, {1, 0, 0, 1}), vec({INFINITY, 1})); });
+}
+
+TEST(LinalgSolve, ShapeErrorsAreValueErrorsWithoutTheWordMatrix) {
+    auto expect_shape_error = [](auto&& f) {
+        try {
+            f();
+            ADD_FAILURE() << "no error thrown";
+        } catch (const core::SingularMatrixError&) {
+            ADD_FAILURE() << "reported as singular";
+        } catch (const core::ValueError& e) {
+            EXPECT_EQ(std::string(e.what()).find("matrix"), std::string::npos) << e.what();
+        }
+    };
+    expect_shape_error([] { la::solve(Matrix::Ones(2, 3), vec({1, 2})); });
+    expect_shape_error([] { la::solve(Matrix::Identity(2, 2), vec({1, 2, 3})); });
+    expect_shape_error([] { la::solve_multi(Matrix::Identity(2, 2), Matrix(3, 1)); });
+    expect_shape_error([] { la::inv(Matrix::Ones(3, 2)); });
+    expect_shape_error([] { la::det(Matrix::Ones(1, 2)); });
+    expect_shape_error([] { la::eigh(Matrix::Ones(1, 2)); });
+}
+
+TEST(LinalgSolve, InverseAndDeterminant) {
+    // [[4, 7], [2, 6]]⁻¹ = [[6, -7], [-2, 4]] / 10
+    const Matrix I = la::inv(mat(2, 2, {4, 7, 2, 6}));
+    EXPECT_LT(max_abs(I - mat(2, 2, {0.6, -0.7, -0.2, 0.4})), 1e-15);
+    EXPECT_EQ(la::inv(Matrix(0, 0)).size(), 0);
+
+    EXPECT_NEAR(la::det(mat(2, 2, {1, 2, 3, 4})), -2.0, 1e-14);
+    EXPECT_NEAR(la::det(mat(3, 3, {2, 0, 0, 1, 3, 0, 5, 7, 4})), 24.0, 1e-13);
+    EXPECT_NEAR(la::det(mat(2, 2, {0, 1, 1, 0})), -1.0, 1e-15);  // row exchange flips the sign
+    EXPECT_EQ(la::det(mat(2, 2, {1, 2, 2, 4})), 0.0);
+    EXPECT_EQ(la::det(Matrix(0, 0)), 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Decompositions
+
+TEST(LinalgSvd, FactorsReproduceTheMatrix) {
+    // [[3, 0], [4, 5]]: σ1² + σ2² = 50, σ1 σ2 = 15  ->  σ = 3√5, √5.
+    const Matrix A = mat(2, 2, {3, 0, 4, 5});
+    const auto d = la::svd(A);
+    EXPECT_NEAR(d.s[0], 3.0 * std::sqrt(5.0), 1e-14);
+    EXPECT_NEAR(d.s[1], std::sqrt(5.0), 1e-14);
+    EXPECT_LT(max_abs(d.U * d.s.asDiagonal() * d.Vt - A), 1e-14);
+
+    // Wide: all three right singular vectors, the last one spanning the null space.
+    const Matrix W = mat(2, 3, {1, 2, 3, 0, 1, 1});
+    const auto full = la::svd(W, true);
+    ASSERT_EQ(full.U.rows(), 2);
+    ASSERT_EQ(full.U.cols(), 2);
+    ASSERT_EQ(full.Vt.rows(), 3);
+    ASSERT_EQ(full.Vt.cols(), 3);
+    ASSERT_EQ(full.s.size(), 2);
+    EXPECT_GE(full.s[0], full.s[1]);
+    expect_orthonormal_columns(full.Vt.transpose());
+    expect_orthonormal_columns(full.U);
+    EXPECT_LT(max_abs(full.U * full.s.asDiagonal() * full.Vt.topRows(2) - W), 1e-14);
+    EXPECT_LT(max_abs(W * full.Vt.row(2).transpose()), 1e-14);
+
+    // Tall, thin factors.
+    const Matrix T = W.transpose();
+    const auto thin = la::svd(T, false);
+    EXPECT_EQ(thin.U.rows(), 3);
+    EXPECT_EQ(thin.U.cols(), 2);
+    EXPECT_EQ(thin.Vt.rows(), 2);
+    EXPECT_LT(max_abs(thin.U * thin.s.asDiagonal() * thin.Vt - T), 1e-14);
+    EXPECT_EQ(la::svd(T, true).U.cols(), 3);
+}
+
+TEST(LinalgSvd, EmptyMatrices) {
+    const auto full = la::svd(Matrix(0, 3), true);
+    EXPECT_EQ(full.s.size(), 0);
+    EXPECT_EQ(full.U.size(), 0);
+    EXPECT_EQ(full.Vt, Matrix::Identity(3, 3));
+    const auto thin = la::svd(Matrix(2, 0), false);
+    EXPECT_EQ(thin.U.rows(), 2);
+    EXPECT_EQ(thin.U.cols(), 0);
+    EXPECT_EQ(thin.Vt.rows(), 0);
+    EXPECT_EQ(la::singular_values(Matrix(0, 0)).size(), 0);
+}
+
+TEST(LinalgEigh, AscendingValuesWithOrthonormalVectors) {
+    // [[2, 1], [1, 2]]: 1 with (1, -1)/√2, 3 with (1, 1)/√2.
+    const auto e = la::eigh(mat(2, 2, {2, 1, 1, 2}));
+    EXPECT_NEAR(e.values[0], 1.0, 1e-14);
+    EXPECT_NEAR(e.values[1], 3.0, 1e-14);
+    EXPECT_NEAR(std::abs(e.vectors(0, 0) + e.vectors(1, 0)), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(e.vectors(0, 1) - e.vectors(1, 1)), 0.0, 1e-14);
+
+    // Unsorted diagonal with a negative value: ascending order, vectors follow.
+    const auto d = la::eigh(mat(3, 3, {3, 0, 0, 0, -1, 0, 0, 0, 2}));
+    EXPECT_NEAR(d.values[0], -1.0, 1e-15);
+    EXPECT_NEAR(d.values[1], 2.0, 1e-15);
+    EXPECT_NEAR(d.values[2], 3.0, 1e-15);
+    EXPECT_NEAR(std::abs(d.vectors(1, 0)), 1.0, 1e-15);
+    EXPECT_NEAR(std::abs(d.vectors(2, 1)), 1.0, 1e-15);
+    EXPECT_NEAR(std::abs(d.vectors(0, 2)), 1.0, 1e-15);
+
+    // A stiffness-like matrix with a zero mode: A v = λ v for every pair.
+    const Matrix K = mat(3, 3, {1, -1, 0, -1, 2, -1, 0, -1, 1});
+    const auto k = la::eigh(K);
+    EXPECT_NEAR(k.values[0], 0.0, 1e-14);
+    EXPECT_NEAR(k.values[1], 1.0, 1e-14);
+    EXPECT_NEAR(k.values[2], 3.0, 1e-14);
+    expect_orthonormal_columns(k.vectors);
+    EXPECT_LT(max_abs(K * k.vectors - k.vectors * k.values.asDiagonal()), 1e-14);
+    EXPECT_TRUE(la::span_equal(k.vectors.col(0), vec({1, 1, 1})));
+}
+
+TEST(LinalgEigh, EmptyAndNonFinite) {
+    const auto e = la::eigh(Matrix(0, 0));
+    EXPECT_EQ(e.values.size(), 0);
+    EXPECT_EQ(e.vectors.size(), 0);
+    EXPECT_THROW(la::eigh(mat(2, 2, {1, 0, NAN, 1})), core::ValueError);
+}
+
+// ---------------------------------------------------------------------------
+// Column spaces
+
+TEST(LinalgSpan, ComparesColumnSpacesNotBases) {
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    const Matrix plane = mat(3, 2, {1, 0, 0, 1, 0, 0});
+    struct Case {
+        const char* name;
+        Matrix B;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {"rotated and scaled basis", mat(3, 2, {5 * c, -s, 5 * s, c, 0, 0}), true},
+        {"extra dependent column", mat(3, 3, {1, 1, 2, 1, -1, 0, 0, 0, 0}), true},
+        {"other plane", mat(3, 2, {1, 0, 0, 0, 0, 1}), false},
+        {"slightly tilted plane", mat(3, 2, {1, 0, 0, 1, 0, 1e-6}), false},
+        {"line inside the plane", mat(3, 1, {1, 1, 0}), false},
+        {"whole space", Matrix::Identity(3, 3), false},
+        {"different row count", mat(2, 2, {1, 0, 0, 1}), false},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(la::span_equal(plane, k.B), k.equal) << k.name;
+        EXPECT_EQ(la::span_equal(k.B, plane), k.equal) << k.name;
+    }
+    EXPECT_TRUE(la::span_equal(mat(3, 2, {1, 0, 0, 1, 0, 1e-12}), plane, 1e-9));
+    EXPECT_TRUE(la::span_equal(Matrix(3, 0), Matrix::Zero(3, 2)));
+}
+
+// ---------------------------------------------------------------------------
+// Polynomial roots
+
+std::vector<double> real_parts_sorted(const std::vector<std::complex<double>>& r) {
+    std::vector<double> out;
+    for (const auto& z : r) out.push_back(z.real());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(LinalgRoots, RealAndComplexRoots) {
+    // (x - 1)(x - 2)(x - 3)
+    const auto r = la::roots({1, -6, 11, -6});
+    ASSERT_EQ(r.size(), 3u);
+    for (const auto& z : r) EXPECT_LT(std::abs(z.imag()), 1e-12);
+    const auto re = real_parts_sorted(r);
+    EXPECT_NEAR(re[0], 1.0, 1e-12);
+    EXPECT_NEAR(re[1], 2.0, 1e-12);
+    EXPECT_NEAR(re[2], 3.0, 1e-12);
+
+    // x² + 1: ±i
+    const auto c = la::roots({1, 0, 1});
+    ASSERT_EQ(c.size(), 2u);
+    for (const auto& z : c) {
+        EXPECT_NEAR(z.real(), 0.0, 1e-15);
+        EXPECT_NEAR(std::abs(z.imag()), 1.0, 1e-15);
+    }
+    EXPECT_NEAR(c[0].imag() + c[1].imag(), 0.0, 1e-15);
+
+    // Badly scaled quartic 1e-6 (x - 1000)(x - 1)(x + 2)(x - 0.5).
+    std::vector<double> p = {1, -999.5, -502.5, 2501, -1000};
+    for (double& v : p) v *= 1e-6;
+    const auto q = real_parts_sorted(la::roots(p));
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_NEAR(q[0], -2.0, 1e-10);
+    EXPECT_NEAR(q[1], 0.5, 1e-10);
+    EXPECT_NEAR(q[2], 1.0, 1e-10);
+    EXPECT_NEAR(q[3], 1000.0, 1e-8);
+}
+
+TEST(LinalgRoots, RootsSpanningManyOrdersOfMagnitudeKeepTheirRelativeAccuracy) {
+    const std::vector<double> expected = {1e-6, 1e-3, 1.0, 1e3, 1e6};
+    std::vector<double> p = {1.0};  // coefficients of Π (x − r), highest power first
+    for (double r : expected) {
+        std::vector<double> q(p.size() + 1, 0.0);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            q[i] += p[i];
+            q[i + 1] -= r * p[i];
+        }
+        p = q;
+    }
+    const auto got = real_parts_sorted(la::roots(p));
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i] / expected[i], 1.0, 1e-12) << expected[i];
+}
+
+TEST(LinalgRoots, ZeroCoefficients) {
+    // x³ - x: the trailing zero gives an exact root 0.
+    const auto r = real_parts_sorted(la::roots({1, 0, -1, 0}));
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_NEAR(r[0], -1.0, 1e-15);
+    EXPECT_EQ(r[1], 0.0);
+    EXPECT_NEAR(r[2], 1.0, 1e-15);
+    // Leading zeros lower the degree: 0·x² + 2x - 4.
+    const auto lin = la::roots({0, 0, 2, -4});
+    ASSERT_EQ(lin.size(), 1u);
+    EXPECT_EQ(lin[0], std::complex<double>(2.0, 0.0));
+    EXPECT_TRUE(la::roots({0, 0, 0}).empty());
+    EXPECT_TRUE(la::roots({5}).empty());
+    EXPECT_TRUE(la::roots({}).empty());
+    EXPECT_EQ(la::roots({3, 0, 0}).size(), 2u);  // 3x²: a double root at 0
+    EXPECT_THROW(la::roots({1, NAN, 1}), core::ValueError);
+}
+
+}  // namespace

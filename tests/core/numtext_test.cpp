@@ -1,0 +1,304 @@
+#include "core/numtext.hpp"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+
+namespace num = core::num;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Same double, bit for bit as far as the sign of zero goes.
+void expect_same(double expected, double actual, const std::string& what) {
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << what;
+        return;
+    }
+    EXPECT_EQ(expected, actual) << what;
+    EXPECT_EQ(std::signbit(expected), std::signbit(actual)) << what << " (sign)";
+}
+
+}  // namespace
+
+TEST(NumText, FixedRoundsTheExactBinaryValue) {
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {2.675, 2, "2.67"},    // 2.67499999... in binary
+        {0.125, 2, "0.12"},    // exact tie: to even
+        {0.375, 2, "0.38"},    // exact tie: to even
+        {2.5, 0, "2"},         {3.5, 0, "4"},
+        {1.005, 2, "1.00"},    // 1.00499999...
+        {-1.25, 1, "-1.2"},    {1e21, 0, "1000000000000000000000"},
+        {-0.0, 2, "0.00"},     // negative zero shown without sign
+        {-0.001, 2, "0.00"},   // rounds to a negative zero
+        {-0.006, 2, "-0.01"},  {123.456, -3, "123"},  // negative decimals act as 0
+        {0.1, 20, "0.10000000000000000555"},
+        {kInf, 2, "inf"},      {-kInf, 2, "-inf"},    {kNaN, 2, "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(num::fixed(c.v, c.decimals), c.text) << c.v << " @" << c.decimals;
+    }
+}
+
+TEST(NumText, GeneralMatchesPrintfG) {
+    struct Case {
+        double v;
+        int p;
+        const char* text;
+    };
+    // Expected texts are those of C printf("%.*g").
+    const std::vector<Case> cases = {
+        {0.0, 6, "0"},
+        {-0.0, 6, "0"},
+        {1.0, 6, "1"},
+        {100000.0, 6, "100000"},
+        {1000000.0, 6, "1e+06"},
+        {999999.5, 6, "1e+06"},  // rounds up into the next decade
+        {123456789.0, 6, "1.23457e+08"},
+        {0.0001, 6, "0.0001"},
+        {0.00001, 6, "1e-05"},
+        {0.000123456, 3, "0.000123"},
+        {1.5e20, 6, "1.5e+20"},
+        {1e-300, 6, "1e-300"},
+        {3.14159, 3, "3.14"},
+        {3.14159, 0, "3"},  // precision 0 counts as 1
+        {-2.5, 1, "-2"},    // tie to even on the binary value
+        {0.125, 2, "0.12"},
+        {1234.0, 2, "1.2e+03"},
+        {12.0, 2, "12"},
+        {99.96, 3, "100"},
+        {1e100, 17, "1e+100"},
+        {0.1, 17, "0.10000000000000001"},
+        {-123.456, 6, "-123.456"},
+        {kInf, 6, "inf"},
+        {-kInf, 6, "-inf"},
+        {kNaN, 6, "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(num::general(c.v, c.p), c.text) << c.v << " %." << c.p << "g";
+    }
+    EXPECT_EQ(num::general(0.5), "0.5");  // default of six digits
+}
+
+TEST(NumText, ShortestIsPythonRepr) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {3.0, "3.0"},
+        {-3.0, "-3.0"},
+        {123.0, "123.0"},
+        {12345.678, "12345.678"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1e-7, "1e-07"},
+        {1.5e-7, "1.5e-07"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.2345e16, "1.2345e+16"},
+        {9007199254740993.0, "9007199254740992.0"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "5e-324"},
+        {-0.0, "0.0"},
+        {0.0, "0.0"},
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+        {kNaN, "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(num::shortest(c.v), c.text);
+    }
+}
+
+TEST(NumText, ShortestReadsBack) {
+    const std::vector<double> values = {0.1, 2.0 / 3.0, 1e-310, 6.02214076e23, -1.0 / 7.0,
+                                        4.35, 1e22, 123456789012345678.0};
+    for (double v : values) {
+        auto back = num::parse_real(num::shortest(v));
+        ASSERT_TRUE(back.has_value()) << num::shortest(v);
+        EXPECT_EQ(*back, v) << num::shortest(v);
+    }
+}
+
+TEST(NumText, IntegerText) {
+    EXPECT_EQ(num::integer(0), "0");
+    EXPECT_EQ(num::integer(-42), "-42");
+    EXPECT_EQ(num::integer(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+TEST(NumText, RoundToIsPythonRound) {
+    struct Case {
+        double v;
+        int n;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {2.675, 2, 2.67},
+        {0.125, 2, 0.12},
+        {0.375, 2, 0.38},
+        {2.675, 1, 2.7},
+        {2.5, 0, 2.0},
+        {1.5, 0, 2.0},
+        {-2.5, 0, -2.0},
+        {0.1 + 0.2, 2, 0.3},
+        {149.99999999, 2, 150.0},
+        {-0.0001, 2, -0.0},  // keeps the sign of the value
+        {-0.0, 3, -0.0},
+        {1234.5, -1, 1230.0},
+        {1235.0, -1, 1240.0},  // tie: to even ten
+        {1245.0, -1, 1240.0},
+        {1245.5, -1, 1250.0},  // the fraction breaks the tie
+        {1250.0, -2, 1200.0},
+        {1350.0, -2, 1400.0},
+        {15.0, -1, 20.0},
+        {25.0, -1, 20.0},
+        {-35.0, -1, -40.0},
+        {49.0, -2, 0.0},
+        {50.0, -2, 0.0},  // tie: to even (zero)
+        {51.0, -2, 100.0},
+        {-35.0, -2, -0.0},
+        {999.0, -1, 1000.0},  // carry adds a digit
+        {2.675, -1, 0.0},
+        {5e-324, 2, 0.0},
+        {1e300, 2, 1e300},
+        {1.7e308, -2, 1.7e308},
+        {0.1, 400, 0.1},   // nothing left to round
+        {123.0, -400, 0.0},
+    };
+    for (const auto& c : cases) {
+        expect_same(c.expected, num::round_to(c.v, c.n),
+                    "round(" + num::shortest(c.v) + ", " + num::integer(c.n) + ")");
+    }
+    expect_same(kInf, num::round_to(kInf, 2), "inf");
+    expect_same(kNaN, num::round_to(kNaN, 2), "nan");
+    EXPECT_THROW(num::round_to(1.7e308, -308), core::OverflowError);
+}
+
+TEST(NumText, RoundHalfEven) {
+    EXPECT_EQ(num::round_half_even(0.5), 0.0);
+    EXPECT_EQ(num::round_half_even(1.5), 2.0);
+    EXPECT_EQ(num::round_half_even(2.5), 2.0);
+    EXPECT_EQ(num::round_half_even(-2.5), -2.0);
+    EXPECT_EQ(num::round_half_even(112.5), 112.0);
+    EXPECT_EQ(num::round_half_even(2.500001), 3.0);
+}
+
+TEST(NumText, FloorModAndDiv) {
+    struct Case {
+        double a, b, mod, div;
+    };
+    const std::vector<Case> cases = {
+        {-1.0, 360.0, 359.0, -1.0},
+        {360.0, 360.0, 0.0, 1.0},
+        {725.0, 360.0, 5.0, 2.0},
+        {7.0, -2.0, -1.0, -4.0},
+        {-7.0, -2.0, -1.0, 3.0},
+        {-7.0, 2.0, 1.0, -4.0},
+        {0.0, -5.0, -0.0, -0.0},  // zero takes the sign of the divisor
+        {-0.0, 5.0, 0.0, -0.0},
+        {5.5, 2.0, 1.5, 2.0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = num::shortest(c.a) + " by " + num::shortest(c.b);
+        expect_same(c.mod, num::floor_mod(c.a, c.b), what + " mod");
+        expect_same(c.div, num::floor_div(c.a, c.b), what + " div");
+    }
+    EXPECT_THROW(num::floor_mod(1.0, 0.0), core::ZeroDivisionError);
+    EXPECT_THROW(num::floor_div(1.0, -0.0), core::ZeroDivisionError);
+}
+
+TEST(NumText, ParseRealAcceptsPythonFloatGrammar) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"1", 1.0},
+        {"  -2.5\t\n", -2.5},
+        {"+3", 3.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e3", 1000.0},
+        {"1E-3", 0.001},
+        {"-1.5e+2", -150.0},
+        {"1_000.000_1", 1000.0001},
+        {"1e1_0", 1e10},
+        {"007", 7.0},
+        {"0.1", 0.1},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"0.00000000000000000001e-300", 1e-320},
+        {"1e-310", 1e-310},
+        {"inf", kInf},
+        {"-Infinity", -kInf},
+        {"+INF", kInf},
+        {"nan", kNaN},
+        {"-NaN", kNaN},
+        {"1e999999999999999999999", kInf},
+    };
+    for (const auto& c : cases) {
+        auto v = num::parse_real(c.text);
+        ASSERT_TRUE(v.has_value()) << '"' << c.text << '"';
+        expect_same(c.value, *v, c.text);
+    }
+}
+
+TEST(NumText, ParseRealRejectsOtherText) {
+    const std::vector<const char*> bad = {
+        "",     "   ",   "+",     "-",     ".",      "e5",    "1e",   "1e+",  "1.2.3",
+        "1,5",  "1 000", "_1",    "1_",    "1__0",   "1_.5",  "1._5", "0x10", "infi",
+        "nan1", "--1",   "+-1",   "1e5.0", "1.5f",   "∞",     "1\xc2\xa0", "in f",
+    };
+    for (const char* t : bad) {
+        EXPECT_FALSE(num::parse_real(t).has_value()) << '"' << t << '"';
+    }
+}
+
+TEST(NumText, ParseIntegerIsPythonInt) {
+    EXPECT_EQ(num::parse_integer("42"), 42);
+    EXPECT_EQ(num::parse_integer("  -17 \n"), -17);
+    EXPECT_EQ(num::parse_integer("+007"), 7);
+    EXPECT_EQ(num::parse_integer("1_000_000"), 1000000);
+    EXPECT_EQ(num::parse_integer("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(num::parse_integer("-9223372036854775808"),
+              std::numeric_limits<std::int64_t>::min());
+    const std::vector<const char*> bad = {"",    "-",   "1.0", "1e3",  "9223372036854775808",
+                                          "_1",  "1_",  "1__0", "0x1", "- 1",
+                                          "1 2", "nan", "+-3"};
+    for (const char* t : bad) {
+        EXPECT_FALSE(num::parse_integer(t).has_value()) << '"' << t << '"';
+    }
+}
+
+TEST(NumText, IndependentOfTheCLocale) {
+    // A toolkit may switch the C locale to one with a decimal comma.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
+    EXPECT_EQ(num::fixed(1.5, 2), "1.50");
+    EXPECT_EQ(num::general(1.5e20), "1.5e+20");
+    EXPECT_EQ(num::shortest(0.25), "0.25");
+    EXPECT_EQ(num::parse_real("2.5"), 2.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}

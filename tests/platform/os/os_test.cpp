@@ -1,0 +1,378 @@
+#include "platform/os/os.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::os::AtomicWriteOptions;
+
+namespace {
+
+// Sets (or unsets, with nullptr) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh folder per test, removed afterwards.
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qv-os-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    static void put(const fs::path& p, const std::string& text) {
+        AtomicWriteOptions o;
+        o.sync = false;
+        platform::os::write_file_atomic(p, text, o);
+    }
+
+    fs::path dir;
+};
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Folders
+
+TEST(OsEnv, EmptyOrUnsetIsAbsent) {
+    {
+        ScopedEnv v("QV_OS_TEST_VAR", "value");
+        EXPECT_EQ(platform::os::env("QV_OS_TEST_VAR"), "value");
+    }
+    {
+        ScopedEnv v("QV_OS_TEST_VAR", "");
+        EXPECT_FALSE(platform::os::env("QV_OS_TEST_VAR").has_value());
+    }
+    {
+        ScopedEnv v("QV_OS_TEST_VAR", nullptr);
+        EXPECT_FALSE(platform::os::env("QV_OS_TEST_VAR").has_value());
+    }
+}
+
+TEST(OsFolders, XdgVariablesAndHomeFallbacks) {
+    struct Case {
+        const char* var;
+        std::function<fs::path()> get;
+        fs::path fallback;  // relative to HOME
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME", platform::os::roaming_data_dir, ".config"},
+        {"XDG_DATA_HOME", platform::os::local_data_dir, ".local/share"},
+        {"XDG_STATE_HOME", platform::os::local_state_dir, ".local/state"},
+    };
+    ScopedEnv home("HOME", "/home/student");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.var);
+        {
+            ScopedEnv v(c.var, "/srv/xdg/place");
+            EXPECT_EQ(c.get(), fs::path("/srv/xdg/place"));
+        }
+        {
+            ScopedEnv v(c.var, nullptr);
+            EXPECT_EQ(c.get(), fs::path("/home/student") / c.fallback);
+        }
+        {
+            ScopedEnv v(c.var, "");
+            EXPECT_EQ(c.get(), fs::path("/home/student") / c.fallback);
+        }
+        {
+            // Relative values are not valid base directories and are ignored.
+            ScopedEnv v(c.var, "relative/dir");
+            EXPECT_EQ(c.get(), fs::path("/home/student") / c.fallback);
+        }
+    }
+}
+
+TEST(OsFolders, HomeFromVariableElsePasswordDatabase) {
+    {
+        ScopedEnv home("HOME", "/somewhere/home");
+        EXPECT_EQ(platform::os::home_dir(), fs::path("/somewhere/home"));
+    }
+    const passwd* pw = ::getpwuid(::getuid());
+    if (pw == nullptr || pw->pw_dir == nullptr || *pw->pw_dir == '\0')
+        GTEST_SKIP() << "no password entry for this user";
+    const std::string expected = pw->pw_dir;
+    ScopedEnv home("HOME", nullptr);
+    EXPECT_EQ(platform::os::home_dir(), fs::path(expected));
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(platform::os::roaming_data_dir(), fs::path(expected) / ".config");
+}
+
+TEST(OsFolders, TempFromTmpdirElseTmp) {
+    {
+        ScopedEnv t("TMPDIR", "/var/scratch");
+        EXPECT_EQ(platform::os::temp_dir(), fs::path("/var/scratch"));
+    }
+    ScopedEnv t("TMPDIR", nullptr);
+    EXPECT_EQ(platform::os::temp_dir(), fs::path("/tmp"));
+}
+
+TEST(OsFolders, ExecutablePathIsThisTestProgram) {
+    fs::path exe = platform::os::executable_path();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(exe.is_absolute());
+    EXPECT_TRUE(fs::is_regular_file(exe));
+    EXPECT_EQ(exe.filename(), "platform_os_tests");
+}
+
+// ---------------------------------------------------------------------------
+// Private temporary folder
+
+TEST_F(TempFolder, PrivateTempDirIsCreatedPrivateAndReused) {
+    ScopedEnv t("TMPDIR", dir.c_str());
+    const fs::path expected = dir / ("qvtest-" + std::to_string(::getuid()));
+    fs::path p = platform::os::private_temp_dir("qvtest");
+    EXPECT_EQ(p, expected);
+    EXPECT_TRUE(fs::is_directory(p));
+    EXPECT_EQ(mode_of(p), 0700u);
+    put(p / "keep.txt", "x");
+    // A second call returns the same folder and leaves its content alone.
+    EXPECT_EQ(platform::os::private_temp_dir("qvtest"), expected);
+    EXPECT_TRUE(fs::exists(p / "keep.txt"));
+}
+
+TEST_F(TempFolder, PrivateTempDirTightensLoosePermissions) {
+    ScopedEnv t("TMPDIR", dir.c_str());
+    const fs::path p = dir / ("qvtest-" + std::to_string(::getuid()));
+    ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0777), 0);
+    EXPECT_EQ(platform::os::private_temp_dir("qvtest"), p);
+    EXPECT_EQ(mode_of(p), 0700u);
+}
+
+TEST_F(TempFolder, PrivateTempDirRefusesPlantedSymlink) {
+    ScopedEnv t("TMPDIR", dir.c_str());
+    const fs::path elsewhere = dir / "attacker";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    const fs::path p = dir / ("qvtest-" + std::to_string(::getuid()));
+    fs::create_directory_symlink(elsewhere, p);
+    EXPECT_THROW(platform::os::private_temp_dir("qvtest"), std::runtime_error);
+    // The link's target is left as it was.
+    EXPECT_EQ(mode_of(elsewhere), 0755u);
+    EXPECT_TRUE(fs::is_symlink(p));
+}
+
+TEST_F(TempFolder, PrivateTempDirRefusesFileInTheWay) {
+    ScopedEnv t("TMPDIR", dir.c_str());
+    put(dir / ("qvtest-" + std::to_string(::getuid())), "not a folder");
+    EXPECT_THROW(platform::os::private_temp_dir("qvtest"), std::runtime_error);
+}
+
+TEST_F(TempFolder, PrivateTempDirRefusesAnotherUsersFolder) {
+    ScopedEnv t("TMPDIR", dir.c_str());
+    const fs::path p = dir / ("qvtest-" + std::to_string(::getuid()));
+    ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+    const uid_t other = ::getuid() + 4242;
+    if (::chown(p.c_str(), other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "cannot give a folder to another user here (needs privileges)";
+    EXPECT_THROW(platform::os::private_temp_dir("qvtest"), std::runtime_error);
+}
+
+TEST(OsPrivateTemp, RejectsPrefixThatIsAPath) {
+    for (const char* bad : {"", ".", "..", "a/b", "../up"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(platform::os::private_temp_dir(bad), std::invalid_argument);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Atomic writing and reading
+
+TEST_F(TempFolder, AtomicWriteCreatesAndReplaces) {
+    const fs::path target = dir / "project.qvn";
+    platform::os::write_file_atomic(target, "first");
+    EXPECT_EQ(platform::os::read_file(target), "first");
+    platform::os::write_file_atomic(target, "second, longer text");
+    EXPECT_EQ(platform::os::read_file(target), "second, longer text");
+    platform::os::write_file_atomic(target, "");
+    EXPECT_EQ(platform::os::read_file(target), "");
+    const std::string binary("a\0b\xff\r\n", 6);
+    platform::os::write_file_atomic(target, binary);
+    EXPECT_EQ(platform::os::read_file(target), binary);
+    EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn"}));
+}
+
+TEST_F(TempFolder, AtomicWriteKeepsBackupOfPreviousContent) {
+    const fs::path target = dir / "project.qvn";
+    const fs::path backup = dir / "project.qvn.bak";
+    AtomicWriteOptions with_backup;
+    with_backup.backup = backup;
+
+    // No previous file: no backup is made.
+    platform::os::write_file_atomic(target, "v1", with_backup);
+    EXPECT_FALSE(fs::exists(backup));
+
+    platform::os::write_file_atomic(target, "v2", with_backup);
+    EXPECT_EQ(platform::os::read_file(target), "v2");
+    EXPECT_EQ(platform::os::read_file(backup), "v1");
+
+    // An older backup is replaced by the newest previous content.
+    platform::os::write_file_atomic(target, "v3", with_backup);
+    EXPECT_EQ(platform::os::read_file(target), "v3");
+    EXPECT_EQ(platform::os::read_file(backup), "v2");
+    EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn", "project.qvn.bak"}));
+}
+
+TEST_F(TempFolder, AtomicWriteBackupOnAnotherFileSystemIsCopied) {
+    std::string pattern = "/dev/shm/qv-os-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    const fs::path other = pattern;
+    struct stat a {}, b {};
+    ::stat(dir.c_str(), &a);
+    ::stat(other.c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        fs::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    const fs::path target = dir / "data.txt";
+    AtomicWriteOptions o;
+    o.backup = other / "data.txt.bak";
+    put(target, "old");
+    platform::os::write_file_atomic(target, "new", o);
+    EXPECT_EQ(platform::os::read_file(target), "new");
+    EXPECT_EQ(platform::os::read_file(other / "data.txt.bak"), "old");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(other)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"data.txt.bak"}));
+    fs::remove_all(other);
+}
+
+TEST_F(TempFolder, AtomicWriteKeepsPermissionsOfReplacedFile) {
+    const fs::path target = dir / "settings.json";
+    put(target, "{}");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    put(target, "{\"a\": 1}");
+    EXPECT_EQ(mode_of(target), 0640u);
+}
+
+TEST_F(TempFolder, AtomicWriteFailuresLeaveNothingBehind) {
+    // Missing folder: nothing is created anywhere.
+    const fs::path missing = dir / "no-such-folder" / "file.txt";
+    try {
+        platform::os::write_file_atomic(missing, "text");
+        FAIL() << "expected a filesystem_error";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.path1(), missing);
+        EXPECT_EQ(e.code().value(), ENOENT);
+    }
+    EXPECT_TRUE(entries().empty());
+
+    // A folder in the way of the target: the rename fails, the folder stays
+    // and the temporary file is removed.
+    fs::create_directory(dir / "taken");
+    put(dir / "taken" / "inner", "x");
+    EXPECT_THROW(platform::os::write_file_atomic(dir / "taken", "text"), fs::filesystem_error);
+    EXPECT_EQ(entries(), (std::set<std::string>{"taken"}));
+    EXPECT_EQ(platform::os::read_file(dir / "taken" / "inner"), "x");
+
+    // A name that is no file name.
+    EXPECT_THROW(platform::os::write_file_atomic(dir / "", "text"), fs::filesystem_error);
+    EXPECT_EQ(entries(), (std::set<std::string>{"taken"}));
+}
+
+TEST_F(TempFolder, AtomicWriteFailingMidwayKeepsOldContent) {
+    // A file-size limit makes the write fail part way, as a full disk would.
+    const fs::path target = dir / "project.qvn";
+    put(target, "complete old project");
+
+    rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        platform::os::write_file_atomic(target, std::string(100000, 'n'));
+    } catch (const fs::filesystem_error& e) {
+        threw = true;
+        EXPECT_EQ(e.code().value(), EFBIG);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(platform::os::read_file(target), "complete old project");
+    EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn"}));
+}
+
+TEST_F(TempFolder, ReaderNeverSeesPartialContent) {
+    // A reader racing a writer sees one whole version or the other.
+    const fs::path target = dir / "shared.txt";
+    const std::string a(300000, 'a');
+    const std::string b(700000, 'b');
+    put(target, a);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::string got = platform::os::read_file(target);
+            if (got != a && got != b) ++bad;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 60; ++i) put(target, (i % 2) ? a : b);
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(entries(), (std::set<std::string>{"shared.txt"}));
+}
+
+TEST_F(TempFolder, ReadFileErrorsCarryPathAndCode) {
+    try {
+        platform::os::read_file(dir / "absent.txt");
+        FAIL() << "expected a filesystem_error";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.path1(), dir / "absent.txt");
+        EXPECT_EQ(e.code().value(), ENOENT);
+    }
+    EXPECT_THROW(platform::os::read_file(dir), fs::filesystem_error);
+}

@@ -1,0 +1,270 @@
+#include "solution/numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "units.hpp"
+
+namespace {
+
+using namespace solution::numbers;
+
+// Restores the SI display system after a test that switches it.
+class UnitSystemGuard {
+public:
+    UnitSystemGuard() : saved_(units::system()) {}
+    ~UnitSystemGuard() { units::set_system(saved_); }
+
+private:
+    std::string saved_;
+};
+
+struct NumCase {
+    double value;
+    int decimals;
+    double scale;
+    const char* expected;
+};
+
+TEST(Numbers, NumFixedAndExponentForms) {
+    const std::vector<NumCase> cases = {
+        {12.3456, 2, 1.0, "12.35"},
+        {3.0, 2, 1.0, "3.00"},
+        {-12345.678, 2, 1.0, "-12345.68"},
+        {9999999.0, 2, 1.0, "9999999.00"},
+        {1e7, 2, 1.0, "1.000 \\times 10^{7}"},
+        {2.5e7, 2, 1.0, "2.500 \\times 10^{7}"},
+        {0.05, 2, 1.0, "0.05"},   // the lower threshold itself is fixed
+        {0.049, 2, 1.0, "4.900 \\times 10^{-2}"},
+        {-0.004, 2, 1.0, "-4.000 \\times 10^{-3}"},
+        {0.005, 3, 1.0, "0.005"},
+        {0.0049, 3, 1.0, "4.900 \\times 10^{-3}"},
+        {3.0, 0, 1.0, "3.000 \\times 10^{0}"},
+        {7.0, 0, 1.0, "7"},
+        {-7.5, 0, 1.0, "-8"},   // ties to even on the exact binary value
+        {1e-9, 2, 1.0, "0"},    // the noise floor itself is noise
+        {-1e-9, 2, 1.0, "0"},
+        {1.1e-9, 2, 1.0, "1.100 \\times 10^{-9}"},
+        {4e-9, 2, 10.0, "0"},   // a scale of 10 raises the floor to 1e-8
+        {4e-9, 2, 1.0, "4.000 \\times 10^{-9}"},
+        {4e-9, 2, 0.1, "4.000 \\times 10^{-9}"},  // a scale below 1 keeps ZERO
+        {-0.0, 2, 1.0, "0"},
+        {0.125, 2, 1.0, "0.12"},  // 0.125 is exact: tie to even
+        {2.675, 2, 1.0, "2.67"},  // 2.675 is below the tie in binary
+        {9.9994e-5, 2, 1.0, "9.999 \\times 10^{-5}"},
+        {9.9996e-5, 2, 1.0, "1.000 \\times 10^{-4}"},  // the mantissa carries into the exponent
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(num(c.value, c.decimals, c.scale), c.expected)
+            << "num(" << c.value << ", " << c.decimals << ", " << c.scale << ")";
+    }
+}
+
+TEST(Numbers, NumNeverShowsNegativeZeroOrAllZeros) {
+    // Values that would round to zero at the shown decimals go to exponent form.
+    for (double v : {-0.001, 0.004999, -0.0049}) {
+        const std::string s = num(v);
+        EXPECT_NE(s.find("\\times"), std::string::npos) << s;
+    }
+    EXPECT_EQ(num(-0.0, 3), "0");
+    EXPECT_EQ(plain(-0.0), "0");
+    EXPECT_EQ(sci(-0.0), "0");
+}
+
+TEST(Numbers, Sci) {
+    const std::vector<std::pair<double, const char*>> cases = {
+        {0.0123, "0.0123"},
+        {100.0, "100"},
+        {-0.5, "-0.5"},
+        {3.14159265, "3.14159"},
+        {0.001, "0.001"},
+        {9999.99999, "9999.99999"},
+        {10000.0, "1.000 \\times 10^{4}"},
+        {2e-05, "2.000 \\times 10^{-5}"},
+        {12345.6, "1.235 \\times 10^{4}"},
+        {0.00099999, "1.000 \\times 10^{-3}"},
+        {-2.5e-4, "-2.500 \\times 10^{-4}"},
+        {5e-10, "0"},
+        {1e-9, "0"},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(sci(v), expected) << "sci(" << v << ")";
+}
+
+TEST(Numbers, SciText) {
+    EXPECT_EQ(sci_text(-0.00225), "\u22122.250 \u00D7 10\u207B\u00B3");
+    EXPECT_EQ(sci_text(1500), "1.500 \u00D7 10\u00B3");
+    EXPECT_EQ(sci_text(3), "3.000 \u00D7 10\u2070");
+    EXPECT_EQ(sci_text(-2.5e7), "\u22122.500 \u00D7 10\u2077");
+    EXPECT_EQ(sci_text(123456, 1), "1.2 \u00D7 10\u2075");
+    EXPECT_EQ(sci_text(1.5e12), "1.500 \u00D7 10\u00B9\u00B2");
+    EXPECT_EQ(sci_text(1.5e-12), "0");  // below the noise floor
+    EXPECT_EQ(sci_text(6.02e23), "6.020 \u00D7 10\u00B2\u00B3");
+    EXPECT_EQ(sci_text(4.5e-8), "4.500 \u00D7 10\u207B\u2078");
+    EXPECT_EQ(sci_text(9.87e-6, 2), "9.87 \u00D7 10\u207B\u2076");
+    EXPECT_EQ(sci_text(0), "0");
+    EXPECT_EQ(sci_text(-1e-9), "0");
+    // Never "e" notation.
+    EXPECT_EQ(sci_text(1e100).find('e'), std::string::npos);
+}
+
+TEST(Numbers, Plain) {
+    EXPECT_EQ(plain(-2.5), "-2.50");
+    EXPECT_EQ(plain(0.004), "4.000 \u00D7 10\u207B\u00B3");
+    EXPECT_EQ(plain(-0.004), "\u22124.000 \u00D7 10\u207B\u00B3");
+    EXPECT_EQ(plain(2.5e7), "2.500 \u00D7 10\u2077");
+    EXPECT_EQ(plain(0.005), "5.000 \u00D7 10\u207B\u00B3");
+    EXPECT_EQ(plain(0.005, 3), "0.005");
+    EXPECT_EQ(plain(1234.5678, 1), "1234.6");
+    EXPECT_EQ(plain(1e-9), "0");
+}
+
+TEST(Numbers, QuantitiesInSi) {
+    UnitSystemGuard guard;
+    units::set_system("SI");
+    EXPECT_EQ(q(20, "force"), "20.00\\ \\mathrm{kN}");
+    EXPECT_EQ(q(0.0123, "deflection"), "12.300\\ \\mathrm{mm}");
+    EXPECT_EQ(q(0.0123, "deflection", 1), "12.3\\ \\mathrm{mm}");
+    EXPECT_EQ(q(-15.5, "moment"), "-15.50\\ \\mathrm{kN \\cdot m}");
+    EXPECT_EQ(q(250000.0, "stress"), "250.00\\ \\mathrm{MPa}");
+    EXPECT_EQ(q(0.0012, "rotation"), "0.0012\\ \\mathrm{rad}");
+    EXPECT_EQ(q(0.0005, "rotation"), "5.000 \\times 10^{-4}\\ \\mathrm{rad}");
+    EXPECT_EQ(q(0.0012, "rotation", 0), "0.0012\\ \\mathrm{rad}");  // decimals ignored
+
+    EXPECT_EQ(qt(20, "force"), "20.00 kN");
+    EXPECT_EQ(qt(0.0123, "deflection"), "12.300 mm");
+    EXPECT_EQ(qt(-3.25, "moment"), "-3.25 kN\u00B7m");
+    EXPECT_EQ(qt(0.0012, "rotation"), "0.001200 rad");
+    EXPECT_EQ(qt(0.001, "rotation"), "0.001000 rad");
+    EXPECT_EQ(qt(0.000999, "rotation"), "9.990 \u00D7 10\u207B\u2074 rad");
+    EXPECT_EQ(qt(0.0004, "rotation"), "4.000 \u00D7 10\u207B\u2074 rad");
+    EXPECT_EQ(qt(0, "rotation"), "0 rad");
+
+    EXPECT_EQ(unit("moment"), "\\mathrm{kN \\cdot m}");
+    EXPECT_EQ(unit_text("moment"), "kN\u00B7m");
+}
+
+TEST(Numbers, QuantitiesFollowTheActiveSystem) {
+    UnitSystemGuard guard;
+    units::set_system("US");
+    const units::Quantity& length = units::quantity("length");
+    // 1 m shown in feet, through the system's own factor and unit.
+    EXPECT_EQ(qt(1.0, "length"), plain(1.0 * length.factor) + " " + length.text);
+    EXPECT_EQ(q(1.0, "length"), num(1.0 * length.factor) + "\\ " + length.unit);
+    EXPECT_EQ(qt(1.0, "length"), "3.28 ft");
+    EXPECT_EQ(unit_text("length"), "ft");
+    // Rotations stay in radians whatever the system.
+    EXPECT_EQ(qt(0.0012, "rotation"), "0.001200 rad");
+    units::set_system("SI");
+    EXPECT_EQ(qt(1.0, "length"), "1.00 m");
+}
+
+TEST(Numbers, UnknownKindFailsWithKeyError) {
+    EXPECT_THROW(q(1.0, "torque"), core::KeyError);
+    EXPECT_THROW(qt(1.0, "torque"), core::KeyError);
+    EXPECT_THROW(unit("torque"), core::KeyError);
+    EXPECT_THROW(unit_text(""), core::KeyError);
+}
+
+TEST(Numbers, Term) {
+    struct Case {
+        double coef;
+        const char* symbol;
+        bool first;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {6, "B_y", false, " + 6.00B_y"},
+        {-1, "B_y", false, " - B_y"},
+        {-1, "B_y", true, "-B_y"},
+        {1, "B_y", true, "B_y"},
+        {-2.5, "", true, "-2.50"},
+        {1, "", false, " + 1.00"},
+        {-1, "", true, "-1.00"},
+        {-1, "", false, " - 1.00"},
+        {0.004, "x", false, " + 4.000 \\times 10^{-3}x"},
+        {0, "B_y", false, " + 0B_y"},
+        {-1e-10, "B_y", true, "0B_y"},   // cleaned to zero, counts as positive
+        {1.0 + 1e-10, "B_y", true, "1.00B_y"},
+        {1.0 + 1e-13, "B_y", true, "B_y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(term(c.coef, c.symbol, c.first), c.expected) << c.coef << " " << c.symbol;
+    }
+    EXPECT_EQ(term(1, "A_y", true) + term(6, "B_y", false) + term(-1, "C_y", false),
+              "A_y + 6.00B_y - C_y");
+    EXPECT_EQ(term(2.5, "x", false, 1), " + 2.5x");
+}
+
+TEST(Numbers, Directions) {
+    struct Case {
+        double dx, dy;
+        const char* arrow;
+        const char* word;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, "\\uparrow", "upward"},
+        {0, -1, "\\downarrow", "downward"},
+        {0, 0, "\\downarrow", "downward"},
+        {1e-10, -3, "\\downarrow", "downward"},
+        {2, 0, "\\rightarrow", "to the right"},
+        {-2, 0, "\\leftarrow", "to the left"},
+        {-2, 1e-10, "\\leftarrow", "to the left"},
+        {1, 1, "", "at 45.0\u00B0 from the +x axis"},
+        {3, 4, "", "at 53.1\u00B0 from the +x axis"},
+        {-1, -1, "", "at -135.0\u00B0 from the +x axis"},
+        {-1, 1e-9, "", "at 180.0\u00B0 from the +x axis"},  // 1e-9 is not below the cut
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(direction_arrow(c.dx, c.dy), c.arrow) << c.dx << "," << c.dy;
+        EXPECT_EQ(direction_word(c.dx, c.dy), c.word) << c.dx << "," << c.dy;
+    }
+}
+
+TEST(Numbers, CleanAndNumericText) {
+    EXPECT_EQ(clean(1e-9), 0.0);
+    EXPECT_FALSE(std::signbit(clean(-1e-9)));
+    EXPECT_EQ(clean(1.1e-9), 1.1e-9);
+    EXPECT_EQ(clean(5e-9, -10.0), 0.0);  // |scale| counts
+    EXPECT_EQ(clean(" -2.5 "), -2.5);
+    EXPECT_EQ(clean("1e-10"), 0.0);
+    EXPECT_THROW(clean("abc"), core::ValueError);
+}
+
+TEST(Numbers, NonFiniteValuesGiveText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(num(inf), "\\infty");
+    EXPECT_EQ(num(-inf), "-\\infty");
+    EXPECT_EQ(sci(nan), "\\mathrm{NaN}");
+    EXPECT_EQ(plain(-inf), "-\u221E");
+    EXPECT_EQ(sci_text(nan), "NaN");
+}
+
+TEST(Numbers, NegativeDecimalsAreRejected) {
+    EXPECT_THROW(num(1.0, -1), core::ValueError);
+    EXPECT_THROW(plain(1.0, -1), core::ValueError);
+    EXPECT_THROW(sci_text(1.0, -1), core::ValueError);
+}
+
+TEST(Numbers, ConcurrentFormattingGivesTheSameText) {
+    // Page layout formats on worker threads while the UI thread reads too.
+    std::vector<std::thread> threads;
+    std::vector<std::string> out(8);
+    for (std::size_t t = 0; t < out.size(); ++t) {
+        threads.emplace_back([&out, t] {
+            std::string s;
+            for (int k = 0; k < 200; ++k) s = qt(0.0123, "deflection") + q(20, "force");
+            out[t] = s;
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (const auto& s : out) EXPECT_EQ(s, "12.300 mm20.00\\ \\mathrm{kN}");
+}
+
+}  // namespace
