@@ -70,7 +70,9 @@ std::string dump(const Value& value, const WriteOptions& options = {});
 
 // Conversions for code that works with nlohmann::ordered_json.  Key order is
 // kept both ways; nlohmann's unsigned integers beyond the int64 range become
-// reals; binary values and discarded values throw core::TypeError.
+// reals; binary values and discarded values throw core::TypeError.  (Note
+// that nlohmann's own dump() writes a non-finite real as null: use dump()
+// here to keep NaN and Infinity.)
 nlohmann::ordered_json to_nlohmann(const Value& value);
 Value from_nlohmann(const nlohmann::ordered_json& j);
 

@@ -40,7 +40,7 @@ struct Scientific {
     int exponent = 0;
 };
 
-Scientific scientific(double v, int precision) {
+Scientific split_scientific(double v, int precision) {
     // Largest text: sign, 1 digit, point, precision digits, "e+308".
     std::string buf(static_cast<std::size_t>(precision < 0 ? 0 : precision) + 32, '\0');
     std::to_chars_result r = precision < 0
@@ -143,12 +143,26 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
+std::string scientific(double v, int decimals) {
+    if (!std::isfinite(v)) return non_finite(v);
+    if (decimals < 0) decimals = 0;
+    std::string buf(static_cast<std::size_t>(decimals) + 32, '\0');
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
+                           std::chars_format::scientific, decimals);
+    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+    if (v == 0.0 && !buf.empty() && buf[0] == '-') buf.erase(0, 1);
+    return buf;
+}
+
 std::string general(double v, int significant) {
     if (!std::isfinite(v)) return non_finite(v);
     if (significant < 0) significant = 6;
     if (significant == 0) significant = 1;
+    // A double has at most 767 significant decimal digits; more would only
+    // add zeros, which this form drops.
+    if (significant > 800) significant = 800;
     if (v == 0.0) return "0";
-    const Scientific sci = scientific(v, significant - 1);
+    const Scientific sci = split_scientific(v, significant - 1);
     const int x = sci.exponent;
     std::string out;
     if (x >= -4 && x < significant) {
@@ -170,7 +184,7 @@ std::string general(double v, int significant) {
 std::string shortest(double v) {
     if (!std::isfinite(v)) return non_finite(v);
     if (v == 0.0) return "0.0";
-    const Scientific sci = scientific(v, -1);
+    const Scientific sci = split_scientific(v, -1);
     const std::string& d = sci.digits;
     const int x = sci.exponent;
     const int n = static_cast<int>(d.size());

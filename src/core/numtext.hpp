@@ -18,6 +18,12 @@ namespace core::num {
 // negative zero ("-0.00") is printed without the sign.
 std::string fixed(double v, int decimals);
 
+// printf("%.*e")-style: one digit, the point and `decimals` digits, then "e",
+// the exponent's sign and at least two exponent digits ("1.250e+03",
+// "5.0e-07"; decimals 0 gives "1e+03").  Correctly rounded, ties to even;
+// "nan", "inf", "-inf" for non-finite values; no sign on a zero.
+std::string scientific(double v, int decimals);
+
 // printf("%.*g")-style with `significant` digits: trailing zeros dropped,
 // exponent with a sign and at least two digits ("1e-05", "1.5e+20").
 std::string general(double v, int significant = 6);

@@ -16,6 +16,8 @@
 // V may be an incomplete type where the map is declared (a dynamic value
 // type can hold a map of itself).
 //
+// Hash is a stateless, default-constructible hasher of K.
+//
 // at() throws core::KeyError; its message is the key as Python prints it
 // ('text' in single quotes, integers as digits), or "key not found" for other
 // key types.

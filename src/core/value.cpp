@@ -166,6 +166,11 @@ const Value& Value::get(const std::string& key) const { return as_map().at(key);
 
 Value& Value::get(const std::string& key) { return as_map().at(key); }
 
+Value Value::get_or(const std::string& key, Value fallback) const {
+    const Value* found = find(key);
+    return found ? *found : std::move(fallback);
+}
+
 const Value* Value::find(const std::string& key) const {
     const Map& map = as_map();
     auto it = map.find(key);

@@ -69,6 +69,28 @@ public:
     template <typename T>
     Value(T*) = delete;
 
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    ~Value() = default;
+    // Both assignments take the source in full before the old content goes, so
+    // a value may be given a part of itself (rec = rec.get("inner"), also
+    // with std::move) or be copied into one of its own parts.  Moving a value
+    // into one of its own parts is not allowed (it would own itself).
+    Value& operator=(const Value& other) {
+        if (this != &other) {
+            Value copy(other);
+            data_ = std::move(copy.data_);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            auto taken = std::move(other.data_);
+            data_ = std::move(taken);
+        }
+        return *this;
+    }
+
     // --- kind ---------------------------------------------------------------
     Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
     // The Python name of the kind: "NoneType", "bool", "int", "float", "str",
@@ -109,6 +131,9 @@ public:
     // The value of `key` in a map; core::KeyError when absent.
     const Value& get(const std::string& key) const;
     Value& get(const std::string& key);
+    // A copy of the value of `key` in a map, or `fallback` when absent
+    // (Python's dict.get(key, fallback)).
+    Value get_or(const std::string& key, Value fallback) const;
     // The value of `key` in a map, or nullptr when absent.
     const Value* find(const std::string& key) const;
     Value* find(const std::string& key);

@@ -53,6 +53,23 @@ TEST(NumText, FixedRoundsTheExactBinaryValue) {
     }
 }
 
+TEST(NumText, ScientificMatchesPrintfE) {
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {1250.0, 3, "1.250e+03"},    {0.0, 2, "0.00e+00"},        {-0.0, 2, "0.00e+00"},
+        {5e-7, 1, "5.0e-07"},        {1234.0, 0, "1e+03"},        {-9.96, 1, "-1.0e+01"},
+        {1e300, 2, "1.00e+300"},     {0.125, 1, "1.2e-01"},       {2.675, 2, "2.67e+00"},
+        {kInf, 3, "inf"},            {kNaN, 3, "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(num::scientific(c.v, c.decimals), c.text) << c.v << " %." << c.decimals << "e";
+    }
+}
+
 TEST(NumText, GeneralMatchesPrintfG) {
     struct Case {
         double v;
@@ -91,6 +108,8 @@ TEST(NumText, GeneralMatchesPrintfG) {
         EXPECT_EQ(num::general(c.v, c.p), c.text) << c.v << " %." << c.p << "g";
     }
     EXPECT_EQ(num::general(0.5), "0.5");  // default of six digits
+    EXPECT_EQ(num::general(0.5, 1000000000), "0.5");
+    EXPECT_EQ(num::general(0.1, 60), "0.1000000000000000055511151231257827021181583404541015625");
 }
 
 TEST(NumText, ShortestIsPythonRepr) {

@@ -60,6 +60,8 @@ TEST(Value, ContainerAccess) {
     EXPECT_EQ(rec.size(), 2u);
     EXPECT_TRUE(rec.contains("loads"));
     EXPECT_EQ(rec.find("missing"), nullptr);
+    EXPECT_EQ(rec.get_or("missing", 7), Value(7));
+    EXPECT_EQ(rec.get_or("id", 7), Value(3));
     ASSERT_NE(rec.find("id"), nullptr);
     EXPECT_EQ(rec.find("id")->as_int(), 3);
     try {
@@ -99,6 +101,20 @@ TEST(Value, CopyIsDeep) {
     b["new"] = true;
     EXPECT_EQ(a.get("list").size(), 2u);
     EXPECT_FALSE(a.contains("new"));
+}
+
+TEST(Value, AssigningAPartOfItself) {
+    Value rec = Value::Map{{"inner", Value::List{1, Value::Map{{"deep", "x"}}}}, {"other", 2}};
+    rec = std::move(rec.get("inner"));  // the old tree owns the source
+    EXPECT_EQ(rec.repr(), "[1, {'deep': 'x'}]");
+    rec = rec.at(1);
+    EXPECT_EQ(rec.repr(), "{'deep': 'x'}");
+    // operator[] runs first and adds the key; the copy is taken after that.
+    rec["self"] = rec;
+    EXPECT_EQ(rec.repr(), "{'deep': 'x', 'self': {'deep': 'x', 'self': None}}");
+    rec.get("self").get("self") = rec.get("self");
+    EXPECT_EQ(rec.repr(),
+              "{'deep': 'x', 'self': {'deep': 'x', 'self': {'deep': 'x', 'self': None}}}");
 }
 
 TEST(Value, EqualityFollowsPython) {

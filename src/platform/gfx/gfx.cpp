@@ -18,15 +18,6 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps a few blocks from parsing its configuration that it never
-// frees; the leak checker of sanitizer builds is told to ignore them.  Any
-// program that draws text links this file, so it holds for all of them.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace platform::gfx {
 
 namespace {
