@@ -1,15 +1,18 @@
 // Program entry: opens the main window and runs the event loop until the
 // window is closed.
 #include <exception>
-#include <iostream>
 
-#include "core/errors.hpp"
 #include "platform/tk/bridge.hpp"
+#include "utils/applog.hpp"
+#include "utils/applog_tk.hpp"
 
 int main() {
     try {
         platform::tk::Interp tk("quorvane");
         const platform::tk::Widget root = tk.root();
+        // From here on every failure of a callback, a worker or the process
+        // goes to the log and to one error box.
+        utils::applog::install(tk);
         tk.call({"wm", "title", root, "Quorvane"});
         tk.call({"wm", "geometry", root, "1200x760"});
         tk.call({"wm", "minsize", root, 800, 500});
@@ -20,8 +23,9 @@ int main() {
 
         tk.mainloop();
         return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "quorvane: " << core::describe(e) << '\n';
+    } catch (const std::exception&) {
+        // Logged and printed on the standard error stream.
+        utils::applog::report_uncaught(std::current_exception());
         return 1;
     }
 }
