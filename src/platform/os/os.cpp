@@ -57,6 +57,15 @@ std::string random_suffix() {
     return out;
 }
 
+// ".<name>.tmp-<random>": a hidden temporary name beside a file.
+std::string hidden_temp_name(const fs::path& name) {
+    std::string out = ".";
+    out.append(name.string());
+    out.append(".tmp-");
+    out.append(random_suffix());
+    return out;
+}
+
 // The folder that holds `target` ("." for a bare file name).
 fs::path folder_of(const fs::path& target) {
     fs::path parent = target.parent_path();
@@ -372,7 +381,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
 
     TempFile temp;
     for (int attempt = 0;; ++attempt) {
-        temp.path = folder / ("." + name.string() + ".tmp-" + random_suffix());
+        temp.path = folder / hidden_temp_name(name);
         temp.fd = open_retry(temp.path.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (temp.fd >= 0) break;
@@ -394,7 +403,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
         // current target under a temporary name, then rename it.
         const fs::path& backup = *options.backup;
         const fs::path backup_temp =
-            folder_of(backup) / ("." + backup.filename().string() + ".tmp-" + random_suffix());
+            folder_of(backup) / hidden_temp_name(backup.filename());
         if (::link(target.c_str(), backup_temp.c_str()) == 0) {
             if (::rename(backup_temp.c_str(), backup.c_str()) != 0) {
                 int err = errno;
