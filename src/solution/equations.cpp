@@ -1,0 +1,512 @@
+#include "solution/equations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <unordered_set>
+
+#include "core/errors.hpp"
+#include "core/linalg.hpp"
+#include "core/numtext.hpp"
+#include "solution/numbers.hpp"
+#include "solver/loads.hpp"
+
+namespace solution::equations {
+
+namespace ms = model::structure;
+using numbers::num;
+using numbers::term;
+
+namespace {
+
+// A contribution takes part in an equation only above this magnitude; a
+// magnitude this close to one is written without a factor.
+constexpr double TINY = 1e-12;
+// The constant of a presented equation is shown only above this magnitude.
+constexpr double SHOWN = 1e-9;
+// Polynomial coefficients below this magnitude are not typeset.
+constexpr double POLY_TINY = 1e-10;
+
+bool is_unit(double magnitude) { return std::fabs(magnitude - 1.0) < TINY; }
+
+std::string id_text(int id) { return core::num::integer(id); }
+
+// Every occurrence of `from` in `text` replaced by `to`, scanning left to
+// right without rescanning the replacement.
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t hit = text.find(from, pos);
+        if (hit == std::string::npos) break;
+        out.append(text, pos, hit - pos);
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// The point at distance d from end i along a member.
+std::pair<double, double> point_along(const ms::StructuralModel& model, const ms::Member& member,
+                                      double d) {
+    const ms::Geometry g = model.geometry(member);
+    const ms::Node& ni = model.node(member.i());
+    return {ni.x() + d * g.c, ni.y() + d * g.s};
+}
+
+// Prefix of a signed term: nothing or "-" for the first, " + " or " - "
+// for the others.
+std::string sign_prefix(bool negative, bool first) {
+    if (first) return negative ? "-" : "";
+    return negative ? " - " : " + ";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+double LinEq::constant() const noexcept {
+    double total = 0.0;
+    for (const KnownTerm& t : terms_k) total += t.value;
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// Load labels
+
+LoadLabels load_labels(const ms::StructuralModel& model, const labels::Labels* /*labels*/) {
+    struct Entry {
+        double x;
+        double y;
+        LoadKey key;
+    };
+    std::vector<Entry> pts;
+    std::vector<Entry> dist;
+    std::vector<Entry> cpl;
+
+    for (const ms::NodalLoad& load : model.nodal_loads()) {
+        const ms::Node& node = model.node(load.node());
+        if (std::fabs(load.fx()) > TINY || std::fabs(load.fy()) > TINY) {
+            pts.push_back({node.x(), node.y(), {"n", load.id()}});
+        }
+        if (std::fabs(load.mz()) > TINY) cpl.push_back({node.x(), node.y(), {"nm", load.id()}});
+    }
+    for (const ms::MemberLoad& load : model.member_loads()) {
+        const ms::Member& member = model.member(load.member());
+        const auto [x, y] = point_along(model, member, load.a());
+        Entry e{x, y, {"m", load.id()}};
+        if (load.kind() == "point") {
+            pts.push_back(std::move(e));
+        } else if (load.kind() == "moment") {
+            cpl.push_back(std::move(e));
+        } else {
+            dist.push_back(std::move(e));
+        }
+    }
+
+    const bool has_support_moment =
+        std::any_of(model.supports().begin(), model.supports().end(),
+                    [](const ms::Support& s) { return s.kind() == ms::support_kind::FIXED; });
+
+    LoadLabels table;
+    const auto number = [&table](std::vector<Entry>& group, std::string_view letter) {
+        struct Keyed {
+            double rx;
+            double ry;
+            const Entry* entry;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(group.size());
+        for (const Entry& e : group) {
+            keyed.push_back({core::num::round_to(e.x, 6), core::num::round_to(e.y, 6), &e});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.rx != b.rx) return a.rx < b.rx;
+            return a.ry < b.ry;
+        });
+        int k = 0;
+        for (const Keyed& e : keyed) {
+            ++k;
+            std::string symbol(letter);
+            symbol += "_{" + id_text(k) + "}";
+            // A repeated key keeps its first position and takes the later symbol.
+            table.insert_or_assign(e.entry->key, std::move(symbol));
+        }
+    };
+    number(pts, "P");
+    number(dist, "w");
+    number(cpl, has_support_moment ? "C" : "M");
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// Known forces and reaction unknowns
+
+std::vector<Force> known_forces(const ms::StructuralModel& model, const labels::Labels* /*labels*/,
+                                const LoadLabels& lbl, const std::optional<std::set<int>>& members,
+                                const std::optional<std::set<int>>& nodes, bool /*resultants*/) {
+    std::vector<Force> out;
+
+    for (const ms::NodalLoad& load : model.nodal_loads()) {
+        if (nodes && !nodes->contains(load.node())) continue;
+        const ms::Node& node = model.node(load.node());
+        const std::string key = "load:n" + id_text(load.id());
+        if (std::fabs(load.fx()) > TINY || std::fabs(load.fy()) > TINY) {
+            out.push_back(Force{key, lbl.get({"n", load.id()}, "P"), node.x(), node.y(), load.fx(),
+                                load.fy(), 0.0});
+        }
+        if (std::fabs(load.mz()) > TINY) {
+            out.push_back(Force{key, lbl.get({"nm", load.id()}, "M"), node.x(), node.y(), 0.0, 0.0,
+                                load.mz()});
+        }
+    }
+
+    for (const ms::MemberLoad& load : model.member_loads()) {
+        if (members && !members->contains(load.member())) continue;
+        const ms::Member& member = model.member(load.member());
+        const ms::Geometry g = model.geometry(member);
+        const ms::Node& ni = model.node(member.i());
+        const auto at = [&](double d) { return std::pair{ni.x() + d * g.c, ni.y() + d * g.s}; };
+        const std::string key = "load:m" + id_text(load.id());
+        std::string symbol = lbl.get({"m", load.id()}, "P");
+        if (load.kind() == "point") {
+            const auto [x, y] = at(load.a());
+            out.push_back(Force{key, std::move(symbol), x, y, load.p() * load.dx(),
+                                load.p() * load.dy(), 0.0});
+        } else if (load.kind() == "moment") {
+            const auto [x, y] = at(load.a());
+            out.push_back(Force{key, std::move(symbol), x, y, 0.0, 0.0, load.p()});
+        } else {
+            // A distributed load enters whole, as its resultant at its centroid.
+            const auto [W, xc] = solver::loads::resultant(load);
+            const auto [x, y] = at(xc);
+            out.push_back(Force{key, replace_all(std::move(symbol), "w_", "W_"), x, y,
+                                W * load.dx(), W * load.dy(), 0.0});
+        }
+    }
+    return out;
+}
+
+std::vector<Unknown> reaction_unknowns(const ms::StructuralModel& model,
+                                       const labels::Labels& labels, std::string_view kind) {
+    const std::vector<int> used_list = model.used_node_ids();
+    const std::unordered_set<int> used(used_list.begin(), used_list.end());
+
+    std::vector<Unknown> out;
+    for (const ms::Support& support : model.supports()) {
+        const int id = support.node();
+        if (!used.contains(id)) continue;
+        const ms::Node& node = model.node(id);
+        const std::string letter = labels.n(id);
+        const std::string at = "@" + id_text(id);
+        for (const std::string& comp : support.components()) {
+            if (comp == ms::component::MZ) {
+                if (kind == "truss") continue;
+                out.push_back(Unknown{"Mz" + at, "M_{" + letter + "}", id, "Mz", node.x(), node.y(),
+                                      0.0, 0.0, "reaction:" + letter + ":m"});
+            } else if (comp == ms::component::RX) {
+                out.push_back(Unknown{"Rx" + at, letter + "_x", id, "Rx", node.x(), node.y(), 1.0,
+                                      0.0, "reaction:" + letter + ":x"});
+            } else if (comp == ms::component::RY) {
+                out.push_back(Unknown{"Ry" + at, letter + "_y", id, "Ry", node.x(), node.y(), 0.0,
+                                      1.0, "reaction:" + letter + ":y"});
+            } else {
+                // A force along the support's own direction, not snapped to
+                // the axes (cos 90° stays 6.1e-17).
+                const double theta = support.angle_deg() * (std::numbers::pi / 180.0);
+                out.push_back(Unknown{"Rn" + at,
+                                      labels.reaction(id, ms::component::RN, support.angle_deg()),
+                                      id, "Rn", node.x(), node.y(), std::cos(theta),
+                                      std::sin(theta), "reaction:" + letter + ":n"});
+            }
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Force and moment equations
+
+std::string fmt_arm(double value) { return num(std::fabs(value), 2); }
+
+LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
+               const std::vector<Force>& forces, std::string_view body) {
+    const bool along_x = kind == "Fx";
+    LinEq eq;
+    eq.kind = std::string(kind);
+    eq.governing = along_x ? "\\sum F_x = 0" : "\\sum F_y = 0";
+    eq.body = std::string(body);
+
+    for (const Unknown& u : unknowns) {
+        if (u.component == ms::component::MZ) continue;
+        const double c = along_x ? u.dx : u.dy;
+        if (std::fabs(c) <= TINY) continue;
+        eq.coefs.insert_or_assign(u.key, c);
+        std::string text = is_unit(std::fabs(c)) ? u.symbol : num(std::fabs(c), 3) + u.symbol;
+        eq.terms_u.push_back({u.key, c, std::move(text)});
+    }
+    for (const Force& f : forces) {
+        const double v = along_x ? f.fx : f.fy;
+        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key});
+    }
+    return eq;
+}
+
+LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
+                const std::vector<Unknown>& unknowns, const std::vector<Force>& forces,
+                std::string_view body, const std::optional<std::string>& subscript) {
+    const auto [px, py] = about_xy;
+    const std::string name(about_name);
+
+    LinEq eq;
+    eq.kind = "M";
+    eq.about = name;
+    eq.body = std::string(body);
+    eq.highlights.push_back("point:" + name);
+
+    for (const Unknown& u : unknowns) {
+        if (u.component == ms::component::MZ) {
+            // A reaction couple enters every moment sum as itself.
+            eq.coefs.insert_or_assign(u.key, 1.0);
+            eq.terms_u.push_back({u.key, 1.0, u.symbol});
+            continue;
+        }
+        const double cx = -(u.y - py) * u.dx;
+        const double cy = (u.x - px) * u.dy;
+        const double c = cx + cy;
+        if (std::fabs(c) <= TINY) continue;  // its line of action passes through the point
+        eq.coefs.insert_or_assign(u.key, c);
+
+        std::string text;
+        if (std::fabs(cx) > TINY && std::fabs(cy) > TINY) {
+            // Inclined with both components having an arm: the perpendicular
+            // lever arm of the unit direction.
+            text = u.symbol + "(" + num(std::fabs(c), 3) + ")";
+        } else {
+            const bool x_arm = std::fabs(cx) > TINY;
+            const double arm = x_arm ? std::fabs(u.y - py) : std::fabs(u.x - px);
+            const double factor = x_arm ? std::fabs(u.dx) : std::fabs(u.dy);
+            text =
+                (is_unit(factor) ? u.symbol : num(factor, 3) + u.symbol) + "(" + fmt_arm(arm) + ")";
+        }
+        eq.terms_u.push_back({u.key, c, std::move(text)});
+        eq.highlights.push_back("arm:" + name + ":" + u.hl);
+    }
+
+    for (const Force& f : forces) {
+        if (std::fabs(f.mz) > TINY) eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key});
+        if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY) {
+            eq.terms_k.push_back(
+                {(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key});
+        }
+        if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY) {
+            eq.terms_k.push_back(
+                {-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key});
+        }
+    }
+
+    const std::string& sub = (subscript && !subscript->empty()) ? *subscript : name;
+    eq.governing = "\\sum M_{" + sub + "} = 0";
+    return eq;
+}
+
+// ---------------------------------------------------------------------------
+// Presenting a solution
+
+std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols) {
+    std::string out;
+    bool first = true;
+    const auto append = [&](bool negative, const std::string& shown) {
+        out += sign_prefix(negative, first);
+        out += shown;
+        first = false;
+    };
+
+    for (const UnknownTerm& t : eq.terms_u) {
+        if (known.contains(t.key)) {
+            const double value = known.at(t.key);
+            const double v = t.coef * value;
+            std::string shown;
+            if (symbols.contains(t.key)) {
+                shown = replace_all(t.text, symbols.at(t.key), "(" + num(std::fabs(value)) + ")");
+            } else {
+                shown = "(" + num(std::fabs(v)) + ")";
+            }
+            append(v < 0, shown);
+        } else {
+            append(t.coef < 0, t.text);
+        }
+    }
+    for (const KnownTerm& t : eq.terms_k) append(t.value < 0, t.text);
+
+    if (out.empty()) out = "0";
+    return out + " = 0";
+}
+
+Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
+                  const KeySymbols& symbols, std::string_view unit_latex,
+                  std::optional<int> number) {
+    Presented result;
+    result.lines.push_back(schema::Equation{eq.governing, number, "governing", eq.highlights});
+    result.lines.push_back(
+        schema::Equation{expr(eq, known, symbols), std::nullopt, "substituted", eq.highlights});
+
+    const double coef = eq.coefs.at(target);
+    double substituted = 0.0;
+    for (const auto& [key, c] : eq.coefs) {
+        if (key != target && known.contains(key)) substituted += c * known.at(key);
+    }
+    const double constant = eq.constant() + substituted;
+
+    const std::string& sym = symbols.at(target);
+    const std::string lhs = term(coef, sym, true);
+    const auto simplified = [&result](std::string latex) {
+        result.lines.push_back(schema::Equation{std::move(latex), std::nullopt, "simplified", {}});
+    };
+
+    if (std::fabs(constant) > SHOWN) {
+        simplified(lhs + (constant > 0 ? " + " : " - ") + num(std::fabs(constant)) + " = 0");
+    }
+    const double rhs = -constant;
+    if (std::fabs(std::fabs(coef) - 1.0) > TINY) {
+        simplified(lhs + " = " + num(rhs));
+        simplified(sym + " = \\frac{" + num(rhs) + "}{" + num(coef) + "}");
+    }
+    result.value = rhs / coef;
+    result.answer = sym + " = " + num(result.value) + "\\ " + std::string(unit_latex);
+    result.lines.push_back(schema::Equation{result.answer, std::nullopt, "result", {}});
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Solving order and simultaneous solution
+
+Order greedy_order(const std::vector<LinEq>& pool, const std::vector<std::string>& unknown_keys) {
+    static constexpr std::string_view KINDS[] = {"M", "Fy", "Fx"};
+
+    Order result;
+    std::unordered_set<std::string> determined;
+    std::vector<bool> used(pool.size(), false);
+    bool progress = true;
+
+    while (progress && determined.size() < unknown_keys.size()) {
+        progress = false;
+        for (std::string_view kind : KINDS) {
+            for (std::size_t i = 0; i < pool.size() && !progress; ++i) {
+                const LinEq& eq = pool[i];
+                if (used[i] || eq.kind != kind) continue;
+                const std::string* open = nullptr;
+                int open_count = 0;
+                for (const auto& [key, c] : eq.coefs) {
+                    if (determined.contains(key) || !(std::fabs(c) > TINY)) continue;
+                    if (++open_count == 1) open = &key;
+                }
+                if (open_count != 1) continue;
+                result.order.push_back({eq, *open});
+                determined.insert(*open);
+                used[i] = true;
+                progress = true;
+            }
+            if (progress) break;  // the next pass starts again with "M"
+        }
+    }
+
+    for (const std::string& key : unknown_keys) {
+        if (!determined.contains(key)) result.open.push_back(key);
+    }
+    return result;
+}
+
+Simultaneous solve_simultaneous(const std::vector<LinEq>& pool,
+                                const std::vector<std::string>& keys, const KeyValues& known) {
+    using core::linalg::Index;
+    using core::linalg::Matrix;
+    using core::linalg::Vector;
+
+    const std::size_t n = keys.size();
+    const auto as_matrix = [n](const std::vector<std::vector<double>>& rows) {
+        Matrix m(static_cast<Index>(rows.size()), static_cast<Index>(n));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t k = 0; k < n; ++k) {
+                m(static_cast<Index>(r), static_cast<Index>(k)) = rows[r][k];
+            }
+        }
+        return m;
+    };
+
+    Simultaneous result;
+    std::vector<std::vector<double>> rows;
+    std::vector<double> rhs;
+
+    for (const LinEq& eq : pool) {
+        if (rows.size() == n) break;
+
+        std::vector<double> row;
+        row.reserve(n);
+        for (const std::string& key : keys) row.push_back(eq.coefs.get(key, 0.0));
+        if (std::none_of(row.begin(), row.end(), [](double v) { return std::fabs(v) > TINY; })) {
+            continue;  // does not involve the open keys
+        }
+
+        // Accepted only when it raises the numerical rank: the accepted rows
+        // always have full row rank.
+        rows.push_back(std::move(row));
+        if (core::linalg::matrix_rank(as_matrix(rows)) < static_cast<Index>(rows.size())) {
+            rows.pop_back();
+            continue;
+        }
+
+        double substituted = 0.0;
+        for (const auto& [key, c] : eq.coefs) {
+            if (known.contains(key)) substituted += c * known.at(key);
+        }
+        rhs.push_back(-(eq.constant() + substituted));
+        result.chosen.push_back(eq);
+    }
+
+    if (rows.size() < n) throw core::ValueError("insufficient equations");
+
+    Vector b(static_cast<Index>(n));
+    for (std::size_t r = 0; r < n; ++r) b(static_cast<Index>(r)) = rhs[r];
+    const Vector x = core::linalg::solve(as_matrix(rows), b);
+    for (std::size_t k = 0; k < n; ++k) {
+        result.solution.insert_or_assign(keys[k], x(static_cast<Index>(k)));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Polynomial typesetting
+
+std::string poly_latex(const post::polynomial::Poly& p, std::string_view var, int decimals) {
+    std::string out;
+    bool first = true;
+    const std::vector<double>& c = p.c();
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const double coef = c[k];
+        if (std::fabs(coef) < POLY_TINY) continue;
+        std::string symbol;
+        if (k == 1) {
+            symbol = std::string(var);
+        } else if (k >= 2) {
+            symbol =
+                std::string(var) + "^{" + core::num::integer(static_cast<std::int64_t>(k)) + "}";
+        }
+        if (!symbol.empty()) {
+            out += term(coef, symbol, first, decimals);
+        } else if (first) {
+            out += num(coef, decimals);
+        } else {
+            out += (coef > 0 ? " + " : " - ") + num(std::fabs(coef), decimals);
+        }
+        first = false;
+    }
+    return out.empty() ? "0" : out;
+}
+
+}  // namespace solution::equations

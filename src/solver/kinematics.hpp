@@ -1,0 +1,78 @@
+// Kinematics of a plane structure for the classical displacement methods and
+// the classification: pruning of free cantilevers and overhangs, and the
+// sway modes of the remaining structure with axially rigid members.
+//
+// Every operation reads the model only and returns new values.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ordered_map.hpp"
+#include "model/structure.hpp"
+
+namespace solver::kinematics {
+
+// ---------------------------------------------------------------------------
+// Cantilever pruning
+
+// A member taken away as a free cantilever: it hangs on the remaining
+// structure by joint `root`; `tip` is its other, free end.
+struct Cantilever {
+    int member = 0;
+    int root = 0;
+    int tip = 0;
+
+    bool operator==(const Cantilever&) const = default;
+};
+
+// Removes free cantilevers one at a time, from the free ends inward.  A
+// member is removable when one end (the tip; end j is tried before end i)
+// is used by no other remaining member and carries no support, and its other
+// end (the root) is used by at least one other remaining member; the first
+// removable member in model order goes, then the joint degrees are counted
+// afresh.  So every connected group keeps at least one member, and the tip
+// of each listed member is either a joint of no other member or the root of
+// members listed before it.
+//
+// Returns the pruned model (the members that remain, in model order, and only
+// the member loads on them; everything else unchanged) and the removals in
+// their order.  When nothing is removed the given model itself comes back.
+// No loads are moved: the caller applies the removed parts' end actions at
+// their roots.
+std::pair<model::structure::ModelPtr, std::vector<Cantilever>> prune_cantilevers(
+    const model::structure::ModelPtr& model);
+
+// ---------------------------------------------------------------------------
+// Sway modes
+
+// One independent joint-translation pattern with every member axially rigid.
+struct SwayMode {
+    // Joint id → (ux, uy) in global axes for a unit amplitude; every joint
+    // that a member uses, in the model's joint order.  Magnitudes below
+    // 1e-12 are exactly 0.0.
+    core::OrderedMap<int, std::pair<double, double>> translations{};
+    // Member id → chord rotation, counter-clockwise positive, per unit
+    // amplitude; every member in model order.
+    core::OrderedMap<int, double> psi{};
+    // "ux@<joint>" or "uy@<joint>": the translation that is this mode's
+    // pivot (exactly 1 here and exactly 0 in the other modes of the list).
+    std::string reference{};
+
+    bool operator==(const SwayMode&) const = default;
+};
+
+// The sway modes of the model: the null space of the support constraints
+// (a "fixed" or "pin" support holds both translations, any other kind the
+// one along its direction; released components are not consulted) together
+// with one no-stretch constraint per member, brought to reduced row-echelon
+// form, so each mode has its own pivot translation 1 and the other modes'
+// pivots 0.  Ordered by pivot (joint order, ux before uy).  Joint rotations
+// and moment releases play no part.
+//
+// A member naming a joint the model lacks: core::KeyError.  A zero-length
+// member when at least one mode exists: core::ZeroDivisionError.
+std::vector<SwayMode> sway_modes(const model::structure::StructuralModel& model);
+
+}  // namespace solver::kinematics
