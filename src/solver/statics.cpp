@@ -1,0 +1,542 @@
+#include "solver/statics.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <numbers>
+#include <unordered_map>
+
+#include "core/numtext.hpp"
+
+namespace solver::statics {
+
+namespace ms = model::structure;
+namespace la = core::linalg;
+using post::polynomial::Piecewise;
+using post::polynomial::Poly;
+
+namespace {
+
+[[noreturn]] void fail() { throw StaticsError(std::string(STATICS_MESSAGE)); }
+
+// Calls f(x0, x1, piece) for each interval of a piecewise field, pairing the
+// consecutive breaks with the pieces in order and stopping at the shorter of
+// the two runs.
+template <typename F>
+void for_each_piece(const Piecewise& field, F&& f) {
+    const std::vector<double>& br = field.breaks();
+    const std::vector<Poly>& pieces = field.pieces();
+    const std::size_t n_intervals = br.empty() ? 0 : br.size() - 1;
+    const std::size_t n = std::min(n_intervals, pieces.size());
+    for (std::size_t k = 0; k < n; ++k) f(br[k], br[k + 1], pieces[k]);
+}
+
+// Position of each joint in the list of used joints.
+using JointIndex = std::unordered_map<int, Index>;
+
+Index joint_position(const JointIndex& index, int node_id) {
+    const auto it = index.find(node_id);
+    if (it == index.end()) throw core::KeyError(core::num::integer(node_id));
+    return it->second;
+}
+
+Index column_of(const std::map<MemberColumn, Index>& col_index, const std::string& comp,
+                int member_id) {
+    const auto it = col_index.find(MemberColumn{comp, member_id});
+    if (it == col_index.end()) throw core::KeyError(core::num::integer(member_id));
+    return it->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Member end-action relations
+
+LoadSums load_sums(const LocalLoads& ll) {
+    double sx = 0.0;
+    double sy = 0.0;
+    for (const auto& p : ll.points) sx += p.px;
+    for (const auto& p : ll.points) sy += p.py;
+    double moment_points = 0.0;
+    for (const auto& p : ll.points) moment_points += p.py * p.x;
+    double moment_couples = 0.0;
+    for (const auto& cp : ll.couples) moment_couples += cp.C;
+    double mi = moment_points + moment_couples;
+
+    for_each_piece(ll.qx, [&](double x0, double x1, const Poly& q) {
+        const Poly Q = q.integral();
+        sx += Q(x1) - Q(x0);
+    });
+    const Poly x_poly = Poly::of(0.0, 1.0);
+    for_each_piece(ll.qy, [&](double x0, double x1, const Poly& q) {
+        const Poly Q = q.integral();
+        sy += Q(x1) - Q(x0);
+        const Poly Qx = (q * x_poly).integral();
+        mi += Qx(x1) - Qx(x0);
+    });
+    return {sx, sy, mi};
+}
+
+EndActions end_j_from_i(const LocalLoads& ll, double N_i, double V_i, double M_i) {
+    const LoadSums s = load_sums(ll);
+    const double N_j = (-N_i) - s.sx;
+    const double V_j = (-V_i) - s.sy;
+    const double M_j = ((-M_i) - V_j * ll.L) - s.mi;
+    return {N_j, V_j, M_j};
+}
+
+std::pair<double, double> shears_from_end_moments(const LocalLoads& ll, double M_i, double M_j) {
+    const LoadSums s = load_sums(ll);
+    if (ll.L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    const double V_j = -((M_i + M_j) + s.mi) / ll.L;
+    const double V_i = (-V_j) - s.sy;
+    return {V_i, V_j};
+}
+
+Eigen::Matrix2d _rot(double c, double s) {
+    Eigen::Matrix2d R;
+    R(0, 0) = c;
+    R(0, 1) = -s;
+    R(1, 0) = s;
+    R(1, 1) = c;
+    return R;
+}
+
+// ---------------------------------------------------------------------------
+// Equilibrium matrix
+
+DeterminateResult solve_determinate(const ms::StructuralModel& model, std::string_view kind,
+                                    const StaticsOptions& options) {
+    // Moment arguments: conditions on members whose two end moments are
+    // known are dropped.
+    const KnownMoments& known = options.known_moments;
+    EndMoments end_moments;
+    for (const auto& [key, value] : options.end_moments) {
+        if (!known.contains(key.first)) end_moments.insert_or_assign(key, value);
+    }
+
+    // Joints and equations per joint.
+    const std::vector<int> used = model.used_node_ids();
+    JointIndex index;
+    for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
+    const Index per = kind == "truss" ? 2 : 3;
+
+    // Member columns.
+    std::vector<MemberColumn> cols;
+    for (const ms::Member& m : model.members()) {
+        if (per == 2 || known.contains(m.id())) {
+            cols.emplace_back("N", m.id());
+        } else {
+            cols.emplace_back("N", m.id());
+            cols.emplace_back("V", m.id());
+            cols.emplace_back("M", m.id());
+        }
+    }
+
+    // Reaction columns.
+    std::vector<ReactionColumn> reaction_cols;
+    for (const ms::Support& sup : model.supports()) {
+        if (!index.contains(sup.node())) continue;
+        for (const std::string& comp : sup.components()) {
+            if (per == 2 && comp == "Mz") continue;
+            reaction_cols.emplace_back(sup.node(), comp);
+        }
+    }
+
+    const Index n_member_cols = static_cast<Index>(cols.size());
+    const Index ncol = n_member_cols + static_cast<Index>(reaction_cols.size());
+    std::map<MemberColumn, Index> col_index;
+    for (Index k = 0; k < n_member_cols; ++k) col_index[cols[static_cast<std::size_t>(k)]] = k;
+    const Index n_joint_rows = per * static_cast<Index>(used.size());
+    Matrix A = Matrix::Zero(n_joint_rows, ncol);
+    Vector b = Vector::Zero(n_joint_rows);
+    MemberLoadsMap lls;
+
+    // Member contributions to the joint rows.
+    for (const ms::Member& m : model.members()) {
+        const ms::Geometry g = model.geometry(m);
+        const double L = g.L;
+        const double c = g.c;
+        const double s = g.s;
+        const Eigen::Matrix2d R = _rot(c, s);
+        const Index ki = joint_position(index, m.i());
+        const Index kj = joint_position(index, m.j());
+
+        if (per == 2) {
+            // Truss: the member's tension pulls end i towards end j and end j
+            // towards end i.
+            const Index k = column_of(col_index, "N", m.id());
+            A(2 * ki, k) += c;
+            A(2 * ki + 1, k) += s;
+            A(2 * kj, k) += -c;
+            A(2 * kj + 1, k) += -s;
+            continue;
+        }
+
+        lls.insert_or_assign(m.id(), loads::local_loads(model, m.id()));
+        const LocalLoads& ll = lls.at(m.id());
+        const LoadSums ls = load_sums(ll);
+        const Index ri = 3 * ki;
+        const Index rj = 3 * kj;
+
+        if (const auto kn = known.find(m.id()); kn != known.end()) {
+            // Known end moments: only N_i is unknown; the shears and moments
+            // go to the right-hand side.
+            const auto [M_i, M_j] = kn->second;
+            const auto [V_i, V_j] = shears_from_end_moments(ll, M_i, M_j);
+            const Index kN = column_of(col_index, "N", m.id());
+            A(ri, kN) += -R(0, 0);
+            A(ri + 1, kN) += -R(1, 0);
+            b(ri) += -s * V_i;
+            b(ri + 1) += c * V_i;
+            b(ri + 2) += M_i;
+            A(rj, kN) += R(0, 0);
+            A(rj + 1, kN) += R(1, 0);
+            b(rj) += -c * ls.sx - s * V_j;
+            b(rj + 1) += -s * ls.sx + c * V_j;
+            b(rj + 2) += M_j;
+            continue;
+        }
+
+        // Ordinary frame member: unknowns N_i, V_i, M_i.  The member pushes
+        // on each end joint with the opposite of its end action there; at
+        // end j those are written through the end-i unknowns.
+        const Index kN = column_of(col_index, "N", m.id());
+        const Index kV = column_of(col_index, "V", m.id());
+        const Index kM = column_of(col_index, "M", m.id());
+        A(ri, kN) += -R(0, 0);
+        A(ri, kV) += -R(0, 1);
+        A(ri + 1, kN) += -R(1, 0);
+        A(ri + 1, kV) += -R(1, 1);
+        A(ri + 2, kM) += -1.0;
+        A(rj, kN) += R(0, 0);
+        A(rj, kV) += R(0, 1);
+        A(rj + 1, kN) += R(1, 0);
+        A(rj + 1, kV) += R(1, 1);
+        b(rj) += -(c * ls.sx - s * ls.sy);
+        b(rj + 1) += -(s * ls.sx + c * ls.sy);
+        A(rj + 2, kV) += -L;
+        A(rj + 2, kM) += 1.0;
+        b(rj + 2) += ls.sy * L - ls.mi;
+    }
+
+    // Joint loads: moved to the right-hand side.
+    auto apply_joint_load = [&](int node, double fx, double fy, double mz) {
+        const auto it = index.find(node);
+        if (it == index.end()) return;
+        const Index k = it->second;
+        b(per * k) -= fx;
+        b(per * k + 1) -= fy;
+        if (per == 3) b(3 * k + 2) -= mz;
+    };
+    for (const ms::NodalLoad& ld : model.nodal_loads()) apply_joint_load(ld.node(), ld.fx(), ld.fy(), ld.mz());
+    for (const auto& [node, f] : options.extra_nodal) apply_joint_load(node, f[0], f[1], f[2]);
+
+    // Reaction entries.
+    for (std::size_t k = 0; k < reaction_cols.size(); ++k) {
+        const auto& [node, comp] = reaction_cols[k];
+        const Index col = n_member_cols + static_cast<Index>(k);
+        const Index p = joint_position(index, node);
+        if (comp == "Rx") {
+            A(per * p, col) = 1.0;
+        } else if (comp == "Ry") {
+            A(per * p + 1, col) = 1.0;
+        } else if (comp == "Mz") {
+            A(3 * p + 2, col) = 1.0;
+        } else {
+            const double theta = model.support_at(node)->angle_deg() * (std::numbers::pi / 180.0);
+            A(per * p, col) = std::cos(theta);
+            A(per * p + 1, col) = std::sin(theta);
+        }
+    }
+
+    // Condition rows (frames only): released ends, then prescribed moments.
+    std::vector<Vector> extra_rows;
+    std::vector<double> extra_b;
+    if (per == 3) {
+        for (const ms::Member& m : model.members()) {
+            if (known.contains(m.id())) continue;
+            const LocalLoads& ll = lls.at(m.id());
+            const LoadSums ls = load_sums(ll);
+            const bool rel_i = m.release_i() || m.role() == "truss";
+            const bool rel_j = m.release_j() || m.role() == "truss";
+            if (rel_i) {
+                Vector row = Vector::Zero(ncol);
+                row(column_of(col_index, "M", m.id())) = 1.0;
+                extra_rows.push_back(std::move(row));
+                extra_b.push_back(0.0);
+            }
+            if (rel_j) {
+                Vector row = Vector::Zero(ncol);
+                row(column_of(col_index, "M", m.id())) = -1.0;
+                row(column_of(col_index, "V", m.id())) = ll.L;
+                extra_rows.push_back(std::move(row));
+                extra_b.push_back(-(ls.sy * ll.L - ls.mi));
+            }
+        }
+        for (const auto& [key, value] : end_moments) {
+            const int mid = key.first;
+            const LocalLoads& ll = lls.at(mid);
+            const LoadSums ls = load_sums(ll);
+            Vector row = Vector::Zero(ncol);
+            if (key.second == "i") {
+                row(column_of(col_index, "M", mid)) = 1.0;
+                extra_rows.push_back(std::move(row));
+                extra_b.push_back(value);
+            } else {
+                row(column_of(col_index, "M", mid)) = -1.0;
+                row(column_of(col_index, "V", mid)) = ll.L;
+                extra_rows.push_back(std::move(row));
+                extra_b.push_back(value - (ls.sy * ll.L - ls.mi));
+            }
+        }
+    }
+
+    // Stacking: joint rows first, then the condition rows in their order.
+    if (!extra_rows.empty()) {
+        const Index n_extra = static_cast<Index>(extra_rows.size());
+        Matrix stacked(n_joint_rows + n_extra, ncol);
+        stacked.topRows(n_joint_rows) = A;
+        Vector rhs(n_joint_rows + n_extra);
+        rhs.head(n_joint_rows) = b;
+        for (Index r = 0; r < n_extra; ++r) {
+            stacked.row(n_joint_rows + r) = extra_rows[static_cast<std::size_t>(r)].transpose();
+            rhs(n_joint_rows + r) = extra_b[static_cast<std::size_t>(r)];
+        }
+        A = std::move(stacked);
+        b = std::move(rhs);
+    }
+
+    // Minimum-norm least squares; singular values not greater than
+    // eps·max(rows, columns)·σmax count as zero.
+    const double rcond = la::eps * static_cast<double>(std::max(A.rows(), ncol));
+    const la::LstsqResult ls = la::lstsq(A, b, rcond);
+    Vector x = ls.x;
+    const Index rank = ls.rank;
+
+    const bool prescribed = !known.empty() || !end_moments.empty();
+    if (rank < ncol) {
+        if (!prescribed || per == 2) fail();
+        x = _axially_compatible(model, A, x, rank, cols, reaction_cols, lls);
+    }
+
+    // Residual check, absolute below a right-hand side of 1 and relative
+    // above.
+    double residual = 0.0;
+    double scale = 1.0;
+    if (b.size() > 0) {
+        residual = (A * x - b).cwiseAbs().maxCoeff();
+        scale = std::max(1.0, b.cwiseAbs().maxCoeff());
+    }
+    if (options.check && residual > options.tol * scale) fail();
+
+    DeterminateResult out;
+    out.residual = residual / scale;
+
+    for (std::size_t k = 0; k < reaction_cols.size(); ++k) {
+        const auto& [node, comp] = reaction_cols[k];
+        result::ReactionEntry entry{node, comp, x(n_member_cols + static_cast<Index>(k)), {}};
+        if (comp == "Rn") entry.angle_deg = model.support_at(node)->angle_deg();
+        out.reactions.push_back(std::move(entry));
+    }
+
+    for (const ms::Member& m : model.members()) {
+        if (per == 2) {
+            const double N = x(column_of(col_index, "N", m.id()));
+            out.axial.insert_or_assign(m.id(), N);
+            out.end_forces.insert_or_assign(m.id(), result::EndForces{-N, 0.0, 0.0, N, 0.0, 0.0});
+            continue;
+        }
+        const LocalLoads& ll = lls.at(m.id());
+        double N_i = 0.0;
+        double V_i = 0.0;
+        double M_i = 0.0;
+        if (const auto kn = known.find(m.id()); kn != known.end()) {
+            N_i = x(column_of(col_index, "N", m.id()));
+            M_i = kn->second.first;
+            V_i = shears_from_end_moments(ll, kn->second.first, kn->second.second).first;
+        } else {
+            N_i = x(column_of(col_index, "N", m.id()));
+            V_i = x(column_of(col_index, "V", m.id()));
+            M_i = x(column_of(col_index, "M", m.id()));
+        }
+        const EndActions j = end_j_from_i(ll, N_i, V_i, M_i);
+        out.end_forces.insert_or_assign(m.id(), result::EndForces{N_i, V_i, M_i, j.N, j.V, j.M});
+        out.axial.insert_or_assign(m.id(), -N_i);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Axially compatible solution
+
+core::OrderedMap<int, double> axial_rigidities(const ms::StructuralModel& model) {
+    const auto& members = model.members();
+    const bool real = std::all_of(members.begin(), members.end(),
+                                  [](const ms::Member& m) { return m.has_EI(); });
+    core::OrderedMap<int, double> out;
+    for (const ms::Member& m : members) {
+        if (real) {
+            const double A = (m.A().has_value() && *m.A() != 0.0) ? *m.A() : 1.0;
+            out.insert_or_assign(m.id(), *m.E() * A);
+        } else {
+            out.insert_or_assign(m.id(), 1.0);
+        }
+    }
+    return out;
+}
+
+double _axial_load_integral(const LocalLoads& ll) {
+    const double L = ll.L;
+    double total = 0.0;
+    const Poly lever = Poly::of(L, -1.0);
+    for_each_piece(ll.qx, [&](double x0, double x1, const Poly& q) {
+        const Poly P = (q * lever).integral();
+        total += P(x1) - P(x0);
+    });
+    for (const auto& p : ll.points) total += p.px * (L - p.x);
+    return total;
+}
+
+Vector _axially_compatible(const ms::StructuralModel& model, const Matrix& A, const Vector& x,
+                           Index rank, const std::vector<MemberColumn>& cols,
+                           const std::vector<ReactionColumn>& reaction_cols,
+                           const MemberLoadsMap& lls) {
+    const Index n = A.cols();
+    const Index n_free = n - rank;
+    const la::Svd dec = la::svd(A, true);
+    const Matrix Z = dec.Vt.bottomRows(n_free).transpose();
+
+    // Columns a free self-stress state may move: axial forces and force
+    // reactions.
+    const Index n_member_cols = static_cast<Index>(cols.size());
+    std::vector<Index> axial;
+    std::vector<bool> allowed(static_cast<std::size_t>(n), false);
+    for (Index c = 0; c < n_member_cols; ++c) {
+        if (cols[static_cast<std::size_t>(c)].first == "N") {
+            axial.push_back(c);
+            allowed[static_cast<std::size_t>(c)] = true;
+        }
+    }
+    for (std::size_t k = 0; k < reaction_cols.size(); ++k) {
+        if (reaction_cols[k].second != "Mz")
+            allowed[static_cast<std::size_t>(n_member_cols) + k] = true;
+    }
+    double worst = 0.0;
+    for (Index c = 0; c < n; ++c) {
+        if (allowed[static_cast<std::size_t>(c)]) continue;
+        for (Index k = 0; k < n_free; ++k) worst = std::max(worst, std::abs(Z(c, k)));
+    }
+    if (worst > 1e-08) fail();
+
+    const core::OrderedMap<int, double> EA = axial_rigidities(model);
+    const Index na = static_cast<Index>(axial.size());
+    Vector weight(na);
+    Vector load(na);
+    Matrix Zn(na, n_free);
+    Vector x_axial(na);
+    for (Index k = 0; k < na; ++k) {
+        const Index c = axial[static_cast<std::size_t>(k)];
+        const int mid = cols[static_cast<std::size_t>(c)].second;
+        const double ea = EA.at(mid);
+        const double L = model.geometry(model.member(mid)).L;
+        weight(k) = L / ea;
+        load(k) = _axial_load_integral(lls.at(mid)) / ea;
+        Zn.row(k) = Z.row(c);
+        x_axial(k) = x(c);
+    }
+
+    // Stationarity of Σ ∫ N²/EA dx in the free coefficients.
+    const Matrix H = Zn.transpose() * (weight.asDiagonal() * Zn);
+    const Vector g = Zn.transpose() * (weight.cwiseProduct(x_axial) + load);
+    const double rcond = la::eps * static_cast<double>(n_free);
+    const Vector coeff = la::lstsq(H, -g, rcond).x;
+    return x + Z * coeff;
+}
+
+// ---------------------------------------------------------------------------
+// Cantilever root action
+
+std::array<double, 3> cantilever_root_action(const ms::StructuralModel& model, int member_id,
+                                             int root, int tip,
+                                             const std::array<double, 3>& tip_extra) {
+    const ms::Member& m = model.member(member_id);
+    const LocalLoads ll = loads::local_loads(model, member_id);
+    const ms::Geometry g = model.geometry(m);
+    const double c = g.c;
+    const double s = g.s;
+    const ms::Node& tip_node = model.node(tip);
+    const ms::Node& root_node = model.node(root);
+    const double xr = root_node.x();
+    const double yr = root_node.y();
+    const double xt = tip_node.x();
+    const double yt = tip_node.y();
+
+    double fx = 0.0;
+    double fy = 0.0;
+    double mz = 0.0;
+
+    // Joint loads at the tip.
+    for (const ms::NodalLoad& ld : model.nodal_loads_at(tip)) {
+        fx += ld.fx();
+        fy += ld.fy();
+        mz += ld.mz() + (xt - xr) * ld.fy() - (yt - yr) * ld.fx();
+    }
+
+    // Actions already carried to the tip.
+    const auto [tx, ty, tm] = tip_extra;
+    fx += tx;
+    fy += ty;
+    mz += tm + (xt - xr) * ty - (yt - yr) * tx;
+
+    const ms::Node& i_node = model.node(m.i());
+    const double xi = i_node.x();
+    const double yi = i_node.y();
+
+    // Point loads, turned to global components at their global positions.
+    for (const auto& p : ll.points) {
+        const double gx = p.px * c - p.py * s;
+        const double gy = p.px * s + p.py * c;
+        const double X = xi + p.x * c;
+        const double Y = yi + p.x * s;
+        fx += gx;
+        fy += gy;
+        mz += (X - xr) * gy - (Y - yr) * gx;
+    }
+
+    // Couples act the same wherever they are.
+    for (const auto& cp : ll.couples) mz += cp.C;
+
+    // Transverse distributed load: exact resultant and first moment about
+    // end i of each piece.
+    const Poly x_poly = Poly::of(0.0, 1.0);
+    for_each_piece(ll.qy, [&](double x0, double x1, const Poly& q) {
+        const Poly Q = q.integral();
+        const Poly Qx = (q * x_poly).integral();
+        const double W = Q(x1) - Q(x0);
+        const double Wx = Qx(x1) - Qx(x0);
+        if (std::abs(W) < 1e-15 && std::abs(Wx) < 1e-15) return;
+        const double gx = -W * s;
+        const double gy = W * c;
+        fx += gx;
+        fy += gy;
+        mz += (xi - xr) * gy - (yi - yr) * gx + Wx * (c * c + s * s);
+    });
+
+    // Axial distributed load: along the axis through end i, so no first
+    // moment about end i.
+    for_each_piece(ll.qx, [&](double x0, double x1, const Poly& q) {
+        const Poly Q = q.integral();
+        const double W = Q(x1) - Q(x0);
+        const double gx = W * c;
+        const double gy = W * s;
+        fx += gx;
+        fy += gy;
+        mz += (xi - xr) * gy - (yi - yr) * gx;
+    });
+
+    return {fx, fy, mz};
+}
+
+}  // namespace solver::statics
