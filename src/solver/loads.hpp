@@ -98,7 +98,7 @@ struct LocalLoads {
 // The intensity w(x) of a distributed member load ("linear" or "parabolic")
 // on [a, b], as a magnitude along the load's own direction.  Meaningful on
 // [a, b] only.  A load without an end `b` takes b = a.  A "parabolic" load
-// of zero length (b = a) has no intensity: core::ValueError.
+// of zero length (b = a) carries nothing: the zero polynomial.
 Poly intensity_poly(const model::structure::MemberLoad& load);
 
 // (magnitude, centroid): for a "point" load (p, a) unchanged; for a

@@ -113,11 +113,25 @@ TEST(MemberResponse, DeflectionFieldInMillimetres) {
     EXPECT_NEAR(r->evaluate(L), 0.0, 1e-9);
     EXPECT_NEAR(r->evaluate(L + 1.0), r->evaluate(L), 0.0);
 
+    // The plot samples are scaled like the evaluator: 64 per curved piece on
+    // [0, 2] and [2, 6], each 1000 × the closed-form deflection in metres.
+    auto deflection = [&](double s) {
+        const double bb = L - a;
+        const double uniform = -b.w * s * (L * L * L - 2 * L * s * s + s * s * s) / (24.0 * b.EI);
+        const double point = s <= a ? -b.P * bb * s * (L * L - bb * bb - s * s) / (6.0 * L * b.EI)
+                                    : -b.P * a * (L - s) * (2 * L * s - s * s - a * a) / (6.0 * b.EI * L);
+        return uniform + point;
+    };
+    ASSERT_EQ(r->samples.size(), 128u);
+    for (const auto& [sx, sv] : r->samples) EXPECT_NEAR(sv, 1000.0 * deflection(sx), 1e-9) << sx;
+
     // Unit stiffness: unscaled with a unit that says so.
     b.result.record["displacements_real"] = false;
     const auto unit_ei = build_member_response(b.model, b.result, 3, "deflection");
     EXPECT_EQ(unit_ei->unit, "kN·m³ / EI");
     EXPECT_NEAR(unit_ei->evaluate(x), exact, 1e-12);
+    ASSERT_EQ(unit_ei->samples.size(), 128u);
+    EXPECT_NEAR(unit_ei->samples[100].second, deflection(unit_ei->samples[100].first), 1e-12);
     b.result.structure_type = "truss";
     EXPECT_EQ(build_member_response(b.model, b.result, 3, "deflection")->unit, "kN·m / EA");
     b.result.record["displacements_real"] = true;

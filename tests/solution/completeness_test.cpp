@@ -31,6 +31,22 @@ TEST(Completeness, TablesHoldTheirTypesInOrder) {
     EXPECT_EQ(REQUIRED().at("truss").size(), 10u);
     EXPECT_EQ(REQUIRED().at("cable").size(), 7u);
     EXPECT_EQ(FORBIDDEN().at("truss"), (GateList{"sfd", "bmd"}));
+    EXPECT_EQ(FORBIDDEN().size(), 1u);
+}
+
+TEST(Completeness, RequiredGateNamesOfFramesTrussesAndCables) {
+    // The builders set these exact names; a misspelt one would never be met.
+    EXPECT_EQ(REQUIRED().at("frame"),
+              (GateList{"structural_diagram", "fbd", "reactions", "member_forces", "afd", "sfd",
+                        "bmd", "displacements", "deformed_shape", "verification",
+                        "final_answers"}));
+    EXPECT_EQ(REQUIRED().at("truss"),
+              (GateList{"structural_diagram", "fbd", "reactions", "member_axial_forces",
+                        "tc_classification", "member_force_diagram", "joint_deflection",
+                        "deformed_shape", "verification", "final_answers"}));
+    EXPECT_EQ(REQUIRED().at("cable"),
+              (GateList{"structural_diagram", "fbd", "reactions", "tension", "shape",
+                        "verification", "final_answers"}));
 }
 
 TEST(Completeness, FullBeamIsCompleteAndAMissingGateIsNot) {

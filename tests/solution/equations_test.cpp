@@ -287,6 +287,9 @@ TEST(KnownForces, MemberLoadsInGlobalAxes) {
         {"sideways", ms::MemberLoad(1, 1, "linear", 1.0, 3.0, 1.0, 0.0, 0.0, 2.0, 2.0), 2.0, 4.0,
          0.0, 0.0},
         {"self-cancelling", linear_load(1, 1, 0.0, 2.0, 2.0, -2.0), 1.0, 0.0, 0.0, 0.0},
+        // −4 → 6 kN/m over [0, 4]: W = 1·4 = 4, first moment −4·16/2 + 10·16/3
+        // = 64/3, so the centroid 16/3 lies beyond b.
+        {"sign change", linear_load(1, 1, 0.0, 4.0, -4.0, 6.0), 16.0 / 3.0, 0.0, -4.0, 0.0},
         {"past the end", linear_load(1, 1, 5.0, 9.0, 3.0, 3.0), 7.0, 0.0, -12.0, 0.0},
         {"couple", ms::MemberLoad(1, 1, "moment", 2.0, std::nullopt, 0.0, -1.0, -7.0), 2.0, 0.0,
          0.0, -7.0},
@@ -621,6 +624,13 @@ TEST(Present, CoefficientAndConstantForms) {
          -1e-10 / 6.0,
          "B_y = 0\\ \\mathrm{kN}"},
         {6.0, -0.0, {"6.00B_y = 0", "B_y = \\frac{0}{6.00}"}, 0.0, "B_y = 0\\ \\mathrm{kN}"},
+        // A stored coefficient inside the noise floor is written as 0 while
+        // the value is the true quotient 1 / 5e-10 = 2e9.
+        {5e-10,
+         -1.0,
+         {"0B_y - 1.00 = 0", "0B_y = 1.00", "B_y = \\frac{1.00}{0}"},
+         2e9,
+         "B_y = 2.000 \\times 10^{9}\\ \\mathrm{kN}"},
     };
     for (const Case& c : cases) {
         LinEq eq{"M",
@@ -1042,6 +1052,10 @@ TEST(PolyLatex, Table) {
     EXPECT_EQ(poly_latex(Poly::of(0.0, 0.006), "x", 3), "0.006x");
     EXPECT_EQ(poly_latex(Poly::of(0.0, 0.006), "x", 2), "6.000 \\times 10^{-3}x");
     EXPECT_EQ(poly_latex(Poly::of(5e-11, 0.006), "x", 12), "0.006000000000x");
+    // With an empty variable the first power has no symbol either: a later
+    // bare number takes its own sign.
+    EXPECT_EQ(poly_latex(Poly::of(2.0, -3.0), ""), "2.00 - 3.00");
+    EXPECT_EQ(poly_latex(Poly::of(2.0, 0.5), ""), "2.00 + 0.50");
 }
 
 }  // namespace

@@ -232,6 +232,25 @@ TEST(LocalLoadsBuild, PointsAndCouplesAreSortedAsTuples) {
     EXPECT_EQ(ll.qy.breaks(), (std::vector<double>{0.0, 6.0}));
 }
 
+TEST(LocalLoadsBuild, PointsAtOnePositionCompareByPxBeforePy) {
+    // Load 21: px = 3, py = −9; load 22: px = −3, py = 0.  The x' component
+    // decides before the y' component.
+    const auto m = one_member(0, 0, 6, 0, {point(21, 2.0, 3.0, 1.0, -3.0), point(22, 2.0, 3.0, -1.0, 0.0)});
+    const LocalLoads ll = ld::local_loads(m, 10);
+    ASSERT_EQ(ll.points.size(), 2u);
+    EXPECT_EQ(ll.points[0].load_id, 22);
+    EXPECT_EQ(ll.points[1].load_id, 21);
+
+    // An upward load has px = −0.0 and a downward one px = +0.0: equal
+    // components, so py orders them (−5 before 10), whatever the sign of zero.
+    const auto z = one_member(0, 0, 6, 0, {point(31, 1.0, -10.0), point(32, 1.0, 5.0)});
+    const LocalLoads lz = ld::local_loads(z, 10);
+    ASSERT_EQ(lz.points.size(), 2u);
+    EXPECT_TRUE(std::signbit(lz.points[1].px) || std::signbit(lz.points[0].px));
+    EXPECT_EQ(lz.points[0].load_id, 32);
+    EXPECT_EQ(lz.points[1].load_id, 31);
+}
+
 TEST(LocalLoadsBuild, ExtraLoadsFollowTheModelLoads) {
     MemberLoad other_member(9, 99, "point", 1.0, std::nullopt, 0.0, -1.0, 4.0);
     const auto m = one_member(0, 0, 6, 0, {linear(1, 0.0, 6.0, 1.0, 1.0)});

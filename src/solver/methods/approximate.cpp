@@ -1,5 +1,7 @@
 #include "solver/methods/approximate.hpp"
 
+#include "solution/labels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -38,12 +40,11 @@ double height(const StructuralModel& model, int node_id) { return model.node(nod
 }  // namespace
 
 std::string _label(const StructuralModel& model, int node_id, const JointNamer& namer) {
-    if (namer) {
-        try {
-            return namer(model, node_id);
-        } catch (const std::exception&) {
-            // Fall back to the id below.
-        }
+    try {
+        if (namer) return namer(model, node_id);
+        return solution::labels::make_labels(model).n(node_id);
+    } catch (const std::exception&) {
+        // Fall back to the id below.
     }
     return core::num::integer(node_id);
 }

@@ -70,9 +70,8 @@ struct FrameLayout {
     bool operator==(const FrameLayout&) const = default;
 };
 
-// Names a joint in the refusal messages (for example by the letter of the
-// worked solution).  Empty, or failing for any reason: the joint id in
-// decimal digits.
+// Names a joint in the refusal messages.  Empty: the joint's letter in the
+// worked solution.  Failing for any reason: the joint id in decimal digits.
 using JointNamer =
     std::function<std::string(const model::structure::StructuralModel& model, int node_id)>;
 
@@ -100,8 +99,9 @@ int _bottom(const model::structure::StructuralModel& model, const model::structu
 // higher than its end-i joint, otherwise `i`.
 int _top(const model::structure::StructuralModel& model, const model::structure::Member& col);
 
-// The joint's name in the messages: `namer`'s answer, or the id in decimal
-// digits when there is no namer or it fails.
+// The joint's name in the messages: `namer`'s answer, or without a namer the
+// joint's letter from the worked-solution labels; the id in decimal digits
+// when either fails.
 std::string _label(const model::structure::StructuralModel& model, int node_id,
                    const JointNamer& namer = {});
 

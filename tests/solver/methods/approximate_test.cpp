@@ -168,23 +168,23 @@ TEST(FrameLayoutTest, RefusalsInTheirOrder) {
                          {Member(1, 1, 2), Member(2, 2, 3), Member(3, 4, 3), Member(4, 5, 3)},
                          {Support(1, "roller"), Support(4, "fixed")}),
          kNotOrthogonal},
-        {"roller under a column", portal("fixed", "roller"), base_message("4", "a roller")},
+        {"roller under a column", portal("fixed", "roller"), base_message("B", "a roller")},
         {"no support under a column",
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
                          {Member(1, 1, 2), Member(2, 2, 3), Member(3, 4, 3)},
                          {Support(1, "fixed"), Support(2, "pin")}),
-         base_message("4", "unsupported")},
+         base_message("C", "unsupported")},
         {"pin with a released component",
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
                          {Member(1, 1, 2), Member(2, 2, 3), Member(3, 4, 3)},
                          {Support(1, "pin", 90.0, {"Rx"}), Support(4, "pin")}),
-         base_message("1", "a pin")},
+         base_message("A", "a pin")},
         {"support at an upper joint",
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
                          {Member(1, 1, 2), Member(2, 2, 3), Member(3, 4, 3)},
                          {Support(1, "fixed"), Support(3, "roller"), Support(2, "roller"),
                           Support(4, "fixed")}),
-         support_message("3")},
+         support_message("D")},
         {"mixed fixity", portal("fixed", "pin"), kMixed},
         {"released foot beside a fixed base", portal("fixed", "fixed", true), kMixed},
         {"truss member on a regular frame",
@@ -196,7 +196,7 @@ TEST(FrameLayoutTest, RefusalsInTheirOrder) {
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
                          {Member(1, 1, 2), Member(2, 2, 3, "truss"), Member(3, 4, 3)},
                          {Support(1, "fixed"), Support(4, "roller")}),
-         base_message("4", "a roller")},
+         base_message("B", "a roller")},
         {"released top of a ground column",
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
                          {hinged(1, 1, 2, false, true), Member(2, 2, 3), Member(3, 4, 3)},
@@ -232,7 +232,11 @@ TEST(FrameLayoutTest, JointsAreNamedThroughTheNamer) {
         throw core::KeyError("no letter");
     };
     EXPECT_EQ(refusal(portal("fixed", "roller"), failing), base_message("4", "a roller"));
-    EXPECT_EQ(ap::_label(portal("fixed", "fixed"), 3), "3");
+    // Without a namer: the joint's letter in the worked solution (supported
+    // joints first, by position: 1 A, 4 B; then 2 C, 3 D).
+    EXPECT_EQ(ap::_label(portal("fixed", "fixed"), 3), "D");
+    // A joint the labels do not hold gets the labels' own fallback name.
+    EXPECT_EQ(ap::_label(portal("fixed", "fixed"), 99), "J99");
     EXPECT_EQ(ap::_label(portal("fixed", "fixed"), 3, letters), "C");
 }
 
@@ -246,7 +250,8 @@ TEST(FrameLayoutTest, ColumnsOutsideTheStoriesAndFramesWithoutBeams) {
         {Member(1, 1, 3), Member(2, 3, 4), Member(3, 2, 5), Member(4, 4, 5), Member(5, 3, 7),
          Member(6, 6, 7)},
         {Support(1, "fixed"), Support(6, "fixed"), Support(2, "fixed")});
-    EXPECT_EQ(refusal(tall), support_message("2"));
+    // Supported joints are lettered first by position: 1 A, 6 B, 2 C.
+    EXPECT_EQ(refusal(tall), support_message("C"));
 
     // No beams: no levels and no stories; the ground tests are skipped.
     const StructuralModel posts({Node(1, 0, 0), Node(2, 0, 4)}, {Member(1, 1, 2)},
