@@ -174,7 +174,8 @@ Index matrix_rank(const Matrix& A, std::optional<double> tol) {
 
 Matrix null_space(const Matrix& C, Index n, double tol) {
     if (n < 0) throw ValueError("null_space: negative column count");
-    if (C.rows() == 0 || n == 0) return Matrix::Identity(n, n);
+    // No entries at all (no rows, no columns, or n = 0): every variable is free.
+    if (C.size() == 0 || n == 0) return Matrix::Identity(n, n);
     if (C.cols() != n)
         throw ValueError("null_space: constraints have " + num::integer(C.cols()) +
                          " columns, expected " + num::integer(n));

@@ -62,7 +62,8 @@ Svd svd(const Matrix& A, bool full = true);
 Index matrix_rank(const Matrix& A, std::optional<double> tol = std::nullopt);
 
 // Orthonormal basis (as columns) of {x : C·x = 0}, x of length n.
-//   - C without rows (or n = 0): the n × n identity.
+//   - C without entries (no rows or no columns, or n = 0): the n × n
+//     identity.
 //   - otherwise C must have n columns.  Full SVD C = U·Σ·Vt; threshold =
 //     tol · max(1, σmax); rank = number of σ strictly above it; the result is
 //     the rows rank … n−1 of Vt, transposed (n × (n − rank)), in the order of

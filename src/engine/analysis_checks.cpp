@@ -1,4 +1,5 @@
 #include "engine/analysis_checks.hpp"
+#include "core/angle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -761,12 +762,11 @@ std::vector<int> beam_axis(const StructuralModel& model) {
 }
 
 std::vector<int> vertical_supports(const StructuralModel& model) {
-    constexpr double deg_to_rad = std::numbers::pi / 180.0;
     std::vector<int> out;
     for (const auto& s : model.supports()) {
         if (s.kind() == "fixed" || s.kind() == "pin") {
             out.push_back(s.node());
-        } else if (std::abs(std::sin(s.angle_deg() * deg_to_rad)) > 1e-6) {
+        } else if (std::abs(std::sin(core::radians(s.angle_deg()))) > 1e-6) {
             out.push_back(s.node());
         }
     }

@@ -1,4 +1,5 @@
 #include "solution/equations.hpp"
+#include "core/angle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +219,7 @@ std::vector<Unknown> reaction_unknowns(const ms::StructuralModel& model,
             } else {
                 // A force along the support's own direction, not snapped to
                 // the axes (cos 90° stays 6.1e-17).
-                const double theta = support.angle_deg() * (std::numbers::pi / 180.0);
+                const double theta = core::radians(support.angle_deg());
                 out.push_back(Unknown{"Rn" + at,
                                       labels.reaction(id, ms::component::RN, support.angle_deg()),
                                       id, "Rn", node.x(), node.y(), std::cos(theta),

@@ -1,4 +1,5 @@
 #include "solver/matrix.hpp"
+#include "core/angle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,10 @@ using model::structure::Support;
 Matrix6 frame_k(double E, double A, double I, double L) {
     const double a = (E * A) / L;
     const double b = E * I;
-    const double L2 = L * L;
-    const double L3 = L2 * L;
+    // L raised to the powers 2 and 3 (a correctly rounded power, not L·L·L,
+    // whose two roundings can differ from it in the last bit).
+    const double L2 = std::pow(L, 2.0);
+    const double L3 = std::pow(L, 3.0);
     const double k12 = (12.0 * b) / L3;
     const double k6 = (6.0 * b) / L2;
     const double k4 = (4.0 * b) / L;
@@ -56,7 +59,7 @@ Matrix6 transformation(double c, double s) {
 }
 
 std::pair<double, double> support_dir(double angle_deg) {
-    const double phi = angle_deg * std::numbers::pi / 180.0;
+    const double phi = core::radians(angle_deg);
     return {std::cos(phi), std::sin(phi)};
 }
 

@@ -1,4 +1,5 @@
 #include "solver/statics.hpp"
+#include "core/angle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -134,13 +135,17 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         }
     }
 
-    // Reaction columns.
+    // Reaction columns.  Each column keeps the direction of its own
+    // support, so that two one-component supports at one joint (two links)
+    // act in their own directions.
     std::vector<ReactionColumn> reaction_cols;
+    std::vector<double> reaction_angles;
     for (const ms::Support& sup : model.supports()) {
         if (!index.contains(sup.node())) continue;
         for (const std::string& comp : sup.components()) {
             if (per == 2 && comp == "Mz") continue;
             reaction_cols.emplace_back(sup.node(), comp);
+            reaction_angles.push_back(sup.angle_deg());
         }
     }
 
@@ -245,7 +250,7 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         } else if (comp == "Mz") {
             A(3 * p + 2, col) = 1.0;
         } else {
-            const double theta = model.support_at(node)->angle_deg() * (std::numbers::pi / 180.0);
+            const double theta = core::radians(reaction_angles[k]);
             A(per * p, col) = std::cos(theta);
             A(per * p + 1, col) = std::sin(theta);
         }
@@ -337,7 +342,7 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
     for (std::size_t k = 0; k < reaction_cols.size(); ++k) {
         const auto& [node, comp] = reaction_cols[k];
         result::ReactionEntry entry{node, comp, x(n_member_cols + static_cast<Index>(k)), {}};
-        if (comp == "Rn") entry.angle_deg = model.support_at(node)->angle_deg();
+        if (comp == "Rn") entry.angle_deg = reaction_angles[k];
         out.reactions.push_back(std::move(entry));
     }
 

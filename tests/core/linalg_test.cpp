@@ -147,6 +147,8 @@ TEST(LinalgNullSpace, KnownBases) {
 TEST(LinalgNullSpace, NoConstraintRowsGiveTheIdentity) {
     EXPECT_EQ(la::null_space(Matrix(0, 5), 5), Matrix::Identity(5, 5));
     EXPECT_EQ(la::null_space(Matrix(0, 0), 4), Matrix::Identity(4, 4));
+    // Rows without columns hold no entries either.
+    EXPECT_EQ(la::null_space(Matrix(3, 0), 4), Matrix::Identity(4, 4));
     const Matrix none = la::null_space(Matrix(2, 0), 0);
     EXPECT_EQ(none.rows(), 0);
     EXPECT_EQ(none.cols(), 0);

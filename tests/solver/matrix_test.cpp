@@ -94,6 +94,17 @@ TEST(MemberMatrices, FrameStiffnessScalesWithLengthPowers) {
     EXPECT_EQ(k, k.transpose());
 }
 
+TEST(MemberMatrices, BendingEntriesDivideByTheCorrectlyRoundedPowerOfL) {
+    // L = 1.3: L³ is 2.197 when raised as a power but 2.1970000000000005 as
+    // L·L·L, so 12/L³ differs in the last bit between the two.
+    const Matrix6 k = solver::matrix::frame_k(1, 1, 1, 1.3);
+    EXPECT_EQ(k(1, 1), 5.461993627674101);
+    EXPECT_EQ(k(4, 4), 5.461993627674101);
+    EXPECT_EQ(k(1, 4), -5.461993627674101);
+    EXPECT_EQ(k(1, 2), 3.550295857988165);
+    EXPECT_EQ(k(2, 2), 3.0769230769230766);
+}
+
 TEST(MemberMatrices, NoBendingWithoutSecondMoment) {
     const Matrix6 k = solver::matrix::frame_k(200e6, 0.01, 0.0, 5.0);
     EXPECT_EQ(k(0, 0), 400000.0);
@@ -127,7 +138,12 @@ TEST(MemberMatrices, SupportDirectionIsNotSnapped) {
     };
     for (const Case& c : {Case{-90, 6.123233995736766e-17, -1.0},
                           Case{180, -1.0, 1.2246467991473532e-16},
-                          Case{30, 0.8660254037844387, 0.49999999999999994}}) {
+                          Case{30, 0.8660254037844387, 0.49999999999999994},
+                          // Degrees times the constant π/180: (deg·π)/180
+                          // would give 0.05233595624294383 and
+                          // (0.788010753606722, 0.6156614753256582).
+                          Case{3, 0.9986295347545738, 0.052335956242943835},
+                          Case{38, 0.7880107536067219, 0.6156614753256583}}) {
         SCOPED_TRACE(c.deg);
         std::tie(dx, dy) = solver::matrix::support_dir(c.deg);
         EXPECT_EQ(dx, c.dx);

@@ -358,6 +358,23 @@ TEST(SolveDeterminate, InclinedRoller) {
     EXPECT_NEAR(r.axial.at(1), Rn * 0.5, 1e-9);
 }
 
+TEST(SolveDeterminate, TwoLinksAtOneJointActInTheirOwnDirections) {
+    // Joint 1 held by a horizontal and a vertical link acts as a pin: the
+    // simple beam of 6 m with 12 down at 2 m gives 8 and 4 again, and each
+    // "Rn" entry reports its own support's direction.
+    const auto model = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
+                            {ms::Support(1, "link", 0.0), ms::Support(1, "link", 90.0),
+                             ms::Support(2, "roller")},
+                            {}, {point_down(1, 1, 2.0, 12.0)});
+    const auto r = st::solve_determinate(model);
+    ASSERT_EQ(r.reactions.size(), 3u);
+    EXPECT_EQ(r.reactions[0].angle_deg, std::optional<double>(0.0));
+    EXPECT_EQ(r.reactions[1].angle_deg, std::optional<double>(90.0));
+    EXPECT_NEAR(r.reactions[0].value, 0.0, kTol);
+    EXPECT_NEAR(r.reactions[1].value, 8.0, kTol);
+    EXPECT_NEAR(r.reactions[2].value, 4.0, kTol);
+}
+
 TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
     // A beam between two pins: the horizontal reactions cannot be split.
     const auto pinned = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},

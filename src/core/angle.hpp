@@ -1,0 +1,15 @@
+// Degrees to radians, the one conversion every layer uses: a single
+// multiplication by the constant π/180 (as the standard library's radians
+// functions do), so that every module turns the same angle into the same
+// bits.
+#pragma once
+
+#include <numbers>
+
+namespace core {
+
+inline constexpr double DEG_TO_RAD = std::numbers::pi / 180.0;
+
+constexpr double radians(double degrees) { return degrees * DEG_TO_RAD; }
+
+}  // namespace core

@@ -1,0 +1,746 @@
+#include "solution/builder.hpp"
+#include "core/angle.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "engine/method_catalog.hpp"
+#include "solution/cable_sections.hpp"
+#include "solution/deflection_sections.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/numbers.hpp"
+#include "solution/post_sections.hpp"
+#include "solution/verification.hpp"
+#include "solver/loads.hpp"
+#include "units.hpp"
+
+namespace solution::builder {
+
+using equations::LinEq;
+using equations::Unknown;
+using model::structure::Member;
+using model::structure::MemberLoad;
+using model::structure::NodalLoad;
+using model::structure::StructuralModel;
+using numbers::num;
+using numbers::plain;
+using numbers::qt;
+
+namespace {
+
+constexpr std::string_view EM_DASH = "\u2014";
+
+std::string step_heading(int number, std::string_view title) {
+    return "STEP " + core::num::integer(number) + " " + std::string(EM_DASH) + " " +
+           std::string(title);
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+// A stored load symbol (P_{1}) as plain text (P1).
+std::string plain_symbol(std::string symbol) {
+    symbol = replace_all(std::move(symbol), "{", "");
+    symbol = replace_all(std::move(symbol), "}", "");
+    return replace_all(std::move(symbol), "_", "");
+}
+
+std::optional<std::string> find_label(const equations::LoadLabels& lbl, const char* kind, int id) {
+    const equations::LoadKey key{kind, id};
+    if (!lbl.contains(key)) return std::nullopt;
+    return lbl.at(key);
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& ch : text) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += sep;
+        out += items[k];
+    }
+    return out;
+}
+
+std::string trim(std::string_view text) {
+    const auto is_space = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+    };
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && is_space(text[b])) ++b;
+    while (e > b && is_space(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+// The typeset unit of the derivation lines: the internal unit of `kind`,
+// whatever display system is active, because the derivation writes its
+// numbers in internal units.
+std::string internal_unit(std::string_view kind) { return units::quantity(kind, "SI").unit; }
+
+schema::Equation result_line(std::string latex) {
+    schema::Equation e;
+    e.latex = std::move(latex);
+    e.role = "result";
+    return e;
+}
+
+bool is_distributed(const MemberLoad& ld) {
+    return ld.kind() == "linear" || ld.kind() == "parabolic";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Ctx
+
+Ctx::Ctx(const StructuralModel& model_, const engine::types::Classification& cls_,
+         const solver::result::AnalysisResult& result_, std::string mode_,
+         labels::Labels labels_, equations::LoadLabels lbl_, int eq_no_, int fig_no_,
+         completeness::Gates gates_)
+    : model(model_),
+      cls(cls_),
+      result(result_),
+      mode(std::move(mode_)),
+      labels(std::move(labels_)),
+      lbl(std::move(lbl_)),
+      eq_no(eq_no_),
+      fig_no(fig_no_),
+      gates(std::move(gates_)) {}
+
+int Ctx::n() { return ++eq_no; }
+
+schema::Figure Ctx::fig(std::string kind, core::Value scene_value, std::string_view caption,
+                        std::vector<std::string> highlights) {
+    ++fig_no;
+    schema::Figure f;
+    f.kind = std::move(kind);
+    f.scene = std::move(scene_value);
+    f.caption = "Figure " + core::num::integer(fig_no) + ". " + std::string(caption);
+    f.highlights = std::move(highlights);
+    return f;
+}
+
+const std::string& Ctx::stype() const { return cls.structure_type(); }
+
+bool Ctx::truss() const { return stype() == "truss"; }
+
+core::Value Ctx::scene(const scenes::SceneOptions& options) const {
+    return scenes::structure_scene(model, labels, lbl, options);
+}
+
+// ---------------------------------------------------------------------------
+// Assembly
+
+std::string renumber_heading(const std::string& heading, int n) {
+    const std::size_t pos = heading.find(EM_DASH);
+    if (pos == std::string::npos) return heading;
+    const std::string rest = trim(std::string_view(heading).substr(pos + EM_DASH.size()));
+    return step_heading(n, rest);
+}
+
+schema::SolutionDocument build(const StructuralModel& model,
+                               const engine::types::Classification& cls,
+                               const solver::result::AnalysisResult& result,
+                               std::string_view mode) {
+    if (cls.structure_type() == "cable") {
+        return cable_sections::build(model, cls, result, mode);
+    }
+
+    labels::Labels labels = labels::make_labels(model);
+    equations::LoadLabels lbl = equations::load_labels(model, &labels);
+    Ctx ctx(model, cls, result, std::string(mode), std::move(labels), std::move(lbl));
+
+    const std::string method_title =
+        engine::method_catalog::title_for(result.primary_method, cls.structure_type());
+
+    schema::SolutionDocument doc;
+    doc.title = !model.title().empty()
+                    ? model.title()
+                    : cls.configuration() + " " + std::string(EM_DASH) + " " + method_title;
+    doc.structure_type = cls.structure_type();
+    doc.problem = problem(ctx);
+    doc.mode = std::string(mode);
+
+    doc.cover = schema::Cover{};
+    doc.cover.method = method_title;
+    doc.cover.structure = cls.configuration();
+
+    const auto next = [&doc] { return static_cast<int>(doc.sections.size()) + 1; };
+    const auto append_all = [&doc](std::vector<schema::Section> list) {
+        for (auto& s : list) doc.sections.push_back(std::move(s));
+    };
+
+    doc.sections.push_back(classification_section(ctx));
+    if (ctx.truss()) doc.sections.push_back(post_sections::truss_behaviour(ctx));
+    doc.sections.push_back(fbd_section(ctx, next()));
+    append_all(method_sections::sections(ctx, next()));
+    append_all(post_sections::sections(ctx, next()));
+    append_all(deflection_sections::sections(ctx, next()));
+    doc.sections.push_back(verification::deformed_section(ctx, next()));
+    doc.sections.push_back(verification::verification_section(ctx, next()));
+
+    doc.final_answers = verification::final_answers(ctx);
+    try {
+        doc.final_tables = verification::final_tables(ctx);
+    } catch (const std::exception&) {
+        // The final tables are a convenience; the document stands without them.
+        doc.final_tables.clear();
+    }
+
+    ctx.gates.insert_or_assign("final_answers", !doc.final_answers.empty());
+    doc.completeness = completeness::evaluate(cls.structure_type(), ctx.gates);
+
+    for (std::size_t k = 0; k < doc.sections.size(); ++k) {
+        doc.sections[k].heading =
+            renumber_heading(doc.sections[k].heading, static_cast<int>(k) + 1);
+    }
+    return doc;
+}
+
+// ---------------------------------------------------------------------------
+// Classification section
+
+std::string det_latex(const engine::types::Determinacy& d, bool truss) {
+    using core::num::integer;
+    if (truss) {
+        return "D_s = m + r - 2j = " + integer(d.m()) + " + " + integer(d.r()) + " - 2(" +
+               integer(d.j()) + ") = " + integer(d.degree());
+    }
+    return "D_s = r + 3m - 3j - h = " + integer(d.r()) + " + 3(" + integer(d.m()) + ") - 3(" +
+           integer(d.j()) + ") - " + integer(d.h()) + " = " + integer(d.degree());
+}
+
+schema::Section classification_section(Ctx& ctx) {
+    const engine::types::Classification& c = ctx.cls;
+    const engine::types::Determinacy& d = c.determinacy();
+
+    schema::Equation line;
+    line.latex = det_latex(d, ctx.truss());
+    line.role = "governing";
+
+    const std::string verdict = d.degree() == 0 ? std::string("statically determinate")
+                                                : "statically indeterminate to degree " +
+                                                      core::num::integer(d.degree());
+
+    std::string explanation = "The structure is a " + ctx.stype() + " (" + c.configuration() +
+                              "). It is " + lower_ascii(c.stability()) + ". ";
+    if (ctx.truss()) {
+        explanation +=
+            "For a plane truss the degree of indeterminacy is D = m + r \u2212 2j, where m is "
+            "the number of members, r the number of reaction components and j the number of "
+            "joints.";
+    } else {
+        explanation +=
+            "For a plane beam or frame the degree of indeterminacy is D = r + 3m \u2212 3j "
+            "\u2212 h, where h counts the independent moment releases (hinges).";
+    }
+
+    schema::Section section{"classification", step_heading(1, "Structural Classification"), {}};
+
+    schema::Step s1;
+    s1.title = "Degree of static indeterminacy";
+    s1.explanation = std::move(explanation);
+    s1.equations.push_back(std::move(line));
+    s1.note = "Therefore the structure is " + verdict + ".";
+    section.steps.push_back(std::move(s1));
+
+    std::string title;
+    std::string reason;
+    if (const auto offer = c.find(ctx.result.primary_method)) {
+        title = offer->title();
+        reason = offer->reason();
+    } else {
+        const std::string_view t = engine::method_catalog::title_of(ctx.result.primary_method);
+        title = t.empty() ? ctx.result.primary_method : std::string(t);
+    }
+    schema::Step s2;
+    s2.title = "Method of analysis";
+    s2.explanation = "The primary analysis uses the " + title + ". " + reason;
+    section.steps.push_back(std::move(s2));
+
+    if (c.assumes_constant_EI()) {
+        schema::Step s3;
+        s3.title = "Stiffness assumption";
+        s3.explanation =
+            "No elastic properties were assigned, so EI (or AE) is taken as constant for every "
+            "member. The forces do not depend on its value; deflections are expressed in terms "
+            "of EI.";
+        section.steps.push_back(std::move(s3));
+    }
+    return section;
+}
+
+// ---------------------------------------------------------------------------
+// Problem statement and load descriptions
+
+const core::OrderedMap<std::string, std::string>& SUPPORT_WORDS() {
+    static const core::OrderedMap<std::string, std::string> words{
+        {"fixed", "fixed support"},       {"pin", "pin (hinge) support"},
+        {"roller", "roller support"},     {"link", "link support"},
+        {"cable", "cable support"},
+    };
+    return words;
+}
+
+schema::Problem problem(Ctx& ctx) {
+    const StructuralModel& model = ctx.model;
+    const labels::Labels& labels = ctx.labels;
+
+    schema::Problem p;
+    for (const Member& m : model.members()) {
+        const double L = model.geometry(m).L;
+        std::string line = "Member " + labels.m(m.id()) + ": length " + qt(L, "length");
+        if (!ctx.truss() && m.has_EI()) {
+            line += "; E = " + plain(*m.E() / 1000000.0, 1) + " GPa, I = " +
+                    plain(*m.I() * 1e12 / 1e6, 2) + " \u00D7 10\u2076 mm\u2074";
+        } else if (ctx.truss() && m.has_EA()) {
+            line += "; E = " + plain(*m.E() / 1000000.0, 1) + " GPa, A = " +
+                    plain(*m.A() * 1e6, 0) + " mm\u00B2";
+        }
+        if (m.release_i() || m.release_j()) {
+            std::vector<std::string> ends;
+            if (m.release_i()) ends.push_back(labels.n(m.i()));
+            if (m.release_j()) ends.push_back(labels.n(m.j()));
+            line += "; pinned (moment release) at " + join(ends, " and ");
+        }
+        p.given.push_back(std::move(line));
+    }
+    for (const auto& s : model.supports()) {
+        const auto& words = SUPPORT_WORDS();
+        const std::string word = words.contains(s.kind()) ? words.at(s.kind()) : s.kind();
+        p.given.push_back("Support " + labels.n(s.node()) + ": " + word);
+    }
+    for (const NodalLoad& ld : model.nodal_loads()) {
+        p.given.push_back("Load " + describe_load(ctx, ld));
+    }
+    for (const MemberLoad& ld : model.member_loads()) {
+        p.given.push_back("Load " + describe_load(ctx, ld));
+    }
+    p.given.push_back(units::system() == "SI" ? "Units: SI (kN, m)"
+                                              : "Units: US customary (kip, ft)");
+
+    if (ctx.truss()) {
+        p.required = {"Support reactions", "Axial force in every member (tension or compression)",
+                      "Member-force diagram", "Joint deflection", "Deformed shape"};
+    } else if (ctx.stype() == "frame") {
+        p.required = {"Support reactions", "Member-end forces",
+                      "Axial-force, shear-force and bending-moment diagrams",
+                      "Joint rotations and translations", "Deformed shape"};
+    } else {
+        p.required = {"Support reactions", "Shear-force diagram", "Bending-moment diagram",
+                      "Maximum deflection", "Deflected shape"};
+    }
+
+    p.figure = ctx.fig("structure", ctx.scene(), "The structure and its loading.");
+    ctx.gates.insert_or_assign("structural_diagram", true);
+    return p;
+}
+
+std::string describe_load(const Ctx& ctx, const NodalLoad& ld) {
+    std::vector<std::string> parts;
+    const std::string joint = ctx.labels.n(ld.node());
+    const double mag = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+    if (mag > 1e-12) {
+        std::string part = plain_symbol(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
+        if (!ld.case_().empty()) part += " (" + ld.case_() + ")";
+        part += " = " + qt(mag, "force") + " " + numbers::direction_word(ld.fx(), ld.fy()) +
+                " at joint " + joint;
+        parts.push_back(std::move(part));
+    }
+    if (std::fabs(ld.mz()) > 1e-12) {
+        std::string part = plain_symbol(find_label(ctx.lbl, "nm", ld.id()).value_or("M"));
+        part += " = " + qt(std::fabs(ld.mz()), "moment") + " " +
+                (ld.mz() > 0 ? "counter-clockwise" : "clockwise") + " at joint " + joint;
+        parts.push_back(std::move(part));
+    }
+    return join(parts, "; ");
+}
+
+std::string describe_load(const Ctx& ctx, const MemberLoad& ld) {
+    const Member& member = ctx.model.member(ld.member());
+    const std::string sym = plain_symbol(find_label(ctx.lbl, "m", ld.id()).value_or(""));
+    const std::string ref = ctx.labels.n(member.i());
+    const std::string name = ctx.labels.m(member.id());
+    const std::string dir = numbers::direction_word(ld.dx(), ld.dy());
+
+    if (ld.kind() == "point") {
+        return sym + " = " + qt(ld.p(), "force") + " " + dir + " on member " + name + ", " +
+               qt(ld.a(), "length") + " from " + ref;
+    }
+    if (ld.kind() == "moment") {
+        return sym + " = " + qt(std::fabs(ld.p()), "moment") + " " +
+               (ld.p() > 0 ? "counter-clockwise" : "clockwise") + " on member " + name + ", " +
+               qt(ld.a(), "length") + " from " + ref;
+    }
+    const double b = ld.b().value_or(ld.a());
+    const std::string span = "from " + qt(ld.a(), "length") + " to " + qt(b, "length") +
+                             " measured from " + ref;
+    if (ld.kind() == "parabolic") {
+        return sym + ": parabolic load, peak " + qt(ld.w1(), "intensity") + " " + dir + ", on " +
+               name + " " + span;
+    }
+    if (std::fabs(ld.w1() - ld.w2()) < 1e-12) {
+        return sym + " = " + qt(ld.w1(), "intensity") + " " + dir + " (uniform) on " + name + " " +
+               span;
+    }
+    return sym + ": linearly varying load " + plain(units::to_display(ld.w1(), "intensity"), 2) +
+           " to " + qt(ld.w2(), "intensity") + " " + dir + " on " + name + " " + span;
+}
+
+// ---------------------------------------------------------------------------
+// Free-body diagram
+
+schema::Section fbd_section(Ctx& ctx, int number) {
+    const StructuralModel& model = ctx.model;
+    bool has_dist = false;
+    for (const MemberLoad& ld : model.member_loads()) {
+        if (is_distributed(ld)) has_dist = true;
+    }
+
+    schema::Section section{"fbd", step_heading(number, "Free-Body Diagram"), {}};
+
+    schema::Step s1;
+    s1.title = "Free-body diagram";
+    s1.explanation =
+        "The supports are replaced by their reaction components, drawn in their assumed "
+        "positive directions.";
+    if (has_dist) {
+        s1.explanation +=
+            " Each distributed load is replaced temporarily by its statically equivalent "
+            "resultant acting through the centroid of the loaded length.";
+    }
+    scenes::SceneOptions opts;
+    opts.reactions = std::string("assumed");
+    opts.resultants = has_dist;
+    s1.figure = ctx.fig("fbd", ctx.scene(opts),
+                        "Free-body diagram with the assumed reaction directions.");
+    section.steps.push_back(std::move(s1));
+
+    const std::string force_unit = internal_unit("force");
+    const std::string length_unit = internal_unit("length");
+    std::vector<schema::Equation> lines;
+    for (const MemberLoad& ld : model.member_loads()) {
+        if (!is_distributed(ld)) continue;
+        const auto [W, xbar] = solver::loads::resultant(ld);
+        const std::optional<std::string> label = find_label(ctx.lbl, "m", ld.id());
+        const std::string symbol = label ? replace_all(*label, "w_", "W_") : std::string("w");
+        const double L = ld.b().value_or(ld.a()) - ld.a();
+
+        std::string first;
+        if (ld.kind() == "linear" && std::fabs(ld.w1() - ld.w2()) < 1e-12) {
+            first = symbol + " = wL = (" + num(ld.w1()) + ")(" + num(L) + ") = " + num(W) + "\\ " +
+                    force_unit;
+        } else if (ld.kind() == "linear") {
+            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + num(ld.w1()) + " + " +
+                    num(ld.w2()) + ")(" + num(L) + ")}{2} = " + num(W) + "\\ " + force_unit;
+        } else {
+            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + num(ld.w1()) + ")(" + num(L) +
+                    ") = " + num(W) + "\\ " + force_unit;
+        }
+        lines.push_back(result_line(std::move(first)));
+        const std::string end_i = ctx.labels.n(model.member(ld.member()).i());
+        lines.push_back(result_line("\\bar{x} = " + num(xbar) + "\\ " + length_unit +
+                                    "\\ \\mathrm{from}\\ " + end_i));
+    }
+    if (!lines.empty()) {
+        schema::Step s2;
+        s2.title = "Equivalent resultants of distributed loads";
+        s2.explanation =
+            "The resultant equals the area of the load diagram and acts through its centroid.";
+        s2.equations = std::move(lines);
+        section.steps.push_back(std::move(s2));
+    }
+    ctx.gates.insert_or_assign("fbd", true);
+    return section;
+}
+
+// ---------------------------------------------------------------------------
+// Hinge-side equations
+
+std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknown>& unknowns) {
+    const StructuralModel& model = ctx.model;
+    const std::size_t member_count = model.members().size();
+    std::vector<LinEq> out;
+
+    for (const int nid : model.used_node_ids()) {
+        std::vector<const Member*> released;
+        for (const Member& m : model.members()) {
+            if ((m.i() == nid && m.release_i()) || (m.j() == nid && m.release_j())) {
+                released.push_back(&m);
+            }
+        }
+        if (released.empty()) continue;
+
+        std::optional<std::set<int>> portion;
+        std::set<int> portion_nodes;
+        for (const Member* start : released) {
+            std::set<int> side{start->id()};
+            std::vector<int> frontier{start->i() == nid ? start->j() : start->i()};
+            std::set<int> seen{nid};
+            while (!frontier.empty()) {
+                const int node = frontier.back();
+                frontier.pop_back();
+                if (seen.count(node) != 0) continue;
+                seen.insert(node);
+                for (const Member& m : model.members_at(node)) {
+                    if (side.count(m.id()) != 0) continue;
+                    side.insert(m.id());
+                    frontier.push_back(m.i() == node ? m.j() : m.i());
+                }
+            }
+            if (side.size() == member_count) continue;
+            portion = std::move(side);
+            seen.erase(nid);
+            portion_nodes = std::move(seen);
+            break;
+        }
+        if (!portion) continue;
+
+        const std::vector<equations::Force> forces =
+            equations::known_forces(model, &ctx.labels, ctx.lbl, portion, portion_nodes);
+        std::vector<Unknown> unk;
+        for (const Unknown& u : unknowns) {
+            if (portion_nodes.count(u.node) != 0) unk.push_back(u);
+        }
+        std::vector<std::string> names;
+        for (const int id : *portion) names.push_back(ctx.labels.m(id));
+        std::sort(names.begin(), names.end());
+        const std::string joined = join(names, ", ");
+        const std::string letter = ctx.labels.n(nid);
+        const auto& node = model.node(nid);
+
+        LinEq eq = equations::moment_eq({node.x(), node.y()}, letter, unk, forces,
+                                        "portion " + joined);
+        eq.governing = "\\sum M_{" + letter + "}^{" + replace_all(joined, ", ", "") + "} = 0";
+        out.push_back(std::move(eq));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Reactions by equilibrium
+
+schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
+    const StructuralModel& model = ctx.model;
+    const labels::Labels& labels = ctx.labels;
+    const std::string kind = ctx.truss() ? "truss" : "frame";
+    const std::vector<Unknown> unknowns = equations::reaction_unknowns(model, labels, kind);
+    const std::vector<equations::Force> forces = equations::known_forces(model, &labels, ctx.lbl);
+
+    // The pool: moments about every support joint (by x, then y), the two
+    // force sums, then the hinge conditions.
+    std::vector<LinEq> pool;
+    std::vector<model::structure::Support> supports = model.supports();
+    std::stable_sort(supports.begin(), supports.end(), [&model](const auto& a, const auto& b) {
+        const auto& na = model.node(a.node());
+        const auto& nb = model.node(b.node());
+        if (na.x() != nb.x()) return na.x() < nb.x();
+        return na.y() < nb.y();
+    });
+    for (const auto& s : supports) {
+        const auto& node = model.node(s.node());
+        pool.push_back(
+            equations::moment_eq({node.x(), node.y()}, labels.n(s.node()), unknowns, forces));
+    }
+    pool.push_back(equations::force_eq("Fy", unknowns, forces));
+    pool.push_back(equations::force_eq("Fx", unknowns, forces));
+    for (LinEq& eq : hinge_side_equations(ctx, unknowns)) pool.push_back(std::move(eq));
+
+    std::vector<std::string> keys;
+    equations::KeySymbols symbols;
+    core::OrderedMap<std::string, std::string> units_of;
+    for (const Unknown& u : unknowns) {
+        keys.push_back(u.key);
+        symbols.insert_or_assign(u.key, u.symbol);
+        units_of.insert_or_assign(u.key,
+                                  internal_unit(u.component == "Mz" ? "moment" : "force"));
+    }
+    const equations::Order ord = equations::greedy_order(pool, keys);
+    const auto unknown_of = [&unknowns](const std::string& key) -> const Unknown& {
+        for (const Unknown& u : unknowns) {
+            if (u.key == key) return u;
+        }
+        throw core::KeyError("'" + key + "'");
+    };
+
+    schema::Section section{"reactions", step_heading(number, "Support Reactions"), {}};
+
+    // The unknowns.
+    {
+        schema::Step s;
+        s.title = "Unknown support reactions";
+        s.explanation = "There are " + core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
+                        " unknown reaction components. Three independent equilibrium equations "
+                        "are available for the whole structure" +
+                        (ctx.cls.determinacy().h() != 0
+                             ? std::string(", plus one condition M = 0 for each internal hinge.")
+                             : std::string("."));
+        std::vector<std::string> syms;
+        for (const Unknown& u : unknowns) syms.push_back(u.symbol);
+        schema::Equation e;
+        e.latex = "\\mathrm{Unknowns:}\\ " + join(syms, ", ");
+        e.role = "governing";
+        s.equations.push_back(std::move(e));
+        section.steps.push_back(std::move(s));
+    }
+
+    // One unknown per equation.
+    std::optional<std::size_t> first_moment;
+    for (std::size_t k = 0; k < ord.order.size(); ++k) {
+        if (ord.order[k].eq.kind == "M") {
+            first_moment = k;
+            break;
+        }
+    }
+    equations::KeyValues known;
+    for (std::size_t k = 0; k < ord.order.size(); ++k) {
+        const LinEq& eq = ord.order[k].eq;
+        const std::string& key = ord.order[k].key;
+        const int no = ctx.n();
+        equations::Presented pr =
+            equations::present(eq, key, known, symbols, units_of.at(key), no);
+        known.insert_or_assign(key, pr.value);
+        const Unknown& u = unknown_of(key);
+
+        schema::Step s;
+        if (eq.kind == "M" && eq.body == "whole") {
+            s.title = "Take moments about " + eq.about;
+            s.explanation = "Counter-clockwise moments are taken as positive. Taking moments about " +
+                            eq.about + " eliminates the reactions that pass through it, so " +
+                            plain_symbol(u.symbol) + " can be found directly.";
+        } else if (eq.kind == "M") {
+            s.title = "Moments about hinge " + eq.about + " (" + eq.body + ")";
+            s.explanation =
+                "Counter-clockwise moments are taken as positive. The bending moment at the hinge "
+                "is zero, so the moments of the forces on the " +
+                eq.body + " about " + eq.about + " must sum to zero.";
+        } else if (eq.kind == "Fy") {
+            s.title = "Sum of vertical forces";
+            s.explanation = "Upward forces are taken as positive.";
+        } else {
+            s.title = "Sum of horizontal forces";
+            s.explanation = "Forces to the right are taken as positive.";
+        }
+        if (pr.value < -1e-9) {
+            s.note = u.component == "Mz"
+                         ? "The negative sign means the moment reaction is clockwise."
+                         : "The negative sign means the actual reaction acts opposite to the "
+                           "assumed direction.";
+        }
+        if (eq.kind == "M" && ctx.mode != "compact" && ord.order.size() <= 6 &&
+            eq.body == "whole" && first_moment && *first_moment == k) {
+            scenes::SceneOptions opts;
+            opts.reactions = std::string("assumed");
+            opts.resultants = true;
+            opts.highlights = eq.highlights;
+            s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
+                               eq.highlights);
+        }
+        s.equations = std::move(pr.lines);
+        s.answer = std::move(pr.answer);
+        section.steps.push_back(std::move(s));
+    }
+
+    // Whatever is left, solved together.
+    if (!ord.open.empty()) {
+        const equations::Simultaneous sim = equations::solve_simultaneous(pool, ord.open, known);
+        schema::Step s;
+        s.title = "Solve the remaining equations together";
+        s.explanation =
+            "No remaining equation contains only one unknown, so these equilibrium equations are "
+            "solved together by substitution.";
+        for (const LinEq& eq : sim.chosen) {
+            schema::Equation e;
+            e.latex = equations::expr(eq, known, symbols);
+            e.number = ctx.n();
+            e.role = "substituted";
+            s.equations.push_back(std::move(e));
+        }
+        for (const std::string& key : ord.open) {
+            const double value = sim.solution.at(key);
+            known.insert_or_assign(key, value);
+            s.equations.push_back(result_line(symbols.at(key) + " = " + num(value) + "\\ " +
+                                              units_of.at(key)));
+        }
+        section.steps.push_back(std::move(s));
+    }
+
+    // Every recomputed value must agree with the analysis.
+    for (const Unknown& u : unknowns) {
+        const double ref = ctx.result.reaction(u.node, u.component);
+        const double got = known.at(u.key);
+        if (std::fabs(got - ref) > 1e-6 * (1.0 + std::fabs(ref))) {
+            throw std::logic_error("reaction mismatch for " + u.key);
+        }
+    }
+
+    section.steps.push_back(summary_step(ctx));
+    ctx.gates.insert_or_assign("reactions", true);
+    return section;
+}
+
+// ---------------------------------------------------------------------------
+// Summary of the reactions
+
+schema::Step summary_step(Ctx& ctx) {
+    schema::Step s;
+    s.title = "Support reactions";
+    s.explanation = "Summary of the reactions, shown in their actual directions.";
+    for (const auto& r : ctx.result.reactions) {
+        const double angle = r.angle_deg.value_or(90.0);
+        const std::string symbol = ctx.labels.reaction(r.node, r.component, angle);
+        std::string line;
+        if (r.component == "Mz") {
+            const char* sense = r.value >= 0 ? "counter-clockwise" : "clockwise";
+            line = symbol + " = " + numbers::q(std::fabs(r.value), "moment") + "\\ \\mathrm{(" +
+                   sense + ")}";
+        } else {
+            double dx = 0.0;
+            double dy = 0.0;
+            if (r.component == "Rx") {
+                dx = 1.0;
+            } else if (r.component == "Ry") {
+                dy = 1.0;
+            } else {
+                const double a = core::radians(angle);
+                dx = std::cos(a);
+                dy = std::sin(a);
+            }
+            if (r.value < 0) {
+                dx = -dx;
+                dy = -dy;
+            }
+            line = symbol + " = " + numbers::q(std::fabs(r.value), "force") + "\\ " +
+                   numbers::direction_arrow(dx, dy);
+        }
+        s.equations.push_back(result_line(std::move(line)));
+    }
+    scenes::SceneOptions opts;
+    opts.reactions = ctx.result.reactions;
+    opts.dims = false;
+    s.figure = ctx.fig("fbd", ctx.scene(opts), "Structure with the calculated reactions.");
+    return s;
+}
+
+}  // namespace solution::builder

@@ -1,0 +1,77 @@
+#include "solution/method_sections.hpp"
+
+#include <string>
+
+#include "core/errors.hpp"
+#include "solution/builder.hpp"
+
+namespace solution::method_sections {
+
+const std::vector<Entry>& TABLE() {
+    static const std::vector<Entry> table{
+        {"classical_equilibrium", &equilibrium_sections},
+        {"method_of_joints", &joints_sections},
+        {"tension_coefficients", &tension_sections},
+        {"equilibrium_matrix", &eqmatrix_sections},
+        {"method_of_sections", &truss_cut_sections},
+        {"force_method", &force_sections},
+        {"flexibility_matrix", &force_sections},
+        {"castigliano", &force_sections},
+        {"three_moment", &three_moment_sections},
+        {"slope_deflection", &sd_sections},
+        {"moment_distribution", &md_sections},
+        {"kani", &kani_sections},
+        {"direct_stiffness", &ds_sections},
+        {"portal_method", &approx_sections},
+        {"cantilever_method", &approx_sections},
+    };
+    return table;
+}
+
+std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
+    const std::string& code = ctx.result.primary_method;
+    for (const Entry& e : TABLE()) {
+        if (e.code == code) return e.builder(ctx, start);
+    }
+    throw core::KeyError("'" + code + "'");
+}
+
+std::vector<schema::Section> equilibrium_sections(builder::Ctx& ctx, int start) {
+    return {builder::reactions_by_equilibrium(ctx, start)};
+}
+
+namespace {
+
+// The opening of a determinate truss method's derivation: its support
+// reactions.  The method's own joint, cut or matrix sections are not
+// available yet.
+std::vector<schema::Section> reactions_only(builder::Ctx& ctx, int start) {
+    return {builder::reactions_by_equilibrium(ctx, start)};
+}
+
+}  // namespace
+
+std::vector<schema::Section> joints_sections(builder::Ctx& ctx, int start) {
+    return reactions_only(ctx, start);
+}
+std::vector<schema::Section> tension_sections(builder::Ctx& ctx, int start) {
+    return reactions_only(ctx, start);
+}
+std::vector<schema::Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
+    return reactions_only(ctx, start);
+}
+std::vector<schema::Section> truss_cut_sections(builder::Ctx& ctx, int start) {
+    return reactions_only(ctx, start);
+}
+
+// The derivation sections of the indeterminate and approximate methods are
+// not available yet: no section.
+std::vector<schema::Section> force_sections(builder::Ctx&, int) { return {}; }
+std::vector<schema::Section> three_moment_sections(builder::Ctx&, int) { return {}; }
+std::vector<schema::Section> sd_sections(builder::Ctx&, int) { return {}; }
+std::vector<schema::Section> md_sections(builder::Ctx&, int) { return {}; }
+std::vector<schema::Section> kani_sections(builder::Ctx&, int) { return {}; }
+std::vector<schema::Section> ds_sections(builder::Ctx&, int) { return {}; }
+std::vector<schema::Section> approx_sections(builder::Ctx&, int) { return {}; }
+
+}  // namespace solution::method_sections

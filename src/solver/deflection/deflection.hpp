@@ -1,0 +1,29 @@
+// Deflection methods: the deflection record of a finished analysis result.
+//
+// `compute` runs the deflection method `method` ("double_integration",
+// "moment_area", "conjugate_beam", "unit_load", "castigliano_deflection",
+// "from_displacement_method") on a finished result and returns its record, a
+// keyed map with at least "method" and "ok" ("message" when ok is false).
+// A code it does not offer raises core::DeflectionUnavailable with
+// "This deflection method is not available."; a method may raise other
+// value or arithmetic errors.
+#pragma once
+
+#include <string_view>
+
+#include "core/value.hpp"
+#include "engine/types.hpp"
+#include "model/structure.hpp"
+#include "solver/methods/options.hpp"
+#include "solver/result.hpp"
+
+namespace solver::deflection {
+
+inline constexpr std::string_view NOT_AVAILABLE = "This deflection method is not available.";
+
+core::Value compute(const model::structure::StructuralModel& model,
+                    const engine::types::Classification& cls,
+                    const result::AnalysisResult& result, std::string_view method,
+                    const methods::AnalysisOptions& options);
+
+}  // namespace solver::deflection

@@ -1,0 +1,495 @@
+#include "solver/methods/common.hpp"
+#include "core/angle.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "engine/method_catalog.hpp"
+#include "post/member_fields.hpp"
+#include "solution/equations.hpp"
+#include "solver/deflection/deflection.hpp"
+#include "solver/loads.hpp"
+#include "solver/truss_member_loads.hpp"
+#include "utils/applog.hpp"
+
+namespace solver::methods::common {
+
+using model::structure::Member;
+using model::structure::ModelChanges;
+using model::structure::NodalLoad;
+using result::EndForces;
+using result::ReactionEntry;
+
+namespace {
+
+constexpr double REL_TOL = 1e-6;
+
+// Global (x, y) components of a force reaction entry ("Rn" and any other
+// non-Rx/Ry/Mz component act along its direction, 90° when none is given).
+std::pair<double, double> reaction_force(const ReactionEntry& r) {
+    if (r.component == "Rx") return {r.value, 0.0};
+    if (r.component == "Ry") return {0.0, r.value};
+    const double a = core::radians(r.direction_deg());
+    return {r.value * std::cos(a), r.value * std::sin(a)};
+}
+
+bool is_truss(std::string_view kind) { return kind == "truss"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Deformation model
+
+std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::string_view stype) {
+    const bool truss = stype == "truss";
+    bool real = true;
+    for (const Member& m : model.members()) {
+        if (!(truss ? m.has_EA() : m.has_EI())) {
+            real = false;
+            break;
+        }
+    }
+    if (real && truss) {
+        // The model itself, without taking ownership of it.
+        return {ModelPtr(ModelPtr{}, &model), true};
+    }
+    std::vector<Member> members;
+    members.reserve(model.members().size());
+    for (const Member& m : model.members()) {
+        if (real) {
+            const bool no_area = !m.A().has_value() || *m.A() == 0.0;
+            members.push_back(no_area ? m.with([](Member::Fields& f) { f.A = 1.0; }) : m);
+        } else {
+            members.push_back(m.with([](Member::Fields& f) {
+                f.E = 1.0;
+                f.A = 1.0;
+                f.I = 1.0;
+            }));
+        }
+    }
+    ModelChanges changes;
+    changes.members = std::move(members);
+    return {model.replace(changes), real};
+}
+
+// ---------------------------------------------------------------------------
+// Equilibrium checks
+
+std::tuple<double, double, double> _scales(const StructuralModel& model) {
+    std::vector<int> ids = model.used_node_ids();
+    if (ids.empty()) {
+        for (const auto& n : model.nodes()) ids.push_back(n.id());
+    }
+    double ref_len = 1e-9;
+    if (!ids.empty()) {
+        double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+        bool first = true;
+        for (int id : ids) {
+            const auto& n = model.node(id);
+            if (first) {
+                xmin = xmax = n.x();
+                ymin = ymax = n.y();
+                first = false;
+            } else {
+                xmin = std::min(xmin, n.x());
+                xmax = std::max(xmax, n.x());
+                ymin = std::min(ymin, n.y());
+                ymax = std::max(ymax, n.y());
+            }
+        }
+        ref_len = std::max({xmax - xmin, ymax - ymin, 1e-9});
+    }
+
+    double F = 0.0;
+    double M = 0.0;
+    for (const NodalLoad& p : model.nodal_loads()) {
+        F += std::abs(p.fx()) + std::abs(p.fy());
+        M += std::abs(p.mz());
+    }
+    for (const auto& ld : model.member_loads()) {
+        if (ld.kind() == "moment") {
+            M += std::abs(ld.p());
+        } else {
+            const double W = loads::resultant(ld).first;
+            F += std::abs(W) * (std::abs(ld.dx()) + std::abs(ld.dy()));
+        }
+    }
+    const double force_scale = std::max({1.0, F, M / ref_len});
+    const double moment_scale = force_scale * std::max(1.0, ref_len);
+    return {force_scale, moment_scale, ref_len};
+}
+
+std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
+                                                 const AnalysisResult& result,
+                                                 std::string_view kind, double tol_f,
+                                                 double tol_m) {
+    core::Value::List rows;
+    bool all_ok = true;
+    const auto& ef_all = result.end_forces;
+    if (ef_all.empty()) return {rows, true};
+
+    for (int joint : model.used_node_ids()) {
+        const std::vector<Member> members = model.members_at(joint);
+        if (members.empty()) continue;
+        const bool complete = std::all_of(members.begin(), members.end(), [&](const Member& m) {
+            return ef_all.contains(m.id());
+        });
+        if (!complete) continue;
+
+        double gx = 0.0, gy = 0.0, gm = 0.0;
+        for (const Member& m : members) {
+            const EndForces& ef = ef_all.at(m.id());
+            const bool end_i = m.i() == joint;
+            const double N = end_i ? ef.N_i : ef.N_j;
+            const double V = end_i ? ef.V_i : ef.V_j;
+            const double Mo = end_i ? ef.M_i : ef.M_j;
+            const auto g = model.geometry(m);
+            gx -= N * g.c - V * g.s;
+            gy -= N * g.s + V * g.c;
+            gm -= Mo;
+        }
+        for (const NodalLoad& p : model.nodal_loads_at(joint)) {
+            gx += p.fx();
+            gy += p.fy();
+            gm += p.mz();
+        }
+        for (const ReactionEntry& r : result.reactions) {
+            if (r.node != joint) continue;
+            if (r.component == "Mz") {
+                gm += r.value;
+            } else {
+                const auto [fx, fy] = reaction_force(r);
+                gx += fx;
+                gy += fy;
+            }
+        }
+        if (is_truss(kind)) gm = 0.0;
+        const bool ok = std::max(std::abs(gx), std::abs(gy)) <= tol_f && std::abs(gm) <= tol_m;
+        core::Value::Map row;
+        row.insert_or_assign("node", core::Value(joint));
+        row.insert_or_assign("fx", core::Value(gx));
+        row.insert_or_assign("fy", core::Value(gy));
+        row.insert_or_assign("m", core::Value(gm));
+        row.insert_or_assign("satisfied", core::Value(ok));
+        rows.emplace_back(std::move(row));
+        all_ok = all_ok && ok;
+    }
+    return {rows, all_ok};
+}
+
+std::pair<core::Value::List, bool> _hinge_checks(const StructuralModel& model,
+                                                 const AnalysisResult& result,
+                                                 std::string_view kind, double tol_m) {
+    core::Value::List rows;
+    bool all_ok = true;
+    if (is_truss(kind)) return {rows, true};
+    for (const Member& m : model.members()) {
+        if (!result.end_forces.contains(m.id())) continue;
+        const EndForces& ef = result.end_forces.at(m.id());
+        const bool pin_ended = m.role() == "truss";
+        const std::array<std::pair<const char*, bool>, 2> ends{{
+            {"i", m.release_i() || pin_ended},
+            {"j", m.release_j() || pin_ended},
+        }};
+        for (const auto& [end, tested] : ends) {
+            if (!tested) continue;
+            const double M = end[0] == 'i' ? ef.M_i : ef.M_j;
+            const bool ok = std::abs(M) <= tol_m;
+            core::Value::Map row;
+            row.insert_or_assign("member", core::Value(m.id()));
+            row.insert_or_assign("end", core::Value(end));
+            row.insert_or_assign("M", core::Value(M));
+            row.insert_or_assign("satisfied", core::Value(ok));
+            rows.emplace_back(std::move(row));
+            all_ok = all_ok && ok;
+        }
+    }
+    return {rows, all_ok};
+}
+
+core::Value equilibrium_checks(const StructuralModel& model, const AnalysisResult& result,
+                               std::string_view kind) {
+    const auto [force_scale, moment_scale, ref_len] = _scales(model);
+    (void)ref_len;
+    const double tol_f = REL_TOL * force_scale;
+    const double tol_m = REL_TOL * moment_scale;
+
+    double ax = 0.0, ay = 0.0;
+    if (!model.supports().empty()) {
+        const auto& n = model.node(model.supports().front().node());
+        ax = n.x();
+        ay = n.y();
+    } else {
+        const std::vector<int> used = model.used_node_ids();
+        if (used.empty()) {
+            throw core::IndexError(
+                "equilibrium checks need a support or a member to take moments about");
+        }
+        const auto& n = model.node(used.front());
+        ax = n.x();
+        ay = n.y();
+    }
+
+    double sfx = 0.0, sfy = 0.0, sm = 0.0;
+    for (const ReactionEntry& r : result.reactions) {
+        const auto& n = model.node(r.node);
+        if (r.component == "Mz") {
+            sm += r.value;
+            continue;
+        }
+        const auto [gx, gy] = reaction_force(r);
+        sfx += gx;
+        sfy += gy;
+        sm += (n.x() - ax) * gy - (n.y() - ay) * gx;
+    }
+    const std::vector<solution::equations::Force> forces =
+        solution::equations::known_forces(model, nullptr, solution::equations::LoadLabels{},
+                                          std::nullopt, std::nullopt, true);
+    for (const auto& f : forces) {
+        sfx += f.fx;
+        sfy += f.fy;
+        sm += f.mz + (f.x - ax) * f.fy - (f.y - ay) * f.fx;
+    }
+    const bool satisfied =
+        std::max(std::abs(sfx), std::abs(sfy)) <= tol_f && std::abs(sm) <= tol_m;
+
+    auto [joints, joints_ok] = _joint_checks(model, result, kind, tol_f, tol_m);
+    auto [hinges, hinges_ok] = _hinge_checks(model, result, kind, tol_m);
+
+    double max_joint = 0.0;
+    for (const core::Value& row : joints) {
+        max_joint = std::max({max_joint, std::abs(row.get("fx").as_number()),
+                              std::abs(row.get("fy").as_number()),
+                              std::abs(row.get("m").as_number())});
+    }
+    double max_residual = std::max({std::abs(sfx), std::abs(sfy), std::abs(sm), max_joint});
+    for (const core::Value& row : hinges) {
+        max_residual = std::max(max_residual, std::abs(row.get("M").as_number()));
+    }
+
+    core::Value::Map rec;
+    rec.insert_or_assign("sum_fx", core::Value(sfx));
+    rec.insert_or_assign("sum_fy", core::Value(sfy));
+    rec.insert_or_assign("sum_m", core::Value(sm));
+    rec.insert_or_assign("satisfied", core::Value(satisfied));
+    rec.insert_or_assign("tolerance_force", core::Value(tol_f));
+    rec.insert_or_assign("tolerance_moment", core::Value(tol_m));
+    rec.insert_or_assign("joints", core::Value(std::move(joints)));
+    rec.insert_or_assign("joints_satisfied", core::Value(joints_ok));
+    rec.insert_or_assign("hinges", core::Value(std::move(hinges)));
+    rec.insert_or_assign("hinges_satisfied", core::Value(hinges_ok));
+    rec.insert_or_assign("max_joint_residual", core::Value(max_joint));
+    rec.insert_or_assign("max_residual", core::Value(max_residual));
+    rec.insert_or_assign("all_satisfied", core::Value(satisfied && joints_ok && hinges_ok));
+    return core::Value(std::move(rec));
+}
+
+// ---------------------------------------------------------------------------
+// Matrix cross-check
+
+std::string _crosscheck_message(std::string_view method) {
+    const std::string_view found = engine::method_catalog::title_of(method);
+    const std::string title = found.empty() ? std::string("selected method") : std::string(found);
+    const std::string alternatives = method == "slope_deflection"
+                                         ? "Moment Distribution or the Matrix Stiffness Method"
+                                         : "Slope-Deflection or the Matrix Stiffness Method";
+    return "The " + title +
+           " result for this structure did not agree with the independent matrix stiffness "
+           "check, so it is not shown. Use " +
+           alternatives + " for this structure.";
+}
+
+void _log_crosscheck_failure(const AnalysisResult& result, double difference,
+                             double scale) noexcept {
+    try {
+        utils::applog::warning(
+            "Cross-check failed: method=%s structure=%s max_difference=%.6g scale=%.6g",
+            result.primary_method, result.structure_type, difference, scale);
+    } catch (...) {
+        // The log line is a diagnostic only; the analysis goes on without it.
+    }
+}
+
+bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult& disp,
+                 const StructuralModel& ref_model, std::string_view ref_kind) {
+    const std::string& method = result.primary_method;
+    const bool exempt = method == "direct_stiffness" || method == "portal_method" ||
+                        method == "cantilever_method";
+    if (!mixed && exempt) return false;
+
+    matrix::MatrixResult fresh;
+    const matrix::MatrixResult* ref = &disp;
+    if (!mixed) {
+        matrix::SolveOptions opts;
+        opts.axial_scale = is_truss(ref_kind) ? 1.0 : RIGID_AXIAL_SCALE;
+        fresh = matrix::solve(ref_model, ref_kind, opts);
+        ref = &fresh;
+    }
+    if (!ref->ok) return false;
+
+    static constexpr std::array<std::string_view, 6> MIXED_KEYS{"N_i", "N_j", "M_i",
+                                                                "M_j", "V_i", "V_j"};
+    static constexpr std::array<std::string_view, 1> TRUSS_KEYS{"N_j"};
+    static constexpr std::array<std::string_view, 4> FRAME_KEYS{"M_i", "M_j", "V_i", "V_j"};
+    std::vector<std::string_view> keys;
+    if (mixed) {
+        keys.assign(MIXED_KEYS.begin(), MIXED_KEYS.end());
+    } else if (is_truss(ref_kind)) {
+        keys.assign(TRUSS_KEYS.begin(), TRUSS_KEYS.end());
+    } else {
+        keys.assign(FRAME_KEYS.begin(), FRAME_KEYS.end());
+    }
+
+    std::vector<double> diffs;
+    std::vector<double> sizes;
+    for (const ReactionEntry& r : ref->reactions) {
+        diffs.push_back(std::abs(r.value - result.reaction(r.node, r.component)));
+        sizes.push_back(std::abs(r.value));
+    }
+    for (const auto& [member_id, ef] : result.end_forces) {
+        if (!ref->end_forces.contains(member_id)) continue;
+        const EndForces& rf = ref->end_forces.at(member_id);
+        for (std::string_view key : keys) {
+            diffs.push_back(std::abs(ef.at(key) - rf.at(key)));
+            sizes.push_back(std::abs(rf.at(key)));
+        }
+    }
+    double scale = 1.0;
+    for (double s : sizes) scale = std::max(scale, s);
+    double mx = 0.0;
+    for (double d : diffs) mx = std::max(mx, d);
+    const bool passed = mx <= CROSSCHECK_TOL * scale;
+    result.crosscheck = result::Crosscheck{passed, mx, static_cast<int>(diffs.size()), scale};
+    if (passed) return false;
+
+    result.checks["crosscheck_failed"] = true;
+    _log_crosscheck_failure(result, mx, scale);
+    if (mx > CROSSCHECK_REJECT * scale) {
+        result.ok = false;
+        result.message = _crosscheck_message(result.primary_method);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Shared finishing
+
+void finish(const StructuralModel& model, const Classification& cls, AnalysisResult& result,
+            const std::optional<std::string>& deflection, const AnalysisOptions& options) {
+    // Kind, deformation model, axial stiffness, loads between truss joints.
+    const std::string& stype = cls.structure_type();
+    const bool truss = stype == "truss";
+    const std::string kind = truss ? "truss" : "frame";
+    const auto [dmodel, real] = deformation_model(model, stype);
+    const double axial_scale = (truss || options.include_axial_deformation ||
+                                result.primary_method == "direct_stiffness")
+                                   ? 1.0
+                                   : RIGID_AXIAL_SCALE;
+    const bool mixed = truss && !model.member_loads().empty();
+
+    // The displacement analysis.
+    ModelPtr ref_model = dmodel;
+    std::string ref_kind = kind;
+    matrix::SolveOptions disp_opts;
+    if (mixed) {
+        ref_model = truss_member_loads::pin_jointed(*dmodel);
+        ref_kind = "frame";
+        disp_opts.axial_scale = 1.0;
+    } else {
+        disp_opts.axial_scale = axial_scale;
+    }
+    const matrix::MatrixResult disp = matrix::solve(*ref_model, ref_kind, disp_opts);
+
+    // Joint displacements where the method gave none.
+    if (!result.displacements.has_value() && disp.ok) {
+        result.displacements = disp.displacements;
+        result.end_rotations = disp.end_rotations;
+    } else if (mixed && disp.ok) {
+        result.end_rotations = disp.end_rotations;
+    }
+
+    // Record keys.
+    if (result.record.is_null()) result.record = result::empty_record();
+    if (!result.record.contains("displacements_real")) {
+        result.record["displacements_real"] = real;
+    }
+    if (result.primary_method == "direct_stiffness" && !truss) {
+        if (!result.record.contains("notes")) result.record["notes"] = core::Value::List{};
+        core::Value& notes = result.record["notes"];
+        const core::Value note{std::string(AXIAL_NOTE)};
+        bool present = false;
+        for (const core::Value& n : notes.as_list()) {
+            if (n == note) {
+                present = true;
+                break;
+            }
+        }
+        if (!present) notes.push_back(note);
+    }
+
+    // Member fields.
+    const bool have_disp = result.displacements.has_value() && !result.displacements->empty();
+    for (const Member& m : model.members()) {
+        if (!result.end_forces.contains(m.id())) continue;
+        const EndForces& ef = result.end_forces.at(m.id());
+        const loads::LocalLoads ll = loads::local_loads(model, m.id());
+        const auto g = model.geometry(m);
+
+        post::member_fields::FieldOptions fo;
+        if (m.has_EI()) {
+            fo.EI = *m.E() * *m.I();
+        } else if (!truss) {
+            fo.EI = 1.0;
+        }
+        if (truss && !(mixed && !model.loads_on(m.id()).empty())) fo.EI.reset();
+        if (m.has_EA()) fo.EA = *m.E() * *m.A();
+
+        if (have_disp && result.displacements->contains(m.i())) {
+            const result::JointDisplacement& d = result.displacements->at(m.i());
+            fo.u_i = d.ux * g.c + d.uy * g.s;
+            fo.v_i = -d.ux * g.s + d.uy * g.c;
+            const result::MemberEnd end_i{m.id(), "i"};
+            fo.theta_i =
+                result.end_rotations.contains(end_i) ? result.end_rotations.at(end_i) : d.rz;
+        }
+        fo.member_id = m.id();
+        result.fields.insert_or_assign(m.id(),
+                                       post::member_fields::build_fields(ll, ef.as_map(), fo));
+    }
+
+    // Equilibrium checks.
+    result.checks = equilibrium_checks(model, result, kind);
+
+    // The matrix cross-check; a withheld result ends the finishing.
+    if (_crosscheck(result, mixed, disp, *ref_model, ref_kind)) return;
+
+    // The deflection method.
+    if (deflection.has_value() && !deflection->empty()) {
+        auto failure = [&](const std::exception& e) {
+            core::Value::Map failed;
+            failed.insert_or_assign("method", core::Value(*deflection));
+            failed.insert_or_assign("ok", core::Value(false));
+            failed.insert_or_assign("message", core::Value(std::string(e.what())));
+            result.deflection = core::Value(std::move(failed));
+        };
+        try {
+            result.deflection = deflection::compute(model, cls, result, *deflection, options);
+        } catch (const core::ValueError& e) {
+            failure(e);
+        } catch (const core::ArithmeticError& e) {
+            failure(e);
+        }
+    }
+
+    // The chosen deflection code, also when none was chosen.
+    result.deflection_method = deflection;
+}
+
+}  // namespace solver::methods::common

@@ -1,0 +1,145 @@
+// The shared finishing of every analysis method's result.
+//
+// Whatever method produced an `AnalysisResult`, `finish` completes it in one
+// way, so that the worked solution, the diagrams and the tables can rely on a
+// single shape of result:
+//   * joint displacements from a matrix analysis where the method gave none
+//     (on the deformation model: real member properties when every member
+//     has them, unit properties otherwise);
+//   * the exact member fields of every member with end actions;
+//   * the equilibrium checks of the whole structure, of every joint and of
+//     every released member end (`equilibrium_checks`);
+//   * a silent matrix cross-check that flags a result disagreeing a little
+//     with an independent stiffness analysis and withholds one disagreeing a
+//     lot;
+//   * the chosen deflection method.
+//
+// Equilibrium is judged with relative tolerances: 1e-6 times a force or
+// moment scale taken from the applied loads and the extent of the structure,
+// never from the reactions under test; every comparison admits equality.
+//
+// Units: kN, m, kN·m, rad; +X right, +Y up, moments counter-clockwise.
+// Member end actions act ON the member in its local axes; a joint receives
+// their opposite.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "core/value.hpp"
+#include "engine/types.hpp"
+#include "model/structure.hpp"
+#include "solver/matrix.hpp"
+#include "solver/methods/options.hpp"
+#include "solver/result.hpp"
+
+namespace solver::methods::common {
+
+using engine::types::Classification;
+using model::structure::ModelPtr;
+using model::structure::StructuralModel;
+using result::AnalysisResult;
+
+// Note added to the record of a matrix stiffness result of a beam or frame.
+inline constexpr std::string_view AXIAL_NOTE =
+    "Includes axial deformation; the classical methods assume axially rigid members, so their "
+    "results can differ slightly (typically well under 2 %).";
+
+// The cross-check passes when the largest difference is at most
+// CROSSCHECK_TOL × scale; a result that does not pass is withheld when the
+// difference exceeds CROSSCHECK_REJECT × scale.
+inline constexpr double CROSSCHECK_TOL = 1e-5;
+inline constexpr double CROSSCHECK_REJECT = 1e-3;
+
+// Factor on the axial stiffness that makes beam and frame members practically
+// axially rigid, as the classical methods assume.
+inline constexpr double RIGID_AXIAL_SCALE = 1e6;
+
+// ---------------------------------------------------------------------------
+// Deformation model
+
+// The model the joint displacements are computed on, and whether it carries
+// the members' real values.  Real means: every member has E and A (truss) or
+// E and I (any other type); a model without members counts as real.
+//   real truss:      the given model itself;
+//   real otherwise:  a new model whose members without an area (absent or
+//                    zero) get A = 1.0;
+//   not real:        a new model in which every member has E = A = I = 1.0.
+// When the given model itself is returned, the pointer does not own it: it
+// is valid as long as `model` is.  The given model is never changed.
+std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::string_view stype);
+
+// ---------------------------------------------------------------------------
+// Equilibrium checks
+
+// (force scale kN, moment scale kN·m, reference length m) from the applied
+// loads and the extent of the joints that members use (all joints when no
+// member uses one).  Never below 1.0 (force) / the force scale (moment).
+std::tuple<double, double, double> _scales(const StructuralModel& model);
+
+// Joint rows {"node", "fx", "fy", "m", "satisfied"}: at every joint that a
+// member uses and whose members all have end actions, the residual of the
+// member end actions turned onto the joint, the joint loads and the support
+// reactions.  Moment residual 0.0 for kind "truss".  Second: every row
+// satisfied (true for none).
+std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
+                                                 const AnalysisResult& result,
+                                                 std::string_view kind, double tol_f,
+                                                 double tol_m);
+
+// Hinge rows {"member", "end", "M", "satisfied"}: the end moment at every
+// released member end, and at both ends of every member of role "truss",
+// for members with end actions.  None for kind "truss".  Second: every row
+// satisfied (true for none).
+std::pair<core::Value::List, bool> _hinge_checks(const StructuralModel& model,
+                                                 const AnalysisResult& result,
+                                                 std::string_view kind, double tol_m);
+
+// The checks record, with these keys in this order: "sum_fx", "sum_fy",
+// "sum_m" (about the first support's joint, else the first used joint),
+// "satisfied", "tolerance_force", "tolerance_moment", "joints",
+// "joints_satisfied", "hinges", "hinges_satisfied", "max_joint_residual",
+// "max_residual", "all_satisfied".  `kind` is "truss" or "frame" (any other
+// text counts as "frame").  A model with neither a support nor a member has
+// no point to take moments about: core::IndexError.
+core::Value equilibrium_checks(const StructuralModel& model, const AnalysisResult& result,
+                               std::string_view kind);
+
+// ---------------------------------------------------------------------------
+// Matrix cross-check
+
+// The message of a result withheld by the cross-check, naming the method by
+// its title ("selected method" for a code without one).
+std::string _crosscheck_message(std::string_view method);
+
+// One warning line in the application log; never fails.
+void _log_crosscheck_failure(const AnalysisResult& result, double difference,
+                             double scale) noexcept;
+
+// The cross-check step of `finish`.  Compares the result with the reference
+// analysis (`disp` itself when `mixed`, otherwise a fresh analysis of
+// `ref_model` as `ref_kind`), stores the comparison in `result.crosscheck`,
+// flags a failure in the checks and the log, and withholds a result that
+// disagrees by more than the rejection limit.  Returns true when it withheld
+// the result (ok false, message set).  Skipped for the matrix stiffness,
+// portal and cantilever methods unless `mixed`.
+bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult& disp,
+                 const StructuralModel& ref_model, std::string_view ref_kind);
+
+// ---------------------------------------------------------------------------
+// Shared finishing
+
+// Completes a method's successful result in place: displacements, end
+// rotations, record keys "displacements_real" and "notes", member fields,
+// checks, cross-check, deflection record and `deflection_method`.  `model`
+// is the model as drawn (with its member loads); `deflection` the canonical
+// deflection-method code or absent.  Errors of the analyses, the member
+// loads, the fields and the checks pass to the caller; a deflection method's
+// value or arithmetic error is recorded as its failure record instead.
+void finish(const StructuralModel& model, const Classification& cls, AnalysisResult& result,
+            const std::optional<std::string>& deflection, const AnalysisOptions& options);
+
+}  // namespace solver::methods::common

@@ -1,0 +1,171 @@
+#include "solver/methods/entry.hpp"
+
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/value.hpp"
+#include "engine/method_catalog.hpp"
+#include "solver/methods/common.hpp"
+#include "solver/methods/equilibrium.hpp"
+#include "solver/methods/stiffness.hpp"
+#include "solver/truss_member_loads.hpp"
+
+namespace solver::methods {
+
+using engine::types::Classification;
+using model::structure::StructuralModel;
+using result::AnalysisResult;
+
+// Rows without a function belong to methods whose modules are not part of
+// the program yet; they fill in their own row when they arrive.
+const std::array<RegistryEntry, 16> _REGISTRY{{
+    {"classical_equilibrium", "equilibrium", "solve", &equilibrium::solve},
+    {"method_of_joints", "truss", "solve_joints", {}},
+    {"method_of_sections", "truss", "solve_sections", {}},
+    {"tension_coefficients", "truss", "solve_tension_coefficients", {}},
+    {"equilibrium_matrix", "truss", "solve_equilibrium_matrix", {}},
+    {"force_method", "force_method", "solve", {}},
+    {"flexibility_matrix", "force_method", "solve", {}},
+    {"castigliano", "force_method", "solve", {}},
+    {"three_moment", "three_moment", "solve", {}},
+    {"slope_deflection", "slope_deflection", "solve", {}},
+    {"moment_distribution", "moment_distribution", "solve", {}},
+    {"kani", "kani", "solve", {}},
+    {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
+    {"portal_method", "approximate", "solve_portal", {}},
+    {"cantilever_method", "approximate", "solve_cantilever", {}},
+    {"cable_analysis", "cable", "solve", {}},
+}};
+
+namespace {
+
+const MethodFn* lookup(std::span<const RegistryEntry> registry, std::string_view code) {
+    for (const RegistryEntry& e : registry) {
+        if (e.code == code) return e.fn ? &e.fn : nullptr;
+    }
+    return nullptr;
+}
+
+AnalysisResult refusal(std::string message, const std::string& code) {
+    return AnalysisResult{false, std::move(message), code};
+}
+
+std::string join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += ' ';
+        out += parts[k];
+    }
+    return out;
+}
+
+bool mentions_matrix(std::string_view text) {
+    std::string lower(text);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower.find("matrix") != std::string::npos;
+}
+
+// The student's message for a value or arithmetic error of a method.
+std::string failure_message(const std::exception& e) {
+    const std::string_view text = e.what();
+    if (text.empty() || mentions_matrix(text)) return std::string(NO_UNIQUE_SOLUTION);
+    return std::string(text);
+}
+
+}  // namespace
+
+MethodFn _dispatch(std::string_view code) {
+    const MethodFn* fn = lookup(_REGISTRY, code);
+    if (fn == nullptr) throw core::KeyError("'" + std::string(code) + "'");
+    return *fn;
+}
+
+AnalysisResult run(const StructuralModel& model, const Classification& cls,
+                   std::string_view primary, const std::optional<std::string>& deflection,
+                   const std::optional<AnalysisOptions>& options) {
+    return detail::run_with(_REGISTRY, model, cls, primary, deflection, options);
+}
+
+namespace detail {
+
+AnalysisResult run_with(std::span<const RegistryEntry> registry, const StructuralModel& model,
+                        const Classification& cls, std::string_view primary,
+                        const std::optional<std::string>& deflection,
+                        const std::optional<AnalysisOptions>& options) {
+    // Options and codes.
+    const AnalysisOptions opts = options.value_or(AnalysisOptions{});
+    const std::string code = engine::method_catalog::canonical(primary);
+    std::optional<std::string> defl;
+    if (deflection.has_value() && !deflection->empty()) {
+        defl = engine::method_catalog::canonical(*deflection);
+    }
+
+    // Stability gate, before the registry is consulted.
+    if (!cls.can_analyze()) {
+        const auto& reasons =
+            cls.stability_reasons().empty() ? cls.issues() : cls.stability_reasons();
+        return refusal(std::string(MUST_BE_STABLE) + join(reasons), code);
+    }
+
+    // Registry.
+    const MethodFn* method = lookup(registry, code);
+    if (method == nullptr) return refusal(std::string(NOT_AVAILABLE), code);
+
+    // Loads between truss joints move onto the joints.
+    const bool condense = cls.structure_type() == "truss" && !model.member_loads().empty() &&
+                          code != "cable_analysis";
+    model::structure::ModelPtr working;
+    truss_member_loads::TransferInfo transfer;
+    if (condense) {
+        auto condensed = truss_member_loads::condense(model);
+        working = std::move(condensed.first);
+        transfer = std::move(condensed.second);
+    }
+    const StructuralModel& analysed = condense ? *working : model;
+
+    // The method call; only the program's own value and arithmetic
+    // errors become messages for the student.
+    AnalysisResult result;
+    try {
+        result = (*method)(analysed, cls, opts);
+    } catch (const core::ValueError& e) {
+        return refusal(failure_message(e), code);
+    } catch (const core::ArithmeticError& e) {
+        return refusal(failure_message(e), code);
+    }
+
+    // A method's own refusal comes back as it made it.
+    if (!result.ok) return result;
+
+    // Beam action of the loads between truss joints.
+    if (condense) {
+        truss_member_loads::add_beam_action(result, transfer);
+        if (result.record.is_null()) result.record = result::empty_record();
+        result.record["member_load_transfer"] = truss_member_loads::to_value(transfer);
+        if (!result.record.contains("notes")) result.record["notes"] = core::Value::List{};
+        core::Value& notes = result.record["notes"];
+        for (std::string& sentence : truss_member_loads::explanation(transfer)) {
+            notes.push_back(core::Value(std::move(sentence)));
+        }
+    }
+
+    // Stamps.
+    result.primary_method = code;
+    result.structure_type = cls.structure_type();
+    result.assumes_constant_EI = cls.assumes_constant_EI();
+    result.load_case_name = model.load_case_name();
+
+    // A cable analysis is complete as the method returned it.
+    if (code == "cable_analysis") return result;
+
+    // The shared finishing, on the model as drawn.
+    common::finish(model, cls, result, defl, opts);
+    return result;
+}
+
+}  // namespace detail
+
+}  // namespace solver::methods

@@ -1,0 +1,93 @@
+// The single solver entry and the method registry.
+//
+// `run` is the one way an analysis request reaches the classical analysis
+// methods.  In order, it
+//   1. refuses a structure that its classification does not allow to be
+//      analysed;
+//   2. looks the (canonical) method code up in the registry and refuses a
+//      code the registry does not hold, or whose method is not available;
+//   3. for a truss with loads between its joints, moves those loads onto the
+//      joints before the method runs and adds their beam action back after;
+//   4. calls the method, turning a value or arithmetic error raised inside it
+//      into a failed result with a plain message;
+//   5. stamps the method code and the classification's facts on a successful
+//      result and hands it to the shared finishing (not for a cable).
+// A refusal is a returned result with ok false and a message for the
+// student, never an error.  Errors of any other kind raised by a method, and
+// every error raised outside the method call (the condensation of truss
+// member loads, the beam action, the shared finishing), pass to the caller.
+//
+// Runs on the caller's thread and keeps no state: the registry is a constant
+// table and every call builds a new result.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/types.hpp"
+#include "model/structure.hpp"
+#include "solver/methods/options.hpp"
+#include "solver/result.hpp"
+
+namespace solver::methods {
+
+// Refusal messages of the entry.
+inline constexpr std::string_view MUST_BE_STABLE =
+    "The structure must be stable before it can be analysed. ";
+inline constexpr std::string_view NOT_AVAILABLE =
+    "This analysis method is not available for the structure.";
+inline constexpr std::string_view NO_UNIQUE_SOLUTION =
+    "The equations for this structure have no unique solution. Check the supports and hinges.";
+
+// The calling form of every analysis method (see options.hpp).
+using MethodFn = std::function<result::AnalysisResult(const model::structure::StructuralModel&,
+                                                      const engine::types::Classification&,
+                                                      const AnalysisOptions&)>;
+
+// One row of the method registry: the primary method code, the module of
+// solver::methods that holds the method, the method's function name, and the
+// function itself.  `fn` is empty while the method's module is not part of
+// the program; such a code is refused exactly like an unknown one.
+struct RegistryEntry {
+    std::string_view code;
+    std::string_view module;
+    std::string_view function;
+    MethodFn fn;
+};
+
+// The method registry: exactly the sixteen primary method codes, in a fixed
+// order.  Deflection-method codes are not in it.
+extern const std::array<RegistryEntry, 16> _REGISTRY;
+
+// The method function registered for `code`.  A code the registry lacks, or
+// whose method is not available, is a core::KeyError naming the code.
+MethodFn _dispatch(std::string_view code);
+
+// The solver entry.  `primary` and a non-empty `deflection` are put through
+// the method catalogue's alias map first; an empty deflection code means
+// none.  Absent options become the defaults; the same options go to the
+// method and to the shared finishing.  `model` and `cls` are not changed.
+result::AnalysisResult run(const model::structure::StructuralModel& model,
+                           const engine::types::Classification& cls, std::string_view primary,
+                           const std::optional<std::string>& deflection = std::nullopt,
+                           const std::optional<AnalysisOptions>& options = std::nullopt);
+
+namespace detail {
+
+// `run` against another registry (tests use it to reach the entry's error
+// mapping, stamping and finishing through stand-in methods).  The first row
+// whose code matches is used.
+result::AnalysisResult run_with(std::span<const RegistryEntry> registry,
+                                const model::structure::StructuralModel& model,
+                                const engine::types::Classification& cls,
+                                std::string_view primary,
+                                const std::optional<std::string>& deflection = std::nullopt,
+                                const std::optional<AnalysisOptions>& options = std::nullopt);
+
+}  // namespace detail
+
+}  // namespace solver::methods

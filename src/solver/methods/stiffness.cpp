@@ -1,0 +1,81 @@
+#include "solver/methods/stiffness.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "core/value.hpp"
+#include "solver/matrix.hpp"
+
+namespace solver::methods::stiffness {
+
+namespace {
+
+result::AnalysisResult refusal(std::string_view message) {
+    return result::AnalysisResult{false, std::string(message)};
+}
+
+core::Value vector_value(const matrix::Vector& v) {
+    core::Value::List out;
+    out.reserve(static_cast<std::size_t>(v.size()));
+    for (matrix::Index k = 0; k < v.size(); ++k) out.emplace_back(v(k));
+    return core::Value(std::move(out));
+}
+
+core::Value matrix_value(const matrix::Matrix& m) {
+    core::Value::List rows;
+    rows.reserve(static_cast<std::size_t>(m.rows()));
+    for (matrix::Index r = 0; r < m.rows(); ++r) {
+        core::Value::List row;
+        row.reserve(static_cast<std::size_t>(m.cols()));
+        for (matrix::Index c = 0; c < m.cols(); ++c) row.emplace_back(m(r, c));
+        rows.emplace_back(std::move(row));
+    }
+    return core::Value(std::move(rows));
+}
+
+}  // namespace
+
+result::AnalysisResult solve(const model::structure::StructuralModel& model,
+                             const engine::types::Classification& cls,
+                             const AnalysisOptions& /*options*/) {
+    const std::string kind = cls.structure_type() == "truss" ? "truss" : "frame";
+
+    for (const auto& m : model.members()) {
+        const bool usable = kind == "truss" ? m.has_EA() : (m.has_EI() && m.has_EA());
+        if (!usable) return refusal(NEEDS_PROPERTIES);
+    }
+
+    matrix::MatrixResult mr = matrix::solve(model, kind);
+    if (!mr.ok || !mr.system.has_value()) return refusal(NO_UNIQUE_SOLUTION);
+    const matrix::MatrixSystem& sys = *mr.system;
+
+    core::Value::List free;
+    if (sys.Z.cols() > 0) {
+        for (matrix::Index r = 0; r < sys.Z.rows(); ++r) {
+            if (sys.Z.row(r).cwiseAbs().maxCoeff() > 1e-12) free.emplace_back(static_cast<int>(r));
+        }
+    }
+    core::Value::List labels;
+    labels.reserve(sys.labels.size());
+    for (const std::string& l : sys.labels) labels.emplace_back(l);
+
+    core::Value::Map record;
+    record.insert_or_assign("method", core::Value("direct_stiffness"));
+    record.insert_or_assign("labels", core::Value(std::move(labels)));
+    record.insert_or_assign("K", matrix_value(sys.K));
+    record.insert_or_assign("P", vector_value(sys.P));
+    record.insert_or_assign("d", vector_value(sys.d));
+    record.insert_or_assign("free", core::Value(std::move(free)));
+    record.insert_or_assign("kind", core::Value(kind));
+
+    result::AnalysisResult out{true};
+    out.reactions = mr.reactions;
+    out.end_forces = mr.end_forces;
+    out.axial = mr.axial;
+    out.displacements = mr.displacements;
+    out.end_rotations = mr.end_rotations;
+    out.record = core::Value(std::move(record));
+    return out;
+}
+
+}  // namespace solver::methods::stiffness
