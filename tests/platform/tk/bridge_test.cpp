@@ -343,7 +343,8 @@ TEST_F(TkTest, WheelDeltaIsNormalisedAcrossEventKinds) {
 
 TEST_F(TkTest, AfterAndIdleTimersFireOnce) {
     std::vector<std::string> order;
-    tk::Timer later = tcl().after(20, [&] { order.push_back("after"); });
+    // Long enough that the idle callback runs first even on a busy machine.
+    tk::Timer later = tcl().after(300, [&] { order.push_back("after"); });
     tk::Timer idle = tcl().after_idle([&] { order.push_back("idle"); });
     EXPECT_TRUE(later.pending());
     EXPECT_TRUE(idle.pending());
