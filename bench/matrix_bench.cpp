@@ -7,6 +7,7 @@
 #include "model/structure.hpp"
 #include "solver/kinematics.hpp"
 #include "solver/matrix.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -15,35 +16,7 @@ using namespace model::structure;
 // `storeys` × `bays` rigid frame on fixed bases, with gravity loads on every
 // floor joint, a lateral load on every floor and a uniform load on every beam.
 StructuralModel frame_model(int storeys, int bays) {
-    const double h = 3.5, b = 6.0;
-    std::vector<Node> nodes;
-    std::vector<Member> members;
-    std::vector<Support> supports;
-    std::vector<NodalLoad> loads;
-    std::vector<MemberLoad> member_loads;
-    auto id = [bays](int level, int col) { return level * (bays + 1) + col + 1; };
-    for (int lv = 0; lv <= storeys; ++lv)
-        for (int c = 0; c <= bays; ++c) nodes.emplace_back(id(lv, c), c * b, lv * h);
-    int mid = 1;
-    for (int lv = 0; lv < storeys; ++lv)
-        for (int c = 0; c <= bays; ++c)
-            members.emplace_back(mid++, id(lv, c), id(lv + 1, c), "auto", false, false, 2.1e8, 0.02,
-                                 2e-4);
-    int lid = 1;
-    for (int lv = 1; lv <= storeys; ++lv) {
-        for (int c = 0; c < bays; ++c) {
-            member_loads.emplace_back(lid++, mid, "linear", 0.0, b, 0.0, -1.0, 0.0, 15.0, 15.0);
-            members.emplace_back(mid++, id(lv, c), id(lv, c + 1), "auto", false, false, 2.1e8, 0.015,
-                                 3e-4);
-        }
-    }
-    for (int c = 0; c <= bays; ++c) supports.emplace_back(id(0, c), "fixed");
-    lid = 1;
-    for (int lv = 1; lv <= storeys; ++lv) {
-        loads.emplace_back(lid++, id(lv, 0), 8.0, 0.0, 0.0);
-        for (int c = 0; c <= bays; ++c) loads.emplace_back(lid++, id(lv, c), 0.0, -20.0, 0.0);
-    }
-    return StructuralModel(nodes, members, supports, loads, member_loads);
+    return test_support::storey_frame(storeys, bays, 3.5, 6.0, 8.0, 15.0);
 }
 
 // Pratt truss of `panels` panels: 4·panels + 1 bars (200 bars for 50 panels).

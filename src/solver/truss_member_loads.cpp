@@ -30,12 +30,7 @@ EndForces negated(const std::array<double, 6>& f) {
 
 core::Value end_forces_value(const EndForces& e) {
     core::Value::Map m;
-    m.insert_or_assign("N_i", core::Value(e.N_i));
-    m.insert_or_assign("V_i", core::Value(e.V_i));
-    m.insert_or_assign("M_i", core::Value(e.M_i));
-    m.insert_or_assign("N_j", core::Value(e.N_j));
-    m.insert_or_assign("V_j", core::Value(e.V_j));
-    m.insert_or_assign("M_j", core::Value(e.M_j));
+    for (const auto& [key, value] : e.as_map()) m.insert_or_assign(key, core::Value(value));
     return core::Value(std::move(m));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "solution/labels.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -31,11 +32,10 @@ using Tags = std::set<std::string>;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-// A member with section and material values, so that no "missing_" tag
-// appears unless a test wants one.
-Member bar(int id, int i, int j, bool rel_i = false, bool rel_j = false) {
-    return Member(id, i, j, "auto", rel_i, rel_j, 200e6, 0.01, 1e-4);
-}
+// Members with section and material values (`steel`), so that no "missing_"
+// tag appears unless a test wants one.
+using test_support::steel;
+
 // A member without properties.
 Member plain(int id, int i, int j) { return Member(id, i, j); }
 
@@ -49,7 +49,7 @@ StructuralModel build(std::vector<Node> nodes, std::vector<Member> members,
 
 // Simply supported beam: pin at 1 (0,0), roller at 2 (6,0), one member.
 StructuralModel simple_beam() {
-    return build({Node(1, 0, 0), Node(2, 6, 0)}, {bar(1, 1, 2)},
+    return build({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
                  {Support(1, "pin"), Support(2, "roller")}, {NodalLoad(1, 2, 0, -10, 0, "P")});
 }
 
@@ -449,7 +449,7 @@ TEST(Triangulated, PinJointedStability) {
     EXPECT_FALSE(ac::_triangulated(build({}, {}, {})));
     // Frame members with releases are judged pin-ended all the same.
     const auto framed = build({Node(1, 0, 0), Node(2, 6, 0), Node(3, 3, 4)},
-                              {bar(1, 1, 2, true, false), bar(2, 2, 3), bar(3, 3, 1)},
+                              {steel(1, 1, 2, true, false), steel(2, 2, 3), steel(3, 3, 1)},
                               {Support(1, "pin"), Support(2, "roller")});
     EXPECT_TRUE(ac::_triangulated(framed));
 }
@@ -517,7 +517,7 @@ TEST(Stability, RigidBodyMotionsOfBeams) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto m = build(c.nodes, {bar(1, 1, 2)}, c.supports);
+        const auto m = build(c.nodes, {steel(1, 1, 2)}, c.supports);
         const auto got = ac::stability(m, "beam", make_labels(m));
         EXPECT_EQ(got.status, "Unstable");
         EXPECT_EQ(got.reasons, (Strings{c.reason}));
@@ -543,14 +543,15 @@ TEST(Stability, NoReasonWithoutModes) {
     const auto none = build({Node(1, 0, 0)}, {}, {Support(1, "pin")});
     EXPECT_EQ(ac::stability(none, "frame", make_labels(none)),
               (ac::StabilityResult{"Unstable", {}, {}}));
-    const auto zero = build({Node(1, 0, 0), Node(2, 0, 0)}, {bar(1, 1, 2)}, {Support(1, "fixed")});
+    const auto zero =
+        build({Node(1, 0, 0), Node(2, 0, 0)}, {steel(1, 1, 2)}, {Support(1, "fixed")});
     EXPECT_EQ(ac::stability(zero, "beam", make_labels(zero)),
               (ac::StabilityResult{"Unstable", {}, {}}));
 }
 
 TEST(Stability, FailedCheckGivesTheOneFixedReason) {
     // A support direction that is no number makes the check itself fail.
-    const auto m = build({Node(1, 0, 0), Node(2, 6, 0)}, {bar(1, 1, 2)},
+    const auto m = build({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
                          {Support(1, "pin"), Support(2, "roller", NaN)});
     EXPECT_EQ(ac::stability(m, "beam", make_labels(m)),
               (ac::StabilityResult{
@@ -732,7 +733,7 @@ TEST(Characteristics, Beams) {
         for (std::size_t k = 0; k < c.xs.size(); ++k) {
             const int id = static_cast<int>(k) + 1;
             nodes.emplace_back(id, c.xs[k], 0.0);
-            if (k > 0) members.push_back(bar(id - 1, id - 1, id));
+            if (k > 0) members.push_back(steel(id - 1, id - 1, id));
         }
         const auto m = build(nodes, members, c.supports, {NodalLoad(1, 1, 0, -1, 0)});
         const auto got = ac::characteristics(m, "beam", c.h, make_labels(m));
@@ -770,7 +771,7 @@ StructuralModel portal(std::vector<NodalLoad> nodal, std::vector<MemberLoad> mlo
                        std::vector<Support> supports = {Support(1, "fixed"),
                                                         Support(4, "fixed")}) {
     return build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
-                 {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3)}, std::move(supports),
+                 {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)}, std::move(supports),
                  std::move(nodal), std::move(mloads));
 }
 
@@ -827,11 +828,11 @@ TEST(Characteristics, FrameConfigurations) {
     EXPECT_EQ(got3.config, "Rigid Frame");
 
     // Two stories: beams at 4 m and 7 m.
-    const auto two = build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0),
-                            Node(5, 0, 7), Node(6, 6, 7)},
-                           {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3), bar(4, 2, 5), bar(5, 5, 6),
-                            bar(6, 3, 6)},
-                           {Support(1, "fixed"), Support(4, "fixed")}, {NodalLoad(1, 5, 8, 0, 0)});
+    const auto two = build(
+        {Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0), Node(5, 0, 7), Node(6, 6, 7)},
+        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3), steel(4, 2, 5), steel(5, 5, 6),
+         steel(6, 3, 6)},
+        {Support(1, "fixed"), Support(4, "fixed")}, {NodalLoad(1, 5, 8, 0, 0)});
     const auto got2 = ac::characteristics(two, "frame", 0, make_labels(two));
     EXPECT_EQ(got2.tags, (Tags{"sway_possible", "orthogonal", "multistory", "lateral_load",
                                "lateral_only", "regular_building_frame", "symmetric"}));
@@ -840,7 +841,7 @@ TEST(Characteristics, FrameConfigurations) {
 
     // A horizontal member at the support level is one of the heights.
     const auto tie = build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
-                           {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3), bar(4, 1, 4)},
+                           {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3), steel(4, 1, 4)},
                            {Support(1, "pin"), Support(4, "roller")}, {NodalLoad(1, 2, 0, -1, 0)});
     const auto got_tie = ac::characteristics(tie, "frame", 0, make_labels(tie));
     EXPECT_TRUE(got_tie.tags.contains("multistory"));
@@ -849,7 +850,7 @@ TEST(Characteristics, FrameConfigurations) {
 
     // A braced portal (diagonal) cannot sway and is no orthogonal frame.
     const auto braced = build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
-                              {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3), bar(4, 1, 3)},
+                              {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3), steel(4, 1, 3)},
                               {Support(1, "fixed"), Support(4, "fixed")},
                               {NodalLoad(1, 2, 0, -1, 0)});
     const auto got_b = ac::characteristics(braced, "frame", 0, make_labels(braced));
@@ -860,14 +861,14 @@ TEST(Characteristics, FrameConfigurations) {
 TEST(Characteristics, IrregularFramesLackTheRegularTag) {
     // Supports at two heights.
     const auto stepped = build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 1)},
-                               {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3)},
+                               {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
                                {Support(1, "fixed"), Support(4, "fixed")},
                                {NodalLoad(1, 2, 10, 0, 0)});
     EXPECT_FALSE(ac::characteristics(stepped, "frame", 0, make_labels(stepped))
                      .tags.contains("regular_building_frame"));
     // A release above the bases: the frame layout refuses it.
     const auto hinged = build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
-                              {bar(1, 1, 2), bar(2, 2, 3, true, false), bar(3, 4, 3)},
+                              {steel(1, 1, 2), steel(2, 2, 3, true, false), steel(3, 4, 3)},
                               {Support(1, "fixed"), Support(4, "fixed")},
                               {NodalLoad(1, 2, 10, 0, 0)});
     const auto got = ac::characteristics(hinged, "frame", 1, make_labels(hinged));
@@ -876,7 +877,7 @@ TEST(Characteristics, IrregularFramesLackTheRegularTag) {
     // Gable frame: inclined rafters.
     const auto gable = build({Node(1, 0, 0), Node(2, 0, 4), Node(3, 4, 6), Node(4, 8, 4),
                               Node(5, 8, 0)},
-                             {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 5, 4)},
+                             {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 5, 4)},
                              {Support(1, "fixed"), Support(5, "fixed")},
                              {NodalLoad(1, 3, 0, -10, 0)});
     const auto got_g = ac::characteristics(gable, "frame", 0, make_labels(gable));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/structures.hpp"
+
 namespace {
 
 using engine::determinacy::determinacy;
@@ -13,11 +15,7 @@ using model::structure::Member;
 using model::structure::Node;
 using model::structure::StructuralModel;
 using model::structure::Support;
-
-Member bar(int id, int i, int j, bool rel_i = false, bool rel_j = false,
-           std::string role = "auto") {
-    return Member(id, i, j, std::move(role), rel_i, rel_j);
-}
+using test_support::member;
 
 struct Expect {
     int r, m, j, h, degree, external, internal;
@@ -48,37 +46,39 @@ TEST(Determinacy, TextbookBeamsAndFrames) {
     };
     const std::vector<Case> cases{
         {"simply supported beam",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2)}, {Support(1, "pin"), Support(2, "roller")}),
+         StructuralModel(beam_nodes(1), {member(1, 1, 2)},
+                         {Support(1, "pin"), Support(2, "roller")}),
          {3, 1, 2, 0, 0, 0, 0}},
         {"cantilever",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2)}, {Support(1, "fixed")}),
+         StructuralModel(beam_nodes(1), {member(1, 1, 2)}, {Support(1, "fixed")}),
          {3, 1, 2, 0, 0, 0, 0}},
         {"propped cantilever",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2)},
+         StructuralModel(beam_nodes(1), {member(1, 1, 2)},
                          {Support(1, "fixed"), Support(2, "roller")}),
          {4, 1, 2, 0, 1, 1, 0}},
         {"fixed-fixed beam",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2)}, {Support(1, "fixed"), Support(2, "fixed")}),
+         StructuralModel(beam_nodes(1), {member(1, 1, 2)},
+                         {Support(1, "fixed"), Support(2, "fixed")}),
          {6, 1, 2, 0, 3, 3, 0}},
         {"two-span beam on a pin and two rollers",
-         StructuralModel(beam_nodes(2), {bar(1, 1, 2), bar(2, 2, 3)},
+         StructuralModel(beam_nodes(2), {member(1, 1, 2), member(2, 2, 3)},
                          {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")}),
          {4, 2, 3, 0, 1, 1, 0}},
         {"beam on two rollers (too few restraints)",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2)},
+         StructuralModel(beam_nodes(1), {member(1, 1, 2)},
                          {Support(1, "roller"), Support(2, "roller")}),
          {2, 1, 2, 0, -1, 0, -1}},
         {"fixed-base portal",
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
-                         {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3)},
+                         {member(1, 1, 2), member(2, 2, 3), member(3, 4, 3)},
                          {Support(1, "fixed"), Support(4, "fixed")}),
          {6, 3, 4, 0, 3, 3, 0}},
         {"three-hinged portal (crown hinge)",
-         StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 3, 5), Node(4, 6, 4),
-                          Node(5, 6, 0)},
-                         {bar(1, 1, 2), bar(2, 2, 3, false, true), bar(3, 3, 4, true, false),
-                          bar(4, 5, 4)},
-                         {Support(1, "pin"), Support(5, "pin")}),
+         StructuralModel(
+             {Node(1, 0, 0), Node(2, 0, 4), Node(3, 3, 5), Node(4, 6, 4), Node(5, 6, 0)},
+             {member(1, 1, 2), member(2, 2, 3, false, true), member(3, 3, 4, true, false),
+              member(4, 5, 4)},
+             {Support(1, "pin"), Support(5, "pin")}),
          {4, 4, 5, 1, 0, 1, -1}},
     };
     for (const auto& tc : cases) {
@@ -89,19 +89,20 @@ TEST(Determinacy, TextbookBeamsAndFrames) {
 }
 
 TEST(Determinacy, FormulaTextsUseTheMinusSignAndAHyphenForNegativeNumbers) {
-    const StructuralModel ss(beam_nodes(1), {bar(1, 1, 2)},
+    const StructuralModel ss(beam_nodes(1), {member(1, 1, 2)},
                              {Support(1, "pin"), Support(2, "roller")});
     EXPECT_EQ(determinacy(ss, "beam").formula(),
               "r + 3m \u2212 3j \u2212 h = 3 + 3(1) \u2212 3(2) \u2212 0 = 0");
 
-    const StructuralModel hinged(beam_nodes(2), {bar(1, 1, 2, false, true), bar(2, 2, 3, true)},
+    const StructuralModel hinged(beam_nodes(2),
+                                 {member(1, 1, 2, false, true), member(2, 2, 3, true)},
                                  {Support(1, "pin"), Support(3, "roller")});
     const auto d = determinacy(hinged, "beam");
     expect_counts(d, {3, 2, 3, 1, -1, 0, -1});
     EXPECT_EQ(d.formula(), "r + 3m \u2212 3j \u2212 h = 3 + 3(2) \u2212 3(3) \u2212 1 = -1");
 
     const StructuralModel tri({Node(1, 0, 0), Node(2, 4, 0), Node(3, 2, 3)},
-                              {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 1)},
+                              {member(1, 1, 2), member(2, 2, 3), member(3, 3, 1)},
                               {Support(1, "pin"), Support(2, "roller")});
     EXPECT_EQ(determinacy(tri, "truss").formula(), "m + r \u2212 2j = 3 + 3 \u2212 2(3) = 0");
 }
@@ -114,38 +115,40 @@ TEST(ReleaseCount, RulesAtEachKindOfJoint) {
     };
     const std::vector<Case> cases{
         {"hinge: both ends released at a joint of two ends count once",
-         StructuralModel(beam_nodes(2), {bar(1, 1, 2, false, true), bar(2, 2, 3, true)},
+         StructuralModel(beam_nodes(2), {member(1, 1, 2, false, true), member(2, 2, 3, true)},
                          {Support(1, "pin"), Support(3, "roller")}),
          1},
         {"hinge: one of the two ends released",
-         StructuralModel(beam_nodes(2), {bar(1, 1, 2, false, true), bar(2, 2, 3)},
+         StructuralModel(beam_nodes(2), {member(1, 1, 2, false, true), member(2, 2, 3)},
                          {Support(1, "pin"), Support(3, "roller")}),
          1},
         {"release at the fixed support counts even for a single member",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2, true)},
+         StructuralModel(beam_nodes(1), {member(1, 1, 2, true)},
                          {Support(1, "fixed"), Support(2, "roller")}),
          1},
         {"releases at a pin, a roller and a free end add nothing",
-         StructuralModel(beam_nodes(2), {bar(1, 1, 2, true, false), bar(2, 2, 3, false, true)},
+         StructuralModel(beam_nodes(2),
+                         {member(1, 1, 2, true, false), member(2, 2, 3, false, true)},
                          {Support(1, "pin"), Support(2, "roller")}),
          0},
         {"fixed support whose moment is released is no moment restraint",
-         StructuralModel(beam_nodes(1), {bar(1, 1, 2, true)},
+         StructuralModel(beam_nodes(1), {member(1, 1, 2, true)},
                          {Support(1, "fixed", 90.0, {"Mz"}), Support(2, "roller")}),
          0},
         {"truss-role member meeting two rigid members at a free joint",
          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 3, 0)},
-                         {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 2, false, false, "truss")},
+                         {member(1, 1, 2), member(2, 2, 3), member(3, 4, 2, false, false, "truss")},
                          {Support(1, "fixed"), Support(3, "pin"), Support(4, "pin")}),
          1},
         {"three released ends at a free joint of three members count two",
-         StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0), Node(4, 5, 5)},
-                         {bar(1, 1, 2, false, true), bar(2, 2, 3, true), bar(3, 2, 4, true)},
-                         {Support(1, "fixed"), Support(3, "fixed"), Support(4, "fixed")}),
+         StructuralModel(
+             {Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0), Node(4, 5, 5)},
+             {member(1, 1, 2, false, true), member(2, 2, 3, true), member(3, 2, 4, true)},
+             {Support(1, "fixed"), Support(3, "fixed"), Support(4, "fixed")}),
          2},
         {"member whose two ends name one joint gives two ends there",
          StructuralModel({Node(1, 0, 0), Node(2, 5, 0)},
-                         {bar(1, 1, 2), bar(2, 2, 2, true, true)},
+                         {member(1, 1, 2), member(2, 2, 2, true, true)},
                          {Support(1, "pin"), Support(2, "roller")}),
          2},
     };
@@ -157,14 +160,14 @@ TEST(ReleaseCount, RulesAtEachKindOfJoint) {
 }
 
 TEST(Determinacy, FixedSupportWithReleasedMomentCountsTwo) {
-    const StructuralModel m(beam_nodes(1), {bar(1, 1, 2)},
+    const StructuralModel m(beam_nodes(1), {member(1, 1, 2)},
                             {Support(1, "fixed", 90.0, {"Mz"}), Support(2, "roller")});
     expect_counts(determinacy(m, "beam"), {3, 1, 2, 0, 0, 0, 0});
 }
 
 TEST(Determinacy, TrussCounts) {
     const std::vector<Node> tri_nodes{Node(1, 0, 0), Node(2, 4, 0), Node(3, 2, 3)};
-    const std::vector<Member> tri{bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 1)};
+    const std::vector<Member> tri{member(1, 1, 2), member(2, 2, 3), member(3, 3, 1)};
 
     const StructuralModel pin_roller(tri_nodes, tri, {Support(1, "pin"), Support(2, "roller")});
     expect_counts(determinacy(pin_roller, "truss"), {3, 3, 3, 0, 0, 0, 0});
@@ -181,8 +184,8 @@ TEST(Determinacy, TrussCounts) {
 
     // End releases play no part in a truss count.
     const StructuralModel released(tri_nodes,
-                                   {bar(1, 1, 2, true, true), bar(2, 2, 3, true, true),
-                                    bar(3, 3, 1, true, true)},
+                                   {member(1, 1, 2, true, true), member(2, 2, 3, true, true),
+                                    member(3, 3, 1, true, true)},
                                    {Support(1, "fixed"), Support(2, "roller")});
     EXPECT_EQ(determinacy(released, "truss").h(), 0);
 
@@ -194,11 +197,11 @@ TEST(Determinacy, TrussCounts) {
     for (int k = 0; k <= 4; ++k) nodes.emplace_back(k + 1, 3.0 * k, 0.0);   // 1..5 bottom
     for (int k = 1; k <= 3; ++k) nodes.emplace_back(k + 5, 3.0 * k, 3.0);   // 6..8 top
     const std::vector<Member> pratt{
-        bar(1, 1, 2),  bar(2, 2, 3),  bar(3, 3, 4),  bar(4, 4, 5),    // bottom chord
-        bar(5, 6, 7),  bar(6, 7, 8),                                  // top chord
-        bar(7, 1, 6),  bar(8, 8, 5),                                  // end posts
-        bar(9, 2, 6),  bar(10, 3, 7), bar(11, 4, 8),                  // verticals
-        bar(12, 6, 3), bar(13, 8, 3),                                 // diagonals
+        member(1, 1, 2),  member(2, 2, 3),  member(3, 3, 4),  member(4, 4, 5),    // bottom chord
+        member(5, 6, 7),  member(6, 7, 8),                                  // top chord
+        member(7, 1, 6),  member(8, 8, 5),                                  // end posts
+        member(9, 2, 6),  member(10, 3, 7), member(11, 4, 8),                  // verticals
+        member(12, 6, 3), member(13, 8, 3),                                 // diagonals
     };
     const StructuralModel pratt_model(nodes, pratt, {Support(1, "pin"), Support(5, "roller")});
     const auto d = determinacy(pratt_model, "truss");
@@ -207,26 +210,27 @@ TEST(Determinacy, TrussCounts) {
 }
 
 TEST(Determinacy, SupportsAndJointsThatNoMemberUsesAreNotCounted) {
-    const StructuralModel m({Node(1, 0, 0), Node(2, 5, 0), Node(3, 9, 9)}, {bar(1, 1, 2)},
+    const StructuralModel m({Node(1, 0, 0), Node(2, 5, 0), Node(3, 9, 9)}, {member(1, 1, 2)},
                             {Support(1, "pin"), Support(2, "roller"), Support(3, "fixed"),
                              Support(42, "fixed")});
     expect_counts(determinacy(m, "beam"), {3, 1, 2, 0, 0, 0, 0});
 
     // A member end naming a missing joint adds no joint but the member counts.
-    const StructuralModel dangling({Node(1, 0, 0), Node(2, 5, 0)}, {bar(1, 1, 2), bar(2, 2, 7)},
+    const StructuralModel dangling({Node(1, 0, 0), Node(2, 5, 0)},
+                                   {member(1, 1, 2), member(2, 2, 7)},
                                    {Support(1, "pin"), Support(2, "roller")});
     const auto d = determinacy(dangling, "beam");
     EXPECT_EQ(d.m(), 2);
     EXPECT_EQ(d.j(), 2);
 
     // Two supports at one used joint both add.
-    const StructuralModel doubled(beam_nodes(1), {bar(1, 1, 2)},
+    const StructuralModel doubled(beam_nodes(1), {member(1, 1, 2)},
                                   {Support(1, "pin"), Support(1, "roller"), Support(2, "roller")});
     EXPECT_EQ(determinacy(doubled, "beam").r(), 4);
 }
 
 TEST(Determinacy, ModelWithoutSupportsOrMembers) {
-    const StructuralModel free(beam_nodes(1), {bar(1, 1, 2)}, {});
+    const StructuralModel free(beam_nodes(1), {member(1, 1, 2)}, {});
     expect_counts(determinacy(free, "beam"), {0, 1, 2, 0, -3, 0, -3});
     const StructuralModel empty({}, {}, {});
     expect_counts(determinacy(empty, "frame"), {0, 0, 0, 0, 0, 0, 0});

@@ -12,6 +12,7 @@
 #include "engine/analysis_checks.hpp"
 #include "engine/method_catalog.hpp"
 #include "solution/labels.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -25,15 +26,11 @@ using ms::NodalLoad;
 using ms::Node;
 using ms::StructuralModel;
 using ms::Support;
+using test_support::propped_cantilever;
+using test_support::steel;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
-
-// Steel-like section: every member has E, A and I.
-Member steel(int id, int i, int j, bool rel_i = false, bool rel_j = false,
-             std::string role = "auto") {
-    return Member(id, i, j, std::move(role), rel_i, rel_j, 200e6, 0.01, 1e-4);
-}
 
 // A member without section data.
 Member bare(int id, int i, int j, std::string role = "auto") {
@@ -41,7 +38,7 @@ Member bare(int id, int i, int j, std::string role = "auto") {
 }
 
 MemberLoad udl(int id, int member, double L, double w = 10.0) {
-    return MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, w, w);
+    return test_support::udl(id, member, L, w);
 }
 
 Classification run(const StructuralModel& m) {
@@ -65,11 +62,6 @@ bool any_contains(const std::vector<std::string>& v, const std::string& part) {
 StructuralModel simply_supported() {
     return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
                            {Support(1, "pin"), Support(2, "roller")}, {}, {udl(1, 1, 6)});
-}
-
-StructuralModel propped_cantilever() {
-    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
-                           {Support(1, "fixed"), Support(2, "roller")}, {}, {udl(1, 1, 6)});
 }
 
 StructuralModel fixed_fixed() {

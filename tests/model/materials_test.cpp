@@ -43,6 +43,16 @@ Value record(Value id, std::initializer_list<std::pair<const char*, Value>> extr
     return r;
 }
 
+// The defaults of a material given only its five required values.
+void expect_user_defined_defaults(const Material& m) {
+    EXPECT_EQ(m.category, "User-Defined Material");
+    EXPECT_EQ(m.specification, "");
+    EXPECT_EQ(m.grade, "");
+    EXPECT_EQ(m.elastic_modulus_source, "User-defined");
+    EXPECT_FALSE(m.nu || m.Fy_MPa || m.Fu_MPa || m.G_MPa || m.alpha_per_C || m.density_kgpm3 ||
+                 m.fc_MPa || m.fr_MPa || m.lightweight_factor);
+}
+
 // The library is process-wide: each test starts from the process-start state.
 class MaterialLibrary : public ::testing::Test {
 protected:
@@ -114,12 +124,7 @@ TEST_F(MaterialLibrary, FreshLibraryListsTheFourDefaults) {
 
 TEST_F(MaterialLibrary, NewMaterialDefaults) {
     const Material m(1, "x", "Custom", 1.0, 2.0);
-    EXPECT_EQ(m.category, "User-Defined Material");
-    EXPECT_EQ(m.specification, "");
-    EXPECT_EQ(m.grade, "");
-    EXPECT_EQ(m.elastic_modulus_source, "User-defined");
-    EXPECT_FALSE(m.nu || m.Fy_MPa || m.Fu_MPa || m.G_MPa || m.alpha_per_C || m.density_kgpm3 ||
-                 m.fc_MPa || m.fr_MPa || m.lightweight_factor);
+    expect_user_defined_defaults(m);
 }
 
 TEST_F(MaterialLibrary, SaveAssignsIdsAndReplacesInPlace) {
@@ -284,12 +289,7 @@ TEST_F(MaterialLibrary, MinimalRecordTakesDefaults) {
     EXPECT_EQ(m.type, "Timber");
     EXPECT_EQ(m.E_MPa, 12000.0);
     EXPECT_EQ(m.density_kNpm3, 5.0);
-    EXPECT_EQ(m.category, "User-Defined Material");
-    EXPECT_EQ(m.specification, "");
-    EXPECT_EQ(m.grade, "");
-    EXPECT_EQ(m.elastic_modulus_source, "User-defined");
-    EXPECT_FALSE(m.nu || m.Fy_MPa || m.Fu_MPa || m.G_MPa || m.alpha_per_C || m.density_kgpm3 ||
-                 m.fc_MPa || m.fr_MPa || m.lightweight_factor);
+    expect_user_defined_defaults(m);
 }
 
 TEST_F(MaterialLibrary, RecordsRoundTrip) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -21,10 +22,9 @@ using post::polynomial::Side;
 using solver::loads::CoupleLoad;
 using solver::loads::LocalLoads;
 using solver::loads::PointLoad;
+using test_support::unloaded;
 
 constexpr double kTol = 1e-9;
-
-LocalLoads unloaded(double L) { return LocalLoads{L, Piecewise::zero(L), Piecewise::zero(L)}; }
 
 // A uniform transverse intensity q over [a, b] of a member of length L
 // (breaks as the load builder makes them).

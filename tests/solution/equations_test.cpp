@@ -13,6 +13,7 @@
 #include "model/structure.hpp"
 #include "post/polynomial.hpp"
 #include "solution/labels.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -21,18 +22,11 @@ namespace ms = model::structure;
 using solution::labels::Labels;
 using solution::labels::make_labels;
 using solution::schema::Equation;
+using test_support::linear_load;
+using test_support::point_load;
 
 const std::string KN = "\\mathrm{kN}";
 constexpr double RAD = std::numbers::pi / 180.0;
-
-ms::MemberLoad point_load(int id, int member, double a, double p, double dx = 0.0,
-                          double dy = -1.0) {
-    return ms::MemberLoad(id, member, "point", a, std::nullopt, dx, dy, p);
-}
-
-ms::MemberLoad linear_load(int id, int member, double a, double b, double w1, double w2) {
-    return ms::MemberLoad(id, member, "linear", a, b, 0.0, -1.0, 0.0, w1, w2);
-}
 
 // A horizontal beam from joint 1 (0, 0) to joint 2 (L, 0): pin at 1, roller
 // at 2 with a vertical reaction.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ using post::polynomial::Side;
 using solver::loads::CoupleLoad;
 using solver::loads::LocalLoads;
 using solver::loads::PointLoad;
+using test_support::unloaded;
 namespace ld = solver::loads;
 
 constexpr double kTol = 1e-9;
@@ -33,21 +35,18 @@ StructuralModel one_member(double x1, double y1, double x2, double y2,
                            std::move(loads));
 }
 
+// Loads on member 10.
 MemberLoad point(int id, double a, double p, double dx = 0.0, double dy = -1.0) {
-    return MemberLoad(id, 10, "point", a, std::nullopt, dx, dy, p);
+    return test_support::point_load(id, 10, a, p, dx, dy);
 }
-MemberLoad couple(int id, double a, double C) {
-    return MemberLoad(id, 10, "moment", a, std::nullopt, 0.0, -1.0, C);
-}
+MemberLoad couple(int id, double a, double C) { return test_support::couple_load(id, 10, a, C); }
 MemberLoad linear(int id, double a, double b, double w1, double w2, double dx = 0.0,
                   double dy = -1.0) {
-    return MemberLoad(id, 10, "linear", a, b, dx, dy, 0.0, w1, w2);
+    return test_support::linear_load(id, 10, a, b, w1, w2, dx, dy);
 }
 MemberLoad parabolic(int id, double a, double b, double w1) {
     return MemberLoad(id, 10, "parabolic", a, b, 0.0, -1.0, 0.0, w1);
 }
-
-LocalLoads unloaded(double L) { return LocalLoads{L, Piecewise::zero(L), Piecewise::zero(L)}; }
 
 LocalLoads transverse(double L, const Poly& q) {
     return LocalLoads{L, Piecewise::zero(L), Piecewise({0.0, L}, {q})};

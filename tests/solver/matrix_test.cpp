@@ -11,6 +11,7 @@
 
 #include "core/linalg.hpp"
 #include "model/structure.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ using solver::matrix::Matrix6;
 using solver::matrix::MatrixResult;
 using solver::matrix::SolveOptions;
 using solver::matrix::Vector;
+using test_support::udl;
 
 constexpr const char* kUnstable = "The structure is unstable (a mechanism exists).";
 
@@ -28,9 +30,6 @@ Member frame(int id, int i, int j, double E = 1.0, double A = 1.0, double I = 1.
 }
 Member bar(int id, int i, int j, double E = 1.0, double A = 1.0) {
     return Member(id, i, j, "truss", false, false, E, A, std::nullopt);
-}
-MemberLoad udl(int id, int member, double L, double w) {
-    return MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, w, w);
 }
 
 // Reaction value of an entry, failing the test when it is missing.
@@ -928,32 +927,9 @@ TEST(Stability, CheckOnlyOnStableStructureLeavesEverythingEmpty) {
 // ---------------------------------------------------------------------------
 // Badly scaled but stable structures must never be taken for mechanisms.
 
-StructuralModel tall_frame(int storeys, int bays, double h, double b) {
-    std::vector<Node> nodes;
-    std::vector<Member> members;
-    std::vector<Support> supports;
-    std::vector<NodalLoad> loads;
-    auto id = [bays](int level, int col) { return level * (bays + 1) + col + 1; };
-    for (int lv = 0; lv <= storeys; ++lv)
-        for (int c = 0; c <= bays; ++c) nodes.emplace_back(id(lv, c), c * b, lv * h);
-    int mid = 1;
-    for (int lv = 0; lv < storeys; ++lv)
-        for (int c = 0; c <= bays; ++c)
-            members.push_back(frame(mid++, id(lv, c), id(lv + 1, c), 2.1e8, 0.02, 2e-4));
-    for (int lv = 1; lv <= storeys; ++lv)
-        for (int c = 0; c < bays; ++c)
-            members.push_back(frame(mid++, id(lv, c), id(lv, c + 1), 2.1e8, 0.015, 3e-4));
-    for (int c = 0; c <= bays; ++c) supports.emplace_back(id(0, c), "fixed");
-    int lid = 1;
-    for (int lv = 1; lv <= storeys; ++lv) {
-        loads.emplace_back(lid++, id(lv, 0), 5.0, 0.0, 0.0);
-        for (int c = 0; c <= bays; ++c) loads.emplace_back(lid++, id(lv, c), 0.0, -20.0, 0.0);
-    }
-    return StructuralModel(nodes, members, supports, loads);
-}
-
 TEST(MatrixSolve, TallFrameWithStiffenedMembersSolvesAndBalances) {
-    const StructuralModel m = tall_frame(20, 3, 3.2, 6.0);
+    // 20 storeys of 3.2 m, 3 bays of 6 m, 5 kN lateral on every floor.
+    const StructuralModel m = test_support::storey_frame(20, 3, 3.2, 6.0, 5.0);
     for (double scale : {1.0, 1e6}) {
         SCOPED_TRACE(scale);
         SolveOptions o;

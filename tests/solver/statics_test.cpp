@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "solver/matrix.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -23,13 +24,16 @@ using post::polynomial::Poly;
 using solver::loads::CoupleLoad;
 using solver::loads::LocalLoads;
 using solver::loads::PointLoad;
+using test_support::couple_load;
+using test_support::linear_load;
+using test_support::member;
+using test_support::point_load;
+using test_support::unloaded;
 
 constexpr double kTol = 1e-9;
 
 // ---------------------------------------------------------------------------
 // Builders
-
-LocalLoads bare(double L) { return LocalLoads{L, Piecewise::zero(L), Piecewise::zero(L), {}, {}}; }
 
 // A model from its parts.
 ms::StructuralModel make(std::vector<ms::Node> nodes, std::vector<ms::Member> members,
@@ -38,31 +42,6 @@ ms::StructuralModel make(std::vector<ms::Node> nodes, std::vector<ms::Member> me
                          std::vector<ms::MemberLoad> member_loads = {}) {
     return ms::StructuralModel(std::move(nodes), std::move(members), std::move(supports),
                                std::move(nodal), std::move(member_loads));
-}
-
-ms::Member member(int id, int i, int j, bool rel_i = false, bool rel_j = false,
-                  std::string role = "auto") {
-    return ms::Member(id, i, j, std::move(role), rel_i, rel_j);
-}
-
-// A downward point force p on member `mid` at a (m from end i).
-ms::MemberLoad point_down(int id, int mid, double a, double p) {
-    return ms::MemberLoad(id, mid, "point", a, std::nullopt, 0.0, -1.0, p);
-}
-
-// A point force p along the global direction (dx, dy).
-ms::MemberLoad point_dir(int id, int mid, double a, double p, double dx, double dy) {
-    return ms::MemberLoad(id, mid, "point", a, std::nullopt, dx, dy, p);
-}
-
-// A distributed load from w1 at a to w2 at b along the global (dx, dy).
-ms::MemberLoad linear(int id, int mid, double a, double b, double w1, double w2, double dx = 0.0,
-                      double dy = -1.0) {
-    return ms::MemberLoad(id, mid, "linear", a, b, dx, dy, 0.0, w1, w2);
-}
-
-ms::MemberLoad couple(int id, int mid, double a, double C) {
-    return ms::MemberLoad(id, mid, "moment", a, std::nullopt, 0.0, -1.0, C);
 }
 
 const solver::result::ReactionEntry& reaction(const st::DeterminateResult& r, int node,
@@ -93,7 +72,7 @@ struct SumsCase {
 
 TEST(LoadSums, ExactSumsOfPointsCouplesAndPieces) {
     const std::vector<SumsCase> cases = {
-        {"no loads", bare(5.0), {0.0, 0.0, 0.0}},
+        {"no loads", unloaded(5.0), {0.0, 0.0, 0.0}},
         // 10 against y' at x = 1: moment about end i is 1·(−10).
         {"point load", LocalLoads{4.0, Piecewise::zero(4.0), Piecewise::zero(4.0),
                                   {PointLoad{1.0, 0.0, -10.0, 1}}, {}},
@@ -137,7 +116,7 @@ TEST(LoadSums, ExactSumsOfPointsCouplesAndPieces) {
 }
 
 TEST(EndRelations, UnloadedMember) {
-    const LocalLoads ll = bare(5.0);
+    const LocalLoads ll = unloaded(5.0);
     const st::EndActions j = st::end_j_from_i(ll, 2.0, 3.0, 4.0);
     EXPECT_DOUBLE_EQ(j.N, -2.0);
     EXPECT_DOUBLE_EQ(j.V, -3.0);
@@ -202,9 +181,9 @@ TEST(EndRelations, ShearsAndEndJAgree) {
 }
 
 TEST(EndRelations, ZeroLengthShearsIsDivisionByZero) {
-    EXPECT_THROW(st::shears_from_end_moments(bare(0.0), 1.0, 2.0), core::ZeroDivisionError);
+    EXPECT_THROW(st::shears_from_end_moments(unloaded(0.0), 1.0, 2.0), core::ZeroDivisionError);
     // The other relations do not divide.
-    EXPECT_NO_THROW(st::end_j_from_i(bare(0.0), 1.0, 2.0, 3.0));
+    EXPECT_NO_THROW(st::end_j_from_i(unloaded(0.0), 1.0, 2.0, 3.0));
 }
 
 TEST(EndRelations, Rotation) {
@@ -229,7 +208,7 @@ TEST(SolveDeterminate, SimplySupportedBeamPointLoad) {
     // L = 6, P = 12 at a = 2 (b = 4): R_A = Pb/L = 8, R_B = Pa/L = 4.
     const auto model = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
-                            {point_down(1, 1, 2.0, 12.0)});
+                            {point_load(1, 1, 2.0, 12.0)});
     const st::DeterminateResult r = st::solve_determinate(model);
     ASSERT_EQ(r.reactions.size(), 3u);
     EXPECT_EQ(r.reactions[0].node, 1);
@@ -272,7 +251,7 @@ TEST(SolveDeterminate, ThreeHingedPortalUnderUniformLoad) {
         {{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 4.0, 4.0}, {4, 8.0, 4.0}, {5, 8.0, 0.0}},
         {member(1, 1, 2), member(2, 2, 3, false, true), member(3, 3, 4), member(4, 4, 5)},
         {ms::Support(1, "pin"), ms::Support(5, "pin")}, {},
-        {linear(1, 2, 0.0, 4.0, 10.0, 10.0), linear(2, 3, 0.0, 4.0, 10.0, 10.0)});
+        {linear_load(1, 2, 0.0, 4.0, 10.0, 10.0), linear_load(2, 3, 0.0, 4.0, 10.0, 10.0)});
     const st::DeterminateResult r = st::solve_determinate(model);
     EXPECT_NEAR(reaction(r, 1, "Rx").value, 20.0, 1e-8);
     EXPECT_NEAR(reaction(r, 5, "Rx").value, -20.0, 1e-8);
@@ -348,7 +327,7 @@ TEST(SolveDeterminate, InclinedRoller) {
     // and puts the beam in tension 2.8868; A carries 5 vertically.
     const auto model = make({{1, 0.0, 0.0}, {2, 4.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "pin"), ms::Support(2, "roller", 60.0)}, {},
-                            {point_down(1, 1, 2.0, 10.0)});
+                            {point_load(1, 1, 2.0, 10.0)});
     const st::DeterminateResult r = st::solve_determinate(model);
     const double Rn = 5.0 / std::sin(std::numbers::pi / 3.0);
     EXPECT_NEAR(reaction(r, 2, "Rn").value, Rn, 1e-9);
@@ -365,7 +344,7 @@ TEST(SolveDeterminate, TwoLinksAtOneJointActInTheirOwnDirections) {
     const auto model = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "link", 0.0), ms::Support(1, "link", 90.0),
                              ms::Support(2, "roller")},
-                            {}, {point_down(1, 1, 2.0, 12.0)});
+                            {}, {point_load(1, 1, 2.0, 12.0)});
     const auto r = st::solve_determinate(model);
     ASSERT_EQ(r.reactions.size(), 3u);
     EXPECT_EQ(r.reactions[0].angle_deg, std::optional<double>(0.0));
@@ -379,7 +358,7 @@ TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
     // A beam between two pins: the horizontal reactions cannot be split.
     const auto pinned = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                              {ms::Support(1, "pin"), ms::Support(2, "pin")}, {},
-                             {point_down(1, 1, 3.0, 10.0)});
+                             {point_load(1, 1, 3.0, 10.0)});
     // A square truss with both diagonals: one member too many.
     const auto braced = make({{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 4.0, 4.0}, {4, 0.0, 4.0}},
                              {member(1, 1, 2), member(2, 2, 3), member(3, 3, 4), member(4, 4, 1),
@@ -497,7 +476,7 @@ TEST(SolveDeterminate, TrussSystemIgnoresMomentsMemberLoadsAndMz) {
                             {member(1, 1, 2, true, true), member(2, 1, 3), member(3, 2, 3)},
                             {ms::Support(1, "fixed"), ms::Support(2, "roller")},
                             {ms::NodalLoad(1, 3, 0.0, -12.0, 7.0)},
-                            {point_down(1, 1, 4.0, 100.0)});
+                            {point_load(1, 1, 4.0, 100.0)});
     st::StaticsOptions o;
     o.end_moments.insert_or_assign({1, "i"}, 50.0);
     o.extra_nodal.insert_or_assign(3, std::array{0.0, 0.0, 9.0});
@@ -522,11 +501,11 @@ TEST(SolveDeterminate, UnusedJointsTakeNoPart) {
     // Joint 3 is used by no member: its support and its load change nothing.
     const auto plain = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
-                            {point_down(1, 1, 2.0, 12.0)});
+                            {point_load(1, 1, 2.0, 12.0)});
     const auto extra = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}, {3, 9.0, 9.0}}, {member(1, 1, 2)},
                             {ms::Support(3, "fixed"), ms::Support(1, "pin"),
                              ms::Support(2, "roller")},
-                            {ms::NodalLoad(1, 3, 5.0, -5.0, 5.0)}, {point_down(1, 1, 2.0, 12.0)});
+                            {ms::NodalLoad(1, 3, 5.0, -5.0, 5.0)}, {point_load(1, 1, 2.0, 12.0)});
     st::StaticsOptions o;
     o.extra_nodal.insert_or_assign(3, std::array{1.0, 2.0, 3.0});
     EXPECT_EQ(st::solve_determinate(plain), st::solve_determinate(extra, "frame", o));
@@ -553,7 +532,7 @@ TEST(SolveDeterminate, ReleasedEndsAndGerberBeam) {
     const auto model = make({{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}},
                             {member(1, 1, 2, false, true), member(2, 2, 3)},
                             {ms::Support(1, "fixed"), ms::Support(3, "roller")}, {},
-                            {point_down(1, 2, 3.0, 12.0)});
+                            {point_load(1, 2, 3.0, 12.0)});
     const auto r = st::solve_determinate(model);
     EXPECT_NEAR(reaction(r, 1, "Ry").value, 6.0, 1e-9);
     EXPECT_NEAR(reaction(r, 1, "Mz").value, 24.0, 1e-9);
@@ -571,7 +550,7 @@ TEST(SolveDeterminate, KnownMomentsOfAFixedFixedBeam) {
     // end j (−30).  Shears wL/2 = 30; no axial force.
     const auto model = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
-                            {linear(1, 1, 0.0, 6.0, 10.0, 10.0)});
+                            {linear_load(1, 1, 0.0, 6.0, 10.0, 10.0)});
     st::StaticsOptions o;
     o.known_moments.insert_or_assign(1, std::pair{30.0, -30.0});
     o.check = false;
@@ -594,10 +573,10 @@ TEST(SolveDeterminate, KnownMomentsOfAFixedFixedBeam) {
 TEST(SolveDeterminate, KnownMomentsDropReleaseRowsAndEndMomentConditions) {
     const auto plain = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
-                            {linear(1, 1, 0.0, 6.0, 10.0, 10.0)});
+                            {linear_load(1, 1, 0.0, 6.0, 10.0, 10.0)});
     const auto released = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2, true, true)},
                                {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
-                               {linear(1, 1, 0.0, 6.0, 10.0, 10.0)});
+                               {linear_load(1, 1, 0.0, 6.0, 10.0, 10.0)});
     st::StaticsOptions o;
     o.known_moments.insert_or_assign(1, std::pair{30.0, -30.0});
     o.check = false;
@@ -611,12 +590,10 @@ TEST(SolveDeterminate, EndMomentsOfATwoSpanBeam) {
     // the continuous beam is wL²/8 = 45 hogging: clockwise (−45) on the end
     // j of span 1, counter-clockwise (+45) on the end i of span 2.
     // Reactions 3wL/8 = 22.5, 10wL/8 = 75, 22.5.
-    const auto model = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}, {3, 12.0, 0.0}},
-                            {member(1, 1, 2), member(2, 2, 3)},
-                            {ms::Support(1, "pin"), ms::Support(2, "roller"),
-                             ms::Support(3, "roller")},
-                            {},
-                            {linear(1, 1, 0.0, 6.0, 10.0, 10.0), linear(2, 2, 0.0, 6.0, 10.0, 10.0)});
+    const auto model =
+        make({{1, 0.0, 0.0}, {2, 6.0, 0.0}, {3, 12.0, 0.0}}, {member(1, 1, 2), member(2, 2, 3)},
+             {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+             {linear_load(1, 1, 0.0, 6.0, 10.0, 10.0), linear_load(2, 2, 0.0, 6.0, 10.0, 10.0)});
     for (const std::string end : {"j", "x"}) {  // any end other than "i" is end j
         SCOPED_TRACE(end);
         st::StaticsOptions o;
@@ -639,7 +616,7 @@ TEST(SolveDeterminate, FreeStateBeyondAxialForcesIsStaticsError) {
     // moments, not only axial forces.
     const auto model = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
-                            {linear(1, 1, 0.0, 6.0, 10.0, 10.0)});
+                            {linear_load(1, 1, 0.0, 6.0, 10.0, 10.0)});
     st::StaticsOptions o;
     o.end_moments.insert_or_assign({1, "i"}, 30.0);
     o.check = false;
@@ -661,7 +638,7 @@ TEST(AxialCompatibility, BarWithAxialPointLoadBetweenTwoPins) {
         const auto model = make({{1, 0.0, 0.0}, {2, 10.0, 0.0}},
                                 {bar(1, 1, 2, props[0], props[1], props[2])},
                                 {ms::Support(1, "pin"), ms::Support(2, "pin")}, {},
-                                {point_dir(1, 1, 4.0, 6.0, 1.0, 0.0)});
+                                {point_load(1, 1, 4.0, 6.0, 1.0, 0.0)});
         st::StaticsOptions o;
         o.known_moments.insert_or_assign(1, std::pair{0.0, 0.0});
         o.check = false;
@@ -679,7 +656,7 @@ TEST(AxialCompatibility, UniformAxialLoadSplitsEvenly) {
     // tension qL/2 = 5 at end i falling to compression 5 at end j.
     const auto model = make({{1, 0.0, 0.0}, {2, 5.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
-                            {linear(1, 1, 0.0, 5.0, 2.0, 2.0, 1.0, 0.0)});
+                            {linear_load(1, 1, 0.0, 5.0, 2.0, 2.0, 1.0, 0.0)});
     st::StaticsOptions o;
     o.known_moments.insert_or_assign(1, std::pair{0.0, 0.0});
     o.check = false;
@@ -746,7 +723,7 @@ TEST(AxialCompatibility, Rigidities) {
 
 TEST(AxialCompatibility, AxialLoadIntegral) {
     // ∫₀ᴸ g(x) dx with g the axial load between end i and x.
-    EXPECT_EQ(st::_axial_load_integral(bare(4.0)), 0.0);
+    EXPECT_EQ(st::_axial_load_integral(unloaded(4.0)), 0.0);
     // Transverse loads and couples take no part.
     EXPECT_EQ(st::_axial_load_integral(LocalLoads{4.0, Piecewise::zero(4.0),
                                                   Piecewise({0.0, 4.0}, {Poly::of(-3.0)}),
@@ -778,7 +755,7 @@ TEST(AxialCompatibility, FreeStateOnlyAlongAxialColumnsAndKeepsTheResidual) {
     // along the null space.
     const auto model = make({{1, 0.0, 0.0}, {2, 10.0, 0.0}}, {member(1, 1, 2)},
                             {ms::Support(1, "pin"), ms::Support(2, "pin")}, {},
-                            {point_dir(1, 1, 4.0, 6.0, 1.0, 0.0)});
+                            {point_load(1, 1, 4.0, 6.0, 1.0, 0.0)});
     // Columns N, Rx1, Ry1, Rx2, Ry2; rows X, Y, M at joints 1 and 2.
     st::Matrix A = st::Matrix::Zero(6, 5);
     A(0, 0) = -1.0;
@@ -819,31 +796,31 @@ TEST(CantileverRootAction, TipLoadAndUniformLoad) {
     const std::vector<Case> cases = {
         {"no loads", make(nodes, {member(1, 1, 2)}, {}), {0.0, 0.0, 0.0}},
         // P at the tip: (0, −P, −P·L) whichever end is end i.
-        {"tip load, end i at root", make(nodes, {member(1, 1, 2)}, {}, {}, {point_down(1, 1, L, P)}),
+        {"tip load, end i at root", make(nodes, {member(1, 1, 2)}, {}, {}, {point_load(1, 1, L, P)}),
          {0.0, -P, -P * L}},
-        {"tip load, end i at tip", make(nodes, {member(1, 2, 1)}, {}, {}, {point_down(1, 1, 0.0, P)}),
+        {"tip load, end i at tip", make(nodes, {member(1, 2, 1)}, {}, {}, {point_load(1, 1, 0.0, P)}),
          {0.0, -P, -P * L}},
         // Uniform w: (0, −wL, −wL²/2).
-        {"uniform load", make(nodes, {member(1, 1, 2)}, {}, {}, {linear(1, 1, 0.0, L, w, w)}),
+        {"uniform load", make(nodes, {member(1, 1, 2)}, {}, {}, {linear_load(1, 1, 0.0, L, w, w)}),
          {0.0, -w * L, -w * L * L / 2.0}},
         {"uniform load, end i at tip",
-         make(nodes, {member(1, 2, 1)}, {}, {}, {linear(1, 1, 0.0, L, w, w)}),
+         make(nodes, {member(1, 2, 1)}, {}, {}, {linear_load(1, 1, 0.0, L, w, w)}),
          {0.0, -w * L, -w * L * L / 2.0}},
         // A load at the root: its force and no moment.
-        {"load at root", make(nodes, {member(1, 1, 2)}, {}, {}, {point_down(1, 1, 0.0, P)}),
+        {"load at root", make(nodes, {member(1, 1, 2)}, {}, {}, {point_load(1, 1, 0.0, P)}),
          {0.0, -P, 0.0}},
         // A couple anywhere adds its value only.
-        {"couple", make(nodes, {member(1, 1, 2)}, {}, {}, {couple(1, 1, 1.2, 5.0)}),
+        {"couple", make(nodes, {member(1, 1, 2)}, {}, {}, {couple_load(1, 1, 1.2, 5.0)}),
          {0.0, 0.0, 5.0}},
         // Joint loads at the tip count; at the root they never do.
         {"joint loads", make(nodes, {member(1, 1, 2)}, {},
                              {ms::NodalLoad(1, 2, 2.0, -P, 1.5), ms::NodalLoad(2, 1, 9.0, 9.0, 9.0)}),
          {2.0, -P, 1.5 - P * L}},
         // An axial load on a member with end i at the root: force, no moment.
-        {"axial load", make(nodes, {member(1, 1, 2)}, {}, {}, {linear(1, 1, 0.0, L, 2.0, 2.0, 1.0, 0.0)}),
+        {"axial load", make(nodes, {member(1, 1, 2)}, {}, {}, {linear_load(1, 1, 0.0, L, 2.0, 2.0, 1.0, 0.0)}),
          {2.0 * L, 0.0, 0.0}},
         // Loads on part of the member only: the unloaded pieces add nothing.
-        {"partial load", make(nodes, {member(1, 1, 2)}, {}, {}, {linear(1, 1, 1.0, 2.0, w, w)}),
+        {"partial load", make(nodes, {member(1, 1, 2)}, {}, {}, {linear_load(1, 1, 1.0, 2.0, w, w)}),
          {0.0, -w, -w * 1.5}},
     };
     for (const auto& c : cases) {
@@ -868,14 +845,15 @@ TEST(CantileverRootAction, InclinedMemberAndCarriedActions) {
     EXPECT_NEAR(a[2], 0.5 - 26.0, 1e-12);
     // A downward load of 10 at 2.5 m along the member (global (2.5, 3)):
     // moment 1.5·(−10) = −15 about the root.
-    const auto mid = make(nodes, {member(1, 1, 2)}, {}, {}, {point_down(1, 1, 2.5, 10.0)});
+    const auto mid = make(nodes, {member(1, 1, 2)}, {}, {}, {point_load(1, 1, 2.5, 10.0)});
     const auto m = st::cantilever_root_action(mid, 1, 1, 2);
     EXPECT_NEAR(m[0], 0.0, 1e-12);
     EXPECT_NEAR(m[1], -10.0, 1e-12);
     EXPECT_NEAR(m[2], -15.0, 1e-12);
     // The same downward load spread uniformly over the member (w per m of
     // member): resultant 5w at the member's mid-point, arm 1.5.
-    const auto spread = make(nodes, {member(1, 1, 2)}, {}, {}, {linear(1, 1, 0.0, 5.0, 2.0, 2.0)});
+    const auto spread =
+        make(nodes, {member(1, 1, 2)}, {}, {}, {linear_load(1, 1, 0.0, 5.0, 2.0, 2.0)});
     const auto s = st::cantilever_root_action(spread, 1, 1, 2);
     EXPECT_NEAR(s[0], 0.0, 1e-12);
     EXPECT_NEAR(s[1], -10.0, 1e-12);
@@ -907,32 +885,33 @@ std::vector<Template> determinate_templates() {
     std::vector<Template> t;
     t.push_back({"simple beam, mixed loads", "frame", {{1, 0.0, 0.0}, {2, 7.0, 0.0}},
                  {member(1, 1, 2)}, {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
-                 {point_down(1, 1, 2.0, 12.0), linear(2, 1, 1.0, 5.0, 3.0, 8.0),
-                  couple(3, 1, 6.0, -4.0)}});
+                 {point_load(1, 1, 2.0, 12.0), linear_load(2, 1, 1.0, 5.0, 3.0, 8.0),
+                  couple_load(3, 1, 6.0, -4.0)}});
     t.push_back({"cantilever, inclined and axial loads", "frame", {{1, 0.0, 0.0}, {2, 5.0, 0.0}},
                  {member(1, 1, 2)}, {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 2, 3.0, -4.0, 2.0)},
-                 {point_dir(1, 1, 2.0, 10.0, 0.6, -0.8), linear(2, 1, 0.0, 5.0, 1.0, 1.0, 1.0, 0.0)}});
+                 {point_load(1, 1, 2.0, 10.0, 0.6, -0.8),
+                  linear_load(2, 1, 0.0, 5.0, 1.0, 1.0, 1.0, 0.0)}});
     t.push_back({"overhanging beam", "frame", {{1, 0.0, 0.0}, {2, 6.0, 0.0}, {3, 8.0, 0.0}},
                  {member(1, 1, 2), member(2, 2, 3)},
                  {ms::Support(1, "pin"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 3, 0.0, -5.0)},
-                 {linear(1, 1, 0.0, 6.0, 4.0, 4.0)}});
+                 {linear_load(1, 1, 0.0, 6.0, 4.0, 4.0)}});
     t.push_back({"Gerber beam", "frame", {{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}},
                  {member(1, 1, 2, false, true), member(2, 2, 3)},
                  {ms::Support(1, "fixed"), ms::Support(3, "roller")}, {},
-                 {point_down(1, 2, 3.0, 12.0), linear(2, 1, 0.0, 4.0, 2.0, 2.0)}});
+                 {point_load(1, 2, 3.0, 12.0), linear_load(2, 1, 0.0, 4.0, 2.0, 2.0)}});
     t.push_back({"three-hinged portal", "frame",
                  {{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 4.0, 4.0}, {4, 8.0, 4.0}, {5, 8.0, 0.0}},
                  {member(1, 1, 2), member(2, 2, 3, false, true), member(3, 3, 4), member(4, 5, 4)},
                  {ms::Support(1, "pin"), ms::Support(5, "pin")}, {ms::NodalLoad(1, 2, 6.0, 0.0)},
-                 {linear(1, 2, 0.0, 4.0, 10.0, 10.0), linear(2, 3, 0.0, 4.0, 10.0, 10.0),
-                  point_dir(3, 4, 1.0, 3.0, -1.0, 0.0)}});
+                 {linear_load(1, 2, 0.0, 4.0, 10.0, 10.0), linear_load(2, 3, 0.0, 4.0, 10.0, 10.0),
+                  point_load(3, 4, 1.0, 3.0, -1.0, 0.0)}});
     t.push_back({"inclined roller", "frame", {{1, 0.0, 0.0}, {2, 4.0, 0.0}}, {member(1, 1, 2)},
                  {ms::Support(1, "pin"), ms::Support(2, "roller", 60.0)}, {},
-                 {point_down(1, 1, 2.0, 10.0)}});
+                 {point_load(1, 1, 2.0, 10.0)}});
     t.push_back({"sloping L-frame cantilever", "frame", {{1, 0.0, 0.0}, {2, 3.0, 4.0}, {3, 7.0, 4.0}},
                  {member(1, 1, 2), member(2, 2, 3)}, {ms::Support(1, "fixed")},
                  {ms::NodalLoad(1, 3, -2.0, -3.0, 1.0)},
-                 {linear(1, 1, 0.0, 5.0, 2.0, 0.0, 1.0, 0.0), point_down(2, 2, 1.5, 6.0)}});
+                 {linear_load(1, 1, 0.0, 5.0, 2.0, 0.0, 1.0, 0.0), point_load(2, 2, 1.5, 6.0)}});
     t.push_back({"3-4-5 truss", "truss", {{1, 0.0, 0.0}, {2, 8.0, 0.0}, {3, 4.0, 3.0}},
                  {member(1, 1, 2), member(2, 1, 3), member(3, 2, 3)},
                  {ms::Support(1, "pin"), ms::Support(2, "roller")},
@@ -1007,7 +986,7 @@ TEST(StaticsAgainstMatrix, KnownMomentsReproduceAnIndeterminateFrame) {
          ms::Member(2, 2, 3, "auto", false, false, 200e6, 0.01, 4e-4),
          ms::Member(3, 4, 3, "auto", false, false, 200e6, 0.01, 2e-4)},
         {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 10.0, 0.0)},
-        {linear(1, 2, 0.0, 6.0, 5.0, 5.0)});
+        {linear_load(1, 2, 0.0, 6.0, 5.0, 5.0)});
     solver::matrix::SolveOptions mo;
     mo.axial_scale = 1e6;
     const auto mat = solver::matrix::solve(model, "frame", mo);

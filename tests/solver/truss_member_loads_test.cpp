@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "solver/matrix.hpp"
 #include "solver/statics.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -23,20 +24,12 @@ using model::structure::StructuralModel;
 using model::structure::Support;
 using solver::result::AnalysisResult;
 using solver::result::EndForces;
+using test_support::couple_load;
+using test_support::linear_load;
+using test_support::point_load;
 namespace tml = solver::truss_member_loads;
 
 constexpr double kTol = 1e-9;
-
-MemberLoad point(int id, int member, double a, double p, double dx = 0.0, double dy = -1.0) {
-    return MemberLoad(id, member, "point", a, std::nullopt, dx, dy, p);
-}
-MemberLoad couple(int id, int member, double a, double C) {
-    return MemberLoad(id, member, "moment", a, std::nullopt, 0.0, -1.0, C);
-}
-MemberLoad linear(int id, int member, double a, double b, double w1, double w2,
-                  double dx = 0.0, double dy = -1.0) {
-    return MemberLoad(id, member, "linear", a, b, dx, dy, 0.0, w1, w2);
-}
 
 // One member 7 from joint 1 at (x1, y1) to joint 2 at (x2, y2).
 StructuralModel one_member(double x1, double y1, double x2, double y2,
@@ -55,7 +48,7 @@ void expect_vector(const std::array<double, 6>& got, const std::array<double, 6>
 
 TEST(CondenseTest, PointLoadOnHorizontalMemberSplitsByLeverArms) {
     // 10 kN down at 1 m on a 4 m member: P·b/L = 7.5 to end i, P·a/L = 2.5 to end j.
-    const StructuralModel model = one_member(0, 0, 4, 0, {point(1, 7, 1.0, 10.0)});
+    const StructuralModel model = one_member(0, 0, 4, 0, {point_load(1, 7, 1.0, 10.0)});
     const auto [truss, info] = tml::condense(model);
 
     ASSERT_EQ(info.members.size(), 1u);
@@ -109,30 +102,30 @@ struct VectorCase {
 TEST(CondenseTest, CondensedVectorsMatchSimpleBeamReactions) {
     const std::vector<VectorCase> cases = {
         // w = 10 kN/m over 3 m: wL/2 = 15 to each end.
-        {"uniform", one_member(0, 0, 3, 0, {linear(1, 7, 0, 3, 10, 10)}),
+        {"uniform", one_member(0, 0, 3, 0, {linear_load(1, 7, 0, 3, 10, 10)}),
          {0, -15, 0, 0, -15, 0}, {0, -15, 0, -15}, true},
         // Triangular 0 → 6 kN/m over 3 m: W = 9, W/3 to end i and 2W/3 to end j.
-        {"triangular", one_member(0, 0, 3, 0, {linear(1, 7, 0, 3, 0, 6)}),
+        {"triangular", one_member(0, 0, 3, 0, {linear_load(1, 7, 0, 3, 0, 6)}),
          {0, -3, 0, 0, -6, 0}, {0, -3, 0, -6}, true},
         // 3-4-5 member, 10 kN down at mid-span: local (−8, −6) split in halves;
         // globally each joint takes 5 kN down.
-        {"inclined", one_member(0, 0, 3, 4, {point(1, 7, 2.5, 10.0)}),
+        {"inclined", one_member(0, 0, 3, 4, {point_load(1, 7, 2.5, 10.0)}),
          {-4, -3, 0, -4, -3, 0}, {0, -5, 0, -5}, true},
         // A couple C = 12 kN·m on L = 4: the end reactions are the pair ∓C/L
         // wherever it sits.
-        {"couple near i", one_member(0, 0, 4, 0, {couple(1, 7, 1.0, 12.0)}),
+        {"couple near i", one_member(0, 0, 4, 0, {couple_load(1, 7, 1.0, 12.0)}),
          {0, -3, 0, 0, 3, 0}, {0, -3, 0, 3}, true},
-        {"couple near j", one_member(0, 0, 4, 0, {couple(1, 7, 3.0, 12.0)}),
+        {"couple near j", one_member(0, 0, 4, 0, {couple_load(1, 7, 3.0, 12.0)}),
          {0, -3, 0, 0, 3, 0}, {0, -3, 0, 3}, true},
         // 10 kN along +x' at 1 m of 4 m: (1 − a/L) = 0.75 to end i, a/L to end j.
-        {"axial point", one_member(0, 0, 4, 0, {point(1, 7, 1.0, 10.0, 1.0, 0.0)}),
+        {"axial point", one_member(0, 0, 4, 0, {point_load(1, 7, 1.0, 10.0, 1.0, 0.0)}),
          {7.5, 0, 0, 2.5, 0, 0}, {7.5, 0, 2.5, 0}, false},
         // The same along a vertical member drawn downward: loads stay on its axis.
-        {"axial on vertical", one_member(0, 4, 0, 0, {point(1, 7, 1.0, 10.0, 0.0, -1.0)}),
+        {"axial on vertical", one_member(0, 4, 0, 0, {point_load(1, 7, 1.0, 10.0, 0.0, -1.0)}),
          {7.5, 0, 0, 2.5, 0, 0}, {0, -7.5, 0, -2.5}, false},
         // Several loads on one member are summed: 15 + 7.5 and 15 + 2.5.
         {"several loads",
-         one_member(0, 0, 4, 0, {linear(1, 7, 0, 4, 7.5, 7.5), point(2, 7, 1.0, 10.0)}),
+         one_member(0, 0, 4, 0, {linear_load(1, 7, 0, 4, 7.5, 7.5), point_load(2, 7, 1.0, 10.0)}),
          {0, -22.5, 0, 0, -17.5, 0}, {0, -22.5, 0, -17.5}, true},
     };
     for (const VectorCase& c : cases) {
@@ -157,17 +150,17 @@ TEST(CondenseTest, CondensedVectorsMatchSimpleBeamReactions) {
 
 TEST(CondenseTest, BendingThresholdAndZeroLoads) {
     // A transverse component counts only above 1e-12 (strictly).
-    EXPECT_FALSE(tml::carries_bending(one_member(0, 0, 4, 0, {point(1, 7, 2.0, 1e-12)}), 7));
-    EXPECT_TRUE(tml::carries_bending(one_member(0, 0, 4, 0, {point(1, 7, 2.0, 2e-12)}), 7));
+    EXPECT_FALSE(tml::carries_bending(one_member(0, 0, 4, 0, {point_load(1, 7, 2.0, 1e-12)}), 7));
+    EXPECT_TRUE(tml::carries_bending(one_member(0, 0, 4, 0, {point_load(1, 7, 2.0, 2e-12)}), 7));
     EXPECT_FALSE(
-        tml::carries_bending(one_member(0, 0, 4, 0, {linear(1, 7, 0, 4, 1e-12, 1e-12)}), 7));
+        tml::carries_bending(one_member(0, 0, 4, 0, {linear_load(1, 7, 0, 4, 1e-12, 1e-12)}), 7));
     EXPECT_TRUE(
-        tml::carries_bending(one_member(0, 0, 4, 0, {linear(1, 7, 0, 4, 0, 1e-9)}), 7));
+        tml::carries_bending(one_member(0, 0, 4, 0, {linear_load(1, 7, 0, 4, 0, 1e-9)}), 7));
     // A couple makes a beam-column even at zero magnitude.
-    EXPECT_TRUE(tml::carries_bending(one_member(0, 0, 4, 0, {couple(1, 7, 2.0, 0.0)}), 7));
+    EXPECT_TRUE(tml::carries_bending(one_member(0, 0, 4, 0, {couple_load(1, 7, 2.0, 0.0)}), 7));
 
     // A zero point load still gives an entry and two (zero) transferred loads.
-    const auto [truss, info] = tml::condense(one_member(0, 0, 4, 0, {point(1, 7, 2.0, 0.0)}));
+    const auto [truss, info] = tml::condense(one_member(0, 0, 4, 0, {point_load(1, 7, 2.0, 0.0)}));
     EXPECT_EQ(info.axial_only_loaded, std::vector<int>{7});
     ASSERT_EQ(truss->nodal_loads().size(), 2u);
     EXPECT_EQ(truss->nodal_loads()[0].fy(), 0.0);
@@ -181,7 +174,7 @@ TEST(CondenseTest, TransferredLoadsFollowExistingIdsInMemberOrder) {
         {Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0), Node(4, 12, 0), Node(5, 12, 3)},
         {Member(5, 4, 5), Member(2, 1, 2), Member(9, 2, 4)}, {},
         {NodalLoad(3, 4, 1.0, 0.0), NodalLoad(7, 2, 0.0, -2.0)},
-        {point(40, 5, 1.0, 6.0), point(41, 2, 2.0, 8.0)});
+        {point_load(40, 5, 1.0, 6.0), point_load(41, 2, 2.0, 8.0)});
     const auto [truss, info] = tml::condense(model);
     const auto& loads = truss->nodal_loads();
     ASSERT_EQ(loads.size(), 6u);
@@ -212,7 +205,7 @@ TEST(CondenseTest, LoadsOfTwoMembersAtOneJointStaySeparate) {
     const StructuralModel model({Node(1, 0, 0), Node(4, 3, 0), Node(2, 6, 0)},
                                 {Member(1, 1, 4), Member(2, 4, 2)}, {},
                                 {NodalLoad(1, 4, 0.0, -5.0)},
-                                {point(1, 1, 1.5, 10.0), point(2, 2, 1.5, 4.0)});
+                                {point_load(1, 1, 1.5, 10.0), point_load(2, 2, 1.5, 4.0)});
     const auto [truss, info] = tml::condense(model);
     std::vector<double> at_joint4;
     for (const NodalLoad& l : truss->nodal_loads()) {
@@ -234,16 +227,16 @@ TEST(CondenseTest, ModelWithoutMemberLoads) {
     EXPECT_TRUE(info.members.empty());
     EXPECT_TRUE(info.beam_columns.empty());
     EXPECT_TRUE(info.axial_only_loaded.empty());
-    EXPECT_TRUE(tml::has_member_loads(one_member(0, 0, 4, 0, {point(1, 7, 1.0, 1.0)})));
+    EXPECT_TRUE(tml::has_member_loads(one_member(0, 0, 4, 0, {point_load(1, 7, 1.0, 1.0)})));
 }
 
 TEST(CondenseTest, FailuresPassThrough) {
     // A load on a member the model lacks: the member look-up's key error.
-    const StructuralModel unknown = one_member(0, 0, 4, 0, {point(1, 99, 1.0, 10.0)});
+    const StructuralModel unknown = one_member(0, 0, 4, 0, {point_load(1, 99, 1.0, 10.0)});
     EXPECT_THROW(tml::condense(unknown), core::KeyError);
     // A loaded member whose ends coincide has no simple-beam reactions.
     const StructuralModel zero({Node(1, 2, 2), Node(2, 2, 2)}, {Member(7, 1, 2)}, {}, {},
-                               {point(1, 7, 0.0, 10.0)});
+                               {point_load(1, 7, 0.0, 10.0)});
     EXPECT_THROW(tml::condense(zero), core::ZeroDivisionError);
     EXPECT_THROW(tml::condensed_load_vector(zero, 7), core::ZeroDivisionError);
 }
@@ -253,7 +246,7 @@ TEST(PinJointedTest, EveryMemberBecomesTrussKeepingTheRest) {
         {Node(1, 0, 0), Node(2, 4, 0), Node(3, 4, 3)},
         {Member(1, 1, 2, "truss"),
          Member(2, 2, 3, "auto", true, false, 2e8, 0.01, 1e-4, "S1", "Steel"), Member(3, 1, 3)},
-        {Support(1, "pin")}, {}, {point(1, 2, 1.0, 5.0)}, std::string("truss"), "Case 2", "T");
+        {Support(1, "pin")}, {}, {point_load(1, 2, 1.0, 5.0)}, std::string("truss"), "Case 2", "T");
     const ModelPtr pinned = tml::pin_jointed(model);
     ASSERT_EQ(pinned->members().size(), 3u);
     EXPECT_EQ(pinned->members()[0], model.members()[0]);
@@ -370,7 +363,7 @@ StructuralModel pratt_with_chord_load() {
                            {Support(1, "pin"), Support(5, "roller")},
                            {NodalLoad(1, 2, 0, -30), NodalLoad(2, 3, 0, -30),
                             NodalLoad(3, 4, 0, -30)},
-                           {linear(1, 2, 0, 3, 10, 10)});
+                           {linear_load(1, 2, 0, 3, 10, 10)});
 }
 
 TEST(WholeTrussTest, ChordLoadOnPrattTruss) {
@@ -472,7 +465,7 @@ TEST(ExplanationTest, NotesNameMembersInListOrder) {
 // Record form
 
 TEST(RecordTest, KeyedRecordRoundTrips) {
-    const StructuralModel model = one_member(0, 0, 3, 4, {point(1, 7, 2.5, 10.0)});
+    const StructuralModel model = one_member(0, 0, 3, 4, {point_load(1, 7, 2.5, 10.0)});
     const tml::TransferInfo info = tml::condense(model).second;
     const core::Value rec = tml::to_value(info);
 

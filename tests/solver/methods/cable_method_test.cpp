@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -21,6 +22,7 @@ using model::structure::StructuralModel;
 using model::structure::Support;
 using solver::cable::CableDist;
 using solver::cable::CablePoint;
+using test_support::point_load;
 namespace mc = solver::methods::cable;
 
 const std::string kMoment = "A cable cannot resist a moment. Remove the moment load.";
@@ -46,10 +48,6 @@ StructuralModel cable_model(std::vector<NodalLoad> nodal, std::vector<MemberLoad
 }
 
 NodalLoad down(int id, int node, double p) { return NodalLoad(id, node, 0.0, -p); }
-MemberLoad member_point(int id, int member, double a, double p, double dx = 0.0,
-                        double dy = -1.0) {
-    return MemberLoad(id, member, "point", a, std::nullopt, dx, dy, p);
-}
 MemberLoad member_dist(int id, int member, std::string kind, double a, double b, double w1,
                        double w2) {
     return MemberLoad(id, member, std::move(kind), a, b, 0.0, -1.0, 0.0, w1, w2);
@@ -93,11 +91,11 @@ TEST(GatherLoadsTest, MemberLoadsAlongTheSpan) {
     const mc::GatheredLoads g = mc::gather_loads(cable_model(
         {},
         {// 2 m along member 3 from x = 10 leftward: 10 − 2·0.8 = 8.4.
-         member_point(1, 3, 2.0, 6.0),
+         point_load(1, 3, 2.0, 6.0),
          // At the left support's end of the first segment: onto the support.
-         member_point(2, 1, 0.0, 4.0),
+         point_load(2, 1, 0.0, 4.0),
          // At the right support's end of the last segment.
-         member_point(3, 3, 0.0, 5.0),
+         point_load(3, 3, 0.0, 5.0),
          // 2 → 6 kN/m per metre of member on the right-to-left member:
          // per horizontal metre 2/0.8 at x = 10 and 6/0.8 at x = 6.
          member_dist(4, 3, "linear", 0.0, 5.0, 2.0, 6.0),
@@ -147,7 +145,7 @@ TEST(GatherLoadsTest, RefusalsInOrder) {
         {"member couple whatever its direction",
          cable_model({}, {MemberLoad(1, 2, "moment", 1.0, std::nullopt, 1.0, 0.0, 2.0)}),
          kMoment},
-        {"inclined member load", cable_model({}, {member_point(1, 2, 1.0, 5.0, 0.6, -0.8)}),
+        {"inclined member load", cable_model({}, {point_load(1, 2, 1.0, 5.0, 0.6, -0.8)}),
          kVertical},
         {"joint loads are examined first",
          cable_model({NodalLoad(1, 2, 1.0, 0.0)},
@@ -169,7 +167,7 @@ TEST(GatherLoadsTest, InputOutsideACable) {
         "Current basic load case", "", CableSpec("parabolic", {1, 2, 3, 4}, 3.0, 5.0));
     EXPECT_THROW(mc::gather_loads(vertical), core::ValueError);
     // A load on a member the model lacks is the model's key error.
-    EXPECT_THROW(mc::gather_loads(cable_model({}, {member_point(1, 42, 1.0, 1.0)})),
+    EXPECT_THROW(mc::gather_loads(cable_model({}, {point_load(1, 42, 1.0, 1.0)})),
                  core::KeyError);
     // No cable at all.
     const StructuralModel plain({Node(1, 0, 0), Node(2, 4, 0)}, {Member(1, 1, 2)}, {});

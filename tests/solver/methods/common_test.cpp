@@ -19,46 +19,27 @@
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
 #include "solver/methods/temp_log.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
 using namespace model::structure;
 using engine::types::Classification;
-using engine::types::Determinacy;
 using solver::methods::AnalysisOptions;
 using solver::result::AnalysisResult;
 using solver::result::EndForces;
 using solver::result::ReactionEntry;
 namespace common = solver::methods::common;
 
-constexpr double kE = 200e6;  // kPa
-constexpr double kA = 0.01;   // m²
-constexpr double kI = 1e-4;   // m⁴
-
-Classification cls_of(const std::string& stype) {
-    return Classification(stype, "Test structure", "Stable", {},
-                          Determinacy(0, 0, 0, 0, 0, 0, 0, ""), {}, 1, {}, {}, {}, true);
-}
-
-Member beam_member(int id, int i, int j, std::optional<double> E = kE,
-                   std::optional<double> A = kA, std::optional<double> I = kI) {
-    return Member(id, i, j, "auto", false, false, E, A, I);
-}
-
-MemberLoad udl(int id, int member, double L, double w) {
-    return MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, w, w);
-}
-
-MemberLoad point(int id, int member, double a, double p, double dx = 0.0, double dy = -1.0) {
-    return MemberLoad(id, member, "point", a, std::nullopt, dx, dy, p);
-}
-
-// Propped cantilever: fixed at joint 1 (0, 0), roller at joint 2 (6, 0),
-// 10 kN/m downward over the whole span.
-StructuralModel propped_cantilever() {
-    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
-                           {Support(1, "fixed"), Support(2, "roller")}, {}, {udl(1, 1, 6.0, 10.0)});
-}
+using test_support::beam_member;
+using test_support::classification;
+using test_support::kA;
+using test_support::kE;
+using test_support::kI;
+using test_support::point_load;
+using test_support::propped_cantilever;
+using test_support::simple_beam;
+using test_support::simple_beam_answer;
 
 // The textbook answer (w = 10 kN/m, L = 6 m): R_A = 5wL/8 = 37.5 kN,
 // R_B = 3wL/8 = 22.5 kN, M_A = wL²/8 = 45 kN·m counter-clockwise; every
@@ -75,26 +56,6 @@ AnalysisResult propped_cantilever_answer(const std::string& method, double error
     ef.V_i = 37.5 * f;
     ef.M_i = 45.0 * f;
     ef.V_j = 22.5 * f;
-    r.end_forces.insert_or_assign(1, ef);
-    return r;
-}
-
-// Simply supported beam: pin at joint 1 (0, 0), roller at joint 2 (6, 0),
-// 20 kN downward at mid-span.
-StructuralModel simple_beam(std::optional<double> I = kI) {
-    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2, kE, kA, I)},
-                           {Support(1, "pin"), Support(2, "roller")}, {}, {point(1, 1, 3.0, 20.0)});
-}
-
-// Its statics by hand: 10 kN up at each support.
-AnalysisResult simple_beam_answer(const std::string& method = "classical_equilibrium") {
-    AnalysisResult r{true, "", method};
-    r.reactions = {{1, "Rx", 0.0, std::nullopt},
-                   {1, "Ry", 10.0, std::nullopt},
-                   {2, "Rn", 10.0, 90.0}};
-    EndForces ef;
-    ef.V_i = 10.0;
-    ef.V_j = 10.0;
     r.end_forces.insert_or_assign(1, ef);
     return r;
 }
@@ -211,7 +172,7 @@ TEST(EquilibriumScales, EdgeCases) {
 
     // Magnitudes of the direction components add: 10 kN along (0.6, −0.8) → 14.
     const auto [F1, M1, L1] = common::_scales(
-        StructuralModel(nodes, one, sup, {}, {point(1, 1, 2.0, 10.0, 0.6, -0.8)}));
+        StructuralModel(nodes, one, sup, {}, {point_load(1, 1, 2.0, 10.0, 0.6, -0.8)}));
     EXPECT_NEAR(F1, 14.0, 1e-12);
     (void)M1;
     (void)L1;
@@ -381,7 +342,8 @@ TEST(HingeChecks, TestedEndsAndOrder) {
 
 TEST(EquilibriumChecks, SolvedSimpleBeamIsSatisfied) {
     const StructuralModel m = simple_beam();
-    const core::Value checks = common::equilibrium_checks(m, simple_beam_answer(), "frame");
+    const core::Value checks =
+        common::equilibrium_checks(m, simple_beam_answer("classical_equilibrium"), "frame");
     EXPECT_EQ(checks.as_map().keys(),
               (std::vector<std::string>{"sum_fx", "sum_fy", "sum_m", "satisfied",
                                         "tolerance_force", "tolerance_moment", "joints",
@@ -400,7 +362,7 @@ TEST(EquilibriumChecks, SolvedSimpleBeamIsSatisfied) {
 }
 
 TEST(EquilibriumChecks, WrongReactionsFailAndSumsAreAboutTheFirstSupport) {
-    AnalysisResult wrong = simple_beam_answer();
+    AnalysisResult wrong = simple_beam_answer("classical_equilibrium");
     wrong.reactions = {{1, "Ry", 15.0, std::nullopt}, {2, "Rn", 10.0, std::nullopt}};
     const core::Value c = common::equilibrium_checks(simple_beam(), wrong, "frame");
     EXPECT_DOUBLE_EQ(c.get("sum_fy").as_number(), 5.0);
@@ -482,7 +444,7 @@ TEST(CrosscheckMessage, NamesTheMethodAndSuggestsOthers) {
 
 TEST(SharedFinish, CrosscheckThresholds) {
     const StructuralModel m = propped_cantilever();
-    const Classification cls = cls_of("beam");
+    const Classification cls = classification("beam");
     struct Case {
         double error;
         bool passed;
@@ -531,21 +493,24 @@ TEST(SharedFinish, FlaggedResultIsLoggedOnce) {
         "scale=45";
     const std::size_t before = count(kLog->text(), line);
     AnalysisResult r = propped_cantilever_answer("moment_distribution", 1e-4);
-    common::finish(propped_cantilever(), cls_of("beam"), r, std::nullopt, AnalysisOptions{});
+    common::finish(propped_cantilever(), classification("beam"), r, std::nullopt,
+                   AnalysisOptions{});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(count(kLog->text(), line), before + 1) << kLog->text();
 
     // A passing result writes nothing.
     const std::size_t lines = count(kLog->text(), "Cross-check failed");
     AnalysisResult good = propped_cantilever_answer("moment_distribution");
-    common::finish(propped_cantilever(), cls_of("beam"), good, std::nullopt, AnalysisOptions{});
+    common::finish(propped_cantilever(), classification("beam"), good, std::nullopt,
+                   AnalysisOptions{});
     EXPECT_EQ(count(kLog->text(), "Cross-check failed"), lines);
 }
 
 TEST(SharedFinish, MissingReactionCountsInFull) {
     AnalysisResult r = propped_cantilever_answer("three_moment");
     r.reactions.erase(r.reactions.begin() + 2);  // the fixed-end moment
-    common::finish(propped_cantilever(), cls_of("beam"), r, std::nullopt, AnalysisOptions{});
+    common::finish(propped_cantilever(), classification("beam"), r, std::nullopt,
+                   AnalysisOptions{});
     ASSERT_TRUE(r.crosscheck.has_value());
     EXPECT_NEAR(r.crosscheck->max_difference, 45.0, 1e-6);
     EXPECT_FALSE(r.ok);
@@ -554,7 +519,8 @@ TEST(SharedFinish, MissingReactionCountsInFull) {
 TEST(SharedFinish, StiffnessPortalAndCantileverAreNotCrosschecked) {
     for (const char* method : {"direct_stiffness", "portal_method", "cantilever_method"}) {
         AnalysisResult r = propped_cantilever_answer(method, 0.5);
-        common::finish(propped_cantilever(), cls_of("beam"), r, std::nullopt, AnalysisOptions{});
+        common::finish(propped_cantilever(), classification("beam"), r, std::nullopt,
+                       AnalysisOptions{});
         EXPECT_FALSE(r.crosscheck.has_value()) << method;
         EXPECT_TRUE(r.ok) << method;
         EXPECT_FALSE(r.checks.contains("crosscheck_failed")) << method;
@@ -563,8 +529,8 @@ TEST(SharedFinish, StiffnessPortalAndCantileverAreNotCrosschecked) {
 
 TEST(SharedFinish, FieldsDisplacementsAndChecksOfASimpleBeam) {
     const StructuralModel m = simple_beam();
-    AnalysisResult r = simple_beam_answer();
-    common::finish(m, cls_of("beam"), r, std::nullopt, AnalysisOptions{});
+    AnalysisResult r = simple_beam_answer("classical_equilibrium");
+    common::finish(m, classification("beam"), r, std::nullopt, AnalysisOptions{});
     ASSERT_TRUE(r.ok);
     ASSERT_TRUE(r.displacements.has_value());
     EXPECT_TRUE(r.record.get("displacements_real").as_bool());
@@ -598,7 +564,7 @@ TEST(SharedFinish, MembersWithoutStiffnessGetUnitEI) {
     own.member_id = 99;  // marks the method's own entry
     r.fields.insert_or_assign(
         3, post::member_fields::build_fields(solver::loads::local_loads(m, 3), zero.as_map(), own));
-    common::finish(m, cls_of("beam"), r, std::nullopt, AnalysisOptions{});
+    common::finish(m, classification("beam"), r, std::nullopt, AnalysisOptions{});
     EXPECT_EQ(r.record.get("displacements_real").as_text(), "kept");
     EXPECT_EQ(r.fields.size(), 3u);  // member 3 keeps the method's entry
     EXPECT_EQ(r.fields.at(3).member, 99);
@@ -606,7 +572,7 @@ TEST(SharedFinish, MembersWithoutStiffnessGetUnitEI) {
     ASSERT_TRUE(r.fields.at(1).theta.has_value());
 
     AnalysisResult fresh{true, "", "classical_equilibrium"};
-    common::finish(m, cls_of("beam"), fresh, std::nullopt, AnalysisOptions{});
+    common::finish(m, classification("beam"), fresh, std::nullopt, AnalysisOptions{});
     EXPECT_FALSE(fresh.record.get("displacements_real").as_bool());
 }
 
@@ -636,7 +602,7 @@ TEST(SharedFinish, AxialStiffnessOfTheDisplacementAnalysis) {
         AnalysisResult r = answer(c.method);
         AnalysisOptions o;
         o.include_axial_deformation = c.include_axial;
-        common::finish(m, cls_of("frame"), r, std::nullopt, o);
+        common::finish(m, classification("frame"), r, std::nullopt, o);
         ASSERT_TRUE(r.displacements.has_value()) << c.method;
         EXPECT_NEAR(r.displacements->at(2).ux, c.ux, c.ux * 1e-9) << c.method;
         EXPECT_TRUE(r.ok) << c.method;
@@ -646,17 +612,20 @@ TEST(SharedFinish, AxialStiffnessOfTheDisplacementAnalysis) {
 TEST(SharedFinish, AxialNoteOnceForStiffnessFramesOnly) {
     AnalysisResult r = propped_cantilever_answer("direct_stiffness");
     r.record["notes"] = core::Value::List{std::string(common::AXIAL_NOTE)};
-    common::finish(propped_cantilever(), cls_of("beam"), r, std::nullopt, AnalysisOptions{});
+    common::finish(propped_cantilever(), classification("beam"), r, std::nullopt,
+                   AnalysisOptions{});
     EXPECT_EQ(r.record.get("notes").size(), 1u);
 
     AnalysisResult fresh = propped_cantilever_answer("direct_stiffness");
-    common::finish(propped_cantilever(), cls_of("beam"), fresh, std::nullopt, AnalysisOptions{});
+    common::finish(propped_cantilever(), classification("beam"), fresh, std::nullopt,
+                   AnalysisOptions{});
     ASSERT_TRUE(fresh.record.contains("notes"));
     ASSERT_EQ(fresh.record.get("notes").size(), 1u);
     EXPECT_EQ(fresh.record.get("notes").at(0).as_text(), common::AXIAL_NOTE);
 
     AnalysisResult other = propped_cantilever_answer("slope_deflection");
-    common::finish(propped_cantilever(), cls_of("beam"), other, std::nullopt, AnalysisOptions{});
+    common::finish(propped_cantilever(), classification("beam"), other, std::nullopt,
+                   AnalysisOptions{});
     EXPECT_FALSE(other.record.contains("notes"));
 }
 
@@ -676,7 +645,7 @@ TEST(SharedFinish, TrussWithoutMemberLoadsHasNoBendingFields) {
     e.N_j = -C;
     r.end_forces.insert_or_assign(1, e);
     r.end_forces.insert_or_assign(2, e);
-    common::finish(m, cls_of("truss"), r, std::nullopt, AnalysisOptions{});
+    common::finish(m, classification("truss"), r, std::nullopt, AnalysisOptions{});
     EXPECT_FALSE(r.record.get("displacements_real").as_bool());
     EXPECT_FALSE(r.fields.at(1).theta.has_value());
     EXPECT_FALSE(r.fields.at(2).theta.has_value());
@@ -690,8 +659,8 @@ TEST(SharedFinish, TrussWithoutMemberLoadsHasNoBendingFields) {
 }
 
 TEST(SharedFinish, DeflectionFailureIsRecordedAndTheResultStands) {
-    AnalysisResult r = simple_beam_answer();
-    common::finish(simple_beam(), cls_of("beam"), r, std::string("double_integration"),
+    AnalysisResult r = simple_beam_answer("classical_equilibrium");
+    common::finish(simple_beam(), classification("beam"), r, std::string("double_integration"),
                    AnalysisOptions{});
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.deflection.as_map().keys(), (std::vector<std::string>{"method", "ok", "message"}));

@@ -25,6 +25,7 @@
 #include "solver/result.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "solver/methods/temp_log.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -36,11 +37,9 @@ using solver::methods::MethodFn;
 using solver::methods::RegistryEntry;
 using solver::methods::detail::run_with;
 using solver::result::AnalysisResult;
-using solver::result::EndForces;
 
-constexpr double kE = 200e6;
-constexpr double kA = 0.01;
-constexpr double kI = 1e-4;
+using test_support::beam_member;
+using test_support::classification;
 
 // Withheld results are logged into a private folder.
 [[maybe_unused]] const auto* const kLog = test_support::temp_log();
@@ -58,30 +57,12 @@ Classification cls_of(const std::string& stype, bool can_analyze = true,
                           std::move(issues), {}, can_analyze, constant_EI);
 }
 
-Member beam_member(int id, int i, int j) {
-    return Member(id, i, j, "auto", false, false, kE, kA, kI);
-}
-
 // Simply supported 6 m beam, 20 kN down at mid-span, load case "Dead".
-StructuralModel simple_beam() {
-    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
-                           {Support(1, "pin"), Support(2, "roller")}, {},
-                           {MemberLoad(1, 1, "point", 3.0, std::nullopt, 0, -1, 20.0)},
-                           std::nullopt, "Dead");
-}
+StructuralModel simple_beam() { return test_support::simple_beam(test_support::kI, "Dead"); }
 
 // Its statics by hand, times (1 + error).
 AnalysisResult simple_beam_answer(double error = 0.0) {
-    const double f = 1.0 + error;
-    AnalysisResult r{true};
-    r.reactions = {{1, "Rx", 0.0, std::nullopt},
-                   {1, "Ry", 10.0 * f, std::nullopt},
-                   {2, "Rn", 10.0 * f, 90.0}};
-    EndForces ef;
-    ef.V_i = 10.0 * f;
-    ef.V_j = 10.0 * f;
-    r.end_forces.insert_or_assign(1, ef);
-    return r;
+    return test_support::simple_beam_answer("", error);
 }
 
 // A stand-in method that counts its calls and remembers what it was given.
@@ -458,14 +439,9 @@ TEST(SolverRun, TrussMemberLoadsMoveToTheJointsAndBackAgain) {
 // ---------------------------------------------------------------------------
 // Through the real registry
 
-Classification with_degree(const std::string& stype, int degree) {
-    return Classification(stype, "Test structure", "Stable", {},
-                          Determinacy(0, 0, 0, 0, degree, 0, 0, ""), {}, 1, {}, {}, {}, true);
-}
-
 TEST(SolverRunRegistered, SimpleBeamByClassicalEquilibrium) {
     const AnalysisResult r =
-        solver::methods::run(simple_beam(), with_degree("beam", 0), "beam_sections");
+        solver::methods::run(simple_beam(), classification("beam", 0), "beam_sections");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.primary_method, "classical_equilibrium");
     EXPECT_NEAR(r.reaction(1, "Ry"), 10.0, 1e-9);
@@ -479,11 +455,9 @@ TEST(SolverRunRegistered, SimpleBeamByClassicalEquilibrium) {
 }
 
 TEST(SolverRunRegistered, ClassicalEquilibriumRefusesAnIndeterminateBeam) {
-    const StructuralModel propped({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
-                                  {Support(1, "fixed"), Support(2, "roller")}, {},
-                                  {MemberLoad(1, 1, "linear", 0.0, 6.0, 0, -1, 0, 10.0, 10.0)});
-    const AnalysisResult r =
-        solver::methods::run(propped, with_degree("beam", 1), "classical_equilibrium");
+    const AnalysisResult r = solver::methods::run(test_support::propped_cantilever(),
+                                                  classification("beam", 1),
+                                                  "classical_equilibrium");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, solver::methods::equilibrium::indeterminate_message(1));
     EXPECT_EQ(r.primary_method, "");  // a refusal is not stamped

@@ -14,19 +14,14 @@
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
 #include "solver/statics.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
 namespace ms = model::structure;
 namespace eq = solver::methods::equilibrium;
-using engine::types::Classification;
-using engine::types::Determinacy;
 using solver::methods::AnalysisOptions;
-
-Classification cls_of(const std::string& stype, int degree) {
-    return Classification(stype, "Test structure", "Stable", {},
-                          Determinacy(0, 0, 0, 0, degree, 0, 0, ""), {}, 1, {}, {}, {}, true);
-}
+using test_support::classification;
 
 core::Value method_record() {
     core::Value::Map m;
@@ -62,7 +57,7 @@ void expect_failed_and_empty(const solver::result::AnalysisResult& r) {
 TEST(ClassicalEquilibrium, SolvesASimplySupportedBeamAsAFrame) {
     for (const char* stype : {"beam", "frame"}) {
         SCOPED_TRACE(stype);
-        const auto r = eq::solve(simple_beam(), cls_of(stype, 0), AnalysisOptions{});
+        const auto r = eq::solve(simple_beam(), classification(stype, 0), AnalysisOptions{});
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.message, "");
         ASSERT_EQ(r.reactions.size(), 3u);
@@ -97,7 +92,7 @@ TEST(ClassicalEquilibrium, RefusesAnIndeterminateStructure) {
                          Case{-2, "This structure is statically indeterminate (degree -2); "
                                   "equilibrium alone is insufficient. Choose one of the "
                                   "indeterminate methods listed for it."}}) {
-        const auto r = eq::solve(broken, cls_of("beam", c.degree), AnalysisOptions{});
+        const auto r = eq::solve(broken, classification("beam", c.degree), AnalysisOptions{});
         expect_failed_and_empty(r);
         EXPECT_EQ(r.message, c.message);
     }
@@ -105,7 +100,7 @@ TEST(ClassicalEquilibrium, RefusesAnIndeterminateStructure) {
 
 TEST(ClassicalEquilibrium, OnlyTheTrussTypeSelectsTrussEquations) {
     // As a truss the pin-jointed triangle is determinate.
-    const auto truss = eq::solve(triangle(), cls_of("truss", 0), AnalysisOptions{});
+    const auto truss = eq::solve(triangle(), classification("truss", 0), AnalysisOptions{});
     ASSERT_TRUE(truss.ok) << truss.message;
     EXPECT_NEAR(truss.axial.at(1), 8.0, 1e-9);
     EXPECT_NEAR(truss.axial.at(2), -10.0, 1e-9);
@@ -117,7 +112,7 @@ TEST(ClassicalEquilibrium, OnlyTheTrussTypeSelectsTrussEquations) {
     }
     // As a frame the same triangle is a closed rigid ring, which
     // equilibrium alone cannot solve: the statics' message comes back.
-    const auto frame = eq::solve(triangle(), cls_of("frame", 0), AnalysisOptions{});
+    const auto frame = eq::solve(triangle(), classification("frame", 0), AnalysisOptions{});
     expect_failed_and_empty(frame);
     EXPECT_EQ(frame.message, solver::statics::STATICS_MESSAGE);
 }
@@ -127,8 +122,8 @@ TEST(ClassicalEquilibrium, OptionsAreNotReadAndRecordsAreNotShared) {
     other.max_iterations = 3;
     other.include_axial_deformation = true;
     other.section_cut = std::vector<int>{1, 2};
-    auto a = eq::solve(simple_beam(), cls_of("beam", 0), AnalysisOptions{});
-    const auto b = eq::solve(simple_beam(), cls_of("beam", 0), other);
+    auto a = eq::solve(simple_beam(), classification("beam", 0), AnalysisOptions{});
+    const auto b = eq::solve(simple_beam(), classification("beam", 0), other);
     EXPECT_EQ(a, b);
     a.record["extra"] = core::Value(1.0);
     EXPECT_EQ(b.record, method_record());

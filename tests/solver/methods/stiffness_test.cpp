@@ -16,38 +16,22 @@
 #include "solver/methods/entry.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
 using namespace model::structure;
-using engine::types::Classification;
-using engine::types::Determinacy;
 using solver::methods::AnalysisOptions;
 using solver::result::AnalysisResult;
 namespace stiffness = solver::methods::stiffness;
 
-constexpr double kE = 200e6;
-constexpr double kA = 0.01;
-constexpr double kI = 1e-4;
-
-Classification cls_of(const std::string& stype) {
-    return Classification(stype, "Test structure", "Stable", {},
-                          Determinacy(0, 0, 0, 0, 0, 0, 0, ""), {}, 1, {}, {}, {}, true);
-}
-
-Member beam_member(int id, int i, int j, std::optional<double> E = kE,
-                   std::optional<double> A = kA, std::optional<double> I = kI) {
-    return Member(id, i, j, "auto", false, false, E, A, I);
-}
-
-MemberLoad udl(int id, int member, double L, double w) {
-    return MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, w, w);
-}
-
-StructuralModel propped_cantilever() {
-    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
-                           {Support(1, "fixed"), Support(2, "roller")}, {}, {udl(1, 1, 6.0, 10.0)});
-}
+using test_support::beam_member;
+using test_support::classification;
+using test_support::kA;
+using test_support::kE;
+using test_support::kI;
+using test_support::propped_cantilever;
+using test_support::udl;
 
 int position(const core::Value& labels, const std::string& name) {
     for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -68,7 +52,7 @@ TEST(DirectStiffness, ProppedCantileverUnderUniformLoad) {
     // w = 10 kN/m, L = 6 m: R_A = 5wL/8 = 37.5, R_B = 3wL/8 = 22.5,
     // M_A = wL²/8 = 45 kN·m counter-clockwise.
     const AnalysisResult r =
-        solver::methods::run(propped_cantilever(), cls_of("beam"), "direct_stiffness");
+        solver::methods::run(propped_cantilever(), classification("beam"), "direct_stiffness");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.primary_method, "direct_stiffness");
     EXPECT_NEAR(r.reaction(1, "Ry"), 37.5, 1e-9);
@@ -117,7 +101,7 @@ TEST(DirectStiffness, ItsAnswerPassesTheMatrixCrosscheckUnderAnotherCode) {
     const std::vector<solver::methods::RegistryEntry> registry{
         {"slope_deflection", "slope_deflection", "solve", &stiffness::solve}};
     const AnalysisResult r = solver::methods::detail::run_with(
-        registry, propped_cantilever(), cls_of("beam"), "slope_deflection");
+        registry, propped_cantilever(), classification("beam"), "slope_deflection");
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_TRUE(r.crosscheck.has_value());
     EXPECT_TRUE(r.crosscheck->passed);
@@ -129,7 +113,7 @@ TEST(DirectStiffness, FixedFixedBeamRestrainsEveryDegreeOfFreedom) {
     // End moments wL²/12 = 30 kN·m, shears wL/2 = 30 kN.
     const StructuralModel m({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
                             {Support(1, "fixed"), Support(2, "fixed")}, {}, {udl(1, 1, 6.0, 10.0)});
-    const AnalysisResult r = stiffness::solve(m, cls_of("beam"), AnalysisOptions{});
+    const AnalysisResult r = stiffness::solve(m, classification("beam"), AnalysisOptions{});
     ASSERT_TRUE(r.ok) << r.message;
     const auto& ef = r.end_forces.at(1);
     EXPECT_NEAR(ef.M_i, 30.0, 1e-9);
@@ -150,7 +134,7 @@ TEST(DirectStiffness, TrussNeedsOnlyEAndA) {
                             {beam_member(1, 1, 3, kE, kA, std::nullopt),
                              beam_member(2, 2, 3, kE, kA, std::nullopt)},
                             {Support(1, "pin"), Support(2, "pin")}, {NodalLoad(1, 3, 0, -10.0)});
-    const AnalysisResult truss = stiffness::solve(m, cls_of("truss"), AnalysisOptions{});
+    const AnalysisResult truss = stiffness::solve(m, classification("truss"), AnalysisOptions{});
     ASSERT_TRUE(truss.ok) << truss.message;
     EXPECT_EQ(truss.record.get("kind").as_text(), "truss");
     EXPECT_NEAR(truss.axial.at(1), -10.0 / std::sqrt(2.0), 1e-9);
@@ -158,7 +142,7 @@ TEST(DirectStiffness, TrussNeedsOnlyEAndA) {
     EXPECT_NEAR(truss.reaction(1, "Ry"), 5.0, 1e-9);
     EXPECT_EQ(truss.displacements->at(3).rz, 0.0);
 
-    const AnalysisResult frame = stiffness::solve(m, cls_of("frame"), AnalysisOptions{});
+    const AnalysisResult frame = stiffness::solve(m, classification("frame"), AnalysisOptions{});
     EXPECT_FALSE(frame.ok);
     EXPECT_EQ(frame.message, "The Matrix Stiffness Method needs E, A and I for every member.");
     EXPECT_TRUE(frame.reactions.empty());
@@ -180,7 +164,7 @@ TEST(DirectStiffness, RefusesMissingProperties) {
     for (const Case& c : cases) {
         const StructuralModel m({Node(1, 0, 0), Node(2, 6, 0)}, {c.member},
                                 {Support(1, "fixed"), Support(2, "roller")});
-        const AnalysisResult r = stiffness::solve(m, cls_of(c.stype), AnalysisOptions{});
+        const AnalysisResult r = stiffness::solve(m, classification(c.stype), AnalysisOptions{});
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.message, stiffness::NEEDS_PROPERTIES) << c.name;
     }
@@ -190,7 +174,7 @@ TEST(DirectStiffness, InclinedRollerFreesBothTranslations) {
     const StructuralModel m({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
                             {Support(1, "pin"), Support(2, "roller", 45.0)}, {},
                             {udl(1, 1, 6.0, 10.0)});
-    const AnalysisResult r = stiffness::solve(m, cls_of("beam"), AnalysisOptions{});
+    const AnalysisResult r = stiffness::solve(m, classification("beam"), AnalysisOptions{});
     ASSERT_TRUE(r.ok) << r.message;
     const core::Value& labels = r.record.get("labels");
     const core::Value& free = r.record.get("free");
@@ -213,7 +197,7 @@ TEST(DirectStiffness, MechanismAndUnusableModelGiveTheMethodsOwnMessage) {
                                  {udl(1, 1, 6.0, 10.0)});
     const StructuralModel empty({Node(1, 0, 0)}, {}, {Support(1, "fixed")});
     for (const StructuralModel* m : {&slides, &empty}) {
-        const AnalysisResult r = stiffness::solve(*m, cls_of("beam"), AnalysisOptions{});
+        const AnalysisResult r = stiffness::solve(*m, classification("beam"), AnalysisOptions{});
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message,
                   "The stiffness equations have no unique solution; the structure is unstable.");

@@ -1,0 +1,191 @@
+// The matrix cross-check at its exact limits and with a reference the test
+// controls, and a determinate frame whose members lack an area (so the
+// reference analysis mixes very different axial and bending stiffnesses)
+// passing the cross-check through the solver entry.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/value.hpp"
+#include "model/structure.hpp"
+#include "solver/matrix.hpp"
+#include "solver/methods/common.hpp"
+#include "solver/methods/entry.hpp"
+#include "solver/methods/options.hpp"
+#include "solver/result.hpp"
+#include "solver/methods/temp_log.hpp"
+#include "support/structures.hpp"
+
+namespace {
+
+using namespace model::structure;
+using solver::matrix::MatrixResult;
+using solver::result::AnalysisResult;
+using solver::result::EndForces;
+namespace common = solver::methods::common;
+
+// Flagged and withheld results are logged into a private folder.
+[[maybe_unused]] const auto* const kLog = test_support::temp_log();
+
+// Any model: with `mixed` the reference is the given analysis itself.
+const StructuralModel& unused_model() {
+    static const StructuralModel m({Node(1, 0, 0), Node(2, 4, 0)},
+                                   {test_support::beam_member(1, 1, 2)},
+                                   {Support(1, "pin"), Support(2, "roller")});
+    return m;
+}
+
+// Reference: Ry = 0 at joint 1 and Ry = 4 at joint 2, so the scale is 4.
+MatrixResult reference() {
+    MatrixResult ref;
+    ref.ok = true;
+    ref.reactions = {{1, "Ry", 0.0, std::nullopt}, {2, "Ry", 4.0, std::nullopt}};
+    return ref;
+}
+
+AnalysisResult answer(const std::string& method, double ry1) {
+    AnalysisResult r{true, "", method};
+    r.checks = core::Value(core::Value::Map{});
+    r.reactions = {{2, "Ry", 4.0, std::nullopt}, {1, "Ry", ry1, std::nullopt}};
+    return r;
+}
+
+TEST(ReviewCrosscheck, LimitsAreInclusiveForPassingAndForKeepingTheResult) {
+    struct Case {
+        const char* name;
+        double difference;
+        bool passed;
+        bool withheld;
+    };
+    const std::vector<Case> cases{
+        {"exactly the pass tolerance", common::CROSSCHECK_TOL * 4.0, true, false},
+        {"exactly the rejection limit", common::CROSSCHECK_REJECT * 4.0, false, false},
+        {"beyond the rejection limit", 2.0 * common::CROSSCHECK_REJECT * 4.0, false, true},
+    };
+    for (const Case& c : cases) {
+        AnalysisResult r = answer("three_moment", c.difference);
+        const bool withheld = common::_crosscheck(r, true, reference(), unused_model(), "frame");
+        EXPECT_EQ(withheld, c.withheld) << c.name;
+        ASSERT_TRUE(r.crosscheck.has_value()) << c.name;
+        EXPECT_EQ(r.crosscheck->passed, c.passed) << c.name;
+        EXPECT_EQ(r.crosscheck->compared, 2) << c.name;
+        EXPECT_EQ(r.crosscheck->scale, 4.0) << c.name;
+        EXPECT_EQ(r.crosscheck->max_difference, c.difference) << c.name;
+        EXPECT_EQ(r.checks.contains("crosscheck_failed"), !c.passed) << c.name;
+        EXPECT_EQ(r.ok, !c.withheld) << c.name;
+        EXPECT_EQ(r.message.empty(), !c.withheld) << c.name;
+    }
+}
+
+TEST(ReviewCrosscheck, NothingInCommonPassesWithUnitScale) {
+    MatrixResult ref;
+    ref.ok = true;
+    AnalysisResult r{true, "", "kani"};
+    r.checks = core::Value(core::Value::Map{});
+    r.end_forces.insert_or_assign(1, EndForces{5.0, 5.0, 5.0, 5.0, 5.0, 5.0});
+    EXPECT_FALSE(common::_crosscheck(r, true, ref, unused_model(), "frame"));
+    ASSERT_TRUE(r.crosscheck.has_value());
+    EXPECT_TRUE(r.crosscheck->passed);
+    EXPECT_EQ(r.crosscheck->compared, 0);
+    EXPECT_EQ(r.crosscheck->max_difference, 0.0);
+    EXPECT_EQ(r.crosscheck->scale, 1.0);
+}
+
+TEST(ReviewCrosscheck, LoadedTrussComparesAxialForcesOfEveryMethod) {
+    // On a truss with loads between its joints even the matrix stiffness
+    // method is compared, and axial forces count.
+    MatrixResult ref;
+    ref.ok = true;
+    EndForces bar;
+    bar.N_i = -3.0;
+    bar.N_j = 3.0;
+    ref.end_forces.insert_or_assign(1, bar);
+    AnalysisResult r{true, "", "direct_stiffness"};
+    r.checks = core::Value(core::Value::Map{});
+    EndForces wrong = bar;
+    wrong.N_i = -2.0;
+    r.end_forces.insert_or_assign(1, wrong);
+    EXPECT_TRUE(common::_crosscheck(r, true, ref, unused_model(), "frame"));
+    ASSERT_TRUE(r.crosscheck.has_value());
+    EXPECT_EQ(r.crosscheck->compared, 6);
+    EXPECT_EQ(r.crosscheck->max_difference, 1.0);
+    EXPECT_EQ(r.crosscheck->scale, 3.0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, common::_crosscheck_message("direct_stiffness"));
+}
+
+TEST(ReviewCrosscheck, FailedReferenceLeavesNoRecord) {
+    MatrixResult ref;  // ok false
+    AnalysisResult r = answer("kani", 100.0);
+    EXPECT_FALSE(common::_crosscheck(r, true, ref, unused_model(), "frame"));
+    EXPECT_FALSE(r.crosscheck.has_value());
+    EXPECT_FALSE(r.checks.contains("crosscheck_failed"));
+    EXPECT_TRUE(r.ok);
+}
+
+TEST(ReviewCrosscheck, BeamComparesNoAxialForces) {
+    // Propped cantilever, w = 10 kN/m, L = 6 m: R_A = 37.5 kN, M_A = 45 kN·m,
+    // R_B = 22.5 kN; the answer adds a wrong axial force that the beam
+    // comparison must ignore (reactions are right, so Rx stays 0).
+    AnalysisResult r{true, "", "moment_distribution"};
+    r.structure_type = "beam";
+    r.reactions = {{1, "Rx", 0.0, std::nullopt},
+                   {1, "Ry", 37.5, std::nullopt},
+                   {1, "Mz", 45.0, std::nullopt},
+                   {2, "Rn", 22.5, 90.0}};
+    EndForces ef;
+    ef.N_i = 50.0;
+    ef.N_j = -50.0;
+    ef.V_i = 37.5;
+    ef.M_i = 45.0;
+    ef.V_j = 22.5;
+    r.end_forces.insert_or_assign(1, ef);
+    common::finish(test_support::propped_cantilever(), test_support::classification("beam"), r,
+                   std::nullopt, solver::methods::AnalysisOptions{});
+    ASSERT_TRUE(r.crosscheck.has_value());
+    EXPECT_TRUE(r.crosscheck->passed);
+    EXPECT_EQ(r.crosscheck->compared, 8);
+    EXPECT_TRUE(r.ok);
+}
+
+// Portal 6 m wide and 4 m high on a pin (joint 1) and a roller (joint 4):
+// 10 kN along +X at joint 2 and 20 kN down at joint 3.  By statics, about
+// joint 1: R4·6 = 10·4 + 20·6, so R4 = 80/3 kN up, R1y = 20 − 80/3 kN and
+// R1x = −10 kN.
+StructuralModel portal(std::optional<double> A, std::optional<double> I) {
+    using test_support::beam_member;
+    using test_support::kE;
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                           {beam_member(1, 1, 2, kE, A, I), beam_member(2, 2, 3, kE, A, I),
+                            beam_member(3, 3, 4, kE, A, I)},
+                           {Support(1, "pin"), Support(4, "roller")},
+                           {NodalLoad(1, 2, 10.0, 0.0), NodalLoad(2, 3, 0.0, -20.0)});
+}
+
+TEST(ReviewFinishing, DeterminatePortalWithoutAreasPassesTheCrosscheck) {
+    struct Case {
+        const char* name;
+        std::optional<double> A;
+        std::optional<double> I;
+        bool real;
+    };
+    for (const Case& c : {Case{"own E and I, unit area", std::nullopt, test_support::kI, true},
+                          Case{"unit properties", std::nullopt, std::nullopt, false},
+                          Case{"full section", test_support::kA, test_support::kI, true}}) {
+        const AnalysisResult r = solver::methods::run(
+            portal(c.A, c.I), test_support::classification("frame", 0), "classical_equilibrium");
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.message;
+        EXPECT_NEAR(r.reaction(4, "Rn"), 80.0 / 3.0, 1e-9) << c.name;
+        EXPECT_NEAR(r.reaction(1, "Ry"), 20.0 - 80.0 / 3.0, 1e-9) << c.name;
+        EXPECT_NEAR(r.reaction(1, "Rx"), -10.0, 1e-9) << c.name;
+        EXPECT_EQ(r.record.get("displacements_real").as_bool(), c.real) << c.name;
+        EXPECT_TRUE(r.checks.get("all_satisfied").as_bool()) << c.name;
+        ASSERT_TRUE(r.crosscheck.has_value()) << c.name;
+        EXPECT_TRUE(r.crosscheck->passed) << c.name << ": " << r.crosscheck->max_difference;
+        EXPECT_FALSE(r.checks.contains("crosscheck_failed")) << c.name;
+    }
+}
+
+}  // namespace
