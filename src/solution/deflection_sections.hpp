@@ -1,7 +1,13 @@
 // Worked-solution sections of the chosen deflection method.
 //
-// Not available yet: `sections` comes back empty and sets no completeness
-// gate, so the document's completeness shows the deflection as missing.
+// A result without a deflection record gets no section.  When the chosen
+// deflection method failed, one section "STEP <start> — Deflection" with a
+// single step "Deflection" explains why (the record's message), and the gate
+// "joint_deflection" (truss) or "deflection" is set.
+//
+// Not available yet: the derivation of a deflection method that succeeded;
+// for it `sections` comes back empty and sets no completeness gate, so the
+// document's completeness shows the deflection as missing.
 #pragma once
 
 #include <vector>

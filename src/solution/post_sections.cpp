@@ -4,9 +4,11 @@
 
 namespace solution::post_sections {
 
-// The member-behaviour section is not available yet: its heading only, no
-// steps and no gate.
+// The member-behaviour section is not available yet: its heading only and
+// no steps.  An ideal truss draws no shear-force diagram, so the gate "sfd"
+// starts false here unless a section has already set it.
 schema::Section truss_behaviour(builder::Ctx& ctx) {
+    if (!ctx.gates.contains("sfd")) ctx.gates.insert_or_assign("sfd", false);
     const core::Value& record = ctx.result.record;
     const bool transfer = record.is_map() && record.as_map().contains("member_load_transfer");
     return schema::Section{"truss_behaviour",

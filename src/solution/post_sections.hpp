@@ -4,8 +4,9 @@
 // displacements.
 //
 // Not available yet: `truss_behaviour` comes back with its key and heading
-// but no steps, `sections` comes back empty, and no completeness gate is
-// set, so the document's completeness shows these parts as missing.
+// but no steps (it only sets the gate "sfd" to false when nothing has set it
+// yet), `sections` comes back empty and sets no gate, so the document's
+// completeness shows these parts as missing.
 #pragma once
 
 #include <vector>

@@ -188,4 +188,47 @@ TEST(ReviewFinishing, DeterminatePortalWithoutAreasPassesTheCrosscheck) {
     }
 }
 
+TEST(ReviewFinishing, MemberWithoutStiffnessBendsInUnitsOfOneOverEI) {
+    // Beam 1-2-3 (0, 3, 6 m) on a pin and a roller, 20 kN down at joint 2;
+    // member 1 has E and I, member 2 has no I.  Each half carries a moment
+    // rising linearly between 0 and PL/4 = 30 kN·m, so ∫M dx = 45 kN·m² on
+    // each member and the change of slope along it is 45 / EI: 45/(E·I)
+    // for member 1 and 45 (EI = 1) for member 2.
+    const StructuralModel m({Node(1, 0, 0), Node(2, 3, 0), Node(3, 6, 0)},
+                            {test_support::beam_member(1, 1, 2),
+                             test_support::beam_member(2, 2, 3, test_support::kE,
+                                                       test_support::kA, std::nullopt)},
+                            {Support(1, "pin"), Support(3, "roller")},
+                            {NodalLoad(1, 2, 0.0, -20.0)});
+    AnalysisResult r{true, "", "classical_equilibrium"};
+    r.structure_type = "beam";
+    r.reactions = {{1, "Rx", 0.0, std::nullopt},
+                   {1, "Ry", 10.0, std::nullopt},
+                   {3, "Rn", 10.0, 90.0}};
+    EndForces left;
+    left.V_i = 10.0;
+    left.V_j = -10.0;
+    left.M_j = 30.0;
+    EndForces right;
+    right.V_i = -10.0;
+    right.M_i = -30.0;
+    right.V_j = 10.0;
+    r.end_forces.insert_or_assign(1, left);
+    r.end_forces.insert_or_assign(2, right);
+    common::finish(m, test_support::classification("beam"), r, std::nullopt,
+                   solver::methods::AnalysisOptions{});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_FALSE(r.record.get("displacements_real").as_bool());
+    EXPECT_TRUE(r.checks.get("all_satisfied").as_bool());
+    const auto& f1 = r.fields.at(1);
+    const auto& f2 = r.fields.at(2);
+    EXPECT_NEAR(f1.M(3.0), 30.0, 1e-9);
+    EXPECT_NEAR(f2.M(0.0), 30.0, 1e-9);
+    ASSERT_TRUE(f1.theta.has_value());
+    ASSERT_TRUE(f2.theta.has_value());
+    const double EI = test_support::kE * test_support::kI;
+    EXPECT_NEAR((*f1.theta)(3.0) - (*f1.theta)(0.0), 45.0 / EI, 1e-12);
+    EXPECT_NEAR((*f2.theta)(3.0) - (*f2.theta)(0.0), 45.0, 1e-9);
+}
+
 }  // namespace
