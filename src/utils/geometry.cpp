@@ -49,7 +49,9 @@ double to_coordinate(const CellValue& cell) {
     throw core::ValueError("not a number");
 }
 
-// Owns the workbook being written; closing frees it whatever happened.
+// Owns the workbook being written.  close() saves it; when a step fails
+// before that, the workbook is only freed, so no half-made file is written
+// over whatever stands at the path.
 class SampleWorkbook {
 public:
     explicit SampleWorkbook(const fs::path& path) : path_(path) {
@@ -57,7 +59,7 @@ public:
         if (!book_) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
     ~SampleWorkbook() {
-        if (book_) workbook_close(book_);
+        if (book_) lxw_workbook_free(book_);
     }
     SampleWorkbook(const SampleWorkbook&) = delete;
     SampleWorkbook& operator=(const SampleWorkbook&) = delete;
