@@ -18,7 +18,7 @@
 #include "solver/loads.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
-#include "solver/methods/temp_log.hpp"
+#include "support/temp_log.hpp"
 #include "support/structures.hpp"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "solver/methods/stiffness.hpp"
 #include "solver/result.hpp"
 #include "solver/truss_member_loads.hpp"
-#include "solver/methods/temp_log.hpp"
+#include "support/temp_log.hpp"
 #include "support/structures.hpp"
 
 namespace {

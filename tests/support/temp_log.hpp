@@ -21,7 +21,7 @@ class TempLogEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("qv_solver_methods_log_" + std::to_string(::getpid()));
+               ("qv_test_log_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         ::setenv("QUORVANE_LOG_DIR", dir_.c_str(), 1);
         utils::applog::detail::reset_for_testing();

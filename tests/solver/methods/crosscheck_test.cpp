@@ -15,7 +15,7 @@
 #include "solver/methods/entry.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
-#include "solver/methods/temp_log.hpp"
+#include "support/temp_log.hpp"
 #include "support/structures.hpp"
 
 namespace {
@@ -52,7 +52,7 @@ AnalysisResult answer(const std::string& method, double ry1) {
     return r;
 }
 
-TEST(ReviewCrosscheck, LimitsAreInclusiveForPassingAndForKeepingTheResult) {
+TEST(CrosscheckLimits, LimitsAreInclusiveForPassingAndForKeepingTheResult) {
     struct Case {
         const char* name;
         double difference;
@@ -79,7 +79,7 @@ TEST(ReviewCrosscheck, LimitsAreInclusiveForPassingAndForKeepingTheResult) {
     }
 }
 
-TEST(ReviewCrosscheck, NothingInCommonPassesWithUnitScale) {
+TEST(CrosscheckLimits, NothingInCommonPassesWithUnitScale) {
     MatrixResult ref;
     ref.ok = true;
     AnalysisResult r{true, "", "kani"};
@@ -93,7 +93,7 @@ TEST(ReviewCrosscheck, NothingInCommonPassesWithUnitScale) {
     EXPECT_EQ(r.crosscheck->scale, 1.0);
 }
 
-TEST(ReviewCrosscheck, LoadedTrussComparesAxialForcesOfEveryMethod) {
+TEST(CrosscheckLimits, LoadedTrussComparesAxialForcesOfEveryMethod) {
     // On a truss with loads between its joints even the matrix stiffness
     // method is compared, and axial forces count.
     MatrixResult ref;
@@ -116,7 +116,7 @@ TEST(ReviewCrosscheck, LoadedTrussComparesAxialForcesOfEveryMethod) {
     EXPECT_EQ(r.message, common::_crosscheck_message("direct_stiffness"));
 }
 
-TEST(ReviewCrosscheck, FailedReferenceLeavesNoRecord) {
+TEST(CrosscheckLimits, FailedReferenceLeavesNoRecord) {
     MatrixResult ref;  // ok false
     AnalysisResult r = answer("kani", 100.0);
     EXPECT_FALSE(common::_crosscheck(r, true, ref, unused_model(), "frame"));
@@ -125,7 +125,7 @@ TEST(ReviewCrosscheck, FailedReferenceLeavesNoRecord) {
     EXPECT_TRUE(r.ok);
 }
 
-TEST(ReviewCrosscheck, BeamComparesNoAxialForces) {
+TEST(CrosscheckLimits, BeamComparesNoAxialForces) {
     // Propped cantilever, w = 10 kN/m, L = 6 m: R_A = 37.5 kN, M_A = 45 kN·m,
     // R_B = 22.5 kN; the answer adds a wrong axial force that the beam
     // comparison must ignore (reactions are right, so Rx stays 0).
@@ -164,7 +164,7 @@ StructuralModel portal(std::optional<double> A, std::optional<double> I) {
                            {NodalLoad(1, 2, 10.0, 0.0), NodalLoad(2, 3, 0.0, -20.0)});
 }
 
-TEST(ReviewFinishing, DeterminatePortalWithoutAreasPassesTheCrosscheck) {
+TEST(FinishThroughEntry, DeterminatePortalWithoutAreasPassesTheCrosscheck) {
     struct Case {
         const char* name;
         std::optional<double> A;
@@ -188,7 +188,7 @@ TEST(ReviewFinishing, DeterminatePortalWithoutAreasPassesTheCrosscheck) {
     }
 }
 
-TEST(ReviewFinishing, MemberWithoutStiffnessBendsInUnitsOfOneOverEI) {
+TEST(FinishThroughEntry, MemberWithoutStiffnessBendsInUnitsOfOneOverEI) {
     // Beam 1-2-3 (0, 3, 6 m) on a pin and a roller, 20 kN down at joint 2;
     // member 1 has E and I, member 2 has no I.  Each half carries a moment
     // rising linearly between 0 and PL/4 = 30 kN·m, so ∫M dx = 45 kN·m² on
