@@ -1,52 +1,697 @@
 #include "solution/scenes.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/angle.hpp"
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/numbers.hpp"
+#include "solver/loads.hpp"
+#include "units.hpp"
+
 namespace solution::scenes {
+
+namespace K = scene_keys;
+using core::Value;
+using model::structure::Member;
+using model::structure::MemberLoad;
+using model::structure::NodalLoad;
+using model::structure::StructuralModel;
+using model::structure::Support;
+using numbers::plain;
+using numbers::qt;
+using Map = core::Value::Map;
+using List = core::Value::List;
 
 namespace {
 
-core::Value reaction_entry(const solver::result::ReactionEntry& r) {
-    core::Value::Map m;
-    m.insert_or_assign("node", core::Value(r.node));
-    m.insert_or_assign("component", core::Value(r.component));
-    m.insert_or_assign("value", core::Value(r.value));
-    if (r.angle_deg) m.insert_or_assign("angle_deg", core::Value(*r.angle_deg));
-    return core::Value(std::move(m));
+// A pair (x, y) or (x, value) as the scenes hold it.
+Value pair(double a, double b) { return Value(List{Value(a), Value(b)}); }
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+std::string symbol_of(const equations::LoadLabels& lbl, const char* tag, int id) {
+    const equations::LoadKey key{tag, id};
+    return lbl.contains(key) ? lbl.at(key) : std::string();
+}
+
+std::unordered_set<int> id_set(const std::vector<int>& ids) {
+    return std::unordered_set<int>(ids.begin(), ids.end());
+}
+
+// --- joint, member and support lists ----------------------------------------
+
+Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
+                 const std::vector<int>& used) {
+    List out;
+    for (int id : used) {
+        const auto& node = model.node(id);
+        out.emplace_back(Map{{K::KEY, Value(labels.n(id))},
+                             {K::ID, Value(id)},
+                             {K::X, Value(node.x())},
+                             {K::Y, Value(node.y())}});
+    }
+    return Value(std::move(out));
+}
+
+Value members_list(const StructuralModel& model, const labels::Labels& labels,
+                   const std::map<int, std::string>& styles) {
+    List out;
+    for (const Member& m : model.members()) {
+        const auto style = styles.find(m.id());
+        out.emplace_back(Map{{K::KEY, Value(labels.m(m.id()))},
+                             {K::ID, Value(m.id())},
+                             {K::I, Value(labels.n(m.i()))},
+                             {K::J, Value(labels.n(m.j()))},
+                             {K::RELEASE_I, Value(m.release_i())},
+                             {K::RELEASE_J, Value(m.release_j())},
+                             {K::STYLE, Value(style != styles.end() ? style->second
+                                                                    : std::string(K::STYLE_NORMAL))}});
+    }
+    return Value(std::move(out));
+}
+
+Value supports_list(const StructuralModel& model, const labels::Labels& labels,
+                    const std::unordered_set<int>& used) {
+    List out;
+    for (const Support& s : model.supports()) {
+        if (!used.contains(s.node())) continue;
+        List released;
+        for (const std::string& name : s.released()) released.emplace_back(name);  // set: sorted
+        out.emplace_back(Map{{K::NODE, Value(labels.n(s.node()))},
+                             {K::KIND, Value(s.kind())},
+                             {K::ANGLE_DEG, Value(s.angle_deg())},
+                             {K::RELEASED, Value(std::move(released))}});
+    }
+    return Value(std::move(out));
+}
+
+// --- load entries -------------------------------------------------------------
+
+bool is_distributed_kind(const std::string& kind) {
+    return kind != K::TYPE_POINT && kind != K::TYPE_MOMENT;
+}
+
+Value joint_force(const NodalLoad& ld, const std::string& node, double F,
+                  const equations::LoadLabels& lbl) {
+    std::string sym = symbol_of(lbl, "n", ld.id());
+    if (sym.empty()) sym = "P";
+    return Value(Map{{K::KEY, Value(K::nodal_load_key(ld.id()))},
+                     {K::TYPE, Value(K::TYPE_POINT)},
+                     {K::NODE, Value(node)},
+                     {K::DX, Value(ld.fx() / F)},
+                     {K::DY, Value(ld.fy() / F)},
+                     {K::P, Value(F)},
+                     {K::LABEL, Value(plain_sym(sym) + " = " + qt(F, "force"))},
+                     {K::CASE, Value(ld.case_())}});
+}
+
+Value joint_couple(const NodalLoad& ld, const std::string& node) {
+    return Value(Map{{K::KEY, Value(K::nodal_load_key(ld.id()))},
+                     {K::TYPE, Value(K::TYPE_MOMENT)},
+                     {K::NODE, Value(node)},
+                     {K::P, Value(ld.mz())},
+                     {K::LABEL, Value(qt(std::fabs(ld.mz()), "moment"))}});
+}
+
+// The label of a distributed load drawn as such.
+std::string distributed_label(const MemberLoad& ld) {
+    if (ld.kind() != "linear") return "peak " + qt(ld.w1(), "intensity");
+    if (std::fabs(ld.w1() - ld.w2()) < 1e-12) return qt(ld.w1(), "intensity");
+    return plain(units::to_display(ld.w1(), "intensity")) + " \u2192 " +
+           qt(ld.w2(), "intensity");
+}
+
+Value member_entry(const StructuralModel& model, const labels::Labels& labels,
+                   const equations::LoadLabels& lbl, const MemberLoad& ld, bool resultants_only) {
+    const Member& member = model.member(ld.member());
+    Map e{{K::KEY, Value(K::member_load_key(ld.id()))},
+          {K::CASE, Value(ld.case_())},
+          {K::MEMBER, Value(labels.m(member.id()))},
+          {K::I, Value(labels.n(member.i()))},
+          {K::J, Value(labels.n(member.j()))},
+          {K::DX, Value(ld.dx())},
+          {K::DY, Value(ld.dy())}};
+    const std::string sym = symbol_of(lbl, "m", ld.id());
+    const auto named = [&sym](const std::string& symbol, const std::string& quantity) {
+        return sym.empty() ? quantity : plain_sym(symbol) + " = " + quantity;
+    };
+
+    if (ld.kind() == K::TYPE_POINT) {
+        e.insert_or_assign(K::TYPE, Value(K::TYPE_POINT));
+        e.insert_or_assign(K::A, Value(ld.a()));
+        e.insert_or_assign(K::P, Value(ld.p()));
+        e.insert_or_assign(K::LABEL, Value(named(sym, qt(ld.p(), "force"))));
+    } else if (ld.kind() == K::TYPE_MOMENT) {
+        e.insert_or_assign(K::TYPE, Value(K::TYPE_MOMENT));
+        e.insert_or_assign(K::A, Value(ld.a()));
+        e.insert_or_assign(K::P, Value(ld.p()));
+        e.insert_or_assign(K::LABEL, Value(qt(std::fabs(ld.p()), "moment")));
+    } else if (resultants_only) {
+        const auto [W, xc] = solver::loads::resultant(ld);
+        e.insert_or_assign(K::TYPE, Value(K::TYPE_POINT));
+        e.insert_or_assign(K::A, Value(xc));
+        e.insert_or_assign(K::P, Value(W));
+        e.insert_or_assign(K::DASHED, Value(true));
+        e.insert_or_assign(K::LABEL,
+                           Value(named(replace_all(sym, "w_", "W_"), qt(W, "force"))));
+    } else {
+        e.insert_or_assign(K::TYPE, Value(ld.kind()));
+        e.insert_or_assign(K::A, Value(ld.a()));
+        // An absent end is kept as null; the stacking then refuses the entry.
+        e.insert_or_assign(K::B, ld.b() ? Value(*ld.b()) : Value());
+        e.insert_or_assign(K::W1, Value(ld.w1()));
+        e.insert_or_assign(K::W2, Value(ld.w2()));
+        e.insert_or_assign(K::LABEL, Value(distributed_label(ld)));
+    }
+    return Value(std::move(e));
+}
+
+// --- reaction entries ---------------------------------------------------------
+
+struct ReactionKey {
+    int node;
+    std::string component;
+    bool operator<(const ReactionKey& o) const {
+        return node != o.node ? node < o.node : component < o.component;
+    }
+};
+
+Value force_entry(const std::string& name, std::string_view axis, double dx, double dy,
+                  std::optional<double> value, const std::string& symbol) {
+    if (value && *value < 0.0) {  // no tolerance: any negative value reverses the arrow
+        dx = -dx;
+        dy = -dy;
+    }
+    return Value(Map{{K::KEY, Value(K::reaction_key(name, axis))},
+                     {K::NODE, Value(name)},
+                     {K::TYPE, Value(K::TYPE_FORCE)},
+                     {K::DX, Value(dx)},
+                     {K::DY, Value(dy)},
+                     {K::VALUE, value ? Value(*value) : Value()},
+                     {K::LABEL, Value(value ? symbol + " = " + qt(std::fabs(*value), "force")
+                                            : symbol)}});
+}
+
+Value moment_entry(const std::string& name, std::optional<double> value) {
+    const std::string symbol = "M" + name;
+    return Value(Map{{K::KEY, Value(K::reaction_key(name, "m"))},
+                     {K::NODE, Value(name)},
+                     {K::TYPE, Value(K::TYPE_MOMENT)},
+                     {K::VALUE, value ? Value(*value) : Value()},
+                     {K::LABEL, Value(value ? symbol + " = " + qt(std::fabs(*value), "moment")
+                                            : symbol)}});
+}
+
+// --- diagrams -----------------------------------------------------------------
+
+const post::polynomial::Piecewise& field_of(const post::member_fields::MemberFields& f,
+                                            std::string_view quantity) {
+    if (quantity == "N") return f.N;
+    if (quantity == "V") return f.V;
+    if (quantity == "M") return f.M;
+    throw core::KeyError(core::repr_text(quantity));
+}
+
+// A list read from a scene entry: a missing or null entry reads as empty.
+const List& list_or_empty(const Value& record, const char* key) {
+    static const List empty;
+    const Value* v = record.is_map() ? record.find(key) : nullptr;
+    return v != nullptr && v->is_list() ? v->as_list() : empty;
+}
+
+// A record's value under `key`, null when absent.
+Value field_or_null(const Value& record, const char* key) {
+    return record.is_map() ? record.get_or(key, Value()) : Value();
+}
+
+Value filtered(const List& items, const auto& keep) {
+    List out;
+    for (const Value& item : items) {
+        if (keep(item)) out.push_back(item);
+    }
+    return Value(std::move(out));
+}
+
+// --- deformed shape -----------------------------------------------------------
+
+struct Station {
+    double x0, y0, gx, gy;
+};
+
+Value empty_deformed() {
+    return Value(Map{{K::SCALE, Value(0.0)}, {K::POINTS, Value(Map{})}, {K::CURVES, Value(Map{})}});
+}
+
+// The powers of ten 1e-323 … 1e308, each the nearest double to the exact
+// power (read from its decimal text, so 0.1 is the nearest real to 1/10 and
+// 1e22 is exact).
+const std::vector<double>& powers_of_ten() {
+    static const std::vector<double> table = [] {
+        std::vector<double> out;
+        for (int n = -323; n <= 308; ++n) {
+            out.push_back(*core::num::parse_real("1e" + core::num::integer(n)));
+        }
+        return out;
+    }();
+    return table;
+}
+
+// A mapping read from a deformed-shape record: missing or null reads as empty.
+const Map& map_or_empty(const Value& record, const char* key) {
+    static const Map empty;
+    const Value* v = record.find(key);
+    return v != nullptr && v->is_map() ? v->as_map() : empty;
 }
 
 }  // namespace
 
-core::Value structure_scene(const model::structure::StructuralModel& /*model*/,
-                            const labels::Labels& /*labels*/,
-                            const equations::LoadLabels& /*lbl*/, const SceneOptions& options) {
-    // The drawing lists of the structure are not available yet; the scene
-    // records what the figure is meant to show.
-    core::Value::Map opts;
-    opts.insert_or_assign("loads", core::Value(options.loads));
+// ---------------------------------------------------------------------------
+
+std::string plain_sym(std::string_view sym) {
+    std::string text(sym);
+    for (const char* part : {"_{", "{", "}", "_"}) text = replace_all(std::move(text), part, "");
+    return text;
+}
+
+core::Value structure_scene(const StructuralModel& model, const labels::Labels& labels,
+                            const equations::LoadLabels& lbl, const SceneOptions& options) {
+    const std::vector<int> used = model.used_node_ids();
+
+    Value reactions(List{});
     if (const auto* text = std::get_if<std::string>(&options.reactions)) {
-        opts.insert_or_assign("reactions", core::Value(*text));
+        if (*text == "assumed") {
+            reactions = reactions_scene(model, labels);
+        } else if (*text != "none") {
+            throw core::ValueError("Unknown reactions option " + core::repr_text(*text));
+        }
     } else {
-        core::Value::List list;
-        for (const auto& r : std::get<solver::result::Reactions>(options.reactions)) {
-            list.push_back(reaction_entry(r));
-        }
-        opts.insert_or_assign("reactions", core::Value(std::move(list)));
+        reactions = reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
     }
-    opts.insert_or_assign("resultants", core::Value(options.resultants));
-    opts.insert_or_assign("dims", core::Value(options.dims));
-    if (options.styles) opts.insert_or_assign("styles", *options.styles);
 
-    core::Value::List highlights;
-    for (const auto& h : options.highlights) highlights.emplace_back(h);
+    List highlights;
+    for (const std::string& h : options.highlights) highlights.emplace_back(h);
 
-    core::Value::Map scene;
-    scene.insert_or_assign("options", core::Value(std::move(opts)));
-    scene.insert_or_assign("highlights", core::Value(std::move(highlights)));
-    if (options.extra && options.extra->is_map()) {
-        for (const auto& [key, value] : options.extra->as_map()) {
-            scene.insert_or_assign(key, value);
+    Map scene;
+    scene.insert_or_assign(K::NODES, nodes_list(model, labels, used));
+    scene.insert_or_assign(K::MEMBERS, members_list(model, labels, options.styles));
+    scene.insert_or_assign(K::SUPPORTS, supports_list(model, labels, id_set(used)));
+    scene.insert_or_assign(K::LOADS, options.loads ? loads_scene(model, labels, lbl, options.resultants)
+                                                   : Value(List{}));
+    scene.insert_or_assign(K::REACTIONS, std::move(reactions));
+    scene.insert_or_assign(K::DIMENSIONS, options.dims ? dimensions(model, labels) : Value(List{}));
+    scene.insert_or_assign(K::HIGHLIGHTS, Value(std::move(highlights)));
+    for (const auto& [key, value] : options.extra) scene.insert_or_assign(key, value);
+    return Value(std::move(scene));
+}
+
+core::Value dimensions(const StructuralModel& model, const labels::Labels& /*labels*/) {
+    // std::set keeps each level once (0.0 and -0.0 are one level) in
+    // ascending order.
+    std::set<double> xs;
+    std::set<double> ys;
+    for (int id : model.used_node_ids()) {
+        const auto& node = model.node(id);
+        xs.insert(core::num::round_to(node.x(), 9));
+        ys.insert(core::num::round_to(node.y(), 9));
+    }
+    List out;
+    const auto chain = [&out](const std::set<double>& levels, const char* axis) {
+        if (levels.empty()) return;
+        for (auto a = levels.begin(), b = std::next(a); b != levels.end(); ++a, ++b) {
+            out.emplace_back(Map{{K::AXIS, Value(axis)},
+                                 {K::FROM, Value(*a)},
+                                 {K::TO, Value(*b)},
+                                 {K::LABEL, Value(qt(*b - *a, "length"))}});
+        }
+    };
+    chain(xs, K::X);
+    chain(ys, K::Y);
+    return Value(std::move(out));
+}
+
+core::Value loads_scene(const StructuralModel& model, const labels::Labels& labels,
+                        const equations::LoadLabels& lbl, bool resultants_only) {
+    Value loads(List{});
+    for (const NodalLoad& ld : model.nodal_loads()) {
+        const std::string node = labels.n(ld.node());
+        const double F = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+        if (F > 1e-12) loads.push_back(joint_force(ld, node, F, lbl));
+        if (std::fabs(ld.mz()) > 1e-12) loads.push_back(joint_couple(ld, node));
+    }
+    for (const MemberLoad& ld : model.member_loads()) {
+        loads.push_back(member_entry(model, labels, lbl, ld, resultants_only));
+    }
+    detail::assign_stack_levels(model, labels, loads);
+    return loads;
+}
+
+namespace detail {
+
+void assign_stack_levels(const StructuralModel& model, const labels::Labels& labels,
+                         core::Value& loads) {
+    std::unordered_map<std::string, double> lengths;
+    for (const Member& m : model.members()) {
+        const auto& a = model.node(m.i());
+        const auto& b = model.node(m.j());
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        lengths.insert_or_assign(labels.m(m.id()), std::sqrt(dx * dx + dy * dy));
+    }
+
+    struct Spot {
+        bool joint;      // ("n", node) or ("m", member)
+        Value where;     // the node letter or the member name
+        double dx, dy;   // direction rounded to 6 decimals
+        bool point;      // "point" or "dist"
+        bool operator==(const Spot& o) const {
+            return joint == o.joint && where == o.where && dx == o.dx && dy == o.dy &&
+                   point == o.point;
+        }
+    };
+    struct Placed {
+        Spot spot;
+        double lo, hi;
+        std::int64_t stack;
+    };
+    std::vector<Placed> placed;
+
+    for (Value& entry : loads.as_list()) {
+        const std::string& type = entry.get(K::TYPE).as_text();
+        if (type == K::TYPE_MOMENT) continue;
+        const Value* node = entry.find(K::NODE);
+        const bool joint = node != nullptr;
+        Spot spot{joint,
+                  joint ? *node : entry.get(K::MEMBER),
+                  core::num::round_to(entry.get_or(K::DX, Value(0.0)).as_number(), 6),
+                  core::num::round_to(entry.get_or(K::DY, Value(0.0)).as_number(), 6),
+                  type == K::TYPE_POINT};
+        double lo = 0.0;
+        double hi = 0.0;
+        if (!joint) {
+            const double a = entry.get(K::A).as_number();
+            if (spot.point) {
+                double L = 1.0;
+                if (spot.where.is_text()) {
+                    const auto it = lengths.find(spot.where.as_text());
+                    if (it != lengths.end() && it->second != 0.0) L = it->second;
+                }
+                const double tol = 0.04 * L;
+                lo = a - tol;
+                hi = a + tol;
+            } else {
+                lo = a;
+                hi = entry.get(K::B).as_number();
+            }
+        }
+        std::set<std::int64_t> taken;
+        for (const Placed& p : placed) {
+            if (p.spot == spot && p.lo <= hi + 1e-9 && lo <= p.hi + 1e-9) taken.insert(p.stack);
+        }
+        std::int64_t level = 0;
+        while (taken.contains(level)) ++level;
+        entry[K::STACK] = Value(level);
+        placed.push_back({std::move(spot), lo, hi, level});
+    }
+}
+
+double magnification(double raw) {
+    if (std::isnan(raw) || raw <= 0.0) throw core::ValueError("math domain error");
+    if (std::isinf(raw)) throw core::OverflowError("cannot convert float infinity to integer");
+    const std::vector<double>& powers = powers_of_ten();
+    // The last power at or below raw (the first one for a raw below them all).
+    auto it = std::upper_bound(powers.begin(), powers.end(), raw);
+    if (it != powers.begin()) --it;
+    // A raw a hair below the next power counts as that power, as a base-10
+    // logarithm that rounds to the whole exponent would have it.
+    const auto next = std::next(it);
+    if (next != powers.end() && *next - raw <= *next * 1e-15) return *next;
+    const double p = *it;
+    if (raw < p) return p;
+    double scale = p;
+    for (const double m : {2.0, 5.0}) {
+        if (m * p <= raw) scale = m * p;
+    }
+    return scale;
+}
+
+}  // namespace detail
+
+core::Value reactions_scene(const StructuralModel& model, const labels::Labels& labels,
+                            const std::optional<solver::result::Reactions>& reactions) {
+    std::map<ReactionKey, double> solved;  // later records win
+    if (reactions) {
+        for (const auto& r : *reactions) solved.insert_or_assign({r.node, r.component}, r.value);
+    }
+    const std::unordered_set<int> used = id_set(model.used_node_ids());
+
+    List out;
+    for (const Support& s : model.supports()) {
+        if (!used.contains(s.node())) continue;
+        const std::string name = labels.n(s.node());
+        for (const std::string& comp : s.components()) {
+            std::optional<double> value;
+            if (const auto it = solved.find({s.node(), comp}); it != solved.end()) {
+                value = it->second;
+            }
+            if (comp == "Mz") {
+                out.push_back(moment_entry(name, value));
+            } else if (comp == "Rx") {
+                out.push_back(force_entry(name, "x", 1.0, 0.0, value, name + "x"));
+            } else if (comp == "Ry") {
+                out.push_back(force_entry(name, "y", 0.0, 1.0, value, name + "y"));
+            } else {
+                // Not snapped: at 90° the x part is about 6.1e-17.
+                const double a = core::radians(s.angle_deg());
+                out.push_back(force_entry(name, "n", std::cos(a), std::sin(a), value,
+                                          labels.reaction_text(s.node(), "Rn", s.angle_deg())));
+            }
         }
     }
-    return core::Value(std::move(scene));
+    return Value(std::move(out));
+}
+
+core::Value diagram_scene(const StructuralModel& model, const labels::Labels& labels,
+                          const solver::result::FieldsMap& fields, std::string_view quantity,
+                          std::string_view kind_unit) {
+    using post::polynomial::Side;
+    // The label texts are in the display system, like every other label of
+    // a figure; the values stay internal.
+    const char* kind = quantity == "M" ? "moment" : "force";
+
+    List members;
+    for (const Member& m : model.members()) {
+        if (!fields.contains(m.id())) continue;
+        const auto& field = field_of(fields.at(m.id()), quantity);
+
+        List points;
+        for (const auto& [x, v] : field.samples(60)) points.push_back(pair(x, v));
+
+        std::vector<post::polynomial::Point> candidates;
+        for (const double x : field.breaks()) {
+            candidates.emplace_back(x, field(x, Side::Left));
+            candidates.emplace_back(x, field(x, Side::Right));
+        }
+        if (quantity == "M") {
+            for (const auto& c : field.extrema()) candidates.push_back(c);
+        }
+
+        const double scale = std::max(1e-9, field.max_abs());
+        std::set<std::pair<double, double>> seen;
+        List labels_list;
+        for (const auto& [x, v] : candidates) {
+            const std::pair<double, double> key{core::num::round_to(x, 4),
+                                                core::num::round_to(v / scale, 3)};
+            if (!seen.insert(key).second) continue;
+            labels_list.emplace_back(Map{{K::X, Value(x)},
+                                         {K::VALUE, Value(v)},
+                                         {K::TEXT, Value(plain(units::to_display(v, kind)))}});
+        }
+
+        members.emplace_back(Map{{K::MEMBER, Value(labels.m(m.id()))},
+                                 {K::I, Value(labels.n(m.i()))},
+                                 {K::J, Value(labels.n(m.j()))},
+                                 {K::POINTS, Value(std::move(points))},
+                                 {K::LABELS, Value(std::move(labels_list))}});
+    }
+    return Value(Map{{K::QUANTITY, Value(quantity)},
+                     {K::UNIT, Value(kind_unit)},
+                     {K::MEMBERS, Value(std::move(members))}});
+}
+
+std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene) {
+    std::vector<std::pair<std::string, core::Value>> out;
+    const Value diagram = field_or_null(scene, K::DIAGRAM);
+    const List& entries = list_or_empty(diagram, K::MEMBERS);
+    const List& member_records = list_or_empty(scene, K::MEMBERS);
+
+    for (const Value& entry : entries) {
+        const Value member_key = field_or_null(entry, K::MEMBER);
+        // The last member record with this key.
+        const auto rec = std::find_if(member_records.rbegin(), member_records.rend(),
+                                      [&](const Value& m) { return field_or_null(m, K::KEY) == member_key; });
+        if (rec == member_records.rend()) continue;
+        const std::array<Value, 2> ends{field_or_null(*rec, K::I), field_or_null(*rec, K::J)};
+        const auto at_end = [&ends](const Value& item, const char* key) {
+            const Value v = field_or_null(item, key);
+            return v == ends[0] || v == ends[1];
+        };
+
+        Value copy = scene;  // a deep copy: values own their trees
+        copy[K::MEMBERS] = filtered(member_records, [&](const Value& m) {
+            return field_or_null(m, K::KEY) == member_key;
+        });
+        copy[K::NODES] = filtered(list_or_empty(scene, K::NODES),
+                                  [&](const Value& n) { return at_end(n, K::KEY); });
+        copy[K::SUPPORTS] = filtered(list_or_empty(scene, K::SUPPORTS),
+                                     [&](const Value& s) { return at_end(s, K::NODE); });
+        copy[K::REACTIONS] = filtered(list_or_empty(scene, K::REACTIONS),
+                                      [&](const Value& r) { return at_end(r, K::NODE); });
+        copy[K::LOADS] = filtered(list_or_empty(scene, K::LOADS), [&](const Value& l) {
+            return field_or_null(l, K::MEMBER) == member_key || at_end(l, K::NODE);
+        });
+        copy[K::DIMENSIONS] = Value(List{});
+        copy[K::DIAGRAM][K::MEMBERS] = filtered(entries, [&](const Value& e) {
+            return field_or_null(e, K::MEMBER) == member_key;
+        });
+        out.emplace_back(member_key.is_text() ? member_key.as_text() : member_key.str(),
+                         std::move(copy));
+    }
+    return out;
+}
+
+core::Value deformed_scene(const StructuralModel& model, const labels::Labels& labels,
+                           const solver::result::AnalysisResult& result) {
+    using solver::result::JointDisplacement;
+    if (!result.displacements || result.displacements->empty()) return empty_deformed();
+    const solver::result::Displacements& disp = *result.displacements;
+
+    // Without a used joint there is no structure to measure (and no member
+    // that could move).
+    const std::vector<int> used = model.used_node_ids();
+    if (used.empty()) return empty_deformed();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double min_x = inf, max_x = -inf, min_y = inf, max_y = -inf;
+    for (int id : used) {
+        const auto& node = model.node(id);
+        min_x = std::min(min_x, node.x());
+        max_x = std::max(max_x, node.x());
+        min_y = std::min(min_y, node.y());
+        max_y = std::max(max_y, node.y());
+    }
+    const double size = std::max({max_x - min_x, max_y - min_y, 1e-9});
+
+    const auto displacement = [&disp](int id) {
+        return disp.contains(id) ? disp.at(id) : JointDisplacement{};
+    };
+    constexpr int steps = 24;
+    const bool truss = result.structure_type == "truss";
+    double umax = 0.0;
+    core::OrderedMap<std::string, std::vector<Station>> stored;
+    for (const Member& m : model.members()) {
+        const post::member_fields::MemberFields* f =
+            result.fields.contains(m.id()) ? &result.fields.at(m.id()) : nullptr;
+        const auto [L, c, s] = model.geometry(m);
+        const auto& a = model.node(m.i());
+        const JointDisplacement ui = displacement(m.i());
+        const JointDisplacement uj = displacement(m.j());
+        const bool bending = f != nullptr && f->v.has_value() && !truss;
+
+        std::vector<Station> stations;
+        for (int k = 0; k <= steps; ++k) {
+            const double t = (L * k) / steps;
+            double gx = 0.0;
+            double gy = 0.0;
+            if (L == 0.0) {
+                // A member without length has no blend: it sits at end i.
+                gx = ui.ux;
+                gy = ui.uy;
+            } else if (bending) {
+                const double v = (*f->v)(t);
+                const double ua = f->u ? (*f->u)(t)
+                                       : (ui.ux * c + ui.uy * s) * (1 - t / L) +
+                                             (uj.ux * c + uj.uy * s) * t / L;
+                gx = ua * c - v * s;
+                gy = ua * s + v * c;
+            } else {
+                gx = ui.ux * (1 - t / L) + uj.ux * t / L;
+                gy = ui.uy * (1 - t / L) + uj.uy * t / L;
+            }
+            umax = std::max({umax, std::fabs(gx), std::fabs(gy)});
+            stations.push_back({a.x() + c * t, a.y() + s * t, gx, gy});
+        }
+        stored.insert_or_assign(labels.m(m.id()), std::move(stations));
+    }
+    if (!(umax > 0.0)) return empty_deformed();
+
+    const double scale = detail::magnification((0.08 * size) / umax);
+
+    Map curves;
+    Map base;
+    for (const auto& [name, stations] : stored) {
+        List curve;
+        List straight;
+        for (const Station& st : stations) {
+            curve.push_back(pair(st.x0 + scale * st.gx, st.y0 + scale * st.gy));
+            straight.push_back(pair(st.x0, st.y0));
+        }
+        curves.insert_or_assign(name, Value(std::move(curve)));
+        base.insert_or_assign(name, Value(std::move(straight)));
+    }
+    Map points;
+    for (const auto& [id, d] : disp) {
+        const auto& node = model.node(id);
+        points.insert_or_assign(labels.n(id), pair(node.x() + scale * d.ux, node.y() + scale * d.uy));
+    }
+    return Value(Map{{K::SCALE, Value(scale)},
+                     {K::POINTS, Value(std::move(points))},
+                     {K::CURVES, Value(std::move(curves))},
+                     {K::BASE, Value(std::move(base))}});
+}
+
+core::Value deformed_frame(const core::Value& deformed, double t) {
+    const Map& base = map_or_empty(deformed, K::BASE);
+    const Map& full = map_or_empty(deformed, K::CURVES);
+
+    Map curves;
+    for (const auto& [key, points] : full) {
+        if (!base.contains(key)) continue;
+        const List& b = base.at(key).as_list();
+        const List& f = points.as_list();
+        List frame;
+        for (std::size_t k = 0; k < std::min(b.size(), f.size()); ++k) {
+            const double x0 = b[k].at(0).as_number();
+            const double y0 = b[k].at(1).as_number();
+            const double x1 = f[k].at(0).as_number();
+            const double y1 = f[k].at(1).as_number();
+            frame.push_back(pair(x0 + t * (x1 - x0), y0 + t * (y1 - y0)));
+        }
+        curves.insert_or_assign(key, Value(std::move(frame)));
+    }
+    List extent;
+    for (const Map* m : {&full, &base}) {
+        for (const auto& [key, points] : *m) {
+            for (const Value& p : points.as_list()) extent.push_back(p);
+        }
+    }
+
+    Value frame = deformed;
+    frame[K::CURVES] = Value(std::move(curves));
+    frame[K::EXTENT] = Value(std::move(extent));
+    return frame;
 }
 
 }  // namespace solution::scenes

@@ -1,16 +1,33 @@
-// Figure scenes of the worked solution: plain nested records describing the
-// structure, its loads, reactions and dimension lines that the figure
-// renderer draws.
+// Figure scenes of the worked solution: plain nested records (core::Value
+// maps and lists) that say what a figure shows — joints, members, supports,
+// loads with their stacking levels, reaction arrows, dimension chains, force
+// diagrams and the deformed shape.  The figure renderer draws them; the
+// result tabs cut them into one-member views and animation frames.
 //
-// The full scene composition (joint, member and support lists, load
-// entries, reaction arrows and dimension lines) is not available yet: for
-// now a scene records the options it was asked for, the highlighted keys and
-// the caller's extra entries, so that the worked solution can already carry
-// its figures and say what each one is meant to show.
+//   core::Value s = structure_scene(model, labels, lbl, {.reactions = std::string("assumed")});
+//   s.get(scene_keys::NODES)      // [{key 'A', id 1, x 0.0, y 0.0}, …]
+//
+//   SceneOptions o{.loads = false, .dims = false};
+//   o.extra.insert_or_assign(scene_keys::DIAGRAM,
+//                            diagram_scene(model, labels, result.fields, "M", unit_text("moment")));
+//
+// Every key name lives in solution/scene_keys.hpp; key orders are fixed and
+// part of the format (readers may rely on them).  Numbers are in internal
+// units (kN, kN·m, kN/m, m) and model coordinates (+Y up); only the label
+// texts are in the display unit system active when the scene is built.
+// Pairs (x, y) or (x, value) are lists of two reals.  "Absent" and
+// "present but empty" are distinct: a reader tests for a key's presence.
+//
+// Every builder is pure: it keeps no state, changes none of its arguments
+// (but `detail::assign_stack_levels`, which fills in its list) and may run on
+// any thread.  Errors of the model, the labels or the fields pass unchanged.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,30 +35,128 @@
 #include "model/structure.hpp"
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
+#include "solution/scene_keys.hpp"
 #include "solver/result.hpp"
 
 namespace solution::scenes {
 
 // How the reactions are drawn: the text "none" (no arrows), the text
-// "assumed" (every restrained component in its assumed positive direction,
-// labelled with its symbol, without a value), or the solved reaction list
-// (each reaction in its actual direction, labelled with its value).
+// "assumed" (every component in its positive direction, labelled with its
+// symbol only), or the solved reaction list (each arrow the way the reaction
+// acts, labelled with its magnitude).  Any other text is a core::ValueError.
 using ReactionsOption = std::variant<std::string, solver::result::Reactions>;
 
 // The options of a structure scene; each field not set keeps its default.
 struct SceneOptions {
-    bool loads = true;                           // draw the applied loads
+    bool loads = true;                                 // the applied loads
     ReactionsOption reactions = std::string("none");
-    bool resultants = false;                     // distributed loads by their resultants
-    bool dims = true;                            // dimension lines
-    std::optional<core::Value> styles{};         // member id (text) -> style text
-    std::vector<std::string> highlights{};       // element keys drawn emphasised
-    std::optional<core::Value> extra{};          // further top-level entries (a map)
+    bool resultants = false;                           // distributed loads by their resultants
+    bool dims = true;                                  // dimension lines
+    std::map<int, std::string> styles{};               // member id -> style; others "normal"
+    std::vector<std::string> highlights{};             // element keys drawn emphasised
+    // Further top-level entries, set last in their order: a key already in
+    // the scene keeps its place and takes the new value ({"loads": []}
+    // empties the loads), a new key is appended.
+    core::Value::Map extra{};
 };
 
-// The figure scene of the whole structure (a map with text keys).
+// The scene of the whole structure: exactly the entries nodes, members,
+// supports, loads, reactions, dimensions, highlights in this order, then
+// the entries of `options.extra`.
+//   nodes:    {key, id, x, y} per joint that a member uses, in model order
+//   members:  {key, id, i, j, release_i, release_j, style} per member
+//   supports: {node, kind, angle_deg, released (sorted)} per support at a
+//             used joint
 core::Value structure_scene(const model::structure::StructuralModel& model,
                             const labels::Labels& labels, const equations::LoadLabels& lbl,
                             const SceneOptions& options = {});
+
+// Dimension chains: {axis, from, to, label} between the neighbouring
+// distinct x levels of the used joints, then between their y levels (levels
+// rounded to 9 decimals; label = qt(to − from, "length")).  `labels` is not
+// used; it keeps the builders' common signature.
+core::Value dimensions(const model::structure::StructuralModel& model,
+                       const labels::Labels& labels);
+
+// The load entries of the model, joint loads first, each with its label
+// text and, but for couples, its stacking level.  Entry keys in order:
+//   joint force     key type node dx dy p label case stack
+//   joint couple    key type node p label
+//   member point    key case member i j dx dy type a p label stack
+//   member couple   key case member i j dx dy type a p label
+//   resultant       key case member i j dx dy type a p dashed label stack
+//   distributed     key case member i j dx dy type a b w1 w2 label stack
+// With `resultants_only` every distributed load is shown by its resultant.
+// A member load on a member the model lacks is a core::KeyError.
+core::Value loads_scene(const model::structure::StructuralModel& model,
+                        const labels::Labels& labels, const equations::LoadLabels& lbl,
+                        bool resultants_only = false);
+
+// The reaction arrows of every support at a used joint, in support and
+// component order: {key, node, type "force", dx, dy, value, label} or
+// {key, node, type "moment", value, label}.  Without `reactions` (or with an
+// empty list) every arrow is assumed: positive direction, value null, label
+// the symbol only.  With a list, a component found there points the way it
+// acts (any negative value reverses it) and its label adds " = " and the
+// magnitude; a missing component stays assumed; a later record wins.
+core::Value reactions_scene(const model::structure::StructuralModel& model,
+                            const labels::Labels& labels,
+                            const std::optional<solver::result::Reactions>& reactions = std::nullopt);
+
+// The diagram record of one quantity ("N", "V" or "M"):
+//   {quantity, unit, members: [{member, i, j, points, labels: [{x, value, text}]}]}
+// for every member that has fields, in model order.  `points` are the
+// field's samples(60); labels stand at both sides of every break (and, for
+// "M", at the interior peaks), duplicates removed.  Values stay in internal
+// units; the label texts are in the active display system.  `kind_unit` is
+// stored as it is.  Another quantity is a core::KeyError at the first member
+// with fields.
+core::Value diagram_scene(const model::structure::StructuralModel& model,
+                          const labels::Labels& labels, const solver::result::FieldsMap& fields,
+                          std::string_view quantity, std::string_view kind_unit);
+
+// One variant of a diagram scene per diagram member entry whose member is in
+// the scene: a copy cut down to that member, its end joints and what stands
+// on them, without dimension lines, with the diagram of that member only.
+// The scene itself is left unchanged.
+std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene);
+
+// The deformed-shape record {scale, points, curves, base}: every member as
+// 25 stations from end i to end j, undeformed (`base`) and displaced at the
+// magnification `scale` (1, 2 or 5 times a power of ten, so that the largest
+// displacement component is drawn at 3.2–8 % of the structure size), and
+// every displaced joint (`points`).  Without any displacement the record is
+// {scale 0.0, points {}, curves {}}.
+core::Value deformed_scene(const model::structure::StructuralModel& model,
+                           const labels::Labels& labels,
+                           const solver::result::AnalysisResult& result);
+
+// The animation frame of a deformed-shape record at the fraction `t` of its
+// magnification (0 undeformed, 1 full; not clamped): `curves` interpolated
+// between `base` and the full curves, and `extent` holding every full and
+// base point, the same for every t.  Other keys are copied.
+core::Value deformed_frame(const core::Value& deformed, double t);
+
+// A TeX-style load symbol as figure text: "_{", "{", "}" and "_" removed in
+// this order ("P_{1}" -> "P1").
+std::string plain_sym(std::string_view sym);
+
+namespace detail {
+
+// Adds `stack` levels to the load entries (all but couples): entries on one
+// joint, or on one member over overlapping spans (point loads ±4 % of the
+// member length), pushing the same way (direction rounded to 6 decimals),
+// take the smallest level not used by an earlier such entry.
+void assign_stack_levels(const model::structure::StructuralModel& model,
+                         const labels::Labels& labels, core::Value& loads);
+
+// The drawing magnification for the raw factor 0.08·size/umax: the largest
+// of 1, 2 or 5 times the power of ten at or below `raw` that does not exceed
+// it; a `raw` a hair below a power of ten (within 1e-15 relative) counts as
+// that power.  A non-finite or non-positive `raw` is a core::OverflowError or
+// core::ValueError.
+double magnification(double raw);
+
+}  // namespace detail
 
 }  // namespace solution::scenes

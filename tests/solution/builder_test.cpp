@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/json.hpp"
 #include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
@@ -122,6 +123,66 @@ AnalysisResult ss_result(double ay = 23.0) {
                        {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", ay, std::nullopt}, {2, "Rn", 19.0, 90.0}});
 }
 
+// The figures of the beam, written by hand.  Joints A (0, 0) and B (6, 0);
+// pin at A, roller at B (its arrow along 90°: cos 90° is 6.123233995736766e-17
+// in floating point).  P1 12 kN down at 2 m; w1 5 kN/m over 0–6 m, whose
+// resultant W1 = 5·6 = 30 kN acts at 3 m.  Point entries on AB are stacked
+// within ±0.04·6 = 0.24 m: 2 m and 3 m do not meet, so both stay at level 0.
+const std::string kNodesMembersSupports = R"(
+  "nodes": [{"key": "A", "id": 1, "x": 0.0, "y": 0.0}, {"key": "B", "id": 2, "x": 6.0, "y": 0.0}],
+  "members": [{"key": "AB", "id": 1, "i": "A", "j": "B", "release_i": false, "release_j": false,
+               "style": "normal"}],
+  "supports": [{"node": "A", "kind": "pin", "angle_deg": 90.0, "released": []},
+               {"node": "B", "kind": "roller", "angle_deg": 90.0, "released": []}],)";
+const std::string kPointLoad =
+    R"({"key": "load:m1", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
+        "type": "point", "a": 2.0, "p": 12.0, "label": "P1 = 12.00 kN", "stack": 0})";
+const std::string kSpan = R"([{"axis": "x", "from": 0.0, "to": 6.0, "label": "6.00 m"}])";
+
+const std::string kSsBeamProblemScene = "{" + kNodesMembersSupports + R"(
+  "loads": [)" + kPointLoad + R"(,
+            {"key": "load:m2", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
+             "type": "linear", "a": 0.0, "b": 6.0, "w1": 5.0, "w2": 5.0, "label": "5.00 kN/m",
+             "stack": 0}],
+  "reactions": [],
+  "dimensions": )" + kSpan + R"(,
+  "highlights": []})";
+
+const std::string kSsBeamFbdScene = "{" + kNodesMembersSupports + R"(
+  "loads": [)" + kPointLoad + R"(,
+            {"key": "load:m2", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
+             "type": "point", "a": 3.0, "p": 30.0, "dashed": true, "label": "W1 = 30.00 kN",
+             "stack": 0}],
+  "reactions": [
+    {"key": "reaction:A:x", "node": "A", "type": "force", "dx": 1.0, "dy": 0.0, "value": null, "label": "Ax"},
+    {"key": "reaction:A:y", "node": "A", "type": "force", "dx": 0.0, "dy": 1.0, "value": null, "label": "Ay"},
+    {"key": "reaction:B:n", "node": "B", "type": "force", "dx": 6.123233995736766e-17, "dy": 1.0,
+     "value": null, "label": "By"}],
+  "dimensions": )" + kSpan + R"(,
+  "highlights": []})";
+
+// The solved reactions Ax = 0, Ay = 23 kN, By = 19 kN: all point the
+// positive way; no dimension lines.
+const std::string kSsBeamSolvedScene = "{" + kNodesMembersSupports + R"(
+  "loads": [)" + kPointLoad + R"(,
+            {"key": "load:m2", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
+             "type": "linear", "a": 0.0, "b": 6.0, "w1": 5.0, "w2": 5.0, "label": "5.00 kN/m",
+             "stack": 0}],
+  "reactions": [
+    {"key": "reaction:A:x", "node": "A", "type": "force", "dx": 1.0, "dy": 0.0, "value": 0.0,
+     "label": "Ax = 0 kN"},
+    {"key": "reaction:A:y", "node": "A", "type": "force", "dx": 0.0, "dy": 1.0, "value": 23.0,
+     "label": "Ay = 23.00 kN"},
+    {"key": "reaction:B:n", "node": "B", "type": "force", "dx": 6.123233995736766e-17, "dy": 1.0,
+     "value": 19.0, "label": "By = 19.00 kN"}],
+  "dimensions": [],
+  "highlights": []})";
+
+// A scene as one line of JSON: keys in their order, reals and integers
+// told apart, so equal texts mean equal scenes.
+std::string scene_text(const core::Value& scene) { return core::json::dump(scene); }
+std::string scene_text(const std::string& json) { return core::json::dump(core::json::parse(json)); }
+
 TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     const ms::StructuralModel model = ss_beam();
     const et::Classification cls = ss_cls();
@@ -150,6 +211,7 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     ASSERT_TRUE(doc.problem.figure.has_value());
     EXPECT_EQ(doc.problem.figure->kind, "structure");
     EXPECT_EQ(doc.problem.figure->caption, "Figure 1. The structure and its loading.");
+    EXPECT_EQ(scene_text(doc.problem.figure->scene), scene_text(kSsBeamProblemScene));
 
     // Sections in order, numbered without gaps.
     EXPECT_EQ(headings(doc),
@@ -171,9 +233,7 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     ASSERT_TRUE(fbd.steps[0].figure.has_value());
     EXPECT_EQ(fbd.steps[0].figure->caption,
               "Figure 2. Free-body diagram with the assumed reaction directions.");
-    const core::Value& opts = fbd.steps[0].figure->scene.get("options");
-    EXPECT_EQ(opts.get("reactions").as_text(), "assumed");
-    EXPECT_TRUE(opts.get("resultants").as_bool());
+    EXPECT_EQ(scene_text(fbd.steps[0].figure->scene), scene_text(kSsBeamFbdScene));
     EXPECT_EQ(latex(fbd.steps[1].equations),
               (std::vector<std::string>{"W_{1} = wL = (5.00)(6.00) = 30.00\\ " + KN,
                                         "\\bar{x} = 3.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A"}));
@@ -233,8 +293,7 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     ASSERT_TRUE(sum.figure.has_value());
     EXPECT_EQ(sum.figure->caption, "Figure 4. Structure with the calculated reactions.");
     EXPECT_EQ(sum.figure->kind, "fbd");
-    EXPECT_FALSE(sum.figure->scene.get("options").get("dims").as_bool());
-    EXPECT_EQ(sum.figure->scene.get("options").get("reactions").as_list().size(), 3u);
+    EXPECT_EQ(scene_text(sum.figure->scene), scene_text(kSsBeamSolvedScene));
 
     // Completeness: what the document holds so far, and nothing more.
     ASSERT_TRUE(doc.completeness.contains("structural_diagram"));
@@ -753,7 +812,10 @@ TEST(FbdSection, ResultantFormsAndPlainLoads) {
     EXPECT_EQ(only.steps[0].explanation,
               "The supports are replaced by their reaction components, drawn in their assumed "
               "positive directions.");
-    EXPECT_FALSE(only.steps[0].figure->scene.get("options").get("resultants").as_bool());
+    // The couple stays a couple: no resultants without a distributed load.
+    const core::Value& couple = only.steps[0].figure->scene.get("loads").at(0);
+    EXPECT_EQ(couple.get("type").as_text(), "moment");
+    EXPECT_FALSE(couple.contains("dashed"));
     EXPECT_TRUE(g.ctx.gates.at("fbd"));
 }
 

@@ -1,0 +1,122 @@
+// The key names of figure scenes, shared by the scene builders
+// (solution/scenes), the figure renderer and the result tabs.
+//
+// A figure scene is a core::Value map; every key and fixed text value that a
+// reader looks up is spelled here once:
+//
+//   const core::Value* d = scene.find(scene_keys::DIAGRAM);
+//   for (const core::Value& n : scene.get(scene_keys::NODES).as_list())
+//       draw_joint(n.get(scene_keys::KEY).as_text(), n.get(scene_keys::X).as_number(), …);
+//
+// The element keys by which equations and figures point at the elements of
+// a scene are made by the functions at the end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/numtext.hpp"
+
+namespace solution::scene_keys {
+
+// --- top-level entries of a structure scene, in their order -----------------
+inline constexpr char NODES[] = "nodes";
+inline constexpr char MEMBERS[] = "members";
+inline constexpr char SUPPORTS[] = "supports";
+inline constexpr char LOADS[] = "loads";
+inline constexpr char REACTIONS[] = "reactions";
+inline constexpr char DIMENSIONS[] = "dimensions";
+inline constexpr char HIGHLIGHTS[] = "highlights";
+
+// --- further top-level entries that sections add through `extra` ------------
+inline constexpr char DIAGRAM[] = "diagram";    // diagram record (diagram_scene)
+inline constexpr char DEFORMED[] = "deformed";  // deformed-shape record (deformed_scene)
+inline constexpr char JOINT[] = "joint";        // joint free body of the method of joints
+inline constexpr char JOINT_FORCES[] = "forces";  // its forces; present (even empty) = draw the joint
+inline constexpr char TRUSS_CUT[] = "truss_cut";  // section of the method of sections
+inline constexpr char AXIAL[] = "axial";          // member key -> axial force (kN)
+inline constexpr char CUTS[] = "cuts";            // section cuts marked on a beam
+inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
+
+// --- joint, member and support records --------------------------------------
+inline constexpr char KEY[] = "key";  // element key (joint letter, member name, load/reaction key)
+inline constexpr char ID[] = "id";
+inline constexpr char X[] = "x";
+inline constexpr char Y[] = "y";
+inline constexpr char I[] = "i";  // letter of the joint at end i
+inline constexpr char J[] = "j";  // letter of the joint at end j
+inline constexpr char RELEASE_I[] = "release_i";
+inline constexpr char RELEASE_J[] = "release_j";
+inline constexpr char STYLE[] = "style";
+inline constexpr char NODE[] = "node";  // joint letter of a support, load or reaction
+inline constexpr char KIND[] = "kind";
+inline constexpr char ANGLE_DEG[] = "angle_deg";
+inline constexpr char RELEASED[] = "released";
+
+// Member styles.
+inline constexpr char STYLE_NORMAL[] = "normal";
+inline constexpr char STYLE_FADED[] = "faded";
+inline constexpr char STYLE_HIGHLIGHT[] = "highlight";
+inline constexpr char STYLE_CUT[] = "cut";
+
+// --- load and reaction entries ----------------------------------------------
+inline constexpr char TYPE[] = "type";
+inline constexpr char MEMBER[] = "member";
+inline constexpr char DX[] = "dx";
+inline constexpr char DY[] = "dy";
+inline constexpr char P[] = "p";
+inline constexpr char A[] = "a";
+inline constexpr char B[] = "b";
+inline constexpr char W1[] = "w1";
+inline constexpr char W2[] = "w2";
+inline constexpr char LABEL[] = "label";
+inline constexpr char CASE[] = "case";
+inline constexpr char DASHED[] = "dashed";
+inline constexpr char STACK[] = "stack";
+inline constexpr char VALUE[] = "value";
+
+// Entry types: loads "point", "moment", "linear", "parabolic"; reactions
+// "force" and "moment".
+inline constexpr char TYPE_POINT[] = "point";
+inline constexpr char TYPE_MOMENT[] = "moment";
+inline constexpr char TYPE_FORCE[] = "force";
+
+// --- dimension records ------------------------------------------------------
+inline constexpr char AXIS[] = "axis";  // "x" or "y"
+inline constexpr char FROM[] = "from";
+inline constexpr char TO[] = "to";
+
+// --- diagram record ---------------------------------------------------------
+inline constexpr char QUANTITY[] = "quantity";  // "N", "V" or "M"
+inline constexpr char UNIT[] = "unit";
+// MEMBERS again for its member entries: MEMBER, I, J, POINTS, LABELS.
+inline constexpr char POINTS[] = "points";  // [[x, value], …]; in a deformed record, joint -> [x, y]
+inline constexpr char LABELS[] = "labels";  // [{x, value, text}, …]
+inline constexpr char TEXT[] = "text";
+
+// --- deformed-shape record --------------------------------------------------
+inline constexpr char SCALE[] = "scale";
+inline constexpr char CURVES[] = "curves";  // member name -> [[x, y], …]
+inline constexpr char BASE[] = "base";      // member name -> [[x, y], …] undeformed
+inline constexpr char EXTENT[] = "extent";  // [[x, y], …] the view must contain (frames)
+inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
+
+// --- element keys -----------------------------------------------------------
+// A joint's key is its letter and a member's its name; the others:
+
+// "load:n<id>" for a joint load (force and couple alike).
+inline std::string nodal_load_key(int load_id) { return "load:n" + core::num::integer(load_id); }
+// "load:m<id>" for a member load or its resultant.
+inline std::string member_load_key(int load_id) { return "load:m" + core::num::integer(load_id); }
+// "reaction:<letter>:<axis>", axis "x", "y", "n" or "m".
+inline std::string reaction_key(std::string_view letter, std::string_view axis) {
+    return "reaction:" + std::string(letter) + ":" + std::string(axis);
+}
+// "point:<name>" for the centre of a moment equation.
+inline std::string point_key(std::string_view centre) { return "point:" + std::string(centre); }
+// "arm:<centre>:<force key>" for a lever arm of a moment equation.
+inline std::string arm_key(std::string_view centre, std::string_view force_key) {
+    return "arm:" + std::string(centre) + ":" + std::string(force_key);
+}
+
+}  // namespace solution::scene_keys
