@@ -101,10 +101,6 @@ Value supports_list(const StructuralModel& model, const labels::Labels& labels,
 
 // --- load entries -------------------------------------------------------------
 
-bool is_distributed_kind(const std::string& kind) {
-    return kind != K::TYPE_POINT && kind != K::TYPE_MOMENT;
-}
-
 Value joint_force(const NodalLoad& ld, const std::string& node, double F,
                   const equations::LoadLabels& lbl) {
     std::string sym = symbol_of(lbl, "n", ld.id());
