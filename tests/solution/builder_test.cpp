@@ -282,6 +282,14 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     EXPECT_EQ(rx.steps[1].figure->highlights, rx.steps[1].equations.front().highlights);
     EXPECT_FALSE(rx.steps[2].figure.has_value());
     EXPECT_FALSE(rx.steps[3].figure.has_value());
+    // Its scene is the free-body scene with the equation's keys highlighted.
+    core::Value::List arm_keys;
+    for (const std::string& h : rx.steps[1].equations.front().highlights) arm_keys.emplace_back(h);
+    ASSERT_FALSE(arm_keys.empty());
+    core::Value arms = rx.steps[1].figure->scene;
+    EXPECT_EQ(scene_text(arms.get("highlights")), scene_text(core::Value(arm_keys)));
+    arms["highlights"] = core::Value::List{};
+    EXPECT_EQ(scene_text(arms), scene_text(kSsBeamFbdScene));
 
     // Summary of the solver's reactions in their actual directions.
     const Step& sum = rx.steps[4];
