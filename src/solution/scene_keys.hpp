@@ -32,10 +32,11 @@ inline constexpr char HIGHLIGHTS[] = "highlights";
 inline constexpr char DIAGRAM[] = "diagram";    // diagram record (diagram_scene)
 inline constexpr char DEFORMED[] = "deformed";  // deformed-shape record (deformed_scene)
 inline constexpr char JOINT[] = "joint";        // joint free body of the method of joints
-inline constexpr char JOINT_FORCES[] = "forces";  // its forces; present (even empty) = draw the joint
-inline constexpr char TRUSS_CUT[] = "truss_cut";  // section of the method of sections
-inline constexpr char AXIAL[] = "axial";          // member key -> axial force (kN)
-inline constexpr char CUTS[] = "cuts";            // section cuts marked on a beam
+// Its forces; when present (even empty) the figure is that joint's free body.
+inline constexpr char JOINT_FORCES[] = "forces";
+inline constexpr char TRUSS_CUT[] = "truss_cut";        // section of the method of sections
+inline constexpr char AXIAL[] = "axial";                // member key -> axial force (kN)
+inline constexpr char CUTS[] = "cuts";                  // section cuts marked on a beam
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 
 // --- joint, member and support records --------------------------------------
@@ -90,30 +91,37 @@ inline constexpr char TO[] = "to";
 inline constexpr char QUANTITY[] = "quantity";  // "N", "V" or "M"
 inline constexpr char UNIT[] = "unit";
 // MEMBERS again for its member entries: MEMBER, I, J, POINTS, LABELS.
-inline constexpr char POINTS[] = "points";  // [[x, value], …]; in a deformed record, joint -> [x, y]
+// Diagram member: [[x, value], …]; deformed record: joint letter -> [x, y].
+inline constexpr char POINTS[] = "points";
 inline constexpr char LABELS[] = "labels";  // [{x, value, text}, …]
 inline constexpr char TEXT[] = "text";
 
 // --- deformed-shape record --------------------------------------------------
 inline constexpr char SCALE[] = "scale";
-inline constexpr char CURVES[] = "curves";  // member name -> [[x, y], …]
-inline constexpr char BASE[] = "base";      // member name -> [[x, y], …] undeformed
-inline constexpr char EXTENT[] = "extent";  // [[x, y], …] the view must contain (frames)
+inline constexpr char CURVES[] = "curves";          // member name -> [[x, y], …]
+inline constexpr char BASE[] = "base";              // member name -> [[x, y], …] undeformed
+inline constexpr char EXTENT[] = "extent";          // [[x, y], …] the view must contain (frames)
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
 
 // --- element keys -----------------------------------------------------------
 // A joint's key is its letter and a member's its name; the others:
 
 // "load:n<id>" for a joint load (force and couple alike).
-inline std::string nodal_load_key(int load_id) { return "load:n" + core::num::integer(load_id); }
+inline std::string nodal_load_key(int load_id) {
+    return "load:n" + core::num::integer(load_id);
+}
 // "load:m<id>" for a member load or its resultant.
-inline std::string member_load_key(int load_id) { return "load:m" + core::num::integer(load_id); }
+inline std::string member_load_key(int load_id) {
+    return "load:m" + core::num::integer(load_id);
+}
 // "reaction:<letter>:<axis>", axis "x", "y", "n" or "m".
 inline std::string reaction_key(std::string_view letter, std::string_view axis) {
     return "reaction:" + std::string(letter) + ":" + std::string(axis);
 }
 // "point:<name>" for the centre of a moment equation.
-inline std::string point_key(std::string_view centre) { return "point:" + std::string(centre); }
+inline std::string point_key(std::string_view centre) {
+    return "point:" + std::string(centre);
+}
 // "arm:<centre>:<force key>" for a lever arm of a moment equation.
 inline std::string arm_key(std::string_view centre, std::string_view force_key) {
     return "arm:" + std::string(centre) + ":" + std::string(force_key);

@@ -32,7 +32,9 @@ using List = core::Value::List;
 namespace {
 
 // A pair (x, y) or (x, value) as the scenes hold it.
-Value pair(double a, double b) { return Value(List{Value(a), Value(b)}); }
+Value pair(double a, double b) {
+    return Value(List{Value(a), Value(b)});
+}
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     std::size_t pos = 0;
@@ -72,14 +74,15 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
     List out;
     for (const Member& m : model.members()) {
         const auto style = styles.find(m.id());
-        out.emplace_back(Map{{K::KEY, Value(labels.m(m.id()))},
-                             {K::ID, Value(m.id())},
-                             {K::I, Value(labels.n(m.i()))},
-                             {K::J, Value(labels.n(m.j()))},
-                             {K::RELEASE_I, Value(m.release_i())},
-                             {K::RELEASE_J, Value(m.release_j())},
-                             {K::STYLE, Value(style != styles.end() ? style->second
-                                                                    : std::string(K::STYLE_NORMAL))}});
+        out.emplace_back(
+            Map{{K::KEY, Value(labels.m(m.id()))},
+                {K::ID, Value(m.id())},
+                {K::I, Value(labels.n(m.i()))},
+                {K::J, Value(labels.n(m.j()))},
+                {K::RELEASE_I, Value(m.release_i())},
+                {K::RELEASE_J, Value(m.release_j())},
+                {K::STYLE,
+                 Value(style != styles.end() ? style->second : std::string(K::STYLE_NORMAL))}});
     }
     return Value(std::move(out));
 }
@@ -127,8 +130,7 @@ Value joint_couple(const NodalLoad& ld, const std::string& node) {
 std::string distributed_label(const MemberLoad& ld) {
     if (ld.kind() != "linear") return "peak " + qt(ld.w1(), "intensity");
     if (std::fabs(ld.w1() - ld.w2()) < 1e-12) return qt(ld.w1(), "intensity");
-    return plain(units::to_display(ld.w1(), "intensity")) + " \u2192 " +
-           qt(ld.w2(), "intensity");
+    return plain(units::to_display(ld.w1(), "intensity")) + " \u2192 " + qt(ld.w2(), "intensity");
 }
 
 Value member_entry(const StructuralModel& model, const labels::Labels& labels,
@@ -162,8 +164,7 @@ Value member_entry(const StructuralModel& model, const labels::Labels& labels,
         e.insert_or_assign(K::A, Value(xc));
         e.insert_or_assign(K::P, Value(W));
         e.insert_or_assign(K::DASHED, Value(true));
-        e.insert_or_assign(K::LABEL,
-                           Value(named(replace_all(sym, "w_", "W_"), qt(W, "force"))));
+        e.insert_or_assign(K::LABEL, Value(named(replace_all(sym, "w_", "W_"), qt(W, "force"))));
     } else {
         e.insert_or_assign(K::TYPE, Value(ld.kind()));
         e.insert_or_assign(K::A, Value(ld.a()));
@@ -192,24 +193,24 @@ Value force_entry(const std::string& name, std::string_view axis, double dx, dou
         dx = -dx;
         dy = -dy;
     }
-    return Value(Map{{K::KEY, Value(K::reaction_key(name, axis))},
-                     {K::NODE, Value(name)},
-                     {K::TYPE, Value(K::TYPE_FORCE)},
-                     {K::DX, Value(dx)},
-                     {K::DY, Value(dy)},
-                     {K::VALUE, value ? Value(*value) : Value()},
-                     {K::LABEL, Value(value ? symbol + " = " + qt(std::fabs(*value), "force")
-                                            : symbol)}});
+    return Value(
+        Map{{K::KEY, Value(K::reaction_key(name, axis))},
+            {K::NODE, Value(name)},
+            {K::TYPE, Value(K::TYPE_FORCE)},
+            {K::DX, Value(dx)},
+            {K::DY, Value(dy)},
+            {K::VALUE, value ? Value(*value) : Value()},
+            {K::LABEL, Value(value ? symbol + " = " + qt(std::fabs(*value), "force") : symbol)}});
 }
 
 Value moment_entry(const std::string& name, std::optional<double> value) {
     const std::string symbol = "M" + name;
-    return Value(Map{{K::KEY, Value(K::reaction_key(name, "m"))},
-                     {K::NODE, Value(name)},
-                     {K::TYPE, Value(K::TYPE_MOMENT)},
-                     {K::VALUE, value ? Value(*value) : Value()},
-                     {K::LABEL, Value(value ? symbol + " = " + qt(std::fabs(*value), "moment")
-                                            : symbol)}});
+    return Value(
+        Map{{K::KEY, Value(K::reaction_key(name, "m"))},
+            {K::NODE, Value(name)},
+            {K::TYPE, Value(K::TYPE_MOMENT)},
+            {K::VALUE, value ? Value(*value) : Value()},
+            {K::LABEL, Value(value ? symbol + " = " + qt(std::fabs(*value), "moment") : symbol)}});
 }
 
 // --- diagrams -----------------------------------------------------------------
@@ -295,7 +296,8 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
             throw core::ValueError("Unknown reactions option " + core::repr_text(*text));
         }
     } else {
-        reactions = reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
+        reactions =
+            reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
     }
 
     List highlights;
@@ -305,8 +307,9 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
     scene.insert_or_assign(K::NODES, nodes_list(model, labels, used));
     scene.insert_or_assign(K::MEMBERS, members_list(model, labels, options.styles));
     scene.insert_or_assign(K::SUPPORTS, supports_list(model, labels, id_set(used)));
-    scene.insert_or_assign(K::LOADS, options.loads ? loads_scene(model, labels, lbl, options.resultants)
-                                                   : Value(List{}));
+    scene.insert_or_assign(K::LOADS, options.loads
+                                         ? loads_scene(model, labels, lbl, options.resultants)
+                                         : Value(List{}));
     scene.insert_or_assign(K::REACTIONS, std::move(reactions));
     scene.insert_or_assign(K::DIMENSIONS, options.dims ? dimensions(model, labels) : Value(List{}));
     scene.insert_or_assign(K::HIGHLIGHTS, Value(std::move(highlights)));
@@ -369,10 +372,10 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
     }
 
     struct Spot {
-        bool joint;      // ("n", node) or ("m", member)
-        Value where;     // the node letter or the member name
-        double dx, dy;   // direction rounded to 6 decimals
-        bool point;      // "point" or "dist"
+        bool joint;     // ("n", node) or ("m", member)
+        Value where;    // the node letter or the member name
+        double dx, dy;  // direction rounded to 6 decimals
+        bool point;     // "point" or "dist"
         bool operator==(const Spot& o) const {
             return joint == o.joint && where == o.where && dx == o.dx && dy == o.dy &&
                    point == o.point;
@@ -390,8 +393,7 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         if (type == K::TYPE_MOMENT) continue;
         const Value* node = entry.find(K::NODE);
         const bool joint = node != nullptr;
-        Spot spot{joint,
-                  joint ? *node : entry.get(K::MEMBER),
+        Spot spot{joint, joint ? *node : entry.get(K::MEMBER),
                   core::num::round_to(entry.get_or(K::DX, Value(0.0)).as_number(), 6),
                   core::num::round_to(entry.get_or(K::DY, Value(0.0)).as_number(), 6),
                   type == K::TYPE_POINT};
@@ -537,8 +539,9 @@ std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const c
     for (const Value& entry : entries) {
         const Value member_key = field_or_null(entry, K::MEMBER);
         // The last member record with this key.
-        const auto rec = std::find_if(member_records.rbegin(), member_records.rend(),
-                                      [&](const Value& m) { return field_or_null(m, K::KEY) == member_key; });
+        const auto rec =
+            std::find_if(member_records.rbegin(), member_records.rend(),
+                         [&](const Value& m) { return field_or_null(m, K::KEY) == member_key; });
         if (rec == member_records.rend()) continue;
         const std::array<Value, 2> ends{field_or_null(*rec, K::I), field_or_null(*rec, K::J)};
         const auto at_end = [&ends](const Value& item, const char* key) {
@@ -547,9 +550,8 @@ std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const c
         };
 
         Value copy = scene;  // a deep copy: values own their trees
-        copy[K::MEMBERS] = filtered(member_records, [&](const Value& m) {
-            return field_or_null(m, K::KEY) == member_key;
-        });
+        copy[K::MEMBERS] = filtered(
+            member_records, [&](const Value& m) { return field_or_null(m, K::KEY) == member_key; });
         copy[K::NODES] = filtered(list_or_empty(scene, K::NODES),
                                   [&](const Value& n) { return at_end(n, K::KEY); });
         copy[K::SUPPORTS] = filtered(list_or_empty(scene, K::SUPPORTS),
@@ -560,9 +562,8 @@ std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const c
             return field_or_null(l, K::MEMBER) == member_key || at_end(l, K::NODE);
         });
         copy[K::DIMENSIONS] = Value(List{});
-        copy[K::DIAGRAM][K::MEMBERS] = filtered(entries, [&](const Value& e) {
-            return field_or_null(e, K::MEMBER) == member_key;
-        });
+        copy[K::DIAGRAM][K::MEMBERS] = filtered(
+            entries, [&](const Value& e) { return field_or_null(e, K::MEMBER) == member_key; });
         out.emplace_back(member_key.is_text() ? member_key.as_text() : member_key.str(),
                          std::move(copy));
     }
@@ -617,9 +618,9 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
                 gy = ui.uy;
             } else if (bending) {
                 const double v = (*f->v)(t);
-                const double ua = f->u ? (*f->u)(t)
-                                       : (ui.ux * c + ui.uy * s) * (1 - t / L) +
-                                             (uj.ux * c + uj.uy * s) * t / L;
+                const double ua =
+                    f->u ? (*f->u)(t)
+                         : (ui.ux * c + ui.uy * s) * (1 - t / L) + (uj.ux * c + uj.uy * s) * t / L;
                 gx = ua * c - v * s;
                 gy = ua * s + v * c;
             } else {
@@ -650,7 +651,8 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
     Map points;
     for (const auto& [id, d] : disp) {
         const auto& node = model.node(id);
-        points.insert_or_assign(labels.n(id), pair(node.x() + scale * d.ux, node.y() + scale * d.uy));
+        points.insert_or_assign(labels.n(id),
+                                pair(node.x() + scale * d.ux, node.y() + scale * d.uy));
     }
     return Value(Map{{K::SCALE, Value(scale)},
                      {K::POINTS, Value(std::move(points))},

@@ -9,7 +9,8 @@
 //
 //   SceneOptions o{.loads = false, .dims = false};
 //   o.extra.insert_or_assign(scene_keys::DIAGRAM,
-//                            diagram_scene(model, labels, result.fields, "M", unit_text("moment")));
+//                            diagram_scene(model, labels, result.fields, "M",
+//                            unit_text("moment")));
 //
 // Every key name lives in solution/scene_keys.hpp; key orders are fixed and
 // part of the format (readers may rely on them).  Numbers are in internal
@@ -48,12 +49,12 @@ using ReactionsOption = std::variant<std::string, solver::result::Reactions>;
 
 // The options of a structure scene; each field not set keeps its default.
 struct SceneOptions {
-    bool loads = true;                                 // the applied loads
+    bool loads = true;  // the applied loads
     ReactionsOption reactions = std::string("none");
-    bool resultants = false;                           // distributed loads by their resultants
-    bool dims = true;                                  // dimension lines
-    std::map<int, std::string> styles{};               // member id -> style; others "normal"
-    std::vector<std::string> highlights{};             // element keys drawn emphasised
+    bool resultants = false;                // distributed loads by their resultants
+    bool dims = true;                       // dimension lines
+    std::map<int, std::string> styles{};    // member id -> style; others "normal"
+    std::vector<std::string> highlights{};  // element keys drawn emphasised
     // Further top-level entries, set last in their order: a key already in
     // the scene keeps its place and takes the new value ({"loads": []}
     // empties the loads), a new key is appended.
@@ -99,9 +100,9 @@ core::Value loads_scene(const model::structure::StructuralModel& model,
 // the symbol only.  With a list, a component found there points the way it
 // acts (any negative value reverses it) and its label adds " = " and the
 // magnitude; a missing component stays assumed; a later record wins.
-core::Value reactions_scene(const model::structure::StructuralModel& model,
-                            const labels::Labels& labels,
-                            const std::optional<solver::result::Reactions>& reactions = std::nullopt);
+core::Value reactions_scene(
+    const model::structure::StructuralModel& model, const labels::Labels& labels,
+    const std::optional<solver::result::Reactions>& reactions = std::nullopt);
 
 // The diagram record of one quantity ("N", "V" or "M"):
 //   {quantity, unit, members: [{member, i, j, points, labels: [{x, value, text}]}]}
