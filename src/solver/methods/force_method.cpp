@@ -566,7 +566,14 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
     std::vector<ModelPtr> cases;
     try {
         rec.sol0 = statics::solve_determinate(*primary, kind);
-        for (const Redundant& r : rec.redundants) cases.push_back(unit_case(model, *primary, r));
+        try {
+            for (const Redundant& r : rec.redundants) cases.push_back(unit_case(model, *primary, r));
+        } catch (const core::KeyError&) {
+            // Only an imposed redundant can name a support or member the
+            // model lacks; its unit case cannot be built, so statics has no
+            // answer for it.
+            throw core::StaticsError(std::string(statics::STATICS_MESSAGE));
+        }
         for (const ModelPtr& c : cases) rec.sols.push_back(statics::solve_determinate(*c, kind));
     } catch (const core::StaticsError& e) {
         throw core::ValueError(e.what());

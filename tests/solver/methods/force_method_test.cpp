@@ -469,6 +469,23 @@ TEST(ForceMethodAnalysis, RefusalsAndFailures) {
             AnalysisOptions{.redundants = std::vector<Redundant>{R(2, "Rn"), R(1, "Ry")}});
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.message, solver::statics::STATICS_MESSAGE);
+
+    // Imposed redundants naming a support or member the model lacks, after
+    // one that leaves a determinate primary structure.
+    for (const Redundant& unknown : {R(9, "Rn"), Mem(9), Rel(9, "i")}) {
+        const AnalysisResult r = run(
+            pc, "force_method",
+            AnalysisOptions{.redundants = std::vector<Redundant>{R(2, "Rn"), unknown}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, solver::statics::STATICS_MESSAGE);
+    }
+
+    // The same redundant twice makes the flexibility matrix singular.
+    const AnalysisResult twice =
+        run(pc, "force_method",
+            AnalysisOptions{.redundants = std::vector<Redundant>{R(2, "Rn"), R(2, "Rn")}});
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.message, solver::methods::NO_UNIQUE_SOLUTION);
 }
 
 TEST(ForceMethodRecord, RoundTripsAndRebuildsTheModels) {
