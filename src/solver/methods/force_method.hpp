@@ -66,7 +66,17 @@ core::Value to_value(const Redundant& red);
 Redundant redundant_from_value(const core::Value& record);
 
 // Every restraint of the model that may serve as a redundant, in order of
-// preference (see force_method.cpp for the truss, beam and frame rules).
+// preference; every sort is stable, so equal keys keep model order.
+//   truss: members that are neither horizontal nor vertical by descending
+//          id, then the others by descending id, then "Rx"/"Rn" of the
+//          supports by descending x;
+//   beam:  (positions along the first member's line) the vertical
+//          components ("Ry"/"Rn") of interior supports by ascending
+//          position, of end supports non-fixed first then by descending
+//          position, then "Mz" of end supports and "Rx" of all supports by
+//          descending position;
+//   frame: "Rx", then "Ry", "Rn", "Mz", each over the supports by (−x, y);
+//          then per member the unreleased ends, "j" before "i".
 // `stype` is the classification's structure type; anything but "truss" and
 // "beam" follows the frame rule.  A support at an unknown joint is the
 // model's core::KeyError; a beam with supports but no member has no axis:

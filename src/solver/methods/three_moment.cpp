@@ -1,8 +1,11 @@
 #include "solver/methods/three_moment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
+#include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "core/errors.hpp"
