@@ -452,6 +452,38 @@ TEST(ForceMethodAnalysis, TrussWithTwoRedundantsWithoutSectionData) {
     EXPECT_TRUE(rec.constant);
 }
 
+TEST(ForceMethodAnalysis, ImposedReleaseRedundantIsTheEndMoment) {
+    // Propped cantilever, 8 m, 6 kN/m, with the fixed-end moment imposed as
+    // the redundant: the primary structure is simply supported and the
+    // member-end moment is wL²/8 = 48 kN·m, counter-clockwise on the member
+    // at a fixed end i, clockwise (−48) at a fixed end j.
+    struct Case {
+        const char* name;
+        const char* fixed_end;
+        Support left, right;
+        double M_i, M_j;
+    };
+    const std::vector<Case> cases = {
+        {"fixed at end i", "i", Support(1, "fixed"), Support(2, "roller"), 48.0, 0.0},
+        {"fixed at end j", "j", Support(1, "roller"), Support(2, "fixed"), 0.0, -48.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = StructuralModel({Node(1, 0, 0), Node(2, 8, 0)}, {beam_member(1, 1, 2)},
+                                       {c.left, c.right}, {}, {udl(1, 1, 8.0, 6.0)});
+        const AnalysisResult r =
+            run(m, "force_method",
+                AnalysisOptions{.redundants = std::vector<Redundant>{Rel(1, c.fixed_end)}});
+        ASSERT_TRUE(r.ok) << r.message;
+        const auto rec = record_of(r);
+        EXPECT_NEAR(std::abs(rec.X[0]), 48.0, 1e-9);
+        EXPECT_NEAR(r.end_forces.at(1).M_i, c.M_i, 1e-9);
+        EXPECT_NEAR(r.end_forces.at(1).M_j, c.M_j, 1e-9);
+        ASSERT_TRUE(r.crosscheck.has_value());
+        EXPECT_TRUE(r.crosscheck->passed);
+    }
+}
+
 TEST(ForceMethodAnalysis, RefusalsAndFailures) {
     // A determinate structure is refused before any redundant is sought,
     // even with an imposed set.

@@ -188,6 +188,38 @@ TEST(ThreeMomentAnalysis, TwoSpanBeam) {
     }
 }
 
+TEST(ThreeMomentAnalysis, SpanOfSeveralMembersAndAReversedMember) {
+    // The two-span beam again, span AB drawn as two members meeting at x 4
+    // (no support there) and span BC drawn from C to B: the same support
+    // moment and reactions, end moments only at supports, and every end
+    // force as the matrix stiffness method gives it.
+    const auto m = StructuralModel(
+        {Node(1, 0, 0), Node(2, 8, 0), Node(3, 14, 0), Node(4, 4, 0)},
+        {beam_member(1, 1, 4), beam_member(2, 4, 2), beam_member(3, 3, 2)},
+        {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")}, {},
+        {udl(1, 1, 4, 15), udl(2, 2, 4, 15), udl(3, 3, 6, 15)});
+    const AnalysisResult r = run(m);
+    ASSERT_TRUE(r.ok) << r.message;
+    const auto rec = record_of(r);
+    EXPECT_NEAR(rec.support_moments.at(2), -97.5, 1e-10);
+    EXPECT_EQ(rec.end_moments.keys(),
+              (std::vector<Key>{{1, "i"}, {2, "j"}, {3, "i"}, {3, "j"}}));
+    EXPECT_NEAR(rec.end_moments.at({3, "j"}), 97.5, 1e-10);  // runs right to left
+    EXPECT_NEAR(r.reaction(1, "Ry"), 47.8125, 1e-9);
+    EXPECT_NEAR(r.reaction(2, "Rn"), 133.4375, 1e-9);
+    EXPECT_NEAR(r.reaction(3, "Rn"), 28.75, 1e-9);
+    const AnalysisResult k = run(m, "direct_stiffness");
+    ASSERT_TRUE(k.ok) << k.message;
+    for (const int id : {1, 2, 3}) {
+        SCOPED_TRACE(id);
+        EXPECT_NEAR(r.end_forces.at(id).M_i, k.end_forces.at(id).M_i, 1e-6);
+        EXPECT_NEAR(r.end_forces.at(id).M_j, k.end_forces.at(id).M_j, 1e-6);
+        EXPECT_NEAR(r.end_forces.at(id).V_i, k.end_forces.at(id).V_i, 1e-6);
+    }
+    ASSERT_TRUE(r.crosscheck.has_value());
+    EXPECT_TRUE(r.crosscheck->passed);
+}
+
 TEST(ThreeMomentAnalysis, OverhangBeyondTheLastSupport) {
     // As above with a 2 m overhang beyond C and 20 kN at its tip:
     // M_C = −40, 28·M_B = −2730 + 240, M_B = −1245/14.
