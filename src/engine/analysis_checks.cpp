@@ -764,10 +764,14 @@ std::vector<int> beam_axis(const StructuralModel& model) {
 std::vector<int> vertical_supports(const StructuralModel& model) {
     std::vector<int> out;
     for (const auto& s : model.supports()) {
-        if (s.kind() == "fixed" || s.kind() == "pin") {
-            out.push_back(s.node());
-        } else if (std::abs(std::sin(core::radians(s.angle_deg()))) > 1e-6) {
-            out.push_back(s.node());
+        // Only a component the support really provides holds the beam up: a
+        // released "Ry" or "Rn" leaves the joint free to move vertically.
+        for (const std::string& c : s.components()) {
+            if (c == "Ry" ||
+                (c == "Rn" && std::abs(std::sin(core::radians(s.angle_deg()))) > 1e-6)) {
+                out.push_back(s.node());
+                break;
+            }
         }
     }
     return out;

@@ -170,7 +170,8 @@ Characteristics characteristics(const StructuralModel& model, std::string_view s
 std::vector<int> beam_axis(const StructuralModel& model);
 
 // The joint of every support that gives a vertical reaction, in support
-// order: "fixed" and "pin" always, any other kind when |sin(angle)| > 1e-6.
+// order: one whose components (released ones left out) hold "Ry", or "Rn"
+// with |sin(angle)| > 1e-6.
 // A joint with two such supports is listed twice.
 std::vector<int> vertical_supports(const StructuralModel& model);
 

@@ -10,7 +10,9 @@
 #include "engine/method_catalog.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
+#include "solver/methods/force_method.hpp"
 #include "solver/methods/stiffness.hpp"
+#include "solver/methods/three_moment.hpp"
 #include "solver/truss_member_loads.hpp"
 
 namespace solver::methods {
@@ -27,10 +29,10 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"method_of_sections", "truss", "solve_sections", {}},
     {"tension_coefficients", "truss", "solve_tension_coefficients", {}},
     {"equilibrium_matrix", "truss", "solve_equilibrium_matrix", {}},
-    {"force_method", "force_method", "solve", {}},
-    {"flexibility_matrix", "force_method", "solve", {}},
-    {"castigliano", "force_method", "solve", {}},
-    {"three_moment", "three_moment", "solve", {}},
+    {"force_method", "force_method", "solve", &force_method::solve},
+    {"flexibility_matrix", "force_method", "solve", &force_method::solve},
+    {"castigliano", "force_method", "solve", &force_method::solve},
+    {"three_moment", "three_moment", "solve", &three_moment::solve},
     {"slope_deflection", "slope_deflection", "solve", {}},
     {"moment_distribution", "moment_distribution", "solve", {}},
     {"kani", "kani", "solve", {}},
