@@ -161,7 +161,8 @@ void draw_surd(cairo_t* cr, const Box& b, double left, double baseline) {
     const double w = b.width;
     const double t = b.thickness;
     const double top = bottom - h;
-    const double small = std::min(h * 0.45, 0.5 * w / 0.56 * 0.5);
+    // The hook starts about halfway up a one-em sign; taller signs keep it.
+    const double small = std::min(h * 0.45, 0.8 * w);
     const double ax = left, ay = bottom - small;
     const double bx = left + 0.22 * w, by = ay - 0.12 * small;
     const double cx = left + 0.5 * w, cy = bottom;
