@@ -217,12 +217,25 @@ void draw(cairo_t* cr, const Box& b, double x, double y, double ox, double base)
 }  // namespace
 
 Outcome typeset(std::string_view src, const Options& options) {
+    std::vector<Atom> atoms;
+    try {
+        atoms = parse(src);
+    } catch (const TexError& e) {
+        Outcome out;
+        out.error = e.what();
+        out.offset = e.offset();
+        return out;
+    }
+    return typeset(atoms, options);
+}
+
+Outcome typeset(const std::vector<Atom>& atoms, const Options& options) {
     Outcome out;
     try {
         if (!std::isfinite(options.size_pt) || options.size_pt <= 0 || !std::isfinite(options.dpi) ||
             options.dpi <= 0)
             throw TexError("invalid size or resolution", 0);
-        const std::vector<Atom> atoms = parse(src);
+        if (atoms.empty()) throw TexError("the formula is empty", 0);
         const Faces& set = faces(options.font_set);
         const double em = options.size_pt * options.dpi / 72.0;
         const Box root = layout(atoms, set, em);

@@ -67,4 +67,8 @@ inline constexpr int MAX_IMAGE_SIDE = 32767;
 // file) are failures too.
 Outcome typeset(std::string_view src, const Options& options);
 
+// The same for a formula parsed already (see parse.hpp), so a caller that
+// tries several font sets parses once.
+Outcome typeset(const std::vector<Atom>& formula, const Options& options);
+
 }  // namespace mathtex

@@ -150,14 +150,23 @@ ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, st
     const std::string collapsed = collapse_backslashes(tex);
     std::string src = replace_all(collapsed, "\\frac", "\\dfrac");
     src = replace_all(std::move(src), "\\ddfrac", "\\dfrac");
+    // Parsed once: markup that does not parse fails in every font set.
+    std::vector<mathtex::Atom> formula;
+    bool parsed = true;
+    try {
+        formula = mathtex::parse(src);
+    } catch (const mathtex::TexError&) {
+        parsed = false;
+    }
     for (mathtex::FontSet set : {mathtex::FontSet::StixSans, mathtex::FontSet::Stix, mathtex::FontSet::DejaVuSans}) {
+        if (!parsed) break;
         try {
             mathtex::Options options;
             options.font_set = set;
             options.size_pt = size_pt;
             options.dpi = 96.0 * scale;
             options.color = platform::gfx::Color::from_hex(color);
-            mathtex::Outcome outcome = mathtex::typeset(src, options);
+            mathtex::Outcome outcome = mathtex::typeset(formula, options);
             if (!outcome.ok()) continue;
             return std::make_shared<const Image>(platform::gfx::over_background(outcome.result->image));
         } catch (const std::exception&) {

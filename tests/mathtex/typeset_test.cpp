@@ -152,8 +152,7 @@ TEST(Typeset, FractionSitsOnTheAxisWithNumeratorAboveAndDenominatorBelow) {
         }
         ASSERT_GE(bar_row, 0);
         EXPECT_LE(std::abs(bar_row - (t.baseline - axis)), 1.0 + em * 0.06);
-        const auto [num_top, num_bottom] = ink_rows(t.image, static_cast<int>(num.left), static_cast<int>(num.right));
-        EXPECT_LT(num_top, bar_row);
+        EXPECT_LT(ink_rows(t.image, static_cast<int>(num.left), static_cast<int>(num.right)).first, bar_row);
         // Denominator ink below the bar: scan under it only.
         int below = -1;
         for (int y = bar_row + static_cast<int>(std::ceil(em * 0.1)); y < t.image.height() && below < 0; ++y)
@@ -164,7 +163,6 @@ TEST(Typeset, FractionSitsOnTheAxisWithNumeratorAboveAndDenominatorBelow) {
                 }
         EXPECT_GT(below, bar_row);
         EXPECT_LE(below, den.bottom);
-        (void)num_bottom;
     }
 }
 
@@ -172,10 +170,8 @@ TEST(Typeset, InlineFractionIsSmallerThanDisplayFraction) {
     const Typeset inline_frac = set(R"(\frac{1}{2})");
     const Typeset display = set(R"(\dfrac{1}{2})");
     EXPECT_LT(inline_frac.image.height(), display.image.height());
-    const PlacedBox& num = find(inline_frac, "numerator");
     EXPECT_NEAR(glyphs(inline_frac, U'1')[0]->right - glyphs(inline_frac, U'1')[0]->left,
                 0.7 * (glyphs(display, U'1')[0]->right - glyphs(display, U'1')[0]->left), 1e-9);
-    (void)num;
 }
 
 TEST(Typeset, ScriptsSitAboveAndBelowTheBaseline) {
@@ -187,13 +183,11 @@ TEST(Typeset, ScriptsSitAboveAndBelowTheBaseline) {
     EXPECT_GE(sub.top - sup.bottom, 0.12 * EM - 1e-9);  // the gap between them
     EXPECT_EQ(sup.left, sub.left);                     // both after the nucleus
     // Script size is 0.7 of the text size.
-    const auto x = glyphs(t, U'x');
     const auto two = glyphs(t, U'2');
     ASSERT_EQ(two.size(), 1u);
     const Typeset plain2 = set("2");
     const auto full2 = glyphs(plain2, U'2');
     EXPECT_NEAR(two[0]->right - two[0]->left, 0.7 * (full2[0]->right - full2[0]->left), 1e-9);
-    (void)x;
 }
 
 TEST(Typeset, ScriptsOnBoxesClearTheBox) {

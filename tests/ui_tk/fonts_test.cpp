@@ -1,6 +1,7 @@
 // Font lookup: the shipped DejaVu files, weight fallback, sizes, caching.
 #include "ui_tk/fonts.hpp"
 
+#include "core/errors.hpp"
 #include "mathtex/fonts.hpp"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,14 @@ TEST(Fonts, MissingWeightFallsBackToTheSameFamily) {
     EXPECT_EQ(detail::find(std::nullopt, dir / "ttf", "sans", "regular"), dir / "ttf" / "DejaVuSans.ttf");
     EXPECT_EQ(detail::find(std::nullopt, dir / "ttf", "mono", "regular"), std::nullopt);
     fs::remove_all(dir);
+}
+
+TEST(Fonts, UnreadableFontFileIsAnError) {
+    const fs::path bad = fs::temp_directory_path() / "qv_fonts_test_bad.ttf";
+    std::ofstream(bad) << "not a font";
+    EXPECT_THROW(platform::gfx::TrueTypeFont::load(bad, 12), core::ValueError);
+    EXPECT_THROW(platform::gfx::TrueTypeFont::load(bad, 12), core::ValueError);  // not remembered
+    fs::remove(bad);
 }
 
 TEST(Fonts, CachedAndSeparatePerWeight) {

@@ -87,6 +87,16 @@ TEST(EquationImage, CachedPerArgumentsAndShared) {
     EXPECT_TRUE(a->info.empty());
 }
 
+TEST(EquationImage, LeastRecentlyUsedEntryIsDroppedAfter2048) {
+    const ImagePtr first = equation_image("x_{first}", 0.5);
+    for (int k = 0; k < 2047; ++k) equation_image("x_{" + std::to_string(k) + "}", 0.5);
+    EXPECT_EQ(equation_image("x_{first}", 0.5), first);  // still among the 2048, now most recent
+    for (int k = 2047; k < 2047 + 2048; ++k) equation_image("x_{" + std::to_string(k) + "}", 0.5);
+    const ImagePtr again = equation_image("x_{first}", 0.5);
+    EXPECT_NE(again, first);
+    EXPECT_TRUE(again->same_pixels(*first));
+}
+
 TEST(EquationImage, FractionsAreDisplayFractionsHowEverWritten) {
     const ImagePtr d = equation_image(R"(\dfrac{1}{2})", 1.0);
     for (const char* src : {R"(\frac{1}{2})", R"(\\frac{1}{2})", R"(\ddfrac{1}{2})"})
