@@ -238,7 +238,8 @@ private:
             g.y = axis(e) - (g.height - g.depth) / 2;
             Box op;
             op.tag = "operator";
-            op.width = g.width;
+            // Slanted integrals reach past their advance; keep the ink inside.
+            op.width = std::max(g.width, g.ink_right);
             op.kids.push_back(std::move(g));
             fit(op);
             return op;
