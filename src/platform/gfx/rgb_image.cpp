@@ -1,0 +1,95 @@
+#include "platform/gfx/rgb_image.hpp"
+
+#include "core/errors.hpp"
+#include "platform/gfx/gfx.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <cstring>
+
+namespace platform::gfx {
+
+namespace {
+constexpr int MAX_SIDE = 32767;
+}
+
+RgbImage::RgbImage(int width, int height, Rgb8 fill) : width_(width), height_(height) {
+    if (width < 0 || height < 0 || width > MAX_SIDE || height > MAX_SIDE)
+        throw core::ValueError("invalid image size");
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), pack(fill));
+}
+
+Rgb8 RgbImage::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw core::IndexError("pixel outside the image");
+    return unpack(pixels_[static_cast<std::size_t>(y) * width_ + x]);
+}
+
+void RgbImage::set(int x, int y, Rgb8 colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw core::IndexError("pixel outside the image");
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = pack(colour);
+}
+
+void paste(RgbImage& dst, const RgbImage& src, int x, int y) {
+    const int x0 = std::max(0, x);
+    const int y0 = std::max(0, y);
+    const long long x1 = std::min<long long>(dst.width(), static_cast<long long>(x) + src.width());
+    const long long y1 = std::min<long long>(dst.height(), static_cast<long long>(y) + src.height());
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::size_t n = static_cast<std::size_t>(x1 - x0);
+    for (long long yy = y0; yy < y1; ++yy) {
+        const std::uint32_t* from =
+            src.words() + static_cast<std::size_t>(yy - y) * src.width() + static_cast<std::size_t>(x0 - x);
+        std::uint32_t* to = dst.words() + static_cast<std::size_t>(yy) * dst.width() + x0;
+        std::memcpy(to, from, n * sizeof(std::uint32_t));
+    }
+}
+
+RgbImage over_background(const Image& argb, Rgb8 background) {
+    RgbImage out(argb.width(), argb.height(), background);
+    if (out.width() == 0 || out.height() == 0) return out;
+    const std::uint8_t* rows = argb.data();
+    const std::size_t stride = static_cast<std::size_t>(argb.stride());
+    for (int y = 0; y < out.height(); ++y) {
+        const std::uint8_t* row = rows + stride * y;
+        std::uint32_t* to = out.words() + static_cast<std::size_t>(y) * out.width();
+        for (int x = 0; x < out.width(); ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, row + 4 * static_cast<std::size_t>(x), sizeof p);
+            const std::uint32_t a = p >> 24;
+            // Premultiplied source: colour x alpha is already in the pixel.
+            auto mix = [&](std::uint32_t premul, std::uint32_t bg) {
+                const std::uint32_t v = premul + (bg * (255 - a) + 127) / 255;
+                return std::min<std::uint32_t>(v, 255);
+            };
+            to[x] = (mix((p >> 16) & 0xFF, background.r) << 16) | (mix((p >> 8) & 0xFF, background.g) << 8) |
+                    mix(p & 0xFF, background.b);
+        }
+    }
+    return out;
+}
+
+namespace {
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::string png_bytes(const RgbImage& image) {
+    if (image.width() == 0 || image.height() == 0)
+        throw core::ValueError("an empty image cannot be saved as PNG");
+    // Cairo only reads the words; the const_cast never leads to a write.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.words())), CAIRO_FORMAT_RGB24,
+        image.width(), image.height(), image.width() * 4);
+    std::string out;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append_bytes, &out);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("PNG encoding failed: ") + cairo_status_to_string(status));
+    return out;
+}
+
+}  // namespace platform::gfx

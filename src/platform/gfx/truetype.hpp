@@ -1,0 +1,70 @@
+// TrueType/OpenType fonts loaded from a given file at a size in pixels, for
+// text placed by the font's own metrics (ascender and descender lines) on
+// RGB images.  Hinting is off (outlines and metrics), so advances scale
+// linearly with the size.  A font is immutable and may be shared by threads
+// (Cairo locks its face internally).
+//
+//     auto f = TrueTypeFont::load("/…/DejaVuSans.ttf", 16);
+//     f->draw(page, x + 624, y, "(3)", Rgb8{15, 23, 42}, "rm");
+#pragma once
+
+#include "platform/gfx/rgb_image.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
+
+namespace platform::gfx {
+
+class TrueTypeFont {
+public:
+    // Face 0 of `file` at `size_px` pixels per em.  Throws core::ValueError
+    // when the file cannot be read as a font or the size is not positive.
+    static std::shared_ptr<const TrueTypeFont> load(const std::filesystem::path& file, double size_px);
+    // The font fontconfig chooses for the generic family "sans-serif".
+    static std::shared_ptr<const TrueTypeFont> default_font(double size_px);
+
+    ~TrueTypeFont();
+    TrueTypeFont(const TrueTypeFont&) = delete;
+    TrueTypeFont& operator=(const TrueTypeFont&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+    double size_px() const { return size_; }
+    // Distances of the ascender and descender lines from the baseline,
+    // both positive (the face's horizontal header values).
+    double ascent() const { return ascent_; }
+    double descent() const { return descent_; }
+    // Advance length of `text` (UTF-8) in pixels.
+    double advance(std::string_view text) const;
+
+    // Draws `text` so that `anchor` lies at (x, y).  The anchor is two
+    // letters: horizontal "l" (left end), "m" (middle of the advance), "r"
+    // (right end); vertical "a" (ascender line), "m" (halfway between the
+    // ascender and descender lines), "s" (baseline), "d" (descender line).
+    // Throws core::ValueError for any other anchor.
+    void draw(RgbImage& image, double x, double y, std::string_view text, Rgb8 colour,
+              std::string_view anchor = "la") const;
+
+    cairo_scaled_font_t* scaled_font() const { return scaled_; }
+
+private:
+    TrueTypeFont() = default;
+    std::filesystem::path file_;
+    double size_ = 0.0;
+    double ascent_ = 0.0;
+    double descent_ = 0.0;
+    cairo_font_face_t* face_ = nullptr;
+    cairo_scaled_font_t* scaled_ = nullptr;
+};
+
+// Cairo's font face for face 0 of `file`, created once per file for the
+// life of the process (fontconfig pattern naming the file, so the file is
+// used and never a same-named installed font).  Throws core::ValueError
+// when the file is not a readable font.
+cairo_font_face_t* font_face_for_file(const std::filesystem::path& file);
+
+}  // namespace platform::gfx

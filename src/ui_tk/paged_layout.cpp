@@ -1,0 +1,294 @@
+#include "ui_tk/paged_layout.hpp"
+
+#include "core/numtext.hpp"
+#include "mathtex/typeset.hpp"
+#include "platform/gfx/resample.hpp"
+#include "ui_tk/fonts.hpp"
+#include "ui_tk/lru_cache.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace ui_tk::paged_layout {
+
+namespace {
+
+constexpr std::size_t CACHE_SIZE = 2048;
+constexpr double LINE_HEIGHT = 64.0;  // per line of an equation, at scale 1
+constexpr double EQUATION_GAP = 6.0;
+constexpr double GROUP_BOTTOM = 4.0;
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = text.find(from, pos);
+        if (hit == std::string::npos) break;
+        out.append(text, pos, hit - pos);
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+std::string collapse_backslashes(std::string_view tex) { return replace_all(std::string(tex), "\\\\", "\\"); }
+
+using Key = std::tuple<std::string, double, double, std::string>;
+
+LruCache<Key, ImagePtr>& cache() {
+    static auto* c = new LruCache<Key, ImagePtr>(CACHE_SIZE);
+    return *c;
+}
+
+// Code points of UTF-8 text (invalid bytes become U+FFFD).
+std::u32string code_points(std::string_view text) {
+    std::u32string out;
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, static_cast<gssize>(end - p));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            out.push_back(U'\uFFFD');
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<char32_t>(c));
+        p = g_utf8_next_char(p);
+    }
+    return out;
+}
+
+std::string utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        char buf[6];
+        const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+// A letter, a digit or another numeric character.
+bool alnum(char32_t c) {
+    const gunichar u = static_cast<gunichar>(c);
+    if (g_unichar_isalpha(u)) return true;
+    switch (g_unichar_type(u)) {
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER: return true;
+    default: return false;
+    }
+}
+
+bool space(char32_t c) { return g_unichar_isspace(static_cast<gunichar>(c)) != 0; }
+
+std::string trimmed(const std::u32string& text, std::size_t from, std::size_t to) {
+    while (from < to && space(text[from])) ++from;
+    while (to > from && space(text[to - 1])) --to;
+    return utf8(text.substr(from, to - from));
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string unicode(std::string_view src) {
+    std::string text(src);
+    for (const auto& [from, to] : UNICODE_TABLE) text = replace_all(std::move(text), from, to);
+    for (std::string_view mark : {"{", "}", "\\", "_", "^"}) text = replace_all(std::move(text), mark, "");
+    return text;
+}
+
+Image text_image(std::string_view text, double scale) {
+    const auto font = fonts::font(std::trunc(12 * PT * scale));
+    const int width = static_cast<int>(std::trunc(font->advance(text))) + 4;
+    // At least one row, even at scales below 1/18.
+    const int height = std::max(1, static_cast<int>(std::trunc(18 * scale)));
+    Image image(width, height);
+    font->draw(image, 0, 0, text, INK, "la");
+    return image;
+}
+
+std::vector<std::string> terms(std::string_view tex) {
+    const std::u32string s = code_points(tex);
+    int depth = 0;
+    bool have_prev = false;
+    char32_t prev = 0;
+    std::vector<std::size_t> cuts;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char32_t ch = s[k];
+        if (ch == U'{' || ch == U'(' || ch == U'[') {
+            ++depth;
+        } else if (ch == U'}' || ch == U')' || ch == U']') {
+            --depth;
+        } else if ((ch == U'+' || ch == U'-') && depth == 0 && k > 0 && have_prev &&
+                   (alnum(prev) || prev == U')' || prev == U'}' || prev == U']' || prev == U'.')) {
+            cuts.push_back(k);
+        }
+        if (!space(ch)) {
+            prev = ch;
+            have_prev = true;
+        }
+    }
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    cuts.push_back(s.size());
+    for (std::size_t cut : cuts) {
+        std::string piece = trimmed(s, start, cut);
+        if (!piece.empty()) out.push_back(std::move(piece));
+        start = cut;
+    }
+    return out;
+}
+
+ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, std::string_view color) {
+    const std::string collapsed = collapse_backslashes(tex);
+    std::string src = replace_all(collapsed, "\\frac", "\\dfrac");
+    src = replace_all(std::move(src), "\\ddfrac", "\\dfrac");
+    // Parsed once: markup that does not parse fails in every font set.
+    std::vector<mathtex::Atom> formula;
+    bool parsed = true;
+    try {
+        formula = mathtex::parse(src);
+    } catch (const mathtex::TexError&) {
+        parsed = false;
+    }
+    for (mathtex::FontSet set : {mathtex::FontSet::StixSans, mathtex::FontSet::Stix, mathtex::FontSet::DejaVuSans}) {
+        if (!parsed) break;
+        try {
+            mathtex::Options options;
+            options.font_set = set;
+            options.size_pt = size_pt;
+            options.dpi = 96.0 * scale;
+            options.color = platform::gfx::Color::from_hex(color);
+            mathtex::Outcome outcome = mathtex::typeset(formula, options);
+            if (!outcome.ok()) continue;
+            return std::make_shared<const Image>(platform::gfx::over_background(outcome.result->image));
+        } catch (const std::exception&) {
+            // This set cannot serve; the next one is tried.
+        }
+    }
+    return std::make_shared<const Image>(text_image(unicode(collapsed), scale));
+}
+
+}  // namespace detail
+
+ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std::string_view color) {
+    std::lock_guard lock(RENDER_LOCK);
+    Key key{std::string(tex), scale, size_pt, std::string(color)};
+    const bool cacheable = !std::isnan(scale) && !std::isnan(size_pt);  // NaN has no order
+    if (cacheable)
+        if (auto hit = cache().get(key)) return *hit;
+    ImagePtr image = detail::typeset_equation(tex, scale, size_pt, color);
+    if (cacheable) cache().put(key, image);
+    return image;
+}
+
+ImagePtr equation_block_image(std::string_view tex, double scale, double max_w, double size_pt) {
+    ImagePtr full = equation_image(tex, scale, size_pt);
+    if (full->width() <= max_w) return full;
+    const std::vector<std::string> parts = detail::terms(tex);
+    if (parts.size() < 2) return full;
+    const double cont = CONT_INDENT * scale;
+    std::vector<std::string> lines;
+    std::string cur = parts[0];
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        const std::string trial = cur + " " + parts[k];
+        const double limit = lines.empty() ? max_w : max_w - cont;
+        if (equation_image(trial, scale, size_pt)->width() <= limit) {
+            cur = trial;
+        } else {
+            lines.push_back(cur);
+            cur = parts[k];
+        }
+    }
+    lines.push_back(cur);
+    if (lines.size() == 1) return full;
+
+    std::vector<ImagePtr> images;
+    for (const std::string& line : lines) images.push_back(equation_image(line, scale, size_pt));
+    const int gap = static_cast<int>(std::trunc(LINE_GAP * scale));
+    double widest = images[0]->width();
+    long long height = 0;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        if (k > 0) widest = std::max(widest, images[k]->width() + cont);
+        height += images[k]->height() + (k > 0 ? gap : 0);
+    }
+    Image canvas(std::max(1, static_cast<int>(std::trunc(widest))),
+                 std::max(1, static_cast<int>(std::min<long long>(height, 32767))));
+    const int indent = static_cast<int>(std::trunc(cont));
+    int y = 0;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        platform::gfx::paste(canvas, *images[k], k == 0 ? 0 : indent, y);
+        y += images[k]->height() + gap;
+    }
+    canvas.info["lines"] = static_cast<int>(lines.size());
+    return std::make_shared<const Image>(std::move(canvas));
+}
+
+EquationGroup::EquationGroup(std::vector<solution::schema::Equation> equations, bool /*compact*/)
+    : eqs_(std::move(equations)) {}
+
+namespace {
+bool numbered(const solution::schema::Equation& eq) { return eq.number.has_value() && *eq.number != 0; }
+}  // namespace
+
+std::vector<ImagePtr> EquationGroup::images(double s) const {
+    const double avail = (CONTENT_W - INDENT) * s;
+    std::vector<ImagePtr> out;
+    for (const solution::schema::Equation& eq : eqs_) {
+        const double room = numbered(eq) ? avail - NUMBER_W * s : avail;
+        ImagePtr image = equation_image(eq.latex, s);
+        if (image->width() > room) image = equation_block_image(eq.latex, s, room);
+        const int max_w = std::max(1, static_cast<int>(std::trunc(room)));
+        const auto lines = image->info.find("lines");
+        const int n = lines == image->info.end() ? 1 : lines->second;
+        const int max_h = std::max(1, static_cast<int>(std::trunc(LINE_HEIGHT * s * n)));
+        const double factor = std::min({1.0, static_cast<double>(max_w) / image->width(),
+                                        static_cast<double>(max_h) / image->height()});
+        if (factor < 1.0) {
+            const int w = std::max(1, static_cast<int>(std::trunc(image->width() * factor)));
+            const int h = std::max(1, static_cast<int>(std::trunc(image->height() * factor)));
+            image = std::make_shared<const Image>(platform::gfx::lanczos3_resize(*image, w, h));
+        }
+        out.push_back(std::move(image));
+    }
+    return out;
+}
+
+double EquationGroup::height(double s) const {
+    double h = 0.0;
+    for (const ImagePtr& image : images(s)) h += image->height() + EQUATION_GAP * s;
+    return h + GROUP_BOTTOM * s;
+}
+
+void EquationGroup::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
+    const std::vector<ImagePtr> prepared = images(s);
+    double yy = y;
+    const double dx = INDENT * s;
+    const double right = x + CONTENT_W * s;
+    for (std::size_t k = 0; k < prepared.size(); ++k) {
+        const Image& image = *prepared[k];
+        const solution::schema::Equation& eq = eqs_[k];
+        platform::gfx::paste(page.image, image, static_cast<int>(std::trunc(x + dx)),
+                             static_cast<int>(std::trunc(yy)));
+        Region region;
+        region.bbox = {x + dx, yy, x + dx + image.width(), yy + image.height()};
+        region.kind = "equation";
+        region.highlights = eq.highlights;
+        page.regions.push_back(std::move(region));
+        if (numbered(eq)) {
+            const auto font = fonts::font(std::trunc(12 * PT * s), "sans");
+            font->draw(page.image, right, yy + image.height() / 2.0, "(" + core::num::integer(*eq.number) + ")", INK,
+                       "rm");
+        }
+        yy += image.height() + EQUATION_GAP * s;
+    }
+}
+
+}  // namespace ui_tk::paged_layout

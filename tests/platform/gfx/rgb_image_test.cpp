@@ -1,0 +1,85 @@
+// RGB images: paste, compositing over a background, PNG, Lanczos-3.
+#include "platform/gfx/resample.hpp"
+#include "platform/gfx/rgb_image.hpp"
+
+#include "core/errors.hpp"
+#include "platform/gfx/gfx.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace platform::gfx;
+
+TEST(RgbImage, SizesAndPixels) {
+    RgbImage img(3, 2, Rgb8{1, 2, 3});
+    EXPECT_EQ(img.at(2, 1), (Rgb8{1, 2, 3}));
+    img.set(0, 0, Rgb8{9, 8, 7});
+    EXPECT_EQ(img.at(0, 0), (Rgb8{9, 8, 7}));
+    EXPECT_THROW(img.at(3, 0), core::IndexError);
+    EXPECT_THROW(RgbImage(-1, 2), core::ValueError);
+    EXPECT_THROW(RgbImage(32768, 1), core::ValueError);
+    EXPECT_EQ(RgbImage(0, 0).width(), 0);
+}
+
+TEST(RgbImage, PasteIsClipped) {
+    RgbImage dst(4, 4);
+    const RgbImage src(3, 3, Rgb8{0, 0, 0});
+    paste(dst, src, 2, -1);
+    EXPECT_EQ(dst.at(2, 0), (Rgb8{0, 0, 0}));
+    EXPECT_EQ(dst.at(3, 1), (Rgb8{0, 0, 0}));
+    EXPECT_EQ(dst.at(2, 2), WHITE_RGB);
+    EXPECT_EQ(dst.at(1, 0), WHITE_RGB);
+    paste(dst, src, 10, 10);  // entirely outside: nothing
+    paste(dst, src, -3, 0);
+    EXPECT_EQ(dst.at(0, 0), WHITE_RGB);
+}
+
+TEST(RgbImage, OverBackgroundBlendsByAlpha) {
+    Image argb(2, 1);
+    {
+        Painter p(argb);
+        p.set_color(Color{1.0, 0.0, 0.0, 1.0});
+        p.fill_rectangle(0, 0, 1, 1);
+        p.set_color(Color{0.0, 0.0, 1.0, 0.5});
+        p.fill_rectangle(1, 0, 1, 1);
+    }
+    const RgbImage out = over_background(argb);
+    EXPECT_EQ(out.at(0, 0), (Rgb8{255, 0, 0}));
+    const Rgb8 half = out.at(1, 0);  // 0.5 blue over white
+    EXPECT_NEAR(half.r, 127, 1);
+    EXPECT_NEAR(half.g, 127, 1);
+    EXPECT_EQ(half.b, 255);
+}
+
+TEST(RgbImage, PngRoundTrip) {
+    RgbImage img(5, 4, Rgb8{10, 200, 30});
+    img.set(4, 3, Rgb8{0, 0, 0});
+    const Image back = Image::from_png_bytes(png_bytes(img));
+    EXPECT_EQ(back.width(), 5);
+    EXPECT_EQ(back.rgba_at(0, 0), (Rgba8{10, 200, 30, 255}));
+    EXPECT_EQ(back.rgba_at(4, 3), (Rgba8{0, 0, 0, 255}));
+    EXPECT_THROW(png_bytes(RgbImage(0, 3)), core::ValueError);
+}
+
+TEST(Lanczos3, KeepsFlatColourAndAveragesWhenShrinking) {
+    const RgbImage flat(40, 30, Rgb8{90, 120, 150});
+    const RgbImage small = lanczos3_resize(flat, 13, 7);
+    EXPECT_EQ(small.width(), 13);
+    EXPECT_EQ(small.height(), 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) EXPECT_EQ(small.at(x, y), (Rgb8{90, 120, 150}));
+
+    // Alternating black and white columns shrink to mid grey.
+    RgbImage stripes(64, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; x += 2) stripes.set(x, y, Rgb8{0, 0, 0});
+    const RgbImage grey = lanczos3_resize(stripes, 16, 2);
+    EXPECT_NEAR(grey.at(8, 1).r, 128, 3);
+    // A hard edge stays in place.
+    RgbImage edge(40, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 20; ++x) edge.set(x, y, Rgb8{0, 0, 0});
+    const RgbImage half = lanczos3_resize(edge, 20, 2);
+    EXPECT_LT(half.at(8, 0).r, 10);
+    EXPECT_GT(half.at(11, 0).r, 245);
+    EXPECT_THROW(lanczos3_resize(edge, 0, 3), core::ValueError);
+}

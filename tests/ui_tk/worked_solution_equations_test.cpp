@@ -1,0 +1,50 @@
+// Every equation and final answer of real worked solutions typesets without
+// the plain-text fallback.
+#include "app/commands.hpp"
+#include "mathtex/typeset.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ac = app::commands;
+
+namespace {
+
+int expect_all_typeset(const model::structure::StructuralModel& m, const char* method, const char* name) {
+    SCOPED_TRACE(name);
+    const auto r = ac::run_analysis(m, method);
+    EXPECT_TRUE(r->ok) << method << ": " << r->message;
+    if (!r->ok) return 0;
+    int count = 0;
+    for (const char* mode : {"student", "instructor"}) {
+        const auto doc = ac::build_solution(m, *r, mode);
+        if (!doc) {
+            ADD_FAILURE() << "no document";
+            return count;
+        }
+        std::vector<std::string> markup(doc->final_answers.begin(), doc->final_answers.end());
+        for (const auto& section : doc->sections)
+            for (const auto& step : section.steps)
+                for (const auto& eq : step.equations) markup.push_back(eq.latex);
+        for (const std::string& tex : markup) {
+            mathtex::Options o;
+            o.font_set = mathtex::FontSet::StixSans;
+            const mathtex::Outcome out = mathtex::typeset(tex, o);
+            EXPECT_TRUE(out.ok()) << tex << ": " << out.error;
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 0);
+    return count;
+}
+
+}  // namespace
+
+TEST(WorkedSolutionEquations, BeamsAndFrames) {
+    int total = 0;
+    total += expect_all_typeset(test_support::simple_beam(), "classical_equilibrium", "simple beam, equilibrium");
+    total += expect_all_typeset(test_support::simple_beam(), "direct_stiffness", "simple beam, stiffness");
+    total += expect_all_typeset(test_support::propped_cantilever(), "direct_stiffness", "propped cantilever");
+    total += expect_all_typeset(test_support::storey_frame(2, 2, 3.0, 5.0, 10.0, 12.0), "direct_stiffness", "frame");
+    EXPECT_GT(total, 30);
+}
