@@ -218,6 +218,10 @@ std::string integer(std::int64_t v) {
     return std::string(buf, r.ptr);
 }
 
+std::string integer_or_none(const std::optional<std::int64_t>& v) {
+    return v ? integer(*v) : std::string("None");
+}
+
 double round_to(double v, int ndigits) {
     if (!std::isfinite(v) || v == 0.0) return v;
     // Beyond these a double has no digit to round (or every digit goes).

@@ -36,6 +36,10 @@ std::string shortest(double v);
 // Decimal text of an integer.
 std::string integer(std::int64_t v);
 
+// Decimal text of an optional integer, "None" when absent (the text form
+// messages use for a missing id).
+std::string integer_or_none(const std::optional<std::int64_t>& v);
+
 // Round to `ndigits` decimals, correctly on the exact binary value, ties to
 // even (Python's round(x, n)).  ndigits may be negative (tens, hundreds...).
 // Non-finite values are returned unchanged; a result of zero keeps the sign

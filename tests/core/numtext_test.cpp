@@ -159,6 +159,8 @@ TEST(NumText, IntegerText) {
     EXPECT_EQ(num::integer(0), "0");
     EXPECT_EQ(num::integer(-42), "-42");
     EXPECT_EQ(num::integer(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+    EXPECT_EQ(num::integer_or_none(std::nullopt), "None");
+    EXPECT_EQ(num::integer_or_none(7), "7");
 }
 
 TEST(NumText, RoundToIsPythonRound) {

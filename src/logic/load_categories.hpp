@@ -1,0 +1,62 @@
+// Load categories, directions and the values shown for a load.
+//
+// A stored category is one of the eleven values of LOAD_CATEGORY_VALUES or
+// "Custom: " followed by the user's name.  Stored moments are clockwise
+// positive; displayed forces are signed in the global axes (right and up
+// positive).  Every comparison here is exact unless a function says it
+// trims or lower-cases.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "logic/records.hpp"
+
+namespace logic {
+
+// The twelve drop-down choices, in the order the load dialogs offer them.
+inline constexpr std::array<std::string_view, 12> LOAD_CATEGORY_CHOICES = {
+    "Dead Load (DL)",  "Live Load (LL)",           "Seismic (EQ)",
+    "Wind (W)",        "Fluid Load (F)",           "Lateral Earth Pressure (H)",
+    "Temperature / Settlement (T)", "Rain (R)",    "Snow (S)",
+    "Roof Live Load (Lr)", "Ash (A)",              "Customized Name (C)",
+};
+
+// Names offered in the editable custom-name box.
+inline constexpr std::array<std::string_view, 6> CUSTOM_LOAD_NAME_SUGGESTIONS = {
+    "Load Combination EQ", "Load Combination W", "Service Combination",
+    "Construction Load",   "Equipment Load",     "Temporary Load",
+};
+
+inline constexpr std::string_view CUSTOM_CATEGORY_NAME_MISSING =
+    "Enter a name for the custom load category.";
+
+// "DL" for an absent or empty category; "C" for "Custom", "Custom:…" and any
+// text not in the table (letter case matters).
+std::string load_category_code(std::optional<std::string_view> category);
+// The drop-down choice of a category ("Customized Name (C)" for a custom one).
+std::string category_choice(std::optional<std::string_view> category);
+// The stored value of a drop-down choice; any other text comes back as it is.
+std::string category_value(std::string_view choice);
+// "Custom: " + the name with "Custom:" removed and white space collapsed;
+// throws core::ValueError(CUSTOM_CATEGORY_NAME_MISSING) when nothing is left.
+std::string custom_load_category(std::optional<std::string_view> name);
+// The short label: the custom name, or the category code.
+std::string displayed_load_category(std::optional<std::string_view> category);
+// "right" for the kind "lateral" (trimmed, any case), else "down".
+std::string default_load_direction(std::string_view load_type, std::string_view category = "Dead");
+// |magnitude| when the trimmed, lower-cased direction starts with
+// "clockwise", else −|magnitude|.
+double signed_moment_kNm(double magnitude, std::string_view direction = "clockwise");
+// "kN.m", "kN/m" or "kN" for a load kind (trimmed, any case).
+std::string load_magnitude_unit(std::string_view load_type);
+// The signed value shown for a load (magnitude taken from the load by its
+// type when not given).
+double displayed_load_magnitude(const Load& load, std::optional<double> magnitude = std::nullopt);
+// (intensity at the start joint, intensity at the end joint) of a triangle.
+std::pair<double, double> triangular_end_intensities(const Load& load);
+
+}  // namespace logic

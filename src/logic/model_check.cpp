@@ -1,0 +1,714 @@
+#include "logic/model_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "engine/engine.hpp"
+#include "logic/section_props.hpp"
+#include "logic/stores.hpp"
+#include "model/from_canvas/from_canvas.hpp"
+
+namespace logic {
+
+namespace {
+
+using core::Value;
+using core::num::fixed;
+using core::num::integer;
+using core::num::integer_or_none;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// --- readings of the normalisers ----------------------------------------------------
+
+// A number, or text holding a decimal number.
+std::optional<double> decimal(const Value& v) {
+    if (v.is_bool()) return v.as_bool() ? 1.0 : 0.0;
+    if (v.is_number()) return v.as_number();
+    if (v.is_text()) return core::num::parse_real(v.as_text());
+    return std::nullopt;
+}
+
+// An integer, a number truncated toward zero, or text holding a whole number.
+std::optional<std::int64_t> whole(const Value& v) {
+    if (v.is_bool()) return v.as_bool() ? 1 : 0;
+    if (v.is_int()) return v.as_int();
+    if (v.is_real()) {
+        const double d = std::trunc(v.as_real());
+        if (std::isfinite(d) && std::abs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+        return std::nullopt;
+    }
+    if (v.is_text()) return core::num::parse_integer(v.as_text());
+    return std::nullopt;
+}
+
+std::string text_reading(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
+
+// The first of `keys` whose value is given (present and true); the last
+// key's value (null when missing) when none before it is.
+Value first_given(const Value& record, std::initializer_list<const char*> keys) {
+    const char* last = *(keys.end() - 1);
+    for (const char* key : keys) {
+        const Value* v = record.find(key);
+        if (key == last) return v ? *v : Value();
+        if (v && detail::truthy(*v)) return *v;
+    }
+    return Value();
+}
+
+// The same with a constant after the keys.
+Value first_given_or(const Value& record, std::initializer_list<const char*> keys, Value constant) {
+    for (const char* key : keys) {
+        const Value* v = record.find(key);
+        if (v && detail::truthy(*v)) return *v;
+    }
+    return constant;
+}
+
+std::optional<Value> element(const Value& entry, std::size_t i) {
+    if (!entry.is_list() || entry.size() <= i) return std::nullopt;
+    return entry.at(i);
+}
+
+[[noreturn]] void not_a_collection(const char* what, const Value& v) {
+    throw core::TypeError(std::string(what) + " must be a map or a list, not " + v.type_name());
+}
+
+// --- the geometry of crossings ----------------------------------------------------------
+
+using Pt = std::pair<double, double>;
+
+double orient(const Pt& p, const Pt& q, const Pt& r) {
+    return (q.first - p.first) * (r.second - p.second) - (q.second - p.second) * (r.first - p.first);
+}
+
+bool on_seg(const Pt& p, const Pt& q, const Pt& r) {
+    return std::min(p.first, r.first) - 1e-9 <= q.first && q.first <= std::max(p.first, r.first) + 1e-9 &&
+           std::min(p.second, r.second) - 1e-9 <= q.second && q.second <= std::max(p.second, r.second) + 1e-9;
+}
+
+bool seg_intersect(const Pt& a1, const Pt& a2, const Pt& b1, const Pt& b2) {
+    const double o1 = orient(a1, a2, b1);
+    const double o2 = orient(a1, a2, b2);
+    const double o3 = orient(b1, b2, a1);
+    const double o4 = orient(b1, b2, a2);
+    if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+    return (std::abs(o1) < 1e-12 && on_seg(a1, b1, a2)) || (std::abs(o2) < 1e-12 && on_seg(a1, b2, a2)) ||
+           (std::abs(o3) < 1e-12 && on_seg(b1, a1, b2)) || (std::abs(o4) < 1e-12 && on_seg(b1, a2, b2));
+}
+
+bool finite(const Pt& p) { return std::isfinite(p.first) && std::isfinite(p.second); }
+
+Value id_list(const std::vector<std::int64_t>& ids) {
+    Value::List l;
+    for (auto id : ids) l.emplace_back(id);
+    return Value(std::move(l));
+}
+
+// --- one run of the check -------------------------------------------------------------
+
+class Run {
+public:
+    Run(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads)
+        : P(P), M(M), S(S), loads(loads) {}
+
+    Value check(const std::optional<std::vector<std::string>>& member_types, const MemberReleases& releases);
+
+private:
+    const PointMap& P;
+    const MemberMap& M;
+    const SupportList& S;
+    const std::vector<LoadPtr>& loads;
+    std::vector<std::string> issues;
+    std::vector<std::string> warnings;
+
+    void geometry_checks();
+    void load_checks();
+    void position_check(const Load& load, const std::string& prefix, const std::string& missing_ending);
+    std::optional<double> member_length(std::optional<std::int64_t> mid) const;
+    std::string configuration(const std::string& type) const;
+    Value geometry_record() const;
+};
+
+std::optional<double> Run::member_length(std::optional<std::int64_t> mid) const {
+    if (!mid) return std::nullopt;
+    auto m = M.find(*mid);
+    if (m == M.end()) return std::nullopt;
+    auto a = P.find(m->second.first);
+    auto b = P.find(m->second.second);
+    if (a == P.end() || b == P.end()) return std::nullopt;
+    const double dx = b->second.first - a->second.first;
+    const double dy = b->second.second - a->second.second;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void Run::geometry_checks() {
+    if (P.empty()) issues.emplace_back(check_text::NO_NODES);
+    if (M.empty()) issues.emplace_back(check_text::NO_MEMBERS);
+
+    for (const auto& [m, ends] : M) {
+        const auto [i, j] = ends;
+        if (!P.contains(i) || !P.contains(j)) {
+            issues.push_back("Member " + integer(m) + " references invalid node index(es): " + integer(i) + "->" +
+                             integer(j) + ". Ensure both nodes exist.");
+        } else if (i == j) {
+            issues.push_back("Member " + integer(m) + " has identical start/end node (" + integer(i) +
+                             "). Split or remove zero-length member.");
+        } else {
+            const Pt a = P.at(i), b = P.at(j);
+            if (std::abs(a.first - b.first) < 1e-9 && std::abs(a.second - b.second) < 1e-9) {
+                issues.push_back("Member " + integer(m) + " has zero length at node " + integer(i) +
+                                 ". Move or delete.");
+            }
+        }
+    }
+
+    // Coincident joints on a 1e-6 grid; half to even; −0 and +0 one key.
+    std::map<std::pair<double, double>, std::int64_t> seen;
+    for (const auto& [n, xy] : P) {
+        if (!finite(xy)) continue;
+        const std::pair<double, double> key{core::num::round_half_even(xy.first * 1000000.0) + 0.0,
+                                            core::num::round_half_even(xy.second * 1000000.0) + 0.0};
+        if (auto it = seen.find(key); it != seen.end()) {
+            warnings.push_back("Node " + integer(n) + " coincident with node " + integer(it->second) + " at (" +
+                               fixed(xy.first, 4) + ", " + fixed(xy.second, 4) + "). Consider merging.");
+        } else {
+            seen.emplace(key, n);
+        }
+    }
+
+    if (!P.empty() && !M.empty()) {
+        std::map<std::int64_t, std::vector<std::int64_t>> adj;
+        for (const auto& [n, xy] : P) adj[n];
+        std::set<std::int64_t> involved;
+        for (const auto& [m, ends] : M) {
+            const auto [i, j] = ends;
+            if (P.contains(i) && P.contains(j)) {
+                adj[i].push_back(j);
+                adj[j].push_back(i);
+            }
+            involved.insert(i);
+            involved.insert(j);
+        }
+        std::set<std::int64_t> visited;
+        std::vector<std::int64_t> stack{*involved.begin()};
+        while (!stack.empty()) {
+            const std::int64_t n = stack.back();
+            stack.pop_back();
+            if (visited.contains(n)) continue;
+            visited.insert(n);
+            if (auto it = adj.find(n); it != adj.end()) {
+                for (std::int64_t k : it->second) {
+                    if (!visited.contains(k)) stack.push_back(k);
+                }
+            }
+        }
+        std::vector<std::int64_t> unconnected;
+        for (std::int64_t n : involved) {
+            if (!visited.contains(n)) unconnected.push_back(n);
+        }
+        if (!unconnected.empty()) {
+            issues.push_back("Model has multiple disconnected parts. Nodes not connected: " +
+                             id_list(unconnected).repr() + ". Connect components or analyze separately.");
+        }
+        std::vector<std::int64_t> isolated;
+        for (const auto& [n, xy] : P) {
+            if (!involved.contains(n)) isolated.push_back(n);
+        }
+        if (!isolated.empty()) {
+            warnings.push_back("Isolated nodes without members: " + id_list(isolated).repr() +
+                               ". Delete or connect as needed.");
+        }
+        const std::vector<std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>> list(M.begin(), M.end());
+        for (std::size_t a = 0; a < list.size(); ++a) {
+            const auto& [m1, e1] = list[a];
+            if (!P.contains(e1.first) || !P.contains(e1.second)) continue;
+            const Pt a1 = P.at(e1.first), a2 = P.at(e1.second);
+            for (std::size_t b = a + 1; b < list.size(); ++b) {
+                const auto& [m2, e2] = list[b];
+                const std::set<std::int64_t> ends{e1.first, e1.second, e2.first, e2.second};
+                if (ends.size() != 4) continue;
+                if (!P.contains(e2.first) || !P.contains(e2.second)) continue;
+                const Pt b1 = P.at(e2.first), b2 = P.at(e2.second);
+                // Non-finite coordinates cross nothing.
+                if (!finite(a1) || !finite(a2) || !finite(b1) || !finite(b2)) continue;
+                if (seg_intersect(a1, a2, b1, b2)) {
+                    warnings.push_back("Members " + integer(m1) + " and " + integer(m2) +
+                                       " cross without a node at intersection. Add a node to connect or adjust "
+                                       "geometry.");
+                }
+            }
+        }
+    }
+
+    if (S.empty()) {
+        issues.emplace_back(check_text::NO_SUPPORTS);
+        return;
+    }
+    for (const auto& s : S) {
+        if (!P.contains(s.node)) {
+            issues.push_back("Support at node index " + integer(s.node) + " does not reference an existing node.");
+        }
+    }
+    core::OrderedMap<std::int64_t, int> seen_sup;
+    for (const auto& s : S) ++seen_sup[s.node];
+    std::vector<std::int64_t> repeated;
+    for (const auto& [n, count] : seen_sup) {
+        if (count > 1) repeated.push_back(n);
+    }
+    if (!repeated.empty()) {
+        warnings.push_back("Multiple supports at nodes " + id_list(repeated).repr() + ". Verify this is intentional.");
+    }
+}
+
+void Run::position_check(const Load& load, const std::string& prefix, const std::string& missing_ending) {
+    const double L = member_length(load.member_id).value_or(0.0);
+    const std::string head = prefix + integer(load.id) + " on member " + integer_or_none(load.member_id);
+    if (!load.x) {
+        issues.push_back(head + missing_ending);
+        return;
+    }
+    const double x = *load.x;
+    if (x < -1e-6 || x > L + 1e-6) {
+        issues.push_back(head + " has x=" + fixed(x, 3) + " outside member length " + fixed(L, 3) + " m.");
+    }
+}
+
+void Run::load_checks() {
+    if (loads.empty()) {
+        issues.emplace_back(check_text::NO_LOADS);
+        return;
+    }
+    for (const auto& ptr : loads) {
+        const Load& l = *ptr;
+        const std::string id = integer(l.id);
+        const std::string kind = lower(l.type.value_or(""));
+        const bool on_member = l.scope == "member";
+
+        if (on_member) {
+            if (!l.member_id || !M.contains(*l.member_id)) {
+                issues.push_back("Load #" + id + " targets missing/invalid member id " + integer_or_none(l.member_id) + ".");
+            }
+        } else if (l.scope == "node") {
+            if (!l.node_id || !P.contains(*l.node_id)) {
+                issues.push_back("Load #" + id + " targets missing/invalid node id " + integer_or_none(l.node_id) + ".");
+            }
+        } else {
+            issues.push_back("Load #" + id + " has invalid scope: " + l.scope.value_or("None") + ".");
+        }
+
+        if (kind == "point") {
+            if (!l.P_kN) issues.push_back("Point load #" + id + " missing magnitude (kN). Specify P_kN.");
+            if (on_member) position_check(l, "Point load #", " missing distance x along member (m).");
+        } else if (kind == "moment") {
+            if (!l.M_kNm) issues.push_back("Moment load #" + id + " missing magnitude (kN.m). Specify M_kNm.");
+            if (on_member) position_check(l, "Moment load #", " needs a distance x from the member start.");
+        } else if (kind == "udl") {
+            if (!l.w_kNpm) issues.push_back("UDL load #" + id + " missing w (kN/m). Specify w_kNpm.");
+        } else if (kind == "trapezoid") {
+            if (!l.w1_kNpm || !l.w2_kNpm) {
+                issues.push_back("Trapezoidal load #" + id + " missing w1/w2 (kN/m). Specify both.");
+            }
+        } else if (kind == "triangle") {
+            if (!l.wmax_kNpm) issues.push_back("Triangular load #" + id + " missing wmax (kN/m). Specify wmax_kNpm.");
+            if (l.direction != "LtoR" && l.direction != "RtoL") {
+                issues.push_back("Triangular load #" + id + " missing direction (LtoR/RtoL).");
+            }
+        } else if (kind == "parabola") {
+            if (!l.wmax_kNpm) issues.push_back("Parabolic load #" + id + " missing wmax (kN/m). Specify wmax_kNpm.");
+        }
+
+        const bool distributed = kind == "udl" || kind == "trapezoid" || kind == "triangle" || kind == "parabola";
+        if (distributed || kind == "point") {
+            const std::string axis = lower(l.axis_dir.value_or(""));
+            const bool has_dir = (l.ref_mode == "local" && l.angle_local_deg) || l.angle_global_deg ||
+                                 l.angle_deg || axis == "down" || axis == "up" || axis == "left" || axis == "right";
+            if (!has_dir) {
+                warnings.push_back("Load #" + id +
+                                   " direction not set. Specify angle (global/local) or axis direction.");
+            }
+        }
+
+        if (distributed) {
+            if (!on_member || !l.member_id || !M.contains(*l.member_id)) {
+                issues.push_back("Distributed load #" + id + " must be applied to a valid member.");
+                continue;
+            }
+            const double L = member_length(l.member_id).value_or(0.0);
+            const double s = l.start.value_or(0.0);
+            const double e = l.end.value_or(L);
+            if (s < -1e-6 || e < -1e-6 || s > L + 1e-6 || e > L + 1e-6) {
+                issues.push_back("Load #" + id + " span [" + fixed(s, 3) + ", " + fixed(e, 3) +
+                                 "] m exceeds member length " + fixed(L, 3) + " m.");
+            }
+            if (e < s - 1e-9) {
+                issues.push_back("Load #" + id + " has end < start (start=" + fixed(s, 3) + ", end=" + fixed(e, 3) +
+                                 "). Swap or correct values.");
+            }
+        }
+    }
+}
+
+std::string Run::configuration(const std::string& type) const {
+    const auto members = static_cast<std::int64_t>(M.size());
+    if (type == "beam") {
+        int fixed_count = 0;
+        for (const auto& s : S) {
+            if (lower(s.kind).find("fixed") != std::string::npos) ++fixed_count;
+        }
+        if (fixed_count >= 2 && members == 1) return "Fixed-Fixed Single-Span Beam";
+        if (fixed_count == 1 && members == 1) return "Cantilever or Propped Cantilever Beam";
+        if (members > 1) return "Continuous Beam (" + integer(members) + " spans)";
+        return "Single-Span Beam";
+    }
+    if (type == "frame") {
+        for (const auto& l : loads) {
+            const std::string axis = lower(l->axis_dir.value_or(""));
+            if (axis == "right" || axis == "left") return "Potential-Sway Rigid Frame";
+        }
+        return "Rigid Frame";
+    }
+    if (type == "truss_frame") return "Combined Truss + Frame";
+    if (type == "invalid") return "Invalid Beam + Truss Combination";
+    return "Plane Truss";
+}
+
+Value Run::geometry_record() const {
+    double span = 0.0, height = 0.0, base = 0.0;
+    if (!P.empty()) {
+        double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin, ymin = xmin, ymax = -xmin;
+        for (const auto& [n, xy] : P) {
+            xmin = std::min(xmin, xy.first);
+            xmax = std::max(xmax, xy.first);
+            ymin = std::min(ymin, xy.second);
+            ymax = std::max(ymax, xy.second);
+        }
+        span = xmax - xmin;
+        height = ymax - ymin;
+        std::vector<double> xs;
+        for (const auto& s : S) {
+            if (auto it = P.find(s.node); it != P.end()) xs.push_back(it->second.first);
+        }
+        base = xs.empty() ? span : *std::max_element(xs.begin(), xs.end()) - *std::min_element(xs.begin(), xs.end());
+    }
+    Value::Map g;
+    g.insert_or_assign("span", Value(span));
+    g.insert_or_assign("height", Value(height));
+    g.insert_or_assign("base_width", Value(base));
+    return Value(std::move(g));
+}
+
+Value Run::check(const std::optional<std::vector<std::string>>& member_types, const MemberReleases& releases) {
+    geometry_checks();
+
+    const MemberTypeRecord explicit_classification = classify_structure_member_types(member_types);
+    const auto cls = engine_classification(P, M, S, loads, explicit_classification.type, releases);
+    std::string type;
+    if (!explicit_classification.valid) {
+        issues.push_back(explicit_classification.message);
+        type = "invalid";
+    } else if (explicit_classification.type) {
+        type = *explicit_classification.type;
+    } else {
+        const std::string& t = cls->structure_type();
+        type = (t == "beam" || t == "frame" || t == "truss") ? t : "frame";
+        if (type == "beam") {
+            std::map<std::int64_t, int> deg;
+            for (const auto& [n, xy] : P) deg[n] = 0;
+            for (const auto& [m, ends] : M) {
+                if (auto it = deg.find(ends.first); it != deg.end()) ++it->second;
+                if (auto it = deg.find(ends.second); it != deg.end()) ++it->second;
+            }
+            if (std::any_of(deg.begin(), deg.end(), [](const auto& d) { return d.second > 2; })) {
+                issues.emplace_back(check_text::BEAM_BRANCHES);
+            }
+        }
+    }
+    if (!S.empty() && !P.empty() && !M.empty() && cls->stability() != "Stable") {
+        if (!cls->stability_reasons().empty()) {
+            for (const auto& r : cls->stability_reasons()) issues.push_back(r);
+        } else if (issues.empty() && cls->issues().empty()) {
+            // A classifier blocked by input problems (a load off its member,
+            // say) judged no stability at all: the load checks below name
+            // the problem, so no claim about the supports is made here.
+            issues.emplace_back(check_text::NOT_HELD);
+        }
+    }
+    if (type == "truss" &&
+        std::any_of(loads.begin(), loads.end(), [](const LoadPtr& l) { return l->scope == "member"; })) {
+        warnings.emplace_back(check_text::TRUSS_MEMBER_LOADS);
+    }
+
+    load_checks();
+
+    // Determinacy, geometry, counts and summaries.
+    const auto& det = cls->determinacy();
+    std::string condition;
+    if (det.degree() == 0) condition = "Statically Determinate";
+    else if (det.degree() > 0) condition = "Statically Indeterminate (Degree " + integer(det.degree()) + ")";
+    else condition = "Too Few Supports or Members (" + integer(-static_cast<std::int64_t>(det.degree())) + " Short)";
+    Value::Map determinacy;
+    determinacy.insert_or_assign("m", Value(det.m()));
+    determinacy.insert_or_assign("r", Value(det.r()));
+    determinacy.insert_or_assign("j", Value(det.j()));
+    determinacy.insert_or_assign("h", Value(det.h()));
+    determinacy.insert_or_assign("degree", Value(det.degree()));
+    determinacy.insert_or_assign("external_degree", Value(det.external()));
+    determinacy.insert_or_assign("internal_degree", Value(det.internal()));
+    determinacy.insert_or_assign("condition", Value(condition));
+    determinacy.insert_or_assign("expr", Value(det.formula()));
+
+    Value::Map type_counts, scope_counts;
+    for (const auto& l : loads) {
+        auto bump = [](Value::Map& counts, const std::optional<std::string>& key) {
+            Value& c = counts[key.value_or("None")];
+            c = Value(c.is_null() ? std::int64_t{1} : c.as_int() + 1);
+        };
+        bump(type_counts, l->type);
+        bump(scope_counts, l->scope);
+    }
+    const std::string loads_summary = "Total " + integer(static_cast<std::int64_t>(loads.size())) + "; by type " +
+                                      Value(std::move(type_counts)).repr() + "; by scope " +
+                                      Value(std::move(scope_counts)).repr();
+    Value::List kinds;
+    for (const auto& s : S) kinds.emplace_back(s.kind);
+    const std::string supports_summary =
+        "Total " + integer(static_cast<std::int64_t>(S.size())) + "; types: " + Value(std::move(kinds)).repr();
+    std::int64_t mat_assigned = 0;
+    for (const auto& [m, ends] : M) {
+        if (stores().member_material.contains(m)) ++mat_assigned;
+    }
+    const auto member_count = static_cast<std::int64_t>(M.size());
+    const std::string materials_summary =
+        "Members with material: " + integer(mat_assigned) + "/" + integer(member_count);
+
+    // The verdict and the report.
+    const bool passed = std::all_of(issues.begin(), issues.end(), [](const std::string& s) { return s.empty(); });
+    std::string summary(check_text::GOOD);
+    if (!passed) {
+        summary.clear();
+        for (const auto& s : issues) {
+            if (s.empty()) continue;
+            if (!summary.empty()) summary += "; ";
+            summary += s;
+        }
+    }
+    const bool has_model = !P.empty() && !M.empty();
+    const std::string status = has_model ? cls->stability() : "Unstable";
+    const std::string shown_type = has_model ? type : "unknown";
+
+    Value::Map stability;
+    stability.insert_or_assign("status", Value(status));
+    stability.insert_or_assign("determinacy", Value(std::move(determinacy)));
+    stability.insert_or_assign("geometry", geometry_record());
+    stability.insert_or_assign("supports_summary", Value(supports_summary));
+    stability.insert_or_assign("loads_summary", Value(loads_summary));
+    stability.insert_or_assign("materials_summary", Value(materials_summary));
+    stability.insert_or_assign("notes", Value(Value::List{}));
+
+    Value::Map classification;
+    classification.insert_or_assign("type", Value(shown_type));
+    classification.insert_or_assign("configuration", Value(configuration(type)));
+    classification.insert_or_assign("stability", Value(status));
+    classification.insert_or_assign("static_condition", Value(condition));
+    classification.insert_or_assign("degree", Value(det.degree()));
+    classification.insert_or_assign("external_degree", Value(det.external()));
+    classification.insert_or_assign("internal_degree", Value(det.internal()));
+    classification.insert_or_assign("spans", Value(cls->spans() != 0 ? std::int64_t{cls->spans()} : member_count));
+
+    Value::List issue_list(issues.begin(), issues.end());
+    Value::List warning_list(warnings.begin(), warnings.end());
+    Value::Map report;
+    report.insert_or_assign("passed", Value(passed));
+    report.insert_or_assign("structure_type", Value(shown_type));
+    report.insert_or_assign("issues", Value(std::move(issue_list)));
+    report.insert_or_assign("warnings", Value(std::move(warning_list)));
+    report.insert_or_assign("summary", Value(summary));
+    report.insert_or_assign("stability", Value(std::move(stability)));
+    report.insert_or_assign("classification", Value(std::move(classification)));
+    report.insert_or_assign("can_analyze", Value(cls->can_analyze() && passed));
+    return Value(std::move(report));
+}
+
+}  // namespace
+
+// --- normalisers ---------------------------------------------------------------------
+
+PointMap to_points(const Value& p) {
+    PointMap out;
+    if (p.is_map()) {
+        for (const auto& [key, entry] : p.as_map()) {
+            std::optional<double> x, y;
+            if (entry.is_map()) {
+                const Value* xv = entry.find("x");
+                const Value* yv = entry.find("y");
+                if (xv) x = decimal(*xv);
+                if (yv) y = decimal(*yv);
+            } else {
+                if (auto e = element(entry, 0)) x = decimal(*e);
+                if (auto e = element(entry, 1)) y = decimal(*e);
+            }
+            const auto id = core::num::parse_integer(key);
+            if (x && y && id) out.insert_or_assign(*id, std::make_pair(*x, *y));
+        }
+        return out;
+    }
+    if (!p.is_list()) not_a_collection("points", p);
+    std::int64_t id = 0;
+    for (const Value& entry : p.as_list()) {
+        if (!entry.is_list() || entry.size() != 2) {
+            throw core::ValueError("a point must be an (x, y) pair, not " + entry.repr());
+        }
+        const auto x = decimal(entry.at(0));
+        const auto y = decimal(entry.at(1));
+        if (!x || !y) throw core::ValueError("could not convert to float: " + entry.repr());
+        out.insert_or_assign(id++, std::make_pair(*x, *y));
+    }
+    return out;
+}
+
+MemberMap to_members(const Value& m) {
+    MemberMap out;
+    if (m.is_map()) {
+        for (const auto& [key, entry] : m.as_map()) {
+            std::optional<std::int64_t> i, j;
+            if (entry.is_map()) {
+                i = whole(first_given(entry, {"start_point_id", "i", "start", "start_id"}));
+                j = whole(first_given(entry, {"end_point_id", "j", "end", "end_id"}));
+            } else {
+                if (auto e = element(entry, 0)) i = whole(*e);
+                if (auto e = element(entry, 1)) j = whole(*e);
+            }
+            const auto id = core::num::parse_integer(key);
+            if (i && j && id) out.insert_or_assign(*id, std::make_pair(*i, *j));
+        }
+        return out;
+    }
+    if (!m.is_list()) not_a_collection("members", m);
+    std::int64_t id = 0;
+    for (const Value& entry : m.as_list()) {
+        if (!entry.is_list() || entry.size() != 2) {
+            throw core::ValueError("a member must be a (start, end) pair, not " + entry.repr());
+        }
+        const auto i = whole(entry.at(0));
+        const auto j = whole(entry.at(1));
+        if (!i || !j) throw core::ValueError("invalid literal for int(): " + entry.repr());
+        out.insert_or_assign(id++, std::make_pair(*i, *j));
+    }
+    return out;
+}
+
+SupportList to_supports(const Value& s) {
+    SupportList out;
+    if (s.is_map()) {
+        for (const auto& [key, entry] : s.as_map()) {
+            std::optional<std::int64_t> node;
+            std::string kind;
+            std::optional<double> angle;
+            if (entry.is_map()) {
+                node = whole(first_given(entry, {"point_id", "node", "node_id"}));
+                kind = text_reading(first_given_or(entry, {"type", "kind"}, Value("")));
+                angle = decimal(first_given_or(entry, {"angle_deg", "angle"}, Value(0.0)));
+            } else {
+                const auto n = element(entry, 0);
+                const auto k = element(entry, 1);
+                if (!n || !k) continue;
+                node = whole(*n);
+                kind = text_reading(*k);
+                angle = entry.size() > 2 ? decimal(entry.at(2)) : std::optional<double>(0.0);
+            }
+            if (node && angle) out.push_back({*node, kind, *angle});
+        }
+        return out;
+    }
+    if (!s.is_list()) not_a_collection("supports", s);
+    for (const Value& entry : s.as_list()) {
+        if (!entry.is_list() || entry.size() < 2) continue;
+        const auto node = whole(entry.at(0));
+        const auto angle = entry.size() > 2 ? decimal(entry.at(2)) : std::optional<double>(0.0);
+        if (node && angle) out.push_back({*node, text_reading(entry.at(1)), *angle});
+    }
+    return out;
+}
+
+// --- member types and the classifier ---------------------------------------------------
+
+MemberTypeRecord classify_structure_member_types(const std::optional<std::vector<std::string>>& member_types) {
+    std::set<std::string> kinds;
+    if (member_types) {
+        for (const auto& tag : *member_types) {
+            const std::string t = lower(trim(tag));
+            if (t == "beam" || t == "frame" || t == "truss") kinds.insert(t);
+        }
+    }
+    const bool beam = kinds.contains("beam"), frame = kinds.contains("frame"), truss = kinds.contains("truss");
+    if (beam && truss) return {"invalid", "Beam + Truss (not allowed)", false, std::string(check_text::BEAM_TRUSS)};
+    if (truss && frame) return {"truss_frame", "Combined Truss + Frame", true, ""};
+    if (truss) return {"truss", "Truss", true, ""};
+    if (frame) return {"frame", "Frame", true, ""};
+    if (beam) return {"beam", "Beam", true, ""};
+    return {};
+}
+
+engine::types::ClassificationPtr engine_classification(const PointMap& P, const MemberMap& M, const SupportList& S,
+                                                       const std::vector<LoadPtr>& loads,
+                                                       const std::optional<std::string>& explicit_type,
+                                                       const MemberReleases& member_releases) {
+    std::optional<std::string> declared;
+    if (explicit_type == "beam" || explicit_type == "frame" || explicit_type == "truss") declared = explicit_type;
+    else if (explicit_type == "truss_frame") declared = "frame";
+    model::from_canvas::AnalysisDict analysis;
+    analysis.nodes = P;
+    for (const auto& [id, ends] : M) analysis.members.push_back({id, ends.first, ends.second});
+    for (const auto& s : S) analysis.supports.push_back({s.node, s.kind, s.angle_deg});
+    analysis.loads = loads;
+    analysis.member_releases = member_releases;
+    const auto model = model::from_canvas::from_analysis_dict(analysis, {}, {}, declared);
+    return engine::classify(*model);
+}
+
+// --- entries ------------------------------------------------------------------------------
+
+core::Value check_model(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads,
+                        const std::optional<std::vector<std::string>>& member_types,
+                        const MemberReleases& member_releases) {
+    return Run(P, M, S, loads).check(member_types, member_releases);
+}
+
+core::Value check_model(const Value& points, const Value& members, const Value& supports,
+                        const std::vector<LoadPtr>& loads,
+                        const std::optional<std::vector<std::string>>& member_types,
+                        const MemberReleases& member_releases) {
+    const PointMap P = to_points(points);
+    const MemberMap M = to_members(members);
+    const SupportList S = to_supports(supports);
+    return check_model(P, M, S, loads, member_types, member_releases);
+}
+
+std::vector<std::string> validate_model(const Value& points, const Value& members, const Value& /*supports*/) {
+    std::vector<std::string> out;
+    auto empty = [](const Value& v) { return v.is_null() || ((v.is_list() || v.is_map()) && v.size() == 0); };
+    if (empty(points)) out.emplace_back("No points defined.");
+    if (empty(members)) out.emplace_back("No members defined.");
+    return out;
+}
+
+}  // namespace logic

@@ -1,0 +1,99 @@
+// Load categories, directions and displayed values.
+#include "logic/load_categories.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+
+namespace {
+
+using namespace logic;
+
+TEST(LoadCategories, CodesChoicesAndValues) {
+    struct Case {
+        std::optional<std::string> category;
+        std::string code, choice, shown;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "DL", "Dead Load (DL)", "DL"},
+        {"", "DL", "Dead Load (DL)", "DL"},
+        {"Roof Live Load", "Lr", "Roof Live Load (Lr)", "Lr"},
+        {"Custom", "C", "Customized Name (C)", "C"},
+        {"Custom: a:b", "C", "Customized Name (C)", "a:b"},
+        {"Custom:", "C", "Customized Name (C)", "Custom"},
+        {"dead", "C", "Customized Name (C)", "C"},  // letter case matters
+        {"Foo", "C", "Customized Name (C)", "C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category.value_or("<absent>"));
+        const std::optional<std::string_view> cat =
+            c.category ? std::optional<std::string_view>(*c.category) : std::nullopt;
+        EXPECT_EQ(load_category_code(cat), c.code);
+        EXPECT_EQ(category_choice(cat), c.choice);
+        EXPECT_EQ(displayed_load_category(cat), c.shown);
+    }
+    EXPECT_EQ(category_value("Wind (W)"), "Wind");
+    EXPECT_EQ(category_value("Wind"), "Wind");
+    EXPECT_EQ(category_value("Customized Name (C)"), "Customized Name (C)");
+}
+
+TEST(LoadCategories, CustomNames) {
+    EXPECT_EQ(custom_load_category("  my   load "), "Custom: my load");
+    EXPECT_EQ(custom_load_category("Custom:  Crane\tload"), "Custom: Crane load");
+    for (const char* bad : {"Custom:", "   ", ""}) {
+        SCOPED_TRACE(bad);
+        try {
+            custom_load_category(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const core::ValueError& e) {
+            EXPECT_EQ(std::string(e.what()), CUSTOM_CATEGORY_NAME_MISSING);
+        }
+    }
+}
+
+TEST(LoadCategories, DirectionsSignsAndUnits) {
+    EXPECT_EQ(default_load_direction(" LATERAL "), "right");
+    EXPECT_EQ(default_load_direction("point", "Wind"), "down");
+    EXPECT_EQ(signed_moment_kNm(-5, "Clockwise"), 5.0);
+    EXPECT_EQ(signed_moment_kNm(5, "Counter-Clockwise"), -5.0);
+    for (const char* d : {"CW", "cw", ""}) EXPECT_EQ(signed_moment_kNm(5, d), -5.0) << d;
+    EXPECT_EQ(load_magnitude_unit("Moment"), "kN.m");
+    EXPECT_EQ(load_magnitude_unit("triangle"), "kN/m");
+    EXPECT_EQ(load_magnitude_unit("lateral"), "kN");
+}
+
+TEST(LoadCategories, DisplayedMagnitudeAndTriangleEnds) {
+    Load p(1, "point", "member");
+    p.P_kN = 10;
+    struct Case {
+        std::optional<std::string> axis;
+        double shown;
+    };
+    for (const Case& c : std::vector<Case>{{"down", -10}, {"LEFT", -10}, {"up", 10}, {"right", 10},
+                                           {std::nullopt, 10}}) {
+        p.axis_dir = c.axis;
+        EXPECT_EQ(displayed_load_magnitude(p), c.shown) << c.axis.value_or("none");
+    }
+    p.P_kN = -10;
+    p.axis_dir = "up";
+    EXPECT_EQ(displayed_load_magnitude(p), -10.0);
+    Load m(2, "moment", "member");
+    m.M_kNm = -3;
+    m.axis_dir = "up";
+    EXPECT_EQ(displayed_load_magnitude(m), -3.0);
+
+    Load t(3, "triangle", "member");
+    EXPECT_EQ(triangular_end_intensities(t), std::make_pair(0.0, 0.0));
+    t.wmax_kNpm = 6;
+    EXPECT_EQ(triangular_end_intensities(t), std::make_pair(0.0, 6.0));
+    t.direction = "RtoL";
+    EXPECT_EQ(triangular_end_intensities(t), std::make_pair(6.0, 0.0));
+    t.direction = "rtol";  // exact comparison
+    EXPECT_EQ(triangular_end_intensities(t), std::make_pair(0.0, 6.0));
+}
+
+}  // namespace

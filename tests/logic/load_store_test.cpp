@@ -1,0 +1,211 @@
+// The load store, its placements and target registers.
+#include "logic/stores.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+
+namespace {
+
+using namespace logic;
+using Targets = std::vector<std::string>;
+
+class LoadStore : public ::testing::Test {
+protected:
+    void SetUp() override { reset_stores(); }
+    void TearDown() override { reset_stores(); }
+
+    static LoadPtr definition(const char* type = "udl", const char* scope = "member") {
+        auto d = std::make_shared<Load>(0, type, scope);
+        d->w_kNpm = 5;
+        return save_load(d);
+    }
+    static std::vector<std::int64_t> ids() {
+        std::vector<std::int64_t> out;
+        for (const auto& l : list_loads()) out.push_back(l->id);
+        return out;
+    }
+    static std::string expect_error(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const core::ValueError& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
+};
+
+TEST_F(LoadStore, IdsOrderAndSharedRecords) {
+    auto a = save_load(std::make_shared<Load>(0, "point", "node"));
+    auto b = save_load(std::make_shared<Load>(-4, "point", "node"));
+    EXPECT_EQ(a->id, 1);
+    EXPECT_EQ(b->id, 2);
+    // Replacing keeps the place; deleting and saving again goes last.
+    save_load(std::make_shared<Load>(1, "moment", "node"));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(*list_loads()[0]->type, "moment");
+    delete_load(1);
+    save_load(std::make_shared<Load>(1, "point", "node"));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{2, 1}));
+    EXPECT_EQ(stores().next_load_id, 3);
+    // A listed record is the stored one.
+    list_loads()[0]->P_kN = 7;
+    EXPECT_EQ(*stores().loads.at(2)->P_kN, 7.0);
+    // The records reject nothing.
+    auto odd = save_load(std::make_shared<Load>(0, "lateral", "joint"));
+    EXPECT_EQ(*odd->scope, "joint");
+    EXPECT_EQ(*odd->category, "Dead");
+}
+
+TEST_F(LoadStore, ListingsByTarget) {
+    auto m = std::make_shared<Load>(0, "point", "member");
+    m->member_id = 3;
+    auto n = std::make_shared<Load>(0, "point", "node");
+    n->member_id = 3;  // a joint load is never listed for a member
+    n->node_id = 3;
+    save_load(m);
+    save_load(n);
+    EXPECT_EQ(list_loads_for_member(3), std::vector<LoadPtr>{m});
+    EXPECT_EQ(list_loads_for_node(3), std::vector<LoadPtr>{n});
+    EXPECT_TRUE(list_loads_for_member(4).empty());
+}
+
+TEST_F(LoadStore, ApplyingCopiesKeepsTheRegister) {
+    auto def = definition();
+    auto c1 = copy_load_for_application(*def);
+    EXPECT_EQ(c1->id, 0);
+    EXPECT_EQ(c1->definition_id, def->id);
+    apply_load_to_member(1, c1);
+    auto c2 = copy_load_for_application(*def);
+    apply_load_to_member(2, c2);
+    EXPECT_EQ(def->applied_targets, (Targets{"M1", "M2"}));
+    EXPECT_EQ(stores().load_history, (std::vector<std::int64_t>{c1->id, c2->id}));
+    // Applying again on member 1 replaces the first placement.
+    auto c3 = copy_load_for_application(*c2);  // a copy of a placement refers to its definition
+    EXPECT_EQ(c3->definition_id, def->id);
+    apply_load_to_member(1, c3);
+    EXPECT_FALSE(stores().loads.contains(c1->id));
+    EXPECT_EQ(stores().load_history, (std::vector<std::int64_t>{c2->id, c3->id}));
+    EXPECT_EQ(def->applied_targets, (Targets{"M2", "M1"}));
+    // Member 3 and joint 3 are different targets.
+    apply_load_to_member(3, copy_load_for_application(*def));
+    apply_load_to_node(3, copy_load_for_application(*def));
+    EXPECT_EQ(def->applied_targets, (Targets{"M2", "M1", "M3", "N3"}));
+    // A copy of a never-stored record is standalone.
+    Load loose(0, "point", "node");
+    EXPECT_FALSE(copy_load_for_application(loose)->definition_id.has_value());
+}
+
+TEST_F(LoadStore, DeleteUndoAndRestore) {
+    auto def = definition();
+    auto a = copy_load_for_application(*def);
+    apply_load_to_member(1, a);
+    auto b = copy_load_for_application(*def);
+    apply_load_to_member(2, b);
+    delete_load(a->id);
+    EXPECT_EQ(def->applied_targets, (Targets{"M2"}));
+    restore_load_placement(a);
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{def->id, b->id, a->id}));
+    EXPECT_EQ(def->applied_targets, (Targets{"M2", "M1"}));
+    EXPECT_EQ(undo_last_load(), a);
+    EXPECT_EQ(undo_last_load(), b);
+    EXPECT_EQ(undo_last_load(), nullptr);
+    // Restoring after the definition went.
+    delete_load_definition(def->id);
+    EXPECT_EQ(expect_error([&] { restore_load_placement(a); }), DEFINITION_GONE);
+    EXPECT_TRUE(list_loads().empty());
+}
+
+TEST_F(LoadStore, SavingAnEditedPlacement) {
+    auto def = definition();
+    auto p1 = copy_load_for_application(*def);
+    p1->x = 1.5;
+    apply_load_to_member(1, p1);
+    auto p2 = copy_load_for_application(*def);
+    apply_load_to_member(2, p2);
+
+    auto edit = std::make_shared<Load>(*p1);
+    EXPECT_NO_THROW(save_load_placement(edit));  // its own target is free
+
+    edit = std::make_shared<Load>(*p1);
+    edit->member_id = 2;
+    EXPECT_EQ(expect_error([&] { save_load_placement(edit); }), TARGET_TAKEN);
+    EXPECT_EQ(stores().loads.at(p1->id)->member_id, 1);
+
+    struct Case {
+        std::function<void(Load&)> change;
+        std::string_view message;
+    };
+    const std::vector<Case> refusals = {
+        {[](Load& l) { l.member_id.reset(); }, SELECT_MEMBER},
+        {[](Load& l) { l.scope = "node"; }, SELECT_NODE},
+        {[](Load& l) { l.scope = "joint"; }, BAD_PLACEMENT_SCOPE},
+        {[](Load& l) { l.definition_id = 99; }, OTHER_DEFINITION},
+        {[](Load& l) { l.id = 42; }, NOT_A_PLACEMENT},
+    };
+    for (const auto& c : refusals) {
+        auto e = std::make_shared<Load>(*p1);
+        c.change(*e);
+        EXPECT_EQ(expect_error([&] { save_load_placement(e); }), c.message);
+    }
+    EXPECT_EQ(expect_error([&] { save_load_placement(def); }), NOT_A_PLACEMENT);
+
+    // Moving to a joint clears the member and the positions.
+    edit = std::make_shared<Load>(*p1);
+    edit->scope = "node";
+    edit->node_id = 4;
+    save_load_placement(edit);
+    EXPECT_FALSE(edit->member_id || edit->x);
+    EXPECT_EQ(stores().loads.at(p1->id), edit);
+    EXPECT_EQ(def->applied_targets, (Targets{"N4", "M2"}));
+}
+
+TEST_F(LoadStore, DefinitionEditsReachPlacements) {
+    auto def = definition();
+    auto p = copy_load_for_application(*def);
+    p->start = 0.5;
+    p->angle_global_deg = -90;
+    apply_load_to_member(1, p);
+    def->w_kNpm = 8;
+    def->category = "Live";
+    update_load_definition(def);
+    EXPECT_EQ(*p->w_kNpm, 8.0);
+    EXPECT_EQ(*p->category, "Live");
+    EXPECT_EQ(*p->start, 0.5);
+    EXPECT_EQ(*p->angle_global_deg, -90.0);
+}
+
+TEST_F(LoadStore, OrphanedPlacements) {
+    auto def = definition();
+    auto on1 = copy_load_for_application(*def);
+    apply_load_to_member(1, on1);
+    auto on5 = copy_load_for_application(*def);
+    apply_load_to_member(5, on5);
+    auto at7 = copy_load_for_application(*def);
+    apply_load_to_node(7, at7);
+    auto standalone = std::make_shared<Load>(0, "point", "member");
+    standalone->member_id = 9;
+    apply_load_to_member(9, standalone);
+    EXPECT_EQ(remove_orphaned_load_placements({1, 2}, {1}), (std::vector<LoadPtr>{on5, at7}));
+    EXPECT_EQ(remove_orphaned_load_placements({}, {}), std::vector<LoadPtr>{on1});
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{def->id, standalone->id}));
+}
+
+TEST_F(LoadStore, AssignModeHooks) {
+    enter_assign_mode("Point");
+    EXPECT_FALSE(stores().assign_mode);
+    enter_assign_mode("udl");
+    EXPECT_EQ(stores().assign_mode, "assign_member");
+    auto l = std::make_shared<Load>(0, "point", "node");
+    queue_member_click_apply(l);
+    EXPECT_EQ(stores().assign_mode, "assign_node");
+    EXPECT_EQ(stores().pending_load, l);
+    EXPECT_FALSE(show_load_dialog("point"));
+}
+
+}  // namespace

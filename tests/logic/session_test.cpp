@@ -1,0 +1,148 @@
+// Writing the stores into the project's session block and restoring them.
+#include "logic/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.hpp"
+#include "core/json.hpp"
+#include "logic/section_store.hpp"
+#include "logic/stores.hpp"
+
+namespace {
+
+using namespace logic;
+using core::Value;
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override { reset_stores(); }
+    void TearDown() override { reset_stores(); }
+};
+
+Value counts(std::int64_t loads, std::int64_t sections) {
+    Value v = Value::Map{};
+    v["loads"] = loads;
+    v["sections"] = sections;
+    return v;
+}
+
+TEST_F(Session, RoundTripThroughJsonText) {
+    auto def = std::make_shared<Load>(0, "triangle", "member");
+    def->wmax_kNpm = 6;
+    def->direction = "RtoL";
+    def->category = "Custom: Crane";
+    save_load(def);
+    auto p = copy_load_for_application(*def);
+    p->start = 0.0;
+    p->end = 4.0;
+    apply_load_to_member(12, p);
+    stores().loads.erase(def->id);  // ids 2 then 1 after re-saving: order must survive
+    save_load(def);
+    Value params = Value::Map{};
+    params["b_mm"] = 300;
+    params["h_mm"] = 500;
+    auto s = save_section(std::make_shared<Section>(0, "RC", "rectangle", params));
+    s->material_id = 1;
+    assign_section_to_members(s->id, {12});
+    assign_material_to_members(2, {12, 13});
+
+    const Value before = serialize_session();
+    EXPECT_EQ(before.as_map().keys(),
+              (std::vector<std::string>{"loads", "member_material", "member_section", "materials", "sections"}));
+    EXPECT_EQ(before.get("loads").at(0).size(), 25u);
+    EXPECT_EQ(before.get("sections").at(0).size(), 23u);
+    EXPECT_EQ(before.get("member_material").repr(), "{'12': 2, '13': 2}");
+
+    const Value text_form = core::json::parse(core::json::dump(before));
+    const auto loads_before = list_loads();
+    reset_stores();
+    EXPECT_EQ(load_session(text_form), counts(0, 0));
+    EXPECT_EQ(serialize_session(), before);
+    ASSERT_EQ(list_loads().size(), 2u);
+    EXPECT_EQ(*list_loads()[0], *loads_before[0]);
+    EXPECT_EQ(*list_loads()[1], *loads_before[1]);
+    EXPECT_EQ(stores().next_load_id, 3);
+    EXPECT_EQ(stores().next_section_id, 2);
+    EXPECT_EQ(*list_sections()[0], *s);
+}
+
+TEST_F(Session, EmptySessionAndNewProject) {
+    save_load(std::make_shared<Load>(0, "point", "node"));
+    Material m(0, "Mine", "Custom", 1000, 1);
+    logic::save_material(m);
+    // A new project keeps the library and empties the rest.
+    Value fresh = Value::Map{};
+    fresh["materials"] = serialize_session().get("materials");
+    EXPECT_EQ(load_session(fresh), counts(0, 0));
+    EXPECT_TRUE(list_loads().empty());
+    EXPECT_EQ(list_materials().back().name, "Mine");
+    // An empty map empties the library too; the defaults come back.
+    EXPECT_EQ(load_session(Value::Map{}), counts(0, 0));
+    EXPECT_EQ(stores().next_load_id, 1);
+    EXPECT_EQ(list_materials().size(), 4u);
+}
+
+// Files are outside input: bad records are skipped and counted, bad maps fail.
+TEST_F(Session, MalformedRecords) {
+    const Value data = core::json::parse(R"({
+      "loads": [
+        {"id": 1, "type": "point", "scope": "node", "P_kN": 5, "unknown": true},
+        {"id": 7, "type": "point"},
+        {"id": 2.5, "type": "point", "scope": "node"},
+        {"id": 9007199254740993, "type": "point", "scope": "node"},
+        {"id": -3, "type": "point", "scope": "node"},
+        {"id": "4", "type": "point", "scope": "node"},
+        {"id": 5, "type": "point", "scope": "node", "P_kN": "heavy"},
+        {"__load__": {"id": 6, "type": "udl", "scope": "member"}},
+        {"id": 1, "type": "moment", "scope": "node"},
+        "text", 17, null
+      ],
+      "member_material": {"12": 3},
+      "sections": [
+        {"id": 3, "name": "S", "type": "rect", "params": {}, "Ixx_mm4": 1},
+        {"id": 4, "name": "S", "type": "rect", "params": {}, "A_mm2": 1, "Ixx_mm4": 1, "extra": 0}
+      ],
+      "materials": [{"id": 1, "name": "X", "type": "Steel", "E_MPa": 1, "density_kNpm3": 1, "bogus": 1}]
+    })");
+    EXPECT_EQ(load_session(data), counts(9, 1));
+    const auto loads = list_loads();
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(*loads[0]->type, "moment");  // the later duplicate, at the first place
+    EXPECT_EQ(loads[1]->id, 6);
+    EXPECT_EQ(stores().next_load_id, 7);
+    EXPECT_EQ(stores().member_material.at(12), 3);
+    EXPECT_EQ(list_sections().size(), 1u);
+    EXPECT_EQ(list_sections()[0]->id, 4);
+    EXPECT_EQ(stores().next_section_id, 5);
+    EXPECT_EQ(list_materials().size(), 4u);  // the bad material dropped, defaults back
+
+    // A text where a list belongs is walked by characters: each one skipped.
+    Value chars = Value::Map{};
+    chars["loads"] = "ab\xc3\xa9";
+    EXPECT_EQ(load_session(chars), counts(3, 0));
+}
+
+TEST_F(Session, MalformedMapsFail) {
+    for (const char* json : {R"({"member_material": {"twelve": 3}})", R"({"member_section": {"1": 0}})",
+                             R"({"member_section": {"9007199254740993": 1}})", R"({"member_material": [1]})",
+                             R"({"loads": null})", R"({"sections": 3})", R"({"materials": true})"}) {
+        SCOPED_TRACE(json);
+        EXPECT_THROW(load_session(core::json::parse(json)), core::Error);
+    }
+    // null, false and 0 mean no materials.
+    EXPECT_NO_THROW(load_session(core::json::parse(R"({"materials": 0})")));
+    // A failed map stores none of its entries.
+    stores().member_material.insert_or_assign(1, 1);
+    EXPECT_ANY_THROW(load_session(core::json::parse(R"({"member_material": {"1": 2, "x": 3}})")));
+    EXPECT_TRUE(stores().member_material.empty());
+}
+
+TEST_F(Session, LoadFromRecordNeedsIdTypeScope) {
+    EXPECT_THROW(load_from_record(core::json::parse(R"({"id": 1, "type": "point"})")), core::KeyError);
+    auto l = load_from_record(core::json::parse(R"({"id": 1, "type": null, "scope": "node", "category": null})"));
+    EXPECT_FALSE(l->type);
+    EXPECT_FALSE(l->category);
+    EXPECT_EQ(known_fields("Load", core::json::parse(R"({"zz": 1, "id": 2})")).repr(), "{'id': 2}");
+}
+
+}  // namespace
