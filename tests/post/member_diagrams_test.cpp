@@ -301,10 +301,12 @@ TEST(DirectStiffnessMemberDiagrams, UnreadableMembersBetweenReadableOnesAreLeftO
     Value result = b.result;
     model["nodes"].as_list().push_back(node(3, 10, 0));
     result["nodal_displacements"].as_list().push_back(disp(3, 0, 0, 0));
-    Value no_ends = Map{{"id", 8}, {"i", 2}, {"j", 3}, {"axial", 5.0}};        // KeyError
-    Value text_force = member_result(9, 2, 3, 0.0, 0.0, 0.0);          // ValueError
+    // Member 8 has no end forces (key error), 9 a shear in words (value
+    // error), 10 a list for its moment (type error), 11 no end j.
+    Value no_ends = Map{{"id", 8}, {"i", 2}, {"j", 3}, {"axial", 5.0}};
+    Value text_force = member_result(9, 2, 3, 0.0, 0.0, 0.0);
     text_force["local_end_forces"]["V_i"] = "lots";
-    Value list_force = member_result(10, 2, 3, 0.0, 0.0, 0.0);        // TypeError
+    Value list_force = member_result(10, 2, 3, 0.0, 0.0, 0.0);
     list_force["local_end_forces"]["M_i"] = List{};
     result["member_results"].as_list().push_back(no_ends);
     result["member_results"].as_list().push_back(text_force);
