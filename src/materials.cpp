@@ -169,7 +169,10 @@ public:
     Material save(Material& m) {
         std::lock_guard lock(mutex_);
         ensure_defaults();
-        if (m.id <= 0 || find(m.id) == nullptr) {
+        // Any id the library holds is replaced in place, whatever its sign: a
+        // stored record may carry 0 or a negative id, and saving an edit of it
+        // must not leave the old one beside a copy.
+        if (find(m.id) == nullptr) {
             m.id = next_id_++;
         }
         store(m);
@@ -206,9 +209,10 @@ private:
         }
     }
 
+    // The id a new material gets: the largest id plus 1, and never below 1
+    // (stored ids may all be 0 or negative).
     std::int64_t largest_id_plus_one() const {
-        if (materials_.empty()) return 1;
-        std::int64_t top = materials_.front().id;
+        std::int64_t top = 0;
         for (const auto& m : materials_) top = std::max(top, m.id);
         return top + 1;
     }

@@ -35,7 +35,7 @@ struct Material {
         : id(id), name(std::move(name)), type(std::move(type)), E_MPa(E_MPa),
           density_kNpm3(density_kNpm3) {}
 
-    std::int64_t id;                     // positive once stored
+    std::int64_t id;                     // given out positive; stored ones may differ
     std::string name;                    // display name
     std::string type;                    // "Concrete", "Steel", "Timber" or "Custom"
     double E_MPa;                        // elastic modulus, MPa
@@ -71,9 +71,10 @@ inline constexpr std::array<std::string_view, 18> MATERIAL_FIELDS = {
 // Every material, in library order (defaults put back first).
 std::vector<Material> list_materials();
 
-// Stores `m`: under its id when that id is positive and already in the
-// library (replacing that material in place), else under a new id (the
-// largest id plus 1).  `m` carries the id afterwards; returns a copy of it.
+// Stores `m`: under its id when the library holds that id (replacing that
+// material in place, whatever the id's sign), else under a new id (the
+// largest id plus 1, and at least 1).  `m` carries the id afterwards;
+// returns a copy of it.
 Material save_material(Material& m);
 inline Material save_material(Material&& m) { return save_material(m); }
 

@@ -305,6 +305,28 @@ std::optional<MemberInputs> read_member(const Value& rec,
     return in;
 }
 
+// The inputs of one member, or nothing when the record cannot be read (a
+// missing key, a value of the wrong type or an unreadable number).
+//
+// Each call yields a fresh optional that is empty unless read_member returned
+// normally.  The reader is never assigned into a variable that outlives a
+// throw: GCC 12 at -O2 passes such a variable as the call's return slot, lets
+// the callee write into it before throwing, and then drops the variable's
+// earlier "empty" store as dead, so after the catch it looked engaged and held
+// a half-read member.
+std::optional<MemberInputs> readable_member(const Value& rec,
+                                            const core::OrderedMap<int, Value>& nodes,
+                                            const core::OrderedMap<int, Value>& displacements,
+                                            const core::OrderedMap<int, Value>& actions) {
+    try {
+        return read_member(rec, nodes, displacements, actions);
+    } catch (const core::KeyError&) {
+    } catch (const core::TypeError&) {
+    } catch (const core::ValueError&) {
+    }
+    return std::nullopt;
+}
+
 Value reals(const std::vector<double>& values) {
     Value::List out;
     out.reserve(values.size());
@@ -341,13 +363,7 @@ core::OrderedMap<int, Value> direct_stiffness_member_diagrams(const Value& model
 
     core::OrderedMap<int, Value> out;
     for (const Value& rec : list_at(model, "members")) {
-        std::optional<MemberInputs> read;
-        try {
-            read = read_member(rec, nodes, displacements, actions);
-        } catch (const core::KeyError&) {
-        } catch (const core::TypeError&) {
-        } catch (const core::ValueError&) {
-        }
+        const std::optional<MemberInputs> read = readable_member(rec, nodes, displacements, actions);
         if (!read) continue;
         const MemberInputs& m = *read;
 

@@ -511,11 +511,49 @@ RotatingFile::RotatingFile(std::filesystem::path path, std::uint64_t max_bytes, 
 
 RotatingFile::~RotatingFile() { close_locked(); }
 
-void RotatingFile::open_locked() {
-    // Never follow a symbolic link planted in place of the log file.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path_.string());
+int open_log_file(const std::filesystem::path& path, bool create) {
+    // Never follow a symbolic link planted in place of the log file, and
+    // never wait: a FIFO without a reader fails at once instead of blocking.
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    // Only a plain file of this user that no other name shares: records never
+    // go into a device, a pipe, another user's file or a file linked elsewhere.
+    struct stat st {};
+    int error = EPERM;
+    const char* fault = nullptr;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        fault = "cannot stat";
+    } else if (!S_ISREG(st.st_mode)) {
+        fault = "not a regular file:";
+    } else if (st.st_uid != ::geteuid()) {
+        fault = "owned by another user:";
+    } else if (st.st_nlink != 1) {
+        fault = "more than one link:";
+    }
+    if (fault != nullptr) {
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), std::string(fault) + " " + path.string());
+    }
+    return fd;
 }
+
+void check_log_folder(const std::filesystem::path& dir) {
+    // The effective user must be able to create and rename files in it.
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot write in " + dir.string());
+    }
+    // A file already at the log's name must be one the log may append to;
+    // no file yet is fine (it is made with the first record).
+    try {
+        ::close(open_log_file(dir / std::string(LOG_FILE_NAME), false));
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::no_such_file_or_directory) throw;
+    }
+}
+
+void RotatingFile::open_locked() { fd_ = open_log_file(path_, true); }
 
 void RotatingFile::close_locked() noexcept {
     if (fd_ >= 0) ::close(fd_);
@@ -589,6 +627,7 @@ struct Configurator {
             try {
                 const std::filesystem::path dir = resolve(c);
                 make_dirs(dir);
+                check_log_folder(dir);
                 const std::filesystem::path file = dir / std::string(LOG_FILE_NAME);
                 auto handler = std::make_unique<RotatingFile>(file, MAX_BYTES, BACKUP_COUNT);
                 std::string text = file.string();

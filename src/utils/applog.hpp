@@ -7,8 +7,11 @@
 //
 // Folder order: $QUORVANE_LOG_DIR (used unchanged), %LOCALAPPDATA%/Quorvane/
 // logs, on Linux the per-user state folder (~/.local/state/Quorvane/logs),
-// and last a private per-user folder under the temporary folder.  When no
-// folder can be created the records are discarded and log_path() is empty.
+// and last a private per-user folder under the temporary folder.  A folder is
+// passed over when it cannot be created, when this user cannot write in it, or
+// when something other than this user's own singly linked regular file stands
+// at the log's name (a FIFO, a device, another user's file, a hard link).
+// When no folder is usable the records are discarded and log_path() is empty.
 //
 // C++ has no tracebacks: an exception is written as its chain of causes and
 // a last line "TypeName: message".
@@ -112,8 +115,18 @@ std::string percent_format(std::string_view message, const std::vector<LogArg>& 
 
 namespace detail {
 
-// A size-rotating log file.  Opens the file (append, no symbolic links,
-// created 0600) at the first record; before writing a line, rolls over when
+// Opens the log file at `path` for appending (creating it when `create`),
+// without following a symbolic link and without blocking, and returns the
+// descriptor.  Throws std::system_error unless it is a regular file owned by
+// the effective user with exactly one link.
+int open_log_file(const std::filesystem::path& path, bool create);
+
+// Throws std::system_error unless the effective user may create files in
+// `dir` and any file already at the log's name there passes open_log_file.
+void check_log_folder(const std::filesystem::path& dir);
+
+// A size-rotating log file.  Opens the file with open_log_file (created
+// 0600) at the first record; before writing a line, rolls over when
 // the file is a non-empty regular file and its size plus the line's length
 // in characters reaches max_bytes.  Writes are serialised and go straight to
 // the file (nothing is buffered).

@@ -116,12 +116,33 @@ std::string rel_id(pugi::xml_node node) {
     return {};
 }
 
-void parse_xml(pugi::xml_document& doc, const std::string& bytes, const std::string& name) {
+[[noreturn]] void too_large(const std::string& name) {
+    throw WorkbookError("The workbook part " + name + " is too large.");
+}
+
+void parse_xml(pugi::xml_document& doc, const std::string& bytes, const std::string& name,
+               const ReadLimits& limits) {
+    // Every element, text run, comment or instruction of the tree starts at a
+    // '<' or ends at one, and every attribute has its '=': refuse a part whose
+    // tree could outgrow the cap before building any of it.
+    std::uint64_t items = 0;
+    for (const char c : bytes) items += static_cast<std::uint64_t>(c == '<' || c == '=');
+    if (items > limits.max_xml_items) too_large(name);
     // No document-type processing: entities beyond the five built-in ones are
     // never expanded and nothing is fetched.  Text made only of blanks is kept.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
     const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_auto);
     if (!result) throw WorkbookError("The workbook part " + name + " is damaged: " + result.description());
+}
+
+// Reads and parses one part into `doc`; false when there is no such part.
+// The decompressed bytes are freed once the tree is built (the parser keeps
+// its own copy).
+bool load_part(Archive& zip, const std::string& name, const ReadLimits& limits, pugi::xml_document& doc) {
+    const std::optional<std::string> bytes = zip.read(name, limits.max_part_bytes);
+    if (!bytes) return false;
+    parse_xml(doc, *bytes, name, limits);
+    return true;
 }
 
 // All character data directly inside `node`.
@@ -249,10 +270,8 @@ std::unordered_map<std::string, Relationship> read_rels(Archive& zip, const std:
                                                         const ReadLimits& limits) {
     std::unordered_map<std::string, Relationship> out;
     const std::string name = rels_name(part);
-    const auto bytes = zip.read(name, limits.max_part_bytes);
-    if (!bytes) return out;
     pugi::xml_document doc;
-    parse_xml(doc, *bytes, name);
+    if (!load_part(zip, name, limits, doc)) return out;
     const std::string base = folder_of(part);
     each_child(doc.document_element(), "Relationship", [&](pugi::xml_node rel) {
         if (std::string_view(attr(rel, "TargetMode").value()) == "External") return;
@@ -268,10 +287,8 @@ bool builtin_date_format(long long id) { return (id >= 14 && id <= 22) || (id >=
 
 std::vector<bool> read_date_styles(Archive& zip, const std::string& part, const ReadLimits& limits) {
     std::vector<bool> out;
-    const auto bytes = zip.read(part, limits.max_part_bytes);
-    if (!bytes) return out;
     pugi::xml_document doc;
-    parse_xml(doc, *bytes, part);
+    if (!load_part(zip, part, limits, doc)) return out;
     const pugi::xml_node root = doc.document_element();
     std::unordered_map<long long, bool> custom;
     each_child(child(root, "numFmts"), "numFmt", [&](pugi::xml_node f) {
@@ -287,12 +304,40 @@ std::vector<bool> read_date_styles(Archive& zip, const std::string& part, const 
 
 std::vector<std::string> read_shared_strings(Archive& zip, const std::string& part, const ReadLimits& limits) {
     std::vector<std::string> out;
-    const auto bytes = zip.read(part, limits.max_part_bytes);
-    if (!bytes) return out;
     pugi::xml_document doc;
-    parse_xml(doc, *bytes, part);
+    if (!load_part(zip, part, limits, doc)) return out;
     each_child(doc.document_element(), "si", [&](pugi::xml_node si) { out.push_back(rich_text(si)); });
     return out;
+}
+
+// What the workbook part says about its sheets.
+struct WorkbookInfo {
+    std::string part;                    // the workbook part's name
+    std::vector<std::string> sheet_ids;  // relationship ids, in tab order
+    std::size_t active = 0;              // index of the active sheet
+};
+
+// Reads the workbook part.  Its tree is freed on return, before any sheet is
+// parsed.
+WorkbookInfo read_workbook(Archive& zip, const std::filesystem::path& path, const ReadLimits& limits) {
+    WorkbookInfo info;
+    // The package names its main part; "xl/workbook.xml" is the usual one.
+    info.part = "xl/workbook.xml";
+    for (const auto& [id, rel] : read_rels(zip, "", limits)) {
+        if (type_is(rel.type, "/officeDocument")) info.part = rel.target;
+    }
+    pugi::xml_document workbook;
+    if (!load_part(zip, info.part, limits, workbook)) {
+        throw WorkbookError("The file " + path.string() + " is not an XLSX workbook.");
+    }
+    const pugi::xml_node root = workbook.document_element();
+    each_child(child(root, "sheets"), "sheet", [&](pugi::xml_node s) { info.sheet_ids.push_back(rel_id(s)); });
+    if (info.sheet_ids.empty()) throw WorkbookError("The workbook " + path.string() + " has no sheet.");
+    const long long active = attr(child(child(root, "bookViews"), "workbookView"), "activeTab").as_llong(0);
+    if (active >= 0 && static_cast<std::size_t>(active) < info.sheet_ids.size()) {
+        info.active = static_cast<std::size_t>(active);
+    }
+    return info;
 }
 
 std::uint32_t row_of_range(std::string_view ref) {
@@ -375,23 +420,10 @@ const CellValue* SheetValues::cell(std::uint32_t row, std::uint32_t col) const {
 
 SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t max_col, const ReadLimits& limits) {
     Archive zip(path);
-
-    // The package names its main part; "xl/workbook.xml" is the usual one.
-    std::string workbook_part = "xl/workbook.xml";
-    for (const auto& [id, rel] : read_rels(zip, "", limits)) {
-        if (type_is(rel.type, "/officeDocument")) workbook_part = rel.target;
-    }
-    const auto workbook_bytes = zip.read(workbook_part, limits.max_part_bytes);
-    if (!workbook_bytes) throw WorkbookError("The file " + path.string() + " is not an XLSX workbook.");
-    pugi::xml_document workbook;
-    parse_xml(workbook, *workbook_bytes, workbook_part);
-    const pugi::xml_node root = workbook.document_element();
-
-    std::vector<std::string> sheet_ids;
-    each_child(child(root, "sheets"), "sheet", [&](pugi::xml_node s) { sheet_ids.push_back(rel_id(s)); });
-    if (sheet_ids.empty()) throw WorkbookError("The workbook " + path.string() + " has no sheet.");
-    long long active = attr(child(child(root, "bookViews"), "workbookView"), "activeTab").as_llong(0);
-    if (active < 0 || static_cast<std::size_t>(active) >= sheet_ids.size()) active = 0;
+    const WorkbookInfo book = read_workbook(zip, path, limits);
+    const std::string& workbook_part = book.part;
+    const std::vector<std::string>& sheet_ids = book.sheet_ids;
+    const std::size_t active = book.active;
 
     const auto rels = read_rels(zip, workbook_part, limits);
     std::string shared_part;
@@ -402,7 +434,7 @@ SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t m
     }
 
     SheetValues values;
-    const auto sheet_rel = rels.find(sheet_ids[static_cast<std::size_t>(active)]);
+    const auto sheet_rel = rels.find(sheet_ids[active]);
     if (sheet_rel == rels.end()) throw WorkbookError("The workbook " + path.string() + " is damaged: sheet not found.");
     // A chart sheet (or another kind of sheet) holds no cells.
     if (!type_is(sheet_rel->second.type, "/worksheet")) return values;
@@ -413,14 +445,21 @@ SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t m
         styles_part.empty() ? std::vector<bool>{} : read_date_styles(zip, styles_part, limits);
 
     const std::string& sheet_part = sheet_rel->second.target;
-    const auto sheet_bytes = zip.read(sheet_part, limits.max_part_bytes);
-    if (!sheet_bytes) throw WorkbookError("The workbook " + path.string() + " is damaged: sheet not found.");
     pugi::xml_document sheet;
-    parse_xml(sheet, *sheet_bytes, sheet_part);
+    if (!load_part(zip, sheet_part, limits, sheet)) {
+        throw WorkbookError("The workbook " + path.string() + " is damaged: sheet not found.");
+    }
     const pugi::xml_node ws = sheet.document_element();
 
     std::uint32_t last_row = row_of_range(attr(child(ws, "dimension"), "ref").value());
     std::uint64_t count = 0;
+    // Text of the cells kept so far.  A shared string is copied into every
+    // cell that names it, so this is charged before each copy is made.
+    std::uint64_t text_bytes = 0;
+    const auto charge = [&](std::size_t n) {
+        text_bytes += n;
+        if (text_bytes > limits.max_text_bytes) too_large(sheet_part);
+    };
     std::uint32_t row = 0;
     for (pugi::xml_node r : child(ws, "sheetData").children()) {
         if (r.type() != pugi::node_element || local(r.name()) != "row") continue;
@@ -443,6 +482,10 @@ SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t m
             } else {
                 ++col;
             }
+            // Only the values of the columns asked for are decoded and kept;
+            // every cell with a value still counts for the cell cap and the
+            // last used row.
+            const bool kept = col <= max_col;
             const std::string type = attr(c, "t") ? attr(c, "t").value() : "n";
             const pugi::xml_node v = child(c, "v");
             CellValue value;
@@ -451,7 +494,7 @@ SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t m
                 const pugi::xml_node is = child(c, "is");
                 has_value = static_cast<bool>(is);
                 value.kind = CellValue::Kind::Text;
-                if (has_value) value.text = rich_text(is);
+                if (has_value && kept) value.text = rich_text(is);
             } else if (!v) {
                 has_value = false;  // a formatted blank, or a formula without a stored result
             } else if (type == "s") {
@@ -460,19 +503,23 @@ SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t m
                     throw WorkbookError("The workbook sheet is damaged: bad shared string.");
                 }
                 value.kind = CellValue::Kind::Text;
-                value.text = strings[static_cast<std::size_t>(*index)];
+                if (kept) {
+                    const std::string& shared = strings[static_cast<std::size_t>(*index)];
+                    charge(shared.size());
+                    value.text = shared;
+                }
             } else if (type == "str") {
                 value.kind = CellValue::Kind::Text;
-                value.text = unescape(text_of(v));
+                if (kept) value.text = unescape(text_of(v));
             } else if (type == "b") {
                 value.kind = CellValue::Kind::Bool;
                 value.number = text_of(v) == "1" ? 1.0 : 0.0;
             } else if (type == "e") {
                 value.kind = CellValue::Kind::Error;
-                value.text = text_of(v);
+                if (kept) value.text = text_of(v);
             } else if (type == "d") {
                 value.kind = CellValue::Kind::Date;
-                value.text = text_of(v);
+                if (kept) value.text = text_of(v);
             } else {
                 const std::string raw = text_of(v);
                 if (raw.empty()) {
@@ -494,7 +541,9 @@ SheetValues read_active_sheet(const std::filesystem::path& path, std::uint32_t m
             if (!has_value) continue;
             if (++count > limits.max_cells) throw WorkbookError("The workbook sheet has too many cells.");
             if (row > last_row) last_row = row;
-            if (col <= max_col) values.cells_[{row, col}] = std::move(value);
+            if (!kept) continue;
+            if (value.kind != CellValue::Kind::Text || type != "s") charge(value.text.size());
+            values.cells_[{row, col}] = std::move(value);
         }
     }
     values.last_row_ = last_row;

@@ -2,9 +2,11 @@
 // active sheet.
 //
 // Workbooks come from outside and are treated as untrusted: every part is
-// decompressed with a size cap, the cell count is capped, and the XML is
-// parsed without any document-type processing (no entity expansion, nothing
-// fetched).  Formulas are never evaluated: a formula cell gives the result
+// decompressed with a size cap, its XML is refused before parsing when it
+// holds too many elements, text runs and attributes, the cell count and the
+// total text of the returned cells are capped, only one part's XML tree lives
+// at a time, and the XML is parsed without any document-type processing (no
+// entity expansion, nothing fetched).  Formulas are never evaluated: a formula cell gives the result
 // the file stored from its last calculation, or nothing.
 #pragma once
 
@@ -44,6 +46,13 @@ struct ReadLimits {
     std::uint64_t max_part_bytes = 32ull * 1024 * 1024;
     // Most cells with a value in the sheet.
     std::uint64_t max_cells = 2'000'000;
+    // Most XML items in one part, counted before parsing as the number of
+    // markup openings ('<') plus attribute assignments ('='): a bound on the
+    // nodes and attributes its parse tree can hold.
+    std::uint64_t max_xml_items = 2'000'000;
+    // Most text, in bytes, that the returned cells hold together (a shared
+    // string named by many cells counts once per cell).
+    std::uint64_t max_text_bytes = 32ull * 1024 * 1024;
 };
 
 // The stored values of one sheet.  Rows and columns count from 1.

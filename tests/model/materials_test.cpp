@@ -144,6 +144,42 @@ TEST_F(MaterialLibrary, SaveAssignsIdsAndReplacesInPlace) {
     EXPECT_EQ(by_id(ms, 5).E_MPa, 9000.0);
 }
 
+// Stored records may carry ids of 0 or below.  New ids still start at 1, and
+// an edit saved under a stored id replaces that material, whatever the id.
+TEST_F(MaterialLibrary, StoredIdsBelowOne) {
+    // The four defaults and a user material, all stored under ids below 1.
+    std::vector<Value> stored;
+    std::int64_t id = -4;
+    for (const Material& d : materials::list_materials()) {
+        Material m = d;
+        m.id = id++;
+        stored.push_back(materials::material_to_record(m));
+    }
+    materials::load_materials(Value(stored));
+    ASSERT_EQ(ids(materials::list_materials()), (std::vector<std::int64_t>{-4, -3, -2, -1}));
+    Material fresh = user(0, "Fresh");
+    fresh.id = -99;  // not held: a new id
+    EXPECT_EQ(materials::save_material(fresh).id, 1);
+
+    stored.push_back(record(0));
+    materials::load_materials(Value(stored));
+    Material edit = by_id(materials::list_materials(), 0);
+    edit.name = "Glulam, edited";
+    EXPECT_EQ(materials::save_material(edit).id, 0);
+    EXPECT_EQ(materials::save_material(edit).id, 0);
+    Material bar = by_id(materials::list_materials(), -4);
+    bar.E_MPa = 25000.0;
+    EXPECT_EQ(materials::save_material(bar).id, -4);
+    Material other = user(0, "Other");
+    other.id = 7;  // not held: the largest id plus 1
+    EXPECT_EQ(materials::save_material(other).id, 1);
+
+    const auto ms = materials::list_materials();
+    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{-4, -3, -2, -1, 0, 1}));
+    EXPECT_EQ(by_id(ms, 0).name, "Glulam, edited");
+    EXPECT_EQ(by_id(ms, -4).E_MPa, 25000.0);
+}
+
 TEST_F(MaterialLibrary, DeletedDefaultComesBackAtTheEnd) {
     materials::list_materials();
     materials::delete_material(2);

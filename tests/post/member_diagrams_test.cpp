@@ -292,6 +292,38 @@ TEST(DirectStiffnessMemberDiagrams, TrussResultAndEmptyInputs) {
     EXPECT_TRUE(direct_stiffness_member_diagrams(model, Value(Map{})).empty());
 }
 
+// Unreadable member records between readable ones are left out, and a left-out
+// record never carries over anything read from the record before it (an
+// optimized build once reused a half-read member after the reader threw).
+TEST(DirectStiffnessMemberDiagrams, UnreadableMembersBetweenReadableOnesAreLeftOut) {
+    SimpleBeam b;
+    Value model = b.model;
+    Value result = b.result;
+    model["nodes"].as_list().push_back(node(3, 10, 0));
+    result["nodal_displacements"].as_list().push_back(disp(3, 0, 0, 0));
+    // Member 8 has no end forces (key error), 9 a shear in words (value
+    // error), 10 a list for its moment (type error), 11 no end j.
+    Value no_ends = Map{{"id", 8}, {"i", 2}, {"j", 3}, {"axial", 5.0}};
+    Value text_force = member_result(9, 2, 3, 0.0, 0.0, 0.0);
+    text_force["local_end_forces"]["V_i"] = "lots";
+    Value list_force = member_result(10, 2, 3, 0.0, 0.0, 0.0);
+    list_force["local_end_forces"]["M_i"] = List{};
+    result["member_results"].as_list().push_back(no_ends);
+    result["member_results"].as_list().push_back(text_force);
+    result["member_results"].as_list().push_back(list_force);
+    model["members"] = List{member(8, 2, 3), member(7, 1, 2), member(8, 2, 3), member(9, 2, 3),
+                            member(10, 2, 3), Map{{"id", 11}, {"i", 2}}};
+
+    const auto out = direct_stiffness_member_diagrams(model, result);
+    ASSERT_EQ(out.size(), 1u);
+    const Value& d = out.at(7);
+    EXPECT_EQ(d.get("length_m").as_number(), 6.0);
+    EXPECT_EQ(d.get("shear_i_N").as_number(), 30000.0);
+    // wL²/8 = 45 kN·m at midspan.
+    EXPECT_NEAR(d.get("critical_points").get("max_moment").at(0).get("value").as_number(), 45000.0,
+                1e-6);
+}
+
 TEST(DirectStiffnessMemberDiagrams, UnreadableInputsEndTheOperation) {
     SimpleBeam b;
     EXPECT_THROW(direct_stiffness_member_diagrams(Value(List{}), b.result), core::TypeError);

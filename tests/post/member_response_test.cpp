@@ -142,7 +142,7 @@ TEST(MemberResponse, ChordBetweenEndDisplacementsWithoutFields) {
     // A 4 m member from (0, 0) to (0, 4): y' points to −X.
     const StructuralModel m({Node(1, 0, 0), Node(2, 0, 4)}, {Member(1, 1, 2)}, {Support(1, "fixed")});
     AnalysisResult res;
-    res.displacements = Displacements{};
+    res.displacements.emplace();
     res.displacements->insert_or_assign(1, JointDisplacement{0.001, 0.5, 0.0});
     res.displacements->insert_or_assign(2, JointDisplacement{0.004, -0.2, 0.1});
 
@@ -164,10 +164,8 @@ TEST(MemberResponse, ChordBetweenEndDisplacementsWithoutFields) {
 }
 
 TEST(MemberResponse, TransverseEndDisplacements) {
-    AnalysisResult res;
-    res.displacements = Displacements{};
-    res.displacements->insert_or_assign(1, JointDisplacement{0.3, 0.7, 0.0});
-    res.displacements->insert_or_assign(2, JointDisplacement{-0.1, 0.2, 0.0});
+    const AnalysisResult res{.displacements = Displacements{{1, JointDisplacement{0.3, 0.7, 0.0}},
+                                                            {2, JointDisplacement{-0.1, 0.2, 0.0}}}};
     const StructuralModel horizontal({Node(1, 0, 0), Node(2, 5, 0)}, {Member(1, 1, 2)}, {});
     const auto h = transverse_end_displacements(horizontal, res, horizontal.member(1));
     ASSERT_TRUE(h.has_value());

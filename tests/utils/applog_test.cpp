@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -219,6 +224,151 @@ TEST_F(LogTest, PlantedSymlinkIsNotFollowed) {
     applog::warning("secret");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(slurp(scratch / "victim"), "precious");
+}
+
+// ---------------------------------------------------------------------------
+// What stands at the log's name
+
+// Something planted at the override folder's log name passes the folder over
+// for the next one (here LOCALAPPDATA), as for a folder that cannot be made.
+class PlantedLogTest : public LogTest {
+protected:
+    void SetUp() override {
+        LogTest::SetUp();
+        fs::create_directories(scratch / "override");
+        env.set("LOCALAPPDATA", (scratch / "local").string());
+    }
+    fs::path next_log() const { return scratch / "local" / "Quorvane" / "logs" / "quorvane.log"; }
+
+    // The log goes to the next folder and a record reaches it; the record
+    // is written within seconds (a blocked open would hang it forever).
+    void expect_next_folder_used() {
+        const auto path = applog::log_path();
+        ASSERT_TRUE(path);
+        EXPECT_EQ(fs::path(*path), next_log());
+        auto done = std::async(std::launch::async, [] { applog::warning("after the plant"); });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the record blocked";
+            // Release a writer stuck on a FIFO so the test can end.
+            const int reader = ::open(log_file().c_str(), O_RDONLY | O_NONBLOCK);
+            done.wait();
+            if (reader >= 0) ::close(reader);
+        }
+        EXPECT_THAT(slurp(next_log()), testing::HasSubstr("after the plant"));
+    }
+};
+
+TEST_F(PlantedLogTest, FifoWithoutReader) {
+    ASSERT_EQ(::mkfifo(log_file().c_str(), 0600), 0);
+    expect_next_folder_used();
+}
+
+TEST_F(PlantedLogTest, FifoWithAReader) {
+    ASSERT_EQ(::mkfifo(log_file().c_str(), 0600), 0);
+    const int reader = ::open(log_file().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    expect_next_folder_used();
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);  // nothing went into the pipe
+    ::close(reader);
+}
+
+TEST_F(PlantedLogTest, HardLinkedFile) {
+    std::ofstream(scratch / "elsewhere") << "precious";
+    fs::create_hard_link(scratch / "elsewhere", log_file());
+    expect_next_folder_used();
+    EXPECT_EQ(slurp(scratch / "elsewhere"), "precious");
+}
+
+TEST_F(PlantedLogTest, FileOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    std::ofstream(log_file()) << "theirs";
+    ASSERT_EQ(::chown(log_file().c_str(), 65534, 65534), 0);
+    expect_next_folder_used();
+    EXPECT_EQ(slurp(log_file()), "theirs");
+}
+
+TEST_F(PlantedLogTest, ThisUsersOwnLogIsContinued) {
+    std::ofstream(log_file()) << "earlier run\n";
+    EXPECT_EQ(fs::path(*applog::log_path()), log_file());
+    applog::warning("this run");
+    EXPECT_THAT(slurp(log_file()), testing::StartsWith("earlier run\n"));
+    EXPECT_THAT(slurp(log_file()), testing::HasSubstr("this run"));
+}
+
+// A FIFO planted after the folder was chosen loses the record with a note on
+// the error stream; the caller is not held up.
+TEST_F(LogTest, FifoPlantedAfterConfigurationDoesNotBlock) {
+    ASSERT_EQ(fs::path(*applog::log_path()), log_file());
+    ASSERT_EQ(::mkfifo(log_file().c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto done = std::async(std::launch::async, [] { applog::warning("lost"); });
+    const bool finished = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        const int reader = ::open(log_file().c_str(), O_RDONLY | O_NONBLOCK);
+        done.wait();
+        if (reader >= 0) ::close(reader);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(finished) << "the record blocked";
+}
+
+// An existing folder this user cannot write in is passed over.  Permission
+// bits do not bind root, so as root the check runs in a child process that
+// has given up root for the unprivileged "nobody" user.
+TEST_F(LogTest, UnwritableFolderIsPassedOver) {
+    const bool root = ::geteuid() == 0;
+    const fs::path ro = scratch / "ro";
+    const fs::path local = scratch / "local";
+    fs::create_directories(ro);
+    fs::create_directories(local);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    if (root) {
+        fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+        ASSERT_EQ(::chown(local.c_str(), 65534, 65534), 0);
+    }
+    env.set("QUORVANE_LOG_DIR", ro.string());
+    env.set("LOCALAPPDATA", local.string());
+    const fs::path expected = local / "Quorvane" / "logs" / "quorvane.log";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only plain calls from here on; the result is the exit status.
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        if (::access(ro.c_str(), W_OK) == 0) ::_exit(11);  // the folder must really be unwritable now
+        applog::detail::reset_for_testing();
+        const auto path = applog::log_path();
+        if (!path) ::_exit(12);
+        if (fs::path(*path) != expected) ::_exit(13);
+        applog::warning("from the child");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "cannot switch to the user nobody here";
+    ASSERT_NE(WEXITSTATUS(status), 11) << "the folder is writable for the test user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "12: no log path; 13: the unwritable folder was chosen";
+    EXPECT_FALSE(fs::exists(ro / "quorvane.log"));
+    EXPECT_THAT(slurp(expected), testing::HasSubstr("from the child"));
+}
+
+TEST(LogFolderCheck, RefusesWhatTheLogMayNotAppendTo) {
+    ScratchDir dir;
+    EXPECT_NO_THROW(applog::detail::check_log_folder(dir.path()));  // no file yet
+    std::ofstream(dir / "quorvane.log") << "x";
+    EXPECT_NO_THROW(applog::detail::check_log_folder(dir.path()));
+    fs::create_hard_link(dir / "quorvane.log", dir / "second");
+    EXPECT_THROW(applog::detail::check_log_folder(dir.path()), std::system_error);
+    fs::remove(dir / "second");
+    EXPECT_NO_THROW(applog::detail::check_log_folder(dir.path()));
+    fs::remove(dir / "quorvane.log");
+    fs::create_directory(dir / "quorvane.log");
+    EXPECT_THROW(applog::detail::check_log_folder(dir.path()), std::system_error);
+    EXPECT_THROW(applog::detail::check_log_folder(dir / "missing"), std::system_error);
 }
 
 // ---------------------------------------------------------------------------

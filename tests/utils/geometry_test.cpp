@@ -8,13 +8,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
 #include <spawn.h>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,8 +231,11 @@ TEST(CoordinateSample, OpensInASpreadsheetProgram) {
     if (program.empty()) GTEST_SKIP() << "LibreOffice is not installed";
     ScratchDir dir;
     const fs::path sample = geometry::write_excel_coordinate_sample(dir / "sample.xlsx");
-    std::vector<std::string> args = {program, "--headless", "--convert-to", "csv", "--outdir", dir.path().string(),
-                                     sample.string()};
+    // A profile of its own, so a run never waits on another office process
+    // or on a profile left behind in the user's home.
+    const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+    std::vector<std::string> args = {program, profile, "--headless", "--convert-to", "csv", "--outdir",
+                                     dir.path().string(), sample.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -237,6 +243,7 @@ TEST(CoordinateSample, OpensInASpreadsheetProgram) {
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the conversion failed";
     std::ifstream csv(dir / "sample.csv");
     std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
     EXPECT_THAT(text, testing::HasSubstr("Quorvane Geometry Node Import Sample"));
@@ -423,6 +430,168 @@ TEST(XlsxReader, CapsPartSizeAndCellCount) {
     xlsx::ReadLimits few_cells;
     few_cells.max_cells = 3999;
     EXPECT_THROW(xlsx::read_active_sheet(dir / "big.xlsx", 2, few_cells), xlsx::WorkbookError);
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t k = 0; k < times; ++k) out += piece;
+    return out;
+}
+
+const std::string kSharedRel =
+    R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)";
+
+std::string shared_strings(const std::string& items) {
+    return R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + items +
+           "</sst>";
+}
+
+std::string workbook_xml(const std::string& inside) {
+    return R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+           R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)" +
+           inside + "</workbook>";
+}
+
+// Rows 3.. holding (k, k) in A and B, and `extra` after them in each row.
+std::string coordinate_rows(int rows, const std::string& extra = "") {
+    std::string data;
+    for (int r = 3; r < 3 + rows; ++r) {
+        const std::string n = std::to_string(r);
+        data += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" + n +
+                "</v></c>" + extra + "</row>";
+    }
+    return data;
+}
+
+// Small files that decompress into parts built to make a parser or a copy
+// loop allocate without bound; each is refused with the reader's error
+// before the parse tree or the copies grow.
+TEST(XlsxReader, HostileWorkbooksAreRefused) {
+    const std::string tiny = repeated("<a/>", 2'000'001);  // 8 MB of markup, a few KB zipped
+    const std::string big_text(4u << 20, 'x');            // 4 MiB
+    const std::string one_string = shared_strings("<si><t>" + big_text + "</t></si>");
+    std::string many_refs;
+    for (int k = 0; k < 16; ++k) many_refs += R"(<c t="s"><v>0</v></c>)";
+    const struct {
+        const char* name;
+        std::string sheet_xml;
+        std::map<std::string, std::string> extra;
+        const char* message;
+        bool import_fails = true;  // the coordinate import (columns A and B) hits it too
+    } cases[] = {
+        {"sheet of tiny elements", sheet(tiny), {}, "The workbook part xl/worksheets/sheet1.xml is too large."},
+        {"shared strings of tiny elements", sheet(coordinate_rows(1)),
+         {{"xl/sharedStrings.xml", shared_strings(tiny)}}, "The workbook part xl/sharedStrings.xml is too large."},
+        {"workbook part of tiny elements", sheet(coordinate_rows(1)),
+         {{"xl/workbook.xml", workbook_xml("<definedNames>" + tiny + "</definedNames>")}},
+         "The workbook part xl/workbook.xml is too large."},
+        {"sheet of many attributes", sheet("<row r=\"3\" " + repeated("a='' ", 2'000'001) + "/>"), {},
+         "The workbook part xl/worksheets/sheet1.xml is too large.", true},
+        // 16 cells naming one 4 MiB string would hold 64 MiB of copies.
+        {"one long shared string in many kept cells", sheet("<row r=\"3\">" + many_refs + "</row>"),
+         {{"xl/sharedStrings.xml", one_string}}, "The workbook part xl/worksheets/sheet1.xml is too large.", false},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const fs::path path = dir / "hostile.xlsx";
+        make_raw_workbook(path, c.sheet_xml, c.extra, kSharedRel);
+        EXPECT_LT(fs::file_size(path), 200'000u) << c.name;
+        try {
+            xlsx::read_active_sheet(path);
+            ADD_FAILURE() << c.name << ": read without error";
+        } catch (const xlsx::WorkbookError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+        // The coordinate import passes the reader's error on unchanged.
+        if (c.import_fails) {
+            EXPECT_THROW(geometry::read_excel_coordinate_rows(path), xlsx::WorkbookError) << c.name;
+        }
+    }
+}
+
+// Cells outside the columns asked for are counted but never decoded, so a long
+// shared string they name is not copied; the columns asked for are read.
+TEST(XlsxReader, CellsOutsideTheColumnsAskedForAreNotCopied) {
+    ScratchDir dir;
+    const fs::path path = dir / "wide.xlsx";
+    std::string far_refs;
+    for (int k = 0; k < 128; ++k) far_refs += R"(<c t="s"><v>0</v></c>)";
+    make_raw_workbook(path, sheet(coordinate_rows(2, far_refs)),
+                      {{"xl/sharedStrings.xml", shared_strings("<si><t>" + std::string(1u << 20, 'x') + "</t></si>")}},
+                      kSharedRel);
+    EXPECT_EQ(geometry::read_excel_coordinate_rows(path), (Pairs{{3, 3}, {4, 4}}));
+    xlsx::ReadLimits limits;
+    limits.max_text_bytes = 2u << 20;  // two copies fit, 256 do not
+    EXPECT_EQ(xlsx::read_active_sheet(path, 2, limits).last_row(), 4u);
+    EXPECT_EQ(xlsx::read_active_sheet(path, 3, limits).cell(3, 3)->text.size(), 1u << 20);
+    EXPECT_THROW(xlsx::read_active_sheet(path, 16384, limits), xlsx::WorkbookError);
+}
+
+// Counts the bytes the XML parser holds, through its allocation hooks.
+class ParserMemory {
+public:
+    ParserMemory()
+        : allocate_(pugi::get_memory_allocation_function()), deallocate_(pugi::get_memory_deallocation_function()) {
+        live_ = 0;
+        peak_ = 0;
+        pugi::set_memory_management_functions(&allocate, &deallocate);
+    }
+    ~ParserMemory() { pugi::set_memory_management_functions(allocate_, deallocate_); }
+    ParserMemory(const ParserMemory&) = delete;
+    ParserMemory& operator=(const ParserMemory&) = delete;
+    std::size_t peak() const { return peak_; }
+    void reset() { peak_ = live_; }
+
+private:
+    static constexpr std::size_t kHeader = 16;  // keeps the malloc alignment
+    static void* allocate(std::size_t n) {
+        char* p = static_cast<char*>(std::malloc(n + kHeader));
+        if (!p) return nullptr;
+        *reinterpret_cast<std::size_t*>(p) = n;
+        live_ += n;
+        peak_ = std::max(peak_, live_);
+        return p + kHeader;
+    }
+    static void deallocate(void* q) {
+        if (!q) return;
+        char* p = static_cast<char*>(q) - kHeader;
+        live_ -= *reinterpret_cast<std::size_t*>(p);
+        std::free(p);
+    }
+    static inline std::size_t live_ = 0;
+    static inline std::size_t peak_ = 0;
+    pugi::allocation_function allocate_;
+    pugi::deallocation_function deallocate_;
+};
+
+// The workbook part's tree is gone before the sheet's is built: reading a
+// workbook whose workbook part and sheet are both large holds about as much
+// parser memory at its peak as the larger of the two alone, not their sum.
+TEST(XlsxReader, OnePartTreeAtATime) {
+    std::string names;
+    for (int k = 0; k < 40'000; ++k) names += "<definedName name=\"n" + std::to_string(k) + "\">S!$A$1</definedName>";
+    const std::string big_book = workbook_xml("<definedNames>" + names + "</definedNames>");
+    const std::string big_sheet = sheet(coordinate_rows(20'000));
+    const std::string small_sheet = sheet(coordinate_rows(1));
+    ScratchDir dir;
+    make_raw_workbook(dir / "book.xlsx", small_sheet, {{"xl/workbook.xml", big_book}});
+    make_raw_workbook(dir / "sheet.xlsx", big_sheet);
+    make_raw_workbook(dir / "both.xlsx", big_sheet, {{"xl/workbook.xml", big_book}});
+
+    ParserMemory memory;
+    std::size_t peak[3];
+    const char* files[3] = {"book.xlsx", "sheet.xlsx", "both.xlsx"};
+    for (int k = 0; k < 3; ++k) {
+        memory.reset();
+        EXPECT_GT(xlsx::read_active_sheet(dir / files[k], 2).last_row(), 2u);
+        peak[k] = memory.peak();
+    }
+    const std::size_t larger = std::max(peak[0], peak[1]);
+    const std::size_t smaller = std::min(peak[0], peak[1]);
+    ASSERT_GT(smaller, larger / 3) << "the two parts should be of like size";
+    EXPECT_LT(peak[2], larger + smaller / 4) << "book " << peak[0] << ", sheet " << peak[1] << ", both " << peak[2];
 }
 
 TEST(XlsxReader, DateFormats) {

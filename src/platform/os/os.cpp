@@ -57,12 +57,13 @@ std::string random_suffix() {
     return out;
 }
 
-// ".<name>.tmp-<random>": a hidden temporary name beside a file.
-std::string hidden_temp_name(const fs::path& name) {
-    std::string out = ".";
-    out.append(name.string());
-    out.append(".tmp-");
+// ".qv-<random>.tmp": a short hidden temporary name of its own (21 bytes),
+// made in the target's folder.  It does not grow with the target's name, so
+// any name the file system takes (up to 255 bytes) can be written.
+std::string hidden_temp_name() {
+    std::string out = ".qv-";
     out.append(random_suffix());
+    out.append(".tmp");
     return out;
 }
 
@@ -336,8 +337,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
 #ifdef _WIN32
     TempFile temp;
     for (int attempt = 0;; ++attempt) {
-        temp.path = folder / (L"." + name.wstring() + L".tmp-" +
-                              fs::path(random_suffix()).wstring());
+        temp.path = folder / fs::path(hidden_temp_name());
         temp.handle = CreateFileW(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (temp.handle != INVALID_HANDLE_VALUE) break;
@@ -381,7 +381,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
 
     TempFile temp;
     for (int attempt = 0;; ++attempt) {
-        temp.path = folder / hidden_temp_name(name);
+        temp.path = folder / hidden_temp_name();
         temp.fd = open_retry(temp.path.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (temp.fd >= 0) break;
@@ -403,7 +403,7 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
         // current target under a temporary name, then rename it.
         const fs::path& backup = *options.backup;
         const fs::path backup_temp =
-            folder_of(backup) / hidden_temp_name(backup.filename());
+            folder_of(backup) / hidden_temp_name();
         if (::link(target.c_str(), backup_temp.c_str()) == 0) {
             if (::rename(backup_temp.c_str(), backup.c_str()) != 0) {
                 int err = errno;

@@ -584,8 +584,13 @@ Widget::Widget(std::string path) : path_(std::move(path)) {
 
 Widget Widget::child(std::string_view name) const {
     check_child_name(name);
+    // The root's children are ".name", every other window's "<path>.name".
+    const std::string_view base = is_root() ? std::string_view() : std::string_view(path_);
+    std::string path;
+    path.reserve(base.size() + 1 + name.size());
+    path.append(base).append(1, '.').append(name);
     Widget w;
-    w.path_ = is_root() ? "." + std::string(name) : path_ + "." + std::string(name);
+    w.path_ = std::move(path);
     return w;
 }
 

@@ -237,6 +237,24 @@ TEST_F(TempFolder, AtomicWriteCreatesAndReplaces) {
     EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn"}));
 }
 
+// Every name the file system takes can be written, up to its 255-byte limit,
+// also with a backup of the same length beside it.
+TEST_F(TempFolder, AtomicWriteTakesNamesUpToTheLongestAllowed) {
+    for (const std::size_t length : {200u, 237u, 238u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".qvn";
+        const std::string backup = std::string(length - 4, 'b') + ".bak";
+        platform::os::write_file_atomic(dir / name, "first");
+        platform::os::AtomicWriteOptions options;
+        options.backup = dir / backup;
+        platform::os::write_file_atomic(dir / name, "second", options);
+        EXPECT_EQ(platform::os::read_file(dir / name), "second") << length;
+        EXPECT_EQ(platform::os::read_file(dir / backup), "first") << length;
+        EXPECT_EQ(entries(), (std::set<std::string>{name, backup})) << length;
+        fs::remove(dir / name);
+        fs::remove(dir / backup);
+    }
+}
+
 TEST_F(TempFolder, AtomicWriteKeepsBackupOfPreviousContent) {
     const fs::path target = dir / "project.qvn";
     const fs::path backup = dir / "project.qvn.bak";
