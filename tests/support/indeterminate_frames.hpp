@@ -73,4 +73,48 @@ inline model::structure::StructuralModel portal(const std::string& base = "fixed
                            member_loads);
 }
 
+// Fixed 1 (0,0) – roller 2 (5,0) – fixed 3 (10,0), 12 kN/m down on member
+// 1 only.  k = 4EI/5 at both ends of joint 2: θ_2 = 25/(8EI/5), so the
+// moments are (31.25, −12.5) and (12.5, 6.25).
+inline model::structure::StructuralModel fixed_roller_fixed() {
+    using namespace model::structure;
+    return StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0)},
+                           {steel(1, 1, 2), steel(2, 2, 3)},
+                           {Support(1, "fixed"), Support(2, "roller"), Support(3, "fixed")}, {},
+                           {udl(1, 1, 5.0, 12.0)});
+}
+
+// Portal 1 (0,0) – 2 (0,4) – 3 (8,4) – 4 (8,0), members 1→2, 2→3, 3→4 of
+// EI 20 000, bases `base`, 12 kN along +X at joint 2; optionally 60 kN down
+// on the beam 2 m from joint 2.  Fixed bases, sideways only: moments
+// {1: (15, 9), 2: (−9, −9), 3: (9, 15)}; θ_2 = θ_3 = −0.0006, Δ = 0.0028.
+inline model::structure::StructuralModel small_portal(const std::string& base = "fixed",
+                                                      bool beam_load = false) {
+    using namespace model::structure;
+    std::vector<MemberLoad> member_loads;
+    if (beam_load) member_loads.push_back(point_load(1, 2, 2.0, 60.0));
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 8, 4), Node(4, 8, 0)},
+                           {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
+                           {Support(1, base), Support(4, base)}, {NodalLoad(1, 2, 12.0, 0.0)},
+                           member_loads);
+}
+
+// Two storeys, one bay: columns 1: 1→2, 2: 2→3 at x 0 and 3: 4→5, 4: 5→6 at
+// x 6 (EI 20 000, storeys 4 m), beams 5: 2→5 and 6: 3→6 (EI 40 000) with
+// 20 kN/m down; 10 kN along +X at joints 2 and 3; fixed bases 1 and 4.  Two
+// sway modes (one per floor).
+inline model::structure::StructuralModel two_storey_frame() {
+    using namespace model::structure;
+    const auto beam = [](int id, int i, int j) {
+        return Member(id, i, j, "auto", false, false, kE, kA, 2.0 * kI);
+    };
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 0, 4), Node(3, 0, 8), Node(4, 6, 0), Node(5, 6, 4), Node(6, 6, 8)},
+        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 5), steel(4, 5, 6), beam(5, 2, 5),
+         beam(6, 3, 6)},
+        {Support(1, "fixed"), Support(4, "fixed")},
+        {NodalLoad(1, 2, 10.0, 0.0), NodalLoad(2, 3, 10.0, 0.0)},
+        {udl(1, 5, 6.0, 20.0), udl(2, 6, 6.0, 20.0)});
+}
+
 }  // namespace test_support

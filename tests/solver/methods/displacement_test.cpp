@@ -36,14 +36,6 @@ using test_support::udl;
 
 ms::ModelPtr share(StructuralModel m) { return std::make_shared<const StructuralModel>(std::move(m)); }
 
-// Fixed 1 (0,0) – roller 2 (5,0) – fixed 3 (10,0); 12 kN/m down on member 1.
-StructuralModel fixed_roller_fixed() {
-    return StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0)},
-                           {steel(1, 1, 2), steel(2, 2, 3)},
-                           {Support(1, "fixed"), Support(2, "roller"), Support(3, "fixed")}, {},
-                           {udl(1, 1, 5.0, 12.0)});
-}
-
 // Fixed A (0,0), roller B (6,0), 10 kN/m down; optional couple at B and a
 // release at B.
 StructuralModel propped(double couple_at_B = 0.0, bool released_at_B = false) {
@@ -58,7 +50,7 @@ StructuralModel propped(double couple_at_B = 0.0, bool released_at_B = false) {
 // Setup
 
 TEST(DisplacementSetup, MemberDataOfATwoSpanBeam) {
-    const DisplacementSetup s = dp::prepare(share(fixed_roller_fixed()));
+    const DisplacementSetup s = dp::prepare(share(test_support::fixed_roller_fixed()));
     ASSERT_EQ(s.members.size(), 2u);
     // wL²/12 = 12·25/12 = 25, counter-clockwise at end i.
     const MemberInfo& m1 = s.members.at(1);
