@@ -85,18 +85,22 @@ inline model::structure::StructuralModel fixed_roller_fixed() {
 }
 
 // Portal 1 (0,0) – 2 (0,4) – 3 (8,4) – 4 (8,0), members 1→2, 2→3, 3→4 of
-// EI 20 000, bases `base`, 12 kN along +X at joint 2; optionally 60 kN down
-// on the beam 2 m from joint 2.  Fixed bases, sideways only: moments
+// EI 20 000, bases `base`, `lateral` kN along +X at joint 2; optionally 60
+// kN down on the beam 2 m from joint 2.  Fixed bases, sideways only: moments
 // {1: (15, 9), 2: (−9, −9), 3: (9, 15)}; θ_2 = θ_3 = −0.0006, Δ = 0.0028.
+// Fixed bases, beam load only: {1: (−99/8, −333/8), 2: (333/8, −243/8),
+// 3: (243/8, 189/8)}.
 inline model::structure::StructuralModel small_portal(const std::string& base = "fixed",
+                                                      double lateral = 12.0,
                                                       bool beam_load = false) {
     using namespace model::structure;
+    std::vector<NodalLoad> loads;
+    if (lateral != 0.0) loads.emplace_back(1, 2, lateral, 0.0);
     std::vector<MemberLoad> member_loads;
     if (beam_load) member_loads.push_back(point_load(1, 2, 2.0, 60.0));
     return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 8, 4), Node(4, 8, 0)},
                            {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
-                           {Support(1, base), Support(4, base)}, {NodalLoad(1, 2, 12.0, 0.0)},
-                           member_loads);
+                           {Support(1, base), Support(4, base)}, loads, member_loads);
 }
 
 // Two storeys, one bay: columns 1: 1→2, 2: 2→3 at x 0 and 3: 4→5, 4: 5→6 at
