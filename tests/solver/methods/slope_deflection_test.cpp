@@ -195,6 +195,24 @@ TEST(SlopeDeflectionSolve, RotationsAndSwayAreEIMultiplesWithoutSections) {
     EXPECT_EQ(pinned.theta_index.keys(), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// Two sway modes, one per floor (exact stiffness solve, six figures).
+TEST(SlopeDeflectionSolve, TwoStoreyRotationsAndSways) {
+    const auto rec = solved(test_support::two_storey_frame(), "frame");
+    EXPECT_EQ(rec.theta_index.keys(), (std::vector<int>{2, 3, 5, 6}));
+    EXPECT_EQ(rec.delta_index, (dp::IndexMap{{0, 4}, {1, 5}}));
+    EXPECT_EQ(rec.setup.modes.at(0).reference, "ux@2");
+    EXPECT_EQ(rec.setup.modes.at(1).reference, "ux@3");
+    ASSERT_EQ(rec.deltas.size(), 2u);
+    EXPECT_NEAR(rec.deltas[0], 0.00392509, 1e-8);
+    EXPECT_NEAR(rec.deltas[1], 0.00710112, 1e-8);
+    EXPECT_NEAR(rec.rotations.at(2), -0.00146365, 1e-8);
+    EXPECT_NEAR(rec.rotations.at(3), -0.00184180, 1e-8);
+    EXPECT_NEAR(rec.rotations.at(5), 0.000205224, 1e-9);
+    EXPECT_NEAR(rec.rotations.at(6), 0.00125753, 1e-8);
+    ASSERT_EQ(rec.equations.size(), 6u);
+    EXPECT_TRUE(std::holds_alternative<sd::SwayEquation>(rec.equations[4]));
+}
+
 TEST(SlopeDeflectionSolve, PrunedOverhangIsLeftToTheStatics) {
     const auto rec = solved(test_support::two_span_with_overhang());
     EXPECT_EQ(rec.forms.keys(), (std::vector<int>{1, 2}));
