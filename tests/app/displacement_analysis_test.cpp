@@ -2,14 +2,13 @@
 // classified, offered and solved by slope-deflection, moment distribution
 // and Kani's method through the analysis commands, held against hand
 // results and the matrix cross-check, and given a worked solution.
-#include "app/commands.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
 #include "engine/types.hpp"
 #include "support/indeterminate_frames.hpp"
 #include "support/temp_log.hpp"

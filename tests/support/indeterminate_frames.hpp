@@ -28,10 +28,11 @@ inline model::structure::Member frame_member(int id, int i, int j, bool with_sec
 // = −2730, so M_B = 97.5 hogging.
 inline model::structure::StructuralModel two_span_beam(bool with_section = true) {
     using namespace model::structure;
-    return StructuralModel({Node(1, 0, 0), Node(2, 8, 0), Node(3, 14, 0)},
-                           {frame_member(1, 1, 2, with_section), frame_member(2, 2, 3, with_section)},
-                           {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")}, {},
-                           {udl(1, 1, 8.0, 15.0), udl(2, 2, 6.0, 15.0)});
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 8, 0), Node(3, 14, 0)},
+        {frame_member(1, 1, 2, with_section), frame_member(2, 2, 3, with_section)},
+        {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")}, {},
+        {udl(1, 1, 8.0, 15.0), udl(2, 2, 6.0, 15.0)});
 }
 
 // The two spans with a 2 m overhang CD beyond C and 20 kN down at D.
@@ -51,26 +52,26 @@ inline model::structure::StructuralModel two_span_with_overhang(bool with_sectio
 // M_BC = 0.75·EIθ_B + 30 and M_BA = 0.8·EIθ_B − 50, so EIθ_B = 20/1.55.
 inline model::structure::StructuralModel propped_two_span(bool with_section = true) {
     using namespace model::structure;
-    return StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 9, 0)},
-                           {frame_member(1, 1, 2, with_section), frame_member(2, 2, 3, with_section)},
-                           {Support(1, "fixed"), Support(2, "roller"), Support(3, "roller")}, {},
-                           {udl(1, 1, 5.0, 24.0), point_load(2, 2, 2.0, 40.0)});
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 5, 0), Node(3, 9, 0)},
+        {frame_member(1, 1, 2, with_section), frame_member(2, 2, 3, with_section)},
+        {Support(1, "fixed"), Support(2, "roller"), Support(3, "roller")}, {},
+        {udl(1, 1, 5.0, 24.0), point_load(2, 2, 2.0, 40.0)});
 }
 
 // Portal: columns 1 (0,0)→2 (0,3) and 3 (9,3)→4 (9,0), beam 2→3; bases
 // "fixed" or "pin"; 30 kN along +X at joint 2, and optionally 54 kN down on
 // the beam 3 m from joint 2.
 inline model::structure::StructuralModel portal(const std::string& base = "fixed",
-                                                bool beam_load = false,
-                                                bool with_section = true) {
+                                                bool beam_load = false, bool with_section = true) {
     using namespace model::structure;
     std::vector<MemberLoad> member_loads;
     if (beam_load) member_loads.push_back(point_load(1, 2, 3.0, 54.0));
-    return StructuralModel({Node(1, 0, 0), Node(2, 0, 3), Node(3, 9, 3), Node(4, 9, 0)},
-                           {frame_member(1, 1, 2, with_section), frame_member(2, 2, 3, with_section),
-                            frame_member(3, 3, 4, with_section)},
-                           {Support(1, base), Support(4, base)}, {NodalLoad(1, 2, 30.0, 0.0)},
-                           member_loads);
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 0, 3), Node(3, 9, 3), Node(4, 9, 0)},
+        {frame_member(1, 1, 2, with_section), frame_member(2, 2, 3, with_section),
+         frame_member(3, 3, 4, with_section)},
+        {Support(1, base), Support(4, base)}, {NodalLoad(1, 2, 30.0, 0.0)}, member_loads);
 }
 
 // Fixed 1 (0,0) – roller 2 (5,0) – fixed 3 (10,0), 12 kN/m down on member

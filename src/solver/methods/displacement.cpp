@@ -56,7 +56,8 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known,
 
     // Applied joint couples.
     for (const auto& load : pm.nodal_loads()) {
-        setup.applied.insert_or_assign(load.node(), setup.applied.get(load.node(), 0.0) + load.mz());
+        setup.applied.insert_or_assign(load.node(),
+                                       setup.applied.get(load.node(), 0.0) + load.mz());
     }
     for (const auto& [joint, action] : setup.extra) {
         setup.applied.insert_or_assign(joint, setup.applied.get(joint, 0.0) + action[2]);
@@ -120,10 +121,9 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known,
         if (rot_restrained.contains(joint)) continue;
         bool continuous = false;
         for (const auto& [id, info] : setup.members) {
-            if (info.i == joint && !info.zero_i) continuous = true;
-        }
-        for (const auto& [id, info] : setup.members) {
-            if (info.j == joint && !info.zero_j) continuous = true;
+            if ((info.i == joint && !info.zero_i) || (info.j == joint && !info.zero_j)) {
+                continuous = true;
+            }
         }
         if (continuous) setup.rot_nodes.push_back(joint);
     }
@@ -138,8 +138,7 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known,
     return setup;
 }
 
-statics::DeterminateResult finalize(const DisplacementSetup& setup,
-                                    const EndMoments& end_moments) {
+statics::DeterminateResult finalize(const DisplacementSetup& setup, const EndMoments& end_moments) {
     statics::StaticsOptions opts;
     opts.known_moments = end_moments;
     opts.check = false;
@@ -368,9 +367,8 @@ IndexMap index_map_from_value(const core::Value& v) {
 core::Value moments_value(const EndMoments& m) {
     core::Value::Map out;
     for (const auto& [id, pair] : m) {
-        out.insert_or_assign(id_key(id),
-                             core::Value(core::Value::List{real_value(pair.first),
-                                                           real_value(pair.second)}));
+        out.insert_or_assign(id_key(id), core::Value(core::Value::List{real_value(pair.first),
+                                                                       real_value(pair.second)}));
     }
     return core::Value(std::move(out));
 }
@@ -475,9 +473,9 @@ core::Value DisplacementSetup::to_value() const {
     }
     core::Value::Map ext;
     for (const auto& [joint, a] : extra) {
-        ext.insert_or_assign(id_key(joint),
-                             core::Value(core::Value::List{real_value(a[0]), real_value(a[1]),
-                                                           real_value(a[2])}));
+        ext.insert_or_assign(
+            id_key(joint),
+            core::Value(core::Value::List{real_value(a[0]), real_value(a[1]), real_value(a[2])}));
     }
     core::Value::Map mems;
     for (const auto& [id, info] : members) mems.insert_or_assign(id_key(id), info.to_value());
@@ -515,9 +513,8 @@ DisplacementSetup DisplacementSetup::from_value(const core::Value& v) {
     }
     for (const auto& [key, a] : v.get("extra").as_map()) {
         if (a.size() != 3) throw core::ValueError("a root action has three entries");
-        s.extra.insert_or_assign(parse_id_key(key),
-                                 Action{a.at(0).as_number(), a.at(1).as_number(),
-                                        a.at(2).as_number()});
+        s.extra.insert_or_assign(parse_id_key(key), Action{a.at(0).as_number(), a.at(1).as_number(),
+                                                           a.at(2).as_number()});
     }
     for (const auto& [key, info] : v.get("members").as_map()) {
         s.members.insert_or_assign(parse_id_key(key), MemberInfo::from_value(info));

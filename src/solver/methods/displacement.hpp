@@ -148,8 +148,7 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known = false,
 // Reactions, end forces and axial forces of the whole model (cantilevers
 // included) from the solved end moments of the pruned members, by statics
 // without the residual test.  Errors of the statics pass to the caller.
-statics::DeterminateResult finalize(const DisplacementSetup& setup,
-                                    const EndMoments& end_moments);
+statics::DeterminateResult finalize(const DisplacementSetup& setup, const EndMoments& end_moments);
 
 // Virtual work of all loads when the joints translate by `mode` and every
 // member moves rigidly: joint forces, the cantilevers' root forces, member

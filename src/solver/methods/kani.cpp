@@ -93,8 +93,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
                              const engine::types::Classification& cls,
                              const AnalysisOptions& options) {
     if (cls.structure_type() == "truss") return refusal(std::string(TRUSS_REFUSAL));
-    DisplacementSetup setup = dp::prepare(
-        std::make_shared<const model::structure::StructuralModel>(model), false, true);
+    DisplacementSetup setup =
+        dp::prepare(std::make_shared<const model::structure::StructuralModel>(model), false, true);
     for (const auto& [id, info] : setup.members) {
         if (info.zero_i || info.zero_j) return refusal(std::string(HINGE_REFUSAL));
     }

@@ -45,7 +45,8 @@ using displacement::EndMoments;
 
 inline constexpr int MAX_CYCLES = 5000;
 
-inline constexpr std::string_view TRUSS_REFUSAL = "Kani's method applies to beams and rigid frames.";
+inline constexpr std::string_view TRUSS_REFUSAL =
+    "Kani's method applies to beams and rigid frames.";
 inline constexpr std::string_view HINGE_REFUSAL =
     "Kani's method is used here for rigidly connected members only; use Moment Distribution or "
     "Slope-Deflection for structures with hinges.";

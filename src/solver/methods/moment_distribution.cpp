@@ -182,7 +182,8 @@ core::Value rows_value(const std::vector<TableRow>& rows) {
 std::vector<TableRow> rows_from_value(const core::Value& v) {
     std::vector<TableRow> out;
     for (const core::Value& row : v.as_list()) {
-        out.push_back(TableRow{row.get("label").as_text(), dp::end_map_from_value(row.get("values"))});
+        out.push_back(
+            TableRow{row.get("label").as_text(), dp::end_map_from_value(row.get("values"))});
     }
     return out;
 }
@@ -243,8 +244,9 @@ MomentDistributionRecord MomentDistributionRecord::from_value(const core::Value&
     }
     const core::Value& sway = v.get("sway");
     if (!sway.is_null()) {
-        r.sway = SwayRecord{dp::reals_from_value(sway.get("R")), dp::matrix_from_value(sway.get("A")),
-                            dp::reals_from_value(sway.get("lambda"))};
+        r.sway =
+            SwayRecord{dp::reals_from_value(sway.get("R")), dp::matrix_from_value(sway.get("A")),
+                       dp::reals_from_value(sway.get("lambda"))};
     }
     r.moments = dp::moments_from_value(v.get("moments"));
     return r;
@@ -281,8 +283,8 @@ std::vector<TableRow> presented_table(const DisplacementSetup& setup, const EndM
 
     std::vector<TableRow> out;
     for (TableRow& row : candidates) {
-        const bool keep = row.label == "FEM" || row.label == "Final" ||
-                          largest_magnitude(row.values) > 1e-12;
+        const bool keep =
+            row.label == "FEM" || row.label == "Final" || largest_magnitude(row.values) > 1e-12;
         if (keep) out.push_back(std::move(row));
     }
     return out;
@@ -352,9 +354,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
             for (std::size_t k = 0; k < n; ++k) {
                 sway.A[k][s] = sway_residual(setup, sc.M, k, false);
             }
-            rec.sway_cases.push_back(
-                SwayCase{static_cast<int>(s), std::move(fem), scale, std::move(sc.M),
-                         std::move(sc.rows), 0.0});
+            rec.sway_cases.push_back(SwayCase{static_cast<int>(s), std::move(fem), scale,
+                                              std::move(sc.M), std::move(sc.rows), 0.0});
         }
 
         const auto size = static_cast<core::linalg::Index>(n);
@@ -380,8 +381,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
 
     EndMoments moments;
     for (const auto& [id, info] : setup.members) {
-        moments.insert_or_assign(id, std::pair<double, double>{combined.at({id, "i"}),
-                                                               combined.at({id, "j"})});
+        moments.insert_or_assign(
+            id, std::pair<double, double>{combined.at({id, "i"}), combined.at({id, "j"})});
     }
     statics::DeterminateResult sol = dp::finalize(setup, moments);
 

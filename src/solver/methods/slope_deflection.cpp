@@ -215,7 +215,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     for (const auto& [joint, k] : sys.theta_index) {
         rec.rotations.insert_or_assign(joint, x.at(static_cast<std::size_t>(k)));
     }
-    for (const auto& [d, k] : sys.delta_index) rec.deltas.push_back(x.at(static_cast<std::size_t>(k)));
+    for (const auto& [d, k] : sys.delta_index)
+        rec.deltas.push_back(x.at(static_cast<std::size_t>(k)));
     rec.setup = std::move(setup);
     rec.theta_index = std::move(sys.theta_index);
     rec.delta_index = std::move(sys.delta_index);

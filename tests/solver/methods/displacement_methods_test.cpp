@@ -13,8 +13,8 @@
 #include "solver/methods/entry.hpp"
 #include "solver/methods/kani.hpp"
 #include "solver/methods/moment_distribution.hpp"
-#include "solver/methods/slope_deflection.hpp"
 #include "solver/methods/options.hpp"
+#include "solver/methods/slope_deflection.hpp"
 #include "support/indeterminate_frames.hpp"
 #include "support/structures.hpp"
 #include "support/temp_log.hpp"
@@ -101,7 +101,9 @@ std::vector<Case> textbook_cases() {
         {"fixed-base portal, sideways and 54 kN on the beam",
          portal("fixed", true),
          "frame",
-         {{1, 90.0 / 7.0, -261.0 / 7.0}, {2, 261.0 / 7.0, -387.0 / 7.0}, {3, 387.0 / 7.0, 414.0 / 7.0}},
+         {{1, 90.0 / 7.0, -261.0 / 7.0},
+          {2, 261.0 / 7.0, -387.0 / 7.0},
+          {3, 387.0 / 7.0, 414.0 / 7.0}},
          {{1, "Rx", 57.0 / 7.0},
           {1, "Ry", 34.0},
           {1, "Mz", 90.0 / 7.0},
@@ -202,9 +204,9 @@ TEST(DisplacementMethods, FailuresThroughTheEntry) {
         EXPECT_NE(t.message.find("applies to beams and rigid frames."), std::string::npos);
         EXPECT_EQ(t.primary_method, "");
     }
-    const AnalysisResult md = solver::methods::run(test_support::portal(), classification("frame"),
-                                                   "moment_distribution", std::nullopt,
-                                                   AnalysisOptions{.max_iterations = 1});
+    const AnalysisResult md =
+        solver::methods::run(test_support::portal(), classification("frame"), "moment_distribution",
+                             std::nullopt, AnalysisOptions{.max_iterations = 1});
     EXPECT_FALSE(md.ok);
     EXPECT_EQ(md.message, solver::methods::moment_distribution::SWAY_NOT_SETTLED);
 }
@@ -214,8 +216,8 @@ TEST(DisplacementMethods, FailuresThroughTheEntry) {
 TEST(DisplacementMethods, MissingRigidities) {
     for (const char* method : kMethods) {
         SCOPED_TRACE(method);
-        const AnalysisResult r =
-            solver::methods::run(test_support::portal("fixed", true, false), classification("frame"), method);
+        const AnalysisResult r = solver::methods::run(test_support::portal("fixed", true, false),
+                                                      classification("frame"), method);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_TRUE(r.record.get("setup").get("constant_EI").as_bool());
         expect_close(r.record.get("moments").get("2").at(1).as_number(), -387.0 / 7.0, "M_CB");
@@ -229,8 +231,8 @@ TEST(DisplacementMethods, MissingRigidities) {
     auto members = mixed.members();
     members[1] = test_support::member(2, 2, 3);
     mixed = ms::StructuralModel(mixed.nodes(), members, mixed.supports(), mixed.nodal_loads());
-    const auto r = solver::methods::slope_deflection::solve(mixed, classification("frame"),
-                                                            AnalysisOptions{});
+    const auto r =
+        solver::methods::slope_deflection::solve(mixed, classification("frame"), AnalysisOptions{});
     ASSERT_TRUE(r.ok);
     const auto rec = solver::methods::slope_deflection::SlopeDeflectionRecord::from_value(r.record);
     EXPECT_FALSE(rec.setup.constant_EI);

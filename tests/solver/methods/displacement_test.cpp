@@ -21,8 +21,8 @@ namespace {
 
 namespace ms = model::structure;
 namespace dp = solver::methods::displacement;
-using dp::DisplacementSetup;
 using dp::Cantilever;
+using dp::DisplacementSetup;
 using dp::MemberInfo;
 using ms::Member;
 using ms::MemberLoad;
@@ -34,7 +34,9 @@ using test_support::member;
 using test_support::steel;
 using test_support::udl;
 
-ms::ModelPtr share(StructuralModel m) { return std::make_shared<const StructuralModel>(std::move(m)); }
+ms::ModelPtr share(StructuralModel m) {
+    return std::make_shared<const StructuralModel>(std::move(m));
+}
 
 // Fixed A (0,0), roller B (6,0), 10 kN/m down; optional couple at B and a
 // release at B.
@@ -179,8 +181,8 @@ TEST(DisplacementSetup, ChainOfCantileversCarriesInward) {
 }
 
 TEST(DisplacementSetup, LoneCantileverKeepsItsFreeJoint) {
-    const StructuralModel m({Node(1, 0, 0), Node(2, 3, 0)}, {steel(1, 1, 2)},
-                            {Support(1, "fixed")}, {NodalLoad(1, 2, 0.0, -5.0)});
+    const StructuralModel m({Node(1, 0, 0), Node(2, 3, 0)}, {steel(1, 1, 2)}, {Support(1, "fixed")},
+                            {NodalLoad(1, 2, 0.0, -5.0)});
     for (bool md : {false, true}) {
         const DisplacementSetup s = dp::prepare(share(m), md);
         EXPECT_TRUE(s.cantilevers.empty());
@@ -223,14 +225,17 @@ TEST(ModeWork, LoadsOnAMovingColumn) {
     };
     const std::vector<Row> rows = {
         // w·h/2 = 6·4/2.
-        {"uniform load along +X", column({}, {test_support::linear_load(1, 1, 0, 4, 6, 6, 1, 0)}), 12.0},
+        {"uniform load along +X", column({}, {test_support::linear_load(1, 1, 0, 4, 6, 6, 1, 0)}),
+         12.0},
         // Only [1, 3] is loaded: ∫ 6·x/4 dx from 1 to 3 = 6.
         {"part-length load", column({}, {test_support::linear_load(1, 1, 1, 3, 6, 6, 1, 0)}), 6.0},
         // A joint load P along X at the top adds P; its couple adds nothing.
         {"joint load", column({NodalLoad(1, 2, 9.0, -3.0, 5.0)}, {}), 9.0},
         // A point load at the top end: py·(un + ψ·L) with py = −P·… = 7.
-        {"point load at end j", column({}, {test_support::point_load(1, 1, 4.0, 7.0, 1.0, 0.0)}), 7.0},
-        {"point load at end i", column({}, {test_support::point_load(1, 1, 0.0, 7.0, 1.0, 0.0)}), 0.0},
+        {"point load at end j", column({}, {test_support::point_load(1, 1, 4.0, 7.0, 1.0, 0.0)}),
+         7.0},
+        {"point load at end i", column({}, {test_support::point_load(1, 1, 0.0, 7.0, 1.0, 0.0)}),
+         0.0},
         // A couple C does C·ψ = 8·(−1/4) wherever it stands.
         {"couple", column({}, {test_support::couple_load(1, 1, 1.5, 8.0)}), -2.0},
         {"vertical load on a column", column({}, {test_support::point_load(1, 1, 2.0, 7.0)}), 0.0},
@@ -263,8 +268,8 @@ TEST(ModeWork, PortalModesAndCantileverRootForces) {
     members.push_back(steel(4, 3, 5));
     auto loads = base.nodal_loads();
     loads.emplace_back(2, 5, 6.0, -4.0);
-    const DisplacementSetup s = dp::prepare(
-        share(StructuralModel(nodes, members, base.supports(), loads)));
+    const DisplacementSetup s =
+        dp::prepare(share(StructuralModel(nodes, members, base.supports(), loads)));
     ASSERT_EQ(s.cantilevers.size(), 1u);
     EXPECT_NEAR(s.work.at(0), 36.0, 1e-12);
     // No load at all: exactly zero.
@@ -377,8 +382,7 @@ TEST(Finalize, OverhangActionsAndAnImbalance) {
 // Record values
 
 TEST(DisplacementRecords, SetupRoundTripsWithoutItsModels) {
-    const DisplacementSetup s =
-        dp::prepare(share(test_support::two_span_with_overhang()), true);
+    const DisplacementSetup s = dp::prepare(share(test_support::two_span_with_overhang()), true);
     const core::Value v = s.to_value();
     std::vector<std::string> keys;
     for (const auto& [k, x] : v.as_map()) keys.push_back(k);

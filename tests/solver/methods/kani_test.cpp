@@ -34,7 +34,8 @@ kani::KaniRecord solved(const StructuralModel& m, const char* stype = "frame") {
     return kani::KaniRecord::from_value(r.record);
 }
 
-void expect_ends(const EndMap& actual, const std::vector<std::pair<dp::MemberEnd, double>>& expected,
+void expect_ends(const EndMap& actual,
+                 const std::vector<std::pair<dp::MemberEnd, double>>& expected,
                  double tol = 1e-12) {
     ASSERT_EQ(actual.size(), expected.size());
     std::size_t k = 0;
@@ -52,9 +53,9 @@ TEST(KaniIteration, OneJointSettlesInTheSecondCycle) {
     const auto r = kani::solve(test_support::fixed_roller_fixed(), classification("beam", 2),
                                AnalysisOptions{});
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.record.as_map().keys(), (std::vector<std::string>{"method", "setup", "u", "MF",
-                                                                  "rows", "Mp", "sway", "mu",
-                                                                  "moments", "order"}));
+    EXPECT_EQ(r.record.as_map().keys(),
+              (std::vector<std::string>{"method", "setup", "u", "MF", "rows", "Mp", "sway", "mu",
+                                        "moments", "order"}));
     const auto rec = kani::KaniRecord::from_value(r.record);
     expect_ends(rec.u, {{{1, "j"}, -0.25}, {{2, "i"}, -0.25}});
     EXPECT_EQ(rec.MF.keys(), std::vector<int>{2});
@@ -62,8 +63,8 @@ TEST(KaniIteration, OneJointSettlesInTheSecondCycle) {
     EXPECT_EQ(rec.order, std::vector<int>{2});
     ASSERT_EQ(rec.rows.size(), 2u);
     EXPECT_EQ(rec.rows[0].cycle, 1);
-    expect_ends(rec.row_values(0), {{{1, "i"}, 0.0}, {{1, "j"}, 6.25}, {{2, "i"}, 6.25},
-                                    {{2, "j"}, 0.0}});
+    expect_ends(rec.row_values(0),
+                {{{1, "i"}, 0.0}, {{1, "j"}, 6.25}, {{2, "i"}, 6.25}, {{2, "j"}, 0.0}});
     EXPECT_TRUE(rec.rows[0].sway.empty());
     EXPECT_EQ(rec.rows[1].values, rec.rows[0].values);
     EXPECT_EQ(rec.row_values(1), rec.Mp);
@@ -84,7 +85,9 @@ TEST(KaniIteration, OneJointSettlesInTheSecondCycle) {
 TEST(KaniIteration, SwayPortal) {
     const auto rec = solved(test_support::small_portal());
     // K: columns 5000, beam 2500.
-    expect_ends(rec.u, {{{1, "j"}, -1.0 / 3.0}, {{2, "i"}, -1.0 / 6.0}, {{2, "j"}, -1.0 / 6.0},
+    expect_ends(rec.u, {{{1, "j"}, -1.0 / 3.0},
+                        {{2, "i"}, -1.0 / 6.0},
+                        {{2, "j"}, -1.0 / 6.0},
                         {{3, "i"}, -1.0 / 3.0}});
     EXPECT_EQ(rec.MF.at(2), 0.0);
     EXPECT_EQ(rec.MF.at(3), 0.0);
@@ -106,8 +109,8 @@ TEST(KaniIteration, SwayPortal) {
 
 // A μ of a member that does not rotate is written as 0.0, never −0.0.
 TEST(KaniIteration, NoNegativeZeroInTheRecord) {
-    const auto r = kani::solve(test_support::small_portal(), classification("frame", 3),
-                               AnalysisOptions{});
+    const auto r =
+        kani::solve(test_support::small_portal(), classification("frame", 3), AnalysisOptions{});
     ASSERT_TRUE(r.ok);
     for (const auto& [id, mu] : r.record.get("mu").at(0).as_map()) {
         EXPECT_FALSE(std::signbit(mu.as_real()) && mu.as_real() == 0.0) << id;
@@ -128,11 +131,10 @@ TEST(KaniIteration, SweepOrderIsGeometric) {
 
     // A column 3 (0,0) fixed – 2 (0,4) – 1 (0,8) held sideways at 1 and 2,
     // 20 kN/m across its upper part: swept bottom to top.
-    const StructuralModel column({Node(1, 0, 8), Node(2, 0, 4), Node(3, 0, 0)},
-                                 {steel(1, 3, 2), steel(2, 2, 1)},
-                                 {Support(3, "fixed"), Support(2, "roller", 0.0),
-                                  Support(1, "roller", 0.0)},
-                                 {}, {test_support::linear_load(1, 2, 0, 4, 20, 20, 1, 0)});
+    const StructuralModel column(
+        {Node(1, 0, 8), Node(2, 0, 4), Node(3, 0, 0)}, {steel(1, 3, 2), steel(2, 2, 1)},
+        {Support(3, "fixed"), Support(2, "roller", 0.0), Support(1, "roller", 0.0)}, {},
+        {test_support::linear_load(1, 2, 0, 4, 20, 20, 1, 0)});
     const auto c = solved(column);
     EXPECT_EQ(c.setup.rot_nodes, (std::vector<int>{1, 2}));
     EXPECT_EQ(c.order, (std::vector<int>{2, 1}));
@@ -158,10 +160,9 @@ TEST(KaniSolve, Refusals) {
         StructuralModel model;
     };
     const std::vector<Row> hinged = {
-        {"internal hinge",
-         StructuralModel({Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
-                         {steel(1, 1, 2, false, true), steel(2, 2, 3)},
-                         {Support(1, "fixed"), Support(3, "fixed")})},
+        {"internal hinge", StructuralModel({Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
+                                           {steel(1, 1, 2, false, true), steel(2, 2, 3)},
+                                           {Support(1, "fixed"), Support(3, "fixed")})},
         {"released at a fixed support",
          StructuralModel({Node(1, 0, 0), Node(2, 4, 0)}, {steel(1, 1, 2, true)},
                          {Support(1, "fixed"), Support(2, "fixed")})},
@@ -221,7 +222,8 @@ StructuralModel slender_tower() {
 
 TEST(KaniSolve, CycleLimitIsAtLeastFiveThousand) {
     const StructuralModel tower = slender_tower();
-    for (const auto& [option, limit] : std::vector<std::pair<int, int>>{{200, 5000}, {8000, 8000}}) {
+    for (const auto& [option, limit] :
+         std::vector<std::pair<int, int>>{{200, 5000}, {8000, 8000}}) {
         const auto r = kani::solve(tower, classification("frame", 30),
                                    AnalysisOptions{.max_iterations = option});
         EXPECT_FALSE(r.ok);

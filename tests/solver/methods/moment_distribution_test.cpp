@@ -49,8 +49,8 @@ std::vector<std::string> labels(const std::vector<md::TableRow>& rows) {
     return out;
 }
 
-void expect_ends(const EndMap& actual, const std::vector<std::pair<dp::MemberEnd, double>>& expected,
-                 double tol = 1e-9) {
+void expect_ends(const EndMap& actual,
+                 const std::vector<std::pair<dp::MemberEnd, double>>& expected, double tol = 1e-9) {
     ASSERT_EQ(actual.size(), expected.size());
     std::size_t k = 0;
     for (const auto& [end, v] : actual) {
@@ -86,19 +86,34 @@ TEST(MomentDistributionEnds, StiffnessCarryOverAndStartMoments) {
     const double k4 = 4.0 * kEI / 6.0;
     const std::vector<Row> rows = {
         // wL²/8 = 45 at the fixed end: 30 + (0 + 30)/2.
-        {"fixed – roller", span("fixed", "roller"), {{{1, "i"}, k3}}, {{{1, "i"}, 0.0}},
+        {"fixed – roller",
+         span("fixed", "roller"),
+         {{{1, "i"}, k3}},
+         {{{1, "i"}, 0.0}},
          {{{1, "i"}, 45.0}, {{1, "j"}, 0.0}}},
         // A couple 7 at the roller: start 7 there, 30 + (7 + 30)/2.
-        {"fixed – roller with a couple", span("fixed", "roller", 7.0), {{{1, "i"}, k3}},
-         {{{1, "i"}, 0.0}}, {{{1, "i"}, 48.5}, {{1, "j"}, 7.0}}},
+        {"fixed – roller with a couple",
+         span("fixed", "roller", 7.0),
+         {{{1, "i"}, k3}},
+         {{{1, "i"}, 0.0}},
+         {{{1, "i"}, 48.5}, {{1, "j"}, 7.0}}},
         // Only end i known: end j's entry comes first.
-        {"roller – fixed", span("roller", "fixed"), {{{1, "j"}, k3}}, {{{1, "j"}, 0.0}},
+        {"roller – fixed",
+         span("roller", "fixed"),
+         {{{1, "j"}, k3}},
+         {{{1, "j"}, 0.0}},
          {{{1, "j"}, -45.0}, {{1, "i"}, 0.0}}},
-        {"fixed – fixed", span("fixed", "fixed"), {{{1, "i"}, k4}, {{1, "j"}, k4}},
-         {{{1, "i"}, 0.5}, {{1, "j"}, 0.5}}, {{{1, "i"}, 30.0}, {{1, "j"}, -30.0}}},
+        {"fixed – fixed",
+         span("fixed", "fixed"),
+         {{{1, "i"}, k4}, {{1, "j"}, k4}},
+         {{{1, "i"}, 0.5}, {{1, "j"}, 0.5}},
+         {{{1, "i"}, 30.0}, {{1, "j"}, -30.0}}},
         // Without sections EI is 1.0: 4/L.
-        {"no section", span("fixed", "fixed", 0.0, false), {{{1, "i"}, 4.0 / 6.0}, {{1, "j"}, 4.0 / 6.0}},
-         {{{1, "i"}, 0.5}, {{1, "j"}, 0.5}}, {{{1, "i"}, 30.0}, {{1, "j"}, -30.0}}},
+        {"no section",
+         span("fixed", "fixed", 0.0, false),
+         {{{1, "i"}, 4.0 / 6.0}, {{1, "j"}, 4.0 / 6.0}},
+         {{{1, "i"}, 0.5}, {{1, "j"}, 0.5}},
+         {{{1, "i"}, 30.0}, {{1, "j"}, -30.0}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -119,8 +134,8 @@ TEST(MomentDistributionEnds, StiffnessCarryOverAndStartMoments) {
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[1], (md::ActiveEnd{1, "j", 2}));
     EXPECT_FALSE(md::stiffness_and_carry(s).first.contains({2, "i"}));
-    expect_ends(md::initial_moments(s), {{{1, "i"}, 0.0}, {{1, "j"}, 0.0}, {{2, "i"}, 0.0},
-                                         {{2, "j"}, 0.0}});
+    expect_ends(md::initial_moments(s),
+                {{{1, "i"}, 0.0}, {{1, "j"}, 0.0}, {{2, "i"}, 0.0}, {{2, "j"}, 0.0}});
 }
 
 // ---------------------------------------------------------------------------
@@ -135,8 +150,8 @@ TEST(MomentDistributionCycles, CoupleAtAJointSettlesInTheSecondCycle) {
     const DisplacementSetup s = setup_of(m);
     const md::Distribution d = md::distribute(s, md::initial_moments(s), s.applied);
     EXPECT_TRUE(d.converged);
-    EXPECT_EQ(labels(d.rows), (std::vector<std::string>{"FEM", "Bal 1", "CO 1", "Bal 2", "CO 2",
-                                                        "Final"}));
+    EXPECT_EQ(labels(d.rows),
+              (std::vector<std::string>{"FEM", "Bal 1", "CO 1", "Bal 2", "CO 2", "Final"}));
     expect_ends(d.DF, {{{1, "j"}, 0.5}, {{2, "i"}, 0.5}}, 0.0);
     EXPECT_EQ(d.K.size(), 4u);
     // U = −C: C/2 to each side, C/4 carried to the fixed ends.
@@ -174,7 +189,8 @@ TEST(MomentDistributionCycles, ModifiedEndsCarryNothing) {
     expect_ends(rec.DF, {{{1, "j"}, 3.0 / 7.0}, {{2, "i"}, 4.0 / 7.0}}, 1e-15);
     expect_ends(rec.K, {{{1, "j"}, 3.0 * kEI / 8.0}, {{2, "i"}, 3.0 * kEI / 6.0}});
     // wL²/8 at the continuous ends: −120 and 67.5.
-    expect_ends(rec.initial, {{{1, "j"}, -120.0}, {{1, "i"}, 0.0}, {{2, "i"}, 67.5}, {{2, "j"}, 0.0}});
+    expect_ends(rec.initial,
+                {{{1, "j"}, -120.0}, {{1, "i"}, 0.0}, {{2, "i"}, 67.5}, {{2, "j"}, 0.0}});
     EXPECT_EQ(labels(rec.rows), (std::vector<std::string>{"FEM", "Release pinned ends + carry-over",
                                                           "Bal 1", "Final"}));
     EXPECT_NEAR(rec.moments.at(1).second, -97.5, 1e-9);
@@ -186,8 +202,9 @@ TEST(MomentDistributionCycles, ModifiedEndsCarryNothing) {
 TEST(MomentDistributionCycles, ContinuousBeamOfThreeSpans) {
     const StructuralModel m(
         {Node(1, 0, 0), Node(2, 6, 0), Node(3, 14, 0), Node(4, 19, 0)},
-        {steel(1, 1, 2), Member(2, 2, 3, "auto", false, false, test_support::kE, test_support::kA,
-                                2.0 * test_support::kI),
+        {steel(1, 1, 2),
+         Member(2, 2, 3, "auto", false, false, test_support::kE, test_support::kA,
+                2.0 * test_support::kI),
          steel(3, 3, 4)},
         {Support(1, "fixed"), Support(2, "roller"), Support(3, "roller"), Support(4, "roller")}, {},
         {udl(1, 1, 6.0, 20.0), test_support::point_load(2, 2, 4.0, 100.0), udl(3, 3, 5.0, 15.0)});
@@ -195,19 +212,27 @@ TEST(MomentDistributionCycles, ContinuousBeamOfThreeSpans) {
     ASSERT_TRUE(r.ok) << r.message;
     const auto rec = md::MomentDistributionRecord::from_value(r.record);
     // K: 4EI/6, 4·2EI/8, 3EI/5.
-    expect_ends(rec.K, {{{1, "i"}, kEI * 4.0 / 6.0}, {{1, "j"}, kEI * 4.0 / 6.0},
-                        {{2, "i"}, kEI}, {{2, "j"}, kEI}, {{3, "i"}, kEI * 0.6}});
+    expect_ends(rec.K, {{{1, "i"}, kEI * 4.0 / 6.0},
+                        {{1, "j"}, kEI * 4.0 / 6.0},
+                        {{2, "i"}, kEI},
+                        {{2, "j"}, kEI},
+                        {{3, "i"}, kEI * 0.6}});
     expect_ends(rec.DF, {{{1, "j"}, 0.4}, {{2, "i"}, 0.6}, {{2, "j"}, 0.625}, {{3, "i"}, 0.375}},
                 1e-15);
     ASSERT_GE(rec.rows.size(), 5u);
     EXPECT_EQ(rec.rows[0].label, "FEM");
-    expect_ends(rec.rows[0].values, {{{1, "i"}, 60.0}, {{1, "j"}, -60.0}, {{2, "i"}, 100.0},
-                                     {{2, "j"}, -100.0}, {{3, "i"}, 31.25}, {{3, "j"}, -31.25}});
+    expect_ends(rec.rows[0].values, {{{1, "i"}, 60.0},
+                                     {{1, "j"}, -60.0},
+                                     {{2, "i"}, 100.0},
+                                     {{2, "j"}, -100.0},
+                                     {{3, "i"}, 31.25},
+                                     {{3, "j"}, -31.25}});
     EXPECT_EQ(rec.rows[1].label, "Release pinned ends + carry-over");
     expect_ends(rec.rows[1].values, {{{3, "i"}, 15.625}, {{3, "j"}, 31.25}});
     EXPECT_EQ(rec.rows[2].label, "Bal 1");
-    expect_ends(rec.rows[2].values, {{{1, "j"}, -16.0}, {{2, "i"}, -24.0}, {{2, "j"}, 33.203125},
-                                     {{3, "i"}, 19.921875}});
+    expect_ends(
+        rec.rows[2].values,
+        {{{1, "j"}, -16.0}, {{2, "i"}, -24.0}, {{2, "j"}, 33.203125}, {{3, "i"}, 19.921875}});
     EXPECT_EQ(rec.rows[3].label, "CO 1");
     expect_ends(rec.rows[3].values, {{{1, "i"}, -8.0}, {{2, "j"}, -12.0}, {{2, "i"}, 16.6015625}});
     EXPECT_EQ(rec.rows.back().label, "Final");
@@ -233,8 +258,8 @@ TEST(MomentDistributionTable, ReleaseRowAndDroppedCycles) {
                                   {Support(1, "fixed"), Support(2, "roller")}, {},
                                   {udl(1, 1, 5.0, 12.0)});
     const auto p = solved(propped);
-    EXPECT_EQ(labels(p.rows), (std::vector<std::string>{"FEM", "Release pinned ends + carry-over",
-                                                        "Final"}));
+    EXPECT_EQ(labels(p.rows),
+              (std::vector<std::string>{"FEM", "Release pinned ends + carry-over", "Final"}));
     expect_ends(p.rows[0].values, {{{1, "i"}, 25.0}, {{1, "j"}, -25.0}});
     expect_ends(p.rows[1].values, {{{1, "i"}, 12.5}, {{1, "j"}, 25.0}});
     expect_ends(p.rows[2].values, {{{1, "i"}, 37.5}, {{1, "j"}, 0.0}});
@@ -280,8 +305,12 @@ TEST(MomentDistributionSway, PortalWithAReleasedBeam) {
     expect_sway_solved(rec);
     ASSERT_EQ(rec.sway_cases.size(), 1u);
     const md::SwayCase& c = rec.sway_cases[0];
-    expect_ends(c.rows.front().values, {{{1, "i"}, 100.0}, {{1, "j"}, 100.0}, {{2, "i"}, 0.0},
-                                        {{2, "j"}, 0.0}, {{3, "i"}, 100.0}, {{3, "j"}, 100.0}});
+    expect_ends(c.rows.front().values, {{{1, "i"}, 100.0},
+                                        {{1, "j"}, 100.0},
+                                        {{2, "i"}, 0.0},
+                                        {{2, "j"}, 0.0},
+                                        {{3, "i"}, 100.0},
+                                        {{3, "j"}, 100.0}});
     EXPECT_NEAR(c.moments.at({1, "i"}), 50.0, 1e-9);
     EXPECT_NEAR(c.moments.at({1, "j"}), 0.0, 1e-9);
     EXPECT_NEAR(c.moments.at({3, "j"}), 50.0, 1e-9);
@@ -349,9 +378,17 @@ TEST(MomentDistributionSway, TwoStoreysTwoCases) {
     EXPECT_NEAR(rec.sway->A[1][1], -61.702, 1e-3);
     EXPECT_NEAR(rec.sway->lambda[0], 0.294382, 1e-6);
     EXPECT_NEAR(rec.sway->lambda[1], 0.532584, 1e-6);
-    expect_ends(rec.DF, {{{1, "j"}, 0.3}, {{2, "i"}, 0.3}, {{5, "i"}, 0.4}, {{2, "j"}, 3.0 / 7.0},
-                         {{6, "i"}, 4.0 / 7.0}, {{3, "j"}, 0.3}, {{4, "i"}, 0.3}, {{5, "j"}, 0.4},
-                         {{4, "j"}, 3.0 / 7.0}, {{6, "j"}, 4.0 / 7.0}},
+    expect_ends(rec.DF,
+                {{{1, "j"}, 0.3},
+                 {{2, "i"}, 0.3},
+                 {{5, "i"}, 0.4},
+                 {{2, "j"}, 3.0 / 7.0},
+                 {{6, "i"}, 4.0 / 7.0},
+                 {{3, "j"}, 0.3},
+                 {{4, "i"}, 0.3},
+                 {{5, "j"}, 0.4},
+                 {{4, "j"}, 3.0 / 7.0},
+                 {{6, "j"}, 4.0 / 7.0}},
                 1e-15);
 }
 
@@ -373,7 +410,8 @@ TEST(MomentDistributionSway, ResidualReadsOnlyRotatingMembers) {
 // Refusals and record
 
 TEST(MomentDistributionSolve, Refusals) {
-    const auto truss = md::solve(test_support::portal(), classification("truss"), AnalysisOptions{});
+    const auto truss =
+        md::solve(test_support::portal(), classification("truss"), AnalysisOptions{});
     EXPECT_FALSE(truss.ok);
     EXPECT_EQ(truss.message, md::TRUSS_REFUSAL);
     EXPECT_EQ(truss.record, solver::result::empty_record());
@@ -406,8 +444,8 @@ TEST(MomentDistributionSolve, Refusals) {
 }
 
 TEST(MomentDistributionSolve, RecordKeysAndRoundTrip) {
-    const auto r = md::solve(test_support::small_portal("fixed", 12.0, true), classification("frame"),
-                             AnalysisOptions{});
+    const auto r = md::solve(test_support::small_portal("fixed", 12.0, true),
+                             classification("frame"), AnalysisOptions{});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.record.as_map().keys(),
               (std::vector<std::string>{"method", "setup", "rows", "DF", "K", "initial", "nonsway",
@@ -419,8 +457,8 @@ TEST(MomentDistributionSolve, RecordKeysAndRoundTrip) {
     const auto rec = md::MomentDistributionRecord::from_value(r.record);
     EXPECT_EQ(md::MomentDistributionRecord::from_value(rec.to_value()), rec);
 
-    const auto beam = md::solve(test_support::fixed_roller_fixed(), classification("beam"),
-                                AnalysisOptions{});
+    const auto beam =
+        md::solve(test_support::fixed_roller_fixed(), classification("beam"), AnalysisOptions{});
     EXPECT_TRUE(beam.record.get("sway").is_null());
     EXPECT_TRUE(beam.record.get("sway_cases").as_list().empty());
 }

@@ -97,7 +97,8 @@ TEST(SlopeDeflectionSystem, SwayPortal) {
 TEST(SlopeDeflectionSystem, ThresholdsCouplesAndEmptyModes) {
     DisplacementSetup s;
     for (int id : {1, 2, 3}) {
-        s.members.insert_or_assign(id, MemberInfo{id, id, id + 1, 5.0, 20000.0, 1.0, -1.0, false, false});
+        s.members.insert_or_assign(
+            id, MemberInfo{id, id, id + 1, 5.0, 20000.0, 1.0, -1.0, false, false});
     }
     s.rot_nodes = {2};
     s.applied.insert_or_assign(2, 5.0);
@@ -128,7 +129,8 @@ TEST(SlopeDeflectionSystem, ThresholdsCouplesAndEmptyModes) {
 }
 
 TEST(SlopeDeflectionSolve, NoUnknownsMeansNoSolve) {
-    const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 5, 0)}, {test_support::steel(1, 1, 2)},
+    const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 5, 0)},
+                                {test_support::steel(1, 1, 2)},
                                 {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
                                 {test_support::udl(1, 1, 5.0, 12.0)});
     const auto r = sd::solve(m, classification("beam", 3), AnalysisOptions{});
@@ -144,8 +146,8 @@ TEST(SlopeDeflectionSolve, NoUnknownsMeansNoSolve) {
 }
 
 TEST(SlopeDeflectionSolve, RecordOfATwoSpanBeam) {
-    const auto r = sd::solve(test_support::fixed_roller_fixed(), classification("beam", 2),
-                             AnalysisOptions{});
+    const auto r =
+        sd::solve(test_support::fixed_roller_fixed(), classification("beam", 2), AnalysisOptions{});
     ASSERT_TRUE(r.ok);
     std::vector<std::string> keys = r.record.as_map().keys();
     EXPECT_EQ(keys, (std::vector<std::string>{"method", "setup", "theta_index", "delta_index",
@@ -189,7 +191,8 @@ TEST(SlopeDeflectionSolve, RotationsAndSwayAreEIMultiplesWithoutSections) {
         EXPECT_NEAR(frame.rotations.at(3) * EI, -22.5, 1e-9);
     }
     // With the beam load the sway is 94.5/EI.
-    EXPECT_NEAR(solved(test_support::portal("fixed", true), "frame").deltas.at(0) * kEI, 94.5, 1e-9);
+    EXPECT_NEAR(solved(test_support::portal("fixed", true), "frame").deltas.at(0) * kEI, 94.5,
+                1e-9);
     // Pinned bases keep their rotations as unknowns.
     const auto pinned = solved(test_support::portal("pin"), "frame");
     EXPECT_EQ(pinned.theta_index.keys(), (std::vector<int>{1, 2, 3, 4}));
@@ -221,8 +224,8 @@ TEST(SlopeDeflectionSolve, PrunedOverhangIsLeftToTheStatics) {
 }
 
 TEST(SlopeDeflectionSolve, RefusalsAndSingularSystems) {
-    const auto truss = sd::solve(test_support::two_span_beam(), classification("truss", 1),
-                                 AnalysisOptions{});
+    const auto truss =
+        sd::solve(test_support::two_span_beam(), classification("truss", 1), AnalysisOptions{});
     EXPECT_FALSE(truss.ok);
     EXPECT_EQ(truss.message, sd::TRUSS_REFUSAL);
     EXPECT_TRUE(truss.reactions.empty());
