@@ -11,6 +11,9 @@
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
 #include "solver/methods/force_method.hpp"
+#include "solver/methods/kani.hpp"
+#include "solver/methods/moment_distribution.hpp"
+#include "solver/methods/slope_deflection.hpp"
 #include "solver/methods/stiffness.hpp"
 #include "solver/methods/three_moment.hpp"
 #include "solver/truss_member_loads.hpp"
@@ -33,9 +36,9 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"flexibility_matrix", "force_method", "solve", &force_method::solve},
     {"castigliano", "force_method", "solve", &force_method::solve},
     {"three_moment", "three_moment", "solve", &three_moment::solve},
-    {"slope_deflection", "slope_deflection", "solve", {}},
-    {"moment_distribution", "moment_distribution", "solve", {}},
-    {"kani", "kani", "solve", {}},
+    {"slope_deflection", "slope_deflection", "solve", &slope_deflection::solve},
+    {"moment_distribution", "moment_distribution", "solve", &moment_distribution::solve},
+    {"kani", "kani", "solve", &kani::solve},
     {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
     {"portal_method", "approximate", "solve_portal", {}},
     {"cantilever_method", "approximate", "solve_cantilever", {}},
