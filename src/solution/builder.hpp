@@ -126,10 +126,16 @@ std::vector<equations::LinEq> hinge_side_equations(const Ctx& ctx,
 // The support reactions by equilibrium, one unknown per step, the rest
 // solved together, every value held against the analysis result, closed by
 // the summary step; sets the gate "reactions".  A recomputed reaction that
-// disagrees with the result throws std::logic_error
-// ("reaction mismatch for <key>"); too few independent equations throws
-// core::ValueError("insufficient equations").
+// disagrees with the result throws core::AnalysisError with
+// `reaction_mismatch` of its plain symbol; too few independent equations
+// throws core::ValueError("insufficient equations"); an equation, value or
+// reaction that is not finite throws core::OverflowError with
+// solver::result::TOO_LARGE.
 schema::Section reactions_by_equilibrium(Ctx& ctx, int number);
+
+// The message of a reaction that the equilibrium working does not
+// reproduce; `symbol` is the reaction's plain symbol ("Ay").
+std::string reaction_mismatch(std::string_view symbol);
 
 // The closing step listing every solved reaction in its actual direction,
 // with a figure of the structure and the calculated reactions.
