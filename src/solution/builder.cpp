@@ -17,6 +17,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/numbers.hpp"
 #include "solution/post_sections.hpp"
+#include "solution/scenes.hpp"
 #include "solution/verification.hpp"
 #include "solver/loads.hpp"
 #include "units.hpp"
@@ -51,13 +52,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
         pos += to.size();
     }
     return text;
-}
-
-// A stored load symbol (P_{1}) as plain text (P1).
-std::string plain_symbol(std::string symbol) {
-    symbol = replace_all(std::move(symbol), "{", "");
-    symbol = replace_all(std::move(symbol), "}", "");
-    return replace_all(std::move(symbol), "_", "");
 }
 
 std::optional<std::string> find_label(const equations::LoadLabels& lbl, const char* kind, int id) {
@@ -380,14 +374,14 @@ std::string describe_load(const Ctx& ctx, const NodalLoad& ld) {
     const std::string joint = ctx.labels.n(ld.node());
     const double mag = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
     if (mag > 1e-12) {
-        std::string part = plain_symbol(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
+        std::string part = scenes::plain_sym(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
         if (!ld.case_().empty()) part += " (" + ld.case_() + ")";
         part += " = " + qt(mag, "force") + " " + numbers::direction_word(ld.fx(), ld.fy()) +
                 " at joint " + joint;
         parts.push_back(std::move(part));
     }
     if (std::fabs(ld.mz()) > 1e-12) {
-        std::string part = plain_symbol(find_label(ctx.lbl, "nm", ld.id()).value_or("M"));
+        std::string part = scenes::plain_sym(find_label(ctx.lbl, "nm", ld.id()).value_or("M"));
         part += " = " + qt(std::fabs(ld.mz()), "moment") + " " +
                 (ld.mz() > 0 ? "counter-clockwise" : "clockwise") + " at joint " + joint;
         parts.push_back(std::move(part));
@@ -397,7 +391,7 @@ std::string describe_load(const Ctx& ctx, const NodalLoad& ld) {
 
 std::string describe_load(const Ctx& ctx, const MemberLoad& ld) {
     const Member& member = ctx.model.member(ld.member());
-    const std::string sym = plain_symbol(find_label(ctx.lbl, "m", ld.id()).value_or(""));
+    const std::string sym = scenes::plain_sym(find_label(ctx.lbl, "m", ld.id()).value_or(""));
     const std::string ref = ctx.labels.n(member.i());
     const std::string name = ctx.labels.m(member.id());
     const std::string dir = numbers::direction_word(ld.dx(), ld.dy());
@@ -668,7 +662,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.title = "Take moments about " + eq.about;
             s.explanation = "Counter-clockwise moments are taken as positive. Taking moments about " +
                             eq.about + " eliminates the reactions that pass through it, so " +
-                            plain_symbol(u.symbol) + " can be found directly.";
+                            scenes::plain_sym(u.symbol) + " can be found directly.";
         } else if (eq.kind == "M") {
             s.title = "Moments about hinge " + eq.about + " (" + eq.body + ")";
             s.explanation =
@@ -731,7 +725,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         const double ref = finite(ctx.result.reaction(u.node, u.component));
         const double got = known.at(u.key);
         if (std::fabs(got - ref) > 1e-6 * (1.0 + std::fabs(ref))) {
-            throw core::AnalysisError(reaction_mismatch(plain_symbol(u.symbol)));
+            throw core::AnalysisError(reaction_mismatch(scenes::plain_sym(u.symbol)));
         }
     }
 

@@ -68,16 +68,22 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
+constexpr std::string_view MATRIX_STIFFNESS_ADVICE = "use the Matrix Stiffness Method";
+
 bool mentions_matrix(std::string_view text) {
     std::string lower(text);
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return lower.find("matrix") != std::string::npos;
 }
 
-// The student's message for a value or arithmetic error of a method.
+// The student's message for a value or arithmetic error of a method.  A
+// text naming a matrix is a failed linear solve, except a method's own advice
+// to use the Matrix Stiffness Method, which the student needs to read.
 std::string failure_message(const std::exception& e) {
     const std::string_view text = e.what();
-    if (text.empty() || mentions_matrix(text)) return std::string(NO_UNIQUE_SOLUTION);
+    if (text.empty()) return std::string(NO_UNIQUE_SOLUTION);
+    if (mentions_matrix(text) && text.find(MATRIX_STIFFNESS_ADVICE) == std::string_view::npos)
+        return std::string(NO_UNIQUE_SOLUTION);
     return std::string(text);
 }
 

@@ -21,6 +21,7 @@
 #include "model/structure.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
+#include "solver/methods/force_method.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/methods/stiffness.hpp"
 #include "solver/result.hpp"
@@ -188,6 +189,9 @@ TEST(SolverRun, ValueAndArithmeticErrorsBecomeMessages) {
         {"matrix in capitals", [] { throw core::ValueError("Stiffness MATRIX is bad"); },
          kNoUnique},
         {"empty value error", [] { throw core::ValueError(""); }, kNoUnique},
+        {"advice to use the stiffness method",
+         [] { throw core::ValueError(std::string(solver::methods::force_method::NO_SUITABLE_REDUNDANTS)); },
+         std::string(solver::methods::force_method::NO_SUITABLE_REDUNDANTS)},
         {"plain value error", [] { throw core::ValueError("Select one to three members."); },
          "Select one to three members."},
         {"division", [] { throw core::ZeroDivisionError("float division by zero"); },
