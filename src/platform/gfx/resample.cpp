@@ -1,6 +1,7 @@
 #include "platform/gfx/resample.hpp"
 
 #include "core/errors.hpp"
+#include "platform/gfx/gfx.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -54,46 +55,89 @@ std::uint8_t clamp_byte(double v) { return static_cast<std::uint8_t>(std::clamp(
 
 }  // namespace
 
-RgbImage lanczos3_resize(const RgbImage& source, int width, int height) {
-    if (width < 1 || height < 1) throw core::ValueError("invalid image size");
-    if (source.width() < 1 || source.height() < 1) throw core::ValueError("cannot resample an empty image");
-    const int sw = source.width();
-    const int sh = source.height();
+namespace {
+
+// Separable Lanczos-3 over `channels` 8-bit channels of 32-bit pixels: the
+// channel k of a pixel word is (word >> shift[k]) & 0xFF.
+template <int Channels>
+std::vector<double> resample_words(const std::uint32_t* words, std::size_t row_words, int sw, int sh, int width,
+                                   int height, const int (&shift)[Channels]) {
     const Taps tx = taps(sw, width);
     const Taps ty = taps(sh, height);
-    // Horizontal pass into floating point, three channels.
-    std::vector<double> mid(static_cast<std::size_t>(width) * sh * 3);
+    std::vector<double> mid(static_cast<std::size_t>(width) * sh * Channels);
     for (int y = 0; y < sh; ++y) {
-        const std::uint32_t* row = source.words() + static_cast<std::size_t>(y) * sw;
+        const std::uint32_t* row = words + static_cast<std::size_t>(y) * row_words;
         for (int x = 0; x < width; ++x) {
-            double r = 0, g = 0, b = 0;
+            double acc[Channels] = {};
             const auto& w = tx.weights[x];
             for (std::size_t k = 0; k < w.size(); ++k) {
                 const std::uint32_t p = row[tx.first[x] + static_cast<int>(k)];
-                r += w[k] * ((p >> 16) & 0xFF);
-                g += w[k] * ((p >> 8) & 0xFF);
-                b += w[k] * (p & 0xFF);
+                for (int c = 0; c < Channels; ++c) acc[c] += w[k] * ((p >> shift[c]) & 0xFF);
             }
-            double* m = &mid[(static_cast<std::size_t>(y) * width + x) * 3];
-            m[0] = r;
-            m[1] = g;
-            m[2] = b;
+            double* m = &mid[(static_cast<std::size_t>(y) * width + x) * Channels];
+            for (int c = 0; c < Channels; ++c) m[c] = acc[c];
         }
     }
-    RgbImage out(width, height);
+    std::vector<double> out(static_cast<std::size_t>(width) * height * Channels);
     for (int y = 0; y < height; ++y) {
         const auto& w = ty.weights[y];
         for (int x = 0; x < width; ++x) {
-            double r = 0, g = 0, b = 0;
+            double acc[Channels] = {};
             for (std::size_t k = 0; k < w.size(); ++k) {
-                const double* m = &mid[(static_cast<std::size_t>(ty.first[y] + static_cast<int>(k)) * width + x) * 3];
-                r += w[k] * m[0];
-                g += w[k] * m[1];
-                b += w[k] * m[2];
+                const double* m =
+                    &mid[(static_cast<std::size_t>(ty.first[y] + static_cast<int>(k)) * width + x) * Channels];
+                for (int c = 0; c < Channels; ++c) acc[c] += w[k] * m[c];
             }
-            out.set(x, y, Rgb8{clamp_byte(r), clamp_byte(g), clamp_byte(b)});
+            double* o = &out[(static_cast<std::size_t>(y) * width + x) * Channels];
+            for (int c = 0; c < Channels; ++c) o[c] = acc[c];
         }
     }
+    return out;
+}
+
+}  // namespace
+
+RgbImage lanczos3_resize(const RgbImage& source, int width, int height) {
+    if (width < 1 || height < 1) throw core::ValueError("invalid image size");
+    if (source.width() < 1 || source.height() < 1) throw core::ValueError("cannot resample an empty image");
+    const int shift[3] = {16, 8, 0};
+    const std::vector<double> v = resample_words<3>(source.words(), static_cast<std::size_t>(source.width()),
+                                                    source.width(), source.height(), width, height, shift);
+    RgbImage out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double* p = &v[(static_cast<std::size_t>(y) * width + x) * 3];
+            out.set(x, y, Rgb8{clamp_byte(p[0]), clamp_byte(p[1]), clamp_byte(p[2])});
+        }
+    return out;
+}
+
+Image lanczos3_resize(const Image& source, int width, int height) {
+    if (width < 1 || height < 1) throw core::ValueError("invalid image size");
+    if (source.width() < 1 || source.height() < 1) throw core::ValueError("cannot resample an empty image");
+    // Premultiplied channels are filtered as they are, so transparent
+    // pixels add no colour to the edges; a colour is then held at or below
+    // its alpha, as premultiplication requires.
+    const int shift[4] = {24, 16, 8, 0};
+    const std::vector<double> v =
+        resample_words<4>(reinterpret_cast<const std::uint32_t*>(source.data()),
+                          static_cast<std::size_t>(source.stride()) / 4, source.width(), source.height(), width,
+                          height, shift);
+    Image out(width, height);
+    std::uint8_t* rows = out.data();
+    const std::size_t stride = static_cast<std::size_t>(out.stride());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(rows + stride * static_cast<std::size_t>(y));
+        for (int x = 0; x < width; ++x) {
+            const double* p = &v[(static_cast<std::size_t>(y) * width + x) * 4];
+            const std::uint8_t a = clamp_byte(p[0]);
+            const std::uint32_t r = std::min(clamp_byte(p[1]), a);
+            const std::uint32_t g = std::min(clamp_byte(p[2]), a);
+            const std::uint32_t b = std::min(clamp_byte(p[3]), a);
+            row[x] = (std::uint32_t{a} << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    out.mark_dirty();
     return out;
 }
 
