@@ -353,8 +353,8 @@ public:
     double min_height(double s) const;
     // The rows that fit into `avail` pixels (at least two) and the rest,
     // which takes the caption; none when fewer than two rows fit or all do.
-    std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> split(double s,
-                                                                                          double avail) const;
+    virtual std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> split(
+        double s, double avail) const;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
 
     std::shared_ptr<const core::Value> table;
