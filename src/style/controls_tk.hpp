@@ -31,11 +31,11 @@ platform::tk::Obj tk_font(const FontSpec& font);
 
 // Further options of a button (the `kw` of the kinds).
 struct ButtonOptions {
-    std::optional<FontSpec> font;
-    std::optional<int> padx;  // default 10
-    std::optional<int> pady;  // default 4
+    std::optional<FontSpec> font = std::nullopt;
+    std::optional<int> padx = std::nullopt;  // default 10
+    std::optional<int> pady = std::nullopt;  // default 4
     // Any other Tk button option ("-width", 8), passed unchanged.
-    std::vector<std::pair<std::string, platform::tk::Obj>> extra;
+    std::vector<std::pair<std::string, platform::tk::Obj>> extra = {};
 };
 
 // The three kinds.  `command` empty gives a button without a command.

@@ -31,9 +31,9 @@ using IconFn = std::function<std::shared_ptr<platform::tk::Photo>(std::string_vi
 
 struct ButtonOptions {
     bool compact = true;        // icon above the label (28 px); else left of it (32 px)
-    std::string tooltip;        // empty: no tooltip
+    std::string tooltip = {};   // empty: no tooltip
     bool primary = false;       // the filled primary face
-    IconFn icon;                // empty: no icon
+    IconFn icon = {};           // empty: no icon
 };
 
 // A captioned group (a LabelFrame) packed at the left of `path`'s parent.

@@ -23,10 +23,10 @@
 namespace ui_tk::messages {
 
 struct Options {
-    std::optional<platform::tk::Widget> parent;
-    std::string detail;                        // empty: no detail line
-    std::optional<std::string> default_value;  // one of the function's values, else ignored
-    std::optional<std::string> icon;           // "info", "warning", "error", "question": the look only
+    std::optional<platform::tk::Widget> parent = std::nullopt;
+    std::string detail = {};                   // empty: no detail line
+    std::optional<std::string> default_value = std::nullopt;  // one of the function's values, else ignored
+    std::optional<std::string> icon = std::nullopt;  // "info", "warning", "error", "question": the look only
 };
 
 using Text = std::optional<std::string>;
@@ -49,9 +49,9 @@ bool askretrycancel(platform::tk::Interp& tk, Text title, Text message, const Op
 struct MessageSpec {
     std::string kind = "info";
     std::vector<std::pair<std::string, std::string>> buttons = {{"OK", "ok"}};
-    std::optional<std::string> default_value;
-    std::optional<std::string> cancel;
-    std::string detail;
+    std::optional<std::string> default_value = std::nullopt;
+    std::optional<std::string> cancel = std::nullopt;
+    std::string detail = {};
 };
 std::string message(platform::tk::Interp& tk, const platform::tk::Widget& owner, std::string_view title,
                     std::string_view text, const MessageSpec& spec = {});

@@ -107,15 +107,15 @@ private:
 };
 
 struct DialogOptions {
-    std::string subtitle;
+    std::string subtitle = {};
     bool modal = true;
-    std::optional<platform::tk::Widget> parent;  // default: the host's root window
+    std::optional<platform::tk::Widget> parent = std::nullopt;  // default: the host's root window
     bool resizable = false;
     std::string accent = std::string(HEADER_LINE);
 };
 
 struct FieldOptions {
-    std::string unit;
+    std::string unit = {};
     bool colour = false;  // a live colour swatch instead of the unit text
     int width = 18;
     int pane = 0;
@@ -135,7 +135,7 @@ struct IntegerOptions {
 };
 
 struct RadiosOptions {
-    std::function<void()> command;
+    std::function<void()> command = {};
     bool vertical = false;
     int pane = 0;
 };
