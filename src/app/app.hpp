@@ -158,7 +158,6 @@ public:
 private:
     void undo_shortcut();
     std::vector<platform::tk::Binding> bindings_;
-    std::vector<platform::tk::Command> commands_;
 };
 
 // Free helpers of the main window module.

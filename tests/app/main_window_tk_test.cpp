@@ -527,3 +527,16 @@ TEST(MainWindowHelpers, FiniteFloatAndMemberList) {
     EXPECT_EQ(app::member_list_text(ids), "M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 \u2026 (+1 more)");
     EXPECT_EQ(app::member_list_text({1, 2, 5}, 0), " \u2026 (+3 more)");
 }
+
+// On X11 the wheel arrives as buttons 4 and 5: one zoom step in or out
+// about the pointer.
+TEST_F(MainWindowTest, WheelButtonsZoomAtThePointer) {
+    std::vector<std::tuple<int, int, int>> zooms;
+    QuorvaneApp& a = build([&](app::Hooks& h) {
+        h.view.zoom_at = [&](QuorvaneApp&, int x, int y, int d) { zooms.emplace_back(x, y, d); };
+    });
+    interp->call({"event", "generate", *a.canvas, "<Button-4>", "-x", 40, "-y", 30});
+    interp->call({"event", "generate", *a.canvas, "<Button-5>", "-x", 12, "-y", 7});
+    interp->update();
+    EXPECT_EQ(zooms, (std::vector<std::tuple<int, int, int>>{{40, 30, 1}, {12, 7, -1}}));
+}
