@@ -7,6 +7,7 @@
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
+#include "core/json.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "platform/os/os.hpp"
 #include "solution/equations.hpp"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -35,10 +37,12 @@ Value structure(const ms::StructuralModel& m, SceneOptions o = {}) {
 }
 
 Value beam_scene() {
-    const ms::StructuralModel m({{1, 0, 0}, {2, 4, 0}, {3, 10, 0}}, {steel(1, 1, 2), steel(2, 2, 3)},
-                                {{1, "pin"}, {3, "roller"}}, {},
-                                {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0, -1, 20),
-                                 ms::MemberLoad(2, 2, "linear", 0.0, 6.0, 0, -1, 0, 5, 5),
+    // Varying load on the first span, a point load in the middle one, a
+    // uniform load on the last; pin and roller at the ends.
+    const ms::StructuralModel m({{1, 0, 0}, {2, 4, 0}, {3, 7, 0}, {4, 11, 0}},
+                                {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)}, {{1, "pin"}, {4, "roller"}}, {},
+                                {ms::MemberLoad(1, 2, "point", 1.5, std::nullopt, 0, -1, 20),
+                                 ms::MemberLoad(2, 3, "linear", 0.0, 4.0, 0, -1, 0, 5, 5),
                                  ms::MemberLoad(3, 1, "linear", 0.0, 4.0, 0, -1, 0, 0, 8)});
     SceneOptions o;
     o.reactions = std::string("assumed");
@@ -143,6 +147,7 @@ TEST(FigureSheet, SampleFiguresRenderWhole) {
     platform::gfx::RgbImage sheet(2 * w + 30, 3 * h + 40, {148, 163, 184});
     for (std::size_t k = 0; k < scenes.size(); ++k) {
         SCOPED_TRACE(k);
+        if (std::getenv("QV_FIGURE_DUMP") != nullptr) std::printf("%s\n", core::json::dump(scenes[k]).c_str());
         const platform::gfx::RgbImage img = fr::render(scenes[k], 620, 330, s);
         ASSERT_EQ(img.width(), w);
         ASSERT_EQ(img.height(), h);
