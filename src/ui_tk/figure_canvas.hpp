@@ -142,6 +142,9 @@ public:
     // went into an error state (the image would be blank or partial).
     platform::gfx::RgbImage take_image();
 
+    // The underlying Cairo context, for drawing code that needs more.
+    cairo_t* context() const { return cr_; }
+
 private:
     void open();
     void close();

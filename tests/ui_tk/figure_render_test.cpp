@@ -7,6 +7,7 @@
 #include "core/json.hpp"
 #include "ui_tk/figure_recording.hpp"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -875,6 +876,13 @@ TEST(FigureMends, AZeroLengthMemberWithALoadAndACutDrawsWithoutNaN) {
     for (const Op& o : d->canvas.ops)
         for (const Pt& p : o.pts) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << o.kind;
     EXPECT_NO_THROW(render(scene));
+}
+
+TEST(FigureMends, AFailedDrawingContextIsAnErrorNotABlankImage) {
+    CairoCanvas c(50, 50);
+    c.line({0, 0}, {50, 50}, INK, 2);
+    cairo_restore(c.context());  // without a matching save: the context fails for good
+    EXPECT_THROW(c.take_image(), std::runtime_error);
 }
 
 TEST(FigurePixels, MembersAndBackground) {
