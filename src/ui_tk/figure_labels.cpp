@@ -2,6 +2,7 @@
 // their value labels, dimension lines and the joint free-body diagram.
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "utils/preferences.hpp"
 
@@ -413,7 +414,8 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     if (scene.dimensions.empty()) return;
     bool vertical = false;
     for (const SceneReaction& r : scene.reactions)
-        if (r.type && *r.type == "force" && std::fabs(r.dy.value_or(0.0)) > 0.5) vertical = true;
+        if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
+            vertical = true;
     const double ybot = view.p(0.0, view.y0).y + (vertical ? 86.0 : 52.0) * s;
     const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
@@ -492,7 +494,7 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
         double n = std::hypot(f.vx, f.vy);
         if (n == 0.0) n = 1.0;
         const Pt u{f.vx / n, -f.vy / n};
-        const Rgb color = f.kind == "reaction" ? pal.react : pal.load;
+        const Rgb color = f.kind == solution::scene_keys::KIND_REACTION ? pal.react : pal.load;
         const Pt behind{-u.x, -u.y};
         Pt outer, from, to, out;
         if (is_free(behind)) {

@@ -383,7 +383,8 @@ void arrow(Canvas& d, Pt a, Pt b, Rgb color, double width, double head) {
     d.line(a, b, color, width);
     const double ang = std::atan2(b.y - a.y, b.x - a.x);
     const double l = ang + 0.85 * PI, r = ang - 0.85 * PI;
-    d.polygon({b, {b.x + head * std::cos(l), b.y + head * std::sin(l)}, {b.x + head * std::cos(r), b.y + head * std::sin(r)}},
+    d.polygon({b, {b.x + head * std::cos(l), b.y + head * std::sin(l)},
+               {b.x + head * std::cos(r), b.y + head * std::sin(r)}},
               color, std::nullopt);
 }
 
