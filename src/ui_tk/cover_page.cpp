@@ -83,7 +83,7 @@ platform::gfx::Image brand_mark(int height_px, const std::string& icon_path) {
     std::optional<platform::gfx::Image> icon;
     try {
         const platform::gfx::Image loaded = platform::gfx::Image::load_png(icon_path);
-        icon = platform::gfx::lanczos3_resize(loaded, h, h);
+        icon = platform::gfx::resize_lanczos3(loaded, h, h);
     } catch (const std::exception&) {
         // No icon: the mark is the word alone.
     }

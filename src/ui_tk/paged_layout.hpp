@@ -305,12 +305,11 @@ inline constexpr std::string_view NOT_SATISFIED = "Not satisfied";
 using FigureRenderer = std::function<Image(const core::Value& scene, int width, int height, double s,
                                            const std::vector<std::string>& highlights)>;
 
-// The renderer figure blocks use.  Set it before layouts run (tests put a
-// stand-in here); an empty function restores the program's renderer.
+// The renderer figure blocks use: figure_render::render unless another was
+// set.  Set it before layouts run (tests put a stand-in here); an empty
+// function restores the program's renderer.
 void set_figure_renderer(FigureRenderer renderer);
 FigureRenderer figure_renderer();
-
-inline constexpr std::string_view NO_FIGURE_RENDERER = "figure renderer not available";
 
 // A figure: rendered at `w` × `h` page pixels (times s), centred, with its
 // caption below.  `h` follows from the scene (170 to 520 for a structure,

@@ -4,6 +4,7 @@
 #include "core/errors.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_painter.hpp"
+#include "ui_tk/figure_render.hpp"
 #include "ui_tk/fonts.hpp"
 
 #include <algorithm>
@@ -66,10 +67,9 @@ FigureRenderer& installed_renderer() {
     return *r;
 }
 
-// Until the figure renderer is part of the program, a figure cannot be
-// drawn: the layout of a document with figures ends with this error.
-Image no_renderer(const core::Value&, int, int, double, const std::vector<std::string>&) {
-    throw core::ValueError(std::string(NO_FIGURE_RENDERER));
+Image program_renderer(const core::Value& scene, int width, int height, double s,
+                       const std::vector<std::string>& highlights) {
+    return figure_render::render(scene, width, height, s, highlights);
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ ImagePtr AnswerBox::image(double s) const {
     if (factor < 1.0) {
         const int w = std::max(1, static_cast<int>(std::trunc(img->width() * factor)));
         const int h = std::max(1, static_cast<int>(std::trunc(img->height() * factor)));
-        img = std::make_shared<const Image>(platform::gfx::lanczos3_resize(*img, w, h));
+        img = std::make_shared<const Image>(platform::gfx::resize_lanczos3(*img, w, h));
     }
     return img;
 }
@@ -250,7 +250,7 @@ void set_figure_renderer(FigureRenderer renderer) {
 FigureRenderer figure_renderer() {
     std::lock_guard lock(renderer_mutex());
     if (installed_renderer()) return installed_renderer();
-    return &no_renderer;
+    return &program_renderer;
 }
 
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)

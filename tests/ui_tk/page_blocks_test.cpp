@@ -432,12 +432,9 @@ TEST(FigureBlock, RendererSeamRestoresTheProgramRenderer) {
     set_figure_renderer({});
     const FigureRenderer program = figure_renderer();
     ASSERT_TRUE(static_cast<bool>(program));
+    // The program's renderer draws the scene at the block's size.
     core::Value scene = scene_with({{0, 0}, {6, 0}});
-    try {
-        const Image img = program(scene, 620, 330, 1.0, {});
-        EXPECT_EQ(img.width(), 620);
-        EXPECT_EQ(img.height(), 330);
-    } catch (const core::ValueError& e) {
-        EXPECT_EQ(std::string(e.what()), NO_FIGURE_RENDERER);
-    }
+    const Image img = program(scene, 574, 170, 1.5, {});
+    EXPECT_EQ(img.width(), 861);
+    EXPECT_EQ(img.height(), 255);
 }

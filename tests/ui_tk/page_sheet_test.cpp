@@ -8,6 +8,9 @@
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
 #include "platform/os/os.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
+#include "solution/scenes.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/fonts.hpp"
 
@@ -44,10 +47,18 @@ sch::DocumentPtr tables_document() {
     doc->title = "Continuous Beam \u2014 Moment Distribution Method";
     doc->cover.method = "Moment Distribution Method";
     doc->cover.structure = "Continuous Beam";
+    // Three spans of 6, 8 and 5 m on pins and rollers, uniform load.
+    namespace ms = model::structure;
+    const ms::StructuralModel m(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 14, 0), ms::Node(4, 19, 0)},
+        {test_support::beam_member(1, 1, 2), test_support::beam_member(2, 2, 3), test_support::beam_member(3, 3, 4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
+        {test_support::udl(1, 1, 6, 10), test_support::udl(2, 2, 8, 10), test_support::udl(3, 3, 5, 10)});
+    const auto labels = solution::labels::make_labels(m);
     sch::Figure fig;
     fig.kind = "structure";
-    fig.scene = core::Value(core::Value::Map{});
-    fig.caption = "The structure and its loading.";
+    fig.scene = solution::scenes::structure_scene(m, labels, solution::equations::load_labels(m, &labels), {});
+    fig.caption = "Figure 1. The structure and its loading.";
     doc->problem.figure = fig;
     doc->problem.given = {"Spans 6 m, 8 m and 5 m", "EI constant"};
     doc->problem.required = {"End moments of every member", "Support reactions"};
@@ -105,32 +116,6 @@ sch::DocumentPtr tables_document() {
     return doc;
 }
 
-// Draws a framed placeholder of the requested size.
-pl::Image placeholder(const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
-    pl::Image img(static_cast<int>(w * s), static_cast<int>(h * s), platform::gfx::Rgb8{248, 250, 252});
-    for (int x = 0; x < img.width(); ++x) {
-        img.set(x, 0, pl::MUTED);
-        img.set(x, img.height() - 1, pl::MUTED);
-    }
-    return img;
-}
-
-class PageSheet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!have_renderer()) pl::set_figure_renderer(placeholder);
-    }
-    void TearDown() override { pl::set_figure_renderer({}); }
-    static bool have_renderer() {
-        try {
-            pl::figure_renderer()(core::Value(core::Value::Map{}), 10, 10, 1.0, {});
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-};
-
 void expect_pages_whole(const std::vector<pl::Page>& pages, double s) {
     ASSERT_GE(pages.size(), 2u);
     for (const pl::Page& p : pages) {
@@ -144,7 +129,7 @@ void expect_pages_whole(const std::vector<pl::Page>& pages, double s) {
 
 }  // namespace
 
-TEST_F(PageSheet, ClassicalEquilibriumBeam) {
+TEST(PageSheet, ClassicalEquilibriumBeam) {
     const auto model = test_support::simple_beam();
     const auto result = app::commands::run_analysis(model, "classical_equilibrium");
     ASSERT_TRUE(result->ok) << result->message;
@@ -162,7 +147,7 @@ TEST_F(PageSheet, ClassicalEquilibriumBeam) {
     write_pages(pages, "beam", 96 * s);
 }
 
-TEST_F(PageSheet, LongAndWideTables) {
+TEST(PageSheet, LongAndWideTables) {
     const auto doc = tables_document();
     const double s = 1.5;
     const auto pages = pl::layout(doc, s);

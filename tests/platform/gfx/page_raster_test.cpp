@@ -1,8 +1,7 @@
 // Packed RGB images, whole-pixel lines and boxes on RGB images, alpha
-// compositing, Lanczos on transparent pictures and text on them.
+// compositing and text on transparent pictures.
 #include "platform/gfx/gfx.hpp"
 #include "platform/gfx/packed_image.hpp"
-#include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_painter.hpp"
 #include "platform/gfx/truetype.hpp"
 
@@ -135,32 +134,6 @@ TEST(RgbPainter, CompositesThroughAlpha) {
     EXPECT_NEAR(half.b, 128, 1);
     EXPECT_EQ(img.at(5, 5), RED);  // transparent part
     EXPECT_EQ(img.at(2, 3), RED);
-}
-
-TEST(LanczosRgba, NoDarkFringeAndColourWithinAlpha) {
-    Image src(40, 40);
-    {
-        Painter p(src);
-        p.set_color(Color{1, 1, 1, 1});
-        p.fill_rectangle(10, 10, 20, 20);
-    }
-    const Image small = lanczos3_resize(src, 13, 13);
-    EXPECT_EQ(small.width(), 13);
-    bool some_partial = false;
-    for (int y = 0; y < 13; ++y)
-        for (int x = 0; x < 13; ++x) {
-            const std::uint32_t p = small.pixel(x, y);
-            const std::uint32_t a = p >> 24;
-            EXPECT_LE((p >> 16) & 0xFF, a);
-            EXPECT_LE(p & 0xFF, a);
-            const Rgba8 c = small.rgba_at(x, y);
-            if (c.a > 20) {
-                EXPECT_GE(c.r, 230) << x << "," << y;  // white stays white, no grey edge
-            }
-            some_partial = some_partial || (c.a > 0 && c.a < 255);
-        }
-    EXPECT_TRUE(some_partial);
-    EXPECT_THROW(lanczos3_resize(src, 0, 3), std::exception);
 }
 
 TEST(TrueTypeText, AnchorsAgreeOnBothImageKinds) {
