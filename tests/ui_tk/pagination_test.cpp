@@ -9,6 +9,7 @@
 #include "platform/os/os.hpp"
 #include "ui_tk/cover_page.hpp"
 #include "ui_tk/fonts.hpp"
+#include "support/temp_log.hpp"
 #include "utils/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ private:
     utils_test::ScopedEnv env_;
 };
 const auto* const settings_env = ::testing::AddGlobalTestEnvironment(new PrivateSettings);
+const auto* const log_env = test_support::temp_log();
 
 }  // namespace
 
@@ -383,6 +385,17 @@ TEST(Pagination, AFigureTallerThanThePageIsShrunkOnAFreshPage) {
     ASSERT_EQ(pages[2].regions.size(), 1u);
     EXPECT_EQ(pages[2].regions[0].kind, "figure");
     EXPECT_DOUBLE_EQ(pages[2].regions[0].bbox[1], 96);
+}
+
+TEST(Pagination, WhatStaysTallerThanAPageIsLogged) {
+    const auto pages = run([] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("tall", 900)));
+        return u;
+    });
+    EXPECT_EQ(places(pages).at("tall").y, 0);
+    EXPECT_NE(test_support::temp_log()->text().find("is 900.0 px tall, taller than a page (816.0 px)"),
+              std::string::npos);
 }
 
 TEST(Pagination, AnEmptyLastPageIsDropped) {
