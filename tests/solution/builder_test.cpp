@@ -308,11 +308,10 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     EXPECT_TRUE(doc.completeness.at("structural_diagram"));
     EXPECT_TRUE(doc.completeness.at("fbd"));
     EXPECT_TRUE(doc.completeness.at("reactions"));
-    EXPECT_FALSE(doc.completeness.at("bmd"));
-    EXPECT_FALSE(doc.completeness.at("verification"));
-    EXPECT_FALSE(doc.completeness.at("final_answers"));
-    EXPECT_TRUE(doc.final_answers.empty());
-    EXPECT_TRUE(doc.final_tables.empty());
+    EXPECT_TRUE(doc.completeness.at("verification"));
+    EXPECT_TRUE(doc.completeness.at("deformed_shape"));
+    EXPECT_TRUE(doc.completeness.at("final_answers"));
+    EXPECT_EQ(doc.final_answers.front(), "A_x = 0\\ " + KN);
 }
 
 TEST(BuilderDocument, ModeReachesTheSectionsAndCompactDropsTheMomentFigure) {
@@ -927,12 +926,8 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
 // ---------------------------------------------------------------------------
 // Deflection sections, truss member behaviour and the sign-note threshold
 
-core::Value failed_deflection(std::string method, std::string message) {
-    core::Value::Map m;
-    m.insert_or_assign("method", core::Value(std::move(method)));
-    m.insert_or_assign("ok", core::Value(false));
-    m.insert_or_assign("message", core::Value(std::move(message)));
-    return core::Value(std::move(m));
+solver::deflection::Record failed_deflection(std::string method, std::string message) {
+    return solver::deflection::Record::refusal(std::move(method), std::move(message));
 }
 
 
