@@ -66,6 +66,12 @@ const solution::schema::Section& section(const SolutionDocument& doc, const std:
     return *s;
 }
 
+// Every gate of a beam's solution but the deflection, which belongs to the
+// deflection methods.
+const std::vector<std::string> BEAM_GATES = {
+    "structural_diagram", "fbd", "reactions", "regions", "shear_equations", "moment_equations",
+    "sfd", "bmd", "deformed_shape", "verification", "final_answers"};
+
 void expect_balanced(const SolutionDocument& doc) {
     const auto& v = section(doc, "verification");
     ASSERT_GE(v.steps.size(), 3u);
@@ -88,8 +94,28 @@ TEST(FinalAnswersSlice, SimpleBeamPointLoadAtMidspan) {
                                             "\\ \\mathrm{(member\\ AB)}",
                                         "|V|_{max} = 10.00" + KN}));
     expect_balanced(*s.doc);
-    expect_gates(*s.doc, {"deformed_shape", "verification", "final_answers"});
+    expect_gates(*s.doc, BEAM_GATES);
     EXPECT_EQ(section(*s.doc, "verification").steps[2].title, "Moment equilibrium about B");
+
+    // Regions: V = 10 then −10; M = 10x then 60 − 10x.
+    const auto& regions = section(*s.doc, "regions");
+    ASSERT_EQ(regions.steps.size(), 3u);
+    EXPECT_EQ(regions.steps[1].title, "Region 1: 0 ≤ x ≤ 3.00");
+    EXPECT_EQ(regions.steps[1].equations[2].latex, "V(x) = 10.00\\ \\mathrm{kN}");
+    EXPECT_EQ(regions.steps[1].equations[5].latex, "M(x) = 10.00x\\ \\mathrm{kN \\cdot m}");
+    EXPECT_EQ(regions.steps[2].equations[1].latex, "V(x) = 10.00 - 20.00");
+    EXPECT_EQ(regions.steps[2].equations[2].latex, "V(x) = -10.00\\ \\mathrm{kN}");
+    EXPECT_EQ(regions.steps[2].equations[4].latex, "M(x) = 10.00x - 20.00(x - 3.00)");
+    EXPECT_EQ(regions.steps[2].equations[5].latex,
+              "M(x) = 60.00 - 10.00x\\ \\mathrm{kN \\cdot m}");
+    const auto& sfd = section(*s.doc, "sfd");
+    EXPECT_EQ(sfd.steps[1].title, "Shear changes sign at x = 3.00 m");
+    EXPECT_EQ(sfd.steps.back().explanation,
+              "The maximum shear magnitude is 10.00 kN at x = 0 m.");
+    const auto& bmd = section(*s.doc, "bmd");
+    EXPECT_EQ(bmd.steps[1].equations.at(0).latex,
+              "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");
+    EXPECT_EQ(bmd.steps[1].equations.size(), 1u);
 
     // δ = PL³/48EI = 20·216/(48·16000) = 5.625 mm at the load: magnification
     // 0.08·6/0.005625 = 85.3 → 50.
@@ -150,7 +176,15 @@ TEST(FinalAnswersSlice, OverhangingBeam) {
                                             "\\ \\mathrm{(member\\ AB)}",
                                         "|V|_{max} = 33.33" + KN}));
     expect_balanced(*s.doc);
-    expect_gates(*s.doc, {"deformed_shape", "verification", "final_answers"});
+    expect_gates(*s.doc, BEAM_GATES);
+    // Zero shear at A/w = 2.67 m; contraflexure where 26.67x = 5x²: 5.33 m.
+    const auto& sfd = section(*s.doc, "sfd");
+    EXPECT_EQ(sfd.steps[1].title, "Zero shear at x = 2.67 m");
+    const auto& bmd = section(*s.doc, "bmd").steps[1];
+    ASSERT_EQ(bmd.equations.size(), 2u);
+    EXPECT_EQ(bmd.equations[1].latex,
+              "M_{max}^{-} = -20.00" + KNM + "\\ \\mathrm{at}\\ x = 6.00\\ \\mathrm{m}");
+    EXPECT_EQ(bmd.note, "Points of contraflexure (M = 0): x = 5.33 m");
 }
 
 TEST(FinalAnswersSlice, CantileverTipLoad) {
@@ -188,7 +222,8 @@ TEST(FinalAnswersSlice, ThreeFourFiveTruss) {
     EXPECT_EQ(a[4], "F_{AC} = 8.33" + KN + "\\ (C)");
     EXPECT_EQ(a[5], "F_{BC} = 8.33" + KN + "\\ (C)");
     expect_balanced(*s.doc);
-    expect_gates(*s.doc, {"deformed_shape", "verification", "final_answers"});
+    expect_gates(*s.doc, {"member_axial_forces", "tc_classification", "member_force_diagram",
+                          "deformed_shape", "verification", "final_answers", "no_sfd", "no_bmd"});
     EXPECT_EQ(s.doc->final_tables.at(1).get("title").as_text(), "Table 2: Member forces");
 }
 
@@ -203,7 +238,8 @@ TEST(FinalAnswersSlice, PortalFrameByDirectStiffness) {
     ASSERT_TRUE(s.doc);
     EXPECT_NEAR(s.result->reaction(1, "Rx") + s.result->reaction(4, "Rx"), -10.0, 1e-9);
     expect_balanced(*s.doc);
-    expect_gates(*s.doc, {"deformed_shape", "verification", "final_answers"});
+    expect_gates(*s.doc, {"member_forces", "afd", "sfd", "bmd", "displacements", "deformed_shape",
+                          "verification", "final_answers"});
     EXPECT_EQ(section(*s.doc, "verification").steps.size(), 3u);  // no cross-check
 }
 
