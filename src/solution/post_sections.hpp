@@ -15,7 +15,7 @@
 
 #include "core/value.hpp"
 #include "post/polynomial.hpp"
-#include "solver/deflection/record.hpp"
+#include "solver/deflection/beam_line.hpp"
 
 #include "solution/schema.hpp"
 
@@ -51,6 +51,11 @@ post::polynomial::Poly poly_from_terms(const std::vector<solver::deflection::Ter
 // The symbols of the reactions and loads behind the terms, each once.
 std::vector<std::string> source_names(const builder::Ctx& ctx,
                                       const std::vector<solver::deflection::Term>& terms);
+// The cut record {member, a, keep "left"} at beam coordinate x (the first
+// member whose span holds it within 1e-9), or an empty map.
+core::Value cut_at(const solver::deflection::BeamLine& line, const builder::Ctx& ctx, double xg);
+// What makes the shear jump at x, as plain text ("—" for nothing).
+std::string cause_at(const builder::Ctx& ctx, const solver::deflection::BeamLine& line, double x);
 // For each interval of `breaks`, the piece of `pw` at its midpoint.
 std::vector<post::polynomial::Poly> pieces(const post::polynomial::Piecewise& pw,
                                            const std::vector<double>& breaks);
