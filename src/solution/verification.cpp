@@ -194,13 +194,13 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
     std::vector<std::string> lines;
     // Nothing here may throw: the builder does not guard this call, so a
     // failure would lose the whole document.
-    try {
-        for (const solver::result::ReactionEntry& r : ctx.result.reactions) {
+    for (const solver::result::ReactionEntry& r : ctx.result.reactions) {
+        try {
             const std::string sym = ctx.labels.reaction(r.node, r.component, r.direction_deg());
             lines.push_back(sym + " = " + q(r.value, r.component == "Mz" ? "moment" : "force"));
+        } catch (const std::exception&) {
+            // A reaction that cannot be named (a non-finite angle) is left out.
         }
-    } catch (const std::exception&) {
-        // A reaction that cannot be named (a non-finite angle) is left out.
     }
 
     if (ctx.truss()) {
