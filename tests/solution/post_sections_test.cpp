@@ -19,6 +19,7 @@
 #include "solver/loads.hpp"
 #include "solver/result.hpp"
 #include "solver/truss_member_loads.hpp"
+#include "units.hpp"
 
 namespace {
 
@@ -116,6 +117,40 @@ TEST(RegionText, SourceNamesAndCauses) {
     EXPECT_EQ(ps::detail::cause_at(f.ctx, line, 5.0), "\u2014");
     EXPECT_EQ(ps::detail::cut_at(line, f.ctx, 6.0 + 5e-10).get("member").as_text(), "AB");
     EXPECT_TRUE(ps::detail::cut_at(line, f.ctx, 6.1).as_map().empty());
+}
+
+TEST(BeamSections, UsDisplayKeepsInternalUnitsBesideUnconvertedNumbers) {
+    // 6 m beam, 10 kN/m: V = 30 − 10x kN.  In the US system the polynomial
+    // stays in kN and m and says so; the converting formatters give ft, kip.
+    const ms::StructuralModel model({{1, 0.0, 0.0}, {3, 6.0, 0.0}},
+                                    {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}}, {},
+                                    {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+    AnalysisResult r;
+    r.reactions = {{1, "Ry", 30.0, {}}, {3, "Rn", 30.0, 90.0}};
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", 30.0);
+    ends.insert_or_assign("M_i", 0.0);
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(model, 1), ends));
+    units::set_system("US");
+    Fixture f(model, cls_of("beam"), r, "compact");
+    const auto list = ps::sections(f.ctx, 4);
+    units::set_system("SI");
+    ASSERT_EQ(list.size(), 3u);
+    const auto& region = list[0].steps[1];
+    EXPECT_EQ(region.equations[2].latex, "V(x) = 30.00 - 10.00x\\ \\mathrm{kN}");
+    EXPECT_FALSE(region.figure.has_value());  // compact: no cut figures
+    EXPECT_EQ(f.ctx.eq_no, 2);
+    EXPECT_EQ(list[0].steps[0].explanation,
+              "The loading is continuous over the whole beam, so one region describes the internal "
+              "forces. The coordinate x is measured from the left end A.");
+    // Zero shear at 3 m: the title in metres, the maximum moment converted
+    // (45 kN·m = 33.19 kip·ft at 9.84 ft).
+    EXPECT_EQ(list[1].steps[1].title, "Zero shear at x = 3.00 m");
+    EXPECT_EQ(list[2].steps[1].equations[0].latex,
+              "M_{max}^{+} = 33.19\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{at}\\ x = 9.84\\ \\mathrm{ft}");
+    EXPECT_EQ(f.ctx.fig_no, 2);  // the two diagrams
 }
 
 TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
