@@ -67,17 +67,26 @@ struct Term {
     bool operator==(const Term&) const = default;
 };
 
+// A support condition of the elastic curve: kind "v" (no deflection at a
+// vertical support) or "theta" (no slope where rotation is held), at a joint.
+struct Condition {
+    std::string kind;
+    int node = 0;
+    bool operator==(const Condition&) const = default;
+};
+
 // The elastic curve of a beam line: slope and deflection fields, the two
-// integration constants, the jumps of slope at the internal hinges, and the
-// boundary conditions (as their texts) used and available.
+// integration constants, the slope jump at each internal hinge (hinge joint
+// → θ⁺ − θ⁻), the conditions that fixed the constants and all conditions,
+// and the largest leftover at the supports.
 struct Curve {
     post::polynomial::Piecewise theta{{}, {}};
     post::polynomial::Piecewise v{{}, {}};
     double C1 = 0.0;
     double C2 = 0.0;
-    std::vector<double> hinge_jumps{};
-    std::vector<std::string> conditions_used{};
-    std::vector<std::string> all_conditions{};
+    core::OrderedMap<int, double> hinge_jumps{};
+    std::vector<Condition> conditions_used{};
+    std::vector<Condition> all_conditions{};
     double residual = 0.0;
     bool operator==(const Curve&) const = default;
 };
@@ -104,7 +113,7 @@ struct MomentArea {
     Curve curve{};
     std::vector<ReportPoint> points{};
     double target_x = 0.0;
-    int reference = 0;
+    std::optional<int> reference{};  // absent when no joint lies at x_ref
     double x_ref = 0.0;
     double theta_ref = 0.0;
     std::optional<std::pair<double, double>> span{};
@@ -127,13 +136,14 @@ struct Target {
 };
 
 // Unit-load (and Castigliano) working: target, the unit load's direction,
-// the table of member contributions (free-form rows), the redundants that
-// were released and the solution under the unit load (free-form).
+// the table of member contributions and the redundant records that were
+// released (free-form lists), and the solution under the unit load
+// (free-form).
 struct UnitLoad {
     Target target{};
     std::pair<double, double> direction{0.0, 0.0};
     core::Value rows = core::Value(core::Value::List{});
-    std::vector<std::string> redundants{};
+    core::Value redundants = core::Value(core::Value::List{});
     core::Value unit_solution = core::Value(core::Value::Map{});
     bool operator==(const UnitLoad&) const = default;
 };
