@@ -164,10 +164,11 @@ TEST(MemberResponse, ChordBetweenEndDisplacementsWithoutFields) {
 }
 
 TEST(MemberResponse, TransverseEndDisplacements) {
+    Displacements disp;
+    disp.insert_or_assign(1, JointDisplacement{0.3, 0.7, 0.0});
+    disp.insert_or_assign(2, JointDisplacement{-0.1, 0.2, 0.0});
     AnalysisResult res;
-    res.displacements = Displacements{};
-    res.displacements->insert_or_assign(1, JointDisplacement{0.3, 0.7, 0.0});
-    res.displacements->insert_or_assign(2, JointDisplacement{-0.1, 0.2, 0.0});
+    res.displacements = std::move(disp);
     const StructuralModel horizontal({Node(1, 0, 0), Node(2, 5, 0)}, {Member(1, 1, 2)}, {});
     const auto h = transverse_end_displacements(horizontal, res, horizontal.member(1));
     ASSERT_TRUE(h.has_value());
