@@ -1,10 +1,10 @@
 #include "solution/post_sections.hpp"
 
 #include <algorithm>
-#include <cstdint>
-#include <numbers>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -230,10 +230,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
     std::vector<schema::Section> out;
 
     // Regions and their equations.
-    schema::Section regions{"regions", heading(start, "Internal Forces by Section Equilibrium"), {}};
+    schema::Section regions{
+        "regions", heading(start, "Internal Forces by Section Equilibrium"), {}};
     {
         std::vector<std::string> positions;
-        for (std::size_t k = 1; k + 1 < brk.size(); ++k) positions.push_back("x = " + qt(brk[k], "length"));
+        for (std::size_t k = 1; k + 1 < brk.size(); ++k)
+            positions.push_back("x = " + qt(brk[k], "length"));
         std::string text =
             positions.empty()
                 ? "The loading is continuous over the whole beam, so one region describes the "
@@ -366,8 +368,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.title = "Shear-force diagram";
         if (vmax) {
             step.explanation = "The maximum shear magnitude is " +
-                               qt(std::abs(vmax->second), "force") + " at x = " +
-                               qt(vmax->first, "length") + ".";
+                               qt(std::abs(vmax->second), "force") +
+                               " at x = " + qt(vmax->first, "length") + ".";
         }
         step.figure = ctx.fig("sfd", detail::beam_diagram_scene(ctx, "V"),
                               "Shear-force diagram (positive shear plotted above the axis).");
@@ -391,13 +393,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
             const double area = V.integrate(x0, x1);
-            step.equations.push_back(line_eq(
-                "M(" + num(x1) + ") = M(" + num(x0) + ") + \\int V\\,dx = " +
-                    num(M(x0, Side::Right)) + (area >= 0.0 ? " + " : " - ") + num(std::abs(area)) +
-                    " = " + num(M(x1, Side::Left)) + "\\ " + KNM_TEX,
-                "simplified"));
-            if (k + 1 < brk.size() &&
-                std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
+            step.equations.push_back(
+                line_eq("M(" + num(x1) + ") = M(" + num(x0) + ") + \\int V\\,dx = " +
+                            num(M(x0, Side::Right)) + (area >= 0.0 ? " + " : " - ") +
+                            num(std::abs(area)) + " = " + num(M(x1, Side::Left)) + "\\ " + KNM_TEX,
+                        "simplified"));
+            if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
                 step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + num(x1) +
                                                      "^{+}) = " + num(M(x1, Side::Right)) + "\\ " +
                                                      KNM_TEX,
@@ -473,8 +474,8 @@ Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
     const double L = f.M.L();
     const auto cell_m = [&](double v) { return plain(zero_moments ? 0.0 : v); };
     return make_table({"End", "N (" + KN_TXT + ")", "V (" + KN_TXT + ")", "M (" + KNM_TXT + ")"},
-                      {{ctx.labels.n(m.i()), plain(f.N(0.0, Side::Right)), plain(f.V(0.0, Side::Right)),
-                        cell_m(f.M(0.0, Side::Right))},
+                      {{ctx.labels.n(m.i()), plain(f.N(0.0, Side::Right)),
+                        plain(f.V(0.0, Side::Right)), cell_m(f.M(0.0, Side::Right))},
                        {ctx.labels.n(m.j()), plain(f.N(L, Side::Left)), plain(f.V(L, Side::Left)),
                         cell_m(f.M(L, Side::Left))}},
                       caption);
@@ -533,15 +534,17 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     }
     schema::Step joints;
     joints.title = "Joint displacements";
-    joints.explanation = "Joint translations and rotations of the frame (rotation counter-clockwise positive).";
+    joints.explanation =
+        "Joint translations and rotations of the frame (rotation counter-clockwise positive).";
     if (!real) {
         joints.explanation +=
-            " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units).";
+            " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
+            "units).";
     }
     joints.table = make_table({"Joint", "u\u2093 " + len_head, "u_y " + len_head, "\u03B8 (rad)"},
                               rows, "Joint displacements.");
-    schema::Section section{"displacements", heading(number, "Joint Rotations and Translations"),
-                            {std::move(joints)}};
+    schema::Section section{
+        "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
 
     const auto& tags = ctx.cls.characteristics();
     if (tags.contains("multistory") || tags.contains("sway_possible")) {
@@ -611,8 +614,9 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                                              "result"));
             step.equations.push_back(
                 line_eq("V(x') = " + equations::poly_latex(vp[k], XP) + "\\ " + KN_TEX, "result"));
-            step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX, "result"));
+            step.equations.push_back(
+                line_eq("M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX,
+                        "result"));
         }
         const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
         step.title = "Member " + name;
@@ -646,14 +650,14 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
     static constexpr Row ROWS[] = {
         {"afd", "N", "force", "Axial-Force Diagram", "Axial-force diagram (tension +)."},
         {"sfd", "V", "force", "Shear-Force Diagram", "Shear-force diagram."},
-        {"bmd", "M", "moment", "Bending-Moment Diagram", "Bending-moment diagram drawn on the members."},
+        {"bmd", "M", "moment", "Bending-Moment Diagram",
+         "Bending-moment diagram drawn on the members."},
     };
     for (const Row& row : ROWS) {
         std::optional<std::pair<int, double>> best;
         for (const auto& m : ctx.model.members()) {
             const auto& f = fields_of(ctx, m.id());
-            const Piecewise& field =
-                row.field[0] == 'N' ? f.N : (row.field[0] == 'V' ? f.V : f.M);
+            const Piecewise& field = row.field[0] == 'N' ? f.N : (row.field[0] == 'V' ? f.V : f.M);
             std::optional<double> own;
             for (const auto& p : field.extrema()) {
                 if (!own || std::abs(p.second) > std::abs(*own)) own = p.second;
@@ -669,9 +673,8 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                            " in member " + ctx.labels.m(best->first) +
                            ". Each diagram is drawn perpendicular to its own member.";
         step.figure = ctx.fig(row.key, diagram_figure_scene(ctx, row.field, row.kind), row.caption);
-        out.push_back(schema::Section{row.key,
-                                      heading(start + static_cast<int>(out.size()), row.title),
-                                      {std::move(step)}});
+        out.push_back(schema::Section{
+            row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
         ctx.gates.insert_or_assign(row.key, true);
     }
     out.push_back(displacement_section(ctx, start + 4));
@@ -681,10 +684,11 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
 // ---------------------------------------------------------------------------
 // Truss sections
 
-std::vector<schema::Section> beam_column_sections(builder::Ctx& ctx, int start,
-                                                  const solver::truss_member_loads::TransferInfo& info) {
+std::vector<schema::Section> beam_column_sections(
+    builder::Ctx& ctx, int start, const solver::truss_member_loads::TransferInfo& info) {
     std::vector<schema::Section> out;
-    schema::Section first{"beam_columns", heading(start, "Shear and Bending in Loaded Members"), {}};
+    schema::Section first{
+        "beam_columns", heading(start, "Shear and Bending in Loaded Members"), {}};
     {
         schema::Step intro;
         intro.title = "Pin-ended beam-columns";
@@ -711,8 +715,9 @@ std::vector<schema::Section> beam_column_sections(builder::Ctx& ctx, int start,
                                                  KN_TEX + "\\quad (" + num(br[k]) +
                                                  " \\leq x' \\leq " + num(br[k + 1]) + ")",
                                              "result"));
-            step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX, "result"));
+            step.equations.push_back(
+                line_eq("M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX,
+                        "result"));
         }
         std::optional<post::polynomial::Point> mpk;
         for (const auto& p : f.M.extrema()) {
@@ -723,9 +728,10 @@ std::vector<schema::Section> beam_column_sections(builder::Ctx& ctx, int start,
         const post::polynomial::Point peak = mpk.value_or(post::polynomial::Point{0.0, 0.0});
         step.title = "Member " + name;
         step.explanation = "Member " + name + " has length " + qt(L, "length") +
-                           ". The largest bending moment is " + qt(std::abs(peak.second), "moment") +
-                           " at x\u2032 = " + qt(peak.first, "length") + ", and the largest shear is " +
-                           qt(vpk, "force") + ".";
+                           ". The largest bending moment is " +
+                           qt(std::abs(peak.second), "moment") +
+                           " at x\u2032 = " + qt(peak.first, "length") +
+                           ", and the largest shear is " + qt(vpk, "force") + ".";
         step.table = end_table(ctx, m, f, true, "End forces of member " + name + " (local axes).");
         step.answer = "M_{max," + name + "} = " + q(std::abs(peak.second), "moment");
         first.steps.push_back(std::move(step));
@@ -747,12 +753,12 @@ std::vector<schema::Section> beam_column_sections(builder::Ctx& ctx, int start,
     for (const Row& row : ROWS) {
         schema::Step step;
         step.title = row.title;
-        step.explanation = "Only the members that carry load between their joints have shear and bending.";
+        step.explanation =
+            "Only the members that carry load between their joints have shear and bending.";
         step.figure =
             ctx.fig(row.key, diagram_figure_scene(ctx, row.quantity, row.kind), row.caption);
-        out.push_back(schema::Section{row.key,
-                                      heading(start + static_cast<int>(out.size()), row.title),
-                                      {std::move(step)}});
+        out.push_back(schema::Section{
+            row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
         ctx.gates.insert_or_assign(row.key, true);
     }
     ctx.gates.insert_or_assign("beam_columns", true);
@@ -777,12 +783,14 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         rows.push_back(std::move(row));
         axial.insert_or_assign(ctx.labels.m(m.id()), Value(N));
     }
-    std::vector<std::string> columns = {"Member", "Force (" + KN_TXT + ")", "State", "Stress (MPa)"};
+    std::vector<std::string> columns = {"Member", "Force (" + KN_TXT + ")", "State",
+                                        "Stress (MPa)"};
     if (info) columns.push_back("Analysed as");
     schema::Step summary;
     summary.title = "Member forces";
     summary.explanation =
-        "A positive result (tension) pulls away from the joints; a negative result means the member "
+        "A positive result (tension) pulls away from the joints; a negative result means the "
+        "member "
         "is in compression.";
     if (!bc.empty()) {
         summary.explanation +=
@@ -799,15 +807,16 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     options.extra.insert_or_assign(std::string(scene_keys::AXIAL), Value(std::move(axial)));
     schema::Step diagram;
     diagram.title = "Member-force diagram";
-    diagram.figure = ctx.fig("member_force", ctx.scene(options),
-                             "Member-force diagram: tension blue, compression red, zero-force dashed.");
+    diagram.figure =
+        ctx.fig("member_force", ctx.scene(options),
+                "Member-force diagram: tension blue, compression red, zero-force dashed.");
     ctx.gates.insert_or_assign("member_force_diagram", true);
 
     std::vector<schema::Section> out;
-    out.push_back(schema::Section{"tc", heading(start, "Tension / Compression Summary"),
-                                  {std::move(summary)}});
-    out.push_back(schema::Section{"member_force", heading(start + 1, "Member-Force Diagram"),
-                                  {std::move(diagram)}});
+    out.push_back(schema::Section{
+        "tc", heading(start, "Tension / Compression Summary"), {std::move(summary)}});
+    out.push_back(schema::Section{
+        "member_force", heading(start + 1, "Member-Force Diagram"), {std::move(diagram)}});
     if (info && !info->beam_columns.empty()) {
         for (auto& s : beam_column_sections(ctx, start + 2, *info)) out.push_back(std::move(s));
     }
@@ -831,8 +840,8 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
             "Each member is modeled as a two-force member. Therefore, under ideal truss "
             "assumptions, the members resist axial force only. Shear force and bending moment are "
             "not member actions in the ideal truss model. Tension is taken as positive.";
-        return schema::Section{"truss_behaviour",
-                               "STEP 2 \u2014 Ideal Truss Member Behaviour", {std::move(step)}};
+        return schema::Section{
+            "truss_behaviour", "STEP 2 \u2014 Ideal Truss Member Behaviour", {std::move(step)}};
     }
     std::vector<std::string> beam, axial_loaded, plain_members;
     for (const int id : info->beam_columns) beam.push_back(ctx.labels.m(id));
@@ -845,11 +854,12 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
         "resists axial force only, with no shear or bending. ";
     if (!beam.empty()) {
         const bool many = beam.size() > 1;
-        text += std::string("Member") + (many ? "s" : "") + " " + join(beam, ", ") + " also carr" +
-                (many ? "y" : "ies") +
-                " load between the joints. A pin-ended member is not an axial-only bar under such a "
-                "load: it is a beam-column whose end moments are zero, but which keeps its bending "
-                "stiffness and develops shear and bending moment along its span. ";
+        text +=
+            std::string("Member") + (many ? "s" : "") + " " + join(beam, ", ") + " also carr" +
+            (many ? "y" : "ies") +
+            " load between the joints. A pin-ended member is not an axial-only bar under such a "
+            "load: it is a beam-column whose end moments are zero, but which keeps its bending "
+            "stiffness and develops shear and bending moment along its span. ";
     }
     if (!axial_loaded.empty()) {
         text += "The load on member " + join(axial_loaded, ", ") +
@@ -864,12 +874,13 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
     std::vector<std::vector<std::string>> jrows;
     for (const auto& [id, t] : loaded) {
         for (const auto& [node, load] : t->joint_loads) {
-            jrows.push_back({ctx.labels.m(id), ctx.labels.n(node), plain(load.first),
-                             plain(load.second)});
+            jrows.push_back(
+                {ctx.labels.m(id), ctx.labels.n(node), plain(load.first), plain(load.second)});
         }
     }
     std::vector<std::vector<std::string>> trows;
-    for (const auto& n : beam) trows.push_back({n, "Pin-ended beam-column (axial + shear + bending)"});
+    for (const auto& n : beam)
+        trows.push_back({n, "Pin-ended beam-column (axial + shear + bending)"});
     for (const auto& n : axial_loaded) trows.push_back({n, "Axial-only (load along its axis)"});
     for (const auto& n : plain_members) trows.push_back({n, "Axial-only truss member"});
 
@@ -882,13 +893,15 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
     loads.explanation =
         "With the joints held, each loaded member acts as a simply supported beam; condensing its "
         "two released end rotations gives its end reactions exactly. Their reversals act on the "
-        "joints, and the truss is then solved under joint loads only. The member keeps its own span "
+        "joints, and the truss is then solved under joint loads only. The member keeps its own "
+        "span "
         "action, which is added back to its truss force afterwards. No load is approximated and no "
         "joint is made rigid.";
-    loads.table = make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "F_y (" + KN_TXT + ")"},
-                             jrows,
-                             "Joint loads from the loads between joints (global axes; + right, + up).");
-    return schema::Section{"truss_behaviour", "STEP 2 \u2014 Truss Members and Loads Between Joints",
+    loads.table =
+        make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "F_y (" + KN_TXT + ")"}, jrows,
+                   "Joint loads from the loads between joints (global axes; + right, + up).");
+    return schema::Section{"truss_behaviour",
+                           "STEP 2 \u2014 Truss Members and Loads Between Joints",
                            {std::move(types), std::move(loads)}};
 }
 

@@ -15,9 +15,8 @@
 
 #include "core/value.hpp"
 #include "post/polynomial.hpp"
-#include "solver/deflection/beam_line.hpp"
-
 #include "solution/schema.hpp"
+#include "solver/deflection/beam_line.hpp"
 
 namespace solution::builder {
 struct Ctx;

@@ -112,7 +112,8 @@ schema::Section verification_section(builder::Ctx& ctx, int number) {
         std::vector<std::size_t> order(supports.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return -ctx.model.node(supports[a].node()).x() < -ctx.model.node(supports[b].node()).x();
+            return -ctx.model.node(supports[a].node()).x() <
+                   -ctx.model.node(supports[b].node()).x();
         });
         point = supports[order.front()].node();
     } else {
@@ -180,7 +181,8 @@ namespace detail {
 
 std::string defl_text(const builder::Ctx& ctx, double value, std::string_view sym) {
     if (symbolic(ctx)) {
-        const std::string unit_n = ctx.truss() ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}";
+        const std::string unit_n =
+            ctx.truss() ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}";
         const std::string den = ctx.truss() ? "AE" : "EI";
         return std::string(sym) + " = \\frac{" + num(std::abs(value)) + "\\ " + unit_n + "}{" +
                den + "}";
@@ -279,8 +281,8 @@ namespace detail {
 
 std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const FieldOf& field_of,
                                                   std::optional<std::string_view> kind,
-                                                  const std::string& plus,
-                                                  const std::string& minus, int d) {
+                                                  const std::string& plus, const std::string& minus,
+                                                  int d) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& m : ctx.model.members()) {
         if (!ctx.result.fields.contains(m.id())) continue;
@@ -388,9 +390,8 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
             rows.push_back({ctx.labels.m(m.id()), val(std::abs(N), "force"),
                             N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero force")});
         }
-        tables.push_back(table("Member forces",
-                               {"Member", "Force (" + unit_text("force") + ")", "State"}, rows,
-                               ""));
+        tables.push_back(table(
+            "Member forces", {"Member", "Force (" + unit_text("force") + ")", "State"}, rows, ""));
     } else {
         const auto add = [&](const std::string& title, const FieldOf& field_of,
                              std::optional<std::string_view> kind, int d, const std::string& plus,
@@ -401,13 +402,14 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
             const std::string bare = title.substr(0, title.find(" ("));
             const std::string value_head =
                 !header.empty() ? header : bare + " (" + (kind ? unit_text(*kind) : "") + ")";
-            tables.push_back(
-                table(title, {"Member", "Location", "x (" + length_u + ")", value_head}, rows,
-                      caption));
+            tables.push_back(table(
+                title, {"Member", "Location", "x (" + length_u + ")", value_head}, rows, caption));
         };
         const std::string MINUS = "Max \u2212";
-        add("Shear", [](const MemberFields& f) { return &f.V; }, "force", 2, "Max +", MINUS, CAP);
-        add("Moment", [](const MemberFields& f) { return &f.M; }, "moment", 2, "Max +", MINUS,
+        add(
+            "Shear", [](const MemberFields& f) { return &f.V; }, "force", 2, "Max +", MINUS, CAP);
+        add(
+            "Moment", [](const MemberFields& f) { return &f.M; }, "moment", 2, "Max +", MINUS,
             CAP + " Positive moment causes sagging.");
         bool axial = false;
         bool every_v = true;
@@ -416,7 +418,8 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
             if (!f.v.has_value()) every_v = false;
         }
         if (axial) {
-            add("Axial force", [](const MemberFields& f) { return &f.N; }, "force", 2,
+            add(
+                "Axial force", [](const MemberFields& f) { return &f.N; }, "force", 2,
                 "Max tension", "Max compression", CAP + " Tension positive.");
         }
         if (every_v) {
@@ -437,8 +440,8 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
     int k = 0;
     for (Value::Map& t : tables) {
         ++k;
-        t.insert_or_assign("title",
-                           Value("Table " + core::num::integer(k) + ": " + t.at("title").as_text()));
+        t.insert_or_assign(
+            "title", Value("Table " + core::num::integer(k) + ": " + t.at("title").as_text()));
         t.insert_or_assign("width_frac", Value(0.7));
         out.emplace_back(std::move(t));
     }

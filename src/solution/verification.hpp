@@ -52,10 +52,9 @@ std::string defl_text(const builder::Ctx& ctx, double value, std::string_view sy
 // (its two ends, midspan, the largest and the most negative value).
 std::vector<std::vector<std::string>> member_rows(
     const builder::Ctx& ctx,
-    const std::function<const post::polynomial::Piecewise*(const post::member_fields::MemberFields&)>&
-        field_of,
-    std::optional<std::string_view> kind, const std::string& plus, const std::string& minus,
-    int d);
+    const std::function<
+        const post::polynomial::Piecewise*(const post::member_fields::MemberFields&)>& field_of,
+    std::optional<std::string_view> kind, const std::string& plus, const std::string& minus, int d);
 
 }  // namespace detail
 

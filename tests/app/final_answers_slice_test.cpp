@@ -69,8 +69,9 @@ const solution::schema::Section& section(const SolutionDocument& doc, const std:
 // Every gate of a beam's solution but the deflection, which belongs to the
 // deflection methods.
 const std::vector<std::string> BEAM_GATES = {
-    "structural_diagram", "fbd", "reactions", "regions", "shear_equations", "moment_equations",
-    "sfd", "bmd", "deformed_shape", "verification", "final_answers"};
+    "structural_diagram", "fbd", "reactions", "regions",        "shear_equations",
+    "moment_equations",   "sfd", "bmd",       "deformed_shape", "verification",
+    "final_answers"};
 
 void expect_balanced(const SolutionDocument& doc) {
     const auto& v = section(doc, "verification");
@@ -85,13 +86,13 @@ void expect_balanced(const SolutionDocument& doc) {
 TEST(FinalAnswersSlice, SimpleBeamPointLoadAtMidspan) {
     // R = P/2 = 10 kN; M_max = PL/4 = 30 kN·m at 3 m; |V| = 10 kN.
     const StructuralModel m({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
-                            {Support(1, "pin"), Support(2, "roller")}, {}, {point(1, 1, 3.0, 20.0)});
+                            {Support(1, "pin"), Support(2, "roller")}, {},
+                            {point(1, 1, 3.0, 20.0)});
     const Solved s = solve(m, "classical_equilibrium");
     ASSERT_TRUE(s.doc);
     EXPECT_EQ(s.doc->final_answers,
               (std::vector<std::string>{"A_x = 0" + KN, "A_y = 10.00" + KN, "B_y = 10.00" + KN,
-                                        "M_{max}^{+} = 30.00" + KNM +
-                                            "\\ \\mathrm{(member\\ AB)}",
+                                        "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{(member\\ AB)}",
                                         "|V|_{max} = 10.00" + KN}));
     expect_balanced(*s.doc);
     expect_gates(*s.doc, BEAM_GATES);
@@ -106,12 +107,10 @@ TEST(FinalAnswersSlice, SimpleBeamPointLoadAtMidspan) {
     EXPECT_EQ(regions.steps[2].equations[1].latex, "V(x) = 10.00 - 20.00");
     EXPECT_EQ(regions.steps[2].equations[2].latex, "V(x) = -10.00\\ \\mathrm{kN}");
     EXPECT_EQ(regions.steps[2].equations[4].latex, "M(x) = 10.00x - 20.00(x - 3.00)");
-    EXPECT_EQ(regions.steps[2].equations[5].latex,
-              "M(x) = 60.00 - 10.00x\\ \\mathrm{kN \\cdot m}");
+    EXPECT_EQ(regions.steps[2].equations[5].latex, "M(x) = 60.00 - 10.00x\\ \\mathrm{kN \\cdot m}");
     const auto& sfd = section(*s.doc, "sfd");
     EXPECT_EQ(sfd.steps[1].title, "Shear changes sign at x = 3.00 m");
-    EXPECT_EQ(sfd.steps.back().explanation,
-              "The maximum shear magnitude is 10.00 kN at x = 0 m.");
+    EXPECT_EQ(sfd.steps.back().explanation, "The maximum shear magnitude is 10.00 kN at x = 0 m.");
     const auto& bmd = section(*s.doc, "bmd");
     EXPECT_EQ(bmd.steps[1].equations.at(0).latex,
               "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");
@@ -153,8 +152,7 @@ TEST(FinalAnswersSlice, SimpleBeamUniformLoad) {
     ASSERT_TRUE(s.doc);
     EXPECT_EQ(s.doc->final_answers,
               (std::vector<std::string>{"A_x = 0" + KN, "A_y = 30.00" + KN, "B_y = 30.00" + KN,
-                                        "M_{max}^{+} = 45.00" + KNM +
-                                            "\\ \\mathrm{(member\\ AB)}",
+                                        "M_{max}^{+} = 45.00" + KNM + "\\ \\mathrm{(member\\ AB)}",
                                         "|V|_{max} = 30.00" + KN}));
     expect_balanced(*s.doc);
 }
@@ -170,10 +168,8 @@ TEST(FinalAnswersSlice, OverhangingBeam) {
     ASSERT_TRUE(s.doc);
     EXPECT_EQ(s.doc->final_answers,
               (std::vector<std::string>{"A_x = 0" + KN, "A_y = 26.67" + KN, "B_y = 53.33" + KN,
-                                        "M_{max}^{+} = 35.56" + KNM +
-                                            "\\ \\mathrm{(member\\ AB)}",
-                                        "M_{max}^{-} = -20.00" + KNM +
-                                            "\\ \\mathrm{(member\\ AB)}",
+                                        "M_{max}^{+} = 35.56" + KNM + "\\ \\mathrm{(member\\ AB)}",
+                                        "M_{max}^{-} = -20.00" + KNM + "\\ \\mathrm{(member\\ AB)}",
                                         "|V|_{max} = 33.33" + KN}));
     expect_balanced(*s.doc);
     expect_gates(*s.doc, BEAM_GATES);
@@ -195,8 +191,7 @@ TEST(FinalAnswersSlice, CantileverTipLoad) {
     ASSERT_TRUE(s.doc);
     EXPECT_EQ(s.doc->final_answers,
               (std::vector<std::string>{"A_x = 0" + KN, "A_y = 10.00" + KN, "M_{A} = 30.00" + KNM,
-                                        "M_{max}^{-} = -30.00" + KNM +
-                                            "\\ \\mathrm{(member\\ AB)}",
+                                        "M_{max}^{-} = -30.00" + KNM + "\\ \\mathrm{(member\\ AB)}",
                                         "|V|_{max} = 10.00" + KN}));
     expect_balanced(*s.doc);
     const auto& reactions = s.doc->final_tables.at(0).get("rows");
@@ -208,12 +203,12 @@ TEST(FinalAnswersSlice, CantileverTipLoad) {
 TEST(FinalAnswersSlice, ThreeFourFiveTruss) {
     // Joint C: 2·(3/5)·F = 10 → F_AC = F_BC = 8.33 C; joint A: F_AB = 8.33·4/5
     // = 6.67 T.
-    const StructuralModel m(
-        {Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3)},
-        {Member(1, 1, 2, "truss", false, false, E, 0.01, I),
-         Member(2, 1, 3, "truss", false, false, E, 0.01, I),
-         Member(3, 2, 3, "truss", false, false, E, 0.01, I)},
-        {Support(1, "pin"), Support(2, "roller")}, {NodalLoad(1, 3, 0.0, -10.0)}, {});
+    const StructuralModel m({Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3)},
+                            {Member(1, 1, 2, "truss", false, false, E, 0.01, I),
+                             Member(2, 1, 3, "truss", false, false, E, 0.01, I),
+                             Member(3, 2, 3, "truss", false, false, E, 0.01, I)},
+                            {Support(1, "pin"), Support(2, "roller")},
+                            {NodalLoad(1, 3, 0.0, -10.0)}, {});
     const Solved s = solve(m, "direct_stiffness");
     ASSERT_TRUE(s.doc);
     const auto& a = s.doc->final_answers;

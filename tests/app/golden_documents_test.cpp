@@ -44,7 +44,8 @@ void cells(std::ostringstream& out, const core::Value& list) {
 }
 
 void table(std::ostringstream& out, const core::Value& t, const std::string& indent) {
-    if (const core::Value* title = t.find("title")) out << indent << "TABLE " << title->as_text() << "\n";
+    if (const core::Value* title = t.find("title"))
+        out << indent << "TABLE " << title->as_text() << "\n";
     out << indent << "COLUMNS";
     cells(out, t.get("columns"));
     for (const auto& r : t.get("rows").as_list()) {
@@ -67,11 +68,13 @@ std::string dump(const solution::schema::SolutionDocument& doc) {
                 if (e.number) out << " (" << core::num::integer(*e.number) << ")";
                 out << ": " << e.latex << "\n";
             }
-            if (st.figure) out << "   FIGURE " << st.figure->kind << ": " << st.figure->caption << "\n";
+            if (st.figure)
+                out << "   FIGURE " << st.figure->kind << ": " << st.figure->caption << "\n";
             if (st.table) table(out, *st.table, "   ");
             if (st.answer) out << "   ANSWER " << *st.answer << "\n";
             if (st.note) out << "   NOTE " << *st.note << "\n";
-            for (const auto& c : st.checks) out << "   CHECK " << c.statement << (c.ok ? " (ok)" : " (failed)") << "\n";
+            for (const auto& c : st.checks)
+                out << "   CHECK " << c.statement << (c.ok ? " (ok)" : " (failed)") << "\n";
             if (st.modes != solution::schema::ALL_MODES) {
                 out << "   MODES";
                 for (const auto& m : st.modes.names()) out << " " << m;
@@ -119,8 +122,8 @@ TEST(GoldenDocuments, OverhangingBeamByClassicalEquilibrium) {
     // Pin at 0, roller at 6, 10 kN/m over 0–8 m: A_y = 26.67, B_y = 53.33.
     check("overhanging_beam",
           StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 8, 0)},
-                          {steel(1, 1, 2), steel(2, 2, 3)}, {Support(1, "pin"), Support(2, "roller")},
-                          {},
+                          {steel(1, 1, 2), steel(2, 2, 3)},
+                          {Support(1, "pin"), Support(2, "roller")}, {},
                           {MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0),
                            MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 10.0, 10.0)}),
           "classical_equilibrium");
@@ -145,10 +148,10 @@ TEST(GoldenDocuments, PortalFrameByDirectStiffness) {
 
 TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) {
     check("truss_3_4_5",
-          StructuralModel({Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3)},
-                          {steel(1, 1, 2, "truss"), steel(2, 1, 3, "truss"), steel(3, 2, 3, "truss")},
-                          {Support(1, "pin"), Support(2, "roller")}, {NodalLoad(1, 3, 0.0, -10.0)},
-                          {}),
+          StructuralModel(
+              {Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3)},
+              {steel(1, 1, 2, "truss"), steel(2, 1, 3, "truss"), steel(3, 2, 3, "truss")},
+              {Support(1, "pin"), Support(2, "roller")}, {NodalLoad(1, 3, 0.0, -10.0)}, {}),
           "direct_stiffness");
 }
 

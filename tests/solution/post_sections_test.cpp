@@ -122,9 +122,9 @@ TEST(RegionText, SourceNamesAndCauses) {
 TEST(BeamSections, UsDisplayKeepsInternalUnitsBesideUnconvertedNumbers) {
     // 6 m beam, 10 kN/m: V = 30 − 10x kN.  In the US system the polynomial
     // stays in kN and m and says so; the converting formatters give ft, kip.
-    const ms::StructuralModel model({{1, 0.0, 0.0}, {3, 6.0, 0.0}},
-                                    {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}}, {},
-                                    {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+    const ms::StructuralModel model(
+        {{1, 0.0, 0.0}, {3, 6.0, 0.0}}, {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}},
+        {}, {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
     AnalysisResult r;
     r.reactions = {{1, "Ry", 30.0, {}}, {3, "Rn", 30.0, 90.0}};
     post::member_fields::EndForceMap ends;
@@ -148,8 +148,9 @@ TEST(BeamSections, UsDisplayKeepsInternalUnitsBesideUnconvertedNumbers) {
     // Zero shear at 3 m: the title in metres, the maximum moment converted
     // (45 kN·m = 33.19 kip·ft at 9.84 ft).
     EXPECT_EQ(list[1].steps[1].title, "Zero shear at x = 3.00 m");
-    EXPECT_EQ(list[2].steps[1].equations[0].latex,
-              "M_{max}^{+} = 33.19\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{at}\\ x = 9.84\\ \\mathrm{ft}");
+    EXPECT_EQ(
+        list[2].steps[1].equations[0].latex,
+        "M_{max}^{+} = 33.19\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{at}\\ x = 9.84\\ \\mathrm{ft}");
     EXPECT_EQ(f.ctx.fig_no, 2);  // the two diagrams
 }
 
@@ -170,7 +171,8 @@ TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
         EXPECT_EQ(list[0].heading, "STEP 5 \u2014 Tension / Compression Summary");
         EXPECT_EQ(list[1].heading, "STEP 6 \u2014 Member-Force Diagram");
         const core::Value& t = *list[0].steps[0].table;
-        EXPECT_EQ(columns(t), (std::vector<std::string>{"Member", "Force (kN)", "State", "Stress (MPa)"}));
+        EXPECT_EQ(columns(t),
+                  (std::vector<std::string>{"Member", "Force (kN)", "State", "Stress (MPa)"}));
         // 100 kN over 0.001 m²: 100 MPa.
         EXPECT_EQ(row(t, 0), (std::vector<std::string>{"AB", "100.00", "Tension", "100.00"}));
         EXPECT_EQ(row(t, 1), (std::vector<std::string>{"AC", "0", "Zero-force", "\u2014"}));
@@ -196,9 +198,9 @@ TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
     ends.insert_or_assign("N_i", 0.0);
     ends.insert_or_assign("V_i", 4.0);
     ends.insert_or_assign("M_i", 0.0);
-    const ms::StructuralModel loaded = *truss.replace(ms::ModelChanges{
-        .member_loads = std::vector<ms::MemberLoad>{
-            ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 1.0, 1.0)}});
+    const ms::StructuralModel loaded =
+        *truss.replace(ms::ModelChanges{.member_loads = std::vector<ms::MemberLoad>{ms::MemberLoad(
+                                            1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 1.0, 1.0)}});
     r.fields.insert_or_assign(
         1, post::member_fields::build_fields(solver::loads::local_loads(loaded, 1), ends));
     for (int id : {2, 3}) {
@@ -220,17 +222,20 @@ TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
     EXPECT_EQ(row(*behaviour.steps[0].table, 2),
               (std::vector<std::string>{"AC", "Axial-only truss member"}));
     // Joint loads by ascending member id, not summed.
-    EXPECT_EQ(row(*behaviour.steps[1].table, 0), (std::vector<std::string>{"AB", "A", "0", "4.00"}));
-    EXPECT_EQ(row(*behaviour.steps[1].table, 2), (std::vector<std::string>{"BC", "B", "-1.00", "0.50"}));
+    EXPECT_EQ(row(*behaviour.steps[1].table, 0),
+              (std::vector<std::string>{"AB", "A", "0", "4.00"}));
+    EXPECT_EQ(row(*behaviour.steps[1].table, 2),
+              (std::vector<std::string>{"BC", "B", "-1.00", "0.50"}));
 
     const auto list = ps::sections(f.ctx, 5);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[2].heading, "STEP 7 \u2014 Shear and Bending in Loaded Members");
     // 8 m under 1 kN/m: M_max = wL²/8 = 8 kN·m at 4 m, V = 4 kN at the ends.
     EXPECT_EQ(list[2].steps[1].answer, "M_{max,AB} = 8.00\\ \\mathrm{kN \\cdot m}");
-    EXPECT_EQ(list[2].steps[1].explanation,
-              "Member AB has length 8.00 m. The largest bending moment is 8.00 kN\u00B7m at x\u2032 "
-              "= 4.00 m, and the largest shear is 4.00 kN.");
+    EXPECT_EQ(
+        list[2].steps[1].explanation,
+        "Member AB has length 8.00 m. The largest bending moment is 8.00 kN\u00B7m at x\u2032 "
+        "= 4.00 m, and the largest shear is 4.00 kN.");
     EXPECT_EQ(columns(*list[0].steps[0].table).back(), "Analysed as");
     EXPECT_EQ(row(*list[0].steps[0].table, 0).back(), "Beam-column (pinned ends)");
     EXPECT_TRUE(f.ctx.gates.at("beam_columns"));
@@ -240,10 +245,10 @@ TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
 TEST(FrameSections, MembersDiagramsAndDrift) {
     // Portal: columns 1→2 (up) and 3→4 (down), beam 2→3; end actions chosen
     // by hand so that each field is constant or linear.
-    const ms::StructuralModel frame({{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 6.0, 4.0}, {4, 6.0, 0.0}},
-                                    {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true),
-                                     ms::Member(3, 3, 4)},
-                                    {{1, "fixed"}, {4, "fixed"}});
+    const ms::StructuralModel frame(
+        {{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 6.0, 4.0}, {4, 6.0, 0.0}},
+        {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true), ms::Member(3, 3, 4)},
+        {{1, "fixed"}, {4, "fixed"}});
     AnalysisResult r;
     const auto fields = [](int id, double L, double N, double V) {
         return post::member_fields::MemberFields{id, L, Piecewise({0.0, L}, {Poly::of(N)}),
@@ -263,8 +268,7 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     const auto& col = list[0].steps[1];
     EXPECT_EQ(col.title, "Member AC");
     EXPECT_NE(col.explanation.find("inclined at 90.0\u00B0"), std::string::npos) << col.explanation;
-    EXPECT_EQ(col.equations[0].latex,
-              "N(x') = -5.00\\ \\mathrm{kN}\\quad (0 \\leq x' \\leq 4.00)");
+    EXPECT_EQ(col.equations[0].latex, "N(x') = -5.00\\ \\mathrm{kN}\\quad (0 \\leq x' \\leq 4.00)");
     EXPECT_EQ(col.equations[2].latex, "M(x') = 2.00x'\\ \\mathrm{kN \\cdot m}");
     EXPECT_EQ(row(*col.table, 1), (std::vector<std::string>{"C", "-5.00", "2.00", "8.00"}));
     EXPECT_EQ(list[0].steps[2].equations[0].latex, "M = 0\\ \\mathrm{at\\ the\\ hinge}");
@@ -287,9 +291,9 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
 }
 
 TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
-    const ms::StructuralModel frame({{1, 0.0, 0.0}, {2, 0.0, 3.0}, {3, 0.0, 6.0000004}, {4, 0.0, 6.0}},
-                                    {ms::Member(1, 1, 2), ms::Member(2, 2, 3), ms::Member(3, 2, 4)},
-                                    {{1, "fixed"}});
+    const ms::StructuralModel frame(
+        {{1, 0.0, 0.0}, {2, 0.0, 3.0}, {3, 0.0, 6.0000004}, {4, 0.0, 6.0}},
+        {ms::Member(1, 1, 2), ms::Member(2, 2, 3), ms::Member(3, 2, 4)}, {{1, "fixed"}});
     AnalysisResult r;
     r.displacements = solver::result::Displacements{};
     r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.0});
@@ -311,7 +315,8 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     ASSERT_EQ(s.steps.size(), 1u);
     EXPECT_EQ(columns(*s.steps[0].table),
               (std::vector<std::string>{"Joint", "u\u2093 (m)", "u_y (m)", "\u03B8 (rad)"}));
-    EXPECT_EQ(row(*s.steps[0].table, 1), (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
+    EXPECT_EQ(row(*s.steps[0].table, 1),
+              (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
     EXPECT_TRUE(s.steps[0].explanation.ends_with(
         " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
 }

@@ -123,7 +123,8 @@ TEST(Verification, CrossCheckStepIsForInstructorsOnly) {
 
     r.crosscheck->max_difference = 0.0;
     Fixture g(ss_beam(), "beam", r);
-    const std::string zero = solution::verification::verification_section(g.ctx, 1).steps[3].explanation;
+    const std::string zero =
+        solution::verification::verification_section(g.ctx, 1).steps[3].explanation;
     EXPECT_TRUE(zero.ends_with("end forces: 0.")) << zero;
 }
 
@@ -150,15 +151,17 @@ TEST(FinalAnswers, TypedDeflectionRecordAndItsSymbolicForm) {
     {
         Fixture f(ss_beam(), "beam", r);
         const auto a = solution::verification::final_answers(f.ctx);
-        EXPECT_EQ(a.back(), "\\delta_{max} = 5.625\\ \\mathrm{mm}\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");
+        EXPECT_EQ(a.back(),
+                  "\\delta_{max} = 5.625\\ \\mathrm{mm}\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");
     }
     r.deflection->symbolic = true;
     r.deflection->max = ReportPoint{3.0, -90.0};  // PL³/48 = 90 kN·m³ over EI
     {
         Fixture f(ss_beam(), "beam", r);
-        EXPECT_EQ(solution::verification::final_answers(f.ctx).back(),
-                  "\\delta_{max} = \\frac{90.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{at}\\ x "
-                  "= 3.00\\ \\mathrm{m}");
+        EXPECT_EQ(
+            solution::verification::final_answers(f.ctx).back(),
+            "\\delta_{max} = \\frac{90.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{at}\\ x "
+            "= 3.00\\ \\mathrm{m}");
     }
     // A unit-load record with only "max", a refusal and the displacement
     // method's record give no deflection line.
@@ -187,10 +190,10 @@ TEST(FinalAnswers, NeverThrowsWithoutFieldsAndConvertsToUsUnits) {
 }
 
 TEST(FinalAnswers, TrussForceStatesAndSymbolicUnitLoad) {
-    const ms::StructuralModel truss({{1, 0.0, 0.0}, {2, 8.0, 0.0}, {3, 4.0, 3.0}},
-                                    {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"),
-                                     ms::Member(3, 2, 3, "truss")},
-                                    {{1, "pin"}, {2, "roller", 90.0}});
+    const ms::StructuralModel truss(
+        {{1, 0.0, 0.0}, {2, 8.0, 0.0}, {3, 4.0, 3.0}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 2, 3, "truss")},
+        {{1, "pin"}, {2, "roller", 90.0}});
     AnalysisResult r;
     r.axial.insert_or_assign(1, 1e-9);   // zero force (bound is strict)
     r.axial.insert_or_assign(2, -12.5);  // member 3 absent: zero force
@@ -216,8 +219,11 @@ TEST(FinalAnswers, TrussForceStatesAndSymbolicUnitLoad) {
 
 TEST(FinalTables, ReactionDirectionsAndTheEiTable) {
     AnalysisResult r = ss_result();
-    r.reactions = {{1, "Rx", -1e-12, {}}, {1, "Ry", -25.0, {}}, {2, "Rn", -5.0, 30.0},
-                   {2, "Mz", 0.0, {}}, {1, "Mz", -40.0, {}}};
+    r.reactions = {{1, "Rx", -1e-12, {}},
+                   {1, "Ry", -25.0, {}},
+                   {2, "Rn", -5.0, 30.0},
+                   {2, "Mz", 0.0, {}},
+                   {1, "Mz", -40.0, {}}};
     // Fields with a deflection everywhere, E and I not assigned.
     auto f1 = r.fields.at(1);
     f1.v = f1.M;
@@ -230,7 +236,8 @@ TEST(FinalTables, ReactionDirectionsAndTheEiTable) {
     EXPECT_EQ(row(t[0], 1), (std::vector<std::string>{"A", "Ay", "25.00", "kN", "downward"}));
     EXPECT_EQ(row(t[0], 2)[4], "at -150.0\u00B0 from the +x axis");
     EXPECT_EQ(row(t[0], 3)[4], "counter-clockwise");
-    EXPECT_EQ(row(t[0], 4), (std::vector<std::string>{"A", "MA", "40.00", "kN\u00B7m", "clockwise"}));
+    EXPECT_EQ(row(t[0], 4),
+              (std::vector<std::string>{"A", "MA", "40.00", "kN\u00B7m", "clockwise"}));
     EXPECT_EQ(t[3].get("title").as_text(), "Table 4: Deflection");
     EXPECT_EQ(t[3].get("columns").at(3).as_text(), "EI\u00B7v (kN\u00B7m\u00B3)");
     EXPECT_EQ(row(t[3], 1), (std::vector<std::string>{"", "Midspan", "3.00", "30.00"}));

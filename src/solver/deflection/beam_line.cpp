@@ -208,7 +208,8 @@ std::vector<Term> macaulay_terms(const model::structure::StructuralModel& model,
                 for (std::size_t k = 0; k < alpha.size(); ++k) {
                     if (std::abs(alpha[k]) > 1e-14) {
                         const double div = static_cast<double>((k + 1) * (k + 2));
-                        terms.push_back({sign * alpha[k] / div, start, static_cast<int>(k) + 2, src});
+                        terms.push_back(
+                            {sign * alpha[k] / div, start, static_cast<int>(k) + 2, src});
                     }
                 }
             }

@@ -53,22 +53,21 @@ struct Span {
 
 class BeamLine {
 public:
-    BeamLine(const model::structure::StructuralModel& model,
-             const result::AnalysisResult& result);
+    BeamLine(const model::structure::StructuralModel& model, const result::AnalysisResult& result);
 
     double c = 1.0;
     double s = 0.0;
-    std::vector<int> order;                 // joints along the axis
-    core::OrderedMap<int, double> X;        // joint id → axis coordinate, m
-    double length = 0.0;                    // m
-    core::OrderedMap<int, Span> member_span;  // in axis order of the members
-    post::polynomial::Piecewise M{{}, {}};    // kN·m, sagging positive
-    post::polynomial::Piecewise EI{{}, {}};   // kN·m², 1.0 without E and I
-    bool constant_EI = false;                 // exactly one distinct EI value
-    post::polynomial::Piecewise curv{{}, {}}; // M/EI, 1/m
-    std::vector<int> vsup;                    // joints with a vertical reaction
-    std::vector<int> fixed;                   // joints whose support holds rotation
-    std::vector<int> hinges;                  // internal hinges, along the axis
+    std::vector<int> order;                    // joints along the axis
+    core::OrderedMap<int, double> X;           // joint id → axis coordinate, m
+    double length = 0.0;                       // m
+    core::OrderedMap<int, Span> member_span;   // in axis order of the members
+    post::polynomial::Piecewise M{{}, {}};     // kN·m, sagging positive
+    post::polynomial::Piecewise EI{{}, {}};    // kN·m², 1.0 without E and I
+    bool constant_EI = false;                  // exactly one distinct EI value
+    post::polynomial::Piecewise curv{{}, {}};  // M/EI, 1/m
+    std::vector<int> vsup;                     // joints with a vertical reaction
+    std::vector<int> fixed;                    // joints whose support holds rotation
+    std::vector<int> hinges;                   // internal hinges, along the axis
 
     // The first joint of `order` within 1e-9 of x, or nullopt.
     std::optional<int> node_at(double x) const;

@@ -52,7 +52,7 @@ struct ReportPoint {
 // or "load" (a member load, id).
 struct TermSource {
     std::string kind;
-    int id = 0;                // joint id of a reaction, load id otherwise
+    int id = 0;               // joint id of a reaction, load id otherwise
     std::string component{};  // reactions only
     bool operator==(const TermSource&) const = default;
 };

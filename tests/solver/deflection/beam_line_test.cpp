@@ -88,7 +88,8 @@ TEST(MacaulayTerms, UniformLoadOnASimpleBeam) {
         {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
         {ms::MemberLoad(7, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
     AnalysisResult r;
-    r.reactions = {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", 30.0, std::nullopt}, {2, "Rn", 30.0, 90.0}};
+    r.reactions = {
+        {1, "Rx", 0.0, std::nullopt}, {1, "Ry", 30.0, std::nullopt}, {2, "Rn", 30.0, 90.0}};
     r.fields.insert_or_assign(1, moment_only(1, Piecewise::zero(6.0)));
     const BeamLine line(model, r);
     const std::vector<Term> terms = macaulay_terms(model, line, r);
