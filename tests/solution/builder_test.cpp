@@ -885,12 +885,14 @@ TEST(BuilderDocument, TrussGetsMemberBehaviourAsStepTwo) {
     EXPECT_EQ(doc.title, "Simple Truss " + EM + " Method of Joints");
     std::vector<std::string> keys;
     for (const Section& s : doc.sections) keys.push_back(s.key);
+    // The method's record is empty: its joint sections have nothing to show.
     EXPECT_EQ(keys, (std::vector<std::string>{"classification", "truss_behaviour", "fbd",
-                                              "reactions", "deformed", "verification"}));
+                                              "reactions", "zero_force", "joints", "deformed",
+                                              "verification"}));
     EXPECT_EQ(doc.sections[1].heading, "STEP 2 " + EM + " Ideal Truss Member Behaviour");
     EXPECT_EQ(doc.sections[2].heading, "STEP 3 " + EM + " Free-Body Diagram");
     EXPECT_EQ(doc.sections[3].heading, "STEP 4 " + EM + " Support Reactions");
-    EXPECT_EQ(doc.sections[5].heading, "STEP 6 " + EM + " Verification");
+    EXPECT_EQ(doc.sections[7].heading, "STEP 8 " + EM + " Verification");
     // A truss has no moment unknowns.
     EXPECT_EQ(doc.sections[3].steps[0].equations[0].latex, "\\mathrm{Unknowns:}\\ A_x, A_y, B_y");
     EXPECT_TRUE(doc.completeness.at("reactions"));

@@ -104,15 +104,23 @@ TEST(MethodSections, ClassicalEquilibriumHandsOffToTheReactionsSection) {
     }
 }
 
-TEST(MethodSections, DeterminateTrussMethodsOpenWithTheReactions) {
-    for (const char* code :
-         {"method_of_joints", "tension_coefficients", "equilibrium_matrix", "method_of_sections"}) {
-        Fixture f(code);
-        const auto list = msec::sections(*f.ctx, 5);
-        ASSERT_FALSE(list.empty()) << code;
-        EXPECT_EQ(list[0].key, "reactions") << code;
-        EXPECT_EQ(list[0].heading, "STEP 5 " + EM + " Support Reactions") << code;
-    }
+TEST(MethodSections, DeterminateTrussMethodsReachTheirBuilders) {
+    const auto builder_of = [](std::string_view code) {
+        for (const auto& e : msec::TABLE()) {
+            if (e.code == code) return e.builder;
+        }
+        return msec::Builder{nullptr};
+    };
+    EXPECT_EQ(builder_of("method_of_joints"), &msec::joints_sections);
+    EXPECT_EQ(builder_of("tension_coefficients"), &msec::tension_sections);
+    EXPECT_EQ(builder_of("equilibrium_matrix"), &msec::eqmatrix_sections);
+    EXPECT_EQ(builder_of("method_of_sections"), &msec::truss_cut_sections);
+    // An empty joints record still opens with the reactions.
+    Fixture f("method_of_joints");
+    const auto list = msec::sections(*f.ctx, 5);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].key, "reactions");
+    EXPECT_EQ(list[0].heading, "STEP 5 " + EM + " Support Reactions");
 }
 
 TEST(MethodSections, UnlistedCodesFailBeforeAnyBuilderRuns) {
