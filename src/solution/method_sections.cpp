@@ -36,6 +36,15 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
     throw core::KeyError("'" + code + "'");
 }
 
+core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows) {
+    const bool full = ctx.mode == "instructor" || ctx.mode == "developer";
+    if (full || rows.size() <= static_cast<std::size_t>(MAX_ROWS_STUDENT) + 2) return rows;
+    core::Value::List out(rows.begin(), rows.begin() + MAX_ROWS_STUDENT);
+    out.emplace_back(core::Value::List(rows.front().size(), core::Value("\u2026")));
+    out.push_back(rows.back());
+    return out;
+}
+
 std::vector<schema::Section> equilibrium_sections(builder::Ctx& ctx, int start) {
     return {builder::reactions_by_equilibrium(ctx, start)};
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/value.hpp"
 #include "solution/schema.hpp"
 
 namespace solution::builder {
@@ -26,6 +27,17 @@ struct Ctx;
 namespace solution::method_sections {
 
 using Builder = std::vector<schema::Section> (*)(builder::Ctx& ctx, int start);
+
+// Long tables of the derivation sections keep at most this many leading
+// rows outside the instructor and developer modes.
+inline constexpr int MAX_ROWS_STUDENT = 6;
+
+// The rows of a long table as the audience mode shows them: unchanged in
+// the "instructor" and "developer" modes and whenever there are at most
+// MAX_ROWS_STUDENT + 2 rows; otherwise the first MAX_ROWS_STUDENT rows, one
+// row with "…" in each column (as many as the first row has) and the last
+// row.
+core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows);
 
 // The dispatch table: primary-method code -> section builder, in order.
 struct Entry {

@@ -123,6 +123,27 @@ TEST(MethodSections, DeterminateTrussMethodsReachTheirBuilders) {
     EXPECT_EQ(list[0].heading, "STEP 5 " + EM + " Support Reactions");
 }
 
+TEST(MethodSections, LongTablesAreShortenedForStudents) {
+    const auto table = [](int n) {
+        core::Value::List rows;
+        for (int k = 1; k <= n; ++k) rows.emplace_back(core::Value::List{k, "x"});
+        return rows;
+    };
+    Fixture student("classical_equilibrium", "student");
+    EXPECT_EQ(msec::_rows_limit(*student.ctx, table(8)), table(8));
+    const core::Value::List nine = msec::_rows_limit(*student.ctx, table(9));
+    ASSERT_EQ(nine.size(), 8u);
+    EXPECT_EQ(core::Value(nine).repr(),
+              "[[1, 'x'], [2, 'x'], [3, 'x'], [4, 'x'], [5, 'x'], [6, 'x'], "
+              "['\u2026', '\u2026'], [9, 'x']]");
+    Fixture compact("classical_equilibrium", "compact");
+    EXPECT_EQ(msec::_rows_limit(*compact.ctx, table(12)).size(), 8u);
+    for (const char* mode : {"instructor", "developer"}) {
+        Fixture f("classical_equilibrium", mode);
+        EXPECT_EQ(msec::_rows_limit(*f.ctx, table(12)), table(12)) << mode;
+    }
+}
+
 TEST(MethodSections, UnlistedCodesFailBeforeAnyBuilderRuns) {
     for (const char* code : {"", "cable_analysis", "beam_sections", "double_integration",
                              "Classical_Equilibrium"}) {
