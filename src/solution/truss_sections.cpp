@@ -32,8 +32,8 @@ std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic) {
         const Term& t = terms[k];
         const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
         const std::string coef = unit ? std::string() : num(std::abs(t.coef), 3);
-        const std::string body = t.value && !symbolic ? coef + "(" + num(*t.value) + ")"
-                                                      : coef + t.symbol;
+        const std::string body =
+            t.value && !symbolic ? coef + "(" + num(*t.value) + ")" : coef + t.symbol;
         const bool negative = t.coef < 0.0;
         if (k == 0) {
             out += (negative ? "-" : "") + body;
@@ -59,7 +59,8 @@ std::vector<Equation> balance(const std::vector<Term>& terms, double ext) {
         (t.value ? any_known : any_unknown) = true;
     }
     std::vector<Equation> lines;
-    if (any_known) lines.push_back(Equation{eq_text(terms, ext, true), std::nullopt, "substituted"});
+    if (any_known)
+        lines.push_back(Equation{eq_text(terms, ext, true), std::nullopt, "substituted"});
     std::string put_in = eq_text(terms, ext, false);
     if (!any_unknown) put_in += "\\quad \\mathrm{(check)}";
     lines.push_back(Equation{std::move(put_in), std::nullopt, "substituted"});
@@ -158,8 +159,8 @@ core::Value joint_scene(const builder::Ctx& ctx, const JointEntry& info,
         ry -= ld.fy();
     }
     for (const Group& g : groups) {
-        forces.push_back(force_entry(g.ux, g.uy, join(g.names, " + ") + " = " + kn(g.magnitude),
-                                     sk::KIND_LOAD));
+        forces.push_back(
+            force_entry(g.ux, g.uy, join(g.names, " + ") + " = " + kn(g.magnitude), sk::KIND_LOAD));
     }
     // What no joint load names: loads carried to the joint from between
     // joints.
@@ -171,8 +172,9 @@ core::Value joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     }
     for (const auto& r : ctx.result.reactions) {
         if (r.node != joint || r.component == "Mz" || std::abs(r.value) <= 1e-9) continue;
-        const double deg = r.component == "Rx" ? 0.0 : r.component == "Ry" ? 90.0
-                                                                             : r.direction_deg();
+        const double deg = r.component == "Rx"   ? 0.0
+                           : r.component == "Ry" ? 90.0
+                                                 : r.direction_deg();
         const double a = core::radians(deg);
         const double s = r.value > 0.0 ? 1.0 : -1.0;
         const std::string symbol = ctx.labels.reaction_text(r.node, r.component, r.direction_deg());
@@ -321,10 +323,10 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
         }
 
         const std::vector<std::string> unknowns = ts::member_names(e.unknowns, labels);
-        const std::string count = unknowns.size() == 1
-                                      ? std::string("one unknown force")
-                                      : core::num::integer(static_cast<std::int64_t>(
-                                            unknowns.size())) + " unknown forces";
+        const std::string count =
+            unknowns.size() == 1 ? std::string("one unknown force")
+                                 : core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
+                                       " unknown forces";
         st.explanation = "Joint " + letter + " has " + count + " (" + ts::join(unknowns, ", ") +
                          "). Each unknown is drawn as tension, pulling away from the joint; a "
                          "negative answer means compression. Member angles from +x: " +
@@ -343,9 +345,9 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
             "solved together as one system for " +
             ts::join(ts::member_names(rec.simultaneous, labels), ", ") + ".";
         for (int member : rec.simultaneous) {
-            st.equations.push_back(Equation{
-                symbol(labels, member) + " = " + signed_force(ctx.result.axial.at(member)),
-                std::nullopt, "result"});
+            st.equations.push_back(
+                Equation{symbol(labels, member) + " = " + signed_force(ctx.result.axial.at(member)),
+                         std::nullopt, "result"});
         }
         joints.steps.push_back(std::move(st));
     }
@@ -396,9 +398,9 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
                        ts::join(kept_list, ", ") +
                        " is kept because it carries fewer forces. The cut member forces are "
                        "assumed to be tension.";
-    pass.figure = ctx.fig("truss_cut", ctx.scene(opts),
-                          "Section through members " + cut_names +
-                              "; the kept portion is drawn in full.");
+    pass.figure =
+        ctx.fig("truss_cut", ctx.scene(opts),
+                "Section through members " + cut_names + "; the kept portion is drawn in full.");
     section.steps.push_back(std::move(pass));
 
     for (const tr::SectionEquation& eq : rec.equations) {
@@ -410,7 +412,8 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         if (eq.about) {
             st.explanation = "Taking moments about the intersection point (" +
                              plain(eq.about->first) + ", " + plain(eq.about->second) +
-                             ") of members " + ts::join(ts::member_names(eq.others, labels), " and ") +
+                             ") of members " +
+                             ts::join(ts::member_names(eq.others, labels), " and ") +
                              " eliminates their forces, so F_" + target + " is found directly.";
             governing = "\\sum M_{O} = 0";
         } else {
@@ -430,9 +433,9 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     std::vector<Equation> rest;
     for (const auto& m : ctx.model.members()) {
         if (cut_ids.contains(m.id())) continue;
-        rest.push_back(Equation{symbol(labels, m.id()) + " = " +
-                                    signed_force(ctx.result.axial.at(m.id())),
-                                std::nullopt, "result"});
+        rest.push_back(
+            Equation{symbol(labels, m.id()) + " = " + signed_force(ctx.result.axial.at(m.id())),
+                     std::nullopt, "result"});
     }
     if (!rest.empty()) {
         Step st;
@@ -442,7 +445,8 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
             "the same way.";
         st.equations = std::move(rest);
         st.modes = schema::DETAIL_MODES;
-        secs.push_back(Section{"remaining", heading(start + 2, "Remaining Members"), {std::move(st)}});
+        secs.push_back(
+            Section{"remaining", heading(start + 2, "Remaining Members"), {std::move(st)}});
     }
     return secs;
 }
@@ -459,9 +463,9 @@ std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
                                             plain(r.L), plain(r.t, 4), plain(r.N), sense});
     }
     core::Value::Map tab;
-    tab.insert_or_assign("columns",
-                         core::Value(core::Value::List{"Member", "\u0394x (m)", "\u0394y (m)",
-                                                       "L (m)", "t (kN/m)", "F (kN)", "T/C"}));
+    tab.insert_or_assign(
+        "columns", core::Value(core::Value::List{"Member", "\u0394x (m)", "\u0394y (m)", "L (m)",
+                                                 "t (kN/m)", "F (kN)", "T/C"}));
     tab.insert_or_assign("rows", core::Value(std::move(rows)));
     tab.insert_or_assign("caption", core::Value("Tension coefficients and member forces."));
 
@@ -474,8 +478,8 @@ std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
     st.equations.push_back(Equation{"\\sum t_{ij}(y_j - y_i) + P_y = 0", ctx.n(), "governing"});
     st.equations.push_back(Equation{"F_{ij} = t_{ij} L_{ij}", std::nullopt, "governing"});
     st.table = core::Value(std::move(tab));
-    secs.push_back(Section{"tension_coefficients", heading(start + 1, "Tension Coefficients"),
-                           {std::move(st)}});
+    secs.push_back(Section{
+        "tension_coefficients", heading(start + 1, "Tension Coefficients"), {std::move(st)}});
     return secs;
 }
 
@@ -508,9 +512,9 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     }
     std::vector<Equation> results;
     for (const auto& m : model.members()) {
-        results.push_back(Equation{symbol(labels, m.id()) + " = " +
-                                       q(ctx.result.axial.at(m.id()), "force"),
-                                   std::nullopt, "result"});
+        results.push_back(
+            Equation{symbol(labels, m.id()) + " = " + q(ctx.result.axial.at(m.id()), "force"),
+                     std::nullopt, "result"});
     }
 
     Step joints;
@@ -523,7 +527,8 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     solution.title = "Solution of the system";
     solution.explanation = "Solving the equations gives every member force at once.";
     solution.equations = std::move(results);
-    secs.push_back(Section{"equilibrium_matrix", heading(start + 1, "Equilibrium Matrix"),
+    secs.push_back(Section{"equilibrium_matrix",
+                           heading(start + 1, "Equilibrium Matrix"),
                            {std::move(joints), std::move(solution)}});
     return secs;
 }

@@ -60,8 +60,8 @@ std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic = 
 std::vector<schema::Equation> balance(const std::vector<Term>& terms, double ext);
 
 // "AB at 36.9°" for each member at a joint, in order (angles to 1 decimal).
-std::vector<std::string> angle_items(const std::vector<solver::methods::truss::JointMember>& members,
-                                     const labels::Labels& labels);
+std::vector<std::string> angle_items(
+    const std::vector<solver::methods::truss::JointMember>& members, const labels::Labels& labels);
 
 // Member names of the ids, in order: the cut members, the members meeting at
 // a moment centre and the members solved together all read this way.

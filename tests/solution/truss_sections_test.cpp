@@ -151,8 +151,7 @@ TEST(JointEquations, NameListsAndAngles) {
                                                {2, 0.0, -1.0, -90.0, std::nullopt},
                                                {7, 1.0, 0.0, 0.0, std::nullopt}};
     EXPECT_EQ(ts::angle_items(members, labels),
-              (std::vector<std::string>{"AC at 36.9\u00B0", "CE at -90.0\u00B0",
-                                        "DF at 0\u00B0"}));
+              (std::vector<std::string>{"AC at 36.9\u00B0", "CE at -90.0\u00B0", "DF at 0\u00B0"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -161,16 +160,16 @@ TEST(JointEquations, NameListsAndAngles) {
 TEST(JointScene, LoadsGroupedRemainderAndReactions) {
     // Joint 1 (0, 0) pin, 2 (4, 0) roller, 3 (2, 2); loads at joint 3:
     // 10 and 5 kN straight down, 4 kN straight up, one of (1e-13, 0).
-    const ms::StructuralModel m({{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
-                                {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"),
-                                 ms::Member(3, 3, 2, "truss")},
-                                {ms::Support(1, "pin"), ms::Support(2, "roller")},
-                                {ms::NodalLoad(1, 3, 0.0, -10.0), ms::NodalLoad(2, 3, 0.0, -5.0),
-                                 ms::NodalLoad(3, 3, 0.0, 4.0), ms::NodalLoad(4, 3, 1e-13, 0.0),
-                                 ms::NodalLoad(5, 1, 0.0, -1.0)});
+    const ms::StructuralModel m(
+        {{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 3, 2, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")},
+        {ms::NodalLoad(1, 3, 0.0, -10.0), ms::NodalLoad(2, 3, 0.0, -5.0),
+         ms::NodalLoad(3, 3, 0.0, 4.0), ms::NodalLoad(4, 3, 1e-13, 0.0),
+         ms::NodalLoad(5, 1, 0.0, -1.0)});
     AnalysisResult r{true, ""};
-    r.reactions = {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", -8.0, std::nullopt},
-                   {2, "Rn", 5.0, 30.0}};
+    r.reactions = {
+        {1, "Rx", 0.0, std::nullopt}, {1, "Ry", -8.0, std::nullopt}, {2, "Rn", 5.0, 30.0}};
     Doc d(m, r);
     tr::JointEntry info;
     info.joint = 3;
@@ -191,10 +190,11 @@ TEST(JointScene, LoadsGroupedRemainderAndReactions) {
     const std::string p1 = solution::scenes::plain_sym(sym.at({"n", 1}));
     const std::string p2 = solution::scenes::plain_sym(sym.at({"n", 2}));
     const std::string p3 = solution::scenes::plain_sym(sym.at({"n", 3}));
-    EXPECT_EQ(forces.at(0).repr(), "{'vec': [0.0, -1.0], 'text': '" + p1 + " + " + p2 +
-                                       " = 15.00 kN', 'kind': 'load'}");
-    EXPECT_EQ(forces.at(1).repr(), "{'vec': [0.0, 1.0], 'text': '" + p3 + " = 4.00 kN', 'kind': "
-                                   "'load'}");
+    EXPECT_EQ(forces.at(0).repr(),
+              "{'vec': [0.0, -1.0], 'text': '" + p1 + " + " + p2 + " = 15.00 kN', 'kind': 'load'}");
+    EXPECT_EQ(forces.at(1).repr(), "{'vec': [0.0, 1.0], 'text': '" + p3 +
+                                       " = 4.00 kN', 'kind': "
+                                       "'load'}");
     EXPECT_EQ(forces.at(2).repr(), "{'vec': [1.0, 0.0], 'text': '3.00 kN', 'kind': 'load'}");
     EXPECT_EQ(forces.at(3).repr(), "{'vec': [0.0, -1.0], 'text': '4.00 kN', 'kind': 'load'}");
 
@@ -300,12 +300,12 @@ TEST(JointsSections, TheWorkedExampleLineByLine) {
               "Joint A has 2 unknown forces (AB, AD). Each unknown is drawn as tension, pulling "
               "away from the joint; a negative answer means compression. Member angles from +x: "
               "AB at 0\u00B0, AD at 53.1\u00B0.");
-    EXPECT_EQ(latex(steps[0].equations),
-              (std::vector<std::string>{
-                  "\\sum F_x = 0", "F_{AB} + 0.600F_{AD} = 0", "\\sum F_y = 0",
-                  "0.800F_{AD} + 5.00 = 0",
-                  "F_{AB} = 3.75\\ \\mathrm{kN}\\ \\Rightarrow\\ 3.75\\ \\mathrm{kN}\\ (T)",
-                  "F_{AD} = -6.25\\ \\mathrm{kN}\\ \\Rightarrow\\ 6.25\\ \\mathrm{kN}\\ (C)"}));
+    EXPECT_EQ(
+        latex(steps[0].equations),
+        (std::vector<std::string>{
+            "\\sum F_x = 0", "F_{AB} + 0.600F_{AD} = 0", "\\sum F_y = 0", "0.800F_{AD} + 5.00 = 0",
+            "F_{AB} = 3.75\\ \\mathrm{kN}\\ \\Rightarrow\\ 3.75\\ \\mathrm{kN}\\ (T)",
+            "F_{AD} = -6.25\\ \\mathrm{kN}\\ \\Rightarrow\\ 6.25\\ \\mathrm{kN}\\ (C)"}));
     EXPECT_EQ(numbers_of(steps[0].equations),
               (std::vector<std::optional<int>>{4, std::nullopt, 5, std::nullopt, std::nullopt,
                                                std::nullopt}));
@@ -313,16 +313,17 @@ TEST(JointsSections, TheWorkedExampleLineByLine) {
 
     EXPECT_EQ(steps[1].title, "Joint D");
     EXPECT_NE(steps[1].explanation.find("Joint D has one unknown force (CD)."), std::string::npos);
-    EXPECT_NE(steps[1].explanation.find(
-                  "Member angles from +x: BD at -90.0\u00B0, AD at -126.9\u00B0, CD at -53.1\u00B0."),
-              std::string::npos);
-    EXPECT_EQ(latex(steps[1].equations),
-              (std::vector<std::string>{
-                  "\\sum F_x = 0", "-0.600F_{AD} + 0.600F_{CD} = 0",
-                  "-0.600(-6.25) + 0.600F_{CD} = 0", "\\sum F_y = 0",
-                  "-F_{BD} - 0.800F_{AD} - 0.800F_{CD} - 10.00 = 0",
-                  "-(0) - 0.800(-6.25) - 0.800F_{CD} - 10.00 = 0",
-                  "F_{CD} = -6.25\\ \\mathrm{kN}\\ \\Rightarrow\\ 6.25\\ \\mathrm{kN}\\ (C)"}));
+    EXPECT_NE(
+        steps[1].explanation.find(
+            "Member angles from +x: BD at -90.0\u00B0, AD at -126.9\u00B0, CD at -53.1\u00B0."),
+        std::string::npos);
+    EXPECT_EQ(
+        latex(steps[1].equations),
+        (std::vector<std::string>{
+            "\\sum F_x = 0", "-0.600F_{AD} + 0.600F_{CD} = 0", "-0.600(-6.25) + 0.600F_{CD} = 0",
+            "\\sum F_y = 0", "-F_{BD} - 0.800F_{AD} - 0.800F_{CD} - 10.00 = 0",
+            "-(0) - 0.800(-6.25) - 0.800F_{CD} - 10.00 = 0",
+            "F_{CD} = -6.25\\ \\mathrm{kN}\\ \\Rightarrow\\ 6.25\\ \\mathrm{kN}\\ (C)"}));
     EXPECT_EQ(steps[1].equations[0].number, 6);
     EXPECT_EQ(steps[1].equations[3].number, 7);
 
@@ -395,9 +396,8 @@ TEST(JointsSections, EmptyRecordAndRemainingMembers) {
     EXPECT_EQ(st.explanation,
               "No remaining joint has only two unknown forces, so the remaining joint equations "
               "are solved together as one system for AD, CD.");
-    EXPECT_EQ(latex(st.equations),
-              (std::vector<std::string>{"F_{AD} = -6.25\\ \\mathrm{kN}",
-                                        "F_{CD} = -6.25\\ \\mathrm{kN}"}));
+    EXPECT_EQ(latex(st.equations), (std::vector<std::string>{"F_{AD} = -6.25\\ \\mathrm{kN}",
+                                                             "F_{CD} = -6.25\\ \\mathrm{kN}"}));
     EXPECT_FALSE(st.figure.has_value());
 
     // A joint entry without "external" stops the build.
@@ -495,8 +495,8 @@ TEST(TrussCutSections, ZeroForceMarkAllMembersCutAndMissingKeys) {
     rec.values.insert_or_assign(1, 1e-9);
     rec.values.insert_or_assign(4, -1e-9);
     AnalysisResult r{true, ""};
-    r.reactions = {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", 0.0, std::nullopt},
-                   {3, "Rn", 0.0, 90.0}};
+    r.reactions = {
+        {1, "Rx", 0.0, std::nullopt}, {1, "Ry", 0.0, std::nullopt}, {3, "Rn", 0.0, 90.0}};
     for (int id = 1; id <= 5; ++id) r.axial.insert_or_assign(id, 0.0);
     r.record = rec.to_value();
     Doc d(model, r);
@@ -526,11 +526,10 @@ TEST(TrussCutSections, ZeroForceMarkAllMembersCutAndMissingKeys) {
 // 3-4-5 truss: A (0, 0) pin, B (8, 0) roller, C (4, 3), 10 kN down at C.
 // By hand: A_y = B_y = 5, AC = BC = −5/0.6 = −8.33, AB = 8.33·0.8 = 6.67.
 ms::StructuralModel triangle() {
-    return ms::StructuralModel({{1, 0, 0}, {2, 8, 0}, {3, 4, 3}},
-                               {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"),
-                                ms::Member(3, 2, 3, "truss")},
-                               {ms::Support(1, "pin"), ms::Support(2, "roller")},
-                               {ms::NodalLoad(1, 3, 0.0, -10.0)});
+    return ms::StructuralModel(
+        {{1, 0, 0}, {2, 8, 0}, {3, 4, 3}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 2, 3, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 3, 0.0, -10.0)});
 }
 
 TEST(TensionSections, EquationsAndTable) {
@@ -546,10 +545,9 @@ TEST(TensionSections, EquationsAndTable) {
     ASSERT_EQ(secs[1].steps.size(), 1u);
     const Step& st = secs[1].steps[0];
     EXPECT_EQ(st.title, "Tension coefficients");
-    EXPECT_EQ(latex(st.equations),
-              (std::vector<std::string>{"\\sum t_{ij}(x_j - x_i) + P_x = 0",
-                                        "\\sum t_{ij}(y_j - y_i) + P_y = 0",
-                                        "F_{ij} = t_{ij} L_{ij}"}));
+    EXPECT_EQ(latex(st.equations), (std::vector<std::string>{"\\sum t_{ij}(x_j - x_i) + P_x = 0",
+                                                             "\\sum t_{ij}(y_j - y_i) + P_y = 0",
+                                                             "F_{ij} = t_{ij} L_{ij}"}));
     EXPECT_EQ(numbers_of(st.equations), (std::vector<std::optional<int>>{4, 5, std::nullopt}));
     ASSERT_TRUE(st.table.has_value());
     EXPECT_EQ(st.table->repr(),
@@ -578,19 +576,20 @@ TEST(EqMatrixSections, JointEquationsAndResults) {
     const auto secs = msec::eqmatrix_sections(*d.ctx, 2);
     ASSERT_EQ(secs.size(), 2u);
     EXPECT_EQ(secs[1].heading, "STEP 3 " + EM + " Equilibrium Matrix");
-    EXPECT_EQ(latex(secs[1].steps[0].equations),
-              (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} + P = 0",
-                                        "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + P = 0",
-                                        "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} + P = 0",
-                                        "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + P = 0",
-                                        "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} + "
-                                        "P = 0",
-                                        "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} + "
-                                        "P = 0"}));
-    EXPECT_EQ(latex(secs[1].steps[1].equations),
-              (std::vector<std::string>{"F_{AB} = 6.67\\ \\mathrm{kN}",
-                                        "F_{AC} = -8.33\\ \\mathrm{kN}",
-                                        "F_{BC} = -8.33\\ \\mathrm{kN}"}));
+    EXPECT_EQ(
+        latex(secs[1].steps[0].equations),
+        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} + P = 0",
+                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + P = 0",
+                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} + P = 0",
+                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + P = 0",
+                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} + "
+                                  "P = 0",
+                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} + "
+                                  "P = 0"}));
+    EXPECT_EQ(
+        latex(secs[1].steps[1].equations),
+        (std::vector<std::string>{"F_{AB} = 6.67\\ \\mathrm{kN}", "F_{AC} = -8.33\\ \\mathrm{kN}",
+                                  "F_{BC} = -8.33\\ \\mathrm{kN}"}));
     EXPECT_EQ(numbered(secs[1]), 0);
 
     const UnitSystemGuard us("US");

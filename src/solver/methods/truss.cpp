@@ -240,8 +240,8 @@ core::Value TensionRow::to_value() const {
 }
 
 TensionRow TensionRow::from_value(const core::Value& v) {
-    return TensionRow{as_id(v.get("member")),   v.get("dx").as_number(), v.get("dy").as_number(),
-                      v.get("L").as_number(),    v.get("t").as_number(),  v.get("N").as_number()};
+    return TensionRow{as_id(v.get("member")), v.get("dx").as_number(), v.get("dy").as_number(),
+                      v.get("L").as_number(), v.get("t").as_number(),  v.get("N").as_number()};
 }
 
 std::vector<TensionRow> TensionRow::list_from_value(const core::Value& table) {
@@ -392,8 +392,8 @@ std::vector<ZeroForceEntry> zero_force_members(const StructuralModel& model) {
                     const int b = OTHERS[a][0];
                     const int c = OTHERS[a][1];
                     if (std::abs(between(dir[b], dir[c]) - PI) < ANGLE_TOL) {
-                        found.push_back({rest[a].id(), joint, 2,
-                                         std::make_pair(rest[b].id(), rest[c].id())});
+                        found.push_back(
+                            {rest[a].id(), joint, 2, std::make_pair(rest[b].id(), rest[c].id())});
                         changed = true;
                         break;
                     }

@@ -33,9 +33,8 @@ using test_support::four_joint_truss;
 using test_support::pratt_truss;
 using test_support::warren_truss;
 
-constexpr double TOL = 1e-9;
-
 // Pratt ids (see tests/support/structures.hpp).
+// clang-format off
 enum PrattJoint { L0 = 1, L1, L2, L3, L4, L5, L6, U1, U2, U3, U4, U5 };
 enum PrattMember {
     L0L1 = 1, L1L2, L2L3, L3L4, L4L5, L5L6, U1U2, U2U3, U3U4, U4U5, L0U1, U5L6,
@@ -44,6 +43,7 @@ enum PrattMember {
 // Warren ids.
 enum WarrenJoint { A = 1, B, C, D, E, F, G, H, I };
 enum WarrenMember { AD = 1, DF, FH, HB, CE, EG, GI, AC, CD, DE, EF, FG, GH, HI, IB };
+// clang-format on
 
 std::string message_of(const std::function<void()>& f) {
     try {
@@ -78,11 +78,10 @@ TEST(TrussFrame, RefusedOrUnsolvableTrussesGiveFailedResultsWithoutRecord) {
         EXPECT_EQ(r.record, solver::result::empty_record());
     }
     // A mechanism (roller only): the statics have no unique solution.
-    const ms::StructuralModel loose({{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
-                                    {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"),
-                                     ms::Member(3, 2, 3, "truss")},
-                                    {ms::Support(1, "roller"), ms::Support(2, "roller")},
-                                    {ms::NodalLoad(1, 3, 1.0, -5.0)});
+    const ms::StructuralModel loose(
+        {{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 2, 3, "truss")},
+        {ms::Support(1, "roller"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 3, 1.0, -5.0)});
     const AnalysisResult r = tr::solve_joints(loose, classification("truss", 0), {});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, solver::statics::STATICS_MESSAGE);
@@ -145,10 +144,10 @@ TEST(ZeroForce, AnglesStraddlingThePlusMinusPiCut) {
     // along −180° and +180°, 2·atan(1e-3/4) = 5e-4 rad apart (rule 1
     // applies); a truncating remainder of the negative difference would read
     // them as almost opposite.
-    const ms::StructuralModel m({{1, 0, 0}, {2, -4, 1e-3}, {3, -4, -1e-3}},
-                                {ms::Member(1, 1, 3, "truss"), ms::Member(2, 1, 2, "truss"),
-                                 ms::Member(3, 2, 3, "truss")},
-                                {ms::Support(2, "pin"), ms::Support(3, "roller")});
+    const ms::StructuralModel m(
+        {{1, 0, 0}, {2, -4, 1e-3}, {3, -4, -1e-3}},
+        {ms::Member(1, 1, 3, "truss"), ms::Member(2, 1, 2, "truss"), ms::Member(3, 2, 3, "truss")},
+        {ms::Support(2, "pin"), ms::Support(3, "roller")});
     const auto z = tr::zero_force_members(m);
     ASSERT_EQ(z.size(), 2u);
     EXPECT_EQ(z[0].joint, 1);
@@ -178,15 +177,14 @@ TEST(JointSequence, PrattOrderAndForces) {
         double force;
     };
     const double third = 1.0 / 3.0;
-    for (const Case& c : {Case{L0L1, 200 * third}, Case{L1L2, 200 * third},
-                          Case{L2L3, 320 * third}, Case{U1U2, -320 * third},
-                          Case{U2U3, -120.0}, Case{L0U1, -250 * third}, Case{L1U1, 20.0},
-                          Case{L2U2, -10.0}, Case{U1L2, 50.0}, Case{U2L3, 50 * third},
-                          Case{L3U3, 0.0}, Case{L5L6, 200 * third}, Case{U4L3, 50 * third},
-                          Case{U5L6, -250 * third}}) {
+    for (const Case& c :
+         {Case{L0L1, 200 * third}, Case{L1L2, 200 * third}, Case{L2L3, 320 * third},
+          Case{U1U2, -320 * third}, Case{U2U3, -120.0}, Case{L0U1, -250 * third}, Case{L1U1, 20.0},
+          Case{L2U2, -10.0}, Case{U1L2, 50.0}, Case{U2L3, 50 * third}, Case{L3U3, 0.0},
+          Case{L5L6, 200 * third}, Case{U4L3, 50 * third}, Case{U5L6, -250 * third}}) {
         EXPECT_NEAR(r.axial.at(c.member), c.force, 1e-9) << c.member;
     }
-    EXPECT_EQ(r.axial.at(L3U3), 0.0);  // exactly, from the zero-force rule
+    EXPECT_EQ(r.axial.at(L3U3), 0.0);         // exactly, from the zero-force rule
     EXPECT_EQ(r.axial.keys().front(), L0L1);  // member order, not solving order
 
     // Joint L0: unknowns L0L1 and L0U1, the reaction (0, 50), no load.
@@ -244,8 +242,8 @@ TEST(JointSequence, SingleUnknownAt45DegreesUsesTheXEquation) {
     // is known at 0.  Load (2, −4) at joint 3: x gives N = −2/cos 45°, y
     // would give +4/sin 45°.
     const ms::StructuralModel m({{1, 0, 0}, {2, 2, 0}, {3, 1, 1}},
-                                {ms::Member(1, 3, 2, "truss"), ms::Member(2, 1, 3, "truss")},
-                                {}, {ms::NodalLoad(1, 3, 2.0, -4.0)});
+                                {ms::Member(1, 3, 2, "truss"), ms::Member(2, 1, 3, "truss")}, {},
+                                {ms::NodalLoad(1, 3, 2.0, -4.0)});
     core::OrderedMap<int, double> seed;
     seed.insert_or_assign(1, 0.0);
     const auto [seq, known] = tr::joint_sequence(m, {}, seed);
@@ -258,12 +256,11 @@ TEST(JointSequence, CollinearUnknownsStopTheSequence) {
     // A (0,0), B (4,0), C (2,0) between them, D (2, 2) above; AC and CB on
     // one line, CD known.  C is the only joint with a load, so it comes
     // first, and its two unknowns are collinear: nothing is solved.
-    const ms::StructuralModel m({{1, 0, 0}, {2, 4, 0}, {3, 2, 0}, {4, 2, 2}},
-                                {ms::Member(1, 1, 3, "truss"), ms::Member(2, 3, 2, "truss"),
-                                 ms::Member(3, 1, 4, "truss"), ms::Member(4, 4, 2, "truss"),
-                                 ms::Member(5, 3, 4, "truss")},
-                                {ms::Support(1, "pin"), ms::Support(2, "roller")},
-                                {ms::NodalLoad(1, 3, 0.0, -10.0)});
+    const ms::StructuralModel m(
+        {{1, 0, 0}, {2, 4, 0}, {3, 2, 0}, {4, 2, 2}},
+        {ms::Member(1, 1, 3, "truss"), ms::Member(2, 3, 2, "truss"), ms::Member(3, 1, 4, "truss"),
+         ms::Member(4, 4, 2, "truss"), ms::Member(5, 3, 4, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 3, 0.0, -10.0)});
     core::OrderedMap<int, double> seed;
     seed.insert_or_assign(5, 10.0);
     const auto [seq, known] = tr::joint_sequence(m, {}, seed);
@@ -282,20 +279,19 @@ TEST(MethodOfJoints, HandValuesDisagreeingWithTheStaticsAreRefused) {
     EXPECT_EQ(message_of([&] { (void)tr::solve_joints(bent, classification("truss", 0), {}); }),
               std::string(tr::INCONSISTENT));
     // Straight, the same check passes and the vertical reports exactly 0.
-    const AnalysisResult ok = tr::solve_joints(four_joint_truss(1000.0),
-                                               classification("truss", 0), {});
+    const AnalysisResult ok =
+        tr::solve_joints(four_joint_truss(1000.0), classification("truss", 0), {});
     ASSERT_TRUE(ok.ok) << ok.message;
     EXPECT_EQ(ok.axial.at(3), 0.0);
 }
 
 TEST(MethodOfJoints, ZeroLengthMemberIsADivisionByZero) {
     // Joint 4 placed on joint 2: member 3 has no length.
-    const ms::StructuralModel m({{1, 0, 0}, {2, 3, 0}, {3, 6, 0}, {4, 3, 0}, {5, 3, 4}},
-                                {ms::Member(1, 1, 2, "truss"), ms::Member(2, 2, 3, "truss"),
-                                 ms::Member(3, 2, 4, "truss"), ms::Member(4, 1, 5, "truss"),
-                                 ms::Member(5, 5, 3, "truss"), ms::Member(6, 4, 5, "truss")},
-                                {ms::Support(1, "pin"), ms::Support(3, "roller")},
-                                {ms::NodalLoad(1, 5, 0.0, -10.0)});
+    const ms::StructuralModel m(
+        {{1, 0, 0}, {2, 3, 0}, {3, 6, 0}, {4, 3, 0}, {5, 3, 4}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 2, 3, "truss"), ms::Member(3, 2, 4, "truss"),
+         ms::Member(4, 1, 5, "truss"), ms::Member(5, 5, 3, "truss"), ms::Member(6, 4, 5, "truss")},
+        {ms::Support(1, "pin"), ms::Support(3, "roller")}, {ms::NodalLoad(1, 5, 0.0, -10.0)});
     core::OrderedMap<int, double> none;
     EXPECT_THROW((void)tr::joint_sequence(m, {}, none), core::ZeroDivisionError);
 }
@@ -336,11 +332,11 @@ TEST(SectionCuts, ValidationMessagesAndParts) {
         std::optional<std::vector<int>> cut;
         std::string message;
     };
-    for (const Case& c : {Case{std::nullopt, one_to_three}, Case{std::vector<int>{}, one_to_three},
-                          Case{std::vector<int>{1, 2, 3, 4}, one_to_three},
-                          Case{std::vector<int>{1, 9}, one_to_three},
-                          Case{std::vector<int>{1}, two_parts},
-                          Case{std::vector<int>{1, 5}, two_parts}}) {
+    for (const Case& c :
+         {Case{std::nullopt, one_to_three}, Case{std::vector<int>{}, one_to_three},
+          Case{std::vector<int>{1, 2, 3, 4}, one_to_three},
+          Case{std::vector<int>{1, 9}, one_to_three}, Case{std::vector<int>{1}, two_parts},
+          Case{std::vector<int>{1, 5}, two_parts}}) {
         EXPECT_EQ(message_of([&] { (void)tr::validate_cut(m, c.cut); }), c.message);
     }
     // Repeats count once; the first part holds joint 1 whatever the order.
@@ -371,7 +367,7 @@ TEST(SectionCuts, DefaultCutSkipsCutsThroughOneJoint) {
     EXPECT_EQ(tr::default_cut(warren_truss()), (std::vector<int>{DF, EG, EF}));
     const ms::StructuralModel empty({{1, 0, 0}}, {}, {});
     EXPECT_EQ(message_of([&] { (void)tr::default_cut(empty); }), std::string(tr::SELECT_CUT));
-    // A lone bar: no three-member cut; one member cannot leave two parts…
+    // A lone bar has no cut of two or three members.
     const ms::StructuralModel bar({{1, 0, 0}, {2, 4, 0}}, {ms::Member(1, 1, 2, "truss")},
                                   {ms::Support(1, "pin")});
     EXPECT_EQ(message_of([&] { (void)tr::default_cut(bar); }), std::string(tr::SELECT_CUT));
@@ -380,10 +376,10 @@ TEST(SectionCuts, DefaultCutSkipsCutsThroughOneJoint) {
 TEST(SectionCuts, TwoMemberProposalWhenNoThreeMemberCutExists) {
     // A two-bar triangle side: A (0,0) pin, B (4,0) roller, C (2,2): three
     // members; any three-member cut leaves three parts, so two members.
-    const ms::StructuralModel m({{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
-                                {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"),
-                                 ms::Member(3, 3, 2, "truss")},
-                                {ms::Support(1, "pin"), ms::Support(2, "roller")});
+    const ms::StructuralModel m(
+        {{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 3, 2, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")});
     // Candidates (1,2) cut A out (mean x 1.5), (1,3) cut B out (mean 2.5),
     // (2,3) cut C out (mean 2): mid-span 2, so (2, 3).
     EXPECT_EQ(tr::default_cut(m), (std::vector<int>{2, 3}));
