@@ -642,3 +642,43 @@ TEST(TrussDocument, PrattByJointsHasEveryJointStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrussDocument, LoadsBetweenJointsReachTheJointsAndTheirFreeBodies) {
+    // The Pratt truss with 6 kN/m down on L0L1 (4 m): 12 kN more at L0 and
+    // at L1.  By hand: R_L6 = 50 + 12·4/24 = 52, R_L0 = 50 + 24 − 2 = 72,
+    // and the vertical L1U1 carries L1's 20 + 12 = 32 kN.
+    ms::StructuralModel::Fields f = test_support::pratt_truss().fields();
+    f.member_loads.push_back(test_support::udl(1, 1, 4.0, 6.0));
+    const ms::StructuralModel model(f);
+    const auto cls = test_support::classification("truss", 0);
+    std::optional<AnalysisResult> first;
+    for (const char* code :
+         {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix"}) {
+        SCOPED_TRACE(code);
+        const AnalysisResult r = solver::methods::run(model, cls, code);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_NEAR(r.reaction(1, "Ry"), 72.0, 1e-9);
+        EXPECT_NEAR(r.reaction(7, "Rn"), 52.0, 1e-9);
+        EXPECT_NEAR(r.axial.at(13), 32.0, 1e-9);
+        EXPECT_TRUE(r.crosscheck && r.crosscheck->passed);
+        const auto doc = solution::builder::build(model, cls, r, "student");
+        EXPECT_NE(doc.section("reactions"), nullptr);
+        if (std::string(code) != "method_of_joints") continue;
+        // Joint L1 (letter C) is solved second; its free body shows the
+        // 20 kN joint load by its symbol and the 12 kN from the member.
+        const Section* joints = doc.section("joints");
+        ASSERT_NE(joints, nullptr);
+        const Step& l1 = joints->steps.at(1);
+        EXPECT_EQ(l1.title, "Joint C");
+        EXPECT_EQ(l1.equations.at(3).latex, "\\sum F_y = 0");
+        EXPECT_EQ(l1.equations.at(4).latex, "F_{CD} - 32.00 = 0");
+        const core::Value& forces = l1.figure->scene.get(sk::JOINT).get(sk::JOINT_FORCES);
+        ASSERT_EQ(forces.size(), 2u);
+        EXPECT_NE(forces.at(0).get(sk::TEXT).as_text().find(" = 20.00 kN"), std::string::npos);
+        EXPECT_EQ(forces.at(1).repr(), "{'vec': [0.0, -1.0], 'text': '12.00 kN', 'kind': 'load'}");
+    }
+}
+
+}  // namespace
