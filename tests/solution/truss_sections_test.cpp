@@ -238,7 +238,6 @@ TEST(JointScene, MissingSymbolsAndQuietJoints) {
     const ms::StructuralModel m = test_support::four_joint_truss(0.0);
     AnalysisResult r{true, ""};
     Doc d(m, r);
-    d.ctx->lbl = {};
     ms::StructuralModel::Fields f = m.fields();
     f.nodal_loads = {ms::NodalLoad(1, 2, 0.0, -1.0), ms::NodalLoad(2, 2, 0.0, -2.0)};
     const ms::StructuralModel loaded(f);
