@@ -962,8 +962,10 @@ TEST(BuilderDocument, TrussGetsMemberBehaviourAsStepTwo) {
     EXPECT_EQ(doc.title, "Simple Truss " + EM + " Method of Joints");
     std::vector<std::string> keys;
     for (const Section& s : doc.sections) keys.push_back(s.key);
+    // The method's record is empty: its joint sections have nothing to show.
     EXPECT_EQ(keys, (std::vector<std::string>{"classification", "truss_behaviour", "fbd",
-                                              "reactions", "tc", "member_force", "deformed",
+                                              "reactions", "zero_force", "joints", "tc",
+                                              "member_force", "deformed",
                                               "verification"}));
     EXPECT_EQ(doc.sections[1].heading, "STEP 2 " + EM + " Ideal Truss Member Behaviour");
     EXPECT_EQ(doc.sections[2].heading, "STEP 3 " + EM + " Free-Body Diagram");
