@@ -600,6 +600,33 @@ TEST(Layout, TheSameDocumentTwiceGivesTheSamePages) {
     EXPECT_EQ(a[1].regions[1].figure.get(), &*shared->problem.figure);
 }
 
+TEST(Layout, LayoutsOnSeveralThreadsWaitForEachOtherAndAgree) {
+    auto doc = std::make_shared<sch::SolutionDocument>(*tiny_doc());
+    sch::Section sec;
+    sec.key = "reactions";
+    sec.heading = "STEP 1 \u2014 Reactions";
+    sch::Step st;
+    st.equations = {{"\\sum M_A = 0", 1, "governing", {}}, {"B_y = \\dfrac{60}{6}", 2, "result", {}}};
+    st.table = numbered_table(60);
+    sec.steps = {st};
+    doc->sections = {sec};
+    set_figure_renderer([](const Value&, int w, int h, double s, const std::vector<std::string>&) {
+        return Image(static_cast<int>(w * s), static_cast<int>(h * s));
+    });
+    const sch::DocumentPtr shared = doc;
+    std::vector<std::vector<Page>> results(3);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] { results[t] = layout(shared, 1.0, {.footer_left = "Q"}); });
+    for (auto& th : threads) th.join();
+    set_figure_renderer({});
+    for (std::size_t t = 1; t < results.size(); ++t) {
+        ASSERT_EQ(results[t].size(), results[0].size());
+        for (std::size_t k = 0; k < results[0].size(); ++k)
+            EXPECT_TRUE(same(results[t][k].image.decode(), results[0][k].image.decode())) << t << " " << k;
+    }
+}
+
 TEST(FooterSettings, GivenArgumentsWinElseTheSettings) {
     sch::SolutionDocument doc;
     const FooterParts prefs = utils::preferences::footer_parts("", false);
