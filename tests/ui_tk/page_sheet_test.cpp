@@ -145,6 +145,13 @@ TEST(PageSheet, ClassicalEquilibriumBeam) {
     for (const sch::Section& sec : doc->sections)
         EXPECT_NE(std::find(keys.begin(), keys.end(), sec.key), keys.end()) << sec.key;
     write_pages(pages, "beam", 96 * s);
+
+    // At the export's scale 2 a raster page is 1632 × 2112 × 4 bytes; the
+    // finished pages keep a small part of that.
+    std::size_t largest = 0;
+    for (const pl::Page& p : pl::layout(doc, 2.0)) largest = std::max(largest, p.image.memory_bytes());
+    RecordProperty("largest_page_bytes_at_scale_2", static_cast<int>(largest));
+    EXPECT_LT(largest, 1632u * 2112u * 4u / 8u);
 }
 
 TEST(PageSheet, LongAndWideTables) {
