@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/value.hpp"
 #include "engine/method_catalog.hpp"
+#include "solver/methods/approximate.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
 #include "solver/methods/force_method.hpp"
@@ -40,8 +41,8 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"moment_distribution", "moment_distribution", "solve", &moment_distribution::solve},
     {"kani", "kani", "solve", &kani::solve},
     {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
-    {"portal_method", "approximate", "solve_portal", {}},
-    {"cantilever_method", "approximate", "solve_cantilever", {}},
+    {"portal_method", "approximate", "solve_portal", &approximate::solve_portal},
+    {"cantilever_method", "approximate", "solve_cantilever", &approximate::solve_cantilever},
     {"cable_analysis", "cable", "solve", {}},
 }};
 
