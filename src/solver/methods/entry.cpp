@@ -9,6 +9,7 @@
 #include "core/value.hpp"
 #include "engine/method_catalog.hpp"
 #include "solver/methods/approximate.hpp"
+#include "solver/methods/cable.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
 #include "solver/methods/force_method.hpp"
@@ -44,7 +45,7 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
     {"portal_method", "approximate", "solve_portal", &approximate::solve_portal},
     {"cantilever_method", "approximate", "solve_cantilever", &approximate::solve_cantilever},
-    {"cable_analysis", "cable", "solve", {}},
+    {"cable_analysis", "cable", "solve", &cable::solve},
 }};
 
 namespace {
