@@ -82,7 +82,7 @@ struct Analysed {
 };
 
 Analysed run(const StructuralModel& m, const char* primary, const char* deflection,
-        std::optional<AnalysisOptions> options = std::nullopt) {
+             std::optional<AnalysisOptions> options = std::nullopt) {
     Analysed r{ac::run_analysis(m, primary, std::string(deflection), options)};
     EXPECT_TRUE(r.result->ok) << r.result->message;
     EXPECT_EQ(r.result->deflection_method, std::string(deflection));
