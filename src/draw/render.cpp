@@ -33,14 +33,13 @@ std::string color_or(const std::optional<std::string>& c, const char* fallback) 
 // value), sorted: a member and its reverse share one key.
 using SegmentKey = std::array<std::string, 4>;
 SegmentKey segment_key(const MemberRow& m) {
+    // Correctly rounded decimal text (ties to even, no "-0"), compared as
+    // the numbers they spell so that the key does not depend on the order.
     auto r = [](double v) { return core::num::fixed(v, 9); };
-    std::array<std::pair<double, double>, 2> pts{{{m.x0, m.y0}, {m.x1, m.y1}}};
-    // Sort on the rounded values so the key does not depend on the order.
-    auto rounded = [&](const std::pair<double, double>& p) {
-        return std::pair{core::num::round_to(p.first, 9), core::num::round_to(p.second, 9)};
-    };
-    if (rounded(pts[1]) < rounded(pts[0])) std::swap(pts[0], pts[1]);
-    return {r(pts[0].first), r(pts[0].second), r(pts[1].first), r(pts[1].second)};
+    auto num = [](const std::string& t) { return core::num::parse_real(t).value_or(0.0); };
+    std::array<std::string, 2> a{r(m.x0), r(m.y0)}, b{r(m.x1), r(m.y1)};
+    if (std::pair{num(b[0]), num(b[1])} < std::pair{num(a[0]), num(a[1])}) std::swap(a, b);
+    return {a[0], a[1], b[0], b[1]};
 }
 
 std::vector<MemberRow> distinct_members(const DrawingStore& dg) {

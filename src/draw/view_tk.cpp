@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "app/model_change.hpp"
 #include "app/undo_history.hpp"
@@ -419,6 +420,108 @@ void create_member_world_canvas(app::QuorvaneApp& app, double cx0, double cy0, d
     const auto a = to_world(app.view, cx0, cy0);
     const auto b = to_world(app.view, cx1, cy1);
     create_member(app, a[0], a[1], b[0], b[1]);
+}
+
+std::pair<int, int> add_nodes_from_coordinates(app::QuorvaneApp& app,
+                                               const std::vector<std::array<CoordinateValue, 2>>& coordinates) {
+    DrawingStore& dg = store(app);
+    auto key = [](double x, double y) {
+        // Correctly rounded to 9 decimals, ties to even; never "-0".
+        return std::pair{core::num::fixed(x, 9), core::num::fixed(y, 9)};
+    };
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& n : dg.nodes) seen.insert(key(n.x, n.y));
+    std::vector<Id> added;
+    int skipped = 0;
+    auto read = [](const CoordinateValue& v) -> std::optional<double> {
+        if (const double* d = std::get_if<double>(&v)) return *d;
+        return core::num::parse_real(std::get<std::string>(v));
+    };
+    for (const auto& pair : coordinates) {
+        const auto x = read(pair[0]), y = read(pair[1]);
+        if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || !seen.insert(key(*x, *y)).second) {
+            ++skipped;
+            continue;
+        }
+        added.push_back(dg.add_node_direct(*x, *y));
+    }
+    if (!added.empty()) {
+        quiet([&] {
+            app::push_undo(app, "Add coordinate nodes", [&app, added] {
+                auto& nodes = store(app).nodes;
+                std::erase_if(nodes, [&](const NodeRow& r) {
+                    return std::find(added.begin(), added.end(), r.id) != added.end();
+                });
+                render(app);
+            });
+        });
+    }
+    render(app);
+    return {static_cast<int>(added.size()), skipped};
+}
+
+bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, double wy) {
+    if (!std::isfinite(wx) || !std::isfinite(wy)) {
+        status(app, "Node coordinates must be finite values");
+        return false;
+    }
+    DrawingStore& dg = store(app);
+    const auto row = std::find_if(dg.nodes.begin(), dg.nodes.end(), [&](const NodeRow& r) { return r.id == node_id; });
+    const std::string nid = core::num::integer(node_id);
+    if (row == dg.nodes.end()) {
+        status(app, "Node " + nid + " no longer exists");
+        return false;
+    }
+    const double ox = row->x, oy = row->y;
+    if (same_point(wx, wy, ox, oy)) return true;
+    for (const auto& n : dg.nodes) {
+        if (n.id != node_id && same_point(n.x, n.y, wx, wy)) {
+            status(app, "A node already exists at those coordinates; no change made");
+            return false;
+        }
+    }
+    std::vector<MemberRow> members = dg.members;
+    for (auto& m : members) {
+        if (same_point(m.x0, m.y0, ox, oy)) {
+            m.x0 = wx;
+            m.y0 = wy;
+        }
+        if (same_point(m.x1, m.y1, ox, oy)) {
+            m.x1 = wx;
+            m.y1 = wy;
+        }
+        if (same_point(m.x0, m.y0, m.x1, m.y1)) {
+            status(app, "That move would create a zero-length member; no change made");
+            return false;
+        }
+    }
+    auto before_nodes = dg.nodes;
+    auto before_members = dg.members;
+    const auto before_start = dg.member_start;
+    for (auto& n : dg.nodes) {
+        if (n.id == node_id) {
+            n.x = wx;
+            n.y = wy;
+        }
+    }
+    dg.members = std::move(members);
+    if (dg.member_start && same_point((*dg.member_start)[0], (*dg.member_start)[1], ox, oy)) {
+        dg.member_start = std::array<double, 2>{wx, wy};
+    }
+    quiet([&] {
+        app::push_undo(app, "Edit node " + nid + " coordinates",
+                       [&app, before_nodes = std::move(before_nodes), before_members = std::move(before_members),
+                        before_start] {
+                           DrawingStore& d = store(app);
+                           d.nodes = before_nodes;
+                           d.members = before_members;
+                           d.member_start = before_start;
+                           render(app);
+                       });
+    });
+    render(app);
+    status(app, "Node " + nid + " coordinates updated");
+    return true;
 }
 
 void set_node_labels(app::QuorvaneApp& app, bool enabled) {

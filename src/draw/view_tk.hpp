@@ -14,6 +14,9 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "app/app.hpp"
 #include "draw/canvas_ops.hpp"
@@ -55,6 +58,16 @@ void create_node(app::QuorvaneApp& app, double wx, double wy);
 void create_member(app::QuorvaneApp& app, double wx0, double wy0, double wx1, double wy1);
 void create_node_world_canvas(app::QuorvaneApp& app, double cx, double cy);
 void create_member_world_canvas(app::QuorvaneApp& app, double cx0, double cy0, double cx1, double cy1);
+
+// Nodes typed as coordinates (numbers or decimal text); unreadable,
+// non-finite and duplicate pairs (9-decimal keys) are skipped.  One undo
+// entry "Add coordinate nodes" for the batch.  Answers (created, skipped).
+using CoordinateValue = std::variant<double, std::string>;
+std::pair<int, int> add_nodes_from_coordinates(app::QuorvaneApp& app,
+                                               const std::vector<std::array<CoordinateValue, 2>>& coordinates);
+// Moves a joint and every member end on it; false (reason on the status
+// line) when refused.
+bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, double wy);
 
 // ---- label switches ----
 void set_node_labels(app::QuorvaneApp& app, bool enabled);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -224,6 +225,48 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     key("<Control-Alt-n>");
     EXPECT_EQ(status(), "Node labels: OFF");
     EXPECT_EQ(count("joint_name"), 0);
+}
+
+TEST_F(CanvasTest, TypedCoordinatesAndNodeEdits) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(1, 1);
+    const auto [created, skipped] = draw::add_nodes_from_coordinates(
+        a, {{2.0, std::string(" 3e0 ")}, {std::string("x"), 1.0}, {1.0000000001, 1.0}, {2.0, 3.0},
+            {std::numeric_limits<double>::infinity(), 0.0}, {-0.0, 0.0}});
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(skipped, 4);
+    EXPECT_EQ(dg.nodes[1], (draw::NodeRow{2, 2.0, 3.0}));
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Add coordinate nodes");
+    EXPECT_EQ(draw::store(a).nodes.size(), 1u);
+
+    // Moving a joint carries the member ends on it.
+    auto& d = draw::store(a);
+    d.add_node_direct(4, 1);
+    d.append_member_direct(1, 1, 4, 1);
+    d.member_start = std::array<double, 2>{4, 1};
+    EXPECT_TRUE(draw::update_node_coordinates(a, 4, 4, 3));
+    EXPECT_EQ(status(), "Node 4 coordinates updated");
+    EXPECT_EQ(d.members[0], (draw::MemberRow{1, 1, 1, 4, 3}));
+    EXPECT_EQ(*d.member_start, (std::array<double, 2>{4, 3}));
+    EXPECT_FALSE(draw::update_node_coordinates(a, 4, 1, 1));
+    EXPECT_EQ(status(), "A node already exists at those coordinates; no change made");
+    EXPECT_FALSE(draw::update_node_coordinates(a, 9, 0, 0));
+    EXPECT_EQ(status(), "Node 9 no longer exists");
+    EXPECT_FALSE(draw::update_node_coordinates(a, 4, std::nan(""), 0));
+    EXPECT_EQ(status(), "Node coordinates must be finite values");
+    d.append_member_direct(4, 3, 6, 3);
+    d.add_node_direct(6, 3);
+    EXPECT_FALSE(draw::update_node_coordinates(a, 5, 4, 3.0000000001));
+    EXPECT_EQ(status(), "A node already exists at those coordinates; no change made");
+    d.nodes.pop_back();  // no joint at (6, 3) now; moving joint 4 there would collapse member 2
+    EXPECT_FALSE(draw::update_node_coordinates(a, 4, 6, 3));
+    EXPECT_EQ(status(), "That move would create a zero-length member; no change made");
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Edit node 4 coordinates");
+    EXPECT_EQ(draw::store(a).members[0], (draw::MemberRow{1, 1, 1, 4, 1}));
+    EXPECT_EQ(*draw::store(a).member_start, (std::array<double, 2>{4, 1}));
 }
 
 }  // namespace

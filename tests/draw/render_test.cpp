@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "draw/overlay_view.hpp"
 #include "draw/render.hpp"
 #include "support/recording_canvas.hpp"
 
@@ -330,6 +331,44 @@ TEST(RenderPass, SizesNamesAndReleases) {
     const auto before = f.canvas.items.size();
     draw::render(f.ctx);
     EXPECT_EQ(f.canvas.items.size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OverlayView, GridAxesCrosshairPreviewAndSnap) {
+    RecordingCanvas c;
+    c.canvas_size = {100, 60};
+    draw::CanvasView view(c, [](double wx, double wy) { return std::array<double, 2>{80 + wx * 60, 520 - wy * 60}; });
+    view.apply_view(60, {-10, 80});
+    view.draw_grid();
+    // Minor spacing 30: x from −10 mod 30 = 20: 20, 50, 80; y from 80 mod 30 = 20: 20, 50.
+    std::vector<std::pair<double, std::string>> vertical;
+    for (const auto& it : c.items) {
+        if (it.kind == ItemKind::Line && it.coords[0] == it.coords[2] && it.coords[1] == 0 && !it.options.width) {
+            vertical.emplace_back(it.coords[0], *it.options.fill);
+        }
+    }
+    EXPECT_EQ(vertical, (std::vector<std::pair<double, std::string>>{
+                            {20, "#283347"}, {50, "#36445e"}, {80, "#283347"}}));
+    ASSERT_EQ(c.items.size(), 3u + 2u + 4u);
+    EXPECT_EQ(c.items[7].options.text, "+X ->");
+    EXPECT_EQ(c.items[7].coords, (std::vector<double>{110, 510}));
+    view.draw_grid();  // drawing again replaces it
+    EXPECT_EQ(c.items.size(), 9u);
+
+    view.draw_crosshair(30, 30, 50);
+    const auto cross = c.with_tag("crosshair");
+    ASSERT_EQ(cross.size(), 2u);
+    EXPECT_EQ(cross[0].coords, (std::vector<double>{5, 30, 55, 30}));
+    EXPECT_EQ(cross[1].coords, (std::vector<double>{30, 15, 30, 45}));
+    view.draw_preview_line({0, 0}, {1, 1});
+    EXPECT_EQ(c.with_tag("preview")[0].coords, (std::vector<double>{80, 520, 140, 460}));
+    view.set_theme({{"snap", "#ffffff"}});
+    view.draw_snap_marker(0, 0);
+    EXPECT_EQ(c.with_tag("snap")[0].options.outline, "#ffffff");
+    EXPECT_EQ(draw::CanvasView::default_theme().at("snap"), "#f59e0b");
 }
 
 }  // namespace
