@@ -69,6 +69,12 @@ std::pair<int, int> add_nodes_from_coordinates(app::QuorvaneApp& app,
 // line) when refused.
 bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, double wy);
 
+// ---- names ----
+// The joint's letter when letters are on and it has one, else "N<id>";
+// the member's name likewise, else "M<id>".  Never fail.
+std::string joint_name(app::QuorvaneApp& app, Id node_id);
+std::string member_name(app::QuorvaneApp& app, Id member_id);
+
 // ---- label switches ----
 void set_node_labels(app::QuorvaneApp& app, bool enabled);
 void toggle_node_labels(app::QuorvaneApp& app);

@@ -95,6 +95,12 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
         letters.push_back(interp->call({*a.canvas, "itemcget", id, "-text"}).str());
     }
     EXPECT_EQ(letters, (std::vector<std::string>{"A", "D", "E", "F", "B", "C"}));
+    EXPECT_EQ(draw::joint_name(a, 2), "D");
+    EXPECT_EQ(draw::member_name(a, 2), "DE");
+    EXPECT_EQ(draw::member_name(a, 99), "M99");
+    a.view.letter_labels = false;
+    EXPECT_EQ(draw::joint_name(a, 2), "N2");
+    a.view.letter_labels = true;
     // Grid lies under the structure.
     const auto all = interp->call({*a.canvas, "find", "all"}).as_ints();
     const auto tags_first = interp->call({*a.canvas, "gettags", all.front()}).as_strings();
