@@ -849,7 +849,7 @@ platform::gfx::RgbImage render(const core::Value& scene, int width, int height, 
     const int W = img.width(), H = img.height() - band;
     const double kf = static_cast<double>(H) / (H + band);
     const int sw = std::max(trunc_int(W * kf), 1);
-    const platform::gfx::RgbImage small = platform::gfx::lanczos3_resize(img, sw, H);
+    const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, H);
     platform::gfx::RgbImage out(W, H);
     platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
     return out;
