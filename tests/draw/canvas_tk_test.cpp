@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "app/undo_history.hpp"
 #include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
 #include "support/gui.hpp"
 #include "units.hpp"
 
@@ -122,6 +123,30 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
             const std::string cmd = std::string("import -window root '") + dir + "/frame_" + u + ".png'";
             EXPECT_EQ(std::system(cmd.c_str()), 0);
         }
+        // A roof truss with section names along its members (rotated text)
+        // and its inclination labels.
+        a.units = "SI";
+        draw::init(a);
+        auto& t = draw::store(a);
+        const double pts[][2] = {{0, 0}, {4, -3}, {8, 0}};
+        for (const auto& p : pts) t.add_node_direct(p[0], p[1]);
+        t.append_member_direct(0, 0, 4, -3);
+        t.append_member_direct(4, -3, 8, 0);
+        t.append_member_direct(0, 0, 8, 0);
+        for (draw::Id id : {1, 2, 3}) t.member_roles[id] = "truss";
+        t.supports.push_back({1, "Hinge", 90});
+        t.supports.push_back({3, "Roller", 90});
+        auto section = std::make_shared<logic::Section>();
+        section->id = 1;
+        section->name = "L 80x8 [a]";
+        logic::stores().sections.insert_or_assign(1, section);
+        for (std::int64_t m : {1, 2, 3}) logic::stores().member_section.insert_or_assign(m, 1);
+        a.view.show_section_labels = true;
+        draw::fit_view(a);
+        interp->update();
+        pump_for(*interp, 300);
+        EXPECT_EQ(std::system((std::string("import -window root '") + dir + "/truss.png'").c_str()), 0);
+        logic::reset_stores();
     }
 }
 
