@@ -1,0 +1,948 @@
+#include "ui_tk/solution_viewer_tk.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <thread>
+
+#include "platform/gfx/resample.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "solution/quiz.hpp"
+#include "style/controls_tk.hpp"
+#include "style/ribbon_kit_tk.hpp"
+#include "utils/applog.hpp"
+#include "utils/preferences.hpp"
+
+namespace ui_tk {
+
+namespace tk = platform::tk;
+namespace sv = solution_viewer;
+namespace pl = paged_layout;
+using tk::Obj;
+using tk::Widget;
+
+namespace {
+
+constexpr const char* PREPARING = "Preparing the detailed solution\u2026";
+constexpr const char* FAILED = "The solution pages could not be prepared.";
+constexpr const char* QUIZ_PREPARING = "Preparing the quiz-style solution\u2026";
+constexpr const char* QUIZ_FAILED = "The quiz-style solution could not be prepared.";
+constexpr const char* BAR = "#e2e8f0";
+
+struct ModeEntry {
+    const char* label;
+    const char* key;
+};
+constexpr ModeEntry MODES[] = {{"Student", "student"}, {"Compact", "compact"}, {"Instructor", "instructor"}};
+
+// Worker threads of all viewers, joined at program exit.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable cv;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::list<Worker> threads;
+    int running = 0;
+    std::atomic<bool> shutdown{false};
+};
+Registry& registry() {
+    static Registry* r = new Registry();  // outlives static destruction on purpose
+    return *r;
+}
+
+bool pref_on(std::string_view section, std::string_view key) {
+    try {
+        const core::Value v = utils::preferences::get(section, key);
+        return v.as_bool();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<std::uint8_t> rgba_bytes(const platform::gfx::RgbImage& img) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()) * 4);
+    const std::uint32_t* w = img.words();
+    for (std::size_t k = 0, n = out.size() / 4; k < n; ++k) {
+        out[4 * k] = static_cast<std::uint8_t>(w[k] >> 16);
+        out[4 * k + 1] = static_cast<std::uint8_t>(w[k] >> 8);
+        out[4 * k + 2] = static_cast<std::uint8_t>(w[k]);
+        out[4 * k + 3] = 255;
+    }
+    return out;
+}
+
+// The image at w x h (Lanczos when the size differs) put into `photo`.
+void fill_photo(tk::Photo& photo, const platform::gfx::RgbImage& image, int w, int h) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    const bool same = image.width() == w && image.height() == h;
+    const platform::gfx::RgbImage scaled = same ? image : platform::gfx::resize_lanczos3(image, w, h);
+    const auto bytes = rgba_bytes(scaled);
+    photo.put_rgba(bytes.data(), w, h, w * 4);
+}
+
+int counter_id() {
+    static int next = 0;
+    return ++next;
+}
+
+template <class F>
+void ignore_tk(F&& fn) {
+    try {
+        fn();
+    } catch (const tk::TclError&) {
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Workers
+
+void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
+                             bool log_failure) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (r.shutdown) return;
+    // Join the workers that have ended (they are past their last step).
+    for (auto it = r.threads.begin(); it != r.threads.end();) {
+        if (it->ended->load()) {
+            it->thread.join();
+            it = r.threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++r.running;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([state, doc = std::move(doc), log_failure, ended] {
+        PagesPtr pages;
+        bool cancelled = false;
+        std::exception_ptr error;
+        try {
+            pl::LayoutOptions opts;
+            opts.cancelled = [state] {
+                return registry().shutdown.load() || state->current->load() != state->gen;
+            };
+            pages = std::make_shared<const std::vector<pl::Page>>(pl::layout(doc, BASE_SCALE, opts));
+        } catch (const pl::LayoutCancelled&) {
+            cancelled = true;
+        } catch (...) {
+            error = std::current_exception();
+            if (log_failure) utils::applog::log_exception("Solution page layout failed", error);
+        }
+        {
+            std::lock_guard slot(state->mutex);
+            state->pages = std::move(pages);
+            state->cancelled = cancelled;
+            state->error = error;
+            state->done = true;
+        }
+        Registry& reg = registry();
+        std::lock_guard done(reg.mutex);
+        --reg.running;
+        ended->store(true);
+        reg.cv.notify_all();
+    });
+    r.threads.push_back({std::move(worker), std::move(ended)});
+}
+
+bool shutdown_layout_workers(std::chrono::milliseconds timeout) {
+    Registry& r = registry();
+    r.shutdown = true;
+    std::unique_lock lock(r.mutex);
+    const bool ended = r.cv.wait_for(lock, timeout, [&] { return r.running == 0; });
+    auto threads = std::move(r.threads);
+    r.threads.clear();
+    lock.unlock();
+    for (auto& w : threads) {
+        if (ended) w.thread.join();
+        else w.thread.detach();
+    }
+    return ended;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+SolutionViewer::SolutionViewer(ViewerHost& host_, const Widget& parent)
+    : host(host_), tk(host_.interp()), doc(host_.document()) {
+    mode_var_ = tk.var("Student");
+    frame = tk.unique_child(parent, "viewer");
+    tk.call({"frame", frame, "-background", sv::DESK});
+    tk.call({"pack", frame, "-fill", "both", "-expand", 1});
+    build_toolbar();
+    stale_label = frame.child("stale");
+    tk.call({"label", stale_label, "-text", "", "-background", "#fef3c7", "-foreground", "#92400e", "-anchor", "w",
+             "-padx", 10, "-pady", 4, "-font", Obj::list({"Segoe UI", 10, "bold"})});
+    notes_label = frame.child("notes");
+    tk.call({"label", notes_label, "-background", "#e0f2fe", "-foreground", "#075985", "-anchor", "w", "-justify",
+             "left", "-padx", 10, "-pady", 4, "-font", Obj::list({"Segoe UI", 9}), "-wraplength", 1000});
+    const auto notes = host.method_notes();
+    if (!notes.empty()) {
+        std::string text;
+        for (const auto& n : notes) text += (text.empty() ? "" : "\n") + std::string("\u2139 Note: ") + n;
+        tk.call({notes_label, "configure", "-text", text});
+        tk.call({"pack", notes_label, "-fill", "x"});
+        notes_shown_ = true;
+    }
+    ignore_tk([&] {
+        tk.call({"ttk::style", "configure", "Results.TNotebook.Tab", "-padding", Obj::list({14, 6})});
+        tk.call({"ttk::style", "map", "Results.TNotebook.Tab", "-foreground",
+                 Obj::list({"selected", sv::RESULTS_ACCENT})});
+    });
+    book = frame.child("book");
+    tk.call({"ttk::notebook", book, "-style", "Results.TNotebook"});
+    tk.call({"pack", book, "-fill", "both", "-expand", 1});
+    auto tab = [&](const char* name, const char* bg) {
+        Widget w = book.child(name);
+        tk.call({"frame", w, "-background", bg});
+        return w;
+    };
+    detail = tab("detail", sv::DESK);
+    quiz = tab("quiz", sv::DESK);
+    diagrams = tab("diagrams", "#ffffff");
+    tables = tab("tables", "#ffffff");
+    practice = tab("practice", "#ffffff");
+    interactive = tab("interactive", "#ffffff");
+    animate = tab("animate", "#ffffff");
+    tk.call({book, "add", detail, "-text", "Detailed solution"});
+    tk.call({book, "add", diagrams, "-text", "Diagrams"});
+    tk.call({book, "add", tables, "-text", "Tables"});
+    tk.call({book, "add", practice, "-text", "Practice"});
+    tk.call({book, "add", interactive, "-text", "Interactive"});
+    tk.call({book, "add", animate, "-text", "Animate deflection"});
+    build_detail_area();
+    bindings_.push_back(tk.bind(book, "<<NotebookTabChanged>>", [this](const tk::Event&) { on_tab_changed(); }, true));
+    sync_quiz_tab();
+    apply_practice_first();
+    install_local_keys();
+    update_stale_notice();
+    render_async(doc);
+}
+
+SolutionViewer::~SolutionViewer() {
+    alive_ = false;
+    // Stop this viewer's layouts at their next unit.
+    gen_->fetch_add(1);
+    quiz_gen_->fetch_add(1);
+    poll_job_.cancel();
+    zoom_job_.cancel();
+    lazy_job_.cancel();
+    quiz_poll_job_.cancel();
+    quiz_place_job_.cancel();
+    bindings_.clear();
+    try {
+        if (tk.exists(frame)) tk.call({"destroy", frame});
+    } catch (...) {
+    }
+    photos_.clear();
+    quiz_photos_.clear();
+}
+
+void SolutionViewer::build_toolbar() {
+    toolbar = frame.child("toolbar");
+    tk.call({"frame", toolbar, "-background", BAR, "-padx", 8, "-pady", 4});
+    tk.call({"pack", toolbar, "-fill", "x"});
+    Widget mode_lbl = toolbar.child("model");
+    tk.call({"label", mode_lbl, "-text", "Mode", "-background", BAR});
+    tk.call({"pack", mode_lbl, "-side", "left"});
+    std::string label = "Student";
+    for (const ModeEntry& m : MODES)
+        if (doc && doc->mode == m.key) label = m.label;
+    mode_var_.set(label);
+    mode_box = toolbar.child("mode");
+    tk.call({"ttk::combobox", mode_box, "-state", "readonly", "-width", 11, "-textvariable", mode_var_, "-values",
+             Obj::list({"Student", "Compact", "Instructor"})});
+    tk.call({"pack", mode_box, "-side", "left", "-padx", Obj::list({4, 14})});
+    bindings_.push_back(tk.bind(mode_box, "<<ComboboxSelected>>", [this](const tk::Event&) { change_mode(); }));
+    try {
+        style::ribbon_kit::tip(tk, mode_box, std::string(sv::MODE_TIP));
+    } catch (...) {
+    }
+    page_tools = toolbar.child("pagetools");
+    tk.call({"frame", page_tools, "-background", BAR});
+    tk.call({"pack", page_tools, "-side", "left"});
+    Widget zl = page_tools.child("zoomcaption");
+    tk.call({"label", zl, "-text", "Zoom", "-background", BAR});
+    tk.call({"pack", zl, "-side", "left", "-padx", Obj::list({0, 4})});
+    auto button = [&](const Widget& parent, const char* name, const char* text, std::function<void()> fn,
+                      std::optional<int> width) {
+        commands_.push_back(tk.command(std::move(fn)));
+        Widget b = parent.child(name);
+        if (width) tk.call({"ttk::button", b, "-text", text, "-width", *width, "-command", commands_.back()});
+        else tk.call({"ttk::button", b, "-text", text, "-command", commands_.back()});
+        return b;
+    };
+    Widget minus = button(page_tools, "minus", "\u2212", [this] { step_zoom(-1); }, 3);
+    tk.call({"pack", minus, "-side", "left"});
+    zoom_label = page_tools.child("zoom");
+    tk.call({"label", zoom_label, "-text", "\u2014", "-background", BAR, "-width", 6});
+    tk.call({"pack", zoom_label, "-side", "left"});
+    Widget plus = button(page_tools, "plus", "+", [this] { step_zoom(1); }, 3);
+    tk.call({"pack", plus, "-side", "left"});
+    Widget fit = button(page_tools, "fit", "Fit width", [this] { fit_width(); }, std::nullopt);
+    tk.call({"pack", fit, "-side", "left", "-padx", 6});
+    page_label_widget = page_tools.child("page");
+    tk.call({"label", page_label_widget, "-text", "", "-background", BAR, "-foreground", "#334155"});
+    tk.call({"pack", page_label_widget, "-side", "left", "-padx", 14});
+    // Printing and exports belong to the export subsystem; until it is
+    // built they say so on the status line.
+    auto not_yet = [this] { host.update_status("Not implemented"); };
+    print_btn = button(toolbar, "print", "Print\u2026", not_yet, std::nullopt);
+    tk.call({"pack", print_btn, "-side", "right"});
+    const char* exports[][2] = {{"pdf", "Export PDF\u2026"}, {"docx", "Export Word\u2026"}, {"xlsx", "Export Excel\u2026"}};
+    for (const auto& e : exports) {
+        Widget b = button(toolbar, e[0], e[1], not_yet, std::nullopt);
+        tk.call({"pack", b, "-side", "right", "-padx", 4});
+        export_btns.push_back(b);
+    }
+    busy = false;
+}
+
+void SolutionViewer::build_detail_area() {
+    double factor = 1.0;
+    try {
+        factor = std::max(1.0, tk.call({"winfo", "fpixels", detail, "1i"}).as_double() / 96.0);
+    } catch (const tk::TclError&) {
+    }
+    Widget pane = detail.child("pane");
+    tk.call({"panedwindow", pane, "-orient", "horizontal", "-sashwidth", 4, "-background", sv::DESK});
+    tk.call({"pack", pane, "-fill", "both", "-expand", 1});
+    Widget column = pane.child("contents");
+    tk.call({"frame", column, "-background", sv::NAV_BG, "-highlightthickness", 1, "-highlightbackground", "#cbd5e1"});
+    Widget heading = column.child("heading");
+    tk.call({"label", heading, "-text", "Contents", "-background", sv::NAV_BG, "-foreground", "#1e3a5f", "-font",
+             Obj::list({"Segoe UI", 10, "bold"}), "-anchor", "w"});
+    tk.call({"pack", heading, "-fill", "x", "-padx", 12, "-pady", Obj::list({12, 6})});
+    Widget rule = column.child("rule");
+    tk.call({"frame", rule, "-background", "#cbd5e1", "-height", 1});
+    tk.call({"pack", rule, "-fill", "x", "-padx", 10});
+    nav = column.child("nav");
+    tk.call({"listbox", nav, "-activestyle", "none", "-borderwidth", 0, "-highlightthickness", 0, "-background",
+             sv::NAV_BG, "-foreground", "#1f2937", "-font", Obj::list({"Segoe UI", 10}), "-selectbackground",
+             "#dbeafe", "-selectforeground", "#1e3a8a", "-width", 1, "-exportselection", 0});
+    tk.call({"pack", nav, "-fill", "both", "-expand", 1, "-padx", Obj::list({8, 4}), "-pady", 6});
+    bindings_.push_back(tk.bind(nav, "<<ListboxSelect>>", [this](const tk::Event&) { on_nav(); }));
+    tk.call({pane, "add", column, "-minsize", static_cast<int>(200 * factor), "-width",
+             static_cast<int>(270 * factor), "-stretch", "never"});
+    Widget holder = pane.child("pages");
+    tk.call({"frame", holder, "-background", sv::DESK});
+    tk.call({pane, "add", holder, "-minsize", static_cast<int>(300 * factor), "-stretch", "always"});
+    canvas = holder.child("canvas");
+    tk.call({"canvas", canvas, "-background", sv::DESK, "-highlightthickness", 0});
+    Widget vbar = holder.child("vbar");
+    Widget hbar = holder.child("hbar");
+    tk.call({"ttk::scrollbar", vbar, "-orient", "vertical", "-command", Obj::list({canvas, "yview"})});
+    tk.call({"ttk::scrollbar", hbar, "-orient", "horizontal", "-command", Obj::list({canvas, "xview"})});
+    commands_.push_back(tk.command_fn([this, vbar](const std::vector<Obj>& args) -> Obj {
+        if (args.size() >= 2) tk.call({vbar, "set", args[0], args[1]});
+        on_scrolled();
+        return {};
+    }));
+    tk.call({canvas, "configure", "-yscrollcommand", commands_.back(), "-xscrollcommand", style::controls::autohide(tk, hbar)});
+    tk.call({"pack", hbar, "-side", "bottom", "-fill", "x"});
+    tk.call({"pack", vbar, "-side", "right", "-fill", "y"});
+    tk.call({"pack", canvas, "-fill", "both", "-expand", 1});
+    for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
+        bindings_.push_back(tk.bind_break(canvas, seq, [this](const tk::Event& e) { return wheel(e, canvas, true); }));
+    bindings_.push_back(tk.bind(canvas, "<Motion>", [this](const tk::Event& e) {
+        try {
+            hover_at(tk.call({canvas, "canvasx", e.x}).as_double(), tk.call({canvas, "canvasy", e.y}).as_double());
+        } catch (const tk::TclError&) {
+        }
+    }));
+    bindings_.push_back(tk.bind(canvas, "<Configure>", [this](const tk::Event&) { place(false); }));
+    bindings_.push_back(
+        tk.bind(canvas, "<Button-1>", [this](const tk::Event&) { ignore_tk([&] { tk.call({"focus", canvas}); }); },
+                true));
+    status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", PREPARING, "-font",
+                           Obj::list({"Segoe UI", 11}), "-fill", "#334155"})
+                      .str();
+}
+
+void SolutionViewer::install_local_keys() {
+    if (key_tag.empty()) key_tag = std::string(sv::KEY_TAG) + std::to_string(counter_id());
+    bindings_.push_back(tk.bind_break(key_tag, "<Control-Key-0>", [this](const tk::Event&) {
+        actual_size();
+        return true;
+    }));
+    std::function<void(const Widget&)> add = [&](const Widget& w) {
+        std::vector<std::string> children;
+        try {
+            auto tags = tk.call({"bindtags", w}).as_strings();
+            if (std::find(tags.begin(), tags.end(), key_tag) == tags.end()) {
+                tags.insert(tags.begin(), key_tag);
+                tk.call({"bindtags", w, Obj(tags)});
+            }
+            children = tk.call({"winfo", "children", w}).as_strings();
+        } catch (const tk::TclError&) {
+            return;
+        }
+        for (const auto& c : children) add(Widget(c));
+    };
+    add(frame);
+}
+
+// ---------------------------------------------------------------------------
+// Layout runs
+
+void SolutionViewer::set_busy(bool value) {
+    busy = value;
+    ignore_tk([&] {
+        tk.call({mode_box, "configure", "-state", value ? "disabled" : "readonly"});
+        tk.call({print_btn, "configure", "-state", value ? "disabled" : "normal"});
+        for (const Widget& b : export_btns) tk.call({b, "configure", "-state", value ? "disabled" : "normal"});
+    });
+}
+
+void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
+    if (!d) d = doc;
+    doc = d;
+    auto state = std::make_shared<sv::RunState>();
+    state->current = gen_;
+    state->gen = gen_->fetch_add(1) + 1;
+    set_busy(true);
+    sv::start_layout_worker(state, d, true);
+    poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
+}
+
+void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
+    if (state->gen != gen_->load()) return;
+    bool done = false;
+    sv::PagesPtr got;
+    bool cancelled = false;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(state->mutex);
+        done = state->done;
+        got = state->pages;
+        cancelled = state->cancelled;
+        error = state->error;
+    }
+    if (done) {
+        if (!cancelled) pages_ready(got, error);
+        set_busy(false);
+        return;
+    }
+    ++ticks;
+    if (ticks % 5 == 0 && (!pages || pages->empty()) && !status_item.empty())
+        ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", sv::progress_text(ticks)}); });
+    poll_job_ = tk.after(100, [this, state, ticks] { poll(state, ticks); });
+}
+
+void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_ptr error) {
+    if (error) {
+        const bool showing = pages && !pages->empty();
+        if (!status_item.empty()) ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", FAILED}); });
+        // Pages from before stay on show: say on the status line that they
+        // are not the refreshed ones.
+        if (showing) host.update_status(FAILED);
+        return;
+    }
+    pages = new_pages ? new_pages : std::make_shared<const std::vector<pl::Page>>();
+    tk.call({canvas, "delete", "all"});
+    status_item.clear();
+    photos_.clear();
+    page_items_.clear();
+    page_offsets.clear();
+    highlight_page.reset();
+    fill_nav();
+    fit_width();
+    flush_zoom();
+}
+
+void SolutionViewer::change_mode() {
+    std::string key = "student";
+    const std::string label = mode_var_.get();
+    for (const ModeEntry& m : MODES)
+        if (label == m.label) key = m.key;
+    if (busy) return;
+    doc = host.rebuild_document(key);
+    pages = std::make_shared<const std::vector<pl::Page>>();
+    photos_.clear();
+    page_items_.clear();
+    page_offsets.clear();
+    tk.call({canvas, "delete", "all"});
+    status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", PREPARING, "-font",
+                           Obj::list({"Segoe UI", 11}), "-fill", "#334155"})
+                      .str();
+    reset_quiz();
+    render_async(doc);
+}
+
+void SolutionViewer::refresh_appearance() {
+    ignore_tk([&] {
+        sync_quiz_tab();
+        reset_quiz();
+    });
+    render_async(doc);
+}
+
+void SolutionViewer::update_stale_notice() {
+    std::optional<std::string> message;
+    try {
+        message = host.solution_stale_message();
+    } catch (...) {
+        message.reset();
+    }
+    ignore_tk([&] {
+        const bool packed = tk.call({"winfo", "manager", stale_label}).str() == "pack";
+        if (message && !message->empty()) {
+            tk.call({stale_label, "configure", "-text", "\u26a0 " + *message});
+            if (!packed) tk.call({"pack", stale_label, "-fill", "x", "-before", book});
+        } else if (packed) {
+            tk.call({"pack", "forget", stale_label});
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Zoom and placement
+
+void SolutionViewer::set_zoom(double z) {
+    if (!pages || pages->empty()) return;
+    zoom = sv::clamp_zoom(z);
+    tk.call({zoom_label, "configure", "-text", std::to_string(zoom_percent()) + "%"});
+    zoom_job_ = tk.after(sv::ZOOM_DEBOUNCE_MS, [this] { apply_zoom(); });
+}
+
+void SolutionViewer::step_zoom(int direction) { set_zoom(sv::step_zoom(zoom, direction)); }
+void SolutionViewer::actual_size() { set_zoom(1.0 / sv::BASE_SCALE); }
+
+void SolutionViewer::fit_width() {
+    if (!pages || pages->empty()) return;
+    set_zoom(sv::fit_width(static_cast<int>(tk.call({"winfo", "width", canvas}).as_int()),
+                           pages->front().image.width()));
+}
+
+void SolutionViewer::flush_zoom() {
+    if (zoom_job_.pending()) {
+        zoom_job_.cancel();
+        apply_zoom();
+    }
+}
+
+void SolutionViewer::apply_zoom() { place(true); }
+
+sv::Size SolutionViewer::page_size(int k) const {
+    const auto& img = (*pages)[static_cast<std::size_t>(k)].image;
+    return sv::page_size(img.width(), img.height(), zoom);
+}
+
+std::vector<sv::Size> SolutionViewer::page_sizes() const {
+    std::vector<sv::Size> out;
+    if (pages)
+        for (int k = 0; k < static_cast<int>(pages->size()); ++k) out.push_back(page_size(k));
+    return out;
+}
+
+void SolutionViewer::place(bool redraw) {
+    if (!pages || pages->empty()) return;
+    const std::size_t n = pages->size();
+    if (redraw || photos_.size() != n) {
+        photos_.clear();  // the old photos are deleted with their handles
+        photos_.resize(n);
+        ++zoom_gen_;
+        highlight_page.reset();
+    }
+    tk.call({canvas, "delete", "page"});
+    const int width = static_cast<int>(tk.call({"winfo", "width", canvas}).as_int());
+    const auto sizes = page_sizes();
+    const auto placed = sv::place_sheets(sizes, width);
+    page_offsets = placed.offsets;
+    page_items_.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto [x, y] = placed.offsets[k];
+        tk.call({canvas, "create", "rectangle", x, y, x + sizes[k].w, y + sizes[k].h, "-fill", "#ffffff", "-outline",
+                 "", "-tags", "page"});
+        Obj item = photos_[k] ? tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page", "-image",
+                                         *photos_[k]})
+                              : tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page"});
+        page_items_.push_back(item.str());
+    }
+    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, placed.scroll_width, placed.scroll_height})});
+    render_visible();
+    const int gen = zoom_gen_;
+    lazy_job_ = tk.after(30, [this, gen] { render_rest(gen); });
+    update_page_label();
+}
+
+double SolutionViewer::canvas_top() const { return tk.call({canvas, "canvasy", 0}).as_double(); }
+
+void SolutionViewer::render_page(int k) {
+    const auto idx = static_cast<std::size_t>(k);
+    if (!pages || idx >= pages->size() || idx >= photos_.size() || photos_[idx]) return;
+    const sv::Size size = page_size(k);
+    tk::Photo photo = tk.photo();
+    fill_photo(photo, (*pages)[idx].image.decode(), size.w, size.h);
+    photos_[idx] = std::move(photo);
+    if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
+}
+
+void SolutionViewer::render_visible() {
+    const int height = static_cast<int>(tk.call({"winfo", "height", canvas}).as_int());
+    for (int k : sv::visible_pages(page_offsets, page_sizes(), canvas_top(), height)) render_page(k);
+}
+
+void SolutionViewer::render_rest(int gen) {
+    if (gen != zoom_gen_) return;
+    for (std::size_t k = 0; k < photos_.size(); ++k) {
+        if (!photos_[k]) {
+            render_page(static_cast<int>(k));
+            lazy_job_ = tk.after(15, [this, gen] { render_rest(gen); });
+            return;
+        }
+    }
+}
+
+void SolutionViewer::on_scrolled() {
+    update_page_label();
+    if (pages && !pages->empty() && photos_.size() == pages->size() && page_offsets.size() == pages->size())
+        ignore_tk([&] { render_visible(); });
+}
+
+bool SolutionViewer::wheel(const tk::Event& e, const Widget& target, bool zooms) {
+    const int direction = (e.delta > 0 || (e.delta == 0 && e.button == 4)) ? 1 : -1;
+    if (e.state & 4) {
+        if (!zooms) return false;
+        step_zoom(direction);
+        return true;
+    }
+    tk.call({target, "yview", "scroll", -3 * direction, "units"});
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Contents, page label and hover highlight
+
+void SolutionViewer::fill_nav() {
+    tk.call({nav, "delete", 0, "end"});
+    nav_targets.clear();
+    nav_positions.clear();
+    nav_keys.clear();
+    if (!pages) return;
+    for (std::size_t k = 0; k < pages->size(); ++k) {
+        const pl::Page& page = (*pages)[k];
+        for (const std::string& key : page.sections) {
+            std::optional<std::string> heading;
+            if (doc)
+                if (const auto* sec = doc->section(key)) heading = sec->heading;
+            tk.call({nav, "insert", "end", sv::contents_title(heading, key)});
+            nav_targets.push_back(static_cast<int>(k));
+            nav_keys.push_back(key);
+            double top = 0.0;
+            for (const pl::Region& r : page.regions)
+                if (r.kind == "section" && r.section == key) {
+                    top = r.bbox[1];
+                    break;
+                }
+            nav_positions.emplace_back(static_cast<int>(k), top);
+        }
+    }
+}
+
+void SolutionViewer::on_nav() {
+    const auto sel = tk.call({nav, "curselection"}).as_ints();
+    if (sel.empty() || !pages) return;
+    const auto i = static_cast<std::size_t>(sel.front());
+    if (i >= nav_positions.size()) return;
+    const auto [k, top] = nav_positions[i];
+    if (k < 0 || static_cast<std::size_t>(k) >= page_offsets.size()) return;
+    const auto region = tk.call({canvas, "cget", "-scrollregion"}).as_doubles();
+    if (region.size() < 4 || region[3] <= 0) return;
+    const double y = std::max(0.0, page_offsets[static_cast<std::size_t>(k)].y + top * zoom - 8);
+    tk.call({canvas, "yview", "moveto", y / region[3]});
+}
+
+void SolutionViewer::update_page_label() {
+    if (page_offsets.empty() || !pages) return;
+    double reading;
+    try {
+        reading = canvas_top() + 40;
+    } catch (const tk::TclError&) {
+        return;
+    }
+    const int index = sv::current_page_index(page_offsets, reading);
+    tk.call({page_label_widget, "configure", "-text", sv::page_label(index, static_cast<int>(pages->size()))});
+    const auto entry = !nav_positions.empty() ? sv::active_contents_at_scroll(nav_positions, page_offsets, zoom, reading)
+                                              : sv::active_contents_index(nav_targets, index);
+    if (!entry) return;
+    const auto sel = tk.call({nav, "curselection"}).as_ints();
+    if (sel.empty() || sel.front() != *entry) {
+        tk.call({nav, "selection", "clear", 0, "end"});
+        tk.call({nav, "selection", "set", *entry});
+        tk.call({nav, "activate", *entry});
+    }
+    tk.call({nav, "see", *entry});
+}
+
+void SolutionViewer::hover_at(double cx, double cy) {
+    if (!pages || page_offsets.size() != pages->size()) return;
+    for (std::size_t k = 0; k < page_offsets.size(); ++k) {
+        const auto [x, y] = page_offsets[k];
+        const sv::Size s = page_size(static_cast<int>(k));
+        if (cx < x || cx > x + s.w || cy < y || cy > y + s.h) continue;
+        const double px = (cx - x) / zoom;
+        const double py = (cy - y) / zoom;
+        for (const pl::Region& r : (*pages)[k].regions) {
+            if (r.kind != "equation" || r.highlights.empty()) continue;
+            if (px >= r.bbox[0] && px <= r.bbox[2] && py >= r.bbox[1] && py <= r.bbox[3]) {
+                apply_highlight(static_cast<int>(k), &r);
+                return;
+            }
+        }
+        break;
+    }
+    apply_highlight(-1, nullptr);
+}
+
+void SolutionViewer::apply_highlight(int k, const pl::Region* region) {
+    std::optional<std::pair<int, std::vector<std::string>>> key;
+    if (region) key = std::make_pair(k, region->highlights);
+    if (key == highlight_page) return;
+    if (highlight_page) {
+        const int old = highlight_page->first;
+        set_page_image(old, (*pages)[static_cast<std::size_t>(old)].image.decode());
+    }
+    highlight_page = key;
+    if (!region) return;
+    const pl::Page& page = (*pages)[static_cast<std::size_t>(k)];
+    const pl::Region* best = nullptr;
+    const double centre = (region->bbox[1] + region->bbox[3]) / 2;
+    for (const pl::Region& r : page.regions) {
+        if (r.kind != "figure" || !r.figure) continue;
+        if (!best || std::abs((r.bbox[1] + r.bbox[3]) / 2 - centre) < std::abs((best->bbox[1] + best->bbox[3]) / 2 - centre))
+            best = &r;
+    }
+    if (!best) return;
+    std::vector<std::string> keys = best->figure->highlights;
+    keys.insert(keys.end(), region->highlights.begin(), region->highlights.end());
+    const int w = static_cast<int>((best->bbox[2] - best->bbox[0]) / sv::BASE_SCALE);
+    const int h = static_cast<int>((best->bbox[3] - best->bbox[1]) / sv::BASE_SCALE);
+    // Drawn here on the UI thread: each render has its own context, so it
+    // needs no RENDER_LOCK even while a layout runs.
+    const platform::gfx::RgbImage fig = pl::figure_renderer()(best->figure->scene, w, h, sv::BASE_SCALE, keys);
+    platform::gfx::RgbImage copy = page.image.decode();
+    platform::gfx::paste(copy, fig, static_cast<int>(best->bbox[0]), static_cast<int>(best->bbox[1]));
+    set_page_image(k, copy);
+}
+
+void SolutionViewer::set_page_image(int k, const platform::gfx::RgbImage& image) {
+    const auto idx = static_cast<std::size_t>(k);
+    if (idx >= photos_.size()) return;
+    const sv::Size size = page_size(k);
+    if (!photos_[idx]) photos_[idx] = tk.photo();
+    fill_photo(*photos_[idx], image, size.w, size.h);
+    if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
+}
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+std::vector<Widget> SolutionViewer::solution_tabs() const {
+    std::vector<Widget> out{detail, tables, interactive, animate};
+    if (quiz_tab_shown) out.push_back(quiz);
+    return out;
+}
+
+void SolutionViewer::sync_quiz_tab() {
+    const bool on = pref_on("export", "quiz_solution");
+    if (on && !quiz_tab_shown) {
+        tk.call({book, "insert", 1, quiz, "-text", "Quiz-type solution"});
+        quiz_tab_shown = true;
+        if (practice_first_locked) ignore_tk([&] { tk.call({book, "tab", quiz, "-state", "disabled"}); });
+    } else if (!on && quiz_tab_shown) {
+        tk.call({book, "forget", quiz});
+        quiz_tab_shown = false;
+        reset_quiz();
+    }
+}
+
+void SolutionViewer::apply_practice_first() {
+    practice_first_locked = pref_on("general", "practice_first");
+    for (const Widget& t : solution_tabs())
+        ignore_tk([&] { tk.call({book, "tab", t, "-state", practice_first_locked ? "disabled" : "normal"}); });
+    if (practice_first_locked) ignore_tk([&] { tk.call({book, "select", practice}); });
+}
+
+void SolutionViewer::give_up_practice_first() {
+    practice_first_locked = false;
+    for (const Widget& t : solution_tabs()) ignore_tk([&] { tk.call({book, "tab", t, "-state", "normal"}); });
+}
+
+void SolutionViewer::show_section(const std::string& key) {
+    give_up_practice_first();
+    try {
+        tk.call({book, "select", detail});
+    } catch (const tk::TclError&) {
+        return;
+    }
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < nav_keys.size() && !found; ++i)
+        if (nav_keys[i] == key) found = i;
+    for (std::size_t i = 0; i < nav_targets.size() && !found && pages; ++i) {
+        const auto p = static_cast<std::size_t>(nav_targets[i]);
+        if (p < pages->size()) {
+            const auto& secs = (*pages)[p].sections;
+            if (std::find(secs.begin(), secs.end(), key) != secs.end()) found = i;
+        }
+    }
+    if (!found) return;
+    tk.call({nav, "selection", "clear", 0, "end"});
+    tk.call({nav, "selection", "set", *found});
+    tk.call({nav, "activate", *found});
+    on_nav();
+}
+
+void SolutionViewer::on_tab_changed() {
+    std::string selected;
+    try {
+        selected = tk.call({book, "select"}).str();
+    } catch (const tk::TclError&) {
+        return;
+    }
+    const std::pair<const Widget*, const char*> names[] = {
+        {&detail, "Detailed solution"}, {&quiz, "Quiz-type solution"}, {&diagrams, "Diagrams"},
+        {&tables, "Tables"},           {&practice, "Practice"},        {&interactive, "Interactive diagrams"},
+        {&animate, "Deflection animation"}};
+    for (const auto& [w, name] : names)
+        if (w->path() == selected) {
+            try {
+                host.update_status(std::string("Showing: ") + name);
+            } catch (...) {
+            }
+        }
+    ignore_tk([&] {
+        const bool managed = !tk.call({"winfo", "manager", page_tools}).str().empty();
+        if (selected == detail.path() && !managed) tk.call({"pack", page_tools, "-side", "left", "-after", mode_box});
+        else if (selected != detail.path() && managed) tk.call({"pack", "forget", page_tools});
+    });
+    if (selected == diagrams.path()) ensure_diagrams();
+    else if (selected == practice.path()) ensure_practice();
+    else if (selected == interactive.path()) ensure_interactive();
+    else if (selected == animate.path()) ensure_animation();
+    else if (selected == quiz.path()) ensure_quiz();
+}
+
+// The Diagrams, Practice, Interactive and Animate tabs are filled by their
+// own subsystems; until then each stays an empty frame.
+void SolutionViewer::ensure_diagrams() {
+    if (diagrams_built_) return;
+    diagrams_built_ = true;
+    ignore_tk([&] { install_local_keys(); });
+}
+void SolutionViewer::ensure_practice() {
+    if (practice_built_) return;
+    practice_built_ = true;
+    ignore_tk([&] { install_local_keys(); });
+}
+void SolutionViewer::ensure_interactive() {
+    if (interactive_built_) return;
+    interactive_built_ = true;
+    ignore_tk([&] { install_local_keys(); });
+}
+void SolutionViewer::ensure_animation() { animation_built_ = true; }
+
+void SolutionViewer::ensure_quiz() {
+    if (quiz_built_) return;
+    quiz_built_ = true;
+    quiz_canvas = quiz.child("canvas");
+    Widget bar = quiz.child("vbar");
+    tk.call({"canvas", quiz_canvas, "-background", sv::DESK, "-highlightthickness", 0});
+    tk.call({"ttk::scrollbar", bar, "-orient", "vertical", "-command", Obj::list({quiz_canvas, "yview"})});
+    tk.call({quiz_canvas, "configure", "-yscrollcommand", style::controls::autohide(tk, bar)});
+    tk.call({"pack", bar, "-side", "right", "-fill", "y"});
+    tk.call({"pack", quiz_canvas, "-side", "left", "-fill", "both", "-expand", 1});
+    tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_PREPARING, "-font",
+             Obj::list({"Segoe UI", 11}), "-fill", "#334155"});
+    quiz_pages.reset();
+    quiz_photos_.clear();
+    // The quiz canvas scrolls with the wheel wherever the pointer is on it.
+    for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
+        bindings_.push_back(tk.bind_break(
+            quiz_canvas, seq, [this](const tk::Event& e) { return wheel(e, quiz_canvas, false); }, true));
+    auto qdoc = std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*doc));
+    auto state = std::make_shared<sv::RunState>();
+    state->current = quiz_gen_;
+    state->gen = quiz_gen_->fetch_add(1) + 1;
+    sv::start_layout_worker(state, qdoc, false);
+    quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
+    bindings_.push_back(tk.bind(
+        quiz_canvas, "<Configure>",
+        [this](const tk::Event&) { quiz_place_job_ = tk.after(120, [this] { place_quiz(); }); }, true));
+}
+
+void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
+    if (state->gen != quiz_gen_->load()) return;
+    std::unique_lock lock(state->mutex);
+    if (!state->done) {
+        lock.unlock();
+        quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
+        return;
+    }
+    if (state->cancelled) return;
+    if (state->error) {
+        tk.call({quiz_canvas, "delete", "all"});
+        tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_FAILED, "-font",
+                 Obj::list({"Segoe UI", 11}), "-fill", "#b91c1c"});
+        return;
+    }
+    quiz_pages = state->pages;
+    lock.unlock();
+    place_quiz();
+}
+
+void SolutionViewer::place_quiz() {
+    quiz_place_job_.cancel();
+    if (!quiz_built_ || !quiz_pages || quiz_pages->empty() || !tk.exists(quiz_canvas)) return;
+    std::vector<sv::Size> sizes;
+    for (const pl::Page& p : *quiz_pages) sizes.push_back({p.image.width(), p.image.height()});
+    const auto q = sv::quiz_placement(static_cast<int>(tk.call({"winfo", "width", quiz_canvas}).as_int()), sizes);
+    tk.call({quiz_canvas, "delete", "all"});
+    quiz_photos_.clear();
+    for (std::size_t k = 0; k < quiz_pages->size(); ++k) {
+        const auto [x, y] = q.placement.offsets[k];
+        tk::Photo photo = tk.photo();
+        fill_photo(photo, (*quiz_pages)[k].image.decode(), q.sizes[k].w, q.sizes[k].h);
+        tk.call({quiz_canvas, "create", "rectangle", x, y, x + q.sizes[k].w, y + q.sizes[k].h, "-fill", "#ffffff",
+                 "-outline", ""});
+        tk.call({quiz_canvas, "create", "image", x, y, "-anchor", "nw", "-image", photo});
+        quiz_photos_.push_back(std::move(photo));
+    }
+    tk.call({quiz_canvas, "configure", "-scrollregion", Obj::list({0, 0, q.width, q.placement.scroll_height})});
+}
+
+void SolutionViewer::reset_quiz() {
+    quiz_gen_->fetch_add(1);
+    quiz_poll_job_.cancel();
+    quiz_place_job_.cancel();
+    if (quiz_built_) {
+        ignore_tk([&] {
+            for (const auto& c : tk.call({"winfo", "children", quiz}).as_strings()) tk.call({"destroy", c});
+        });
+    }
+    quiz_built_ = false;
+    quiz_pages.reset();
+    quiz_photos_.clear();
+    if (quiz_tab_shown && tk.call({book, "select"}).str() == quiz.path()) ensure_quiz();
+}
+
+std::unique_ptr<SolutionViewer> show(ViewerHost& host, std::optional<Widget> parent) {
+    tk::Interp& tk = host.interp();
+    if (!parent) {
+        Widget top = tk.unique_child(host.root_window(), "solution");
+        tk.call({"toplevel", top});
+        tk.call({"wm", "title", top, "Detailed Solution"});
+        tk.call({"wm", "geometry", top, "1200x820"});
+        parent = top;
+    } else {
+        for (const auto& c : tk.call({"winfo", "children", *parent}).as_strings()) tk.call({"destroy", c});
+    }
+    return std::make_unique<SolutionViewer>(host, *parent);
+}
+
+}  // namespace ui_tk

@@ -1,0 +1,205 @@
+// The solution viewer: the window that shows a worked solution.
+//
+// A toolbar (audience mode, zoom, page label, print and export), the stale
+// banner, the method notes and a notebook of tabs: the Detailed solution
+// (contents list and a column of page sheets), the quiz-type solution, and
+// the Diagrams, Tables, Practice, Interactive and Animate tabs that later
+// subsystems fill.
+//
+//     auto viewer = ui_tk::show(host, parent);   // host: the main window
+//     viewer->step_zoom(+1);
+//
+// Threads.  Pages are laid out on worker threads.  A run shares with its
+// worker only a RunState (the generation counter and the outcome slot) and
+// the document as shared_ptr<const>; the worker never touches Tcl.  The UI
+// thread polls the slot every 100 ms with a timer the viewer owns, so the
+// poll dies with the viewer.  A newer run, or the viewer's end, raises the
+// generation and the old layout stops at its next unit.  At program exit
+// `shutdown_layout_workers` cancels and joins every worker that still runs.
+//
+// Images.  Each page is converted to a Tk photo at the current zoom when it
+// comes into view, and the rest one by one while idle.  The photos belong
+// to the viewer; a replaced photo is deleted at once.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tk/bridge.hpp"
+#include "solution/schema.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/solution_viewer.hpp"
+
+namespace ui_tk {
+
+// What the viewer needs of the main window.
+class ViewerHost {
+public:
+    virtual ~ViewerHost() = default;
+    virtual platform::tk::Interp& interp() = 0;
+    virtual platform::tk::Widget root_window() const = 0;
+    // The worked solution on show (the main window's current document).
+    virtual solution::schema::DocumentPtr document() = 0;
+    // The document rebuilt in another audience mode; throws on failure.
+    virtual solution::schema::DocumentPtr rebuild_document(std::string_view mode) = 0;
+    // The main window's status line.
+    virtual void update_status(std::string_view text) = 0;
+    // Why the solution no longer matches the drawing, or none.
+    virtual std::optional<std::string> solution_stale_message() { return std::nullopt; }
+    // The analysis method's notes shown over the tabs.
+    virtual std::vector<std::string> method_notes() { return {}; }
+};
+
+namespace solution_viewer {
+
+// The colours of the viewer.
+inline constexpr const char* DESK = "#d1d5db";
+inline constexpr const char* NAV_BG = "#f1f5f9";
+inline constexpr const char* RESULTS_ACCENT = "#1e3a5f";
+inline constexpr const char* KEY_TAG = "QVNSolutionViewerKeys";
+inline constexpr std::string_view MODE_TIP =
+    "Student: every step explained, with figures.  Compact: the same steps without the figures.  "
+    "Instructor: like Student, with every long table shown in full.";
+
+using PagesPtr = std::shared_ptr<const std::vector<paged_layout::Page>>;
+
+// One layout run's slot, shared by the worker and the UI-thread poll.
+struct RunState {
+    std::shared_ptr<std::atomic<int>> current;  // the owner's generation counter
+    int gen = 0;                                // this run's generation
+    std::mutex mutex;
+    bool done = false;
+    PagesPtr pages;
+    bool cancelled = false;
+    std::exception_ptr error;
+};
+
+// Starts `doc` laid out at BASE_SCALE on a worker thread; the run stops
+// when `state->current` no longer equals `state->gen`.  `log_failure`
+// writes a failure to the application log.
+void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
+                         bool log_failure);
+
+}  // namespace solution_viewer
+
+// Cancels every running layout and waits for it (at most `timeout`); call
+// before fonts and the graphics libraries are torn down.  Returns whether
+// every worker ended.
+bool shutdown_layout_workers(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+class SolutionViewer {
+public:
+    SolutionViewer(ViewerHost& host, const platform::tk::Widget& parent);
+    ~SolutionViewer();
+    SolutionViewer(const SolutionViewer&) = delete;
+    SolutionViewer& operator=(const SolutionViewer&) = delete;
+
+    // Zoom
+    void set_zoom(double z);
+    void step_zoom(int direction);
+    void actual_size();
+    void fit_width();
+    void flush_zoom();
+    int zoom_percent() const { return solution_viewer::zoom_percent(zoom); }
+
+    // Layout
+    void render_async(solution::schema::DocumentPtr doc);
+    void change_mode();
+    void refresh_appearance();
+    void update_stale_notice();
+
+    // Tabs
+    void apply_practice_first();
+    void give_up_practice_first();
+    void show_section(const std::string& key);
+    void ensure_quiz();
+    void ensure_practice();
+    void ensure_diagrams();
+    void ensure_interactive();
+    void ensure_animation();
+    void sync_quiz_tab();
+    std::vector<platform::tk::Widget> solution_tabs() const;
+
+    // Hover highlight at a canvas point (canvas coordinates).
+    void hover_at(double cx, double cy);
+
+    // Fields read by the tests and the later tabs.
+    ViewerHost& host;
+    platform::tk::Interp& tk;
+    solution::schema::DocumentPtr doc;
+    solution_viewer::PagesPtr pages;
+    double zoom = 0.75;
+    bool busy = false;
+    bool practice_first_locked = false;
+    bool quiz_tab_shown = false;
+    std::optional<std::pair<int, std::vector<std::string>>> highlight_page;
+    std::vector<solution_viewer::Point> page_offsets;
+    std::vector<std::pair<int, double>> nav_positions;
+    std::vector<int> nav_targets;
+    std::vector<std::string> nav_keys;
+    solution_viewer::PagesPtr quiz_pages;
+
+    platform::tk::Widget frame, toolbar, mode_box, page_tools, zoom_label, page_label_widget, print_btn;
+    std::vector<platform::tk::Widget> export_btns;
+    platform::tk::Widget stale_label, notes_label, book;
+    platform::tk::Widget detail, quiz, diagrams, tables, practice, interactive, animate;
+    platform::tk::Widget nav, canvas, quiz_canvas;
+    std::string key_tag;
+    std::string status_item;
+
+private:
+    void build_toolbar();
+    void build_detail_area();
+    void install_local_keys();
+    void set_busy(bool value);
+    void poll(std::shared_ptr<solution_viewer::RunState> state, int ticks);
+    void pages_ready(const solution_viewer::PagesPtr& new_pages, std::exception_ptr error);
+    void apply_zoom();
+    void place(bool redraw);
+    solution_viewer::Size page_size(int k) const;
+    std::vector<solution_viewer::Size> page_sizes() const;
+    void render_page(int k);
+    void render_visible();
+    void render_rest(int gen);
+    void on_scrolled();
+    bool wheel(const platform::tk::Event& e, const platform::tk::Widget& target, bool zooms);
+    void fill_nav();
+    void on_nav();
+    void update_page_label();
+    void apply_highlight(int k, const paged_layout::Region* region);
+    void set_page_image(int k, const platform::gfx::RgbImage& image);
+    void on_tab_changed();
+    void quiz_poll(std::shared_ptr<solution_viewer::RunState> state);
+    void place_quiz();
+    void reset_quiz();
+    double canvas_top() const;
+
+    std::shared_ptr<std::atomic<int>> gen_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> quiz_gen_ = std::make_shared<std::atomic<int>>(0);
+    int zoom_gen_ = 0;
+    bool quiz_built_ = false;
+    bool practice_built_ = false, diagrams_built_ = false, interactive_built_ = false, animation_built_ = false;
+    bool notes_shown_ = false;
+    std::vector<std::optional<platform::tk::Photo>> photos_;
+    std::vector<std::string> page_items_;
+    std::vector<platform::tk::Photo> quiz_photos_;
+    platform::tk::Var mode_var_;
+    platform::tk::Timer poll_job_, zoom_job_, lazy_job_, quiz_poll_job_, quiz_place_job_;
+    std::vector<platform::tk::Command> commands_;
+    std::vector<platform::tk::Binding> bindings_;
+    bool alive_ = true;
+};
+
+// Fills `parent` (or, without one, a new "Detailed Solution" window) with a
+// new viewer of the host's document; the parent's old children go first.
+std::unique_ptr<SolutionViewer> show(ViewerHost& host, std::optional<platform::tk::Widget> parent = std::nullopt);
+
+}  // namespace ui_tk

@@ -1,0 +1,289 @@
+// The solution viewer on a display: the worked solution of a simply
+// supported beam solved by classical equilibrium, laid out in the
+// background and shown as pages; zoom by Ctrl+wheel, contents navigation,
+// a mode change, the stale banner, the quiz tab and the practice-first
+// lock.  With $QV_VIEWER_SHOT set the test waits there so that a
+// screenshot can be taken.
+#include "ui_tk/solution_viewer_tk.hpp"
+
+#include "app/commands.hpp"
+#include "support/gui.hpp"
+#include "support/structures.hpp"
+#include "utils/applog.hpp"
+#include "utils/preferences.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace pl = ui_tk::paged_layout;
+namespace sv = ui_tk::solution_viewer;
+namespace tk = platform::tk;
+
+namespace {
+
+class BeamHost : public ui_tk::ViewerHost {
+public:
+    explicit BeamHost(tk::Interp& t) : t_(t), model_(test_support::simple_beam()) {
+        result_ = app::commands::run_analysis(model_, "classical_equilibrium");
+        doc_ = app::commands::build_solution(model_, *result_, "student");
+    }
+    tk::Interp& interp() override { return t_; }
+    tk::Widget root_window() const override { return tk::Widget(); }
+    solution::schema::DocumentPtr document() override { return doc_; }
+    solution::schema::DocumentPtr rebuild_document(std::string_view mode) override {
+        rebuilt.emplace_back(mode);
+        doc_ = app::commands::build_solution(model_, *result_, mode);
+        return doc_;
+    }
+    void update_status(std::string_view text) override { statuses.emplace_back(text); }
+    std::optional<std::string> solution_stale_message() override { return stale; }
+
+    std::vector<std::string> rebuilt;
+    std::vector<std::string> statuses;
+    std::optional<std::string> stale;
+    solution::schema::DocumentPtr doc_;
+
+private:
+    tk::Interp& t_;
+    model::structure::StructuralModel model_;
+    solver::result::AnalysisResultPtr result_;
+};
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk.call({"wm", "geometry", ".", "1200x820+0+0"});
+        tk.call({"wm", "deiconify", "."});
+    }
+    void TearDown() override { pl::set_figure_renderer({}); }
+
+    std::unique_ptr<ui_tk::SolutionViewer> open() {
+        auto v = ui_tk::show(host, tk.root());
+        tk.update();
+        return v;
+    }
+    bool wait_pages(ui_tk::SolutionViewer& v, int ms = 120000) {
+        return test_support::pump_until(tk, [&] { return !v.busy && v.pages && !v.pages->empty(); }, ms);
+    }
+    std::string text_of(const tk::Widget& w) { return tk.call({w, "cget", "-text"}).str(); }
+
+    test_support::PrivateFolders folders;
+    tk::Interp tk;
+    BeamHost host{tk};
+};
+
+TEST_F(ViewerTest, ShowsPagesContentsAndZoom) {
+    auto v = open();
+    EXPECT_EQ(text_of(v->zoom_label), "\u2014");
+    ASSERT_TRUE(wait_pages(*v));
+    tk.update();
+    const auto n = v->pages->size();
+    ASSERT_GE(n, 3u);
+    // One sheet and one image per page; the visible ones already converted.
+    EXPECT_EQ(tk.call({v->canvas, "find", "withtag", "page"}).as_list().size(), 2 * n);
+    EXPECT_EQ(text_of(v->page_label_widget), "Cover page");
+    const int width = static_cast<int>(tk.call({"winfo", "width", v->canvas}).as_int());
+    const double fit = sv::clamp_zoom(sv::fit_width(width, v->pages->front().image.width()));
+    EXPECT_DOUBLE_EQ(v->zoom, fit);
+    EXPECT_EQ(text_of(v->zoom_label), std::to_string(sv::zoom_percent(fit)) + "%");
+    const auto first_image = tk.call({v->canvas, "itemcget", tk.call({v->canvas, "find", "withtag", "page"}).as_list()[1],
+                                      "-image"}).str();
+    EXPECT_FALSE(first_image.empty());
+    EXPECT_EQ(tk.call({"image", "width", first_image}).as_int(), static_cast<int>(1224 * fit));
+
+    // Contents: from the pages' section headings, problem first, answers last.
+    const auto entries = tk.call({v->nav, "get", 0, "end"}).as_strings();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries.front(), "Problem");
+    EXPECT_EQ(v->nav_keys.front(), "problem");
+    EXPECT_EQ(v->nav_keys.back(), "final");
+    for (const auto& e : entries) EXPECT_EQ(e.find("STEP "), std::string::npos) << e;
+
+    // Ctrl + wheel away from the user zooms one step in; plain wheel scrolls.
+    const int before = v->zoom_percent();
+    tk.call({"event", "generate", v->canvas, "<Button-4>", "-state", 4, "-x", 50, "-y", 50});
+    tk.update();
+    EXPECT_EQ(v->zoom_percent(), (before / 10 + 1) * 10);
+    EXPECT_EQ(text_of(v->zoom_label), std::to_string(v->zoom_percent()) + "%");
+    v->flush_zoom();
+    tk.update();
+    tk.call({"event", "generate", v->canvas, "<Button-5>", "-x", 50, "-y", 50});
+    tk.update();
+    EXPECT_GT(tk.call({v->canvas, "canvasy", 0}).as_double(), 0.0);
+    // Ctrl+0 with the focus in the viewer: 100 %.
+    tk.call({"focus", "-force", v->canvas});
+    tk.update();
+    tk.call({"event", "generate", v->canvas, "<Control-Key-0>"});
+    tk.update();
+    EXPECT_EQ(v->zoom_percent(), 100);
+    v->set_zoom(10);
+    EXPECT_EQ(text_of(v->zoom_label), "200%");
+    v->flush_zoom();
+    tk.update();
+
+    // Choosing the last contents entry brings its heading to the top.
+    const int last = static_cast<int>(entries.size()) - 1;
+    tk.call({v->nav, "selection", "clear", 0, "end"});
+    tk.call({v->nav, "selection", "set", last});
+    tk.call({"event", "generate", v->nav, "<<ListboxSelect>>"});
+    tk.update();
+    const auto [page, top] = v->nav_positions[static_cast<std::size_t>(last)];
+    const double heading_y = v->page_offsets[static_cast<std::size_t>(page)].y + top * v->zoom;
+    const double view_top = tk.call({v->canvas, "canvasy", 0}).as_double();
+    EXPECT_LE(view_top, heading_y);
+    EXPECT_GE(view_top, heading_y - 60);
+    EXPECT_EQ(text_of(v->page_label_widget),
+              "Page " + std::to_string(page) + " of " + std::to_string(v->pages->size() - 1));
+    EXPECT_EQ(tk.call({v->nav, "curselection"}).as_ints(), (std::vector<long long>{last}));
+
+    if (const char* shot = std::getenv("QV_VIEWER_SHOT"); shot && *shot) {
+        v->fit_width();
+        v->flush_zoom();
+        tk.call({v->canvas, "yview", "moveto", 0.08});
+        test_support::pump_for(tk, 1500);
+        std::ofstream(shot) << "ready\n";
+        test_support::pump_for(tk, 4000);
+    }
+}
+
+TEST_F(ViewerTest, HoverHighlightsTheFigureOfAnEquation) {
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    tk.update();
+    // An equation with highlight keys on a page that also holds a figure.
+    for (std::size_t k = 0; k < v->pages->size(); ++k) {
+        const auto& page = (*v->pages)[k];
+        bool has_figure = false;
+        for (const auto& r : page.regions) has_figure |= r.kind == "figure";
+        if (!has_figure) continue;
+        for (const auto& r : page.regions) {
+            if (r.kind != "equation" || r.highlights.empty()) continue;
+            const auto [x, y] = v->page_offsets[k];
+            const double cx = x + (r.bbox[0] + r.bbox[2]) / 2 * v->zoom;
+            const double cy = y + (r.bbox[1] + r.bbox[3]) / 2 * v->zoom;
+            v->hover_at(cx, cy);
+            ASSERT_TRUE(v->highlight_page.has_value());
+            EXPECT_EQ(v->highlight_page->first, static_cast<int>(k));
+            EXPECT_EQ(v->highlight_page->second, r.highlights);
+            v->hover_at(-100, -100);
+            EXPECT_FALSE(v->highlight_page.has_value());
+            return;
+        }
+    }
+    GTEST_SKIP() << "no page holds a figure and a highlighting equation";
+}
+
+TEST_F(ViewerTest, ModeChangeLaysOutTheNewDocument) {
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    const auto old_doc = v->doc;
+    tk.call({v->mode_box, "set", "Compact"});
+    tk.call({"event", "generate", v->mode_box, "<<ComboboxSelected>>"});
+    EXPECT_TRUE(v->busy);
+    EXPECT_EQ(tk.call({v->mode_box, "cget", "-state"}).str(), "disabled");
+    // A second change while the layout runs does nothing.
+    v->change_mode();
+    ASSERT_TRUE(wait_pages(*v));
+    EXPECT_EQ(host.rebuilt, (std::vector<std::string>{"compact"}));
+    EXPECT_NE(v->doc, old_doc);
+    EXPECT_EQ(v->doc->mode, "compact");
+    EXPECT_EQ(tk.call({v->mode_box, "cget", "-state"}).str(), "readonly");
+}
+
+TEST_F(ViewerTest, OnlyTheLatestLayoutIsDelivered) {
+    auto v = open();
+    auto second = app::commands::build_solution(test_support::simple_beam(),
+                                                *app::commands::run_analysis(test_support::simple_beam(),
+                                                                             "classical_equilibrium"),
+                                                "compact");
+    v->render_async(second);
+    ASSERT_TRUE(wait_pages(*v));
+    EXPECT_EQ(v->doc, second);
+    EXPECT_EQ(tk.call({v->nav, "size"}).as_int(), static_cast<long long>(v->nav_keys.size()));
+    // The pages are the compact document's: the same count as laying it out.
+    EXPECT_EQ(v->pages->size(), pl::layout(second, sv::BASE_SCALE).size());
+}
+
+TEST_F(ViewerTest, FailingLayoutSaysSoAndLogs) {
+    pl::set_figure_renderer([](const core::Value&, int, int, double, const std::vector<std::string>&) -> pl::Image {
+        throw std::runtime_error("renderer broke");
+    });
+    auto v = open();
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !v->busy; }, 60000));
+    EXPECT_EQ(tk.call({v->canvas, "itemcget", v->status_item, "-text"}).str(),
+              "The solution pages could not be prepared.");
+    EXPECT_EQ(tk.call({v->mode_box, "cget", "-state"}).str(), "readonly");
+    const auto log = utils::applog::log_path();
+    ASSERT_TRUE(log.has_value());
+    std::ifstream in(*log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Solution page layout failed"), std::string::npos);
+}
+
+TEST_F(ViewerTest, RefreshFailureWhilePagesShowGoesToTheStatusLine) {
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    pl::set_figure_renderer([](const core::Value&, int, int, double, const std::vector<std::string>&) -> pl::Image {
+        throw std::runtime_error("renderer broke");
+    });
+    v->refresh_appearance();
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !v->busy; }, 60000));
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.back(), "The solution pages could not be prepared.");
+}
+
+TEST_F(ViewerTest, StaleNoticeShowsOnceAndGoes) {
+    auto v = open();
+    EXPECT_NE(tk.call({"winfo", "manager", v->stale_label}).str(), "pack");
+    host.stale = std::string(app::commands::STALE_SOLUTION_MESSAGE);
+    v->update_stale_notice();
+    v->update_stale_notice();
+    EXPECT_EQ(text_of(v->stale_label), "\u26a0 Model changed since this solution \u2014 run the analysis again.");
+    const auto packed = tk.call({"pack", "slaves", v->frame}).as_strings();
+    EXPECT_EQ(std::count(packed.begin(), packed.end(), v->stale_label.path()), 1);
+    // Directly above the tabs.
+    const auto at = std::find(packed.begin(), packed.end(), v->stale_label.path());
+    ASSERT_NE(at + 1, packed.end());
+    EXPECT_EQ(*(at + 1), v->book.path());
+    host.stale.reset();
+    v->update_stale_notice();
+    EXPECT_NE(tk.call({"winfo", "manager", v->stale_label}).str(), "pack");
+}
+
+TEST_F(ViewerTest, QuizTabAndPracticeFirstLock) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    utils::preferences::update("general", core::Value::Map{{"practice_first", core::Value(true)}});
+    auto v = open();
+    EXPECT_TRUE(v->quiz_tab_shown);
+    EXPECT_EQ(tk.call({v->book, "index", v->quiz}).as_int(), 1);
+    EXPECT_EQ(tk.call({v->book, "tab", v->quiz, "-text"}).str(), "Quiz-type solution");
+    EXPECT_EQ(tk.call({v->book, "select"}).str(), v->practice.path());
+    for (const auto& t : {v->detail, v->tables, v->interactive, v->animate, v->quiz})
+        EXPECT_EQ(tk.call({v->book, "tab", t, "-state"}).str(), "disabled") << t.path();
+    for (const auto& t : {v->diagrams, v->practice})
+        EXPECT_EQ(tk.call({v->book, "tab", t, "-state"}).str(), "normal") << t.path();
+    tk.update();
+    EXPECT_EQ(host.statuses.back(), "Showing: Practice");
+
+    v->give_up_practice_first();
+    EXPECT_EQ(tk.call({v->book, "tab", v->detail, "-state"}).str(), "normal");
+    tk.call({v->book, "select", v->quiz});
+    tk.update();
+    EXPECT_EQ(host.statuses.back(), "Showing: Quiz-type solution");
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->quiz_pages && !v->quiz_pages->empty(); }, 120000));
+    tk.update();
+    const auto images = tk.call({v->quiz_canvas, "find", "withtag", "all"}).as_list();
+    EXPECT_EQ(images.size(), 2 * v->quiz_pages->size());
+    // The page tools show only on the Detailed solution tab.
+    EXPECT_EQ(tk.call({"winfo", "manager", v->page_tools}).str(), "");
+    tk.call({v->book, "select", v->detail});
+    tk.update();
+    EXPECT_EQ(tk.call({"winfo", "manager", v->page_tools}).str(), "pack");
+    ASSERT_TRUE(wait_pages(*v));
+}
+
+}  // namespace
