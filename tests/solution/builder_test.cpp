@@ -1011,12 +1011,9 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
 
     const et::Classification cable = make_cls("cable", "Cable", det(4, 1, 2, 0, 0));
     result.primary_method = "cable_analysis";
-    try {
-        (void)solution::builder::build(model, cable, result);
-        FAIL() << "expected the cable refusal";
-    } catch (const core::ValueError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(solution::cable_sections::UNAVAILABLE));
-    }
+    // A cable goes to its own document, which reads the cable record: a
+    // result without one is a lookup error there.
+    EXPECT_THROW((void)solution::builder::build(model, cable, result), core::KeyError);
 }
 
 // ---------------------------------------------------------------------------
