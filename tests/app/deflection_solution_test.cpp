@@ -14,6 +14,8 @@
 #include "core/errors.hpp"
 #include "solution/builder.hpp"
 #include "solution/deflection_sections.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
 #include "solution/numbers.hpp"
 #include "solver/deflection/record.hpp"
 #include "support/structures.hpp"
@@ -287,6 +289,54 @@ TEST(DeflectionSolution, RefusalsAndUnknownCodes) {
     // A record whose working does not match its code, too.
     r.deflection->method = "unit_load";
     EXPECT_THROW((void)ac::build_solution(simple_span(), r), core::KeyError);
+}
+
+// Simply supported, 4 m + 4 m with EI 40 000 then 80 000, 15 kN/m: EI
+// varies, so no single EI scales the constants or the deviations.
+StructuralModel stepped_span() {
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
+        {Member(1, 1, 2, "auto", false, false, kE, 0.01, kI),
+         Member(2, 2, 3, "auto", false, false, kE, 0.01, 2.0 * kI)},
+        {Support(1, "pin"), Support(3, "roller")}, {},
+        {test_support::udl(1, 1, 4.0, 15.0), test_support::udl(2, 2, 4.0, 15.0)});
+}
+
+TEST(DeflectionSolution, VaryingStiffnessWritesSlopesAndDeflectionsThemselves) {
+    const Solved di = solve(stepped_span(), "double_integration");
+    const Section& sec = di.section();
+    EXPECT_EQ(sec.steps[0].title, "Elastic curve");
+    ASSERT_EQ(sec.steps[0].equations.size(), 1u);
+    const auto* rec = di.result->deflection->payload_if<sd::DoubleIntegration>();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_FALSE(rec->EI.has_value());
+    EXPECT_EQ(sec.steps[1].equations.back().latex,
+              "C_1 = \\theta(0) = " + solution::numbers::num(rec->curve.C1, 3) +
+                  "\\ \\mathrm{rad},\\quad C_2 = v(0) = 0\\ \\mathrm{m}");
+    const Solved ma = solve(stepped_span(), "moment_area");
+    const auto* mrec = ma.result->deflection->payload_if<sd::MomentArea>();
+    ASSERT_NE(mrec, nullptr);
+    EXPECT_EQ(ma.section().steps[1].equations[0].latex,
+              "t_{B/A} = " + solution::numbers::num(*mrec->t_BA, 3) + "\\ \\mathrm{m}");
+    EXPECT_EQ(ma.section().steps[2].equations[1].latex.find("/EI"), std::string::npos);
+}
+
+TEST(DeflectionSolution, UnfixedElasticCurveDropsOnlyTheMaximumStep) {
+    // The displacement-method record of the simple span, shown for a model
+    // whose one support cannot fix the elastic curve.
+    const Solved s = solve(simple_span(true), "from_displacement_method");
+    const StructuralModel one_support(
+        {Node(1, 0, 0), Node(2, 8, 0)}, {beam(1, 1, 2, true)}, {Support(1, "pin")}, {},
+        {test_support::udl(1, 1, 8.0, 15.0)});
+    const auto cls = ac::classify(simple_span(true));
+    auto labels = solution::labels::make_labels(one_support);
+    auto lbl = solution::equations::load_labels(one_support, &labels);
+    solution::builder::Ctx ctx(one_support, *cls, *s.result, "student", std::move(labels),
+                               std::move(lbl));
+    const auto list = ds::sections(ctx, 6);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(titles(list[0]), (std::vector<std::string>{"Joint displacements"}));
+    EXPECT_TRUE(ctx.gates.at("deflection"));
 }
 
 }  // namespace
