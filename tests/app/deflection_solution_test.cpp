@@ -242,6 +242,27 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     EXPECT_EQ(fd.steps[0].table->get("columns").as_list().at(1).as_text(), "u\u2093 (mm)");
 }
 
+TEST(DeflectionSolution, TrussUnitLoadOverAE) {
+    const auto m = test_support::pratt_truss();
+    const auto r = ac::run_analysis(m, "method_of_joints", std::string("unit_load"));
+    ASSERT_TRUE(r->ok) << r->message;
+    ASSERT_TRUE(r->deflection->symbolic);
+    const auto doc = ac::build_solution(m, *r);
+    const Section* sec = doc->section("deflection");
+    ASSERT_NE(sec, nullptr);
+    EXPECT_EQ(sec->steps[0].equations[0].latex, "\\Delta = \\sum \\frac{N n L}{AE}");
+    const core::Value& table = *sec->steps[1].table;
+    EXPECT_EQ(table.get("columns"),
+              core::Value(core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
+                                            "NnL/AE (\u00d71/AE)"}));
+    EXPECT_EQ(table.get("rows").as_list().at(0).at(4).as_text(), "AE");
+    const std::string delta = sec->steps[2].equations[0].latex;
+    const std::string tail = "\\ \\mathrm{kN \\cdot m}}{AE}";
+    ASSERT_GT(delta.size(), tail.size());
+    EXPECT_EQ(delta.substr(delta.size() - tail.size()), tail);
+    EXPECT_TRUE(doc->completeness.at("joint_deflection"));
+}
+
 TEST(DeflectionSolution, FromDisplacementLeavesTheResultAlone) {
     const Solved s = solve(simple_span(true), "from_displacement_method");
     const sd::Record before = *s.result->deflection;
