@@ -64,14 +64,10 @@ std::vector<schema::Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     return reactions_only(ctx, start);
 }
 
-// The derivation sections of the indeterminate and approximate methods are
-// not available yet: no section.
-std::vector<schema::Section> force_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> three_moment_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> sd_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> md_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> kani_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> ds_sections(builder::Ctx&, int) { return {}; }
+// The derivation of the approximate methods is not available yet: no
+// section.  The builders of the indeterminate methods live in
+// method_sections_force.cpp, _three_moment.cpp, _displacement.cpp and
+// _stiffness.cpp.
 std::vector<schema::Section> approx_sections(builder::Ctx&, int) { return {}; }
 
 }  // namespace solution::method_sections

@@ -10,8 +10,18 @@
 // support reactions by equilibrium.  The derivations of the other methods
 // are not available yet: the four determinate truss methods give only the
 // support reactions section with which their derivation opens, and the
-// indeterminate and approximate methods give no section, so the document's
-// completeness shows the missing parts.
+// approximate methods give no section, so the document's completeness shows
+// the missing parts.
+//
+// The indeterminate methods (force method in its three presentations,
+// three-moment equation, slope-deflection, moment distribution, Kani,
+// direct stiffness) each return two sections: the method's derivation
+// numbered `start` (keys "force_method", "three_moment", "slope_deflection",
+// "moment_distribution", "kani", "direct_stiffness") and the support
+// reactions from the member end actions numbered `start` + 1 (key
+// "reactions", which sets the gate "reactions").  They read the method
+// record through the method's typed reader and catch nothing: a record that
+// lacks a key fails the build with that lookup error.
 #pragma once
 
 #include <string_view>
