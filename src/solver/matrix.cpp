@@ -291,6 +291,10 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         result.ok = false;
         result.message = std::string(UNSTABLE_MESSAGE);
     };
+    auto too_large = [&result]() {
+        result.ok = false;
+        result.message = std::string(solver::result::TOO_LARGE);
+    };
 
     // --- mechanism test --------------------------------------------------------
     if (Kr.size() > 0 && (options.check_only || options.unit_properties)) {
@@ -319,21 +323,40 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     if (options.check_only) return result;
 
     // --- reduced solution ------------------------------------------------------
+    // Stiffnesses or loads that overflowed leave nothing to solve.
+    if (!K.allFinite() || !P.allFinite()) {
+        too_large();
+        return result;
+    }
+    // A failed solve is a mechanism, unless the structure is stable: then
+    // the numbers overflowed on their way.
+    const auto unstable_or_too_large = [&]() {
+        SolveOptions check;
+        check.unit_properties = true;
+        check.check_only = true;
+        check.extra_nodal = options.extra_nodal;
+        check.include_member_loads = options.include_member_loads;
+        if (!options.unit_properties && solve(model, kind, check).ok) {
+            too_large();
+        } else {
+            unstable();
+        }
+    };
     const Vector Pr = Z.transpose() * P;
     Vector q(0);
     if (Kr.size() > 0) {
         try {
             q = la::solve(Kr, Pr);
         } catch (const core::SingularMatrixError&) {
-            unstable();
+            unstable_or_too_large();
             return result;
         }
     }
     Vector d = Kr.size() > 0 ? Vector(Z * q) : Vector(Vector::Zero(n_dof));
     const Vector R = K * d - P;
     const double residual = Kr.size() > 0 ? max_abs(Vector(Z.transpose() * R)) : 0.0;
-    if (!std::isfinite(residual)) {
-        unstable();
+    if (!std::isfinite(residual) || !d.allFinite() || !R.allFinite()) {
+        unstable_or_too_large();
         return result;
     }
     const double load = max_abs(Pr);
@@ -403,6 +426,16 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         result.end_rotations.insert_or_assign(result::MemberEnd{id, "j"}, d(dofs[5]));
         result.axial.insert_or_assign(id, -fl(0));
     }
+
+    // Multipliers and end actions of a finite solution can still overflow.
+    bool finite = true;
+    for (const auto& r : result.reactions) finite = finite && std::isfinite(r.value);
+    for (const auto& [id, ef] : result.end_forces) {
+        for (std::string_view key : solver::result::EndForces::keys) {
+            finite = finite && std::isfinite(ef.at(key));
+        }
+    }
+    if (!finite) return refusal(std::string(solver::result::TOO_LARGE), kind);
 
     result.system = MatrixSystem{std::move(K), std::move(P), std::move(labels), std::move(d),
                                  std::move(Z), std::move(C)};
