@@ -399,6 +399,30 @@ TEST(DisplacementSections, SlopeDeflectionLines) {
     }
 }
 
+TEST(DisplacementSections, SlopeDeflectionSolvedValuesFollowTheDisplaySystem) {
+    // Portal h 4, L 8, EI 20 000, 12 kN sideways: θ_C = θ_D = 0.0006 rad
+    // clockwise, sway 2.8 mm; final moments 15 (bases) and 9 (tops).
+    const auto m = test_support::small_portal("fixed", 12.0, false);
+    {
+        Solved s(m, "frame", 3, "slope_deflection", "student", false);
+        const auto secs = s.build();
+        EXPECT_TRUE(has_line(secs[0], "\\theta_{C} = 6.000 \\times 10^{-4}\\ \\mathrm{rad}")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "\\Delta_{1} = 0.0028\\ \\mathrm{m}")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "M_{AC} = -15.00" + KNM + ",\\quad M_{CA} = -9.00" + KNM)) << dump(secs);
+    }
+    {
+        UnitSystem us("US");
+        Solved s(m, "frame", 3, "slope_deflection", "student", false);
+        const auto secs = s.build();
+        // 0.0028 m = 0.009186 ft; the rotation has no other unit.
+        EXPECT_TRUE(has_line(secs[0], "\\Delta_{1} = 0.00919\\ \\mathrm{ft}")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "\\theta_{C} = 6.000 \\times 10^{-4}\\ \\mathrm{rad}")) << dump(secs);
+        // 15 kN·m = 11.06 kip·ft.
+        EXPECT_TRUE(has_line(secs[0], "M_{AC} = -11.06\\ \\mathrm{kip \\cdot ft},\\quad M_{CA} = -6.64\\ \\mathrm{kip \\cdot ft}"))
+            << dump(secs);
+    }
+}
+
 TEST(DisplacementSections, SidewaysPortalByAllThreeMethods) {
     // Portal 3 m × 9 m, fixed bases, 30 kN at the left top: equal columns,
     // rigid-beam-free solution gives 30 kN·m at the bases and 15 at the tops.
