@@ -292,6 +292,39 @@ TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {
     }
 }
 
+TEST(ForceSections, TrussWithACutMember) {
+    // Square panel 4 × 3 m with both diagonals on a pin and a roller, 10 kN
+    // across the top: one internal redundant, the diagonal 2–4 (member 6,
+    // lettered BC: the supports take A and B).  By hand f11·AE = Σn²L =
+    // 2·0.64·4 + 2·0.36·3 + 2·5 = 17.28.
+    std::vector<ms::Member> members;
+    const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
+    for (int k = 0; k < 6; ++k) members.push_back(test_support::beam_member(k + 1, ends[k][0], ends[k][1]));
+    ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 4, 3), ms::Node(4, 0, 3)},
+                          std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                          {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
+    Solved s(m, "truss", 1, "force_method", "student", false);
+    const auto secs = s.build();
+    const Section& f = secs[0];
+    EXPECT_EQ(titles(f), (std::vector<std::string>{"Selection of redundants", "Primary structure",
+                                                   "Unit value of X1", "Displacements by virtual work",
+                                                   "Compatibility equations", "Superposition"}))
+        << dump(secs);
+    EXPECT_TRUE(has_line(f, "X_{1} = F_{BC}")) << dump(secs);
+    EXPECT_FALSE(step(f, "Unit value of X1").figure.has_value());
+    EXPECT_TRUE(has_line(f, "\\frac{1}{AE}\\left(108.0000 + 17.2800X_{1}\\right) = 0")) << dump(secs);
+    EXPECT_EQ(step(f, "Displacements by virtual work").equations[0].latex,
+              "\\Delta_{k0} = \\sum \\frac{N_0 n_k L}{AE},\\quad f_{kl} = \\sum \\frac{n_k n_l L}{AE}");
+    const Step& vw = step(f, "Displacements by virtual work");
+    EXPECT_EQ(columns(vw), (std::vector<std::string>{"Member", "N\u2080 (kN)", "n1", "L (m)"}));
+    ASSERT_EQ(row_count(vw), 6u);
+    // The cut member: absent from the primary structure, unit force in its
+    // own case.
+    EXPECT_EQ(row(vw, 5), (std::vector<std::string>{"BC", "0", "1.0000", "5.00"}));
+    // One figure in the first stage, the reaction figure second.
+    EXPECT_EQ(secs[1].steps[1].figure->caption.rfind("Figure 2. ", 0), 0u);
+}
+
 TEST(ForceSections, RedundantSymbolsAndPlainText) {
     EXPECT_EQ(msec::_txt("M_{BA}"), "MBA");
     EXPECT_EQ(msec::_txt("A_y"), "Ay");
