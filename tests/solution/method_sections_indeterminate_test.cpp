@@ -386,6 +386,28 @@ TEST(ThreeMomentSections, OverhangAndUsUnits) {
     EXPECT_TRUE(has_line(t, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{(overhang)}")) << dump({t});
 }
 
+TEST(ThreeMomentSections, CoupleAtAnInteriorSupport) {
+    // A counter-clockwise couple of 10 kN·m at B splits its moment: the
+    // moment drops by 10 from just left of B to just right of it.
+    auto m = *two_span().replace({.nodal_loads = std::vector<ms::NodalLoad>{ms::NodalLoad(1, 2, 0.0, 0.0, 10.0)}});
+    Solved s(m, "beam", 1, "three_moment");
+    const auto secs = s.build();
+    const Section& t = secs[0];
+    const Step& c = step(t, "Couple at B");
+    EXPECT_EQ(c.explanation,
+              "A 10.00 kN\u00b7m counter-clockwise couple acts at support B, so the bending moment "
+              "drops by 10.00 kN\u00b7m from just left of B to just right of it.");
+    EXPECT_EQ(c.equations[0].latex, "M_{B}^{R} = M_{B}^{L} - 10.00" + KNM);
+    // Both sides of B are listed, left first, and fall on their own symbols.
+    std::vector<std::string> all;
+    for (const auto& e : step(t, "Three-moment equations").equations) all.push_back(e.latex);
+    const auto left = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("M_{B}^{L} = ", 0) == 0; });
+    const auto right = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("M_{B}^{R} = ", 0) == 0; });
+    ASSERT_NE(left, all.end()) << dump(secs);
+    ASSERT_NE(right, all.end()) << dump(secs);
+    EXPECT_LT(left, right);
+}
+
 // ---------------------------------------------------------------------------
 // Displacement methods
 
@@ -508,6 +530,31 @@ TEST(DisplacementSections, MomentDistributionSwayCorrection) {
     EXPECT_EQ(sw.equations[1].number, 9);
     EXPECT_EQ(sw.equations[1].role, "substituted");
     EXPECT_EQ(sw.equations[2].latex.rfind("\\lambda_{1} = ", 0), 0u);
+}
+
+TEST(DisplacementSections, TwoSwayModes) {
+    const auto m = test_support::two_storey_frame();
+    {
+        Solved s(m, "frame", 6, "moment_distribution", "student", false);
+        s.reset("student", 7);
+        const auto secs = s.build();
+        const Step& sw = step(secs[0], "Sway correction");
+        ASSERT_EQ(sw.equations.size(), 6u) << dump(secs);
+        EXPECT_EQ(step(secs[0], "Stiffness and distribution factors").equations[0].number, 8);
+        EXPECT_EQ(sw.equations[2].number, 9);
+        EXPECT_EQ(sw.equations[3].number, 10);
+        EXPECT_NE(sw.equations[2].latex.find("\\lambda_{1} + ("), std::string::npos) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[4].latex.rfind("\\lambda_{1} = ", 0), 0u);
+        EXPECT_EQ(sw.equations[5].latex.rfind("\\lambda_{2} = ", 0), 0u);
+    }
+    {
+        Solved s(m, "frame", 6, "kani", "student", false);
+        const auto secs = s.build();
+        EXPECT_EQ(step(secs[0], "Iteration of rotation contributions").explanation,
+                  "M\u2032_ij = u_ij (\u03a3FEM_i + \u03a3 M\u2032_ki + \u03a3 M\u2033_ik) is repeated "
+                  "joint by joint until the values stop changing. Sway contributions M\u2033 are "
+                  "updated from the story equations in every cycle.");
+    }
 }
 
 TEST(DisplacementSections, KaniFactorsAndIteration) {
