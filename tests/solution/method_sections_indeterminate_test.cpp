@@ -450,7 +450,9 @@ TEST(DisplacementSections, SlopeDeflectionLines) {
     EXPECT_TRUE(has_line(sd, "\\mathrm{Joint\\ B:}\\ M_{BA} + M_{BC} = 0")) << dump({sd});
     // EI·θ stays in kN·m² whatever the system; every line EI-multiplied.
     for (const auto& e : eq.equations) {
-        if (e.role == "result") EXPECT_NE(e.latex.find("EI\\theta_{"), std::string::npos) << e.latex;
+        if (e.role == "result") {
+            EXPECT_NE(e.latex.find("EI\\theta_{"), std::string::npos) << e.latex;
+        }
     }
 }
 
