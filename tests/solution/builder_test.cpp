@@ -964,7 +964,12 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
     const ms::StructuralModel model = ss_beam();
     const et::Classification cls = ss_cls();
     AnalysisResult result = ss_result();
+    // A method whose record lacks the keys its derivation reads fails the
+    // build with the lookup error.
     result.primary_method = "moment_distribution";
+    EXPECT_THROW(solution::builder::build(model, cls, result), core::KeyError);
+
+    result.primary_method = "portal_method";
     const SolutionDocument doc = solution::builder::build(model, cls, result);
     EXPECT_EQ(headings(doc), (std::vector<std::string>{
                                  "STEP 1 " + EM + " Structural Classification",
