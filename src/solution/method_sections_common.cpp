@@ -29,31 +29,31 @@ std::string _plain_end(const builder::Ctx& ctx, int member, const std::string& e
     return "M" + near_far(ctx, member, end);
 }
 
-std::vector<Row> _rows_limit(const builder::Ctx& ctx, const std::vector<Row>& rows) {
-    if (ctx.mode == "instructor" || ctx.mode == "developer") return rows;
-    if (rows.size() <= static_cast<std::size_t>(MAX_ROWS_STUDENT + 2)) return rows;
-    std::vector<Row> out(rows.begin(), rows.begin() + MAX_ROWS_STUDENT);
-    out.emplace_back(rows.front().size(), "\u2026");
-    out.push_back(rows.back());
-    return out;
-}
-
-core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
-                       const std::string& caption, bool matrix) {
-    core::Value::List cols;
-    for (const auto& c : columns) cols.emplace_back(c);
+core::Value::List rows_value(const std::vector<Row>& rows) {
     core::Value::List body;
     for (const auto& r : rows) {
         core::Value::List cells;
         for (const auto& c : r) cells.emplace_back(c);
         body.emplace_back(std::move(cells));
     }
+    return body;
+}
+
+core::Value make_table(const std::vector<std::string>& columns, core::Value::List rows,
+                       const std::string& caption, bool matrix) {
+    core::Value::List cols;
+    for (const auto& c : columns) cols.emplace_back(c);
     core::Value::Map t;
     t.insert_or_assign("columns", core::Value(std::move(cols)));
-    t.insert_or_assign("rows", core::Value(std::move(body)));
+    t.insert_or_assign("rows", core::Value(std::move(rows)));
     if (!caption.empty()) t.insert_or_assign("caption", core::Value(caption));
     if (matrix) t.insert_or_assign("matrix", core::Value(true));
     return core::Value(std::move(t));
+}
+
+core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
+                       const std::string& caption, bool matrix) {
+    return make_table(columns, rows_value(rows), caption, matrix);
 }
 
 core::Value _fem_table(const builder::Ctx& ctx,

@@ -269,7 +269,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                "At every cycle each joint is balanced by distributing the negative of its "
                "unbalanced moment, then half of each distributed moment is carried over to the far "
                "end."};
-        s.table = make_table(head, _rows_limit(ctx, rows), "Distribution (kN\u00b7m, clockwise positive).");
+        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (kN\u00b7m, clockwise positive).");
         steps.push_back(std::move(s));
     }
     if (!rec.sway_cases.empty()) {
@@ -379,7 +379,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         }
         Step s{"Iteration of rotation contributions", expl,
                {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
-        s.table = make_table(head, _rows_limit(ctx, it_rows), "Rotation contributions M\u2032 (kN\u00b7m).");
+        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (kN\u00b7m).");
         steps.push_back(std::move(s));
     }
     {

@@ -220,7 +220,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                : "\\Delta_{k0} = \\sum \\int \\frac{M_0 m_k}{EI} dx,\\quad f_{kl} = "
                                  "\\sum \\int \\frac{m_k m_l}{EI} dx",
                          ctx.n(), "governing"}}};
-        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows) : rows,
+        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
                              "Virtual-work contributions.");
         steps.push_back(std::move(s));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/value.hpp"
+#include "solution/method_sections.hpp"
 #include "solution/schema.hpp"
 #include "solver/methods/displacement.hpp"
 #include "solver/methods/options.hpp"
@@ -19,9 +20,6 @@ struct Ctx;
 }
 
 namespace solution::method_sections {
-
-// Leading rows that a shortened table keeps.
-inline constexpr int MAX_ROWS_STUDENT = 6;
 
 using Row = std::vector<std::string>;
 
@@ -33,13 +31,14 @@ std::string _end(const builder::Ctx& ctx, int member, const std::string& end);
 // "M" + near letter + far letter: the same name as plain text.
 std::string _plain_end(const builder::Ctx& ctx, int member, const std::string& end);
 
-// Every row in the instructor and developer modes; otherwise a table of more
-// than 8 rows keeps its first 6 rows, one row of "…" cells (as many as its
-// first row has cells) and its last row.
-std::vector<Row> _rows_limit(const builder::Ctx& ctx, const std::vector<Row>& rows);
+// Table rows as the list value of a step table (each row a list of texts),
+// as `_rows_limit` (method_sections.hpp) takes and gives them.
+core::Value::List rows_value(const std::vector<Row>& rows);
 
 // A step table: {"columns", "rows", "caption"} (caption left out when
 // empty), with the "matrix" flag set when asked.
+core::Value make_table(const std::vector<std::string>& columns, core::Value::List rows,
+                       const std::string& caption = {}, bool matrix = false);
 core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
                        const std::string& caption = {}, bool matrix = false);
 

@@ -145,8 +145,9 @@ TEST(MethodSectionPieces, EndNamesRowLimitAndReactionSection) {
     const auto table = [](int n) {
         std::vector<msec::Row> rows;
         for (int k = 1; k <= n; ++k) rows.push_back({std::to_string(k), "a", "b"});
-        return rows;
+        return msec::rows_value(rows);
     };
+    const auto first = [](const core::Value& r) { return r.at(0).as_text(); };
     struct Case {
         const char* mode;
         int rows;
@@ -159,9 +160,9 @@ TEST(MethodSectionPieces, EndNamesRowLimitAndReactionSection) {
         const auto out = msec::_rows_limit(*s.ctx, table(c.rows));
         ASSERT_EQ(out.size(), c.shown) << c.mode << " " << c.rows;
         if (c.rows > 8 && c.shown == 8) {
-            EXPECT_EQ(out[5][0], "6");
-            EXPECT_EQ(out[6], (msec::Row{"\u2026", "\u2026", "\u2026"}));
-            EXPECT_EQ(out[7][0], std::to_string(c.rows));
+            EXPECT_EQ(first(out[5]), "6");
+            EXPECT_EQ(out[6], core::Value(core::Value::List(3, core::Value("\u2026"))));
+            EXPECT_EQ(first(out[7]), std::to_string(c.rows));
         }
     }
 

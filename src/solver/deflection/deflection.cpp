@@ -10,7 +10,7 @@ namespace solver::deflection {
 // available, which the shared finishing records as the deflection's failure
 // record while the rest of the analysis stands.  The methods replace this
 // body as they arrive.
-core::Value compute(const model::structure::StructuralModel& /*model*/,
+Record compute(const model::structure::StructuralModel& /*model*/,
                     const engine::types::Classification& /*cls*/,
                     const result::AnalysisResult& /*result*/, std::string_view /*method*/,
                     const methods::AnalysisOptions& /*options*/) {

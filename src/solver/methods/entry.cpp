@@ -16,6 +16,7 @@
 #include "solver/methods/slope_deflection.hpp"
 #include "solver/methods/stiffness.hpp"
 #include "solver/methods/three_moment.hpp"
+#include "solver/methods/truss.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "utils/applog.hpp"
 
@@ -29,10 +30,11 @@ using result::AnalysisResult;
 // the program yet; they fill in their own row when they arrive.
 const std::array<RegistryEntry, 16> _REGISTRY{{
     {"classical_equilibrium", "equilibrium", "solve", &equilibrium::solve},
-    {"method_of_joints", "truss", "solve_joints", {}},
-    {"method_of_sections", "truss", "solve_sections", {}},
-    {"tension_coefficients", "truss", "solve_tension_coefficients", {}},
-    {"equilibrium_matrix", "truss", "solve_equilibrium_matrix", {}},
+    {"method_of_joints", "truss", "solve_joints", &truss::solve_joints},
+    {"method_of_sections", "truss", "solve_sections", &truss::solve_sections},
+    {"tension_coefficients", "truss", "solve_tension_coefficients",
+     &truss::solve_tension_coefficients},
+    {"equilibrium_matrix", "truss", "solve_equilibrium_matrix", &truss::solve_equilibrium_matrix},
     {"force_method", "force_method", "solve", &force_method::solve},
     {"flexibility_matrix", "force_method", "solve", &force_method::solve},
     {"castigliano", "force_method", "solve", &force_method::solve},
