@@ -121,9 +121,7 @@ inline constexpr char EXTENT[] = "extent";          // [[x, y], …] the view mu
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
 
 // --- joint free-body record (JOINT): NODE, MEMBERS {MEMBER, ANGLE_DEG, VALUE},
-// JOINT_FORCES {VEC, KIND, TEXT} ---------------------------------------------
-inline constexpr char VEC[] = "vec";  // [x, y] in engineering axes
-inline constexpr char KIND_REACTION[] = "reaction";
+// JOINT_FORCES {VEC ([x, y] in engineering axes), KIND, TEXT}; see above -----
 
 // --- element keys -----------------------------------------------------------
 // A joint's key is its letter and a member's its name; the others:

@@ -397,11 +397,23 @@ ms::StructuralModel balanced_beam() {
         {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 5.0, -5.0)});
 }
 
+// The balanced beam solved, with its exact member fields from A's end
+// actions (shear A_y = 5 kN, no moment, no axial force).
+AnalysisResult balanced_result() {
+    AnalysisResult r = make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
+                                                             {1, "Ry", 5.0, std::nullopt},
+                                                             {2, "Rn", -5.0, 90.0}});
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", 5.0);
+    ends.insert_or_assign("M_i", 0.0);
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(balanced_beam(), 1), ends));
+    return r;
+}
+
 TEST(ReactionsByEquilibrium, LoadWithoutTotalActsAsItsCouple) {
-    Fixture f(balanced_beam(), ss_cls(),
-              make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
-                                                    {1, "Ry", 5.0, std::nullopt},
-                                                    {2, "Rn", -5.0, 90.0}}));
+    Fixture f(balanced_beam(), ss_cls(), balanced_result());
     const Section s = solution::builder::reactions_by_equilibrium(f.ctx, 3);
     ASSERT_GE(s.steps.size(), 3u);
     EXPECT_EQ(s.steps[1].title, "Take moments about A");
@@ -970,7 +982,7 @@ TEST(BuilderDocument, TrussGetsMemberBehaviourAsStepTwo) {
     EXPECT_EQ(doc.sections[1].heading, "STEP 2 " + EM + " Ideal Truss Member Behaviour");
     EXPECT_EQ(doc.sections[2].heading, "STEP 3 " + EM + " Free-Body Diagram");
     EXPECT_EQ(doc.sections[3].heading, "STEP 4 " + EM + " Support Reactions");
-    EXPECT_EQ(doc.sections[7].heading, "STEP 8 " + EM + " Verification");
+    EXPECT_EQ(doc.sections[9].heading, "STEP 10 " + EM + " Verification");
     // A truss has no moment unknowns.
     EXPECT_EQ(doc.sections[3].steps[0].equations[0].latex, "\\mathrm{Unknowns:}\\ A_x, A_y, B_y");
     EXPECT_TRUE(doc.completeness.at("reactions"));
