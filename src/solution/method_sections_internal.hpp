@@ -1,6 +1,6 @@
 // Pieces that the derivation builders of the indeterminate and approximate
-// methods share: end-moment names, the row limit of long tables, the
-// fixed-end moment table and the closing reaction section.
+// methods share: end-moment names, step tables, the fixed-end moment table
+// and the closing reaction section.
 //
 // Internal to the method sections (the builders themselves are declared in
 // method_sections.hpp); tests reach these through this header.
