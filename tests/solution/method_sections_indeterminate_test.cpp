@@ -326,6 +326,28 @@ TEST(ForceSections, TrussWithACutMember) {
     EXPECT_EQ(secs[1].steps[1].figure->caption.rfind("Figure 2. ", 0), 0u);
 }
 
+TEST(ForceSections, VirtualWorkTableShortOnlyForStudents) {
+    // Fixed-base portal: three redundants, a flexibility matrix even under
+    // "force_method", and more than 8 virtual-work rows.
+    const auto m = test_support::portal("fixed", true, false);
+    std::size_t full = 0;
+    for (const char* mode : {"instructor", "compact", "developer", "student"}) {
+        Solved s(m, "frame", 3, "force_method", mode);
+        const auto secs = s.build();
+        const Step& vw = step(secs[0], "Displacements by virtual work");
+        if (full == 0) full = row_count(vw);
+        ASSERT_GT(full, 8u);
+        EXPECT_EQ(row_count(vw), std::string(mode) == "student" ? 8u : full) << mode;
+        const Step& fx = step(secs[0], "Flexibility matrix");
+        EXPECT_EQ(row_count(fx), 3u);
+        // Virtual work 1, compatibility 2–4, the matrix 5.
+        EXPECT_EQ(fx.equations[0].number, 5);
+        const Step& comp = step(secs[0], "Compatibility equations");
+        EXPECT_EQ(comp.equations[0].number, 2);
+        EXPECT_EQ(comp.equations[2].number, 4);
+    }
+}
+
 TEST(ForceSections, RedundantSymbolsAndPlainText) {
     EXPECT_EQ(msec::_txt("M_{BA}"), "MBA");
     EXPECT_EQ(msec::_txt("A_y"), "Ay");
