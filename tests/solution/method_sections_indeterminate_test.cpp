@@ -366,11 +366,22 @@ TEST(ForceSections, RedundantSymbolsAndPlainText) {
     EXPECT_EQ(msec::_redundant_symbol(*s.ctx, solver::methods::Redundant::reaction(2, "Rn")), "B_y");
 }
 
-TEST(ForceSections, MissingRecordKeyFailsTheBuild) {
-    Solved s(two_span(), "beam", 1, "force_method");
-    s.result.record.as_map().erase("delta0");
-    s.reset("student");
-    EXPECT_THROW(s.build(), core::KeyError);
+TEST(MethodSectionPieces, MissingRecordKeyFailsTheBuild) {
+    struct Case {
+        const char* code;
+        const char* key;
+    };
+    for (const Case& c : {Case{"force_method", "delta0"}, Case{"castigliano", "redundants"},
+                          Case{"three_moment", "sides"}, Case{"slope_deflection", "forms"},
+                          Case{"moment_distribution", "K"}, Case{"kani", "u"},
+                          Case{"direct_stiffness", "free"}}) {
+        const bool stiff = std::string(c.code) == "direct_stiffness";
+        Solved s(stiff ? test_support::two_span_beam(true) : two_span(), "beam", 1, c.code, "student", !stiff);
+        s.result.record.as_map().erase(c.key);
+        s.reset("student");
+        EXPECT_THROW(s.build(), core::KeyError) << c.code << " " << c.key;
+        EXPECT_FALSE(s.ctx->gates.contains("reactions")) << c.code;
+    }
 }
 
 // ---------------------------------------------------------------------------
