@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/entry.hpp"
+#include "draw/view_tk.hpp"
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
 #include "mathtex/fonts.hpp"
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<app::QuorvaneApp> window;
         std::exception_ptr failed;
         try {
-            window = std::make_unique<app::QuorvaneApp>(interp, app::standard_hooks());
+            app::Hooks hooks = app::standard_hooks();
+            draw::install_draw_hooks(hooks);
+            window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();
         }
