@@ -51,10 +51,8 @@ std::vector<schema::Section> equilibrium_sections(builder::Ctx& ctx, int start) 
 
 // The four determinate truss methods' builders live in truss_sections.cpp.
 
-// The derivation of the approximate methods is not available yet: no
-// section.  The builders of the indeterminate methods live in
-// method_sections_force.cpp, _three_moment.cpp, _displacement.cpp and
-// _stiffness.cpp.
-std::vector<schema::Section> approx_sections(builder::Ctx&, int) { return {}; }
+// The builders of the indeterminate and approximate methods live in
+// method_sections_force.cpp, _three_moment.cpp, _displacement.cpp,
+// _stiffness.cpp and _approx.cpp.
 
 }  // namespace solution::method_sections

@@ -668,4 +668,120 @@ TEST(StiffnessSections, AssembledMatrixOnlyUpToTwelveFreeDofs) {
     }
 }
 
+
+// ---------------------------------------------------------------------------
+// Approximate methods
+
+TEST(ApproximateSections, PortalMethodOnTheTwoBayFrame) {
+    // One storey 6 m, columns at x 0, 6, 15, 45 kN at the roof: V = 45
+    // shared 1 : 2 : 1 → 11.25, 22.50, 11.25; column moments V·h/2.
+    Solved s(test_support::two_bay_frame(false), "frame", 6, "portal_method", "student", false);
+    s.reset("student", 2);
+    const auto secs = s.build(6);
+    ASSERT_EQ(secs.size(), 2u);
+    const Section& a = secs[0];
+    EXPECT_EQ(a.key, "approximate");
+    EXPECT_EQ(a.heading, "STEP 6 " + EM + " Portal Method (approximate)");
+    EXPECT_EQ(secs[1].heading, "STEP 7 " + EM + " Support Reactions");
+    EXPECT_EQ(titles(a), (std::vector<std::string>{"Approximate analysis", "Story below level y = 6.00 m",
+                                                   "Member-end moments (approximate)"}));
+    EXPECT_EQ(a.steps[0].explanation,
+              "This is an approximate method. Inflection points are assumed at mid-height of every "
+              "column and mid-span of every beam; interior columns are assumed to carry twice the "
+              "shear of exterior columns.");
+    const Step& st = a.steps[1];
+    EXPECT_EQ(st.explanation,
+              "Story shear V = 45.00 kN (all horizontal loads above the inflection points at "
+              "mid-height of the columns); column height h = 6.00 m.");
+    ASSERT_EQ(st.equations.size(), 1u);
+    EXPECT_EQ(st.equations[0].latex, "M_{col} = V_{col}\\frac{h}{2}");
+    EXPECT_EQ(st.equations[0].number, 3);
+    // Stored signs in the table (counter-clockwise on the member).
+    EXPECT_EQ(row(st, 0), (std::vector<std::string>{"AD", "11.25", "33.75", "33.75"}));
+    EXPECT_EQ(row(st, 1)[1], "22.50");
+    EXPECT_EQ(row(st, 2)[1], "11.25");
+    // Member-end lines clockwise positive: equal ends on one line.
+    EXPECT_TRUE(has_line(a, "M_{AD} = M_{DA} = -33.75" + KNM)) << dump(secs);
+    EXPECT_TRUE(has_line(a, "M_{DE} = M_{ED} = 33.75" + KNM)) << dump(secs);
+    EXPECT_EQ(a.steps[2].explanation.find("over-determine"), std::string::npos);
+    EXPECT_TRUE(s.ctx->gates.get("reactions", false));
+    {
+        UnitSystem us("US");
+        Solved u(test_support::two_bay_frame(false), "frame", 6, "portal_method", "student", false);
+        const auto usecs = u.build();
+        const Step& ust = usecs[0].steps[1];
+        // 45 kN = 10.12 kip, 6 m = 19.69 ft; title and table stay internal.
+        EXPECT_EQ(ust.title, "Story below level y = 6.00 m");
+        EXPECT_EQ(ust.explanation,
+                  "Story shear V = 10.12 kip (all horizontal loads above the inflection points at "
+                  "mid-height of the columns); column height h = 19.69 ft.");
+        EXPECT_EQ(row(ust, 0)[2], "33.75");
+        // 33.75 kN·m = 24.89 kip·ft.
+        EXPECT_TRUE(has_line(usecs[0], "M_{AD} = M_{DA} = -24.89\\ \\mathrm{kip \\cdot ft}")) << dump(usecs);
+    }
+}
+
+TEST(ApproximateSections, CantileverMethodSignMend) {
+    // x̄ = 7, ΣAx² = 114, Mot = 45·3 = 135: N = −Mot·x/ΣAx² gives
+    // +8.29 (x −7), +1.18 (x −1), −9.47 (x +8), tension positive.
+    Solved s(test_support::two_bay_frame(false), "frame", 6, "cantilever_method", "student", false);
+    const auto secs = s.build(4);
+    const Section& a = secs[0];
+    EXPECT_EQ(a.heading, "STEP 4 " + EM + " Cantilever Method (approximate)");
+    EXPECT_NE(a.steps[0].explanation.find("; column axial forces are assumed proportional to their "
+                                          "distance from the centroid of the columns."),
+              std::string::npos);
+    const Step& st = a.steps[1];
+    EXPECT_EQ(st.explanation, "Overturning moment at mid-height = 135.00 kN\u00b7m.");
+    EXPECT_EQ(st.equations[0].latex, "N_i = -M_{ot}\\frac{A_i x_i}{\\sum A x^{2}}");
+    EXPECT_EQ(columns(st), (std::vector<std::string>{"Column", "x from centroid (m)", "Axial force (kN)"}));
+    EXPECT_EQ(row(st, 0), (std::vector<std::string>{"AD", "-7.00", "8.29"}));
+    EXPECT_EQ(row(st, 1), (std::vector<std::string>{"BE", "-1.00", "1.18"}));
+    EXPECT_EQ(row(st, 2), (std::vector<std::string>{"CF", "8.00", "-9.47"}));
+}
+
+TEST(ApproximateSections, TwoStoriesNumberTheirStepsInOrder) {
+    Solved s(test_support::two_storey_two_bay(), "frame", 12, "portal_method", "student", false);
+    const auto secs = s.build();
+    const Section& a = secs[0];
+    ASSERT_EQ(a.steps.size(), 4u) << dump(secs);
+    EXPECT_EQ(a.steps[1].title, "Story below level y = 6.00 m");
+    EXPECT_EQ(a.steps[2].title, "Story below level y = 11.00 m");
+    EXPECT_EQ(a.steps[1].equations[0].number, 1);
+    EXPECT_EQ(a.steps[2].equations[0].number, 2);
+    EXPECT_NE(a.steps[1].explanation.find("V = 50.00 kN"), std::string::npos);
+    EXPECT_EQ(row(a.steps[1], 1)[2], "75.00");
+    EXPECT_EQ(row(a.steps[2], 0)[1], "5.00");
+}
+
+TEST(ApproximateSections, PinnedBases) {
+    // The two-bay frame on pins: the ground columns carry no moment at
+    // their bases, so each column line has two parts (V·h at the top).
+    auto m = *test_support::two_bay_frame(false).replace(
+        {.supports = std::vector<ms::Support>{ms::Support(1, "pin"), ms::Support(2, "pin"),
+                                              ms::Support(3, "pin")}});
+    {
+        Solved s(m, "frame", 3, "portal_method", "student", false);
+        const auto secs = s.build();
+        const Section& a = secs[0];
+        EXPECT_EQ(a.steps[0].explanation,
+                  "This is an approximate method. Inflection points are assumed at mid-height of every "
+                  "column (at the base of the pinned-base ground-story columns, which carry no moment "
+                  "there) and mid-span of every beam; interior columns are assumed to carry twice the "
+                  "shear of exterior columns.");
+        EXPECT_EQ(a.steps[1].equations[0].latex, "M_{top} = V_{col}\\,h,\\quad M_{base} = 0");
+        EXPECT_NE(a.steps[1].explanation.find("inflection points at the column bases);"), std::string::npos);
+        // Exterior column: 11.25 kN × 6 m = 67.50 kN·m at the top, turning
+        // the same way as the fixed-base column's (counter-clockwise on the
+        // member), none at A.
+        EXPECT_TRUE(has_line(a, "M_{AD} = 0" + KNM + ",\\quad M_{DA} = -67.50" + KNM)) << dump(secs);
+    }
+    {
+        Solved s(m, "frame", 3, "cantilever_method", "student", false);
+        const auto secs = s.build();
+        // Overturning moment about the bases: 45 × 6 = 270 kN·m.
+        EXPECT_EQ(secs[0].steps[1].explanation, "Overturning moment about the column bases = 270.00 kN\u00b7m.");
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// Every equation of the indeterminate methods' worked solutions typesets
+// Every equation of the indeterminate and approximate methods' worked
+// solutions typesets
 // without the plain-text fallback, in the student and instructor documents
 // and in both display unit systems.
 #include <gtest/gtest.h>
@@ -88,4 +89,11 @@ TEST(MethodSectionsTypeset, ThreeMomentAndDisplacementMethods) {
 TEST(MethodSectionsTypeset, DirectStiffness) {
     expect_all_typeset(test_support::portal("fixed", true, true), "direct_stiffness", "direct_stiffness");
     expect_all_typeset(truss_panel(), "direct_stiffness", "direct_stiffness");
+}
+
+TEST(MethodSectionsTypeset, ApproximateMethods) {
+    for (const char* code : {"portal_method", "cantilever_method"}) {
+        expect_all_typeset(test_support::two_bay_frame(false), code, "approximate");
+        expect_all_typeset(test_support::two_storey_two_bay(), code, "approximate");
+    }
 }
