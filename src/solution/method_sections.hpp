@@ -9,15 +9,14 @@
 // The classical equilibrium method's derivation is the derivation of the
 // support reactions by equilibrium.  The four determinate truss methods open
 // with that section too, then narrate their method record (their builders
-// and shared pieces: solution/truss_sections).  The derivation of the
-// approximate methods is not available yet: they give no section, so the
-// document's completeness shows the missing part.
+// and shared pieces: solution/truss_sections).
 //
 // The indeterminate methods (force method in its three presentations,
 // three-moment equation, slope-deflection, moment distribution, Kani,
-// direct stiffness) each return two sections: the method's derivation
-// numbered `start` (keys "force_method", "three_moment", "slope_deflection",
-// "moment_distribution", "kani", "direct_stiffness") and the support
+// direct stiffness) and the approximate ones (portal, cantilever) each
+// return two sections: the method's derivation numbered `start` (keys
+// "force_method", "three_moment", "slope_deflection", "moment_distribution",
+// "kani", "direct_stiffness", "approximate") and the support
 // reactions from the member end actions numbered `start` + 1 (key
 // "reactions", which sets the gate "reactions").  They read the method
 // record through the method's typed reader and catch nothing: a record that

@@ -1,7 +1,6 @@
 // Every equation of the indeterminate and approximate methods' worked
-// solutions typesets
-// without the plain-text fallback, in the student and instructor documents
-// and in both display unit systems.
+// solutions typesets without the plain-text fallback, in the student and
+// instructor documents and in both display unit systems.
 #include <gtest/gtest.h>
 
 #include <string>
