@@ -14,6 +14,7 @@
 #include "app/entry.hpp"
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
+#include "mathtex/fonts.hpp"
 #include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
                 // The bridge's default report stays.
             }
         }
+
+        // The typesetter's shipped fonts, before anything is drawn; a missing
+        // regular DejaVu file stops the start with a message naming it.
+        mathtex::register_bundled_fonts();
 
         // 6. The main window; the splash closes and the root shows either way.
         std::unique_ptr<app::QuorvaneApp> window;
