@@ -18,6 +18,7 @@
 #include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
+#include "ui_tk/project_actions.hpp"
 
 namespace tk = platform::tk;
 
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<app::QuorvaneApp> window;
         std::exception_ptr failed;
         try {
-            window = std::make_unique<app::QuorvaneApp>(interp, app::standard_hooks());
+            app::Hooks hooks = app::standard_hooks();
+            ui_tk::project_actions::install_project_hooks(hooks);
+            window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();
         }

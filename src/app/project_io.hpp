@@ -7,6 +7,7 @@
 // window) are in project_io_tk.cpp; they come down to the functions here.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -104,5 +105,51 @@ std::string window_title(const persistence::ProjectState& state, bool dirty);
 // "Untitled") with path separators and control characters replaced by "_",
 // then ".qvn".
 std::string proposed_file_name(const persistence::ProjectState& state);
+
+}  // namespace app::project_io
+
+// --- The main window's project (project_io_tk.cpp) ------------------------------
+
+namespace app {
+class QuorvaneApp;
+}
+
+namespace app::project_io {
+
+// The names under "load_sets", in their fixed order.
+inline constexpr std::array<const char*, 8> LOADSET_ATTRS = {
+    "_generated_load_combinations", "_active_load_combination_id", "_show_load_combinations_only",
+    "_live_load_patterns",          "_active_live_pattern",        "_active_live_pattern_id",
+    "_generated_live_patterns_in_analysis", "_lateral_load_cases"};
+
+// The project document of the window's model as it stands (a new value).
+core::Value snapshot(const QuorvaneApp& app);
+
+// Puts a checked document in place of the window's model: drawing, stores,
+// load report, unknown entries, load sets, display units (the window's unit
+// code and button follow, the preference is not written), title, creation
+// stamp, last analysis choice; clears the computed results and the undo
+// history.  Not transactional: on a failure the caller applies its backup.
+void apply(QuorvaneApp& app, const core::Value& data);
+
+// The empty model of New; the material library stays.
+void reset(QuorvaneApp& app);
+
+// The note about records left out by the last apply, or "".
+std::string skipped_summary(const QuorvaneApp& app);
+
+std::string fingerprint(const QuorvaneApp& app);
+bool is_dirty(const QuorvaneApp& app);
+void mark_clean(QuorvaneApp& app);
+
+// Writes this instance's autosave file when there are unsaved changes;
+// the path written, or nullopt.
+std::optional<std::filesystem::path> autosave(QuorvaneApp& app);
+void discard_autosave(QuorvaneApp& app);
+
+// The drawing store's "canvas" block and back (the drawing library's own
+// conversion; an empty block while the window has no store).
+core::Value saved_drawing(const QuorvaneApp& app);
+void load_drawing(QuorvaneApp& app, const core::Value& canvas);
 
 }  // namespace app::project_io
