@@ -65,14 +65,24 @@ Value as_set(const Value& list) {
     return out;
 }
 
+// Live-load patterns: each pattern that is a list is a set.
+Value patterns_as_sets(const Value& v) {
+    if (!v.is_list()) return v;
+    Value::List patterns;
+    for (const Value& p : v.as_list()) patterns.push_back(p.is_list() ? as_set(p) : p);
+    return patterns;
+}
+
 Value load_sets_of(const draw::LoadSetState& s) {
     Value::Map out;
     out["_generated_load_combinations"] = Value(Value::List(s.generated_load_combinations));
     out["_active_load_combination_id"] =
         s.active_load_combination_id ? Value(static_cast<std::int64_t>(*s.active_load_combination_id)) : Value();
     out["_show_load_combinations_only"] = s.show_load_combinations_only;
-    out["_live_load_patterns"] = s.live_load_patterns.value_or(Value());
-    out["_active_live_pattern"] = s.active_live_pattern.value_or(Value());
+    out["_live_load_patterns"] = s.live_load_patterns ? patterns_as_sets(*s.live_load_patterns) : Value();
+    out["_active_live_pattern"] =
+        s.active_live_pattern ? (s.active_live_pattern->is_list() ? as_set(*s.active_live_pattern) : *s.active_live_pattern)
+                              : Value();
     out["_active_live_pattern_id"] = s.active_live_pattern_id ? Value(*s.active_live_pattern_id) : Value();
     out["_generated_live_patterns_in_analysis"] = s.generated_live_patterns_in_analysis;
     out["_lateral_load_cases"] = s.lateral_load_cases.value_or(Value());
@@ -105,12 +115,7 @@ void apply_load_sets(draw::LoadSetState& s, const Value& sets_in) {
     }
     if (Value v = get("_show_load_combinations_only"); !v.is_null()) fresh.show_load_combinations_only = flag(v);
     if (Value v = get("_live_load_patterns"); !v.is_null()) {
-        if (v.is_list()) {
-            Value::List patterns;
-            for (const Value& p : v.as_list()) patterns.push_back(p.is_list() ? as_set(p) : p);
-            v = Value(std::move(patterns));
-        }
-        fresh.live_load_patterns = v;
+        fresh.live_load_patterns = patterns_as_sets(v);
     }
     if (Value v = get("_active_live_pattern"); !v.is_null()) fresh.active_live_pattern = v.is_list() ? as_set(v) : v;
     if (Value v = get("_active_live_pattern_id"); !v.is_null()) fresh.active_live_pattern_id = conv::to_text(v);
