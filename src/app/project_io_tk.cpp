@@ -109,6 +109,8 @@ void apply_load_sets(draw::LoadSetState& s, const Value& sets_in) {
         fresh.generated_load_combinations = v.as_list();
     }
     if (Value v = get("_active_load_combination_id"); !v.is_null()) {
+        if (v.is_real() && v.as_real() != std::trunc(v.as_real()))
+            throw core::ValueError("a load combination id is not a whole number");
         const std::int64_t id = conv::to_int(v);
         if (id < 0) throw core::ValueError("a load combination id is out of range");
         fresh.active_load_combination_id = static_cast<std::size_t>(id);

@@ -1,5 +1,5 @@
 // Fuzz target: a project file's bytes through the reader, the checks, the
-// stores' session restore, and a write-and-read-back round trip.  Anything
+// drawing store and the stores' session restore, and a write-and-read-back round trip.  Anything
 // but the program's own error kinds, a crash or a round trip that changes
 // the document is a finding.
 //
@@ -19,6 +19,11 @@
 #include "logic/session.hpp"
 #include "persistence/project_format.hpp"
 #include "platform/os/os.hpp"
+
+#if __has_include("draw/store.hpp")
+#include "draw/store.hpp"
+#define QUORVANE_HAS_DRAWING_STORE 1
+#endif
 
 namespace {
 
@@ -42,6 +47,13 @@ void check_one(std::string_view bytes) {
         std::fprintf(stderr, "round trip changed the document\n");
         std::abort();
     }
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    // The drawing store takes the canvas block or refuses it.
+    try {
+        (void)draw::DrawingStore::from_saved(doc.get("canvas"));
+    } catch (const core::Error&) {
+    }
+#endif
     // The stores take the session or refuse it with their own errors.
     try {
         const core::Value* session = doc.find("session");
