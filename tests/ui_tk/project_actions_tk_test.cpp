@@ -15,6 +15,8 @@
 #include "app/app.hpp"
 #include "app/project_io.hpp"
 #include "core/json.hpp"
+#include "draw/store.hpp"
+#include "draw/view_tk.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
 #include "persistence/project_format.hpp"
@@ -43,6 +45,7 @@ protected:
     void SetUp() override {
         interp = std::make_unique<tk::Interp>("quorvane-test");
         app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
         pa::install_project_hooks(hooks);
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         interp->update();
@@ -103,7 +106,15 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     EXPECT_EQ(title(), "Quorvane \xE2\x80\x94 Untitled");
     EXPECT_FALSE(io::is_dirty(a));
 
-    // A model: a load, a title, US units, load-set picks.
+    // A model: a drawing, a load, a title, US units, load-set picks.
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(6.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 6.0, 0.0);
+    dg.supports.push_back({1, "Hinge", 90.0});
+    dg.supports.push_back({2, "Roller", 90.0});
+    dg.member_roles[1] = "truss";
+    const Value drawing = dg.to_saved();
     edit_loads(12.5);
     a.project.project_title = "bridge works";
     units::set_system("US");
@@ -136,6 +147,7 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     EXPECT_EQ(status(), "New project");
     EXPECT_EQ(title(), "Quorvane \xE2\x80\x94 Untitled");
     EXPECT_TRUE(logic::list_loads().empty());
+    EXPECT_TRUE(draw::store(a).nodes.empty());
     EXPECT_FALSE(a.project.project_path);
 
     // Reopening gives the same model back.
@@ -144,6 +156,8 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     EXPECT_EQ(io::fingerprint(a), saved_fp);
     EXPECT_FALSE(io::is_dirty(a));
     EXPECT_EQ(a.project.project_title_or_default(), "bridge works");
+    EXPECT_EQ(core::json::dump(draw::store(a).to_saved()), core::json::dump(drawing));
+    EXPECT_EQ(draw::store(a).nodes.size(), 2u);
     EXPECT_EQ(a.project.project_created.value_or(""), created);
     EXPECT_EQ(units::system(), "US");
     EXPECT_EQ(a.units, "EN");  // the window's code follows the project's units
