@@ -45,34 +45,6 @@ LruCache<Key, ImagePtr>& cache() {
     return *c;
 }
 
-// Code points of UTF-8 text (invalid bytes become U+FFFD).
-std::u32string code_points(std::string_view text) {
-    std::u32string out;
-    const char* p = text.data();
-    const char* end = text.data() + text.size();
-    while (p < end) {
-        const gunichar c = g_utf8_get_char_validated(p, static_cast<gssize>(end - p));
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            out.push_back(U'\uFFFD');
-            ++p;
-            continue;
-        }
-        out.push_back(static_cast<char32_t>(c));
-        p = g_utf8_next_char(p);
-    }
-    return out;
-}
-
-std::string utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) {
-        char buf[6];
-        const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
 // A letter, a digit or another numeric character.
 bool alnum(char32_t c) {
     const gunichar u = static_cast<gunichar>(c);
@@ -90,12 +62,39 @@ bool space(char32_t c) { return g_unichar_isspace(static_cast<gunichar>(c)) != 0
 std::string trimmed(const std::u32string& text, std::size_t from, std::size_t to) {
     while (from < to && space(text[from])) ++from;
     while (to > from && space(text[to - 1])) --to;
-    return utf8(text.substr(from, to - from));
+    return detail::utf8(std::u32string_view(text).substr(from, to - from));
 }
 
 }  // namespace
 
 namespace detail {
+
+std::u32string code_points(std::string_view text) {
+    std::u32string out;
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, static_cast<gssize>(end - p));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            out.push_back(U'\uFFFD');
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<char32_t>(c));
+        p = g_utf8_next_char(p);
+    }
+    return out;
+}
+
+std::string utf8(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) {
+        char buf[6];
+        const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
 
 std::string unicode(std::string_view src) {
     std::string text(src);
@@ -177,6 +176,30 @@ ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, st
 }
 
 }  // namespace detail
+
+int page_px(double pt, double s) { return static_cast<int>(std::trunc(pt * PT * s)); }
+
+PageImage::PageImage(Image raster) : width_(raster.width()), height_(raster.height()), raster_(std::move(raster)) {}
+
+Image& PageImage::raster() {
+    if (!raster_) {
+        raster_ = packed_.unpack();
+        packed_ = platform::gfx::PackedImage();
+    }
+    return *raster_;
+}
+
+Image PageImage::decode() const { return raster_ ? *raster_ : packed_.unpack(); }
+
+void PageImage::pack() {
+    if (!raster_) return;
+    packed_ = platform::gfx::PackedImage(*raster_);
+    raster_.reset();
+}
+
+std::size_t PageImage::memory_bytes() const {
+    return raster_ ? static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4 : packed_.size_bytes();
+}
 
 ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std::string_view color) {
     std::lock_guard lock(RENDER_LOCK);
@@ -275,7 +298,7 @@ void EquationGroup::draw(Page& page, double x, double y, double s, const DrawCon
     for (std::size_t k = 0; k < prepared.size(); ++k) {
         const Image& image = *prepared[k];
         const solution::schema::Equation& eq = eqs_[k];
-        platform::gfx::paste(page.image, image, static_cast<int>(std::trunc(x + dx)),
+        platform::gfx::paste(page.image.raster(), image, static_cast<int>(std::trunc(x + dx)),
                              static_cast<int>(std::trunc(yy)));
         Region region;
         region.bbox = {x + dx, yy, x + dx + image.width(), yy + image.height()};
@@ -284,11 +307,36 @@ void EquationGroup::draw(Page& page, double x, double y, double s, const DrawCon
         page.regions.push_back(std::move(region));
         if (numbered(eq)) {
             const auto font = fonts::font(std::trunc(12 * PT * s), "sans");
-            font->draw(page.image, right, yy + image.height() / 2.0, "(" + core::num::integer(*eq.number) + ")", INK,
+            font->draw(page.image.raster(), right, yy + image.height() / 2.0, "(" + core::num::integer(*eq.number) + ")", INK,
                        "rm");
         }
         yy += image.height() + EQUATION_GAP * s;
     }
+}
+
+}  // namespace ui_tk::paged_layout
+
+namespace ui_tk::paged_layout {
+
+std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> EquationGroup::split(
+    double s, double avail) const {
+    if (eqs_.size() < 2) return std::nullopt;
+    const std::vector<ImagePtr> prepared = images(s);
+    double used = GROUP_BOTTOM * s;
+    std::size_t k = 0;
+    while (k < prepared.size()) {
+        const double next = used + prepared[k]->height() + EQUATION_GAP * s;
+        if (next > avail) break;
+        used = next;
+        ++k;
+    }
+    if (k >= eqs_.size()) return std::nullopt;
+    k = std::max<std::size_t>(k, 1);
+    auto head = std::make_unique<EquationGroup>(
+        std::vector<solution::schema::Equation>(eqs_.begin(), eqs_.begin() + static_cast<std::ptrdiff_t>(k)));
+    auto rest = std::make_unique<EquationGroup>(
+        std::vector<solution::schema::Equation>(eqs_.begin() + static_cast<std::ptrdiff_t>(k), eqs_.end()));
+    return std::pair{std::move(head), std::move(rest)};
 }
 
 }  // namespace ui_tk::paged_layout

@@ -1,5 +1,27 @@
-// The paged layout's shared pieces (page records, constants, block
-// protocol, the render lock) and its equation images:
+// The paged layout: a worked-solution document becomes Letter-size page
+// images (a cover page, then the content pages with their footers), each
+// with the hover regions and section keys the viewer reads.
+//
+//     auto pages = layout(doc, 1.5, {.cancelled = [&] { return gen != mine; }});
+//     save_pdf(pages, "solution.pdf", 96 * 1.5);
+//     RgbImage first = pages[1].image.decode();
+//
+// * `layout` reads the footer settings, then holds RENDER_LOCK for the whole
+//   run; `cancelled` is asked before the first unit and between units and
+//   ends the run with LayoutCancelled.  The pages are final when it returns:
+//   their images are kept run-length packed and decoded on demand.
+// * A document becomes units (`units`): lists of blocks meant to share a
+//   page.  Blocks measure themselves (`height(s)`) and paint themselves
+//   (`draw`) at any scale s; lengths are page pixels at scale 1 (96 per inch)
+//   times s, font sizes int(pt·PT·s) pixels (`page_px`).
+// * Tables (`TableBlock`) split across pages with their heading row
+//   repeated, also again and again at the top of pages for a table longer
+//   than a page; an equation group longer than a page breaks between its
+//   equations; a figure taller than a page is shrunk.
+// * Figures are drawn by the figure renderer through `figure_renderer()`;
+//   tests put a stand-in there with `set_figure_renderer`.
+//
+// Equation images:
 //
 // * `equation_image` typesets one equation at a page scale into an opaque
 //   RGB image on white, cached; markup that cannot be typeset comes back as
@@ -19,12 +41,19 @@
 //     double h = group.height(s);  group.draw(page, MARGIN * s, y, s, nullptr);
 #pragma once
 
+#include "platform/gfx/packed_image.hpp"
 #include "platform/gfx/rgb_image.hpp"
+#include "platform/gfx/truetype.hpp"
 #include "solution/schema.hpp"
+#include "utils/preferences.hpp"
 
 #include <array>
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,8 +76,16 @@ inline constexpr platform::gfx::Rgb8 MUTED{71, 85, 105};
 inline constexpr platform::gfx::Rgb8 SUB{30, 58, 95};
 inline constexpr int INDENT = 24;
 inline constexpr int NUMBER_W = 44;     // kept right of a numbered equation
+inline constexpr double ALIGN_MAX = 0.45;
 inline constexpr int CONT_INDENT = 36;  // continuation lines of a broken equation
 inline constexpr int LINE_GAP = 4;      // between the lines of a broken equation
+
+using Rgb = platform::gfx::Rgb8;
+using FontPtr = std::shared_ptr<const platform::gfx::TrueTypeFont>;
+
+// Pixel size of a font of `pt` points at scale s: int(pt·PT·s), multiplied
+// in that order (14 pt at 1.5 is 27, not 28).
+int page_px(double pt, double s);
 
 // Serialises page layouts and all typesetting; taken again by the thread
 // that holds it.
@@ -87,10 +124,42 @@ struct Region {
     std::string section{};
 };
 
+// The image of a page: a raster that blocks draw on while the page is
+// laid out, kept run-length packed once the page is finished (`pack`).
+// A finished Letter page at scale 2 holds some hundred kilobytes instead
+// of 13.8 MB.
+class PageImage {
+public:
+    PageImage(Image raster);  // NOLINT(google-explicit-constructor): Page{Image(w, h)}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The drawable raster; a packed image is unpacked first.
+    Image& raster();
+    // The pixels as a new image, packed or not.
+    Image decode() const;
+    void pack();
+    bool packed() const { return !raster_.has_value(); }
+    // Bytes of pixel memory held now.
+    std::size_t memory_bytes() const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::optional<Image> raster_;
+    platform::gfx::PackedImage packed_;
+};
+
 struct Page {
-    Image image;
+    PageImage image;
     std::vector<Region> regions{};
     std::vector<std::string> sections{};
+};
+
+// Raised by `layout` when its `cancelled` callback answers true.
+class LayoutCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "layout cancelled"; }
 };
 
 // Carries nothing; the layout passes it to every block.
@@ -127,11 +196,252 @@ public:
     // The image drawn for each equation at scale s (fitted to its room).
     std::vector<ImagePtr> images(double s) const;
 
+    // The group cut between its equations so that the first piece fits
+    // into `avail` pixels (at least one equation goes first, even when it
+    // alone is taller); none when everything fits or there is one equation.
+    std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> split(
+        double s, double avail) const;
+
 private:
     std::vector<solution::schema::Equation> eqs_;
 };
 
+// ---------------------------------------------------------------------------
+// Simple blocks
+
+// Blank vertical space of `h` page pixels at scale 1.
+class Spacer : public Block {
+public:
+    explicit Spacer(double h) : h(h) {}
+    double height(double s) const override { return h * s; }
+    void draw(Page&, double, double, double, const DrawContext*) const override {}
+    double h;
+};
+
+// How a text block looks; the defaults are those of a plain paragraph.
+struct TextStyle {
+    double size_pt = 12;
+    std::string weight = "regular";  // "regular", "bold", "italic"
+    Rgb color = INK;
+    double before = 0;  // page pixels at scale 1 above the first line
+    double after = 4;   // ... below the last line
+    double indent = 0;  // ... from the content column's left edge
+    bool keep_with_next = false;
+    std::string family = "sans";  // "sans" or "serif"
+    std::string section{};        // the document section this heading opens
+    std::string align = "left";   // "center" centres the lines; anything else is left
+};
+
+// Word-wrapped text: headings, paragraphs, list lines, captions.  A block
+// with a section records it on its page with a "section" region.
+class TextBlock : public Block {
+public:
+    static constexpr double LEADING = 1.32;  // line pitch in font sizes
+
+    explicit TextBlock(std::string text, TextStyle style = {});
+
+    // The font at scale s and the text wrapped to (CONTENT_W − indent)·s.
+    std::pair<FontPtr, std::vector<std::string>> lines(double s) const;
+    double height(double s) const override;
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+
+    std::string text;
+    double size;
+    std::string weight;
+    Rgb color;
+    double before;
+    double after;
+    double indent;
+    std::string family;
+    std::string section;
+    std::string align;
+};
+
+// Lines of `text` no wider than `width` where words allow: paragraphs at
+// "\n", words at single spaces; a word wider than the width stands alone.
+// Every paragraph gives at least one line.  Measures through `advance`.
+std::vector<std::string> wrap(std::string_view text, const std::function<double(std::string_view)>& advance,
+                              double width);
+std::vector<std::string> wrap(std::string_view text, const platform::gfx::TrueTypeFont& font, double width);
+
+// A muted italic remark with a grey bar in the indent.
+class Note : public TextBlock {
+public:
+    explicit Note(std::string text);
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+};
+
+// A step's answer, typeset and framed.
+class AnswerBox : public Block {
+public:
+    explicit AnswerBox(std::string latex) : latex(std::move(latex)) {}
+    // The equation image, shrunk once (never enlarged) to at most
+    // (CONTENT_W − 2·INDENT − 16)·s wide and 64·s high.
+    ImagePtr image(double s) const;
+    double height(double s) const override;
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+    std::string latex;
+};
+
+// The verdict line of a check: a green tick and "Satisfied", or a red
+// cross and "Not satisfied".
+class CheckBlock : public Block {
+public:
+    explicit CheckBlock(bool ok) : ok(ok) {}
+    double height(double s) const override { return 20 * s; }
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+    bool ok;
+};
+
+inline constexpr std::string_view SATISFIED = "Satisfied";
+inline constexpr std::string_view NOT_SATISFIED = "Not satisfied";
+
+// ---------------------------------------------------------------------------
+// Figures
+
+// The figure renderer as the figure blocks call it: an RGB image of
+// int(width·s) × int(height·s) pixels with the scene drawn and the listed
+// elements highlighted.
+using FigureRenderer = std::function<Image(const core::Value& scene, int width, int height, double s,
+                                           const std::vector<std::string>& highlights)>;
+
+// The renderer figure blocks use: figure_render::render unless another was
+// set.  Set it before layouts run (tests put a stand-in here); an empty
+// function restores the program's renderer.
+void set_figure_renderer(FigureRenderer renderer);
+FigureRenderer figure_renderer();
+
+// A figure: rendered at `w` × `h` page pixels (times s), centred, with its
+// caption below.  `h` follows from the scene (170 to 520 for a structure,
+// 300 for a joint free body, 260 without nodes); the layout may lower it.
+class FigureBlock : public Block {
+public:
+    explicit FigureBlock(std::shared_ptr<const solution::schema::Figure> figure, double width_frac = 0.92);
+    double height(double s) const override;
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+
+    std::shared_ptr<const solution::schema::Figure> figure;
+    int w;
+    int h;
+};
+
+// ---------------------------------------------------------------------------
+// Tables
+
+// A ruled table: a shaded heading row, the body rows, bracket bars for a
+// matrix, the caption below.  `table` is the document's table record
+// ("columns", "rows", "caption", "width_frac", "matrix"), shared by the
+// pieces of a split table; `rows` the rows this block shows.
+class TableBlock : public Block {
+public:
+    explicit TableBlock(std::shared_ptr<const core::Value> table,
+                        std::optional<std::vector<core::Value>> rows = std::nullopt, bool show_caption = true);
+
+    struct Layout {
+        std::vector<std::string> cols;  // heading texts
+        std::vector<double> widths;     // column widths in pixels, at least one
+        double row_h = 0.0;             // every row, the heading row included
+        FontPtr f;                      // body: serif regular
+        FontPtr fb;                     // heading: serif bold
+    };
+    Layout layout(double s) const;
+
+    double height(double s) const override;
+    // The heading row, at most three rows and the spacing: what must fit
+    // below a heading kept with the table.
+    double min_height(double s) const;
+    // The rows that fit into `avail` pixels (at least two) and the rest,
+    // which takes the caption; none when fewer than two rows fit or all do.
+    virtual std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> split(
+        double s, double avail) const;
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+
+    std::shared_ptr<const core::Value> table;
+    std::vector<core::Value> rows;
+    bool show_caption;
+};
+
+// The blocks of one step table: the whole table when it has at most nine
+// columns or is a matrix, else panels of at most eight value columns, each
+// repeating the first column and captioned "Columns 1–8 of 20.".
+std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table);
+
+// ---------------------------------------------------------------------------
+// Document to pages
+
+using Unit = std::vector<std::unique_ptr<Block>>;
+
+// The document's units in reading order for an audience mode.  Figure
+// records are shared with the document (the regions keep it alive).
+std::vector<Unit> units(const solution::schema::DocumentPtr& doc, std::string_view mode);
+
+using FooterParts = utils::preferences::FooterParts;
+
+// Footer texts: each given argument wins (an empty text or false too);
+// the others come from the Settings; when those cannot be read at all,
+// ("Quorvane", "", true).  Never fails.
+FooterParts footer_settings(const solution::schema::SolutionDocument& doc,
+                            const std::optional<std::string>& footer_left,
+                            const std::optional<std::string>& footer_center, const std::optional<bool>& page_numbers);
+
+struct LayoutOptions {
+    std::optional<std::string> mode{};  // absent or empty: the document's own mode
+    std::optional<std::string> footer_left{};
+    std::function<bool()> cancelled{};
+    std::optional<std::string> footer_center{};
+    std::optional<bool> page_numbers{};
+};
+
+// The cover page followed by the content pages.  Throws LayoutCancelled
+// when `cancelled` answers true; any other error of a block or the cover
+// passes through, with no pages.
+std::vector<Page> layout(const solution::schema::DocumentPtr& doc, double scale = 1.0,
+                         const LayoutOptions& options = {});
+
+// The pages as one PDF, a page of w × h pixels becoming w/dpi × h/dpi
+// inches, written atomically.  Throws core::ValueError for an empty list
+// or a dpi that is not a positive number, std::runtime_error when Cairo
+// fails (a full disk included) and std::filesystem::filesystem_error when
+// the file cannot be written; nothing is left at `path` then.
+void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi);
+
 namespace detail {
+// UTF-8 text as code points (invalid bytes become U+FFFD) and back.
+std::u32string code_points(std::string_view text);
+std::string utf8(std::u32string_view text);
+
+// `text` shortened for `room` pixels: while wider, its last two code points
+// are dropped, trailing white space stripped (always with `strip_always`,
+// else only when it did not end in "…") and "…" appended.  A lone "…" that
+// is still too wide ends the shortening with "" (nothing is drawn).
+std::string shorten(std::string_view text, double room, const std::function<double(std::string_view)>& advance,
+                    bool strip_always = false);
+
+// A table cell's text cut to `room` pixels: last two code points dropped
+// and "…" appended while wider and longer than 3 code points.
+std::string cut_cell(std::string_view text, double room, const std::function<double(std::string_view)>& advance);
+
+// True for a body cell drawn right-aligned: after "−" → "-", dropping the
+// first "." and the first "-", every "×" and leading white space, it starts
+// with a digit (any decimal or digit code point, superscripts included).
+bool numeric_cell(std::string_view text);
+
+// The units of a layout come from here, so tests can hand in fixed blocks.
+using UnitSource = std::function<std::vector<Unit>()>;
+
+// `layout` with its units from `source`.
+std::vector<Page> layout_with(const solution::schema::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                              const UnitSource& source);
+
+// The page loop: places the units, breaks pages, draws the cover and the
+// footers; the caller holds RENDER_LOCK.
+std::vector<Page> layout_locked(const solution::schema::SolutionDocument& doc, double scale,
+                                const FooterParts& footer, const std::function<bool()>& cancelled,
+                                const UnitSource& source);
+
+// The footer of content page n of `total`.
+void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s);
+
 // Markup as plain text: UNICODE_TABLE, then "{", "}", "\", "_", "^" dropped.
 std::string unicode(std::string_view src);
 // One line of text in the serif font at 12 pt x scale on white.

@@ -297,7 +297,7 @@ TEST(EquationGroup, HeightAndDrawing) {
             bool same = true;
             for (int iy = 0; iy < images[k]->height(); ++iy)
                 for (int ix = 0; ix < images[k]->width(); ++ix)
-                    same = same && page.image.at(px + ix, py + iy) == images[k]->at(ix, iy);
+                    same = same && page.image.raster().at(px + ix, py + iy) == images[k]->at(ix, iy);
             EXPECT_TRUE(same) << k;
             yy += images[k]->height() + 6 * s;
         }
@@ -308,7 +308,7 @@ TEST(EquationGroup, HeightAndDrawing) {
             int last = -1, first = -1;
             for (int px = right - static_cast<int>(60 * s); px < page.image.width(); ++px)
                 for (int py = static_cast<int>(top); py < static_cast<int>(bottom); ++py)
-                    if (!(page.image.at(px, py) == platform::gfx::WHITE_RGB)) {
+                    if (!(page.image.raster().at(px, py) == platform::gfx::WHITE_RGB)) {
                         if (first < 0) first = px;
                         last = px;
                     }

@@ -52,8 +52,13 @@ public:
     // its number of lines under "lines").
     std::map<std::string, int> info;
 
+    // Equal colours everywhere (the unused top byte of a word, which Cairo
+    // may set, plays no part).
     bool same_pixels(const RgbImage& other) const {
-        return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
+        if (width_ != other.width_ || height_ != other.height_) return false;
+        for (std::size_t k = 0; k < pixels_.size(); ++k)
+            if (((pixels_[k] ^ other.pixels_[k]) & 0xFFFFFFu) != 0) return false;
+        return true;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/gfx/truetype.hpp"
 
 #include "core/errors.hpp"
+#include "platform/gfx/gfx.hpp"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -123,15 +124,14 @@ double TrueTypeFont::advance(std::string_view text) const {
     return te.x_advance;
 }
 
-void TrueTypeFont::draw(RgbImage& image, double x, double y, std::string_view text, Rgb8 colour,
-                        std::string_view anchor) const {
+std::pair<double, double> TrueTypeFont::origin(double x, double y, std::string_view text,
+                                              std::string_view anchor) const {
     if (anchor.size() != 2) throw core::ValueError("invalid text anchor");
-    const double w = advance(text);
     double left = x;
     switch (anchor[0]) {
     case 'l': break;
-    case 'm': left = x - w / 2.0; break;
-    case 'r': left = x - w; break;
+    case 'm': left = x - advance(text) / 2.0; break;
+    case 'r': left = x - advance(text); break;
     default: throw core::ValueError("invalid text anchor");
     }
     double baseline = y;
@@ -142,24 +142,46 @@ void TrueTypeFont::draw(RgbImage& image, double x, double y, std::string_view te
     case 'd': baseline = y - descent_; break;
     default: throw core::ValueError("invalid text anchor");
     }
-    if (text.empty() || image.width() == 0 || image.height() == 0) return;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),
-        image.width() * 4);
+    return {left, baseline};
+}
+
+namespace {
+
+void show_text(cairo_surface_t* surface, cairo_scaled_font_t* scaled, double left, double baseline,
+               std::string_view text, Rgb8 colour) {
     cairo_t* cr = cairo_create(surface);
-    cairo_set_scaled_font(cr, scaled_);
+    cairo_set_scaled_font(cr, scaled);
     cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
     const std::string s(text);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled_, left, baseline, s.data(), static_cast<int>(s.size()), &glyphs,
+    if (cairo_scaled_font_text_to_glyphs(scaled, left, baseline, s.data(), static_cast<int>(s.size()), &glyphs,
                                          &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
         cairo_show_glyphs(cr, glyphs, count);
         cairo_glyph_free(glyphs);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+}
+
+}  // namespace
+
+void TrueTypeFont::draw(RgbImage& image, double x, double y, std::string_view text, Rgb8 colour,
+                        std::string_view anchor) const {
+    const auto [left, baseline] = origin(x, y, text, anchor);
+    if (text.empty() || image.width() == 0 || image.height() == 0) return;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),
+        image.width() * 4);
+    show_text(surface, scaled_, left, baseline, text, colour);
     cairo_surface_destroy(surface);
+}
+
+void TrueTypeFont::draw(Image& image, double x, double y, std::string_view text, Rgb8 colour,
+                        std::string_view anchor) const {
+    const auto [left, baseline] = origin(x, y, text, anchor);
+    if (text.empty() || image.width() == 0 || image.height() == 0) return;
+    show_text(image.surface(), scaled_, left, baseline, text, colour);
 }
 
 }  // namespace platform::gfx

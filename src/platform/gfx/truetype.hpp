@@ -14,11 +14,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
 namespace platform::gfx {
+
+class Image;
 
 class TrueTypeFont {
 public:
@@ -48,6 +51,13 @@ public:
     // Throws core::ValueError for any other anchor.
     void draw(RgbImage& image, double x, double y, std::string_view text, Rgb8 colour,
               std::string_view anchor = "la") const;
+    // The same on an image with transparency (premultiplied ARGB32); the
+    // glyphs are composited over what is there.
+    void draw(Image& image, double x, double y, std::string_view text, Rgb8 colour,
+              std::string_view anchor = "la") const;
+    // Where `text` placed by `anchor` at (x, y) starts: its left end and its
+    // baseline.  Throws core::ValueError for an anchor outside the list.
+    std::pair<double, double> origin(double x, double y, std::string_view text, std::string_view anchor) const;
 
     cairo_scaled_font_t* scaled_font() const { return scaled_; }
 

@@ -1,0 +1,89 @@
+#include "platform/gfx/packed_image.hpp"
+
+#include <stdexcept>
+
+namespace platform::gfx {
+
+namespace {
+
+// Shortest repeat worth a run of its own inside literal pixels.
+constexpr std::size_t MIN_RUN = 3;
+
+void put_count(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void put_pixel(std::vector<std::uint8_t>& out, std::uint32_t w) {
+    out.push_back(static_cast<std::uint8_t>(w >> 16));
+    out.push_back(static_cast<std::uint8_t>(w >> 8));
+    out.push_back(static_cast<std::uint8_t>(w));
+}
+
+}  // namespace
+
+PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_(image.height()) {
+    const std::uint32_t* p = image.words();
+    const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    std::size_t k = 0;
+    std::size_t literal_start = 0;
+    auto flush_literals = [&](std::size_t end) {
+        if (end <= literal_start) return;
+        put_count(bytes_, static_cast<std::uint64_t>(end - literal_start) << 1);
+        for (std::size_t i = literal_start; i < end; ++i) put_pixel(bytes_, p[i]);
+    };
+    while (k < n) {
+        std::size_t run = 1;
+        // Cairo may leave anything in the unused top byte of a pixel.
+        while (k + run < n && ((p[k + run] ^ p[k]) & 0xFFFFFFu) == 0) ++run;
+        if (run >= MIN_RUN) {
+            flush_literals(k);
+            put_count(bytes_, (static_cast<std::uint64_t>(run) << 1) | 1u);
+            put_pixel(bytes_, p[k]);
+            k += run;
+            literal_start = k;
+        } else {
+            k += run;
+        }
+    }
+    flush_literals(n);
+    bytes_.shrink_to_fit();
+}
+
+RgbImage PackedImage::unpack() const {
+    RgbImage out(width_, height_);
+    std::uint32_t* p = out.words();
+    const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    std::size_t k = 0;
+    std::size_t i = 0;
+    auto byte = [&]() -> std::uint32_t {
+        if (i >= bytes_.size()) throw std::logic_error("packed image is truncated");
+        return bytes_[i++];
+    };
+    auto pixel = [&] {
+        const std::uint32_t r = byte(), g = byte(), b = byte();
+        return (r << 16) | (g << 8) | b;
+    };
+    while (k < n) {
+        std::uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const std::uint32_t c = byte();
+            v |= static_cast<std::uint64_t>(c & 0x7F) << shift;
+            if ((c & 0x80) == 0) break;
+        }
+        const std::uint64_t count = v >> 1;
+        if (count > n - k) throw std::logic_error("packed image overruns its size");
+        if (v & 1u) {
+            const std::uint32_t w = pixel();
+            for (std::uint64_t c = 0; c < count; ++c) p[k++] = w;
+        } else {
+            for (std::uint64_t c = 0; c < count; ++c) p[k++] = pixel();
+        }
+    }
+    return out;
+}
+
+}  // namespace platform::gfx

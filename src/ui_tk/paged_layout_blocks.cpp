@@ -1,0 +1,324 @@
+// The text, note, answer, check and figure blocks of the paged layout.
+#include "ui_tk/paged_layout.hpp"
+
+#include "core/errors.hpp"
+#include "platform/gfx/resample.hpp"
+#include "platform/gfx/rgb_painter.hpp"
+#include "ui_tk/figure_render.hpp"
+#include "ui_tk/fonts.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui_tk::paged_layout {
+
+namespace {
+
+constexpr Rgb NOTE_BAR{148, 163, 184};
+constexpr Rgb CHECK_OK{21, 128, 61};
+constexpr Rgb CHECK_FAILED{185, 28, 28};
+constexpr Rgb WHITE{255, 255, 255};
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string strip(std::string_view text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && blank(text[a])) ++a;
+    while (b > a && blank(text[b - 1])) --b;
+    return std::string(text.substr(a, b - a));
+}
+
+std::vector<std::string_view> split_on(std::string_view text, char sep) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t hit = text.find(sep, start);
+        if (hit == std::string_view::npos) {
+            out.push_back(text.substr(start));
+            return out;
+        }
+        out.push_back(text.substr(start, hit - start));
+        start = hit + 1;
+    }
+}
+
+// A Python-like truth value of a scene entry.
+bool truthy(const core::Value* v) {
+    if (v == nullptr) return false;
+    switch (v->kind()) {
+    case core::Value::Kind::Null: return false;
+    case core::Value::Kind::Bool: return v->as_bool();
+    case core::Value::Kind::Int: return v->as_int() != 0;
+    case core::Value::Kind::Real: return v->as_real() != 0.0;
+    case core::Value::Kind::Text: return !v->as_text().empty();
+    case core::Value::Kind::List:
+    case core::Value::Kind::Map: return v->size() != 0;
+    }
+    return false;
+}
+
+std::mutex& renderer_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+FigureRenderer& installed_renderer() {
+    static auto* r = new FigureRenderer();
+    return *r;
+}
+
+Image program_renderer(const core::Value& scene, int width, int height, double s,
+                       const std::vector<std::string>& highlights) {
+    return figure_render::render(scene, width, height, s, highlights);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Wrapping and shortening
+
+std::vector<std::string> wrap(std::string_view text, const std::function<double(std::string_view)>& advance,
+                              double width) {
+    std::vector<std::string> lines;
+    for (std::string_view paragraph : split_on(text, '\n')) {
+        std::string cur;
+        for (std::string_view word : split_on(paragraph, ' ')) {
+            std::string trial = strip(cur + " " + std::string(word));
+            if (cur.empty() || advance(trial) <= width) {
+                cur = std::move(trial);
+            } else {
+                lines.push_back(std::move(cur));
+                cur = std::string(word);
+            }
+        }
+        lines.push_back(std::move(cur));
+    }
+    return lines;
+}
+
+std::vector<std::string> wrap(std::string_view text, const platform::gfx::TrueTypeFont& font, double width) {
+    return wrap(text, [&font](std::string_view t) { return font.advance(t); }, width);
+}
+
+namespace detail {
+
+std::string shorten(std::string_view text, double room, const std::function<double(std::string_view)>& advance,
+                    bool strip_always) {
+    static const std::u32string ELLIPSIS = U"\u2026";
+    std::u32string t = code_points(text);
+    while (!t.empty() && advance(utf8(t)) > room) {
+        // A lone "…" that is still too wide cannot get shorter: draw nothing.
+        if (t == ELLIPSIS) return {};
+        const bool ended = t.back() == U'\u2026';
+        t.resize(t.size() >= 2 ? t.size() - 2 : 0);
+        if (strip_always || !ended)
+            while (!t.empty() && (t.back() == U' ' || t.back() == U'\t' || t.back() == U'\n' || t.back() == U'\r'))
+                t.pop_back();
+        t += ELLIPSIS;
+    }
+    return utf8(t);
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Text blocks
+
+TextBlock::TextBlock(std::string text, TextStyle style)
+    : text(std::move(text)),
+      size(style.size_pt),
+      weight(std::move(style.weight)),
+      color(style.color),
+      before(style.before),
+      after(style.after),
+      indent(style.indent),
+      family(std::move(style.family)),
+      section(std::move(style.section)),
+      align(std::move(style.align)) {
+    keep_with_next = style.keep_with_next;
+}
+
+std::pair<FontPtr, std::vector<std::string>> TextBlock::lines(double s) const {
+    FontPtr font = fonts::font(page_px(size, s), family, weight);
+    std::vector<std::string> out = wrap(text, *font, (CONTENT_W - indent) * s);
+    return {std::move(font), std::move(out)};
+}
+
+double TextBlock::height(double s) const {
+    const auto n = static_cast<double>(lines(s).second.size());
+    return (before + after) * s + n * size * PT * LEADING * s;
+}
+
+void TextBlock::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
+    const auto [font, wrapped] = lines(s);
+    Image& image = page.image.raster();
+    const double top = y + before * s;
+    double yy = top;
+    const double pitch = size * PT * LEADING * s;
+    for (const std::string& line : wrapped) {
+        if (align == "center")
+            font->draw(image, x + (indent + (CONTENT_W - indent) / 2.0) * s, yy, line, color, "ma");
+        else
+            font->draw(image, x + indent * s, yy, line, color, "la");
+        yy += pitch;
+    }
+    if (!section.empty()) {
+        page.sections.push_back(section);
+        Region region;
+        region.bbox = {x + indent * s, top, (PAGE_W - MARGIN) * s, yy};
+        region.kind = "section";
+        region.section = section;
+        page.regions.push_back(std::move(region));
+    }
+}
+
+Note::Note(std::string text)
+    : TextBlock(std::move(text),
+                {.size_pt = 12, .weight = "italic", .color = MUTED, .before = 2, .after = 6, .indent = INDENT + 8}) {}
+
+void Note::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
+    TextBlock::draw(page, x, y, s, ctx);
+    platform::gfx::RgbPainter painter(page.image.raster());
+    painter.fill(x + INDENT * s, y + 2 * s, x + (INDENT + 3) * s, y + height(s) - 4 * s, NOTE_BAR);
+}
+
+// ---------------------------------------------------------------------------
+// Answers and checks
+
+ImagePtr AnswerBox::image(double s) const {
+    ImagePtr img = equation_image(latex, s);
+    const int max_w = std::max(1, static_cast<int>(std::trunc((CONTENT_W - 2 * INDENT - 16) * s)));
+    const int max_h = std::max(1, static_cast<int>(std::trunc(64 * s)));
+    const double factor = std::min({1.0, static_cast<double>(max_w) / img->width(),
+                                    static_cast<double>(max_h) / img->height()});
+    if (factor < 1.0) {
+        const int w = std::max(1, static_cast<int>(std::trunc(img->width() * factor)));
+        const int h = std::max(1, static_cast<int>(std::trunc(img->height() * factor)));
+        img = std::make_shared<const Image>(platform::gfx::resize_lanczos3(*img, w, h));
+    }
+    return img;
+}
+
+double AnswerBox::height(double s) const { return image(s)->height() + 26 * s; }
+
+void AnswerBox::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
+    const ImagePtr img = image(s);
+    Image& raster = page.image.raster();
+    const double x0 = x + INDENT * s;
+    const double y0 = y + 5 * s;
+    const double x1 = x0 + img->width() + 16 * s;
+    const double y1 = y0 + img->height() + 14 * s;
+    {
+        platform::gfx::RgbPainter painter(raster);
+        painter.fill(x0, y0, x1, y1, WHITE);
+        painter.outline(x0, y0, x1, y1, INK, std::max(1, static_cast<int>(std::trunc(1.5 * s))));
+    }
+    platform::gfx::paste(raster, *img, static_cast<int>(std::trunc(x0 + 8 * s)),
+                         static_cast<int>(std::trunc(y0 + 7 * s)));
+}
+
+void CheckBlock::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
+    const FontPtr font = fonts::font(page_px(12, s), "sans", "bold");
+    Image& raster = page.image.raster();
+    const Rgb colour = ok ? CHECK_OK : CHECK_FAILED;
+    const double k = 12 * PT * s;
+    const double x0 = x + INDENT * s;
+    const double y0 = y + 0.15 * k;
+    const int w = std::max(1, static_cast<int>(std::trunc(0.16 * k)));
+    {
+        platform::gfx::RgbPainter painter(raster);
+        if (ok) {
+            const platform::gfx::Point tick[] = {
+                {x0, y0 + 0.5 * k}, {x0 + 0.35 * k, y0 + 0.85 * k}, {x0 + k, y0 + 0.05 * k}};
+            painter.polyline(tick, colour, w, true);
+        } else {
+            painter.line(x0 + 0.1 * k, y0 + 0.1 * k, x0 + 0.9 * k, y0 + 0.9 * k, colour, w);
+            painter.line(x0 + 0.9 * k, y0 + 0.1 * k, x0 + 0.1 * k, y0 + 0.9 * k, colour, w);
+        }
+    }
+    font->draw(raster, x0 + 1.4 * k, y, ok ? SATISFIED : NOT_SATISFIED, colour, "la");
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+void set_figure_renderer(FigureRenderer renderer) {
+    std::lock_guard lock(renderer_mutex());
+    installed_renderer() = std::move(renderer);
+}
+
+FigureRenderer figure_renderer() {
+    std::lock_guard lock(renderer_mutex());
+    if (installed_renderer()) return installed_renderer();
+    return &program_renderer;
+}
+
+FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
+    : figure(std::move(fig)), w(static_cast<int>(std::trunc(CONTENT_W * width_frac))), h(260) {
+    if (!figure) throw core::ValueError("a figure block needs a figure");
+    const core::Value& scene = figure->scene;
+    const core::Value* joint = scene.find("joint");
+    if (joint != nullptr && joint->is_map()) {
+        const core::Value* forces = joint->find("forces");
+        if (forces != nullptr && !forces->is_null()) {
+            h = 300;
+            return;
+        }
+    }
+    const core::Value* nodes = scene.find("nodes");
+    if (!truthy(nodes)) {
+        h = 260;
+        return;
+    }
+    double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
+    bool first = true;
+    for (const core::Value& node : nodes->as_list()) {
+        const double nx = node.get("x").as_number();
+        const double ny = node.get("y").as_number();
+        if (first) {
+            x_lo = x_hi = nx;
+            y_lo = y_hi = ny;
+            first = false;
+        }
+        x_lo = std::min(x_lo, nx);
+        x_hi = std::max(x_hi, nx);
+        y_lo = std::min(y_lo, ny);
+        y_hi = std::max(y_hi, ny);
+    }
+    const double dx = std::max(x_hi - x_lo, 1e-09);
+    const double dy = y_hi - y_lo;
+    double core = (w - 210) * dy / dx;
+    if (dy > 0.02 * dx) core = std::max(140.0, core);
+    const double diagram = truthy(scene.find("diagram")) && dy < 0.05 * dx ? 90.0 : 0.0;
+    int layers = 0;
+    const core::Value* loads = scene.find("loads");
+    if (loads != nullptr && !loads->is_null())
+        for (const core::Value& load : loads->as_list()) {
+            const core::Value* stack = load.find("stack");
+            if (stack != nullptr && !stack->is_null())
+                layers = std::max(layers, static_cast<int>(std::trunc(stack->as_number())));
+        }
+    h = static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
+}
+
+namespace {
+TextBlock caption_block(const std::string& caption) {
+    return TextBlock(caption, {.size_pt = 11, .weight = "italic", .color = MUTED, .align = "center"});
+}
+}  // namespace
+
+double FigureBlock::height(double s) const { return (h + 8) * s + caption_block(figure->caption).height(s); }
+
+void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
+    const Image img = figure_renderer()(figure->scene, w, h, s, figure->highlights);
+    const int px = static_cast<int>(std::trunc(x + (CONTENT_W * s - img.width()) / 2));
+    platform::gfx::paste(page.image.raster(), img, px, static_cast<int>(std::trunc(y)));
+    Region region;
+    region.bbox = {static_cast<double>(px), y, static_cast<double>(px) + img.width(), y + img.height()};
+    region.kind = "figure";
+    region.figure = figure;
+    page.regions.push_back(std::move(region));
+    caption_block(figure->caption).draw(page, x, y + (h + 4) * s, s, ctx);
+}
+
+}  // namespace ui_tk::paged_layout

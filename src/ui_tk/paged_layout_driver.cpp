@@ -1,0 +1,349 @@
+// From a document to pages: the units, the page loop with its breaks,
+// the cover and the footers, and the PDF of finished pages.
+#include "ui_tk/paged_layout.hpp"
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "platform/gfx/rgb_painter.hpp"
+#include "platform/os/os.hpp"
+#include "ui_tk/cover_page.hpp"
+#include "ui_tk/fonts.hpp"
+#include "utils/applog.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace ui_tk::paged_layout {
+
+namespace sch = solution::schema;
+
+namespace {
+
+constexpr Rgb FOOTER_RULE{148, 163, 184};
+
+std::unique_ptr<Block> text(std::string t, TextStyle style) {
+    return std::make_unique<TextBlock>(std::move(t), std::move(style));
+}
+
+template <class... Blocks>
+Unit unit_of(Blocks&&... blocks) {
+    Unit u;
+    (u.push_back(std::forward<Blocks>(blocks)), ...);
+    return u;
+}
+
+std::shared_ptr<const sch::Figure> shared_figure(const sch::DocumentPtr& doc, const sch::Figure& figure) {
+    // Shares the document's ownership: a region keeps the figure (and so
+    // the document) alive as long as the pages live.
+    return std::shared_ptr<const sch::Figure>(doc, &figure);
+}
+
+int whole(double v) { return static_cast<int>(std::trunc(v)); }
+
+Page blank_page(double s) { return Page{Image(whole(PAGE_W * s), whole(PAGE_H * s))}; }
+
+std::string block_name(const Block& b) {
+    if (dynamic_cast<const TableBlock*>(&b) != nullptr) return "table";
+    if (dynamic_cast<const EquationGroup*>(&b) != nullptr) return "equation group";
+    if (dynamic_cast<const TextBlock*>(&b) != nullptr) return "text block";
+    return "page block";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Units
+
+std::vector<Unit> units(const sch::DocumentPtr& docp, std::string_view mode) {
+    if (!docp) throw core::ValueError("no document to lay out");
+    const sch::SolutionDocument& doc = *docp;
+    const bool compact = mode == "compact";
+    std::vector<Unit> out;
+
+    out.push_back(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
+
+    if (!doc.problem.figure) throw core::KeyError("figure");
+    out.push_back(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6, .after = 4,
+                                           .keep_with_next = true, .section = "problem"}),
+                          std::make_unique<FigureBlock>(shared_figure(docp, *doc.problem.figure))));
+
+    Unit given = unit_of(
+        text("GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
+    for (const std::string& entry : doc.problem.given)
+        given.push_back(text("\u2022  " + entry, {.after = 1, .indent = 12}));
+    out.push_back(std::move(given));
+
+    Unit required = unit_of(text(
+        "REQUIRED", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
+    std::int64_t number = 0;
+    for (const std::string& entry : doc.problem.required)
+        required.push_back(text(core::num::integer(++number) + ".  " + entry, {.after = 1, .indent = 12}));
+    out.push_back(std::move(required));
+
+    out.push_back(unit_of(text("SOLUTION", {.size_pt = 14, .weight = "bold", .before = 14, .after = 4})));
+
+    for (const sch::Section& section : doc.sections) {
+        std::unique_ptr<Block> heading = text(section.heading, {.size_pt = 14, .weight = "bold", .before = 14,
+                                                                .after = 6, .keep_with_next = true,
+                                                                .section = section.key});
+        for (const sch::Step& step : section.steps) {
+            if (!step.visible_in(mode)) continue;
+            Unit u;
+            if (heading) u.push_back(std::move(heading));
+            if (!step.title.empty())
+                u.push_back(text(step.title, {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8,
+                                              .after = 3, .keep_with_next = true}));
+            if (!step.explanation.empty() && !compact) u.push_back(text(step.explanation, {}));
+            std::vector<sch::Equation> eqs;
+            for (const sch::Equation& eq : step.equations)
+                if (!compact || eq.role == "governing" || eq.role == "result") eqs.push_back(eq);
+            if (!eqs.empty()) u.push_back(std::make_unique<EquationGroup>(std::move(eqs)));
+            if (step.answer && !step.answer->empty()) u.push_back(std::make_unique<AnswerBox>(*step.answer));
+            for (const sch::Check& check : step.checks) u.push_back(std::make_unique<CheckBlock>(check.ok));
+            if (step.note && !step.note->empty()) u.push_back(std::make_unique<Note>(*step.note));
+            out.push_back(std::move(u));
+            if (sch::table_has_entries(step.table))
+                for (auto& block : table_blocks(*step.table)) out.push_back(unit_of(std::move(block)));
+            if (step.figure) out.push_back(unit_of(std::make_unique<FigureBlock>(shared_figure(docp, *step.figure))));
+        }
+        if (heading) out.push_back(unit_of(std::move(heading)));
+    }
+
+    Unit final_unit = unit_of(text("FINAL ANSWERS", {.size_pt = 14, .weight = "bold", .before = 18, .after = 6,
+                                                     .keep_with_next = true, .section = "final"}));
+    if (!doc.final_tables.empty()) {
+        bool first = true;
+        for (const core::Value& table : doc.final_tables) {
+            Unit u = first ? std::move(final_unit) : Unit{};
+            const core::Value* title = table.find("title");
+            std::string title_text = title == nullptr || title->is_null() ? std::string()
+                                     : title->is_text()                  ? title->as_text()
+                                                                         : title->str();
+            u.push_back(text(std::move(title_text), {.size_pt = 13, .weight = "bold", .color = SUB,
+                                                     .before = first ? 4.0 : 10.0, .after = 3,
+                                                     .keep_with_next = true}));
+            u.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(table)));
+            out.push_back(std::move(u));
+            first = false;
+        }
+    } else {
+        for (const std::string& answer : doc.final_answers) {
+            sch::Equation eq;
+            eq.latex = answer;
+            eq.role = "result";
+            final_unit.push_back(std::make_unique<EquationGroup>(std::vector<sch::Equation>{eq}));
+        }
+        out.push_back(std::move(final_unit));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Footers
+
+FooterParts footer_settings(const sch::SolutionDocument& doc, const std::optional<std::string>& footer_left,
+                            const std::optional<std::string>& footer_center, const std::optional<bool>& page_numbers) {
+    FooterParts base{"Quorvane", "", true};
+    try {
+        base = utils::preferences::footer_parts(doc.title, doc.style == "quiz");
+    } catch (const std::exception&) {
+        // The Settings cannot be read: the built-in footer stands.
+    }
+    if (footer_left) base.left = *footer_left;
+    if (footer_center) base.center = *footer_center;
+    if (page_numbers) base.page_numbers = *page_numbers;
+    return base;
+}
+
+namespace detail {
+
+void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s) {
+    Image& raster = page.image.raster();
+    const FontPtr font = fonts::font(page_px(10, s));
+    const auto advance = [&font](std::string_view t) { return font->advance(t); };
+    {
+        platform::gfx::RgbPainter painter(raster);
+        painter.line(MARGIN * s, (PAGE_H - 68) * s, (PAGE_W - MARGIN) * s, (PAGE_H - 68) * s, FOOTER_RULE,
+                     std::max(1, whole(s)));
+    }
+    const double ty = (PAGE_H - 55) * s;
+    const std::string right = footer.page_numbers
+                                  ? "Page " + core::num::integer(n) + " of " + core::num::integer(total)
+                                  : std::string();
+    if (!right.empty()) font->draw(raster, (PAGE_W - MARGIN) * s, ty, right, MUTED, "ra");
+    if (!footer.left.empty()) font->draw(raster, MARGIN * s, ty, footer.left, MUTED, "la");
+    const double left_end = MARGIN * s + (footer.left.empty() ? 0.0 : advance(footer.left) + 16 * s);
+    const double right_start = (PAGE_W - MARGIN) * s - (right.empty() ? 0.0 : advance(right) + 16 * s);
+    const std::string centre = shorten(footer.center, right_start - left_end, advance);
+    if (!centre.empty()) font->draw(raster, (left_end + right_start) / 2, ty, centre, MUTED, "ma");
+}
+
+std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
+                                const std::function<bool()>& cancelled, const UnitSource& source) {
+    const double s = scale;
+    const double limit = CONTENT_H * s;
+    std::vector<Page> pages;
+    double y = 0.0;
+    auto new_page = [&] {
+        pages.push_back(blank_page(s));
+        y = 0.0;
+    };
+    auto draw = [&](const Block& b) { b.draw(pages.back(), MARGIN * s, MARGIN * s + y, s, nullptr); };
+    new_page();
+
+    std::vector<Unit> all = source();
+    for (Unit& unit : all) {
+        if (cancelled && cancelled()) throw LayoutCancelled();
+        double unit_h = 0.0;
+        for (const auto& b : unit) unit_h += b->height(s);
+        if (y > 0 && y + unit_h > limit && unit_h <= limit) new_page();
+
+        for (std::size_t i = 0; i < unit.size(); ++i) {
+            Block* b = unit[i].get();
+            std::unique_ptr<Block> piece;  // the rest of a split block
+            double bh = b->height(s);
+            double after = 0.0;
+            if (b->keep_with_next && i + 1 < unit.size()) {
+                const Block* next = unit[i + 1].get();
+                const auto* table = dynamic_cast<const TableBlock*>(next);
+                after = table != nullptr ? table->min_height(s) : next->height(s);
+            }
+            auto go_on_with = [&](std::unique_ptr<Block> rest) {
+                piece = std::move(rest);
+                b = piece.get();
+                bh = b->height(s);
+            };
+            if (y > 0 && y + bh + after > limit) {
+                auto* table = dynamic_cast<TableBlock*>(b);
+                auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
+                if (parts) {
+                    draw(*parts->first);
+                    new_page();
+                    go_on_with(std::move(parts->second));
+                } else {
+                    new_page();
+                }
+            }
+            // A table or an equation group longer than a whole page breaks
+            // again at the top of each page until its rest fits, so no row
+            // or equation runs off the page.
+            while (y == 0 && bh > limit) {
+                std::unique_ptr<Block> head, rest;
+                if (auto* table = dynamic_cast<TableBlock*>(b)) {
+                    if (auto parts = table->split(s, limit)) std::tie(head, rest) = std::move(*parts);
+                } else if (auto* group = dynamic_cast<EquationGroup*>(b)) {
+                    if (auto parts = group->split(s, limit)) std::tie(head, rest) = std::move(*parts);
+                }
+                if (!head) break;
+                draw(*head);
+                new_page();
+                go_on_with(std::move(rest));
+            }
+            if (auto* figure = dynamic_cast<FigureBlock*>(b); figure != nullptr && bh > limit) {
+                figure->h = whole(figure->h * limit / bh * 0.95);
+                bh = figure->height(s);
+            } else if (bh > limit) {
+                utils::applog::warning("A %s is %s px tall, taller than a page (%s px); its end is cut off",
+                                       block_name(*b), core::num::fixed(bh, 1), core::num::fixed(limit, 1));
+            }
+            draw(*b);
+            y += bh;
+        }
+    }
+
+    if (pages.size() > 1 && pages.back().regions.empty() && y == 0) pages.pop_back();
+
+    Page cover = blank_page(s);
+    cover_page::draw_cover(cover.image.raster(), s, cover_page::cover_info(doc), PAGE_W, PAGE_H, MARGIN);
+    const int total = static_cast<int>(pages.size());
+    for (int n = 1; n <= total; ++n) paint_footer(pages[static_cast<std::size_t>(n - 1)], n, total, footer, s);
+
+    std::vector<Page> result;
+    result.reserve(pages.size() + 1);
+    result.push_back(std::move(cover));
+    for (Page& page : pages) result.push_back(std::move(page));
+    for (Page& page : result) page.image.pack();
+    return result;
+}
+
+std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                              const UnitSource& source) {
+    if (!doc) throw core::ValueError("no document to lay out");
+    if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
+    const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
+    std::lock_guard lock(RENDER_LOCK);
+    if (options.cancelled && options.cancelled()) throw LayoutCancelled();
+    return layout_locked(*doc, scale, footer, options.cancelled, source);
+}
+
+}  // namespace detail
+
+std::vector<Page> layout(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options) {
+    if (!doc) throw core::ValueError("no document to lay out");
+    const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
+    return detail::layout_with(doc, scale, options, [&doc, &mode] { return units(doc, mode); });
+}
+
+// ---------------------------------------------------------------------------
+// PDF
+
+namespace {
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    } catch (const std::exception&) {
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+}
+
+void check(cairo_status_t status) {
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("the PDF could not be written: ") + cairo_status_to_string(status));
+}
+
+}  // namespace
+
+void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi) {
+    if (pages.empty()) throw core::ValueError("there are no pages to save");
+    if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
+    const double points = 72.0 / dpi;
+    std::string bytes;
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+        append_bytes, &bytes, pages[0].image.width() * points, pages[0].image.height() * points);
+    try {
+        check(cairo_surface_status(pdf));
+        for (const Page& page : pages) {
+            Image image = page.image.decode();
+            cairo_pdf_surface_set_size(pdf, image.width() * points, image.height() * points);
+            cairo_surface_t* pixels = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),
+                image.width() * 4);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            cairo_t* cr = cairo_create(pdf);
+            cairo_scale(cr, points, points);
+            cairo_set_source(cr, pattern);
+            cairo_paint(cr);
+            cairo_show_page(cr);
+            const cairo_status_t status = cairo_status(cr);
+            cairo_destroy(cr);
+            cairo_pattern_destroy(pattern);
+            cairo_surface_destroy(pixels);
+            check(status);
+        }
+        cairo_surface_finish(pdf);
+        check(cairo_surface_status(pdf));
+    } catch (...) {
+        cairo_surface_destroy(pdf);
+        throw;
+    }
+    cairo_surface_destroy(pdf);
+    platform::os::write_file_atomic(path, bytes);
+}
+
+}  // namespace ui_tk::paged_layout

@@ -1,0 +1,256 @@
+// Table blocks: column layout, measuring, splitting, painting, and the
+// panels of wide tables.
+#include "ui_tk/paged_layout.hpp"
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "platform/gfx/rgb_painter.hpp"
+#include "ui_tk/fonts.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace ui_tk::paged_layout {
+
+namespace {
+
+constexpr Rgb HEADER_FILL{241, 245, 249};
+constexpr Rgb GRID{148, 163, 184};
+// Most value columns of a panel; a table of up to this many plus the
+// row-label column stays whole.
+constexpr std::size_t PANEL_COLUMNS = 8;
+
+bool truthy(const core::Value* v) {
+    if (v == nullptr) return false;
+    switch (v->kind()) {
+    case core::Value::Kind::Null: return false;
+    case core::Value::Kind::Bool: return v->as_bool();
+    case core::Value::Kind::Int: return v->as_int() != 0;
+    case core::Value::Kind::Real: return v->as_real() != 0.0;
+    case core::Value::Kind::Text: return !v->as_text().empty();
+    case core::Value::Kind::List:
+    case core::Value::Kind::Map: return v->size() != 0;
+    }
+    return false;
+}
+
+// A heading or cell as text: text as it is, anything else in its plain form.
+std::string cell_text(const core::Value& v) { return v.is_text() ? v.as_text() : v.str(); }
+
+std::vector<std::string> column_titles(const core::Value& table) {
+    std::vector<std::string> cols;
+    if (const core::Value* c = table.find("columns"); c != nullptr && !c->is_null())
+        for (const core::Value& v : c->as_list()) cols.push_back(cell_text(v));
+    return cols;
+}
+
+// Cell k of a row as text, "" past its end.
+std::string cell(const core::Value& row, std::size_t k) {
+    if (row.is_null()) return {};
+    const core::Value::List& cells = row.as_list();
+    return k < cells.size() ? cell_text(cells[k]) : std::string();
+}
+
+std::string caption_of(const core::Value& table) {
+    const core::Value* c = table.find("caption");
+    if (c == nullptr || c->is_null()) return {};
+    return cell_text(*c);
+}
+
+TextBlock caption_block(const core::Value& table) {
+    return TextBlock(caption_of(table), {.size_pt = 11, .weight = "italic", .color = MUTED});
+}
+
+// Code points of numeric type "digit" that are not decimal digits
+// (superscripts, subscripts, circled and parenthesised digits, ...).
+constexpr std::array<std::pair<char32_t, char32_t>, 22> OTHER_DIGITS{{
+    {0x00B2, 0x00B3}, {0x00B9, 0x00B9}, {0x1369, 0x1371}, {0x19DA, 0x19DA}, {0x2070, 0x2070},
+    {0x2074, 0x2079}, {0x2080, 0x2089}, {0x2460, 0x2468}, {0x2474, 0x247C}, {0x2488, 0x2490},
+    {0x24EA, 0x24EA}, {0x24F5, 0x24FD}, {0x24FF, 0x24FF}, {0x2776, 0x277E}, {0x2780, 0x2788},
+    {0x278A, 0x2792}, {0x10A40, 0x10A43}, {0x10E60, 0x10E68}, {0x11052, 0x1105A}, {0x1F100, 0x1F10A},
+    {0x1E8C7, 0x1E8CF}, {0x10B58, 0x10B5F},
+}};
+
+bool digit(char32_t c) {
+    if (g_unichar_type(static_cast<gunichar>(c)) == G_UNICODE_DECIMAL_NUMBER) return true;
+    return std::any_of(OTHER_DIGITS.begin(), OTHER_DIGITS.end(),
+                       [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string cut_cell(std::string_view text, double room, const std::function<double(std::string_view)>& advance) {
+    std::u32string t = code_points(text);
+    std::string out(text);
+    while (t.size() > 3 && advance(out) > room) {
+        t.resize(t.size() - 2);
+        t += U'\u2026';
+        out = utf8(t);
+    }
+    return out;
+}
+
+bool numeric_cell(std::string_view text) {
+    std::u32string t = code_points(text);
+    std::replace(t.begin(), t.end(), U'\u2212', U'-');
+    if (auto dot = t.find(U'.'); dot != std::u32string::npos) t.erase(dot, 1);
+    if (auto minus = t.find(U'-'); minus != std::u32string::npos) t.erase(minus, 1);
+    std::erase(t, U'\u00D7');
+    std::size_t k = 0;
+    while (k < t.size() && g_unichar_isspace(static_cast<gunichar>(t[k]))) ++k;
+    return k < t.size() && digit(t[k]);
+}
+
+}  // namespace detail
+
+TableBlock::TableBlock(std::shared_ptr<const core::Value> table_record, std::optional<std::vector<core::Value>> given,
+                       bool show)
+    : table(std::move(table_record)), show_caption(show) {
+    if (!table) throw core::ValueError("a table block needs a table");
+    if (given) {
+        rows = std::move(*given);
+    } else if (const core::Value* r = table->find("rows"); r != nullptr && !r->is_null()) {
+        rows = r->as_list();
+    }
+}
+
+TableBlock::Layout TableBlock::layout(double s) const {
+    Layout out;
+    out.cols = column_titles(*table);
+    const std::size_t n = std::max<std::size_t>(1, out.cols.size());
+    const double size = n <= 6 ? 11.0 : n <= 9 ? 9.0 : 7.5;
+    const int px = page_px(size, s);
+    out.f = fonts::font(px);
+    out.fb = fonts::font(px, "serif", "bold");
+    out.widths.assign(n, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        double widest = out.fb->advance(k < out.cols.size() ? out.cols[k] : std::string());
+        for (const core::Value& row : rows) widest = std::max(widest, out.f->advance(cell(row, k)));
+        out.widths[k] = widest + 12 * s;
+    }
+    double total = 0.0;
+    for (double w : out.widths) total += w;
+    const double avail = CONTENT_W * s;
+    const core::Value* frac = table->find("width_frac");
+    const double width_frac = frac != nullptr && frac->is_number() ? frac->as_number() : 0.0;
+    if (total > avail) {
+        for (double& w : out.widths) w = w * avail / total;
+    } else if (width_frac != 0.0 && total < avail * width_frac) {
+        for (double& w : out.widths) w = w * avail * width_frac / total;
+    }
+    out.row_h = size * PT * 1.45 * s;
+    return out;
+}
+
+double TableBlock::height(double s) const {
+    const double row_h = layout(s).row_h;
+    double h = row_h * (static_cast<double>(rows.size()) + 1) + 10 * s;
+    if (show_caption) h += caption_block(*table).height(s);
+    return h;
+}
+
+double TableBlock::min_height(double s) const {
+    const double row_h = layout(s).row_h;
+    return row_h * (static_cast<double>(std::min<std::size_t>(rows.size(), 3)) + 1) + 10 * s;
+}
+
+std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> TableBlock::split(
+    double s, double avail) const {
+    const double row_h = layout(s).row_h;
+    const double n = std::floor((avail - row_h - 10 * s) / row_h);
+    if (!(n >= 2) || n >= static_cast<double>(rows.size())) return std::nullopt;
+    const auto cut = static_cast<std::ptrdiff_t>(n);
+    auto head = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin(), rows.begin() + cut), false);
+    auto rest = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin() + cut, rows.end()), true);
+    return std::pair{std::move(head), std::move(rest)};
+}
+
+void TableBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
+    const Layout lay = layout(s);
+    Image& raster = page.image.raster();
+    double total = 0.0;
+    for (double w : lay.widths) total += w;
+    const double x0 = x + (CONTENT_W * s - total) / 2;
+    double yy = y + 4 * s;
+    {
+        platform::gfx::RgbPainter painter(raster);
+        painter.fill(x0, yy, x0 + total, yy + lay.row_h, HEADER_FILL);
+    }
+    for (std::size_t r = 0; r <= rows.size(); ++r) {
+        const bool header = r == 0;
+        const FontPtr& font = header ? lay.fb : lay.f;
+        const auto advance = [&font](std::string_view t) { return font->advance(t); };
+        double xx = x0;
+        for (std::size_t k = 0; k < lay.widths.size(); ++k) {
+            const double w = lay.widths[k];
+            std::string text = header ? (k < lay.cols.size() ? lay.cols[k] : std::string()) : cell(rows[r - 1], k);
+            text = detail::cut_cell(text, w - 6 * s, advance);
+            const double mid = yy + lay.row_h / 2;
+            if (!header && detail::numeric_cell(text))
+                font->draw(raster, xx + w - 5 * s, mid, text, INK, "rm");
+            else
+                font->draw(raster, xx + 5 * s, mid, text, INK, "lm");
+            platform::gfx::RgbPainter(raster).outline(xx, yy, xx + w, yy + lay.row_h, GRID, 1);
+            xx += w;
+        }
+        yy += lay.row_h;
+    }
+    if (truthy(table->find("matrix"))) {
+        const int bar = std::max(1, static_cast<int>(std::trunc(2 * s)));
+        const double top = y + 4 * s + lay.row_h;
+        platform::gfx::RgbPainter painter(raster);
+        painter.line(x0 - 6 * s, top, x0 - 6 * s, yy, INK, bar);
+        painter.line(x0 + total + 6 * s, top, x0 + total + 6 * s, yy, INK, bar);
+    }
+    if (show_caption && !caption_of(*table).empty()) caption_block(*table).draw(page, x, yy + 3 * s, s, ctx);
+}
+
+std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) {
+    std::vector<std::unique_ptr<TableBlock>> out;
+    const std::vector<std::string> cols = column_titles(table);
+    const std::size_t n = cols.size();
+    if (n <= PANEL_COLUMNS + 1 || truthy(table.find("matrix"))) {
+        out.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(table)));
+        return out;
+    }
+    const core::Value::List& all_columns = table.get("columns").as_list();
+    core::Value::List rows;
+    if (const core::Value* r = table.find("rows"); r != nullptr && !r->is_null()) rows = r->as_list();
+    std::string prefix = caption_of(table);
+    {
+        const std::size_t a = prefix.find_first_not_of(" \t\n\r\v\f");
+        const std::size_t b = prefix.find_last_not_of(" \t\n\r\v\f");
+        prefix = a == std::string::npos ? std::string() : prefix.substr(a, b - a + 1) + " ";
+    }
+    for (std::size_t first = 1; first < n; first += PANEL_COLUMNS) {
+        const std::size_t last = std::min(n - 1, first + PANEL_COLUMNS - 1);
+        core::Value panel = table;
+        core::Value::List panel_columns{all_columns[0]};
+        for (std::size_t k = first; k <= last; ++k) panel_columns.push_back(all_columns[k]);
+        core::Value::List panel_rows;
+        for (const core::Value& row : rows) {
+            core::Value::List cells;
+            const core::Value::List* src = row.is_null() ? nullptr : &row.as_list();
+            auto at = [&](std::size_t k) {
+                return src != nullptr && k < src->size() ? (*src)[k] : core::Value(std::string());
+            };
+            cells.push_back(at(0));
+            for (std::size_t k = first; k <= last; ++k) cells.push_back(at(k));
+            panel_rows.emplace_back(std::move(cells));
+        }
+        panel["columns"] = core::Value(std::move(panel_columns));
+        panel["rows"] = core::Value(std::move(panel_rows));
+        panel["caption"] = core::Value(prefix + "Columns " + core::num::integer(static_cast<std::int64_t>(first)) +
+                                       "\u2013" + core::num::integer(static_cast<std::int64_t>(last)) + " of " +
+                                       core::num::integer(static_cast<std::int64_t>(n - 1)) + ".");
+        out.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(std::move(panel))));
+    }
+    return out;
+}
+
+}  // namespace ui_tk::paged_layout

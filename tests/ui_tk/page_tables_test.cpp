@@ -1,0 +1,342 @@
+// Table blocks: fonts and rows by column count, widths, height, first rows
+// and splitting, cell cutting and alignment, matrix bars, captions, and the
+// panels of wide tables.
+#include "ui_tk/paged_layout.hpp"
+
+#include "ui_tk/fonts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using namespace ui_tk::paged_layout;
+using platform::gfx::WHITE_RGB;
+using core::Value;
+
+namespace {
+
+double ten_per_char(std::string_view t) { return 10.0 * detail::code_points(t).size(); }
+
+Value list(std::vector<Value> v) { return Value(Value::List(std::move(v))); }
+
+// A table of `cols` columns and `rows` rows; cell (r, c) reads "r<r>c<c>".
+Value table(int cols, int rows, std::optional<std::string> caption = std::nullopt) {
+    Value t = Value::Map{};
+    Value::List heads;
+    for (int c = 0; c < cols; ++c) heads.push_back("H" + std::to_string(c));
+    t["columns"] = Value(std::move(heads));
+    Value::List body;
+    for (int r = 1; r <= rows; ++r) {
+        Value::List cells;
+        for (int c = 0; c < cols; ++c) cells.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+        body.push_back(Value(std::move(cells)));
+    }
+    t["rows"] = Value(std::move(body));
+    if (caption) t["caption"] = *caption;
+    return t;
+}
+
+TableBlock block(Value t, std::optional<std::vector<Value>> rows = std::nullopt, bool caption = true) {
+    return TableBlock(std::make_shared<const Value>(std::move(t)), std::move(rows), caption);
+}
+
+double sum(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
+
+std::string first_cell(const Value& row) { return row.as_list()[0].as_text(); }
+
+}  // namespace
+
+TEST(TableLayout, FontAndRowHeightByColumnCount) {
+    struct Case {
+        int cols;
+        double s;
+        int px;
+        double row_h;
+    };
+    const Case cases[] = {
+        {0, 1.0, 14, 21.266666666666666},  // no columns counts as one
+        {6, 1.0, 14, 21.266666666666666}, {7, 1.0, 12, 17.4}, {9, 1.0, 12, 17.4},   {10, 1.0, 10, 14.5},
+        {6, 2.0, 29, 42.533333333333331}, {9, 2.0, 24, 34.8}, {10, 2.0, 20, 29.0},
+    };
+    for (const Case& c : cases) {
+        const TableBlock::Layout l = block(table(c.cols, 2)).layout(c.s);
+        EXPECT_EQ(l.f->size_px(), c.px) << c.cols;
+        EXPECT_EQ(l.fb->size_px(), c.px) << c.cols;
+        EXPECT_NEAR(l.row_h, c.row_h, 1e-9) << c.cols << " at " << c.s;
+        EXPECT_EQ(l.widths.size(), static_cast<std::size_t>(std::max(1, c.cols)));
+        EXPECT_EQ(l.cols.size(), static_cast<std::size_t>(c.cols));
+    }
+}
+
+TEST(TableLayout, NaturalWidthsScaledToTheColumnOrTheWidthFraction) {
+    Value t = table(3, 4);
+    const TableBlock::Layout natural = block(t).layout(1.0);
+    // Each column: its widest text plus 12.
+    const auto f = natural.f, fb = natural.fb;
+    EXPECT_DOUBLE_EQ(natural.widths[1], std::max(fb->advance("H1"), f->advance("r1c1")) + 12);
+    const double total = sum(natural.widths);
+    ASSERT_LT(total, 300);
+
+    struct Case {
+        double frac;
+        double expected;
+    };
+    // Widened only when the natural total is below 624·frac.
+    for (const Case& c : {Case{0.7, 624 * 0.7}, Case{0.2, total}, Case{0.0, total}}) {
+        Value tf = t;
+        tf["width_frac"] = c.frac;
+        const TableBlock::Layout l = block(tf).layout(1.0);
+        EXPECT_NEAR(sum(l.widths), c.expected, 1e-9) << c.frac;
+        EXPECT_NEAR(l.widths[0] / natural.widths[0], c.expected / total, 1e-12);  // in proportion
+    }
+    // Wider than the column: shrunk to exactly 624·s, also with a fraction.
+    Value wide = Value::Map{};
+    wide["columns"] = list({std::string(60, 'W'), std::string(60, 'W')});
+    wide["width_frac"] = 0.5;
+    EXPECT_NEAR(sum(block(wide).layout(1.0).widths), 624, 1e-9);
+    EXPECT_NEAR(sum(block(wide).layout(2.0).widths), 1248, 1e-9);
+    // No columns: one column as wide as the first cells.
+    Value bare = Value::Map{};
+    bare["rows"] = list({list({"abc", "zzzzzzzz"})});
+    const TableBlock::Layout one = block(bare).layout(1.0);
+    ASSERT_EQ(one.widths.size(), 1u);
+    EXPECT_DOUBLE_EQ(one.widths[0], one.f->advance("abc") + 12);
+}
+
+TEST(TableBlock, HeightMinimumAndSplitWithThePartsNumbers) {
+    const Value t = table(5, 20, "Caption");
+    const TableBlock no_caption = block(t, std::nullopt, false);
+    EXPECT_NEAR(no_caption.height(1.0), 456.6, 1e-9);       // 21 × 21.2667 + 10
+    EXPECT_NEAR(no_caption.min_height(1.0), 95.0666666666666, 1e-9);  // 4 × 21.2667 + 10
+    EXPECT_NEAR(no_caption.height(2.0), 913.2, 1e-9);
+    const TableBlock whole = block(t);
+    EXPECT_NEAR(whole.height(1.0), 456.6 + 23.36, 1e-9);
+    EXPECT_NEAR(whole.min_height(1.0), 95.0666666666666, 1e-9);  // never the caption
+    EXPECT_FALSE(whole.keep_with_next);
+
+    // floor((300 − 21.2667 − 10) / 21.2667) = 12.
+    const auto parts = whole.split(1.0, 300);
+    ASSERT_TRUE(parts.has_value());
+    const TableBlock& head = *parts->first;
+    const TableBlock& rest = *parts->second;
+    ASSERT_EQ(head.rows.size(), 12u);
+    ASSERT_EQ(rest.rows.size(), 8u);
+    EXPECT_EQ(first_cell(head.rows.front()), "r1c0");
+    EXPECT_EQ(first_cell(head.rows.back()), "r12c0");
+    EXPECT_EQ(first_cell(rest.rows.front()), "r13c0");
+    EXPECT_EQ(first_cell(rest.rows.back()), "r20c0");
+    EXPECT_FALSE(head.show_caption);
+    EXPECT_TRUE(rest.show_caption);
+    EXPECT_EQ(head.table, whole.table);  // the record is shared
+    EXPECT_LE(head.height(1.0), 300);
+    EXPECT_EQ(whole.rows.size(), 20u);  // the split block is unchanged
+
+    // The caption goes with the last piece, also after a second split.
+    const auto again = block(t, std::nullopt, false).split(1.0, 200);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(again->second->show_caption);
+    const auto third = again->second->split(1.0, 200);
+    ASSERT_TRUE(third.has_value());
+    EXPECT_FALSE(third->first->show_caption);
+    EXPECT_TRUE(third->second->show_caption);
+}
+
+TEST(TableBlock, WhenSplittingGivesNothing) {
+    const double row_h = 21.266666666666666;
+    // Fewer than two rows fit under the heading row.
+    EXPECT_FALSE(block(table(5, 20)).split(1.0, 3 * row_h + 10 - 0.001).has_value());
+    EXPECT_TRUE(block(table(5, 20)).split(1.0, 3 * row_h + 10 + 0.001).has_value());
+    // All rows fit: no cut.
+    EXPECT_FALSE(block(table(5, 20)).split(1.0, 2000).has_value());
+    // Tables of one or two rows never split.
+    for (double avail = -50; avail < 400; avail += 7.3) {
+        EXPECT_FALSE(block(table(5, 1)).split(1.0, avail).has_value()) << avail;
+        EXPECT_FALSE(block(table(5, 2)).split(1.0, avail).has_value()) << avail;
+    }
+    // Without rows: heading row only.
+    Value norows = table(3, 0);
+    norows.as_map().erase("rows");
+    const TableBlock empty = block(norows);
+    EXPECT_TRUE(empty.rows.empty());
+    EXPECT_NEAR(empty.height(1.0), row_h + 10 + 23.36, 1e-9);
+    EXPECT_NEAR(empty.min_height(1.0), row_h + 10, 1e-9);
+    EXPECT_FALSE(empty.split(1.0, 500).has_value());
+    // Rows given as an empty list stay empty.
+    EXPECT_TRUE(block(table(3, 9), std::vector<Value>{}).rows.empty());
+    // A ten-row table's minimum is its first three rows without caption.
+    const Value ten = table(4, 10, "x");
+    const std::vector<Value> three(ten.get("rows").as_list().begin(), ten.get("rows").as_list().begin() + 3);
+    EXPECT_NEAR(block(ten).min_height(1.0), block(ten, three, false).height(1.0), 1e-12);
+}
+
+TEST(TableCells, CutToTheRoomOnCodePoints) {
+    struct Case {
+        const char* text;
+        double room;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"abcdef", 60, "abcdef"},           // fits exactly
+        {"abcdef", 59, "abcd\u2026"},       // first cut: two characters off, "…" on
+        {"abcdef", 49, "abc\u2026"},
+        {"abcdef", 10, "ab\u2026"},         // never below three characters
+        {"abcd", 30, "ab\u2026"},
+        {"abc", 1, "abc"},                  // three or fewer: never cut
+        {"", 0, ""},
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9", 45, "\u00e9\u00e9\u00e9\u2026"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::cut_cell(c.text, c.room, ten_per_char), c.out) << c.text;
+}
+
+TEST(TableCells, NumericCellsAreRightAligned) {
+    struct Case {
+        const char* text;
+        bool numeric;
+    };
+    const Case cases[] = {
+        {"\u221212.5", true}, {"1.2 kN", true}, {"\u00d710", true}, {"-.5", true}, {" 7", true},
+        {"\u00b2", true},                  // superscript two: a digit, not a decimal
+        {"\u2083x", true},                  // subscript three
+        {"\u0663", true},                   // Arabic-Indic three
+        {"\u2460", true},                   // circled one
+        {".-5", true}, {"..5", false}, {"--5", false}, {"A-1", false}, {"kN", false}, {"", false},
+        {"   ", false}, {"\u00bd", false},  // a vulgar fraction is numeric but no digit
+        {"x2", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::numeric_cell(c.text), c.numeric) << c.text;
+}
+
+namespace {
+// First and last inked column in a row band.
+std::pair<int, int> ink_columns(const Image& img, double y0, double y1, int x0 = 0, int x1 = -1) {
+    if (x1 < 0) x1 = img.width();
+    int first = -1, last = -1;
+    const platform::gfx::Rgb8 grid{148, 163, 184};
+    for (int x = x0; x < x1; ++x)
+        for (int y = static_cast<int>(y0) + 3; y < static_cast<int>(y1) - 2; ++y) {
+            const auto p = img.at(x, y);
+            if (!(p == WHITE_RGB) && !(p == grid) && !(p == platform::gfx::Rgb8{241, 245, 249})) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+}  // namespace
+
+TEST(TableBlock, DrawsCentredWithAlignedCellsGridAndCaption) {
+    Value t = Value::Map{};
+    t["columns"] = list({"2024", "Value"});
+    t["rows"] = list({list({"A-1", "\u221212.5"}), list({"kN", "1.2 kN"}), list({"", " 7"})});
+    t["caption"] = "Table caption";
+    const TableBlock b = block(t);
+    const double s = 1.0, x = 96, y = 300;
+    const TableBlock::Layout l = b.layout(s);
+    const double total = sum(l.widths);
+    const double x0 = x + (624 * s - total) / 2;
+    Page page{Image(816, 1056)};
+    b.draw(page, x, y, s, nullptr);
+    const Image& img = page.image.raster();
+    const platform::gfx::Rgb8 grid{148, 163, 184};
+    // Header band and grid lines at the cell edges.
+    EXPECT_EQ(img.at(static_cast<int>(x0) + 3, static_cast<int>(y + 4 + 2)), (platform::gfx::Rgb8{241, 245, 249}));
+    EXPECT_EQ(img.at(static_cast<int>(std::lround(x0)), static_cast<int>(y + 4 + l.row_h * 2)), grid);
+    EXPECT_EQ(img.at(static_cast<int>(std::lround(x0 + total)), static_cast<int>(y + 4 + l.row_h * 2)), grid);
+    // Header "2024" left and bold, first-column texts left, numbers right.
+    for (int r = 0; r < 4; ++r) {
+        const double top = y + 4 + r * l.row_h;
+        const auto [a0, a1] = ink_columns(img, top, top + l.row_h, static_cast<int>(x0) + 1,
+                                          static_cast<int>(x0 + l.widths[0]));
+        if (r < 3) {
+            EXPECT_NEAR(a0, x0 + 5, 2) << r;  // left-aligned (row 3 is empty)
+        }
+        const auto [b0, b1] = ink_columns(img, top, top + l.row_h, static_cast<int>(x0 + l.widths[0]) + 1,
+                                          static_cast<int>(x0 + total));
+        if (r == 0) {
+            EXPECT_NEAR(b0, x0 + l.widths[0] + 5, 2);
+        } else {
+            EXPECT_NEAR(b1, x0 + total - 5, 3) << r;  // right-aligned numbers (ink ends by the bearing)
+        }
+    }
+    // The caption at the content's left edge, 3 below the last row.
+    const double bottom = y + 4 + 4 * l.row_h;
+    const auto [c0, c1] = ink_columns(img, bottom + 3, bottom + 3 + 19.36, 0, 816);
+    EXPECT_NEAR(c0, x, 2);
+    EXPECT_TRUE(page.regions.empty());
+    EXPECT_TRUE(page.sections.empty());
+
+    // Without the caption flag nothing is painted below the last row.
+    Page quiet{Image(816, 1056)};
+    block(t, std::nullopt, false).draw(quiet, x, y, s, nullptr);
+    EXPECT_EQ(ink_columns(quiet.image.raster(), bottom + 3, bottom + 25, 0, 816).first, -1);
+}
+
+TEST(TableBlock, OverWideCellsEndInAnEllipsisAndMatrixBars) {
+    Value t = Value::Map{};
+    t["columns"] = list({"K", "1", "2"});
+    t["rows"] = list({list({"1", "4.000", "-2.000"}), list({"2", "-2.000", "4.000"})});
+    t["matrix"] = true;
+    for (double s : {0.4, 1.0, 1.5}) {
+        const TableBlock b = block(t);
+        const TableBlock::Layout l = b.layout(s);
+        const double total = sum(l.widths);
+        const double x0 = 96 * s + (624 * s - total) / 2;
+        const int w = std::max(1, static_cast<int>(2 * s));
+        Page page{Image(static_cast<int>(816 * s), static_cast<int>(1056 * s))};
+        const double y = 200 * s;
+        b.draw(page, 96 * s, y, s, nullptr);
+        const Image& img = page.image.raster();
+        // Bars 6·s outside the table, from the header's bottom to the last row's.
+        const int mid = static_cast<int>(y + 4 * s + l.row_h * 2);
+        const int left = static_cast<int>(std::floor(x0 - 6 * s - w / 2.0 + 0.5));
+        for (int k = 0; k < w; ++k) EXPECT_EQ(img.at(left + k, mid), INK) << s;
+        EXPECT_NE(img.at(left - 1, mid), INK);
+        EXPECT_NE(img.at(left + w, mid), INK);
+        EXPECT_NE(img.at(left, static_cast<int>(y + 4 * s + l.row_h / 2)), INK);  // not beside the header
+        const int right = static_cast<int>(std::floor(x0 + total + 6 * s - w / 2.0 + 0.5));
+        EXPECT_EQ(img.at(right, mid), INK);
+    }
+}
+
+TEST(TablePanels, WideTablesBecomePanelsOfEightValueColumns) {
+    auto captions = [](const Value& t) {
+        std::vector<std::string> out;
+        for (const auto& b : table_blocks(t)) out.push_back(b->table->get("caption").as_text());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(captions(table(21, 2)), (V{"Columns 1\u20138 of 20.", "Columns 9\u201316 of 20.", "Columns 17\u201320 of 20."}));
+    EXPECT_EQ(captions(table(10, 2)), (V{"Columns 1\u20138 of 9.", "Columns 9\u20139 of 9."}));
+    EXPECT_EQ(captions(table(13, 1, "Moment distribution")),
+              (V{"Moment distribution Columns 1\u20138 of 12.", "Moment distribution Columns 9\u201312 of 12."}));
+    EXPECT_EQ(captions(table(10, 1, "  \t ")), (V{"Columns 1\u20138 of 9.", "Columns 9\u20139 of 9."}));
+    EXPECT_EQ(captions(table(10, 1, "  Cycles ")), (V{"Cycles Columns 1\u20138 of 9.", "Cycles Columns 9\u20139 of 9."}));
+
+    // Nine columns, or a matrix: one block of the unchanged record.
+    const Value nine = table(9, 3, "Nine");
+    const auto one = table_blocks(nine);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(*one[0]->table, nine);
+    EXPECT_TRUE(one[0]->show_caption);
+    EXPECT_EQ(one[0]->rows.size(), 3u);
+    Value matrix = table(30, 3);
+    matrix["matrix"] = true;
+    EXPECT_EQ(table_blocks(matrix).size(), 1u);
+
+    // Panel contents: the first column repeated, short rows padded with "",
+    // cells past the last column dropped, other entries carried over.
+    Value t = table(11, 0, "Cap");
+    t["title"] = "Table 3. Cycles";
+    t["rows"] = list({list({"A", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "extra"}), list({"B", "1"})});
+    const auto panels = table_blocks(t);
+    ASSERT_EQ(panels.size(), 2u);
+    const Value& p2 = *panels[1]->table;
+    EXPECT_EQ(p2.get("columns"), list({"H0", "H9", "H10"}));
+    EXPECT_EQ(p2.get("rows"), list({list({"A", "9", "10"}), list({"B", "", ""})}));
+    EXPECT_EQ(p2.get("title").as_text(), "Table 3. Cycles");
+    EXPECT_EQ(panels[1]->rows.size(), 2u);
+    EXPECT_TRUE(panels[1]->show_caption);
+    EXPECT_EQ(t.get("caption").as_text(), "Cap");  // the record itself is unchanged
+}
