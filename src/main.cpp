@@ -19,6 +19,7 @@
 #include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
+#include "ui_tk/project_actions.hpp"
 
 namespace tk = platform::tk;
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         try {
             app::Hooks hooks = app::standard_hooks();
             draw::install_draw_hooks(hooks);
+            ui_tk::project_actions::install_project_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();
