@@ -20,12 +20,13 @@ double pt_seg_dist2(double px, double py, double ax, double ay, double bx, doubl
 }
 
 std::optional<NodeRow> find_node_near_canvas(const DrawingStore& dg, const ViewState& view, double sx, double sy) {
-    const auto w = to_world(view, sx, sy);
-    const double tol = 8.0 / std::max(1e-4, view.zoom);
+    // The radius is 8 px (8 / zoom metres); the distance is measured in
+    // pixels so that a pointer exactly 8 px away is not lost to round-off.
+    const double tol = 8.0 * view.zoom / std::max(1e-4, view.zoom);
     std::optional<NodeRow> best;
     double best_d = std::numeric_limits<double>::infinity();
     for (const auto& n : dg.nodes) {
-        const double d = std::hypot(n.x - w[0], n.y - w[1]);
+        const double d = std::hypot(n.x * view.zoom - view.origin[0] - sx, n.y * view.zoom - view.origin[1] - sy);
         if (d <= tol && d < best_d) {
             best = n;
             best_d = d;
