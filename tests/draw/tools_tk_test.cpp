@@ -425,3 +425,47 @@ TEST_F(ToolsTest, SimplySupportedBeamDrawnLoadedAndSolved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SnapTest, ClicksGoToTheNearestGridPointHalfEven) {
+    draw::ViewState v;
+    v.snap_enabled = true;
+    v.zoom = 25;
+    v.origin = {0, 0};
+    v.grid_step_world = 1.0;
+    EXPECT_EQ(draw::snapped_point(v, 37, 12), (std::array<double, 2>{25.0, 0.0}));
+    v.zoom = 20;
+    EXPECT_EQ(draw::snapped_point(v, 50, 0)[0], 40.0);  // 2.5 m → 2
+    EXPECT_EQ(draw::snapped_point(v, 70, 0)[0], 80.0);  // 3.5 m → 4
+    v.snap_enabled = false;
+    EXPECT_EQ(draw::snapped_point(v, 37, 12), (std::array<double, 2>{37.0, 12.0}));
+}
+
+TEST_F(ToolsTest, LoadSelectionByClick) {
+    QuorvaneApp& a = build();
+    beam(a);
+    for (int k = 0; k < 3; ++k) {
+        auto l = std::make_shared<logic::Load>(0, "udl", "member");
+        l->member_id = 1;
+        l->category = k == 2 ? std::optional<std::string>() : std::optional<std::string>("Dead");
+        logic::save_load(l);
+    }
+    a.auto_select_enabled = false;
+    a.tools.select_mode = "load";
+    a.set_tool(Tool::SELECT);
+    a.tools.select_mode = "load";
+    click(175, 300);
+    EXPECT_EQ(status(), "Selected Load load #3; press Delete to remove it");  // the newest
+    EXPECT_EQ(a.loads.selected_load_id, "3");
+    click(175, 300, draw::CONTROL_MASK);  // Ctrl-click takes it out again
+    EXPECT_TRUE(draw::store(a).sel_loads.empty());
+    EXPECT_FALSE(a.loads.selected_load_id);
+    click(400, 100);
+    EXPECT_EQ(status(), "No load found. Click a loaded member or node.");
+    logic::stores().loads.at(3)->category = "Dead";
+    click(175, 300);
+    EXPECT_EQ(status(), "Selected Dead load #3; press Delete to remove it");
+}
+
+}  // namespace
