@@ -469,3 +469,26 @@ TEST_F(ToolsTest, LoadSelectionByClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolsTest, FallbackMarksWhenTheToolsFail) {
+    QuorvaneApp& a = build();
+    a.set_tool(Tool::POINT);
+    const int before = count("entities");
+    draw::fallback_mark(a, 10, 20);
+    EXPECT_EQ(status(), "Node 1 @ (10,20)");
+    EXPECT_EQ(count("entities"), before + 1);
+    a.set_tool(Tool::MEMBER);
+    draw::fallback_mark(a, 10, 20);
+    draw::fallback_mark(a, 60, 20);
+    EXPECT_EQ(status(), "Member 1 : (10,20) -> (60,20)");
+    EXPECT_EQ(count("entities"), before + 2);
+    app::undo_last(a);
+    EXPECT_EQ(status(), "Undid: Member 1");
+    app::undo_last(a);
+    EXPECT_EQ(status(), "Undid: Node 1");
+    EXPECT_EQ(count("entities"), before);
+}
+
+}  // namespace
