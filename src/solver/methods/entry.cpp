@@ -8,6 +8,8 @@
 #include "core/errors.hpp"
 #include "core/value.hpp"
 #include "engine/method_catalog.hpp"
+#include "solver/methods/approximate.hpp"
+#include "solver/methods/cable.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
 #include "solver/methods/force_method.hpp"
@@ -43,9 +45,9 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"moment_distribution", "moment_distribution", "solve", &moment_distribution::solve},
     {"kani", "kani", "solve", &kani::solve},
     {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
-    {"portal_method", "approximate", "solve_portal", {}},
-    {"cantilever_method", "approximate", "solve_cantilever", {}},
-    {"cable_analysis", "cable", "solve", {}},
+    {"portal_method", "approximate", "solve_portal", &approximate::solve_portal},
+    {"cantilever_method", "approximate", "solve_cantilever", &approximate::solve_cantilever},
+    {"cable_analysis", "cable", "solve", &cable::solve},
 }};
 
 namespace {

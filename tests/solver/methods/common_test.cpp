@@ -466,7 +466,8 @@ TEST(SharedFinish, CrosscheckThresholds) {
             EXPECT_TRUE(r.message.empty());
             EXPECT_EQ(r.deflection_method, std::optional<std::string>("moment_area"));
             ASSERT_TRUE(r.deflection.has_value());
-            EXPECT_FALSE(r.deflection->ok);
+            EXPECT_EQ(r.deflection->method, "moment_area");
+            EXPECT_TRUE(r.deflection->ok) << r.deflection->message;
         } else {
             EXPECT_EQ(r.message, common::_crosscheck_message("moment_distribution"));
             EXPECT_TRUE(r.checks.get("crosscheck_failed").as_bool());
@@ -661,13 +662,13 @@ TEST(SharedFinish, TrussWithoutMemberLoadsHasNoBendingFields) {
 
 TEST(SharedFinish, DeflectionFailureIsRecordedAndTheResultStands) {
     AnalysisResult r = simple_beam_answer("classical_equilibrium");
-    common::finish(simple_beam(), classification("beam"), r, std::string("double_integration"),
+    common::finish(simple_beam(), classification("beam"), r, std::string("no_such_method"),
                    AnalysisOptions{});
     EXPECT_TRUE(r.ok);
     ASSERT_TRUE(r.deflection.has_value());
     EXPECT_EQ(*r.deflection, solver::deflection::Record::refusal(
-                                 "double_integration", "This deflection method is not available."));
-    EXPECT_EQ(r.deflection_method, std::optional<std::string>("double_integration"));
+                                 "no_such_method", "This deflection method is not available."));
+    EXPECT_EQ(r.deflection_method, std::optional<std::string>("no_such_method"));
 }
 
 }  // namespace
