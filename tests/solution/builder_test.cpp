@@ -994,17 +994,12 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
     const ms::StructuralModel model = ss_beam();
     const et::Classification cls = ss_cls();
     AnalysisResult result = ss_result();
-    result.primary_method = "moment_distribution";
-    const SolutionDocument doc = solution::builder::build(model, cls, result);
-    EXPECT_EQ(headings(doc), (std::vector<std::string>{
-                                 "STEP 1 " + EM + " Structural Classification",
-                                 "STEP 2 " + EM + " Free-Body Diagram",
-                                 "STEP 3 " + EM + " Internal Forces by Section Equilibrium",
-                                 "STEP 4 " + EM + " Shear-Force Diagram",
-                                 "STEP 5 " + EM + " Bending-Moment Diagram",
-                                 "STEP 6 " + EM + " Deformed Shape",
-                                 "STEP 7 " + EM + " Verification"}));
-    EXPECT_FALSE(doc.completeness.at("reactions"));
+    // Every method's derivation reads its record: a record without the keys
+    // it reads fails the build with the lookup error.
+    for (const char* code : {"moment_distribution", "portal_method", "cantilever_method"}) {
+        result.primary_method = code;
+        EXPECT_THROW(solution::builder::build(model, cls, result), core::KeyError) << code;
+    }
 
     result.primary_method = "no_such_method";
     EXPECT_THROW(solution::builder::build(model, cls, result), core::KeyError);
