@@ -77,6 +77,22 @@ Window wait_for(Display* d, const std::string& name, int seconds) {
     return 0;
 }
 
+// The program's exit status, waiting at most `seconds`; a program still
+// running then is killed and counts as a failure (-1), so a test never hangs.
+int wait_exit(pid_t pid, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = -1;
+    while (std::chrono::steady_clock::now() < until) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
 pid_t start_program(const std::string& out) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -125,10 +141,7 @@ TEST(Program, SplashThenReadyThenCleanExit) {
     // timer has run).
     close_window(d, find_window(d, DefaultRootWindow(d), "Quorvane", true));
     XCloseDisplay(d);
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(wait_exit(pid, 30), 0);
 }
 
 // Work left by a killed run (its autosave file, older than this start) is
@@ -164,9 +177,7 @@ TEST(Program, RecoveryOfferAfterAKilledRun) {
             ::waitpid(pid, nullptr, 0);
         } else {
             close_window(d, wait_for(d, "Quorvane", 10));
-            int status = -1;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(wait_exit(pid, 30), 0);
         }
     }
     XCloseDisplay(d);

@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     int files = 0;
     for (int k = 1; k < argc; ++k) {
         const std::filesystem::path arg(argv[k]);
+        // The regression folder exists only once a crash has been kept.
+        if (!std::filesystem::exists(arg)) continue;
         if (std::filesystem::is_directory(arg)) {
             for (const auto& e : std::filesystem::directory_iterator(arg)) {
                 if (!e.is_regular_file()) continue;
