@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/entry.hpp"
+#include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
@@ -19,6 +20,7 @@
 #include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
+#include "ui_tk/project_actions.hpp"
 
 namespace tk = platform::tk;
 
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         try {
             app::Hooks hooks = app::standard_hooks();
             draw::install_draw_hooks(hooks);
+            draw::install_tool_hooks(hooks);
+            ui_tk::project_actions::install_project_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();

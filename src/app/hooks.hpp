@@ -26,11 +26,20 @@
 //     app::QuorvaneApp window(tk, std::move(hooks));
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/tk/bridge.hpp"
 #include "style/ribbon_kit_tk.hpp"
+
+namespace core {
+class Value;
+}
+namespace logic {
+struct Load;
+}
 
 namespace app {
 
@@ -82,6 +91,23 @@ struct EditingHooks {
     EventHandler on_delete_key;
     AppFn copy, paste;               // Ctrl+C, Ctrl+V
     AppFn offset_selected_geometry;  // O
+};
+
+// What the canvas tools ask of other subsystems; each may stay empty.
+struct ToolHooks {
+    AppFn set_load_select_mode;  // selection switched to loads
+    // The position dialogs of a load placed on a member: they fill the
+    // load's position and answer false when cancelled.
+    std::function<bool(QuorvaneApp&, std::int64_t member_id, logic::Load& load)> configure_member_point_location,
+        configure_member_moment_location, configure_member_load_span;
+    // Change Support dialog; no id: the one selected support.
+    std::function<void(QuorvaneApp&, std::optional<std::int64_t> node_id)> change_selected_support;
+    std::function<bool(QuorvaneApp&, int x, int y)> on_right_click;  // context menu; true when shown
+    // Places the armed predefined structure (app.loads.pending_predef) at a
+    // drawing point; false when refused.
+    std::function<bool(QuorvaneApp&, const core::Value& predef, double wx, double wy)> insert_predefined_at;
+    AppBoolFn cut_pick_active;  // a section-cut pick is waiting for a click
+    std::function<bool(QuorvaneApp&, bool ok)> cut_pick_finish;
 };
 
 // Section dialogs.
@@ -141,6 +167,7 @@ struct Hooks {
     DrawingHooks drawing;
     ViewHooks view;
     EditingHooks editing;
+    ToolHooks tools;
     SectionHooks sections;
     LateralLoadHooks lateral;
     AnalysisHooks analysis;

@@ -571,4 +571,30 @@ Value from_nlohmann(const nlohmann::ordered_json& j) {
     throw core::TypeError(std::string("a JSON ") + j.type_name() + " value has no dynamic value form");
 }
 
+bool is_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t len = 1;
+        bool valid = true;
+        decode_utf8(bytes, i, len, valid);
+        if (!valid) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string_view drop_bom(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return bytes;
+}
+
+WriteOptions file_form() {
+    WriteOptions form;
+    form.indent = 1;
+    form.newline = "\r\n";
+    form.ensure_ascii = true;
+    form.allow_nan = true;
+    return form;
+}
+
 }  // namespace core::json

@@ -68,6 +68,21 @@ struct WriteOptions {
 
 std::string dump(const Value& value, const WriteOptions& options = {});
 
+// --- Files ---------------------------------------------------------------------
+// True when `bytes` are valid UTF-8 throughout (no overlong forms, no encoded
+// surrogates, nothing beyond U+10FFFF).
+bool is_utf8(std::string_view bytes);
+
+// `bytes` without one leading UTF-8 byte-order mark (EF BB BF), if present.
+// (parse() itself refuses a text that starts with the mark.)
+std::string_view drop_bom(std::string_view bytes);
+
+// The form of the program's own JSON files (projects, autosaves, the
+// settings written by the project commands): one space of indent per level,
+// one member or element per line, ", " / ": " separators, only printable
+// ASCII in strings, NaN/Infinity words, CR LF line ends, no final newline.
+WriteOptions file_form();
+
 // Conversions for code that works with nlohmann::ordered_json.  Key order is
 // kept both ways; nlohmann's unsigned integers beyond the int64 range become
 // reals; binary values and discarded values throw core::TypeError.  (Note

@@ -1,18 +1,413 @@
 #include "solution/cable_sections.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/errors.hpp"
+#include "solution/builder.hpp"
+#include "solution/completeness.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/scenes.hpp"
 
 namespace solution::cable_sections {
 
-// The cable worked solution is not available yet: refuse rather than return
-// a document that pretends to be one.
-schema::SolutionDocument build(const model::structure::StructuralModel& /*model*/,
-                               const engine::types::Classification& /*cls*/,
-                               const solver::result::AnalysisResult& /*result*/,
-                               std::string_view /*mode*/) {
-    throw core::ValueError(std::string(UNAVAILABLE));
+namespace {
+
+namespace mc = solver::methods::cable;
+using core::Value;
+using model::structure::StructuralModel;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::qt;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+
+const std::string EM = " \u2014 ";
+
+std::string title_of(const std::string& kind) {
+    return kind == "parabolic" ? "Parabolic Cable" : "Catenary Cable";
+}
+
+std::string load_word(const std::string& kind) {
+    return kind == "parabolic" ? "per horizontal metre" : "along the cable length";
+}
+
+Equation make_eq(std::string latex, const char* role) {
+    Equation e;
+    e.latex = std::move(latex);
+    e.role = role;
+    return e;
+}
+Equation gov(std::string latex) { return make_eq(std::move(latex), "governing"); }
+Equation sub(std::string latex) { return make_eq(std::move(latex), "substituted"); }
+Equation res(std::string latex) { return make_eq(std::move(latex), "result"); }
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+Section section(const char* key, const char* title, std::vector<Step> steps) {
+    return Section{key, "STEP " + std::string(title), std::move(steps)};
+}
+
+// The values every step reads.
+struct Work {
+    Work(builder::Ctx& c, const mc::CableRecord& r) : ctx(c), rec(r) {}
+    builder::Ctx& ctx;
+    const mc::CableRecord& rec;
+    int a = 0, b = 0;
+    std::string na{}, nb{};
+    double ax = 0, ay = 0, bx = 0, by = 0;
+};
+
+// STEP 1
+Section model_section(Work& w) {
+    Step st;
+    st.title = "Assumptions";
+    st.explanation =
+        "The cable is treated as perfectly flexible and inextensible. It cannot carry bending, "
+        "shear or compression, so the force at every point acts along the cable as tension. All "
+        "loads are vertical, so the horizontal component of the tension, H, is the same "
+        "everywhere. ";
+    st.explanation += w.rec.kind == "parabolic"
+                          ? "The load is spread over the horizontal span, which gives a parabolic "
+                            "shape for a uniform load."
+                          : "The load is spread along the cable's own length, like self-weight, "
+                            "which gives a catenary shape.";
+    scenes::SceneOptions opt;
+    opt.reactions = w.ctx.result.reactions;
+    opt.dims = false;
+    std::string caption = "Free-body diagram of the cable.";
+    if (w.rec.w > 0.0)
+        caption += " A uniform load " + qt(w.rec.w, "intensity") + " acts " + load_word(w.rec.kind) + ".";
+    st.figure = w.ctx.fig("fbd", w.ctx.scene(opt), caption);
+    Section s = section("model", "1 \u2014 Cable Model", {std::move(st)});
+    w.ctx.gates.insert_or_assign("fbd", true);
+    return s;
+}
+
+// STEP 2
+Section tension_section(Work& w) {
+    const mc::CableRecord& r = w.rec;
+    std::vector<Step> steps;
+    if (r.kind != "parabolic" && r.w > 0.0) {
+        Step st;
+        st.title = "Catenary equations";
+        st.explanation =
+            "With the load along the cable, the vertical force grows with the arc length. Two "
+            "conditions fix the two unknowns H and the left vertical force: the cable must reach "
+            "the right support, and it must pass the given sag below the chord. These equations "
+            "have no closed-form answer, so they are solved numerically.";
+        st.explanation += r.has_other_loads
+                              ? " Each point load adds a sudden change in the vertical force."
+                              : " With no other loads, the shape is the standard catenary.";
+        st.equations.push_back(gov(
+            std::string("\\frac{dy}{dx} = \\frac{V}{H}, \\quad \\frac{dV}{dx} = w \\sqrt{1 + "
+                        "\\left(\\frac{dy}{dx}\\right)^{2}}") +
+            (r.has_other_loads ? " + q(x)" : "")));
+        if (!r.has_other_loads)
+            st.equations.push_back(gov(
+                "y = a \\cosh\\left(\\frac{x - x_0}{a}\\right) + C, \\quad a = \\frac{H}{w}"));
+        st.equations.push_back(sub("y(L) = " + q(r.rise, "length") + ", \\quad d(x_s) = " +
+                                   q(r.sag, "length")));
+        st.equations.push_back(res("H = " + q(r.H, "force")));
+        if (!r.has_other_loads)
+            st.equations.push_back(res("a = \\frac{H}{w} = " + q(r.H / r.w, "length")));
+        st.answer = "H = " + q(r.H, "force");
+        steps.push_back(std::move(st));
+    } else {
+        if (!r.beam) throw core::KeyError("'beam'");
+        Step st;
+        st.title = "General Cable Theorem";
+        st.explanation =
+            "At any point, H times the depth of the cable below its chord equals the bending "
+            "moment of a simply supported beam of the same span under the same loads.";
+        st.equations.push_back(gov("H \\cdot d(x) = M^{0}(x)"));
+        st.equations.push_back(sub("M^{0}(x_s) = " + q(r.beam->M0, "moment") +
+                                   "\\ \\mathrm{at}\\ x_s = " + q(r.sag_x, "length")));
+        st.equations.push_back(sub("H = \\frac{M^{0}(x_s)}{f} = \\frac{" + num(r.beam->M0) + "}{" +
+                                   num(r.sag) + "}"));
+        st.equations.push_back(res("H = " + q(r.H, "force")));
+        st.answer = "H = " + q(r.H, "force");
+        steps.push_back(std::move(st));
+        if (r.w > 0.0 && !r.has_other_loads && std::abs(r.sag_x - r.span / 2.0) < 1e-9) {
+            Step ck;
+            ck.title = "Check with the parabola formula";
+            ck.explanation = "A uniform load with the sag at mid-span gives the textbook result.";
+            ck.equations.push_back(gov("H = \\frac{w L^{2}}{8 f}"));
+            ck.equations.push_back(sub("H = \\frac{" + num(r.w) + " \\cdot " + num(r.span) +
+                                       "^{2}}{8 \\cdot " + num(r.sag) + "}"));
+            ck.equations.push_back(
+                res("H = " + q(r.w * r.span * r.span / (8.0 * r.sag), "force")));
+            steps.push_back(std::move(ck));
+        }
+    }
+    return section("tension", "2 \u2014 Horizontal Tension", std::move(steps));
+}
+
+// STEP 3
+Section reactions_section(Work& w) {
+    const mc::CableRecord& r = w.rec;
+    Step st;
+    st.title = "Vertical and horizontal reactions";
+    st.explanation =
+        "Each support pulls the cable outward with force H and upward with the vertical component "
+        "of the tension. Positive x acts to the right and positive y acts upward.";
+    if (r.kind != "parabolic" && r.w > 0.0) {
+        st.equations.push_back(gov("V_{left} = -H \\cdot y'(0), \\quad V_{right} = H \\cdot y'(L)"));
+        st.equations.push_back(sub("V_{left} = " + q(r.V_a, "force") + ", \\quad V_{right} = " +
+                                   q(r.V_b, "force")));
+    } else {
+        if (!r.beam) throw core::KeyError("'beam'");
+        const double s = r.H * r.rise / r.span;
+        st.equations.push_back(gov(
+            "V_{left} = V^{0}_{left} - H \\frac{h}{L}, \\quad V_{right} = V^{0}_{right} + H "
+            "\\frac{h}{L}"));
+        st.equations.push_back(sub("V_{left} = " + num(r.beam->V0a) + " - " + num(s) + " = " +
+                                   q(r.V_a, "force")));
+        st.equations.push_back(sub("V_{right} = " + num(r.beam->V0b) + " + " + num(s) + " = " +
+                                   q(r.V_b, "force")));
+    }
+    if (r.direct_a != 0.0 || r.direct_b != 0.0)
+        st.equations.push_back(sub("\\mathrm{Loads\\ directly\\ on\\ the\\ supports:}\\ " +
+                                   q(r.direct_a, "force") + ",\\ " + q(r.direct_b, "force")));
+    st.equations.push_back(res(w.na + "_x = " + q(w.ax, "force") + ", \\quad " + w.na + "_y = " +
+                               q(w.ay, "force")));
+    st.equations.push_back(res(w.nb + "_x = " + q(w.bx, "force") + ", \\quad " + w.nb + "_y = " +
+                               q(w.by, "force")));
+    Section sec = section("reactions", "3 \u2014 Support Reactions", {std::move(st)});
+    w.ctx.gates.insert_or_assign("reactions", true);
+    return sec;
+}
+
+// STEP 4
+Section forces_section(Work& w) {
+    const mc::CableRecord& r = w.rec;
+    Value::List rows;
+    for (const mc::CableJointRow& row : r.rows)
+        rows.push_back(Value(Value::List{w.ctx.labels.n(row.node), plain(row.x, 3), plain(row.y, 3),
+                                         plain(row.T, 3)}));
+
+    const model::structure::ModelPtr solved = solved_model(w.ctx.model, r);
+    Value::Map axial;
+    for (const mc::CableSegmentRow& seg : r.segments)
+        axial.insert_or_assign(w.ctx.labels.m(seg.member), Value(seg.T));
+    scenes::SceneOptions opt;
+    opt.loads = false;
+    opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::AXIAL, Value(std::move(axial)));
+    opt.extra.insert_or_assign(scene_keys::AXIAL_LABELS,
+                               Value(static_cast<int>(r.segments.size()) <= SHOW_LOADS));
+    Value force_scene = scenes::structure_scene(*solved, w.ctx.labels, w.ctx.lbl, opt);
+
+    std::string low_note;
+    if (r.low_x > 1e-9 && r.low_x < r.span - 1e-9) {
+        low_note = "The lowest point is " + qt(r.low_x, "length") + " from " + w.na + ", " +
+                   qt(std::abs(r.low_y), "length") + " " + (r.low_y < 0.0 ? "below" : "above") +
+                   " " + w.na + ".";
+    } else {
+        low_note = "The cable falls steadily toward " + (r.low_x <= 1e-9 ? w.na : w.nb) +
+                   ", so its lowest point is at that support.";
+    }
+
+    Step st;
+    st.title = "Tension at any point";
+    st.explanation =
+        "The tension is the resultant of H and the local vertical force, so it is smallest at the "
+        "flattest part of the cable and largest at its steepest part. " +
+        low_note;
+    st.equations.push_back(gov("T = \\sqrt{H^{2} + V^{2}}"));
+    st.equations.push_back(sub("T_{" + w.na + "} = \\sqrt{" + num(r.H) + "^{2} + " + num(r.V_a) +
+                               "^{2}} = " + q(r.T_a, "force")));
+    st.equations.push_back(sub("T_{" + w.nb + "} = \\sqrt{" + num(r.H) + "^{2} + " + num(r.V_b) +
+                               "^{2}} = " + q(r.T_b, "force")));
+    st.equations.push_back(res("T_{max} = " + q(r.T_max, "force") + "\\ \\mathrm{at}\\ x = " +
+                               q(r.T_max_x, "length")));
+    st.equations.push_back(res("\\mathrm{Cable\\ length} = " + q(r.length, "length")));
+    st.figure = w.ctx.fig("member_force", std::move(force_scene),
+                          "Cable tension in each segment, on the loaded shape.");
+    Value::Map tab;
+    tab.insert_or_assign("columns", Value(Value::List{"Joint", "x (m)", "y (m)", "T (kN)"}));
+    tab.insert_or_assign("rows", Value(std::move(rows)));
+    tab.insert_or_assign("caption",
+                         Value("Position (from the left support) and tension at each joint"));
+    st.table = Value(std::move(tab));
+    Section sec = section("forces", "4 \u2014 Tension Along the Cable", {std::move(st)});
+    w.ctx.gates.insert_or_assign("tension", true);
+    return sec;
+}
+
+// STEP 5
+Section shape_section(Work& w) {
+    const mc::CableRecord& r = w.rec;
+    std::string note;
+    if (r.reshaped > 0.001 * std::max(r.sag, 1e-9))
+        note = "The loads move the cable from the drawn shape by up to " +
+               qt(r.reshaped, "length", 3) +
+               ". A cable always takes the shape of its loads, so these results use the loaded "
+               "shape. It keeps the same span and the same sag at the sag point.";
+    else
+        note = "The drawn shape already matches the loads, so the two lines coincide.";
+    Value::List curve;
+    for (const auto& [x, y] : r.curve) curve.push_back(Value(Value::List{x, y}));
+    Value::Map curves;
+    curves.insert_or_assign("shape", Value(std::move(curve)));
+    Value::Map deformed;
+    deformed.insert_or_assign(scene_keys::CURVES, Value(std::move(curves)));
+    scenes::SceneOptions opt;
+    opt.loads = false;
+    opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::DEFORMED, Value(std::move(deformed)));
+    Step st;
+    st.title = "Loaded shape";
+    st.explanation = std::move(note);
+    st.figure = w.ctx.fig("deflected", w.ctx.scene(opt),
+                          "Drawn shape (thin) and loaded shape (coloured).");
+    Section sec = section("shape", "5 \u2014 Cable Shape", {std::move(st)});
+    w.ctx.gates.insert_or_assign("shape", true);
+    return sec;
+}
+
+// STEP 6
+Section verification_section(Work& w) {
+    const mc::CableRecord& r = w.rec;
+    const double scale = std::max({1.0, r.total_down, r.H});
+    const double limit = (r.kind == "parabolic" ? 1e-6 : 1e-4) * scale;
+    struct CheckRow {
+        std::string title, latex;
+        double error;
+    };
+    const CheckRow checks[] = {
+        {"Horizontal forces", "\\sum F_x = " + num(w.ax) + " + " + num(w.bx) + " = 0", w.ax + w.bx},
+        {"Vertical forces",
+         "\\sum F_y = " + num(w.ay) + " + " + num(w.by) + " - " +
+             num(r.total_down + r.direct_a + r.direct_b) + " = 0",
+         w.ay + w.by - r.total_down - r.direct_a - r.direct_b},
+        {"Moments about " + w.na,
+         "\\sum M_{" + w.na + "} = " + num(r.span * r.V_b) + " - " + num(r.rise * r.H) + " - " +
+             num(r.moment_a) + " = 0",
+         r.span * r.V_b - r.rise * r.H - r.moment_a},
+        {"Sag", "d(x_s) = " + q(r.sag_found, "length"), r.sag_found - r.sag},
+    };
+    std::vector<Step> steps;
+    bool all = true;
+    for (const CheckRow& c : checks) {
+        // A non-finite error is never within the limit.
+        const bool good = std::abs(c.error) <= limit;
+        all = all && good;
+        Step st;
+        st.title = c.title;
+        st.equations.push_back(sub(c.latex));
+        st.checks.push_back(good ? schema::Check{"\\checkmark\\ \\mathrm{Satisfied}", true}
+                                 : schema::Check{"Not satisfied", false});
+        steps.push_back(std::move(st));
+    }
+    Section sec = section("verification", "6 \u2014 Verification", std::move(steps));
+    w.ctx.gates.insert_or_assign("verification", all);
+    return sec;
+}
+
+}  // namespace
+
+model::structure::ModelPtr solved_model(const StructuralModel& model, const mc::CableRecord& rec) {
+    std::map<int, double> solved;
+    for (const mc::CableJointRow& r : rec.rows) solved[r.node] = r.y;
+    if (!model.cable() || model.cable()->nodes().empty())
+        throw core::ValueError("The model has no cable.");
+    const double base = model.node(model.cable()->nodes().front()).y();
+    std::vector<model::structure::Node> nodes;
+    nodes.reserve(model.nodes().size());
+    for (const model::structure::Node& n : model.nodes()) {
+        const auto it = solved.find(n.id());
+        nodes.push_back(it == solved.end() ? n
+                                           : model::structure::Node(n.id(), n.x(), base + it->second));
+    }
+    model::structure::ModelChanges changes;
+    changes.nodes = std::move(nodes);
+    return model.replace(changes);
+}
+
+schema::SolutionDocument build(const StructuralModel& model,
+                               const engine::types::Classification& cls,
+                               const solver::result::AnalysisResult& result,
+                               std::string_view mode) {
+    labels::Labels labels = labels::make_labels(model);
+    equations::LoadLabels lbl = equations::load_labels(model, &labels);
+    builder::Ctx ctx(model, cls, result, std::string(mode), std::move(labels), std::move(lbl));
+
+    const mc::CableRecord rec = mc::CableRecord::from_value(result.record);
+    if (!model.cable() || model.cable()->nodes().empty())
+        throw core::ValueError("The model has no cable.");
+    Work w(ctx, rec);
+    w.a = model.cable()->nodes().front();
+    w.b = model.cable()->nodes().back();
+    w.na = ctx.labels.n(w.a);
+    w.nb = ctx.labels.n(w.b);
+
+    schema::Problem prob = builder::problem(ctx);
+    if (prob.figure) {
+        scenes::SceneOptions opt;
+        opt.dims = false;
+        prob.figure->scene = ctx.scene(opt);
+    }
+    const std::string title = title_of(rec.kind);
+    prob.given.clear();
+    prob.given.push_back("Cable type: " + lower(title));
+    prob.given.push_back("Horizontal span L = " + qt(rec.span, "length"));
+    prob.given.push_back("Support " + w.nb + " is " + qt(std::abs(rec.rise), "length") + " " +
+                         (rec.rise >= 0.0 ? "above" : "below") + " support " + w.na);
+    prob.given.push_back("Sag f = " + qt(rec.sag, "length") + " below the chord, " +
+                         qt(rec.sag_x, "length") + " from " + w.na);
+    if (rec.w > 0.0)
+        prob.given.push_back("Uniform load w = " + qt(rec.w, "intensity") + " " + load_word(rec.kind));
+    for (const auto& ld : model.nodal_loads())
+        prob.given.push_back("Load " + builder::describe_load(ctx, ld));
+    for (const auto& ld : model.member_loads())
+        prob.given.push_back("Load " + builder::describe_load(ctx, ld));
+    prob.required = {"Support reactions", "Horizontal tension", "Maximum tension",
+                     "Tension along the cable", "Cable shape and length"};
+
+    // The reactions as the analysis recorded them.
+    w.ax = result.reaction(w.a, "Rx");
+    w.ay = result.reaction(w.a, "Ry");
+    w.bx = result.reaction(w.b, "Rx");
+    w.by = result.reaction(w.b, "Ry");
+
+    schema::SolutionDocument doc;
+    doc.title = !model.title().empty() ? model.title() : title + EM + "Cable Analysis";
+    doc.structure_type = "cable";
+    doc.problem = std::move(prob);
+    doc.mode = std::string(mode);
+    doc.cover.method = "Cable Analysis";
+    doc.cover.structure = title;
+
+    doc.sections.push_back(model_section(w));
+    doc.sections.push_back(tension_section(w));
+    doc.sections.push_back(reactions_section(w));
+    doc.sections.push_back(forces_section(w));
+    doc.sections.push_back(shape_section(w));
+    doc.sections.push_back(verification_section(w));
+
+    doc.final_answers = {"H = " + q(rec.H, "force"),
+                         "T_{max} = " + q(rec.T_max, "force"),
+                         w.na + "_x = " + q(w.ax, "force"),
+                         w.na + "_y = " + q(w.ay, "force"),
+                         w.nb + "_x = " + q(w.bx, "force"),
+                         w.nb + "_y = " + q(w.by, "force"),
+                         "\\mathrm{Cable\\ length} = " + q(rec.length, "length")};
+    ctx.gates.insert_or_assign("final_answers", true);
+    doc.completeness = completeness::evaluate("cable", ctx.gates);
+    return doc;
 }
 
 }  // namespace solution::cable_sections

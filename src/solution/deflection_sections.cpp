@@ -1,29 +1,495 @@
 #include "solution/deflection_sections.hpp"
 
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "engine/method_catalog.hpp"
 #include "solution/builder.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/scenes.hpp"
+#include "solver/deflection/beam_line.hpp"
+#include "solver/deflection/methods.hpp"
 
 namespace solution::deflection_sections {
 
-std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
-    if (!ctx.result.deflection.has_value()) return {};
-    const solver::deflection::Record& record = *ctx.result.deflection;
+namespace {
 
-    // A deflection method that failed: one section that says why, so the
-    // student sees the reason instead of a silently missing deflection.
-    if (!record.ok) {
-        schema::Step step;
-        step.title = "Deflection";
-        step.explanation = record.message;
-        schema::Section section{"deflection",
-                                "STEP " + core::num::integer(start) + " \u2014 Deflection",
-                                {std::move(step)}};
-        ctx.gates.insert_or_assign(ctx.truss() ? "joint_deflection" : "deflection", true);
-        return {std::move(section)};
+namespace sd = solver::deflection;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::qt;
+using numbers::sci_text;
+using schema::Equation;
+using schema::Step;
+
+constexpr char STIFFNESS_NOTE[] =
+    "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). Assign a "
+    "section and material to obtain numerical values.";
+
+bool symbolic(const builder::Ctx& ctx) {
+    return ctx.result.deflection.has_value() && ctx.result.deflection->symbolic;
+}
+
+Equation eq(std::string latex, std::string role, std::optional<int> number = std::nullopt) {
+    Equation e;
+    e.latex = std::move(latex);
+    e.role = std::move(role);
+    e.number = number;
+    return e;
+}
+
+template <typename T>
+const T& payload(const sd::Record& d) {
+    const T* p = d.payload_if<T>();
+    if (p == nullptr) throw core::KeyError("'" + d.method + "' record without its working");
+    return *p;
+}
+
+double value_of(const sd::Record& d) {
+    if (!d.value) throw core::KeyError("'value'");
+    return *d.value;
+}
+
+// "<_v>\quad \mathrm{at}\ x = <length>"
+std::string max_line(const builder::Ctx& ctx, double v, double x) {
+    return _v(ctx, v, "v_{max}") + "\\quad \\mathrm{at}\\ x = " + q(x, "length");
+}
+
+std::string letter_or_A(const builder::Ctx& ctx, const std::optional<int>& node) {
+    return node ? ctx.labels.n(*node) : std::string("A");
+}
+
+core::Value table(core::Value::List columns, core::Value::List rows, const char* caption) {
+    core::Value::Map tab;
+    tab.insert_or_assign("columns", core::Value(std::move(columns)));
+    tab.insert_or_assign("rows", core::Value(std::move(rows)));
+    tab.insert_or_assign("caption", core::Value(std::string(caption)));
+    return core::Value(std::move(tab));
+}
+
+// ---------------------------------------------------------------------------
+// Double integration
+
+std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& di = payload<sd::DoubleIntegration>(d);
+    if (!di.line) throw core::KeyError("'line'");
+    const sd::BeamLine& line = *di.line;
+    std::vector<Step> steps;
+
+    if (!di.terms.empty() && di.macaulay_ok) {
+        std::string m_expr, th_expr, v_expr;
+        for (std::size_t k = 0; k < di.terms.size(); ++k) {
+            m_expr += tt(di.terms[k], k == 0, 0);
+            th_expr += tt(di.terms[k], k == 0, 1);
+            v_expr += tt(di.terms[k], k == 0, 2);
+        }
+        Step m;
+        m.title = "Bending moment in singularity (Macaulay) form";
+        m.explanation =
+            "One expression for M(x) represents every region; a bracket \u27e8x \u2212 a\u27e9 is "
+            "zero when x < a.";
+        m.equations.push_back(eq("M(x) = " + m_expr, "governing", ctx.n()));
+        steps.push_back(std::move(m));
+
+        Step integ;
+        integ.title = "Integrate twice";
+        integ.explanation = "The elastic-curve equation EI v\u2033 = M(x) is integrated twice.";
+        integ.equations.push_back(eq("EI\\frac{d^{2}v}{dx^{2}} = M(x)", "governing", ctx.n()));
+        integ.equations.push_back(
+            eq("EI\\,\\theta(x) = " + th_expr + " + C_1", "substituted", ctx.n()));
+        integ.equations.push_back(
+            eq("EI\\,v(x) = " + v_expr + " + C_1 x + C_2", "substituted", ctx.n()));
+        steps.push_back(std::move(integ));
+    } else {
+        Step curve;
+        curve.title = "Elastic curve";
+        curve.explanation =
+            "EI v\u2033 = M(x) is integrated region by region with continuity of slope and "
+            "deflection between regions.";
+        curve.equations.push_back(eq("EI\\frac{d^{2}v}{dx^{2}} = M(x)", "governing", ctx.n()));
+        steps.push_back(std::move(curve));
     }
 
-    // The derivation of a successful deflection method is not available yet.
-    return {};
+    Step bc;
+    bc.title = "Boundary conditions";
+    bc.explanation =
+        "The deflection is zero at every support; the slope is also zero at a fixed support. These "
+        "conditions give the integration constants.";
+    for (const sd::Condition& c : di.curve.all_conditions) {
+        const std::string head = c.kind == "theta" ? "\\theta(" : "v(";
+        bc.equations.push_back(eq(head + num(line.X.at(c.node)) + ") = 0\\quad \\mathrm{(support\\ " +
+                                      ctx.labels.n(c.node) + ")}",
+                                  "governing"));
+    }
+    if (!line.hinges.empty())
+        bc.equations.push_back(
+            eq("\\mathrm{The\\ slope\\ may\\ change\\ abruptly\\ at\\ each\\ internal\\ hinge.}",
+               "governing"));
+    const bool constant = di.EI.has_value() && *di.EI != 0.0;
+    if (constant) {
+        const double ei = *di.EI;
+        bc.equations.push_back(eq("C_1 = " + num(di.curve.C1 * ei, 3) +
+                                      "\\ \\mathrm{kN \\cdot m^{2}},\\quad C_2 = " +
+                                      num(di.curve.C2 * ei, 3) + "\\ \\mathrm{kN \\cdot m^{3}}",
+                                  "result"));
+    } else {
+        // EI varies: the constants are the slope and deflection at x = 0 themselves.
+        bc.equations.push_back(eq("C_1 = \\theta(0) = " + num(di.curve.C1, 3) +
+                                      "\\ \\mathrm{rad},\\quad C_2 = v(0) = " +
+                                      num(di.curve.C2, 3) + "\\ \\mathrm{m}",
+                                  "result"));
+    }
+    steps.push_back(std::move(bc));
+
+    if (!d.max) throw core::KeyError("'max'");
+    Step mx;
+    mx.title = "Maximum deflection";
+    mx.explanation =
+        "The maximum deflection occurs where the slope is zero (or at a free end or hinge).";
+    mx.equations.push_back(
+        eq("\\theta = 0\\ \\mathrm{where\\ the\\ deflection\\ is\\ a\\ maximum}", "governing"));
+    mx.equations.push_back(eq(max_line(ctx, d.max->v, d.max->x), "result"));
+    mx.answer = _v(ctx, std::abs(d.max->v), "\\delta_{max}");
+    steps.push_back(std::move(mx));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------
+// Conjugate beam
+
+std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ma = payload<sd::MomentArea>(d);
+    if (!ma.conjugate_supports) throw core::KeyError("'conjugate_supports'");
+    const double value = value_of(d);
+    std::vector<Step> steps;
+
+    Step cb;
+    cb.title = "Conjugate beam";
+    cb.explanation =
+        "The conjugate beam has the same length and is loaded by the M/EI diagram. A fixed end "
+        "becomes free, a free end becomes fixed, end pins and rollers stay, and an interior "
+        "support becomes an internal hinge. The shear in the conjugate beam equals the real slope, "
+        "and its moment equals the real deflection.";
+    for (const auto& [node, kind] : *ma.conjugate_supports)
+        cb.equations.push_back(
+            eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + kind + "}", "governing"));
+    steps.push_back(std::move(cb));
+
+    const std::string ref = letter_or_A(ctx, ma.reference);
+    Step cr;
+    cr.title = "Conjugate reactions";
+    cr.equations.push_back(eq("\\bar{V}_{" + ref + "} = \\theta_{" + ref + "} = " +
+                                  _theta(ctx, ma.theta_ref),
+                              "result"));
+    steps.push_back(std::move(cr));
+
+    Step cm;
+    cm.title = "Conjugate moment at the point of maximum deflection";
+    cm.equations.push_back(eq("\\bar{M} = v_{max}", "governing"));
+    cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
+    cm.answer = _v(ctx, std::abs(value), "\\delta_{max}");
+    steps.push_back(std::move(cm));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------
+// Moment area
+
+std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ma = payload<sd::MomentArea>(d);
+    if (!ma.line) throw core::KeyError("'line'");
+    const double value = value_of(d);
+    // With one EI a deviation reads as a numerator over it; when EI varies it
+    // is written in metres.
+    const bool constant = ma.line->constant_EI;
+    const double ei = EI(ma.line);
+    const auto deviation = [&](double t) {
+        return constant ? num(t * ei, 3) + "/EI" : num(t, 3) + "\\ \\mathrm{m}";
+    };
+    std::vector<Step> steps;
+
+    Step th;
+    th.title = "Moment-area theorems";
+    th.explanation =
+        "Theorem 1: the change in slope between two points equals the area of the M/EI diagram "
+        "between them. Theorem 2: the deviation of a point from the tangent at another equals the "
+        "first moment of that area about the point.";
+    th.equations.push_back(
+        eq("\\theta_B - \\theta_A = \\int_A^B \\frac{M}{EI}\\,dx", "governing", ctx.n()));
+    th.equations.push_back(
+        eq("t_{B/A} = \\int_A^B \\frac{M}{EI}(x_B - x)\\,dx", "governing", ctx.n()));
+    scenes::SceneOptions opt;
+    opt.loads = false;
+    opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::DIAGRAM,
+                               scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
+                                                     numbers::unit_text("moment")));
+    th.figure = ctx.fig("mdiagram", ctx.scene(opt),
+                        "M/EI diagram used with the moment-area theorems.");
+    steps.push_back(std::move(th));
+
+    const std::string ref = letter_or_A(ctx, ma.reference);
+    Step sl;
+    if (ma.span) {
+        if (!ma.t_BA) throw core::KeyError("'t_BA'");
+        sl.title = "Slope at " + ref;
+        sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
+                         plain(ma.span->second) +
+                         " m by t; because that support does not deflect, the slope at the left "
+                         "support follows.";
+        sl.equations.push_back(eq("t_{B/" + ref + "} = " + deviation(*ma.t_BA), "substituted"));
+        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{t_{B/" + ref + "}}{L} = " +
+                                      _theta(ctx, ma.theta_ref),
+                                  "result"));
+    } else {
+        sl.title = "Reference tangent at " + ref;
+        sl.explanation =
+            "The slope at the fixed support " + ref + " is zero, so its tangent is horizontal.";
+    }
+    steps.push_back(std::move(sl));
+
+    Step dv;
+    dv.title = "Deflection at the point of maximum deflection";
+    dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
+                              "governing"));
+    dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
+    dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
+    dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");
+    steps.push_back(std::move(dv));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------
+// Unit load and Castigliano
+
+std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ul = payload<sd::UnitLoad>(d);
+    const double value = value_of(d);
+    const bool sym = symbolic(ctx);
+    const bool truss = ctx.truss();
+    std::vector<Step> steps;
+
+    std::string where, dirw;
+    if (ul.target.kind == "beam") {
+        where = "x = " + qt(ul.target.x, "length") + " from the left end of the beam";
+        dirw = "vertical";
+    } else {
+        where = "joint " + ctx.labels.n(ul.target.node);
+        dirw = ul.target.component == "x" ? "horizontal" : "vertical";
+    }
+
+    Step first;
+    if (ctx.result.deflection_method.value_or("") == "castigliano_deflection") {
+        first.title = "Castigliano's theorem";
+        first.explanation =
+            "A dummy load Q is applied at " + where + " in the " + dirw +
+            " direction. The displacement is the derivative of the strain energy with respect to "
+            "Q, evaluated at Q = 0. Because \u2202M/\u2202Q = m (the moment due to a unit load), the "
+            "result is the same integral as the unit-load method.";
+        first.equations.push_back(
+            eq(truss ? "\\Delta = \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}"
+                     : "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
+                       "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx",
+               "governing", ctx.n()));
+    } else {
+        first.title = "Unit-load method";
+        first.explanation = "A unit load is applied at " + where + " in the " + dirw +
+                            " direction (positive " +
+                            (dirw == "vertical" ? "upward" : "to the right") + ").";
+        first.equations.push_back(eq(truss ? "\\Delta = \\sum \\frac{N n L}{AE}"
+                                           : "\\Delta = \\sum \\int \\frac{M m}{EI} dx",
+                                     "governing", ctx.n()));
+    }
+    steps.push_back(std::move(first));
+
+    if (ul.redundants.is_list() && !ul.redundants.as_list().empty()) {
+        Step vs;
+        vs.title = "Virtual system";
+        vs.explanation =
+            "For an indeterminate structure the unit load may be applied to any stable released "
+            "(primary) structure; the real moments M are the final moments.";
+        steps.push_back(std::move(vs));
+    }
+
+    core::Value::List rows;
+    for (const core::Value& r : ul.rows.as_list()) {
+        const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
+        const double v = r.get("value").as_number();
+        const std::string last = sym ? plain(v, 4) : plain(v * 1000.0, 4);
+        if (truss) {
+            rows.push_back(core::Value(core::Value::List{
+                member, plain(r.get("N").as_number(), 2), plain(r.get("n").as_number(), 4),
+                plain(r.get("L").as_number(), 2),
+                sym ? std::string("AE") : plain(r.get("EA").as_number(), 0), last}));
+        } else {
+            rows.push_back(core::Value(core::Value::List{
+                member, plain(r.get("integral").as_number(), 4),
+                sym ? std::string("EI") : plain(r.get("EI").as_number(), 0), last}));
+        }
+    }
+    core::Value::List columns =
+        truss ? core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
+                                  sym ? "NnL/AE (\u00d71/AE)" : "NnL/AE (mm)"}
+              : core::Value::List{"Member", "\u222bMm dx (kN\u00b7m\u00b3)", "EI (kN\u00b7m\u00b2)",
+                                  sym ? "\u222bMm/EI dx (\u00d71/EI)" : "\u222bMm/EI dx (mm)"};
+    Step mc;
+    mc.title = "Member contributions";
+    mc.table = table(std::move(columns), std::move(rows), "Virtual-work sum.");
+    steps.push_back(std::move(mc));
+
+    Step ds;
+    ds.title = "Displacement";
+    ds.explanation = "A negative value means the displacement is opposite to the unit load.";
+    ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
+    ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
+    steps.push_back(std::move(ds));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------
+// From the displacement method
+
+std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& fd = payload<sd::FromDisplacement>(d);
+    const bool numeric = fd.real && !symbolic(ctx);
+    core::Value::List rows;
+    for (const sd::JointRow& r : fd.rows) {
+        if (numeric)
+            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
+                                                         plain(r.ux * 1000.0, 3),
+                                                         plain(r.uy * 1000.0, 3), sci_text(r.rz)}));
+        else
+            rows.push_back(core::Value(core::Value::List{
+                ctx.labels.n(r.node), plain(r.ux, 3) + "/EI", plain(r.uy, 3) + "/EI",
+                sci_text(r.rz) + "/EI"}));
+    }
+    std::vector<Step> steps;
+    Step jd;
+    jd.title = "Joint displacements";
+    jd.explanation =
+        "The joint rotations and translations are unknowns of the displacement method, so they are "
+        "read directly from its solution (translations in mm, rotations in rad, counter-clockwise "
+        "positive).";
+    jd.table = table(core::Value::List{"Joint", "u\u2093 (mm)", "u_y (mm)", "\u03b8 (rad)"},
+                     std::move(rows), "Joint displacements.");
+    steps.push_back(std::move(jd));
+
+    if (ctx.stype() == "beam") {
+        // The maximum is worked out here for the section only; the shared
+        // analysis result keeps its own record.  A beam line that cannot fix
+        // its elastic curve leaves the step out rather than the document.
+        std::optional<sd::ReportPoint> best;
+        try {
+            const sd::BeamLine line(ctx.model, ctx.result);
+            const sd::Curve curve = sd::solve_curve(line);
+            for (const sd::ReportPoint& p : sd::critical(line, curve.v))
+                if (!best || std::abs(p.v) > std::abs(best->v)) best = p;
+        } catch (const core::DeflectionUnavailable&) {
+            best.reset();
+        }
+        if (best) {
+            Step mx;
+            mx.title = "Maximum deflection";
+            mx.explanation =
+                "Inside each member the elastic curve follows from the end displacements and the "
+                "member loads.";
+            mx.equations.push_back(eq(max_line(ctx, best->v, best->x), "result"));
+            mx.answer = _v(ctx, std::abs(best->v), "\\delta_{max}");
+            steps.push_back(std::move(mx));
+        }
+    }
+    return steps;
+}
+
+using Builder = std::vector<Step> (*)(builder::Ctx&, const sd::Record&);
+
+Builder builder_of(const std::string& code) {
+    if (code == "double_integration") return &double_integration;
+    if (code == "moment_area") return &moment_area;
+    if (code == "conjugate_beam") return &conjugate;
+    if (code == "unit_load" || code == "castigliano_deflection") return &unit_load;
+    if (code == "from_displacement_method") return &from_displacement;
+    throw core::KeyError("'" + code + "'");
+}
+
+}  // namespace
+
+std::string _v(const builder::Ctx& ctx, double value, std::string_view sym) {
+    const std::string s(sym);
+    if (symbolic(ctx)) {
+        const bool truss = ctx.truss();
+        return s + " = \\frac{" + num(value) + "\\ " +
+               (truss ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}") + "}{" +
+               (truss ? "AE" : "EI") + "}";
+    }
+    return s + " = " + num(value) + "\\ \\mathrm{m} = " + q(value, "deflection");
+}
+
+std::string _theta(const builder::Ctx& ctx, double value) {
+    if (symbolic(ctx)) return "\\frac{" + num(value, 3) + "}{EI}";
+    return numbers::sci(value) + "\\ \\mathrm{rad}";
+}
+
+double EI(const sd::BeamLinePtr& line) {
+    if (!line) throw core::KeyError("'line'");
+    return line->constant_EI ? line->EI(0.0) : 1.0;
+}
+
+std::string tt(const sd::Term& t, bool first, int extra) {
+    const int np = t.n + extra;
+    double divisor = 1.0;
+    for (int k = 1; k <= extra; ++k) divisor *= static_cast<double>(t.n + k);
+    const double c = t.coef / divisor;
+    const bool negative = c < 0.0;
+    const bool bracket = std::abs(t.a) > 1e-12;
+    const std::string base = bracket ? "\\langle x - " + num(t.a) + " \\rangle" : "x";
+    std::string body = num(std::abs(c), 3);
+    if (np > 1)
+        body += base + "^{" + core::num::integer(np) + "}";
+    else if (np == 1)
+        body += base;
+    else if (bracket)
+        body += base + "^{0}";
+    const std::string prefix = first ? (negative ? "-" : "") : (negative ? " - " : " + ");
+    return prefix + body;
+}
+
+std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
+    const std::string gate = ctx.truss() ? "joint_deflection" : "deflection";
+    if (!ctx.result.deflection.has_value()) {
+        if (ctx.stype() == "frame") ctx.gates.insert_or_assign("deflection", true);
+        return {};
+    }
+    const sd::Record& d = *ctx.result.deflection;
+    const std::string step_no = "STEP " + core::num::integer(start) + " \u2014 Deflection";
+
+    // A deflection method that failed: one section that says why.
+    if (!d.ok) {
+        Step step;
+        step.title = "Deflection";
+        step.explanation = d.message;
+        ctx.gates.insert_or_assign(gate, true);
+        return {schema::Section{"deflection", step_no, {std::move(step)}}};
+    }
+
+    const Builder make = builder_of(d.method);
+    std::vector<Step> steps = make(ctx, d);
+    if (d.symbolic) {
+        Step st;
+        st.title = "Stiffness";
+        st.explanation = STIFFNESS_NOTE;
+        steps.push_back(std::move(st));
+    }
+    ctx.gates.insert_or_assign(gate, true);
+    return {schema::Section{"deflection",
+                            step_no + " (" + std::string(engine::method_catalog::title_of(d.method)) +
+                                ")",
+                            std::move(steps)}};
 }
 
 }  // namespace solution::deflection_sections

@@ -1,18 +1,51 @@
-// Worked-solution sections of the chosen deflection method.
+// Worked-solution section of the chosen deflection method.
 //
-// A result without a deflection record gets no section.  When the chosen
-// deflection method failed, one section "STEP <start> — Deflection" with a
-// single step "Deflection" explains why (the record's message), and the gate
-// "joint_deflection" (truss) or "deflection" is set.
+// `sections` turns the deflection record of the analysis result
+// (solver/deflection/record.hpp) into at most one section, key
+// "deflection", headed "STEP <start> — Deflection (<method title>)":
 //
-// Not available yet: the derivation of a deflection method that succeeded;
-// for it `sections` comes back empty and sets no completeness gate, so the
-// document's completeness shows the deflection as missing.
+//   record            section
+//   absent            none (a frame still gets the gate "deflection")
+//   ok false          "STEP <start> — Deflection", one step with the reason
+//   ok                the steps of the record's method (below), then the
+//                     step "Stiffness" when the values are over EI (AE)
+//
+// The heading follows the record's `method`, so a Castigliano request (whose
+// record says "unit_load") is headed with the unit-load title while its first
+// step speaks of Castigliano's theorem (the method asked for, read from
+// `result.deflection_method`).  The gate "joint_deflection" (truss) or
+// "deflection" is set whenever a section is made.
+//
+// Builders by method code:
+//   double_integration        M(x) in Macaulay form and its two integrals (or
+//                             the region-by-region elastic curve), the
+//                             support conditions and constants, the maximum
+//   conjugate_beam            conjugate supports, conjugate reaction, moment
+//   moment_area               the two theorems with the M/EI figure, the
+//                             slope at the reference, the deflection
+//   unit_load, castigliano_deflection
+//                             the virtual-work sum, member by member
+//   from_displacement_method  the joint displacements and, for a beam, the
+//                             maximum along the elastic curve
+//
+// The analysis result is only read: the maximum of a displacement-method
+// beam is worked out for the section and never stored back.  Where the beam
+// line cannot fix the elastic curve that maximum step is left out.
+//
+// When EI varies along a beam the integration constants are written as the
+// slope θ(0) in rad and the deflection v(0) in m, and the moment-area
+// deviations in m (there is no single EI to put them over).
+//
+// A record whose payload does not fit its method, or an unknown method code,
+// throws core::KeyError.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "solution/schema.hpp"
+#include "solver/deflection/record.hpp"
 
 namespace solution::builder {
 struct Ctx;
@@ -22,5 +55,19 @@ namespace solution::deflection_sections {
 
 // The deflection sections; `start` is the step number of the first one.
 std::vector<schema::Section> sections(builder::Ctx& ctx, int start);
+
+// Value lines shared by the builders.
+//   _v(ctx, −800, "v_{max}") → "v_{max} = \frac{-800.00\ \mathrm{kN \cdot m^{3}}}{EI}"
+//   (symbolic; "AE" and "\mathrm{kN \cdot m}" for a truss), numerically
+//   "v = -0.02\ \mathrm{m} = -20.000\ \mathrm{mm}".
+std::string _v(const builder::Ctx& ctx, double value, std::string_view sym = "v");
+// A slope: "\frac{<3 decimals>}{EI}" (symbolic) or sci(value) + "\ \mathrm{rad}".
+std::string _theta(const builder::Ctx& ctx, double value);
+// The one EI of a constant-EI beam line, 1.0 when it varies.
+double EI(const solver::deflection::BeamLinePtr& line);
+
+// One Macaulay term integrated `extra` times, with its sign:
+//   {5, 0, 1}, first, extra 1 → "2.500x^{2}"; {−10, 3, 1}, later → " - 10.000\langle x - 3.00 \rangle".
+std::string tt(const solver::deflection::Term& t, bool first, int extra);
 
 }  // namespace solution::deflection_sections

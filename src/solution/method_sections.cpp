@@ -51,14 +51,8 @@ std::vector<schema::Section> equilibrium_sections(builder::Ctx& ctx, int start) 
 
 // The four determinate truss methods' builders live in truss_sections.cpp.
 
-// The derivation sections of the indeterminate and approximate methods are
-// not available yet: no section.
-std::vector<schema::Section> force_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> three_moment_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> sd_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> md_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> kani_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> ds_sections(builder::Ctx&, int) { return {}; }
-std::vector<schema::Section> approx_sections(builder::Ctx&, int) { return {}; }
+// The builders of the indeterminate and approximate methods live in
+// method_sections_force.cpp, _three_moment.cpp, _displacement.cpp,
+// _stiffness.cpp and _approx.cpp.
 
 }  // namespace solution::method_sections

@@ -9,9 +9,18 @@
 // The classical equilibrium method's derivation is the derivation of the
 // support reactions by equilibrium.  The four determinate truss methods open
 // with that section too, then narrate their method record (their builders
-// and shared pieces: solution/truss_sections).  The derivations of the
-// indeterminate and approximate methods are not available yet: they give no
-// section, so the document's completeness shows the missing parts.
+// and shared pieces: solution/truss_sections).
+//
+// The indeterminate methods (force method in its three presentations,
+// three-moment equation, slope-deflection, moment distribution, Kani,
+// direct stiffness) and the approximate ones (portal, cantilever) each
+// return two sections: the method's derivation numbered `start` (keys
+// "force_method", "three_moment", "slope_deflection", "moment_distribution",
+// "kani", "direct_stiffness", "approximate") and the support
+// reactions from the member end actions numbered `start` + 1 (key
+// "reactions", which sets the gate "reactions").  They read the method
+// record through the method's typed reader and catch nothing: a record that
+// lacks a key fails the build with that lookup error.
 #pragma once
 
 #include <string_view>

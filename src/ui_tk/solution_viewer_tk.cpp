@@ -566,8 +566,7 @@ void SolutionViewer::place(bool redraw) {
     }
     tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, placed.scroll_width, placed.scroll_height})});
     render_visible();
-    const int gen = zoom_gen_;
-    lazy_job_ = tk.after(30, [this, gen] { render_rest(gen); });
+    schedule_rest(30);
     update_page_label();
 }
 
@@ -588,12 +587,20 @@ void SolutionViewer::render_visible() {
     for (int k : sv::visible_pages(page_offsets, page_sizes(), canvas_top(), height)) render_page(k);
 }
 
+// The next idle conversion step: `ms` later, and then only once the event
+// loop is idle, so that a slow conversion never holds back the redrawing
+// of the window.
+void SolutionViewer::schedule_rest(int ms) {
+    const int gen = zoom_gen_;
+    lazy_job_ = tk.after(ms, [this, gen] { lazy_job_ = tk.after_idle([this, gen] { render_rest(gen); }); });
+}
+
 void SolutionViewer::render_rest(int gen) {
     if (gen != zoom_gen_) return;
     for (std::size_t k = 0; k < photos_.size(); ++k) {
         if (!photos_[k]) {
             render_page(static_cast<int>(k));
-            lazy_job_ = tk.after(15, [this, gen] { render_rest(gen); });
+            schedule_rest(15);
             return;
         }
     }

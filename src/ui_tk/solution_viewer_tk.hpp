@@ -169,6 +169,7 @@ private:
     void render_page(int k);
     void render_visible();
     void render_rest(int gen);
+    void schedule_rest(int ms);
     void on_scrolled();
     bool wheel(const platform::tk::Event& e, const platform::tk::Widget& target, bool zooms);
     void fill_nav();

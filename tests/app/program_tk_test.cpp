@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <csignal>
+#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +52,57 @@ std::string read_all(const std::string& path) {
     return ss.str();
 }
 
+// Sends the window manager's close request.
+void close_window(Display* d, Window w) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+// Waits up to `seconds` for a viewable window named `name` (prefix).
+Window wait_for(Display* d, const std::string& name, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const Window w = find_window(d, DefaultRootWindow(d), name, true);
+        if (viewable(d, w)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+// The program's exit status, waiting at most `seconds`; a program still
+// running then is killed and counts as a failure (-1), so a test never hangs.
+int wait_exit(pid_t pid, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = -1;
+    while (std::chrono::steady_clock::now() < until) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+pid_t start_program(const std::string& out) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        ::execl(QUORVANE_BINARY, QUORVANE_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
 }  // namespace
 
 TEST(Program, SplashThenReadyThenCleanExit) {
@@ -84,21 +137,49 @@ TEST(Program, SplashThenReadyThenCleanExit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(read_all(out).find("[UI] Ready\n"), std::string::npos);
 
-    // The window's close box.
-    const Window w = find_window(d, DefaultRootWindow(d), "Quorvane", false);
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
+    // The window's close box (the title names the project once the title
+    // timer has run).
+    close_window(d, find_window(d, DefaultRootWindow(d), "Quorvane", true));
     XCloseDisplay(d);
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(wait_exit(pid, 30), 0);
+}
+
+// Work left by a killed run (its autosave file, older than this start) is
+// offered at the next start; Cancel keeps it for the start after, and
+// the question comes again then.
+TEST(Program, RecoveryOfferAfterAKilledRun) {
+    test_support::PrivateFolders folders;
+    const std::filesystem::path dir = folders.path() / "data" / "Talvenor" / "Quorvane" / "autosave";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path left = dir / "0123456789abcdef0123456789abcdef.qvn";
+    {
+        std::ofstream f(left);
+        f << R"({"format": "quorvane-project", "schema_version": 1, "title": "Lost truss",)"
+          << R"( "canvas": {"nodes": [[1, 0.0, 0.0], [2, 6.0, 0.0]], "members": [[1, 0.0, 0.0, 6.0, 0.0]]},)"
+          << R"( "session": {"loads": []}, "autosave_source": ""})";
+    }
+    const auto old = std::filesystem::last_write_time(left) - std::chrono::minutes(10);
+    std::filesystem::last_write_time(left, old);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    for (int run = 0; run < 2; ++run) {
+        const pid_t pid = start_program((folders.path() / "stdout.txt").string());
+        ASSERT_GT(pid, 0);
+        const Window question = wait_for(d, "Recover unsaved work?", 60);
+        EXPECT_NE(question, 0u) << "run " << run;
+        if (question != 0) {
+            close_window(d, question);  // the close box answers Cancel
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_TRUE(std::filesystem::exists(left));
+        if (run == 0) {
+            ::kill(pid, SIGKILL);  // a crash: nothing is cleaned up
+            ::waitpid(pid, nullptr, 0);
+        } else {
+            close_window(d, wait_for(d, "Quorvane", 10));
+            EXPECT_EQ(wait_exit(pid, 30), 0);
+        }
+    }
+    XCloseDisplay(d);
+    EXPECT_TRUE(std::filesystem::exists(left));
 }

@@ -994,29 +994,21 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
     const ms::StructuralModel model = ss_beam();
     const et::Classification cls = ss_cls();
     AnalysisResult result = ss_result();
-    result.primary_method = "moment_distribution";
-    const SolutionDocument doc = solution::builder::build(model, cls, result);
-    EXPECT_EQ(headings(doc), (std::vector<std::string>{
-                                 "STEP 1 " + EM + " Structural Classification",
-                                 "STEP 2 " + EM + " Free-Body Diagram",
-                                 "STEP 3 " + EM + " Internal Forces by Section Equilibrium",
-                                 "STEP 4 " + EM + " Shear-Force Diagram",
-                                 "STEP 5 " + EM + " Bending-Moment Diagram",
-                                 "STEP 6 " + EM + " Deformed Shape",
-                                 "STEP 7 " + EM + " Verification"}));
-    EXPECT_FALSE(doc.completeness.at("reactions"));
+    // Every method's derivation reads its record: a record without the keys
+    // it reads fails the build with the lookup error.
+    for (const char* code : {"moment_distribution", "portal_method", "cantilever_method"}) {
+        result.primary_method = code;
+        EXPECT_THROW(solution::builder::build(model, cls, result), core::KeyError) << code;
+    }
 
     result.primary_method = "no_such_method";
     EXPECT_THROW(solution::builder::build(model, cls, result), core::KeyError);
 
     const et::Classification cable = make_cls("cable", "Cable", det(4, 1, 2, 0, 0));
     result.primary_method = "cable_analysis";
-    try {
-        (void)solution::builder::build(model, cable, result);
-        FAIL() << "expected the cable refusal";
-    } catch (const core::ValueError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(solution::cable_sections::UNAVAILABLE));
-    }
+    // A cable goes to its own document, which reads the cable record: a
+    // result without one is a lookup error there.
+    EXPECT_THROW((void)solution::builder::build(model, cable, result), core::KeyError);
 }
 
 // ---------------------------------------------------------------------------

@@ -162,3 +162,20 @@ TEST(PageSheet, LongAndWideTables) {
     EXPECT_GE(pages.size(), 5u);  // cover, and 120 rows need three pages at least
     write_pages(pages, "tables", 96 * s);
 }
+
+// The Pratt truss by the method of joints and by the method of sections:
+// joint free bodies, the cut figure and the joint equation tables all land
+// on whole pages.
+TEST(PageSheet, TrussByJointsAndBySections) {
+    const auto model = test_support::pratt_truss();
+    for (const char* method : {"method_of_joints", "method_of_sections"}) {
+        SCOPED_TRACE(method);
+        const auto result = app::commands::run_analysis(model, method);
+        ASSERT_TRUE(result->ok) << result->message;
+        const auto doc = app::commands::build_solution(model, *result, "student");
+        const double s = 1.5;
+        const auto pages = pl::layout(doc, s);
+        expect_pages_whole(pages, s);
+        write_pages(pages, std::string("truss-") + method, 96 * s);
+    }
+}

@@ -142,7 +142,7 @@ TEST_F(ViewerTest, ShowsPagesContentsAndZoom) {
     if (const char* shot = std::getenv("QV_VIEWER_SHOT"); shot && *shot) {
         v->fit_width();
         v->flush_zoom();
-        tk.call({v->canvas, "yview", "moveto", 0.08});
+        tk.call({v->canvas, "yview", "moveto", 0.0});
         test_support::pump_for(tk, 1500);
         std::ofstream(shot) << "ready\n";
         test_support::pump_for(tk, 4000);

@@ -48,3 +48,11 @@ TEST(WorkedSolutionEquations, BeamsAndFrames) {
     total += expect_all_typeset(test_support::storey_frame(2, 2, 3.0, 5.0, 10.0, 12.0), "direct_stiffness", "frame");
     EXPECT_GT(total, 30);
 }
+
+TEST(WorkedSolutionEquations, TrussesByEveryHandMethod) {
+    for (const char* method : {"method_of_joints", "method_of_sections", "tension_coefficients",
+                               "equilibrium_matrix"}) {
+        expect_all_typeset(test_support::pratt_truss(), method, "Pratt truss");
+        expect_all_typeset(test_support::warren_truss(), method, "Warren truss");
+    }
+}

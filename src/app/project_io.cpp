@@ -1,0 +1,273 @@
+#include "app/project_io.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/commands.hpp"
+#include "core/json.hpp"
+#include "persistence/project_format.hpp"
+#include "platform/os/os.hpp"
+#include "utils/applog.hpp"
+#include "utils/paths.hpp"
+
+namespace app::project_io {
+
+namespace fs = std::filesystem;
+using core::Value;
+
+const std::chrono::system_clock::time_point PROCESS_START = std::chrono::system_clock::now();
+
+// --- fingerprints ----------------------------------------------------------------
+
+std::string canonical_text(const Value& value) {
+    core::json::WriteOptions options;
+    options.sort_keys = true;
+    options.ensure_ascii = true;
+    options.allow_nan = true;
+    return core::json::dump(value, options);
+}
+
+std::string fingerprint_of(Value snapshot) {
+    if (snapshot.is_map()) {
+        for (const char* key : {"modified_utc", "created_utc", "app_version"}) snapshot.as_map().erase(key);
+    }
+    return commands::detail::sha1_hex(canonical_text(snapshot));
+}
+
+// --- settings ----------------------------------------------------------------------
+
+namespace {
+
+enum class SettingsRead { Ok, Missing, Unreadable };
+
+SettingsRead read_settings(Value& out) {
+    out = Value::Map{};
+    fs::path path;
+    try {
+        path = settings_path();
+    } catch (const std::exception&) {
+        return SettingsRead::Unreadable;
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)) && !ec) return SettingsRead::Missing;
+    try {
+        const std::string bytes = platform::os::read_file(path);
+        if (!core::json::is_utf8(bytes)) return SettingsRead::Unreadable;
+        Value parsed = core::json::parse(bytes);
+        if (!parsed.is_map()) return SettingsRead::Unreadable;
+        out = std::move(parsed);
+        return SettingsRead::Ok;
+    } catch (const fs::filesystem_error& e) {
+        if (e.code() == std::errc::no_such_file_or_directory) return SettingsRead::Missing;
+        return SettingsRead::Unreadable;
+    } catch (const std::exception&) {
+        return SettingsRead::Unreadable;
+    }
+}
+
+// Read, change the list, write, unless the file is there but unreadable.
+template <typename Change>
+void change_recent(Change change) {
+    Value data;
+    if (read_settings(data) == SettingsRead::Unreadable) {
+        utils::applog::log_message(utils::applog::Level::Warning,
+                                   "The settings file could not be read; the recent files were not saved.",
+                                   {});
+        return;
+    }
+    Value::List list;
+    if (const Value* stored = data.find("recent_files"); stored && stored->is_list()) list = stored->as_list();
+    change(list);
+    data["recent_files"] = std::move(list);
+    save_settings(data);
+}
+
+}  // namespace
+
+fs::path settings_path() { return utils::paths::roaming_dir() / "settings.json"; }
+
+Value load_settings() {
+    Value data;
+    read_settings(data);
+    return data;
+}
+
+void save_settings(const Value& data) {
+    try {
+        persistence::write(settings_path(), data, false);
+    } catch (const fs::filesystem_error&) {
+        // The file stays as it was.
+    }
+}
+
+std::vector<std::string> recent_files() {
+    std::vector<std::string> out;
+    const Value data = load_settings();
+    const Value* stored = data.find("recent_files");
+    if (stored == nullptr || !stored->is_list()) return out;
+    for (const Value& entry : stored->as_list()) {
+        if (!entry.is_text()) continue;
+        std::error_code ec;
+        if (fs::exists(fs::path(entry.as_text()), ec)) out.push_back(entry.as_text());
+    }
+    return out;
+}
+
+void push_recent(const std::string& path) {
+    change_recent([&](Value::List& list) {
+        std::erase_if(list, [&](const Value& v) { return v.is_text() && v.as_text() == path; });
+        list.insert(list.begin(), Value(path));
+        if (list.size() > RECENT_LIMIT) list.resize(RECENT_LIMIT);
+    });
+}
+
+void clear_recent() {
+    change_recent([](Value::List& list) { list.clear(); });
+}
+
+// --- autosave ------------------------------------------------------------------------
+
+namespace {
+
+std::int64_t mtime_ns(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+std::int64_t ns_since_epoch(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+[[noreturn]] void fail(const char* what, const fs::path& p, int err) {
+    throw fs::filesystem_error(what, p, std::error_code(err, std::system_category()));
+}
+
+}  // namespace
+
+fs::path autosave_dir() {
+    fs::path dir = utils::paths::local_dir() / "autosave";
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string new_autosave_id() {
+    std::random_device device;
+    unsigned char bytes[16];
+    for (int k = 0; k < 16; k += 4) {
+        const std::uint32_t r = device();
+        for (int b = 0; b < 4; ++b) bytes[k + b] = static_cast<unsigned char>(r >> (8 * b));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out.push_back(HEX[b >> 4]);
+        out.push_back(HEX[b & 0x0F]);
+    }
+    return out;
+}
+
+fs::path write_autosave(persistence::ProjectState& state, Value snapshot) {
+    if (!state.autosave_id || state.autosave_id->empty()) state.autosave_id = new_autosave_id();
+    snapshot["autosave_source"] = state.project_path.value_or("");
+    const fs::path path = autosave_dir() / (*state.autosave_id + ".qvn");
+    persistence::write(path, snapshot, false);
+    return path;
+}
+
+void remove_autosave_file(const fs::path& file) {
+    const fs::path dir = autosave_dir();
+    if (file.parent_path() != dir) return;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+        fail("cannot examine autosave file", file, errno);
+    }
+    if (!S_ISREG(st.st_mode)) return;  // never a link, a folder or a device
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot delete autosave file", file, errno);
+}
+
+std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_id,
+                                         std::chrono::system_clock::time_point process_start) {
+    const fs::path dir = autosave_dir();
+    struct Entry {
+        fs::path path;
+        std::int64_t mtime;
+    };
+    std::vector<Entry> entries;
+    for (const auto& item : fs::directory_iterator(dir)) {
+        const fs::path& p = item.path();
+        if (p.extension() != ".qvn") continue;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) fail("cannot examine autosave file", p, errno);
+        if (!S_ISREG(st.st_mode)) continue;  // links and folders are not autosaves
+        entries.push_back({p, mtime_ns(st)});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.mtime > b.mtime; });
+    const std::int64_t start = ns_since_epoch(process_start);
+    std::vector<fs::path> out;
+    for (const Entry& e : entries) {
+        if (own_id && !own_id->empty() && e.path.stem() == *own_id) continue;
+        if (e.mtime >= start) continue;
+        Value doc;
+        try {
+            const std::string bytes = platform::os::read_file(e.path);
+            if (!core::json::is_utf8(bytes)) continue;
+            doc = core::json::parse(bytes);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!doc.is_map()) continue;  // not an autosave this program wrote
+        const Value* source = doc.find("autosave_source");
+        if (source != nullptr && source->is_text() && !source->as_text().empty()) {
+            struct stat src {};
+            if (::stat(source->as_text().c_str(), &src) == 0) {
+                struct stat own {};
+                if (::lstat(e.path.c_str(), &own) != 0) fail("cannot examine autosave file", e.path, errno);
+                if (mtime_ns(src) >= mtime_ns(own)) {
+                    remove_autosave_file(e.path);
+                    continue;
+                }
+            } else if (errno != ENOENT && errno != ENOTDIR) {
+                fail("cannot examine project file", source->as_text(), errno);
+            }
+        }
+        out.push_back(e.path);
+    }
+    return out;
+}
+
+void discard_autosave(const persistence::ProjectState& state) {
+    if (!state.autosave_id || state.autosave_id->empty()) return;
+    remove_autosave_file(autosave_dir() / (*state.autosave_id + ".qvn"));
+}
+
+// --- title -------------------------------------------------------------------------------
+
+std::string display_name(const persistence::ProjectState& state) {
+    if (state.project_title && !state.project_title->empty()) return *state.project_title;
+    if (state.project_path && !state.project_path->empty()) return fs::path(*state.project_path).stem().string();
+    return "Untitled";
+}
+
+std::string window_title(const persistence::ProjectState& state, bool dirty) {
+    return std::string(dirty ? "\xE2\x80\xA2 " : "") + BASE_TITLE + " \xE2\x80\x94 " + display_name(state);
+}
+
+std::string proposed_file_name(const persistence::ProjectState& state) {
+    std::string name = display_name(state);
+    if (name == "Untitled") name = "project";
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(c == '/' || c == '\\' || u < 0x20 || u == 0x7F ? '_' : c);
+    }
+    return out + ".qvn";
+}
+
+}  // namespace app::project_io

@@ -1,0 +1,255 @@
+// The main window's project: snapshot and apply over the window's state,
+// the stores and the active unit system; the clean mark and the autosave.
+#include "app/project_io.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/app.hpp"
+#include "app/undo_history.hpp"
+#include "core/errors.hpp"
+#include "logic/session.hpp"
+#include "materials.hpp"
+#include "persistence/conv.hpp"
+#include "persistence/project_format.hpp"
+#include "units.hpp"
+
+#if __has_include("draw/store.hpp")
+#include "draw/store.hpp"
+#define QUORVANE_HAS_DRAWING_STORE 1
+#endif
+
+namespace app::project_io {
+
+using core::Value;
+namespace conv = persistence::conv;
+
+// --- drawing -----------------------------------------------------------------------
+
+Value saved_drawing(const QuorvaneApp& app) {
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    if (app.dg) return app.dg->to_saved();
+#else
+    (void)app;
+#endif
+    return Value::Map{};
+}
+
+void load_drawing(QuorvaneApp& app, const Value& canvas) {
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    // A support row of joint and type alone stands at 90 degrees, as in
+    // converted legacy files.
+    Value block = canvas.is_map() ? canvas : Value(Value::Map{});
+    if (Value* supports = block.find("supports"); supports && supports->is_list()) {
+        for (Value& row : supports->as_list())
+            if (row.is_list() && row.size() == 2) row.push_back(90.0);
+    }
+    app.dg = std::make_shared<draw::DrawingStore>(draw::DrawingStore::from_saved(block));
+#else
+    (void)app;
+    (void)canvas;
+#endif
+}
+
+// --- load sets ---------------------------------------------------------------------
+
+namespace {
+
+// A set held as a list: its elements once each, in canonical order.
+Value as_set(const Value& list) {
+    std::map<std::string, Value> ordered;
+    for (const Value& v : list.as_list()) ordered.emplace(canonical_text(v), v);
+    Value::List out;
+    for (auto& [key, v] : ordered) out.push_back(std::move(v));
+    return out;
+}
+
+// Live-load patterns: each pattern that is a list is a set.
+Value patterns_as_sets(const Value& v) {
+    if (!v.is_list()) return v;
+    Value::List patterns;
+    for (const Value& p : v.as_list()) patterns.push_back(p.is_list() ? as_set(p) : p);
+    return patterns;
+}
+
+Value load_sets_of(const draw::LoadSetState& s) {
+    Value::Map out;
+    out["_generated_load_combinations"] = Value(Value::List(s.generated_load_combinations));
+    out["_active_load_combination_id"] =
+        s.active_load_combination_id ? Value(static_cast<std::int64_t>(*s.active_load_combination_id)) : Value();
+    out["_show_load_combinations_only"] = s.show_load_combinations_only;
+    out["_live_load_patterns"] = s.live_load_patterns ? patterns_as_sets(*s.live_load_patterns) : Value();
+    out["_active_live_pattern"] =
+        s.active_live_pattern ? (s.active_live_pattern->is_list() ? as_set(*s.active_live_pattern) : *s.active_live_pattern)
+                              : Value();
+    out["_active_live_pattern_id"] = s.active_live_pattern_id ? Value(*s.active_live_pattern_id) : Value();
+    out["_generated_live_patterns_in_analysis"] = s.generated_live_patterns_in_analysis;
+    out["_lateral_load_cases"] = s.lateral_load_cases.value_or(Value());
+    return out;
+}
+
+bool flag(const Value& v) { return v.is_bool() ? v.as_bool() : conv::truthy(v); }
+
+// The load sets from a document's "load_sets": an entry that is null or
+// missing takes its start value.
+void apply_load_sets(draw::LoadSetState& s, const Value& sets_in) {
+    const Value empty = Value::Map{};
+    const Value& sets = sets_in.is_map() ? sets_in : empty;
+    if (!sets_in.is_null() && !sets_in.is_map() && conv::truthy(sets_in))
+        throw core::TypeError("the load sets are not a mapping");
+    auto get = [&](const char* name) -> Value { return sets.get_or(name, Value()); };
+    draw::LoadSetState fresh;
+    fresh.loads_visible = s.loads_visible;
+    fresh.generated_pattern_show_live_only = s.generated_pattern_show_live_only;
+    fresh.load_category_visibility = s.load_category_visibility;
+
+    if (Value v = get("_generated_load_combinations"); !v.is_null()) {
+        if (!v.is_list()) throw core::TypeError("load combinations must be a list");
+        fresh.generated_load_combinations = v.as_list();
+    }
+    if (Value v = get("_active_load_combination_id"); !v.is_null()) {
+        if (v.is_real() && v.as_real() != std::trunc(v.as_real()))
+            throw core::ValueError("a load combination id is not a whole number");
+        const std::int64_t id = conv::to_int(v);
+        if (id < 0) throw core::ValueError("a load combination id is out of range");
+        fresh.active_load_combination_id = static_cast<std::size_t>(id);
+    }
+    if (Value v = get("_show_load_combinations_only"); !v.is_null()) fresh.show_load_combinations_only = flag(v);
+    if (Value v = get("_live_load_patterns"); !v.is_null()) {
+        fresh.live_load_patterns = patterns_as_sets(v);
+    }
+    if (Value v = get("_active_live_pattern"); !v.is_null()) fresh.active_live_pattern = v.is_list() ? as_set(v) : v;
+    if (Value v = get("_active_live_pattern_id"); !v.is_null()) fresh.active_live_pattern_id = conv::to_text(v);
+    if (Value v = get("_generated_live_patterns_in_analysis"); !v.is_null())
+        fresh.generated_live_patterns_in_analysis = flag(v);
+    if (Value v = get("_lateral_load_cases"); !v.is_null()) fresh.lateral_load_cases = v;
+    // The picks that belong to the old model go.
+    s = std::move(fresh);
+}
+
+void set_units(QuorvaneApp& app, const std::string& system) {
+    try {
+        ::units::set_system(system);
+    } catch (const core::ValueError&) {
+        // Not a display system: the active one stays.
+    }
+    const std::string code = ::units::system() == "US" ? "EN" : "SI";
+    app.units = code;
+    if (app.installed.units_button) {
+        try {
+            app.tk.call({*app.installed.units_button, "configure", "-text", units_button_text(code)});
+        } catch (const std::exception&) {
+            // A window being torn down keeps its label.
+        }
+    }
+}
+
+}  // namespace
+
+// --- snapshot and apply --------------------------------------------------------------
+
+Value snapshot(const QuorvaneApp& app) {
+    persistence::CaptureInput in;
+    in.canvas = saved_drawing(app);
+    in.session = logic::serialize_session();
+    in.load_sets = load_sets_of(app.loads);
+    in.title = app.project.project_title_or_default();
+    in.units = ::units::system();
+    in.last_analysis = app.project.last_analysis.value_or(Value::Map{});
+    in.created = app.project.project_created.value_or("");
+    in.extra = app.project.project_extra.value_or(Value());
+    return persistence::capture(in);
+}
+
+void apply(QuorvaneApp& app, const Value& data) {
+    const Value& canvas = data.get("canvas");  // KeyError before anything changes
+    load_drawing(app, canvas);
+
+    Value session = data.get_or("session", Value());
+    if (!conv::truthy(session)) session = Value::Map{};
+    Value report = logic::load_session(session);
+    app.project.project_load_report = report.is_null() ? Value(Value::Map{}) : report;
+
+    app.project.project_extra = persistence::extra_keys(data);
+    apply_load_sets(app.loads, data.get_or("load_sets", Value()));
+
+    std::string system = "SI";
+    const Value units_entry = data.get_or("units", Value());
+    if (conv::truthy(units_entry)) {
+        if (!units_entry.is_map()) throw core::TypeError("'units' is not a mapping");
+        if (const Value* display = units_entry.find("display"); display && conv::truthy(*display))
+            system = conv::to_text(*display);
+    }
+    set_units(app, system);
+
+    const Value title = data.get_or("title", Value());
+    app.project.project_title = conv::truthy(title) ? conv::to_text(title) : std::string();
+    const Value* created = data.find("created_utc");
+    if (created != nullptr && !created->is_null()) app.project.project_created = conv::to_text(*created);
+    else app.project.project_created.reset();
+    const Value last = data.get_or("last_analysis", Value());
+    app.project.last_analysis = conv::truthy(last) ? last : Value(Value::Map{});
+
+    app.analysis.reset_for_new_project();
+    clear_undo(app);
+}
+
+void reset(QuorvaneApp& app) {
+    if (app.hooks.drawing.init) app.hooks.drawing.init(app);
+    else load_drawing(app, Value::Map{});
+    Value::List materials;
+    for (const auto& m : ::materials::list_materials()) materials.push_back(::materials::material_to_record(m));
+    Value::Map session;
+    session["loads"] = Value::List{};
+    session["member_material"] = Value::Map{};
+    session["member_section"] = Value::Map{};
+    session["materials"] = std::move(materials);
+    session["sections"] = Value::List{};
+    (void)logic::load_session(Value(std::move(session)));
+    apply_load_sets(app.loads, Value());
+    app.project.project_title = std::string();
+    app.project.project_created.reset();
+    app.project.project_path.reset();
+    app.project.project_extra.reset();
+    app.project.project_load_report = Value::Map{};
+    app.analysis.reset_for_new_project();
+    clear_undo(app);
+}
+
+std::string skipped_summary(const QuorvaneApp& app) {
+    const Value report = app.project.project_load_report.value_or(Value::Map{});
+    if (!report.is_map()) return "";
+    std::vector<std::string> parts;
+    auto part = [&](const char* key, const char* word) {
+        const Value* v = report.find(key);
+        if (v == nullptr || !conv::truthy(*v)) return;
+        parts.push_back(v->str() + word);
+    };
+    part("loads", " load(s)");
+    part("sections", " section(s)");
+    if (parts.empty()) return "";
+    std::string joined = parts[0];
+    for (std::size_t k = 1; k < parts.size(); ++k) joined += " and " + parts[k];
+    return "Some items in this project could not be read and were skipped: " + joined +
+           ". Check the model before saving, because saving will not keep them.";
+}
+
+// --- clean mark and autosave -------------------------------------------------------------
+
+std::string fingerprint(const QuorvaneApp& app) { return fingerprint_of(snapshot(app)); }
+
+bool is_dirty(const QuorvaneApp& app) { return differs(fingerprint(app), app.project.project_clean_fp); }
+
+void mark_clean(QuorvaneApp& app) { app.project.project_clean_fp = fingerprint(app); }
+
+std::optional<std::filesystem::path> autosave(QuorvaneApp& app) {
+    if (!is_dirty(app)) return std::nullopt;
+    if (!app.project.autosave_id || app.project.autosave_id->empty())
+        app.project.autosave_id = new_autosave_id();
+    return write_autosave(app.project, snapshot(app));
+}
+
+void discard_autosave(QuorvaneApp& app) { discard_autosave(app.project); }
+
+}  // namespace app::project_io

@@ -1,0 +1,228 @@
+#include "draw/hit_test.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+
+namespace draw {
+
+double pt_seg_dist2(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double L2 = dx * dx + dy * dy;
+    if (L2 <= 1e-6) return (px - ax) * (px - ax) + (py - ay) * (py - ay);
+    double t = ((px - ax) * dx + (py - ay) * dy) / L2;
+    t = std::clamp(t, 0.0, 1.0);
+    const double qx = ax + t * dx, qy = ay + t * dy;
+    return (px - qx) * (px - qx) + (py - qy) * (py - qy);
+}
+
+std::optional<NodeRow> find_node_near_canvas(const DrawingStore& dg, const ViewState& view, double sx, double sy) {
+    // The radius is 8 px (8 / zoom metres); the distance is measured in
+    // pixels so that a pointer exactly 8 px away is not lost to round-off.
+    const double tol = 8.0 * view.zoom / std::max(1e-4, view.zoom);
+    std::optional<NodeRow> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (const auto& n : dg.nodes) {
+        const double d = std::hypot(n.x * view.zoom - view.origin[0] - sx, n.y * view.zoom - view.origin[1] - sy);
+        if (d <= tol && d < best_d) {
+            best = n;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::optional<MemberHit> find_member_near_canvas(const DrawingStore& dg, const ViewState& view, double sx, double sy,
+                                                 double tol_px) {
+    std::optional<MemberHit> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (const auto& m : dg.members) {
+        const auto a = to_canvas(view, m.x0, m.y0);
+        const auto b = to_canvas(view, m.x1, m.y1);
+        const double ax = double(a[0]), ay = double(a[1]), bx = double(b[0]), by = double(b[1]);
+        const double d = std::sqrt(pt_seg_dist2(sx, sy, ax, ay, bx, by));
+        if (d <= tol_px && d < best_d) {
+            best = MemberHit{m.id, ax, ay, bx, by};
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::optional<Id> find_support_near_canvas(const DrawingStore& dg, const ViewState& view, double sx, double sy,
+                                           double tol_px) {
+    std::map<Id, const NodeRow*> joints;
+    for (const auto& n : dg.nodes) joints[n.id] = &n;  // a later duplicate id wins
+    std::optional<Id> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (const auto& s : dg.supports) {
+        auto it = joints.find(s.node);
+        if (it == joints.end()) continue;
+        const auto c = to_canvas(view, it->second->x, it->second->y);
+        const double cx = double(c[0]), cy = double(c[1]);
+        const double d = std::min(std::hypot(sx - cx, sy - cy), std::hypot(sx - cx, sy - (cy + 10.0)));
+        if (d <= tol_px && d <= best_d) {
+            best = s.node;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::optional<Id> parse_load_tag(std::string_view tag) {
+    constexpr std::string_view prefix = "load_";
+    if (!tag.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = tag.substr(prefix.size());
+    if (digits.empty()) return std::nullopt;
+    Id value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<Id> load_id_at_canvas(CanvasOps& canvas, double sx, double sy) {
+    try {
+        auto ids = canvas.find_overlapping(sx - 4, sy - 4, sx + 4, sy + 4);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            for (const auto& tag : canvas.gettags(*it)) {
+                if (!tag.starts_with("load_")) continue;
+                // The first load tag decides; a malformed one answers none.
+                return parse_load_tag(tag);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> auto_select_mode_at_canvas(const DrawingStore& dg, const ViewState& view,
+                                                      CanvasOps& canvas, double sx, double sy) {
+    if (load_id_at_canvas(canvas, sx, sy)) return "load";
+    if (find_node_near_canvas(dg, view, sx, sy)) return "node";
+    if (find_member_near_canvas(dg, view, sx, sy)) return "member";
+    return std::nullopt;
+}
+
+std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance) {
+    const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
+    const double tol = 1e-7 * std::max(1.0, L);
+    double px = 0, py = 0;
+    if (std::abs(distance) <= tol) {
+        px = row.x0;
+        py = row.y0;
+    } else if (std::abs(distance - L) <= tol) {
+        px = row.x1;
+        py = row.y1;
+    } else {
+        return std::nullopt;
+    }
+    for (const auto& n : dg.nodes) {
+        if (std::hypot(n.x - px, n.y - py) <= tol) return n.id;
+    }
+    return std::nullopt;
+}
+
+Rect Rect::from_corners(double x0, double y0, double x1, double y1) {
+    return Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+bool Rect::inside(double px, double py) const { return xmin <= px && px <= xmax && ymin <= py && py <= ymax; }
+
+bool Rect::crosses(double ax, double ay, double bx, double by) const {
+    if (inside(ax, ay) || inside(bx, by)) return true;
+    // Liang–Barsky clipping of a + t·(b − a), t in [0, 1].
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - xmin, xmax - ax, ay - ymin, ymax - ay};
+    double low = 0.0, high = 1.0;
+    for (int k = 0; k < 4; ++k) {
+        if (std::abs(p[k]) < 1e-12) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0) {
+            low = std::max(low, r);
+        } else {
+            high = std::min(high, r);
+        }
+        if (low > high) return false;
+    }
+    return true;
+}
+
+BandSelection band_select(const DrawingStore& dg, const ViewState& view, int x0, int y0, int x1, int y1,
+                          const std::vector<logic::LoadPtr>& loads) {
+    BandSelection out;
+    out.crossing = x1 < x0;
+    const Rect r = Rect::from_corners(x0, y0, x1, y1);
+    for (const auto& n : dg.nodes) {
+        const auto c = to_canvas(view, n.x, n.y);
+        if (r.inside(double(c[0]), double(c[1]))) out.nodes.insert(n.id);
+    }
+    for (const auto& m : dg.members) {
+        const auto a = to_canvas(view, m.x0, m.y0);
+        const auto b = to_canvas(view, m.x1, m.y1);
+        const double ax = double(a[0]), ay = double(a[1]), bx = double(b[0]), by = double(b[1]);
+        const bool take = out.crossing ? r.crosses(ax, ay, bx, by) : (r.inside(ax, ay) && r.inside(bx, by));
+        if (take) out.members.insert(m.id);
+    }
+    for (const auto& s : dg.supports) {
+        if (out.nodes.count(s.node)) out.supports.insert(s.node);
+    }
+    for (const auto& l : loads) {
+        if (!l) continue;
+        if ((l->member_id && out.members.count(*l->member_id)) || (l->node_id && out.nodes.count(*l->node_id))) {
+            out.loads.insert(l->id);
+        }
+    }
+    return out;
+}
+
+std::optional<MemberRow> member_record_by_id(const DrawingStore& dg, Id member_id) {
+    for (const auto& m : dg.members) {
+        if (m.id == member_id) return m;
+    }
+    return std::nullopt;
+}
+
+bool node_has_support(const DrawingStore& dg, Id node_id) {
+    return std::any_of(dg.supports.begin(), dg.supports.end(), [&](const SupportRow& s) { return s.node == node_id; });
+}
+
+SelectionSummary summarize_selection(const DrawingStore& dg) {
+    return {dg.sel_nodes.size(), dg.sel_members.size(), dg.sel_supports.size()};
+}
+
+void clear_selection_sets(DrawingStore& dg) {
+    dg.sel_nodes.clear();
+    dg.sel_members.clear();
+    dg.sel_supports.clear();
+    dg.sel_loads.clear();
+}
+
+void select_all_sets(DrawingStore& dg) {
+    dg.sel_nodes.clear();
+    dg.sel_members.clear();
+    for (const auto& n : dg.nodes) dg.sel_nodes.insert(n.id);
+    for (const auto& m : dg.members) dg.sel_members.insert(m.id);
+}
+
+double member_load_angle_deg(const MemberRow& row) {
+    const double vx = row.x1 - row.x0, vy = row.y1 - row.y0;
+    double L = std::hypot(vx, vy);
+    if (L == 0.0) L = 1.0;
+    double nx = -vy / L, ny = vx / L;
+    if (ny < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    // -ny keeps the sign of zero: a vertical member drawn downwards gives
+    // -180, drawn upwards 0.
+    return std::atan2(-ny, nx) * 180.0 / std::numbers::pi;
+}
+
+}  // namespace draw

@@ -1,0 +1,248 @@
+#include "persistence/project_format.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <system_error>
+
+#include "app_version.hpp"
+#include "core/json.hpp"
+#include "persistence/conv.hpp"
+#include "persistence/migrations.hpp"
+#include "platform/os/os.hpp"
+
+namespace persistence {
+
+namespace fs = std::filesystem;
+using core::Value;
+
+namespace {
+
+const Value* find_member(const Value& map, const std::string& key) {
+    return map.is_map() ? map.find(key) : nullptr;
+}
+
+// A row list as a list of new lists.
+Value rows(const Value* source) {
+    Value::List out;
+    if (source == nullptr || !conv::truthy(*source)) return out;
+    for (const Value& row : conv::elements(*source)) {
+        Value::List copy;
+        if (row.is_list()) {
+            copy = row.as_list();
+        } else {
+            for (std::size_t k = 0, n = conv::length(row); k < n; ++k) copy.push_back(conv::item(row, k));
+        }
+        out.emplace_back(std::move(copy));
+    }
+    return out;
+}
+
+Value rekeyed(const Value* source) {
+    Value::Map out;
+    if (source == nullptr || !source->is_map()) return out;
+    for (const auto& [key, value] : source->as_map()) out[key] = value;
+    return out;
+}
+
+Value or_empty_map(const Value& v) { return conv::truthy(v) ? v : Value(Value::Map{}); }
+
+const std::string kDamagedFile = "The file is damaged or is not a Quorvane project.";
+
+}  // namespace
+
+bool is_known_key(std::string_view key) {
+    for (auto k : KNOWN_KEYS)
+        if (k == key) return true;
+    return false;
+}
+
+std::string current_app_version() { return std::string(app_version::VERSION); }
+
+std::string utc_now() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return std::string(buffer, n);
+}
+
+Value extra_keys(const Value& data) {
+    Value::Map out;
+    if (!data.is_map()) return out;
+    for (const auto& [key, value] : data.as_map())
+        if (!is_known_key(key)) out[key] = value;
+    return out;
+}
+
+Value capture(const CaptureInput& in) {
+    const Value empty = Value::Map{};
+    const Value& store = conv::truthy(in.canvas) && in.canvas.is_map() ? in.canvas : empty;
+    Value::Map doc;
+    const Value extras = extra_keys(in.extra);
+    for (const auto& [key, value] : extras.as_map()) doc[key] = value;
+    doc["format"] = std::string(FORMAT);
+    doc["schema_version"] = SCHEMA_VERSION;
+    doc["app_version"] = in.app_version.empty() ? current_app_version() : in.app_version;
+    doc["created_utc"] = in.created.empty() ? utc_now() : in.created;
+    doc["modified_utc"] = utc_now();
+    doc["title"] = in.title;
+    doc["units"] = Value::Map{{"display", in.units}};
+
+    Value::Map canvas;
+    canvas["nodes"] = rows(find_member(store, "nodes"));
+    canvas["members"] = rows(find_member(store, "members"));
+    canvas["supports"] = rows(find_member(store, "supports"));
+    canvas["member_releases"] = rekeyed(find_member(store, "member_releases"));
+    canvas["member_roles"] = rekeyed(find_member(store, "member_roles"));
+    const Value* truss = find_member(store, "truss_analysis");
+    canvas["truss_analysis"] = truss ? *truss : Value();
+    const Value* cable = find_member(store, "cable");
+    canvas["cable"] = cable ? *cable : Value();
+    const Value* next_node = find_member(store, "next_node_id");
+    canvas["next_node_id"] = next_node ? *next_node : Value();
+    const Value* next_member = find_member(store, "next_member_id");
+    canvas["next_member_id"] = next_member ? *next_member : Value();
+    const Value* type = find_member(store, "structure_type");
+    canvas["structure_type"] = type && !type->is_null() ? *type : Value("auto");
+    doc["canvas"] = std::move(canvas);
+
+    doc["session"] = or_empty_map(in.session);
+    doc["load_sets"] = or_empty_map(in.load_sets);
+    doc["last_analysis"] = or_empty_map(in.last_analysis);
+    return doc;
+}
+
+std::string to_file_text(const Value& data) { return core::json::dump(data, core::json::file_form()); }
+
+void write(const fs::path& path, const Value& data, bool keep_backup) {
+    const std::string text = to_file_text(data);
+    platform::os::AtomicWriteOptions options;
+    options.sync = true;
+    if (keep_backup) {
+        fs::path backup = path;
+        backup += ".bak";
+        options.backup = backup;
+        try {
+            platform::os::write_file_atomic(path, text, options);
+            return;
+        } catch (const fs::filesystem_error& e) {
+            // The backup is a convenience: when it alone cannot be made the
+            // save goes on without it.  Any other failure is the caller's.
+            if (std::string_view(e.what()).find("cannot keep backup") == std::string_view::npos) throw;
+        }
+        options.backup.reset();
+    }
+    platform::os::write_file_atomic(path, text, options);
+}
+
+namespace detail {
+
+double finite(const Value& value, std::string_view what) {
+    double d = 0.0;
+    try {
+        d = conv::to_float(value);
+    } catch (const core::OverflowError&) {
+        throw;
+    } catch (const core::Error&) {
+        throw ProjectError("A " + std::string(what) + " record is damaged.");
+    }
+    if (!std::isfinite(d))
+        throw ProjectError("A " + std::string(what) + " record contains an invalid number (NaN or infinity).");
+    return d;
+}
+
+}  // namespace detail
+
+Value validate(const Value& input) {
+    if (!input.is_map()) throw ProjectError("The file does not contain a Quorvane project.");
+    Value data = migrate(input);
+    const Value* canvas = data.find("canvas");
+    if (canvas == nullptr || !canvas->is_map()) throw ProjectError("The project has no drawing data.");
+
+    auto row_list = [&](const char* key) -> std::vector<Value> {
+        const Value* rows_value = canvas->find(key);
+        if (rows_value == nullptr) return {};
+        return conv::elements(*rows_value);
+    };
+
+    std::set<std::int64_t> node_ids;
+    for (const Value& row : row_list("nodes")) {
+        if (conv::length(row) != 3) throw ProjectError("A node record is damaged.");
+        node_ids.insert(conv::to_int(conv::item(row, 0)));
+        detail::finite(conv::item(row, 1), "node");
+        detail::finite(conv::item(row, 2), "node");
+    }
+    for (const Value& row : row_list("members")) {
+        if (conv::length(row) != 5) throw ProjectError("A member record is damaged.");
+        if (row.is_map()) throw core::TypeError("unhashable type: 'slice'");
+        for (std::size_t k = 1; k < 5; ++k) detail::finite(conv::item(row, k), "member");
+    }
+    for (const Value& row : row_list("supports")) {
+        const std::int64_t id = conv::to_int(conv::item(row, 0));
+        if (!node_ids.contains(id)) throw ProjectError("A support refers to a joint that does not exist.");
+        if (conv::length(row) > 2) detail::finite(conv::item(row, 2), "support");
+    }
+    const Value empty = Value::Map{};
+    const Value* session_ptr = data.find("session");
+    const Value& session = session_ptr ? *session_ptr : empty;
+    if (session.is_map()) {
+        const Value* loads = session.find("loads");
+        if (loads != nullptr && conv::truthy(*loads)) {
+            if (loads->is_bool() || loads->is_number())
+                throw core::TypeError(std::string("'") + loads->type_name() + "' object is not iterable");
+            for (const Value& record : conv::elements(*loads)) {
+                if (!record.is_map()) continue;
+                for (const auto& [key, value] : record.as_map()) {
+                    if (value.is_real() && !std::isfinite(value.as_real()))
+                        throw ProjectError("A load record contains an invalid number (" + key +
+                                           " is not finite).");
+                }
+            }
+        }
+    }
+    if (session_ptr != nullptr && !session_ptr->is_map())
+        throw ProjectError("The load and property data are damaged.");
+    return data;
+}
+
+Value read_bytes(std::string_view bytes) {
+    const std::string_view body = core::json::drop_bom(bytes);
+    if (!core::json::is_utf8(body)) throw ProjectError("The file is not a Quorvane project (it is not UTF-8 text).");
+    Value parsed;
+    try {
+        parsed = core::json::parse(body);
+    } catch (const core::Error&) {
+        throw ProjectError(kDamagedFile);
+    } catch (const std::exception&) {
+        throw ProjectError(kDamagedFile);
+    }
+    try {
+        return validate(parsed);
+    } catch (const ProjectError&) {
+        throw;
+    } catch (const core::TypeError&) {
+        throw ProjectError("The project data are damaged.");
+    } catch (const core::ValueError&) {
+        throw ProjectError("The project data are damaged.");
+    } catch (const core::KeyError&) {
+        throw ProjectError("The project data are damaged.");
+    }
+}
+
+Value read(const fs::path& path) {
+    std::string bytes;
+    try {
+        bytes = platform::os::read_file(path);
+    } catch (const fs::filesystem_error& e) {
+        std::string reason = e.code() ? e.code().message() : std::string(e.what());
+        throw ProjectError("The file could not be read (" + reason + ").");
+    }
+    return read_bytes(bytes);
+}
+
+}  // namespace persistence

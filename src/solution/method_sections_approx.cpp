@@ -1,0 +1,144 @@
+// The derivation of the approximate lateral-load methods (portal and
+// cantilever): the assumptions, one step per story with its governing
+// equation and a table of its columns, and the member-end moments.  The
+// tables show the solver's stored values (column moments counter-clockwise
+// positive on the member, axial forces tension positive); the member-end
+// lines show the moments clockwise positive.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/method_catalog.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solution/numbers.hpp"
+#include "solver/methods/approximate.hpp"
+
+namespace solution::method_sections {
+
+namespace {
+
+using numbers::plain;
+using numbers::q;
+using numbers::qt;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+namespace ap = solver::methods::approximate;
+
+bool is_pinned(const std::optional<std::string>& base) { return base && *base == "pinned"; }
+
+std::string story_title(double top) { return "Story below level y = " + plain(top) + " m"; }
+
+}  // namespace
+
+std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
+    const std::string& code = ctx.result.primary_method;
+    const bool portal = code == "portal_method";
+    std::vector<Step> story_steps;
+    bool pinned = false;
+    bool relaxed = false;
+    solver::statics::KnownMoments moments;
+
+    if (portal) {
+        const auto rec = ap::PortalRecord::from_value(ctx.result.record);
+        relaxed = rec.beam_inflection_relaxed;
+        moments = rec.moments;
+        for (const auto& st : rec.stories) {
+            const bool at_base = is_pinned(st.base);
+            pinned = pinned || at_base;
+            std::vector<Row> rows;
+            for (const auto& c : st.columns) {
+                rows.push_back({ctx.labels.m(c.member), plain(c.shear), plain(c.moment),
+                                plain(c.moment_bottom)});
+            }
+            Step s{story_title(st.top),
+                   "Story shear V = " + qt(st.V, "force") + " (all horizontal loads above the "
+                   "inflection points at " +
+                       (at_base ? "the column bases" : "mid-height of the columns") +
+                       "); column height h = " + qt(st.h, "length") + ".",
+                   {Equation{at_base ? "M_{top} = V_{col}\\,h,\\quad M_{base} = 0"
+                                     : "M_{col} = V_{col}\\frac{h}{2}",
+                             ctx.n(), "governing"}}};
+            s.table = make_table({"Column", "Shear (kN)", "Top moment (kN\u00b7m)",
+                                  "Bottom moment (kN\u00b7m)"},
+                                 rows, "Portal-method column shears and moments.");
+            story_steps.push_back(std::move(s));
+        }
+    } else {
+        const auto rec = ap::CantileverRecord::from_value(ctx.result.record);
+        moments = rec.moments;
+        for (const auto& st : rec.stories) {
+            const bool at_base = is_pinned(st.base);
+            pinned = pinned || at_base;
+            std::vector<Row> rows;
+            for (const auto& c : st.columns) {
+                rows.push_back({ctx.labels.m(c.member), plain(c.x), plain(c.N)});
+            }
+            // The axial forces are tension positive with x measured to the
+            // right of the centroid, so a clockwise overturning moment puts
+            // the columns left of the centroid in tension: the equation
+            // carries the minus sign that makes it agree with the table.
+            Step s{story_title(st.top),
+                   std::string(at_base ? "Overturning moment about the column bases"
+                                       : "Overturning moment at mid-height") +
+                       " = " + qt(st.Mot, "moment") + ".",
+                   {Equation{"N_i = -M_{ot}\\frac{A_i x_i}{\\sum A x^{2}}", ctx.n(), "governing"}}};
+            s.table = make_table({"Column", "x from centroid (m)", "Axial force (kN)"}, rows,
+                                 "Cantilever-method column axial forces.");
+            story_steps.push_back(std::move(s));
+        }
+    }
+
+    std::string first = "This is an approximate method. Inflection points are assumed at mid-height of every column";
+    if (pinned) {
+        first += " (at the base of the pinned-base ground-story columns, which carry no moment there)";
+    }
+    first += " and mid-span of every beam";
+    first += portal ? "; interior columns are assumed to carry twice the shear of exterior columns."
+                    : "; column axial forces are assumed proportional to their distance from the "
+                      "centroid of the columns.";
+
+    std::vector<Equation> mlines;
+    for (const auto& [mid, pair] : moments) {
+        const double Mi = pair.first;
+        const double Mj = pair.second;
+        const bool equal =
+            std::abs(Mi - Mj) <= 1e-9 * std::max({1.0, std::abs(Mi), std::abs(Mj)});
+        std::string l;
+        if (equal) {
+            l = _end(ctx, mid, "i") + " = " + _end(ctx, mid, "j") + " = " + q(-Mi, "moment");
+        } else {
+            l = _end(ctx, mid, "i") + " = " + q(-Mi, "moment") + ",\\quad " + _end(ctx, mid, "j") +
+                " = " + q(-Mj, "moment");
+        }
+        mlines.push_back(Equation{l, std::nullopt, "result"});
+    }
+    std::string expl =
+        "Beam end moments follow from joint equilibrium; a member with its inflection point at "
+        "mid-length carries equal moments at both ends, and a pinned-base column carries none at "
+        "its base (clockwise positive).";
+    if (relaxed) {
+        expl += " Loads on the columns over-determine the assumptions, so the beam moments keep "
+                "exact joint equilibrium and stay as close as possible to the mid-span inflection "
+                "condition.";
+    }
+
+    std::vector<Step> steps;
+    steps.push_back(Step{"Approximate analysis", first});
+    for (auto& s : story_steps) steps.push_back(std::move(s));
+    steps.push_back(Step{"Member-end moments (approximate)", expl, std::move(mlines)});
+
+    std::vector<Section> out;
+    out.push_back(Section{"approximate",
+                          step_heading(start, std::string(engine::method_catalog::title_of(code))),
+                          std::move(steps)});
+    out.push_back(reactions_from_members(ctx, start + 1,
+                                         "The remaining forces and the reactions follow from statics."));
+    return out;
+}
+
+}  // namespace solution::method_sections

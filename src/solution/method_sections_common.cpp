@@ -1,0 +1,90 @@
+// The pieces the indeterminate and approximate method builders share.
+#include <string>
+#include <vector>
+
+#include "core/numtext.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solution/numbers.hpp"
+
+namespace solution::method_sections {
+
+namespace {
+
+std::string near_far(const builder::Ctx& ctx, int member, const std::string& end) {
+    const auto& m = ctx.model.member(member);
+    const bool at_i = end == "i";
+    const int near = at_i ? m.i() : m.j();
+    const int far = at_i ? m.j() : m.i();
+    return ctx.labels.n(near) + ctx.labels.n(far);
+}
+
+}  // namespace
+
+std::string _end(const builder::Ctx& ctx, int member, const std::string& end) {
+    return "M_{" + near_far(ctx, member, end) + "}";
+}
+
+std::string _plain_end(const builder::Ctx& ctx, int member, const std::string& end) {
+    return "M" + near_far(ctx, member, end);
+}
+
+core::Value::List rows_value(const std::vector<Row>& rows) {
+    core::Value::List body;
+    for (const auto& r : rows) {
+        core::Value::List cells;
+        for (const auto& c : r) cells.emplace_back(c);
+        body.emplace_back(std::move(cells));
+    }
+    return body;
+}
+
+core::Value make_table(const std::vector<std::string>& columns, core::Value::List rows,
+                       const std::string& caption, bool matrix) {
+    core::Value::List cols;
+    for (const auto& c : columns) cols.emplace_back(c);
+    core::Value::Map t;
+    t.insert_or_assign("columns", core::Value(std::move(cols)));
+    t.insert_or_assign("rows", core::Value(std::move(rows)));
+    if (!caption.empty()) t.insert_or_assign("caption", core::Value(caption));
+    if (matrix) t.insert_or_assign("matrix", core::Value(true));
+    return core::Value(std::move(t));
+}
+
+core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
+                       const std::string& caption, bool matrix) {
+    return make_table(columns, rows_value(rows), caption, matrix);
+}
+
+core::Value _fem_table(const builder::Ctx& ctx,
+                       const solver::methods::displacement::DisplacementSetup& setup) {
+    using numbers::plain;
+    std::vector<Row> rows;
+    for (const auto& [id, info] : setup.members) {
+        rows.push_back({ctx.labels.m(info.id), plain(info.L),
+                        setup.constant_EI ? std::string("EI") : plain(info.EI, 0),
+                        plain(-info.fem_i), plain(-info.fem_j)});
+    }
+    return make_table({"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)",
+                       "FEM far (kN\u00b7m)"},
+                      rows,
+                      "Fixed-end moments (clockwise positive): FEM_AB = \u2212wL\u00b2/12 and "
+                      "FEM_BA = +wL\u00b2/12 for a downward uniform load; \u2212Pab\u00b2/L\u00b2 "
+                      "and +Pa\u00b2b/L\u00b2 for a point load.");
+}
+
+std::string step_heading(int number, const std::string& title) {
+    return "STEP " + core::num::integer(number) + " \u2014 " + title;
+}
+
+schema::Section reactions_from_members(builder::Ctx& ctx, int number, const std::string& expl) {
+    schema::Step first;
+    first.title = "Member shears and support reactions";
+    first.explanation = expl;
+    schema::Step summary = builder::summary_step(ctx);
+    ctx.gates.insert_or_assign("reactions", true);
+    return schema::Section{"reactions", step_heading(number, "Support Reactions"),
+                           {std::move(first), std::move(summary)}};
+}
+
+}  // namespace solution::method_sections

@@ -1,0 +1,401 @@
+// The derivations of the displacement methods: slope-deflection, moment
+// distribution and Kani's method.  The solvers keep end moments, joint
+// rotations and chord rotations counter-clockwise positive; these sections
+// show them clockwise positive by reversing their sign, while sway
+// translations, stiffness and distribution factors, rotation factors and the
+// sway-equation coefficients stay as stored.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solution/numbers.hpp"
+#include "solver/methods/kani.hpp"
+#include "solver/methods/moment_distribution.hpp"
+#include "solver/methods/slope_deflection.hpp"
+#include "units.hpp"
+
+namespace solution::method_sections {
+
+namespace {
+
+using core::num::integer;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::sci;
+using numbers::term;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+namespace dp = solver::methods::displacement;
+using EndKey = solver::result::MemberEnd;
+
+Equation line(std::string latex, std::optional<int> number, std::string role) {
+    return Equation{std::move(latex), number, std::move(role)};
+}
+
+// One result line per member: both end moments, clockwise positive.
+std::vector<Equation> final_moment_lines(const builder::Ctx& ctx, const dp::EndMoments& moments) {
+    std::vector<Equation> out;
+    for (const auto& [id, pair] : moments) {
+        out.push_back(line(_end(ctx, id, "i") + " = " + q(-pair.first, "moment") + ",\\quad " +
+                               _end(ctx, id, "j") + " = " + q(-pair.second, "moment"),
+                           std::nullopt, "result"));
+    }
+    return out;
+}
+
+std::string theta_sym(const builder::Ctx& ctx, int node) {
+    return "\\theta_{" + ctx.labels.n(node) + "}";
+}
+
+std::string delta_sym(std::size_t k) {
+    return "\\Delta_{" + integer(static_cast<std::int64_t>(k) + 1) + "}";
+}
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += sep;
+        out += parts[k];
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Slope-deflection
+
+std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
+    const auto rec = solver::methods::slope_deflection::SlopeDeflectionRecord::from_value(
+        ctx.result.record);
+    const auto& setup = rec.setup;
+    const std::string ei = ctx.result.assumes_constant_EI ? "EI" : "";
+
+    std::vector<std::string> unknowns;
+    for (int node : setup.rot_nodes) unknowns.push_back(theta_sym(ctx, node));
+    for (std::size_t k = 0; k < setup.modes.size(); ++k) unknowns.push_back(delta_sym(k));
+    core::OrderedMap<int, std::string> inv;
+    for (const auto& [node, index] : rec.theta_index) inv.insert_or_assign(index, theta_sym(ctx, node));
+    std::set<int> is_delta;
+    for (const auto& [k, index] : rec.delta_index) {
+        inv.insert_or_assign(index, delta_sym(static_cast<std::size_t>(k)));
+        is_delta.insert(index);
+    }
+    const auto sym_of = [&](int index) -> const std::string& {
+        if (!inv.contains(index)) throw core::KeyError(integer(index));
+        return inv.at(index);
+    };
+
+    std::vector<Step> steps;
+    steps.push_back(Step{"Sign convention",
+                         "Member-end moments and joint rotations are taken as positive when "
+                         "clockwise."});
+    {
+        std::string expl = "The unknowns are the rotations of the joints that are free to rotate";
+        if (!setup.modes.empty()) {
+            expl += " and " + integer(static_cast<std::int64_t>(setup.modes.size())) +
+                    " sidesway translation(s)";
+        }
+        expl += ". Fixed supports have zero rotation.";
+        const std::string l =
+            unknowns.empty() ? "\\mathrm{none}" : "\\mathrm{Unknowns:}\\ " + join(unknowns, ",\\ ");
+        steps.push_back(Step{"Unknown displacements", expl, {line(l, std::nullopt, "governing")}});
+    }
+    if (!setup.cantilevers.empty()) {
+        std::vector<std::string> names;
+        for (const auto& c : setup.cantilevers) names.push_back(ctx.labels.m(c.member));
+        steps.push_back(Step{"Cantilever overhangs",
+                             "Member(s) " + join(names, ", ") +
+                                 " are statically determinate overhangs. Their end moments are "
+                                 "found by statics and applied to the joints they support."});
+    }
+    {
+        Step s{"Fixed-end moments", ""};
+        s.table = _fem_table(ctx, setup);
+        steps.push_back(std::move(s));
+    }
+    {
+        std::vector<Equation> eqs;
+        eqs.push_back(line("M_{ij} = FEM_{ij} + \\frac{2EI}{L}\\left(2\\theta_i + \\theta_j - "
+                           "3\\psi\\right)",
+                           ctx.n(), "governing"));
+        for (std::size_t k = 0; k < setup.modes.size(); ++k) {
+            std::vector<std::string> pieces;
+            for (const auto& [member, v] : setup.modes[k].psi) {
+                if (std::abs(v) > 1e-12) {
+                    pieces.push_back("\\psi_{" + ctx.labels.m(member) + "} = " + num(-v, 4) +
+                                     delta_sym(k));
+                }
+            }
+            eqs.push_back(line(join(pieces, ",\\ "), std::nullopt, "governing"));
+        }
+        for (const auto& [member, forms] : rec.forms) {
+            for (const auto* end : {"i", "j"}) {
+                const dp::LinearForm& f = std::string(end) == "i" ? forms.i : forms.j;
+                std::string body;
+                if (std::abs(f.constant) > 1e-12) body = num(-f.constant);
+                for (const auto& [index, c] : f.coef) {
+                    const double shown = is_delta.count(index) ? -c : c;
+                    body += term(shown, ei + sym_of(index), body.empty(), 3);
+                }
+                eqs.push_back(line(_end(ctx, member, end) + " = " + (body.empty() ? "0" : body),
+                                   std::nullopt, "substituted"));
+            }
+        }
+        steps.push_back(Step{"Slope-deflection equations",
+                             "One equation is written for each member end.", std::move(eqs)});
+    }
+    {
+        std::vector<Equation> eqs;
+        for (const auto& e : rec.equations) {
+            std::string l;
+            if (const auto* je = std::get_if<solver::methods::slope_deflection::JointEquation>(&e)) {
+                std::vector<std::string> ends;
+                for (const auto& [m, end] : je->terms) ends.push_back(_end(ctx, m, end));
+                l = "\\mathrm{Joint\\ " + ctx.labels.n(je->node) + ":}\\ " + join(ends, " + ") +
+                    " = " + num(-je->applied);
+            } else {
+                const auto& se = std::get<solver::methods::slope_deflection::SwayEquation>(e);
+                std::vector<std::string> pieces;
+                for (const auto& [m, p] : se.terms) {
+                    pieces.push_back("(" + _end(ctx, m, "i") + " + " + _end(ctx, m, "j") + ")(" +
+                                     num(-p, 4) + ")");
+                }
+                l = "\\mathrm{Sway\\ " + integer(se.mode + 1) + ":}\\ " + join(pieces, " + ") +
+                    " + (" + num(se.work, 3) + ") = 0";
+            }
+            eqs.push_back(line(std::move(l), ctx.n(), "governing"));
+        }
+        for (std::size_t k = 0; k < rec.solution.size(); ++k) {
+            const int index = static_cast<int>(k);
+            const bool delta = is_delta.count(index) != 0;
+            const double shown = delta ? rec.solution[k] : -rec.solution[k];
+            std::string value;
+            if (ei == "EI") {
+                value = num(shown, 4) + "\\ " +
+                        (delta ? "\\mathrm{kN \\cdot m^{3}}" : "\\mathrm{kN \\cdot m^{2}}");
+            } else if (delta) {
+                value = sci(units::to_display(shown, "length")) + "\\ " + numbers::unit("length");
+            } else {
+                value = sci(shown) + "\\ " + numbers::unit("rotation");
+            }
+            eqs.push_back(line(ei + sym_of(index) + " = " + value, std::nullopt, "result"));
+        }
+        steps.push_back(Step{"Equilibrium equations",
+                             "The member-end moments at each free joint must balance any applied "
+                             "moment. For each sidesway mode, the virtual work of the end moments "
+                             "through the chord rotations plus that of the loads must vanish "
+                             "(this is the story-shear condition).",
+                             std::move(eqs)});
+    }
+    steps.push_back(Step{"Final member-end moments",
+                         "Substituting the displacements into the slope-deflection equations "
+                         "(clockwise positive):",
+                         final_moment_lines(ctx, rec.moments)});
+
+    std::vector<Section> out;
+    out.push_back(Section{"slope_deflection", step_heading(start, "Slope-Deflection Method"),
+                          std::move(steps)});
+    out.push_back(reactions_from_members(
+        ctx, start + 1,
+        "With the end moments known, each member's end shears follow from its moment "
+        "equilibrium, and the reactions from equilibrium of the joints."));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Moment distribution
+
+std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
+    const auto rec = solver::methods::moment_distribution::MomentDistributionRecord::from_value(
+        ctx.result.record);
+    const auto& setup = rec.setup;
+
+    std::vector<EndKey> keys;
+    std::vector<std::string> head{"Row"};
+    for (const auto& [id, info] : setup.members) {
+        for (const auto* end : {"i", "j"}) {
+            keys.emplace_back(info.id, end);
+            head.push_back(_plain_end(ctx, info.id, end));
+        }
+    }
+    Row k_row{"K"};
+    Row df_row{"DF"};
+    for (const auto& key : keys) {
+        k_row.push_back(rec.K.contains(key)
+                            ? plain(rec.K.at(key)) + (setup.constant_EI ? "\u00b7EI" : "")
+                            : "\u2014");
+        df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
+    }
+
+    std::vector<Step> steps;
+    steps.push_back(Step{"Sign convention", "Member-end moments are clockwise positive."});
+    {
+        Step s{"Fixed-end moments", ""};
+        s.table = _fem_table(ctx, setup);
+        steps.push_back(std::move(s));
+    }
+    {
+        Step s{"Stiffness and distribution factors",
+               "K = 4EI/L for a member whose far end is fixed or continuous, and 3EI/L when the far "
+               "end is pinned (the pinned end is released first and receives no carry-over). The "
+               "distribution factor is DF = K / \u03a3K at each joint. The carry-over factor is "
+               "\u00bd.",
+               {line("K = \\frac{4EI}{L},\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
+                     "governing")}};
+        s.table = make_table(head, {k_row, df_row}, "Member stiffnesses and distribution factors.");
+        steps.push_back(std::move(s));
+    }
+    {
+        std::vector<Row> rows;
+        for (const auto& r : rec.rows) {
+            Row row{r.label};
+            for (const auto& key : keys) {
+                row.push_back(r.values.contains(key) ? plain(-r.values.at(key)) : std::string());
+            }
+            rows.push_back(std::move(row));
+        }
+        Step s{"Moment distribution table",
+               "At every cycle each joint is balanced by distributing the negative of its "
+               "unbalanced moment, then half of each distributed moment is carried over to the far "
+               "end."};
+        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (kN\u00b7m, clockwise positive).");
+        steps.push_back(std::move(s));
+    }
+    if (!rec.sway_cases.empty()) {
+        if (!rec.sway) throw core::KeyError("'sway'");
+        const auto& sw = *rec.sway;
+        const std::size_t n = rec.sway_cases.size();
+        const auto at = [](const auto& seq, std::size_t k) -> const auto& {
+            if (k >= seq.size()) throw core::IndexError("list index out of range");
+            return seq[k];
+        };
+        std::vector<Equation> eqs;
+        for (std::size_t k = 1; k <= n; ++k) {
+            eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
+                                   ":\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 100\\ kN "
+                                   "\\cdot m}",
+                               std::nullopt, "governing"));
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::vector<std::string> terms;
+            for (std::size_t j = 0; j < n; ++j) {
+                terms.push_back("(" + num(at(at(sw.A, k), j), 3) + ")\\lambda_{" +
+                                integer(static_cast<std::int64_t>(j) + 1) + "}");
+            }
+            eqs.push_back(line(num(at(sw.R, k), 3) + " + " + join(terms, " + ") + " = 0", ctx.n(),
+                               "substituted"));
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            eqs.push_back(line("\\lambda_{" + integer(static_cast<std::int64_t>(k) + 1) +
+                                   "} = " + num(rec.sway_cases[k].lambda, 6),
+                               std::nullopt, "result"));
+        }
+        steps.push_back(Step{"Sway correction",
+                             "The first distribution holds the joints against translation. Each "
+                             "sway mode is then given an arbitrary translation and distributed in "
+                             "the same way. The multipliers \u03bb are chosen so that the sway "
+                             "(story-shear) equations are satisfied: M = M_nonsway + \u03a3 \u03bb "
+                             "M_sway.",
+                             std::move(eqs)});
+    }
+    steps.push_back(Step{"Final member-end moments", "", final_moment_lines(ctx, rec.moments)});
+
+    std::vector<Section> out;
+    out.push_back(
+        Section{"moment_distribution", step_heading(start, "Moment Distribution"), std::move(steps)});
+    out.push_back(reactions_from_members(
+        ctx, start + 1,
+        "With the end moments known, member end shears follow from member equilibrium and the "
+        "reactions from joint equilibrium."));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Kani
+
+std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
+    const auto rec = solver::methods::kani::KaniRecord::from_value(ctx.result.record);
+
+    std::vector<Row> u_rows;
+    for (const auto& [key, u] : rec.u) {
+        u_rows.push_back({_plain_end(ctx, key.first, key.second), plain(u, 4)});
+    }
+    std::vector<Row> joint_rows;
+    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), plain(-mf)});
+    std::vector<EndKey> cols = rec.u.keys();
+    std::sort(cols.begin(), cols.end());
+    std::vector<std::string> head{"Cycle"};
+    for (const auto& key : cols) head.push_back(_plain_end(ctx, key.first, key.second));
+    std::vector<Row> it_rows;
+    for (std::size_t r = 0; r < rec.rows.size(); ++r) {
+        const dp::EndMap values = rec.row_values(r);
+        Row row{integer(rec.rows[r].cycle)};
+        for (const auto& key : cols) {
+            if (!values.contains(key)) {
+                throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
+            }
+            row.push_back(plain(-values.at(key), 3));
+        }
+        it_rows.push_back(std::move(row));
+    }
+
+    std::vector<Step> steps;
+    steps.push_back(Step{"Sign convention", "Moments are clockwise positive."});
+    {
+        Step s{"Fixed-end moments", ""};
+        s.table = _fem_table(ctx, rec.setup);
+        steps.push_back(std::move(s));
+    }
+    {
+        Step s{"Rotation factors",
+               "u_ij = \u2212\u00bd K_ij / \u03a3K_i with K = EI/L.",
+               {line("u_{ij} = -\\frac{1}{2}\\frac{K_{ij}}{\\sum K_i}", ctx.n(), "governing")}};
+        s.table = make_table({"Member end", "u"}, u_rows, "Rotation factors.");
+        steps.push_back(std::move(s));
+    }
+    {
+        Step s{"Joint fixed-end moment sums", ""};
+        s.table = make_table({"Joint", "\u03a3FEM (kN\u00b7m)"}, joint_rows,
+                             "Sum of fixed-end moments at each joint.");
+        steps.push_back(std::move(s));
+    }
+    {
+        std::string expl =
+            "M\u2032_ij = u_ij (\u03a3FEM_i + \u03a3 M\u2032_ki + \u03a3 M\u2033_ik) is repeated "
+            "joint by joint until the values stop changing.";
+        if (!rec.setup.modes.empty()) {
+            expl += " Sway contributions M\u2033 are updated from the story equations in every cycle.";
+        }
+        Step s{"Iteration of rotation contributions", expl,
+               {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
+        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (kN\u00b7m).");
+        steps.push_back(std::move(s));
+    }
+    {
+        std::vector<Equation> eqs{
+            line("M_{ij} = FEM_{ij} + 2M'_{ij} + M'_{ji} + M''_{ij}", ctx.n(), "governing")};
+        for (auto& e : final_moment_lines(ctx, rec.moments)) eqs.push_back(std::move(e));
+        steps.push_back(Step{"Final member-end moments", "", std::move(eqs)});
+    }
+
+    std::vector<Section> out;
+    out.push_back(Section{"kani", step_heading(start, "Kani's Method"), std::move(steps)});
+    out.push_back(reactions_from_members(
+        ctx, start + 1,
+        "Member end shears follow from member equilibrium and the reactions from joint "
+        "equilibrium."));
+    return out;
+}
+
+}  // namespace solution::method_sections

@@ -1,0 +1,327 @@
+// The derivation of the force method in its three presentations
+// (consistent deformation, flexibility matrix, Castigliano / least work):
+// redundants, primary structure, unit cases, virtual-work contributions,
+// compatibility, the flexibility matrix and superposition.  The primary
+// structure and the unit cases are rebuilt from the analysed model and the
+// stored redundants; the member fields of the diagrams from the stored end
+// forces.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "engine/method_catalog.hpp"
+#include "post/member_fields.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scenes.hpp"
+#include "solver/loads.hpp"
+#include "solver/methods/force_method.hpp"
+#include "units.hpp"
+
+namespace solution::method_sections {
+
+namespace {
+
+using core::num::integer;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::sci;
+using numbers::term;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+namespace fm = solver::methods::force_method;
+using solver::methods::Redundant;
+
+std::string idx(std::size_t k) { return integer(static_cast<std::int64_t>(k) + 1); }
+
+template <class T>
+const T& at(const std::vector<T>& seq, std::size_t k) {
+    if (k >= seq.size()) throw core::IndexError("list index out of range");
+    return seq[k];
+}
+
+// Moment-field fields of every member of `model` from the stored end forces.
+solver::result::FieldsMap fields_of(const model::structure::StructuralModel& model,
+                                    const solver::statics::DeterminateResult& sol) {
+    solver::result::FieldsMap out;
+    for (const auto& m : model.members()) {
+        if (!sol.end_forces.contains(m.id())) throw core::KeyError(integer(m.id()));
+        out.insert_or_assign(m.id(), post::member_fields::build_fields(
+                                         solver::loads::local_loads(model, m.id()),
+                                         sol.end_forces.at(m.id()).as_map()));
+    }
+    return out;
+}
+
+// The quantity kind of a redundant's value: a moment for a released support
+// moment or member end, a force otherwise.
+std::string red_kind(const Redundant& r) {
+    if ((r.kind == "reaction" && r.component == "Mz") || r.kind == "release") return "moment";
+    return "force";
+}
+
+}  // namespace
+
+std::string _redundant_symbol(const builder::Ctx& ctx, const Redundant& r) {
+    if (r.kind == "reaction") {
+        const auto sup = ctx.model.support_at(r.node);
+        return ctx.labels.reaction(r.node, r.component, sup ? sup->angle_deg() : 90.0);
+    }
+    if (r.kind == "member") return "F_{" + ctx.labels.m(r.member) + "}";
+    return _end(ctx, r.member, r.end);
+}
+
+std::string _txt(const std::string& s) {
+    std::string out = s;
+    for (const std::string from : {"_{", "{", "}", "_"}) {
+        std::size_t pos = 0;
+        while ((pos = out.find(from, pos)) != std::string::npos) out.erase(pos, from.size());
+    }
+    return out;
+}
+
+std::string _runit(const Redundant& r) { return numbers::unit(red_kind(r)); }
+
+std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
+    const auto rec = fm::ForceRecord::from_value(ctx.result.record);
+    const std::string& code = ctx.result.primary_method;
+    const bool truss = ctx.truss();
+    const auto& reds = rec.redundants;
+    const std::size_t n = reds.size();
+    std::vector<std::string> syms;
+    for (const auto& r : reds) syms.push_back(_redundant_symbol(ctx, r));
+    const std::string ei = truss ? "AE" : "EI";
+    const bool common = rec.common_flex.has_value();
+    const double sc = common && *rec.common_flex != 0.0 ? *rec.common_flex : 1.0;
+    const auto models = fm::rebuild_models(ctx.model, rec);
+    const auto& prim = *models.primary;
+    std::vector<Step> steps;
+
+    // Stage one: redundants, primary structure, M0 and the unit cases.
+    {
+        std::vector<Equation> red_lines;
+        for (std::size_t k = 0; k < n; ++k) {
+            red_lines.push_back(Equation{"X_{" + idx(k) + "} = " + syms[k], std::nullopt, "governing"});
+        }
+        const std::string deg = integer(static_cast<std::int64_t>(n));
+        steps.push_back(Step{"Selection of redundants",
+                             "The structure is indeterminate to degree " + deg + ", so " + deg +
+                                 " redundant(s) are chosen. Removing them leaves a stable, "
+                                 "statically determinate primary structure.",
+                             std::move(red_lines)});
+    }
+    {
+        scenes::SceneOptions opt;
+        opt.reactions = std::string("assumed");
+        Step s{"Primary structure",
+               "The redundants are released; the primary structure carries the actual loads."};
+        s.figure = ctx.fig("primary_structure", scenes::structure_scene(prim, ctx.labels, ctx.lbl, opt),
+                           "Primary (released) structure with the actual loads.");
+        steps.push_back(std::move(s));
+    }
+    if (!truss) {
+        const auto d0 = scenes::diagram_scene(prim, ctx.labels, fields_of(prim, rec.sol0), "M",
+                                              numbers::unit_text("moment"));
+        scenes::SceneOptions opt;
+        opt.loads = false;
+        opt.dims = false;
+        opt.extra.insert_or_assign("diagram", d0);
+        Step s{"Moment diagram of the primary structure (real loads)",
+               "The bending moment M\u2080 of the primary structure is found by statics."};
+        s.figure = ctx.fig("mdiagram", scenes::structure_scene(prim, ctx.labels, ctx.lbl, opt),
+                           "M\u2080 diagram.");
+        steps.push_back(std::move(s));
+    }
+    for (std::size_t k = 0; k < std::min(n, models.cases.size()); ++k) {
+        Step s{"Unit value of X" + idx(k),
+               "A unit value of X" + idx(k) + " = " + _txt(syms[k]) +
+                   " is applied to the primary structure in its positive direction; the "
+                   "resulting internal forces are m" +
+                   idx(k) + "."};
+        if (!truss) {
+            const auto& the_case = *models.cases[k];
+            const auto dk = scenes::diagram_scene(the_case, ctx.labels, fields_of(the_case, at(rec.sols, k)),
+                                                  "M", numbers::unit_text("moment"));
+            scenes::SceneOptions opt;
+            opt.dims = false;
+            opt.extra.insert_or_assign("diagram", dk);
+            s.figure = ctx.fig("unit_load",
+                               scenes::structure_scene(the_case, ctx.labels, equations::LoadLabels{}, opt),
+                               "Primary structure under X" + idx(k) + " = 1 and its moment diagram m" +
+                                   idx(k) + ".");
+        }
+        s.modes = schema::DETAIL_MODES;
+        steps.push_back(std::move(s));
+    }
+    std::vector<Row> rows;
+    std::vector<std::string> cols;
+    if (truss) {
+        cols = {"Member", "N\u2080 (kN)"};
+        for (std::size_t k = 0; k < n; ++k) cols.push_back("n" + idx(k));
+        cols.emplace_back("L (m)");
+        for (const auto& m : ctx.model.members()) {
+            Row row{ctx.labels.m(m.id()), plain(rec.sol0.axial.get(m.id(), 0.0))};
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto& axial = at(rec.sols, k).axial;
+                double nk = 0.0;
+                if (axial.contains(m.id())) {
+                    nk = axial.at(m.id());
+                } else if (reds[k].kind == "member" && reds[k].member == m.id()) {
+                    nk = 1.0;
+                }
+                row.push_back(plain(nk, 4));
+            }
+            row.push_back(plain(ctx.model.geometry(m).L));
+            rows.push_back(std::move(row));
+        }
+    } else {
+        cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
+        for (const auto& c : rec.integrals) {
+            const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0"
+                                              : "f" + integer(c.a) + integer(c.b);
+            rows.push_back({ctx.labels.m(c.member), name, plain(c.value * sc, 4)});
+        }
+    }
+
+    // Stage two: least work or virtual work, compatibility, superposition.
+    if (code == "castigliano") {
+        std::vector<Equation> eqs;
+        eqs.push_back(Equation{truss ? "U = \\sum \\frac{N^{2}L}{2AE}"
+                                     : "U = \\sum \\int \\frac{M^{2}}{2EI} dx",
+                               ctx.n(), "governing"});
+        std::string exp = truss ? "N = N_0 + " : "M = M_0 + ";
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k) exp += " + ";
+            exp += "X_{" + idx(k) + (truss ? "}n_{" : "}m_{") + idx(k) + "}";
+        }
+        eqs.push_back(Equation{exp, std::nullopt, "governing"});
+        eqs.push_back(Equation{truss ? "\\frac{\\partial U}{\\partial X_k} = \\sum \\frac{N L}{AE}"
+                                       "\\frac{\\partial N}{\\partial X_k} = 0"
+                                     : "\\frac{\\partial U}{\\partial X_k} = \\sum \\int "
+                                       "\\frac{M}{EI}\\frac{\\partial M}{\\partial X_k} dx = 0",
+                               ctx.n(), "governing"});
+        steps.push_back(Step{"Theorem of least work",
+                             "The redundants make the strain energy stationary. Since \u2202M/\u2202Xk "
+                             "= mk, the conditions are the compatibility equations below.",
+                             std::move(eqs)});
+    } else {
+        Step s{"Displacements by virtual work",
+               "The displacement at each redundant caused by the real loads (\u0394k0) and by unit "
+               "redundants (flexibility coefficients fkl) are computed member by member.",
+               {Equation{truss ? "\\Delta_{k0} = \\sum \\frac{N_0 n_k L}{AE},\\quad f_{kl} = \\sum "
+                                 "\\frac{n_k n_l L}{AE}"
+                               : "\\Delta_{k0} = \\sum \\int \\frac{M_0 m_k}{EI} dx,\\quad f_{kl} = "
+                                 "\\sum \\int \\frac{m_k m_l}{EI} dx",
+                         ctx.n(), "governing"}}};
+        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
+                             "Virtual-work contributions.");
+        steps.push_back(std::move(s));
+    }
+
+    const auto& f = rec.f;
+    const auto& delta0 = rec.delta0;
+    const auto& X = rec.X;
+    const std::vector<int> axial = rec.axial_only;
+    std::vector<std::size_t> bending;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (std::find(axial.begin(), axial.end(), static_cast<int>(k)) == axial.end()) {
+            bending.push_back(k);
+        }
+    }
+    const auto fkl = [&](std::size_t k, std::size_t l) { return at(at(f, k), l); };
+    std::vector<Equation> comp_lines;
+    for (std::size_t k : bending) {
+        std::string body = num(at(delta0, k) * sc, 4);
+        for (std::size_t l : bending) body += term(fkl(k, l) * sc, "X_{" + idx(l) + "}", false, 4);
+        const std::string l = common ? "\\frac{1}{" + ei + "}\\left(" + body + "\\right) = 0"
+                                     : body + " = 0";
+        comp_lines.push_back(Equation{l, ctx.n(), "substituted"});
+    }
+    for (int ks : axial) {
+        if (ks < 0) throw core::IndexError("list index out of range");
+        const auto k = static_cast<std::size_t>(ks);
+        std::string body = sci(at(delta0, k));
+        for (std::size_t l = 0; l < n; ++l) {
+            const double c = fkl(k, l);
+            if (c == 0.0) continue;
+            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + sci(std::abs(c)) + "X_{" + idx(l) + "}";
+        }
+        comp_lines.push_back(Equation{"\\mathrm{Axial:}\\ " + body + " = 0", ctx.n(), "substituted"});
+    }
+    if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
+        std::vector<Row> rows_f;
+        for (std::size_t r : bending) {
+            Row row;
+            for (std::size_t l : bending) row.push_back(plain(fkl(r, l) * sc, 4));
+            row.push_back(plain(-at(delta0, r) * sc, 4));
+            rows_f.push_back(std::move(row));
+        }
+        std::vector<std::string> fcols;
+        for (std::size_t l : bending) fcols.push_back("X" + idx(l));
+        fcols.emplace_back("\u2212\u0394\u2080");
+        Step s{"Flexibility matrix", "In matrix form the compatibility conditions are [f]{X} = \u2212{\u0394\u2080}.",
+               {Equation{"[f]\\{X\\} = -\\{\\Delta_0\\}", ctx.n(), "governing"}}};
+        s.table = make_table(fcols, rows_f,
+                             std::string("Flexibility matrix [f] and load vector") +
+                                 (common ? " (\u00d71/" + ei + ")." : "."),
+                             true);
+        steps.push_back(std::move(s));
+    }
+    if (!axial.empty()) {
+        std::string names;
+        for (std::size_t p = 0; p < axial.size(); ++p) {
+            if (p) names += ", ";
+            names += at(syms, static_cast<std::size_t>(axial[p]));
+        }
+        steps.push_back(Step{"Axial redundants",
+                             "Redundant(s) " + names +
+                                 " cause no bending, so they follow from axial compatibility "
+                                 "instead: \u03a3\u222bN\u00b7n/AE dx = 0, where N = N\u2080 + "
+                                 "\u03a3X\u00b7n is the axial force along each member. With no "
+                                 "axial load they are zero.",
+                             {Equation{"\\sum \\int \\frac{N\\,n_k}{AE}\\,dx = 0", ctx.n(), "governing"}}});
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string kind = red_kind(reds[k]);
+        comp_lines.push_back(Equation{"X_{" + idx(k) + "} = " + syms[k] + " = " +
+                                          num(units::to_display(at(X, k), kind)) + "\\ " +
+                                          _runit(reds[k]),
+                                      std::nullopt, "result"});
+    }
+    steps.push_back(Step{"Compatibility equations",
+                         "The total displacement at every released redundant must be zero in the "
+                         "real structure.",
+                         std::move(comp_lines)});
+    {
+        std::vector<Equation> eqs{Equation{truss ? "N = N_0 + \\sum X_k n_k" : "M = M_0 + \\sum X_k m_k",
+                                           std::nullopt, "governing"}};
+        for (const auto& r : ctx.result.reactions) {
+            eqs.push_back(Equation{ctx.labels.reaction(r.node, r.component, r.direction_deg()) + " = " +
+                                       q(r.value, r.component == "Mz" ? "moment" : "force"),
+                                   std::nullopt, "result"});
+        }
+        steps.push_back(Step{"Superposition",
+                             "Final forces = primary-structure forces + \u03a3 Xk \u00d7 (forces due "
+                             "to Xk = 1).",
+                             std::move(eqs)});
+    }
+
+    std::vector<Section> out;
+    out.push_back(Section{"force_method",
+                          step_heading(start, std::string(engine::method_catalog::title_of(code))),
+                          std::move(steps)});
+    out.push_back(reactions_from_members(
+        ctx, start + 1,
+        "The reactions and member end forces follow by superposition of the primary and "
+        "unit-redundant solutions."));
+    return out;
+}
+
+}  // namespace solution::method_sections

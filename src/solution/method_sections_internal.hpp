@@ -1,0 +1,77 @@
+// Pieces that the derivation builders of the indeterminate and approximate
+// methods share: end-moment names, step tables, the fixed-end moment table
+// and the closing reaction section.
+//
+// Internal to the method sections (the builders themselves are declared in
+// method_sections.hpp); tests reach these through this header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/value.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/schema.hpp"
+#include "solver/methods/displacement.hpp"
+#include "solver/methods/options.hpp"
+
+namespace solution::builder {
+struct Ctx;
+}
+
+namespace solution::method_sections {
+
+using Row = std::vector<std::string>;
+
+// "M_{" + near letter + far letter + "}": end "i" has the member's joint i
+// near, any other end its joint j.  A member the model lacks fails as the
+// model's lookup fails.
+std::string _end(const builder::Ctx& ctx, int member, const std::string& end);
+
+// "M" + near letter + far letter: the same name as plain text.
+std::string _plain_end(const builder::Ctx& ctx, int member, const std::string& end);
+
+// Table rows as the list value of a step table (each row a list of texts),
+// as `_rows_limit` (method_sections.hpp) takes and gives them.
+core::Value::List rows_value(const std::vector<Row>& rows);
+
+// A step table: {"columns", "rows", "caption"} (caption left out when
+// empty), with the "matrix" flag set when asked.
+core::Value make_table(const std::vector<std::string>& columns, core::Value::List rows,
+                       const std::string& caption = {}, bool matrix = false);
+core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
+                       const std::string& caption = {}, bool matrix = false);
+
+// The fixed-end moment table of the displacement methods: one row per setup
+// member, lengths and moments in internal units, moments clockwise positive.
+core::Value _fem_table(const builder::Ctx& ctx,
+                       const solver::methods::displacement::DisplacementSetup& setup);
+
+// The closing section "STEP <number> — Support Reactions" (key "reactions"):
+// a first step with `expl`, then the reaction summary; sets the gate
+// "reactions".
+schema::Section reactions_from_members(builder::Ctx& ctx, int number, const std::string& expl);
+
+// The display name of a stiffness degree-of-freedom label "comp@place": "u",
+// "v" or "θ" + the joint's letter, or "θ(" + member name + end letter + ")"
+// for a place of member digits and an end letter.  A label without exactly
+// one "@", a malformed place or an unknown joint component is a
+// core::ValueError.
+std::string pretty_dof(const builder::Ctx& ctx, const std::string& label);
+
+// The typeset symbol of a force-method redundant: a reaction by its support
+// letter and component, a cut truss member F_{AB}, a released member end as
+// `_end` names it.
+std::string _redundant_symbol(const builder::Ctx& ctx, const solver::methods::Redundant& r);
+
+// A typeset symbol as plain text: "_{", "{", "}" and "_" removed in turn.
+std::string _txt(const std::string& s);
+
+// The typeset unit of a redundant's value: moment for a support moment or a
+// released member end, force otherwise.
+std::string _runit(const solver::methods::Redundant& r);
+
+// "STEP <number> — <title>".
+std::string step_heading(int number, const std::string& title);
+
+}  // namespace solution::method_sections

@@ -1,0 +1,186 @@
+// The derivation of the matrix stiffness method: degrees of freedom, the
+// reduced system, the solved displacements and the member end forces, all in
+// internal units as the solver stored them.
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solution/numbers.hpp"
+
+namespace solution::method_sections {
+
+namespace {
+
+using numbers::plain;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+
+// The stiffness solver's worked record, read key by key: a missing key is
+// the lookup error of that key.
+struct StiffnessRecord {
+    std::vector<std::string> labels;
+    std::vector<std::size_t> free;
+    std::vector<std::vector<double>> K;
+    std::vector<double> P;
+    std::vector<double> d;
+    std::string kind;
+
+    static StiffnessRecord from_value(const core::Value& v) {
+        StiffnessRecord r;
+        for (const auto& l : v.get("labels").as_list()) r.labels.push_back(l.as_text());
+        for (const auto& f : v.get("free").as_list()) {
+            const auto k = f.as_int();
+            if (k < 0) throw core::IndexError("list index out of range");
+            r.free.push_back(static_cast<std::size_t>(k));
+        }
+        for (const auto& row : v.get("K").as_list()) {
+            std::vector<double> out;
+            for (const auto& x : row.as_list()) out.push_back(x.as_number());
+            r.K.push_back(std::move(out));
+        }
+        for (const auto& x : v.get("P").as_list()) r.P.push_back(x.as_number());
+        for (const auto& x : v.get("d").as_list()) r.d.push_back(x.as_number());
+        r.kind = v.get("kind").as_text();
+        return r;
+    }
+};
+
+template <class T>
+const T& at(const std::vector<T>& seq, std::size_t k) {
+    if (k >= seq.size()) throw core::IndexError("list index out of range");
+    return seq[k];
+}
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+int parse_int(const std::string& s, const std::string& label) {
+    if (!all_digits(s)) throw core::ValueError("malformed degree-of-freedom label '" + label + "'");
+    const auto v = core::num::parse_integer(s);
+    if (!v || *v > 2147483647) {
+        throw core::ValueError("malformed degree-of-freedom label '" + label + "'");
+    }
+    return static_cast<int>(*v);
+}
+
+}  // namespace
+
+// The display name of a degree-of-freedom label "comp@place": uC, vC, θC for
+// a joint, θ(BCj) for the own rotation of a released member end.
+std::string pretty_dof(const builder::Ctx& ctx, const std::string& label) {
+    const auto at_pos = label.find('@');
+    if (at_pos == std::string::npos || label.find('@', at_pos + 1) != std::string::npos) {
+        throw core::ValueError("malformed degree-of-freedom label '" + label + "'");
+    }
+    const std::string comp = label.substr(0, at_pos);
+    const std::string place = label.substr(at_pos + 1);
+    if (!all_digits(place)) {
+        if (place.size() < 2) {
+            throw core::ValueError("malformed degree-of-freedom label '" + label + "'");
+        }
+        const int member = parse_int(place.substr(0, place.size() - 1), label);
+        return "\u03b8(" + ctx.labels.m(member) + place.back() + ")";
+    }
+    const int joint = parse_int(place, label);
+    if (comp == "ux") return "u" + ctx.labels.n(joint);
+    if (comp == "uy") return "v" + ctx.labels.n(joint);
+    if (comp == "rz") return "\u03b8" + ctx.labels.n(joint);
+    throw core::ValueError("unknown degree-of-freedom component in '" + label + "'");
+}
+
+std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
+    const StiffnessRecord rec = StiffnessRecord::from_value(ctx.result.record);
+    const bool truss = rec.kind == "truss";
+
+    std::vector<Step> steps;
+    steps.push_back(Step{"Degrees of freedom",
+                         std::string("Each joint has ") +
+                             (truss ? "two translations" : "two translations and one rotation") +
+                             ". The supports restrain some of them; the remaining free "
+                             "displacements are the unknowns.",
+                         {Equation{"[K]\\{D\\} = \\{P\\}", ctx.n(), "governing"}}});
+    if (truss) {
+        steps.push_back(Step{"Member stiffness matrix", "",
+                             {Equation{"[k] = \\frac{AE}{L}\\,[c^{2},\\ cs,\\ -c^{2},\\ -cs;\\ "
+                                       "\\ldots]",
+                                       std::nullopt, "governing"}}});
+    } else {
+        steps.push_back(Step{
+            "Member stiffness matrix",
+            "In local axes each prismatic member has the stiffness matrix below; it is rotated to "
+            "global axes with [k] = [T]\u1d40[k\u2032][T].",
+            {Equation{"k'_{11} = \\frac{AE}{L},\\ k'_{22} = \\frac{12EI}{L^{3}},\\ k'_{23} = "
+                      "\\frac{6EI}{L^{2}},\\ k'_{33} = \\frac{4EI}{L},\\ k'_{36} = \\frac{2EI}{L}",
+                      std::nullopt, "governing"}}});
+    }
+    std::vector<std::string> names;
+    for (std::size_t a : rec.free) names.push_back(pretty_dof(ctx, at(rec.labels, a)));
+
+    if (rec.free.size() <= 12 || ctx.mode == "instructor" || ctx.mode == "developer") {
+        std::vector<std::string> cols{"DOF"};
+        cols.insert(cols.end(), names.begin(), names.end());
+        cols.emplace_back("P");
+        std::vector<Row> rows;
+        for (std::size_t r = 0; r < rec.free.size(); ++r) {
+            Row row{names[r]};
+            const auto& krow = at(rec.K, rec.free[r]);
+            for (std::size_t b : rec.free) row.push_back(plain(at(krow, b), 1));
+            row.push_back(plain(at(rec.P, rec.free[r]), 3));
+            rows.push_back(std::move(row));
+        }
+        Step s{"Assembled free-DOF equations",
+               "The member matrices are added into the global matrix; rows and columns of "
+               "restrained displacements are removed."};
+        s.table = make_table(cols, rows, "Reduced stiffness matrix [K] and load vector {P} (kN, m).",
+                             true);
+        steps.push_back(std::move(s));
+    }
+    {
+        std::vector<Row> rows;
+        for (std::size_t r = 0; r < rec.free.size(); ++r) {
+            rows.push_back({names[r], numbers::sci_text(at(rec.d, rec.free[r]), 5)});
+        }
+        Step s{"Joint displacements", "Solving [K]{D} = {P}:"};
+        s.table = make_table({"DOF", "Displacement (m or rad)"}, rows, "Solved displacements.");
+        steps.push_back(std::move(s));
+    }
+    {
+        std::vector<Row> rows;
+        for (const auto& m : ctx.model.members()) {
+            if (!ctx.result.end_forces.contains(m.id())) {
+                throw core::KeyError(core::num::integer(m.id()));
+            }
+            const auto& f = ctx.result.end_forces.at(m.id());
+            rows.push_back({ctx.labels.m(m.id()), plain(f.N_i), plain(f.V_i), plain(f.M_i),
+                            plain(f.N_j), plain(f.V_j), plain(f.M_j)});
+        }
+        Step s{"Member end forces",
+               "{f} = [k\u2032][T]{d} \u2212 {f_fixed} for every member (local axes, on the member, "
+               "counter-clockwise moments positive)."};
+        s.table = make_table({"Member", "N\u1d62", "V\u1d62", "M\u1d62", "N\u2c7c", "V\u2c7c",
+                              "M\u2c7c"},
+                             rows, "Member end forces (kN, kN\u00b7m).");
+        steps.push_back(std::move(s));
+    }
+
+    std::vector<Section> out;
+    out.push_back(
+        Section{"direct_stiffness", step_heading(start, "Matrix Stiffness Method"), std::move(steps)});
+    out.push_back(reactions_from_members(
+        ctx, start + 1,
+        "The reactions are the forces required at the restrained displacements: {R} = [K]{D} "
+        "\u2212 {P}."));
+    return out;
+}
+
+}  // namespace solution::method_sections

@@ -1,0 +1,176 @@
+// The derivation of Clapeyron's three-moment equation: the load term of every
+// span, the moments that overhangs and joint couples settle, one numbered
+// equation per equation of the solver's system and the support moments.
+// Support moments are sagging positive as the solver keeps them.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solution/numbers.hpp"
+#include "solver/methods/three_moment.hpp"
+#include "units.hpp"
+
+namespace solution::method_sections {
+
+namespace {
+
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::qt;
+using numbers::term;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+namespace tm = solver::methods::three_moment;
+
+bool has(const std::vector<int>& list, int v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+}  // namespace
+
+std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
+    const auto rec = tm::ThreeMomentRecord::from_value(ctx.result.record);
+    const auto sym = [&](int node, const std::string& side) {
+        const std::string base = "M_{" + ctx.labels.n(node) + "}";
+        return has(rec.split, node) ? base + "^{" + side + "}" : base;
+    };
+    const auto side_value = [&](const tm::MomentKey& key) {
+        if (!rec.sides.contains(key)) throw core::KeyError("'" + tm::key_text(key) + "'");
+        return rec.sides.at(key);
+    };
+
+    std::vector<Step> steps;
+    {
+        std::vector<Row> rows;
+        for (const auto& s : rec.spans) {
+            rows.push_back({ctx.labels.n(s.left) + ctx.labels.n(s.right), plain(s.L),
+                            ctx.result.assumes_constant_EI ? std::string("EI") : plain(s.EI, 0),
+                            plain(6.0 * s.Ax_left / s.L), plain(6.0 * s.Ax_right / s.L)});
+        }
+        Step st{"Simple-span moment diagrams",
+                "Each span is first treated as simply supported under its own loads. The area A of "
+                "its moment diagram and the centroid distance x\u0304 enter the three-moment "
+                "equation through 6Ax\u0304/L.",
+                {Equation{"M_{i-1}\\frac{L_1}{E_1I_1} + 2M_i\\left(\\frac{L_1}{E_1I_1} + "
+                          "\\frac{L_2}{E_2I_2}\\right) + M_{i+1}\\frac{L_2}{E_2I_2} = "
+                          "-\\frac{6A_1\\bar{x}_1}{E_1I_1L_1} - \\frac{6A_2\\bar{x}_2}{E_2I_2L_2}",
+                          ctx.n(), "governing"}}};
+        st.table = make_table({"Span", "L (m)", "EI", "6Ax\u0304/L from left (kN\u00b7m\u00b2)",
+                               "6Ax\u0304/L from right (kN\u00b7m\u00b2)"},
+                              rows,
+                              "x\u0304\u2081 is measured from the left end of the span on the left "
+                              "of a support; x\u0304\u2082 from the right end of the span on its "
+                              "right.");
+        steps.push_back(std::move(st));
+    }
+    std::vector<tm::MomentKey> overhang_keys;
+    for (const auto& o : rec.overhangs) {
+        const std::string side = o.side == "left" ? "L" : "R";
+        overhang_keys.emplace_back(o.support, side);
+        steps.push_back(Step{"Overhang at " + ctx.labels.n(o.support),
+                             "The overhang is statically determinate, so its moment at the support "
+                             "is known from statics.",
+                             {Equation{sym(o.support, side) + " = " + q(o.M, "moment"), std::nullopt,
+                                       "result"}}});
+    }
+    for (const auto& [node, C] : rec.couples) {
+        if (has(rec.fixed, node)) continue;
+        const std::string sense = C > 0 ? "counter-clockwise" : "clockwise";
+        const std::string change = C > 0 ? "drops" : "rises";
+        const std::string letter = ctx.labels.n(node);
+        std::string l;
+        if (has(rec.split, node)) {
+            const double shown = units::to_display(C, "moment");
+            l = sym(node, "R") + " = " + sym(node, "L") + term(-shown, "", false, 2) + "\\ " +
+                numbers::unit("moment");
+        } else {
+            const std::string side = !rec.supports.empty() && rec.supports.front() == node ? "R" : "L";
+            l = sym(node, side) + " = " + q(side_value({node, side}), "moment");
+        }
+        const std::string mag = qt(std::abs(C), "moment");
+        steps.push_back(Step{"Couple at " + letter,
+                             "A " + mag + " " + sense + " couple acts at support " + letter +
+                                 ", so the bending moment " + change + " by " + mag +
+                                 " from just left of " + letter + " to just right of it.",
+                             {Equation{l, std::nullopt, "governing"}}});
+    }
+    std::vector<Equation> lines;
+    for (const auto& e : rec.equations) {
+        core::OrderedMap<std::string, double> sums;
+        for (const auto& [key, c] : e.terms) {
+            const std::string s = sym(key.first, key.second);
+            sums.insert_or_assign(s, sums.get(s, 0.0) + c);
+        }
+        std::string body;
+        bool first = true;
+        for (const auto& [s, c] : sums) {
+            body += term(c, s, first, 3);
+            first = false;
+        }
+        std::string tag;
+        if (e.kind == "fixed_left") {
+            tag = "\\ (fixed,\\ left\\ span)";
+        } else if (e.kind == "fixed_right") {
+            tag = "\\ (fixed,\\ right\\ span)";
+        } else if (e.kind != "continuity") {
+            throw core::KeyError("'" + e.kind + "'");
+        }
+        lines.push_back(Equation{"\\mathrm{Support\\ " + ctx.labels.n(e.support) + tag + ":}\\ " +
+                                     body + " = " + num(e.rhs),
+                                 ctx.n(), "substituted"});
+    }
+    const auto known = [&](const tm::MomentKey& key) {
+        return std::find(rec.known.begin(), rec.known.end(), key) != rec.known.end();
+    };
+    for (std::size_t p = 0; p < rec.supports.size(); ++p) {
+        const int node = rec.supports[p];
+        const bool split = has(rec.split, node);
+        std::vector<tm::MomentKey> shown;
+        if (split) {
+            shown = {{node, "L"}, {node, "R"}};
+        } else {
+            shown = {{node, p == 0 ? "R" : "L"}};
+        }
+        for (const auto& key : shown) {
+            const std::string text = sym(key.first, key.second) + " = " + q(side_value(key), "moment");
+            if (!known(key)) {
+                lines.push_back(Equation{text, std::nullopt, "result"});
+                continue;
+            }
+            bool overhang =
+                std::find(overhang_keys.begin(), overhang_keys.end(), key) != overhang_keys.end();
+            if (!split) {
+                for (const auto& o : rec.overhangs) overhang = overhang || o.support == node;
+            }
+            lines.push_back(Equation{text + (overhang ? "\\ \\mathrm{(overhang)}" : "\\ \\mathrm{(known)}"),
+                                     std::nullopt, "governing"});
+        }
+    }
+    steps.push_back(Step{"Three-moment equations",
+                         "One equation is written for every interior support. A fixed support holds "
+                         "the slope at zero, so each span beside it gets its own equation with an "
+                         "imaginary span of zero length; the fixed support then takes any "
+                         "difference between the moments on its two sides. The moment at a simple "
+                         "end support is zero, unless a couple acts there or an overhang continues "
+                         "beyond it.",
+                         std::move(lines)});
+
+    std::vector<Section> out;
+    out.push_back(Section{"three_moment", step_heading(start, "Three-Moment Equation"), std::move(steps)});
+    out.push_back(reactions_from_members(
+        ctx, start + 1,
+        "With the support moments known, each span is statically determinate. Its end shears "
+        "follow from moment equilibrium of the span, and each reaction is the sum of the shears of "
+        "the spans meeting at the support."));
+    return out;
+}
+
+}  // namespace solution::method_sections

@@ -1,0 +1,368 @@
+#include "ui_tk/project_actions.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/model_change.hpp"
+#include "app/project_io.hpp"
+#include "core/errors.hpp"
+#include "persistence/project_format.hpp"
+#include "ui_tk/messages.hpp"
+#include "ui_tk/technical_dialog.hpp"
+#include "utils/applog.hpp"
+
+namespace ui_tk::project_actions {
+
+namespace fs = std::filesystem;
+namespace tk = platform::tk;
+namespace io = app::project_io;
+using app::QuorvaneApp;
+using core::Value;
+
+namespace {
+
+const char* const kOpenTitle = "Open Project";
+const char* const kSaveTitle = "Save Project";
+const char* const kDamaged = "This file could not be opened: the project data are damaged.";
+
+Value filetype(const char* label, const char* pattern) { return Value::List{label, pattern}; }
+
+// A file dialog of the toolkit; every value goes as its own word.
+std::string file_dialog(QuorvaneApp& app, const char* command, const Value& options) {
+    std::vector<tk::Obj> words = {command, "-parent", app.root};
+    for (const auto& [key, value] : options.as_map()) {
+        words.emplace_back("-" + key);
+        if (value.is_list()) {
+            std::vector<tk::Obj> rows;
+            for (const Value& row : value.as_list()) {
+                std::vector<tk::Obj> cells;
+                for (const Value& cell : row.as_list()) cells.emplace_back(cell.as_text());
+                rows.emplace_back(cells);
+            }
+            words.emplace_back(rows);
+        } else {
+            words.emplace_back(value.as_text());
+        }
+    }
+    return app.tk.call(words).str();
+}
+
+Prompts default_prompts() {
+    Prompts p;
+    p.ask_yes_no_cancel = [](QuorvaneApp& app, const std::string& title, const std::string& text) {
+        return messages::askyesnocancel(app.tk, title, text, {.parent = app.root});
+    };
+    p.show = [](QuorvaneApp& app, const std::string& kind, const std::string& title, const std::string& text) {
+        if (kind == "warning") messages::showwarning(app.tk, title, text, {.parent = app.root});
+        else messages::showerror(app.tk, title, text, {.parent = app.root});
+    };
+    p.ask_open_file = [](QuorvaneApp& app, const Value& options) {
+        return file_dialog(app, "tk_getOpenFile", options);
+    };
+    p.ask_save_file = [](QuorvaneApp& app, const Value& options) {
+        return file_dialog(app, "tk_getSaveFile", options);
+    };
+    return p;
+}
+
+void log_failure(std::string_view message) noexcept {
+    try {
+        utils::applog::log_exception(message);
+    } catch (...) {
+        // Logging never disturbs a command.
+    }
+}
+
+bool root_exists(QuorvaneApp& app) {
+    try {
+        return app.tk.exists(app.root);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool is_project_file(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".qvn";
+}
+
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The main window after New and Open: canvas, panels, workspace, title.
+void refresh(QuorvaneApp& app) {
+    try {
+        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+    } catch (const std::exception&) {
+    }
+    try {
+        if (app.installed.refresh_side_panels) app.installed.refresh_side_panels();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (app.installed.show_drafting_workspace) app.installed.show_drafting_workspace();
+    } catch (const std::exception&) {
+    }
+    update_title(app);
+}
+
+// Writes the project to `path`; false after a reported failure.
+bool write_project(QuorvaneApp& app, const std::string& path) {
+    try {
+        Value document = io::snapshot(app);
+        if (!app.project.project_created || app.project.project_created->empty())
+            app.project.project_created = document.get("created_utc").as_text();
+        persistence::write(path, document);
+    } catch (const fs::filesystem_error& e) {
+        const std::string reason = e.code() ? e.code().message() : std::string(e.what());
+        prompts().show(app, "error", kSaveTitle, "The project could not be saved: " + reason);
+        return false;
+    } catch (const std::system_error& e) {
+        prompts().show(app, "error", kSaveTitle, "The project could not be saved: " + e.code().message());
+        return false;
+    } catch (const core::ValueError& e) {
+        prompts().show(app, "error", kSaveTitle, std::string("The project could not be saved: ") + e.what());
+        return false;
+    }
+    app.project.project_path = path;
+    io::mark_clean(app);
+    io::discard_autosave(app);
+    io::push_recent(path);
+    update_title(app);
+    app.update_status("Saved " + file_name(path));
+    return true;
+}
+
+// The timers' shared state, kept while the root window exists.
+struct Timers {
+    tk::Timer title, autosave, recovery;
+    int period = TITLE_FIRST_MS;
+};
+
+void schedule_title(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms);
+void schedule_autosave(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms);
+
+void schedule_title(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms) {
+    auto timers = weak.lock();
+    if (!timers || !root_exists(app)) return;
+    QuorvaneApp* window = &app;
+    timers->title = app.tk.after(ms, [window, weak] {
+        if (!root_exists(*window)) return;
+        update_title(*window);
+        if (auto t = weak.lock()) schedule_title(*window, weak, t->period);
+    });
+}
+
+void schedule_autosave(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms) {
+    auto timers = weak.lock();
+    if (!timers || !root_exists(app)) return;
+    QuorvaneApp* window = &app;
+    timers->autosave = app.tk.after(ms, [window, weak] {
+        if (!root_exists(*window)) return;
+        try {
+            (void)io::autosave(*window);
+        } catch (const std::exception&) {
+            // Tried again at the next tick.
+        }
+        schedule_autosave(*window, weak, AUTOSAVE_MS);
+    });
+}
+
+}  // namespace
+
+Prompts& prompts() {
+    static Prompts p = default_prompts();
+    return p;
+}
+
+void reset_prompts() { prompts() = default_prompts(); }
+
+// --- title ------------------------------------------------------------------------
+
+void update_title(QuorvaneApp& app) {
+    try {
+        const bool dirty = io::is_dirty(app);
+        app.tk.call({"wm", "title", app.root, io::window_title(app.project, dirty)});
+    } catch (const std::exception&) {
+        // The window keeps its previous title.
+    }
+}
+
+// --- commands ---------------------------------------------------------------------
+
+bool confirm_discard(QuorvaneApp& app) {
+    if (!io::is_dirty(app)) return true;
+    const std::string question = "Save changes to " + io::display_name(app.project) + "?";
+    const std::optional<bool> answer = prompts().ask_yes_no_cancel(app, "Unsaved changes", question);
+    if (!answer) return false;
+    if (!*answer) return true;
+    return save(app);
+}
+
+void new_project(QuorvaneApp& app) {
+    if (!confirm_discard(app)) return;
+    io::reset(app);
+    io::mark_clean(app);
+    refresh(app);
+    app.update_status("New project");
+}
+
+void open_dialog(QuorvaneApp& app) {
+    if (!confirm_discard(app)) return;
+    Value::Map options;
+    options["title"] = "Open Quorvane project";
+    options["filetypes"] = Value::List{filetype("Quorvane project", "*.qvn"),
+                                       filetype("Legacy project (JSON)", "*.json")};
+    const std::string path = prompts().ask_open_file(app, Value(std::move(options)));
+    if (!path.empty()) (void)open_path(app, path);
+}
+
+void open_recent(QuorvaneApp& app, const std::string& path) {
+    if (confirm_discard(app)) (void)open_path(app, path);
+}
+
+bool open_path(QuorvaneApp& app, const std::string& path) {
+    Value document;
+    try {
+        document = persistence::read(path);
+    } catch (const core::ProjectError& e) {
+        prompts().show(app, "error", kOpenTitle, std::string("This file could not be opened: ") + e.what());
+        return false;
+    } catch (const std::exception&) {
+        log_failure("Project read failed");
+        prompts().show(app, "error", kOpenTitle, kDamaged);
+        return false;
+    }
+    const Value backup = io::snapshot(app);
+    try {
+        io::apply(app, document);
+    } catch (const std::exception&) {
+        log_failure("Project apply failed");
+        io::apply(app, persistence::validate(backup));
+        refresh(app);
+        prompts().show(app, "error", kOpenTitle, kDamaged);
+        return false;
+    }
+    if (is_project_file(path)) app.project.project_path = path;
+    else app.project.project_path.reset();
+    io::mark_clean(app);
+    io::push_recent(path);
+    refresh(app);
+    app.update_status("Opened " + file_name(path));
+    const std::string note = io::skipped_summary(app);
+    if (!note.empty()) prompts().show(app, "warning", kOpenTitle, note);
+    return true;
+}
+
+bool save(QuorvaneApp& app) {
+    if (app.project.project_path && !app.project.project_path->empty())
+        return write_project(app, *app.project.project_path);
+    return save_as(app);
+}
+
+bool save_as(QuorvaneApp& app) {
+    Value::Map options;
+    options["title"] = "Save Quorvane project";
+    options["defaultextension"] = ".qvn";
+    options["initialfile"] = io::proposed_file_name(app.project);
+    options["filetypes"] = Value::List{filetype("Quorvane project", "*.qvn")};
+    const std::string answer = prompts().ask_save_file(app, Value(std::move(options)));
+    if (answer.empty()) return false;
+    return write_project(app, answer);
+}
+
+// --- properties -------------------------------------------------------------------
+
+void properties(QuorvaneApp& app) {
+    DialogOptions options;
+    options.subtitle = "Document identification used in reports and solutions";
+    TechnicalDialog& dialog = TechnicalDialog::open(app, "Project Properties", options);
+    auto title = std::make_shared<tk::Var>(app.tk.var(app.project.project_title_or_default()));
+    const tk::Widget entry = dialog.field("Project title", *title, {.width = 34});
+    std::weak_ptr<TechnicalDialog> weak = dialog.weak_from_this();
+    QuorvaneApp* window = &app;
+    dialog.actions("Save", [window, weak, title] {
+        std::string text = title->get();
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+        while (!text.empty() && blank(text.back())) text.pop_back();
+        std::size_t start = 0;
+        while (start < text.size() && blank(text[start])) ++start;
+        window->project.project_title = text.substr(start);
+        update_title(*window);
+        if (auto d = weak.lock()) d->close();
+    });
+    dialog.show(entry);
+}
+
+// --- timers, recovery, exit ---------------------------------------------------------
+
+void start_timers(QuorvaneApp& app) {
+    io::mark_clean(app);
+    auto timers = std::make_shared<Timers>();
+    QuorvaneApp* window = &app;
+    app::add_model_change_listener(app, std::function<void()>([window] { update_title(*window); }));
+    timers->period = TITLE_FALLBACK_MS;
+    app.tk.keep_while_exists(app.root, timers);
+    std::weak_ptr<Timers> weak = timers;
+    schedule_title(app, weak, TITLE_FIRST_MS);
+    schedule_autosave(app, weak, AUTOSAVE_MS);
+    timers->recovery = app.tk.after(RECOVERY_DELAY_MS, [window] {
+        if (root_exists(*window)) offer_recovery(*window);
+    });
+}
+
+void offer_recovery(QuorvaneApp& app) {
+    std::vector<fs::path> items;
+    try {
+        items = io::pending_recoveries(app.project.autosave_id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (items.empty()) return;
+    const std::optional<bool> answer = prompts().ask_yes_no_cancel(app, RECOVERY_TITLE, RECOVERY_MESSAGE);
+    if (!answer) return;
+    std::vector<fs::path> remove;
+    if (*answer) {
+        if (open_path(app, items.front().string())) {
+            app.project.project_path.reset();
+            app.project.project_clean_fp.reset();
+            remove.push_back(items.front());
+        }
+    } else {
+        remove = items;
+    }
+    for (const fs::path& file : remove) {
+        try {
+            io::remove_autosave_file(file);
+        } catch (const std::exception&) {
+            // Stays for the next start; the others still go.
+        }
+    }
+}
+
+void request_exit(QuorvaneApp& app) {
+    if (!confirm_discard(app)) return;
+    io::discard_autosave(app);
+    try {
+        app.tk.call({"destroy", app.root});
+    } catch (const std::exception&) {
+    }
+}
+
+void install_project_hooks(app::Hooks& hooks) {
+    hooks.project.new_project = new_project;
+    hooks.project.open_dialog = open_dialog;
+    hooks.project.open_recent = open_recent;
+    hooks.project.save = save;
+    hooks.project.save_as = save_as;
+    hooks.project.properties = properties;
+    hooks.project.request_exit = request_exit;
+    hooks.project.start_timers = start_timers;
+    hooks.project.open_path = open_path;
+}
+
+}  // namespace ui_tk::project_actions

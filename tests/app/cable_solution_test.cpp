@@ -1,0 +1,253 @@
+// End to end through the analysis commands: the complete worked solution of
+// a cable, held against hand results.  Parabolic cable, span 80 m, sag 5 m at
+// mid-span, 10 kN per horizontal metre: M⁰ = wL²/8 = 8000, H = M⁰/f = 1600,
+// V = wL/2 = 400, T_max = √(1600² + 400²) = 1649.24 at the supports.
+// Catenary of span 80 m, sag 8 m, 0.5 kN per metre of cable:
+// c(cosh(40/c) − 1) = 8 with c = H/w gives H = 50.65 kN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "core/errors.hpp"
+#include "solution/cable_sections.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scene_keys.hpp"
+#include "solver/methods/cable.hpp"
+#include "support/temp_log.hpp"
+
+namespace {
+
+namespace ac = app::commands;
+namespace mc = solver::methods::cable;
+namespace cs = solution::cable_sections;
+using model::structure::StructuralModel;
+using solution::numbers::q;
+using solution::schema::Section;
+using solution::schema::SolutionDocument;
+using solution::schema::Step;
+
+[[maybe_unused]] const auto* const kLog = test_support::temp_log();
+
+const std::string EM = "\u2014";
+
+// A cable of `segments` equal segments over `span` between pins at its end
+// joints (the far end `rise` higher), drawn on a parabola 5 m below the
+// chord.  The supports are lettered first: A and B.
+StructuralModel cable(const std::string& kind, double sag, double w, double sag_x = 40.0,
+                      double rise = 0.0, std::vector<model::structure::NodalLoad> loads = {},
+                      int segments = 4, double span = 80.0, std::string title = "") {
+    using namespace model::structure;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<int> chain;
+    for (int k = 0; k <= segments; ++k) {
+        const double x = span * k / segments;
+        nodes.emplace_back(k + 1, x, rise * x / span - 20.0 * x * (span - x) / (span * span));
+        chain.push_back(k + 1);
+        if (k > 0) members.emplace_back(k, k, k + 1);
+    }
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(segments + 1, "pin")},
+                           std::move(loads), {}, std::nullopt, DEFAULT_LOAD_CASE_NAME,
+                           std::move(title), CableSpec(kind, chain, sag, sag_x, w));
+}
+
+struct Solved {
+    solver::result::AnalysisResultPtr result;
+    solution::schema::DocumentPtr doc;
+};
+
+Solved solve(const StructuralModel& m, std::string_view mode = "student") {
+    Solved s;
+    s.result = ac::run_analysis(m, "cable_analysis");
+    EXPECT_TRUE(s.result->ok) << s.result->message;
+    s.doc = ac::build_solution(m, *s.result, mode);
+    return s;
+}
+
+std::vector<std::string> latex(const Step& st) {
+    std::vector<std::string> out;
+    for (const auto& e : st.equations) out.push_back(e.latex);
+    return out;
+}
+
+std::vector<std::string> titles(const Section& s) {
+    std::vector<std::string> out;
+    for (const auto& st : s.steps) out.push_back(st.title);
+    return out;
+}
+
+TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
+    const StructuralModel m = cable("parabolic", 5.0, 10.0);
+    const Solved s = solve(m);
+    const SolutionDocument& doc = *s.doc;
+    EXPECT_EQ(doc.title, "Parabolic Cable " + EM + " Cable Analysis");
+    EXPECT_EQ(doc.structure_type, "cable");
+    EXPECT_EQ(doc.cover.method, "Cable Analysis");
+    EXPECT_EQ(doc.cover.structure, "Parabolic Cable");
+    EXPECT_EQ(doc.problem.given,
+              (std::vector<std::string>{"Cable type: parabolic cable", "Horizontal span L = 80.00 m",
+                                        "Support B is 0 m above support A",
+                                        "Sag f = 5.00 m below the chord, 40.00 m from A",
+                                        "Uniform load w = 10.00 kN/m per horizontal metre"}));
+    EXPECT_EQ(doc.problem.required.size(), 5u);
+    ASSERT_TRUE(doc.problem.figure.has_value());
+    EXPECT_EQ(doc.problem.figure->caption.rfind("Figure 1. ", 0), 0u);
+    EXPECT_TRUE(doc.problem.figure->scene.get(solution::scene_keys::DIMENSIONS).as_list().empty());
+
+    std::vector<std::string> headings;
+    for (const auto& sec : doc.sections) headings.push_back(sec.heading);
+    EXPECT_EQ(headings, (std::vector<std::string>{
+                            "STEP 1 " + EM + " Cable Model", "STEP 2 " + EM + " Horizontal Tension",
+                            "STEP 3 " + EM + " Support Reactions",
+                            "STEP 4 " + EM + " Tension Along the Cable",
+                            "STEP 5 " + EM + " Cable Shape", "STEP 6 " + EM + " Verification"}));
+    for (const auto& sec : doc.sections)
+        for (const auto& st : sec.steps)
+            for (const auto& e : st.equations) EXPECT_FALSE(e.number.has_value()) << e.latex;
+
+    const Section& model_sec = doc.sections[0];
+    EXPECT_EQ(model_sec.steps[0].figure->kind, "fbd");
+    EXPECT_EQ(model_sec.steps[0].figure->caption,
+              "Figure 2. Free-body diagram of the cable. A uniform load 10.00 kN/m acts per "
+              "horizontal metre.");
+
+    const Section& tension = doc.sections[1];
+    EXPECT_EQ(titles(tension), (std::vector<std::string>{"General Cable Theorem",
+                                                         "Check with the parabola formula"}));
+    EXPECT_EQ(latex(tension.steps[0]),
+              (std::vector<std::string>{
+                  "H \\cdot d(x) = M^{0}(x)",
+                  "M^{0}(x_s) = " + q(8000.0, "moment") + "\\ \\mathrm{at}\\ x_s = " +
+                      q(40.0, "length"),
+                  "H = \\frac{M^{0}(x_s)}{f} = \\frac{8000.00}{5.00}",
+                  "H = 1600.00\\ \\mathrm{kN}"}));
+    EXPECT_EQ(latex(tension.steps[1]),
+              (std::vector<std::string>{"H = \\frac{w L^{2}}{8 f}",
+                                        "H = \\frac{10.00 \\cdot 80.00^{2}}{8 \\cdot 5.00}",
+                                        "H = 1600.00\\ \\mathrm{kN}"}));
+
+    EXPECT_EQ(latex(doc.sections[2].steps[0]),
+              (std::vector<std::string>{
+                  "V_{left} = V^{0}_{left} - H \\frac{h}{L}, \\quad V_{right} = V^{0}_{right} + H "
+                  "\\frac{h}{L}",
+                  "V_{left} = 400.00 - 0 = 400.00\\ \\mathrm{kN}",
+                  "V_{right} = 400.00 + 0 = 400.00\\ \\mathrm{kN}",
+                  "A_x = -1600.00\\ \\mathrm{kN}, \\quad A_y = 400.00\\ \\mathrm{kN}",
+                  "B_x = 1600.00\\ \\mathrm{kN}, \\quad B_y = 400.00\\ \\mathrm{kN}"}));
+
+    const Step& forces = doc.sections[3].steps[0];
+    EXPECT_EQ(forces.equations[1].latex,
+              "T_{A} = \\sqrt{1600.00^{2} + 400.00^{2}} = 1649.24\\ \\mathrm{kN}");
+    EXPECT_EQ(forces.equations[3].latex,
+              "T_{max} = 1649.24\\ \\mathrm{kN}\\ \\mathrm{at}\\ x = 0\\ \\mathrm{m}");
+    EXPECT_NE(forces.explanation.find("The lowest point is 40.00 m from A, 5.00 m below A."),
+              std::string::npos);
+    EXPECT_EQ(forces.figure->kind, "member_force");
+    EXPECT_EQ(forces.figure->caption.rfind("Figure 3. ", 0), 0u);
+    EXPECT_TRUE(forces.figure->scene.get(solution::scene_keys::AXIAL_LABELS).as_bool());
+    EXPECT_EQ(forces.figure->scene.get(solution::scene_keys::AXIAL).as_map().size(), 4u);
+    const auto& rows = forces.table->get("rows").as_list();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], core::Value(core::Value::List{"A", "0", "0", "1649.242"}));
+    // The quarter point of the parabola lies 3.75 m below A.
+    EXPECT_EQ(rows[1].at(2).as_text(), "-3.750");
+
+    const Step& shape = doc.sections[4].steps[0];
+    EXPECT_EQ(shape.figure->kind, "deflected");
+    EXPECT_EQ(shape.figure->caption.rfind("Figure 4. ", 0), 0u);
+    EXPECT_EQ(shape.explanation,
+              "The drawn shape already matches the loads, so the two lines coincide.");
+
+    const Section& verification = doc.sections[5];
+    EXPECT_EQ(titles(verification), (std::vector<std::string>{"Horizontal forces", "Vertical forces",
+                                                              "Moments about A", "Sag"}));
+    for (const auto& st : verification.steps) {
+        ASSERT_EQ(st.checks.size(), 1u);
+        EXPECT_TRUE(st.checks[0].ok) << st.title;
+        EXPECT_EQ(st.checks[0].statement, "\\checkmark\\ \\mathrm{Satisfied}");
+    }
+    EXPECT_EQ(verification.steps[0].equations[0].latex, "\\sum F_x = -1600.00 + 1600.00 = 0");
+
+    EXPECT_EQ(doc.final_answers,
+              (std::vector<std::string>{
+                  "H = 1600.00\\ \\mathrm{kN}", "T_{max} = 1649.24\\ \\mathrm{kN}",
+                  "A_x = -1600.00\\ \\mathrm{kN}", "A_y = 400.00\\ \\mathrm{kN}",
+                  "B_x = 1600.00\\ \\mathrm{kN}", "B_y = 400.00\\ \\mathrm{kN}",
+                  "\\mathrm{Cable\\ length} = 80.83\\ \\mathrm{m}"}));
+    for (const auto& [gate, present] : doc.completeness) EXPECT_TRUE(present) << gate;
+    EXPECT_TRUE(doc.completeness.contains("verification"));
+    EXPECT_TRUE(doc.final_tables.empty());
+
+    // The same document in every audience mode apart from the mode itself.
+    SolutionDocument compact = *solve(m, "compact").doc;
+    compact.mode = doc.mode;
+    EXPECT_EQ(compact, doc);
+}
+
+TEST(CableSolution, ParabolaCheckOnlyForAUniformLoadWithTheSagAtMidSpan) {
+    // 1 mm off mid-span: the general theorem alone.
+    const Solved off = solve(cable("parabolic", 5.0, 10.0, 40.001));
+    EXPECT_EQ(titles(off.doc->sections[1]), (std::vector<std::string>{"General Cable Theorem"}));
+    // A point load besides the uniform load: no check either.
+    const Solved loaded =
+        solve(cable("parabolic", 5.0, 10.0, 40.0, 0.0, {model::structure::NodalLoad(1, 2, 0.0, -20.0)}));
+    EXPECT_EQ(titles(loaded.doc->sections[1]), (std::vector<std::string>{"General Cable Theorem"}));
+    EXPECT_EQ(loaded.doc->problem.given.back().rfind("Load ", 0), 0u);
+}
+
+TEST(CableSolution, CatenaryForms) {
+    const Solved s = solve(cable("catenary", 8.0, 0.5));
+    const SolutionDocument& doc = *s.doc;
+    EXPECT_EQ(doc.title, "Catenary Cable " + EM + " Cable Analysis");
+    const Section& tension = doc.sections[1];
+    ASSERT_EQ(titles(tension), (std::vector<std::string>{"Catenary equations"}));
+    const Step& st = tension.steps[0];
+    ASSERT_EQ(st.equations.size(), 5u);
+    EXPECT_EQ(st.equations[3].latex, "H = 50.65\\ \\mathrm{kN}");
+    EXPECT_EQ(st.answer, "H = 50.65\\ \\mathrm{kN}");
+    EXPECT_NE(st.explanation.find("With no other loads, the shape is the standard catenary."),
+              std::string::npos);
+    EXPECT_EQ(doc.sections[2].steps[0].equations[0].latex,
+              "V_{left} = -H \\cdot y'(0), \\quad V_{right} = H \\cdot y'(L)");
+    EXPECT_EQ(doc.final_answers[0], "H = 50.65\\ \\mathrm{kN}");
+    for (const auto& [gate, present] : doc.completeness) EXPECT_TRUE(present) << gate;
+
+    // With a point load as well: three equations, the first ending in + q(x).
+    const Solved p = solve(cable("catenary", 8.0, 0.5, 40.0, 0.0,
+                                 {model::structure::NodalLoad(1, 2, 0.0, -5.0)}));
+    const Step& pst = p.doc->sections[1].steps[0];
+    ASSERT_EQ(pst.equations.size(), 3u);
+    const std::string first = pst.equations[0].latex;
+    EXPECT_EQ(first.substr(first.size() - 7), " + q(x)");
+    // A catenary without a uniform load takes the general theorem.
+    const Solved g = solve(cable("catenary", 8.0, 0.0, 40.0, 0.0,
+                                 {model::structure::NodalLoad(1, 3, 0.0, -10.0)}));
+    EXPECT_EQ(g.doc->sections[1].steps[0].title, "General Cable Theorem");
+}
+
+TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
+    // A given title is kept; B lower than A reads "below".
+    const Solved s = solve(cable("parabolic", 5.0, 10.0, 40.0, -4.0, {}, 13, 78.0, "Footbridge"));
+    EXPECT_EQ(s.doc->title, "Footbridge");
+    EXPECT_EQ(s.doc->problem.given[2], "Support B is 4.00 m below support A");
+    // 13 segments: tensions drawn by colour only.
+    EXPECT_FALSE(
+        s.doc->sections[3].steps[0].figure->scene.get(solution::scene_keys::AXIAL_LABELS).as_bool());
+
+    // The solved model moves cable joints to the loaded shape and nothing else.
+    const StructuralModel m = cable("parabolic", 5.0, 10.0);
+    const auto r = ac::run_analysis(m, "cable_analysis");
+    mc::CableRecord rec = mc::CableRecord::from_value(r->record);
+    rec.rows[1].y = -4.0;  // as if the loads reshaped the cable
+    const auto solved = cs::solved_model(m, rec);
+    EXPECT_EQ(solved->nodes().size(), m.nodes().size());
+    EXPECT_DOUBLE_EQ(solved->node(2).x(), m.node(2).x());
+    EXPECT_DOUBLE_EQ(solved->node(2).y(), m.node(1).y() - 4.0);
+    EXPECT_EQ(solved->members(), m.members());
+    EXPECT_DOUBLE_EQ(m.node(2).y(), -3.75);  // the input is untouched
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// End to end through the analysis commands: the deflection section of the
+// worked solution for every deflection method, held against hand results
+// (simple span 8 m under 15 kN/m: 5wL⁴/384 = 800 over EI at mid-span,
+// wL³/24 = 320; cantilever 3 m with 40 kN at the tip: PL³/3 = 360;
+// L-frame 5 m column, 4 m beam, 12 kN at the tip: PL³/3 + PL²h = 1216).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "core/errors.hpp"
+#include "solution/builder.hpp"
+#include "solution/deflection_sections.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
+#include "solution/numbers.hpp"
+#include "solver/deflection/record.hpp"
+#include "support/structures.hpp"
+#include "support/temp_log.hpp"
+
+namespace {
+
+namespace ac = app::commands;
+namespace sd = solver::deflection;
+namespace ds = solution::deflection_sections;
+using model::structure::Member;
+using model::structure::NodalLoad;
+using model::structure::Node;
+using model::structure::StructuralModel;
+using model::structure::Support;
+using solution::schema::Section;
+using solution::schema::SolutionDocument;
+using solution::schema::Step;
+using solver::methods::AnalysisOptions;
+using solver::methods::DeflectionTarget;
+
+[[maybe_unused]] const auto* const kLog = test_support::temp_log();
+
+const std::string EM = "\u2014";
+constexpr double kE = 200e6;
+constexpr double kI = 2e-4;  // EI = 40 000 kN·m²
+
+Member beam(int id, int i, int j, bool section) {
+    return section ? Member(id, i, j, "auto", false, false, kE, 0.01, kI)
+                   : Member(id, i, j, "auto", false, false);
+}
+
+StructuralModel simple_span(bool section = false) {
+    return StructuralModel({Node(1, 0, 0), Node(2, 8, 0)}, {beam(1, 1, 2, section)},
+                           {Support(1, "pin"), Support(2, "roller")}, {},
+                           {test_support::udl(1, 1, 8.0, 15.0)});
+}
+
+StructuralModel cantilever() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 3, 0)}, {beam(1, 1, 2, false)},
+                           {Support(1, "fixed")}, {NodalLoad(1, 2, 0.0, -40.0)});
+}
+
+StructuralModel l_frame() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 5), Node(3, 4, 5)},
+                           {beam(1, 1, 2, false), beam(2, 2, 3, false)}, {Support(1, "fixed")},
+                           {NodalLoad(1, 3, 0.0, -12.0)});
+}
+
+struct Solved {
+    solver::result::AnalysisResultPtr result;
+    solution::schema::DocumentPtr doc;
+    const Section& section() const {
+        const Section* s = doc->section("deflection");
+        EXPECT_NE(s, nullptr);
+        return *s;
+    }
+};
+
+Solved solve(const StructuralModel& m, const char* deflection,
+             std::optional<AnalysisOptions> options = std::nullopt) {
+    Solved s;
+    s.result = ac::run_analysis(m, "classical_equilibrium", std::string(deflection), options);
+    EXPECT_TRUE(s.result->ok) << s.result->message;
+    s.doc = ac::build_solution(m, *s.result);
+    return s;
+}
+
+std::vector<std::string> latex(const Step& st) {
+    std::vector<std::string> out;
+    for (const auto& e : st.equations) out.push_back(e.latex);
+    return out;
+}
+
+std::vector<std::string> titles(const Section& s) {
+    std::vector<std::string> out;
+    for (const auto& st : s.steps) out.push_back(st.title);
+    return out;
+}
+
+// The heading's text after the step number.
+std::string heading_text(const Section& s) { return s.heading.substr(s.heading.find(EM)); }
+
+const std::string kMax800 = "v_{max} = \\frac{-800.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}";
+// 800 / 40 000 = 0.02 m (below 0.05 the metres take the exponent form).
+const std::string kMax20 =
+    "v_{max} = -2.000 \\times 10^{-2}\\ \\mathrm{m} = -20.000\\ \\mathrm{mm}";
+const std::string kAt4 = "\\quad \\mathrm{at}\\ x = 4.00\\ \\mathrm{m}";
+
+TEST(DeflectionSolution, SimpleSpanByDoubleIntegration) {
+    const Solved s = solve(simple_span(), "double_integration");
+    const Section& sec = s.section();
+    EXPECT_EQ(heading_text(sec), EM + " Deflection (Double Integration (Macaulay))");
+    EXPECT_EQ(titles(sec), (std::vector<std::string>{"Bending moment in singularity (Macaulay) form",
+                                                     "Integrate twice", "Boundary conditions",
+                                                     "Maximum deflection", "Stiffness"}));
+    EXPECT_EQ(latex(sec.steps[0]), (std::vector<std::string>{"M(x) = -7.500x^{2} + 60.000x"}));
+    EXPECT_EQ(latex(sec.steps[1]),
+              (std::vector<std::string>{"EI\\frac{d^{2}v}{dx^{2}} = M(x)",
+                                        "EI\\,\\theta(x) = -2.500x^{3} + 30.000x^{2} + C_1",
+                                        "EI\\,v(x) = -0.625x^{4} + 10.000x^{3} + C_1 x + C_2"}));
+    // Four numbered equations, consecutive.
+    const int first = *sec.steps[0].equations[0].number;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(sec.steps[1].equations[k].number, first + 1 + k);
+    EXPECT_EQ(latex(sec.steps[2]),
+              (std::vector<std::string>{
+                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(8.00) = 0\\quad \\mathrm{(support\\ B)}",
+                  "C_1 = -320.000\\ \\mathrm{kN \\cdot m^{2}},\\quad C_2 = 0\\ \\mathrm{kN \\cdot m^{3}}"}));
+    EXPECT_FALSE(sec.steps[2].equations[0].number.has_value());
+    EXPECT_EQ(latex(sec.steps[3]),
+              (std::vector<std::string>{
+                  "\\theta = 0\\ \\mathrm{where\\ the\\ deflection\\ is\\ a\\ maximum}",
+                  kMax800 + kAt4}));
+    EXPECT_EQ(sec.steps[3].answer,
+              "\\delta_{max} = \\frac{800.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+    EXPECT_EQ(sec.steps.back().explanation,
+              "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). "
+              "Assign a section and material to obtain numerical values.");
+    EXPECT_TRUE(s.doc->completeness.at("deflection"));
+}
+
+TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
+    struct Case {
+        const char* method;
+        const char* title;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"moment_area", "Moment-Area Method",
+         {"Moment-area theorems", "Slope at A", "Deflection at the point of maximum deflection",
+          "Stiffness"}},
+        {"conjugate_beam", "Conjugate-Beam Method",
+         {"Conjugate beam", "Conjugate reactions",
+          "Conjugate moment at the point of maximum deflection", "Stiffness"}},
+        {"unit_load", "Unit-Load / Virtual-Work Method",
+         {"Unit-load method", "Member contributions", "Displacement", "Stiffness"}},
+        // The Castigliano record is made by the unit-load routine: headed by
+        // its title, first step worded for Castigliano.
+        {"castigliano_deflection", "Unit-Load / Virtual-Work Method",
+         {"Castigliano's theorem", "Member contributions", "Displacement", "Stiffness"}},
+        {"from_displacement_method", "Displacements from the Selected Displacement Method",
+         {"Joint displacements", "Maximum deflection", "Stiffness"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const Solved s = solve(simple_span(), c.method);
+        const Section& sec = s.section();
+        EXPECT_EQ(heading_text(sec), EM + " Deflection (" + c.title + ")");
+        EXPECT_EQ(titles(sec), c.steps);
+        const Step& last = sec.steps[sec.steps.size() - 2];
+        const std::string value = last.equations.back().latex;
+        if (std::string(c.method).find("unit") == 0 || std::string(c.method) == "castigliano_deflection")
+            EXPECT_EQ(value, "\\Delta = \\frac{-800.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+        else
+            EXPECT_EQ(value, kMax800 + kAt4);
+    }
+    // The theorems and the slope at A over EI (wL³/24 = 320, t_B/A = 2560).
+    const Section ma = solve(simple_span(), "moment_area").section();
+    EXPECT_EQ(ma.steps[0].figure->kind, "mdiagram");
+    EXPECT_EQ(latex(ma.steps[1]),
+              (std::vector<std::string>{"t_{B/A} = 2560.000/EI",
+                                        "\\theta_{A} = -\\frac{t_{B/A}}{L} = \\frac{-320.000}{EI}"}));
+    // Castigliano's own governing line.
+    const Section cg = solve(simple_span(), "castigliano_deflection").section();
+    EXPECT_EQ(cg.steps[0].equations[0].latex,
+              "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
+              "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx");
+}
+
+TEST(DeflectionSolution, NumericValueLinesWithAStiffness) {
+    const Solved s = solve(simple_span(true), "double_integration");
+    const Section& sec = s.section();
+    EXPECT_EQ(sec.steps.back().title, "Maximum deflection");
+    // 800 / 40 000 = 0.02 m = 20 mm, downward.
+    EXPECT_EQ(sec.steps.back().equations.back().latex,
+              kMax20 + kAt4);
+    EXPECT_EQ(sec.steps.back().answer,
+              "\\delta_{max} = 2.000 \\times 10^{-2}\\ \\mathrm{m} = 20.000\\ \\mathrm{mm}");
+    // Constants are numerators over the one EI of the beam.
+    EXPECT_EQ(sec.steps[2].equations.back().latex,
+              "C_1 = -320.000\\ \\mathrm{kN \\cdot m^{2}},\\quad C_2 = 0\\ \\mathrm{kN \\cdot m^{3}}");
+    const Section cj = solve(simple_span(true), "conjugate_beam").section();
+    EXPECT_EQ(cj.steps[1].equations[0].latex,
+              "\\bar{V}_{A} = \\theta_{A} = " + solution::numbers::sci(-0.008) + "\\ \\mathrm{rad}");
+}
+
+TEST(DeflectionSolution, CantileverConditionsAndConjugateSupports) {
+    const Section di = solve(cantilever(), "double_integration").section();
+    const Step& bc = di.steps[2];
+    ASSERT_GE(bc.equations.size(), 3u);
+    EXPECT_EQ(bc.equations[0].latex, "v(0) = 0\\quad \\mathrm{(support\\ A)}");
+    EXPECT_EQ(bc.equations[1].latex, "\\theta(0) = 0\\quad \\mathrm{(support\\ A)}");
+    EXPECT_EQ(di.steps[3].equations.back().latex,
+              "v_{max} = \\frac{-360.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
+              "3.00\\ \\mathrm{m}");
+    const Section cj = solve(cantilever(), "conjugate_beam").section();
+    EXPECT_EQ(latex(cj.steps[0]),
+              (std::vector<std::string>{"\\mathrm{A:\\ free}", "\\mathrm{B:\\ fixed}"}));
+    EXPECT_EQ(cj.steps[1].equations[0].latex,
+              "\\bar{V}_{A} = \\theta_{A} = \\frac{0}{EI}");
+    const Section ma = solve(cantilever(), "moment_area").section();
+    EXPECT_EQ(ma.steps[1].title, "Reference tangent at A");
+    EXPECT_TRUE(ma.steps[1].equations.empty());
+}
+
+TEST(DeflectionSolution, LFrameByUnitLoad) {
+    AnalysisOptions down;
+    down.deflection_target = DeflectionTarget::at_node(3, "y");
+    const Solved s = solve(l_frame(), "unit_load", down);
+    const Section& sec = s.section();
+    EXPECT_EQ(sec.steps[0].explanation,
+              "A unit load is applied at joint C in the vertical direction (positive upward).");
+    EXPECT_EQ(sec.steps[0].equations[0].latex, "\\Delta = \\sum \\int \\frac{M m}{EI} dx");
+    const core::Value& table = *sec.steps[1].table;
+    EXPECT_EQ(table.get("columns").as_list().back().as_text(), "\u222bMm/EI dx (\u00d71/EI)");
+    EXPECT_EQ(table.get("rows").as_list().size(), 2u);
+    const Step& disp = sec.steps[2];
+    EXPECT_EQ(disp.explanation, "A negative value means the displacement is opposite to the unit load.");
+    EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{-1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+    EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+    // A frame's displacement-method deflections: the table only.
+    const Section fd = solve(l_frame(), "from_displacement_method").section();
+    EXPECT_EQ(titles(fd), (std::vector<std::string>{"Joint displacements", "Stiffness"}));
+    EXPECT_EQ(fd.steps[0].table->get("columns").as_list().at(1).as_text(), "u\u2093 (mm)");
+}
+
+TEST(DeflectionSolution, TrussUnitLoadOverAE) {
+    const auto m = test_support::pratt_truss();
+    const auto r = ac::run_analysis(m, "method_of_joints", std::string("unit_load"));
+    ASSERT_TRUE(r->ok) << r->message;
+    ASSERT_TRUE(r->deflection->symbolic);
+    const auto doc = ac::build_solution(m, *r);
+    const Section* sec = doc->section("deflection");
+    ASSERT_NE(sec, nullptr);
+    EXPECT_EQ(sec->steps[0].equations[0].latex, "\\Delta = \\sum \\frac{N n L}{AE}");
+    const core::Value& table = *sec->steps[1].table;
+    EXPECT_EQ(table.get("columns"),
+              core::Value(core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
+                                            "NnL/AE (\u00d71/AE)"}));
+    EXPECT_EQ(table.get("rows").as_list().at(0).at(4).as_text(), "AE");
+    const std::string delta = sec->steps[2].equations[0].latex;
+    const std::string tail = "\\ \\mathrm{kN \\cdot m}}{AE}";
+    ASSERT_GT(delta.size(), tail.size());
+    EXPECT_EQ(delta.substr(delta.size() - tail.size()), tail);
+    EXPECT_TRUE(doc->completeness.at("joint_deflection"));
+}
+
+TEST(DeflectionSolution, FromDisplacementLeavesTheResultAlone) {
+    const Solved s = solve(simple_span(true), "from_displacement_method");
+    const sd::Record before = *s.result->deflection;
+    const Section& sec = s.section();
+    ASSERT_EQ(sec.steps.size(), 2u);
+    EXPECT_EQ(sec.steps[1].equations[0].latex,
+              kMax20 + kAt4);
+    // Building the document again finds the same, and the result is unchanged.
+    EXPECT_EQ(*ac::build_solution(simple_span(true), *s.result), *s.doc);
+    EXPECT_EQ(*s.result->deflection, before);
+}
+
+TEST(DeflectionSolution, ValueWritersAndTermWriter) {
+    // Term writer, first and later terms, integrated 0–2 times.
+    const sd::Term five{5.0, 0.0, 1, {}};
+    const sd::Term minus_ten{-10.0, 3.0, 1, {}};
+    const sd::Term couple{4.0, 2.5, 0, {}};
+    const sd::Term fixed_end{-120.0, 0.0, 0, {}};
+    EXPECT_EQ(ds::tt(five, true, 0), "5.000x");
+    EXPECT_EQ(ds::tt(five, true, 1), "2.500x^{2}");
+    EXPECT_EQ(ds::tt(five, true, 2), "0.833x^{3}");
+    EXPECT_EQ(ds::tt(minus_ten, false, 0), " - 10.000\\langle x - 3.00 \\rangle");
+    EXPECT_EQ(ds::tt(minus_ten, false, 1), " - 5.000\\langle x - 3.00 \\rangle^{2}");
+    EXPECT_EQ(ds::tt(minus_ten, false, 2), " - 1.667\\langle x - 3.00 \\rangle^{3}");
+    EXPECT_EQ(ds::tt(couple, false, 0), " + 4.000\\langle x - 2.50 \\rangle^{0}");
+    EXPECT_EQ(ds::tt(couple, false, 1), " + 4.000\\langle x - 2.50 \\rangle");
+    EXPECT_EQ(ds::tt(couple, false, 2), " + 2.000\\langle x - 2.50 \\rangle^{2}");
+    EXPECT_EQ(ds::tt(fixed_end, true, 0), "-120.000");
+    EXPECT_EQ(ds::tt(sd::Term{0.0, 1.0, 1, {}}, false, 0), " + 0\\langle x - 1.00 \\rangle");
+}
+
+TEST(DeflectionSolution, RefusalsAndUnknownCodes) {
+    // A frame asked for double integration: the refusal is the only step.
+    const Solved s = solve(l_frame(), "double_integration");
+    const Section& sec = s.section();
+    EXPECT_EQ(heading_text(sec), EM + " Deflection");
+    ASSERT_EQ(sec.steps.size(), 1u);
+    EXPECT_EQ(sec.steps[0].explanation,
+              "This deflection method applies to beams; use the unit-load method for frames.");
+    // A record whose code no builder knows is a lookup error.
+    solver::result::AnalysisResult r = *ac::run_analysis(simple_span(), "classical_equilibrium",
+                                                         std::string("double_integration"));
+    r.deflection->method = "no_such_method";
+    EXPECT_THROW((void)ac::build_solution(simple_span(), r), core::KeyError);
+    // A record whose working does not match its code, too.
+    r.deflection->method = "unit_load";
+    EXPECT_THROW((void)ac::build_solution(simple_span(), r), core::KeyError);
+}
+
+// Simply supported, 4 m + 4 m with EI 40 000 then 80 000, 15 kN/m: EI
+// varies, so no single EI scales the constants or the deviations.
+StructuralModel stepped_span() {
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
+        {Member(1, 1, 2, "auto", false, false, kE, 0.01, kI),
+         Member(2, 2, 3, "auto", false, false, kE, 0.01, 2.0 * kI)},
+        {Support(1, "pin"), Support(3, "roller")}, {},
+        {test_support::udl(1, 1, 4.0, 15.0), test_support::udl(2, 2, 4.0, 15.0)});
+}
+
+TEST(DeflectionSolution, VaryingStiffnessWritesSlopesAndDeflectionsThemselves) {
+    const Solved di = solve(stepped_span(), "double_integration");
+    const Section& sec = di.section();
+    EXPECT_EQ(sec.steps[0].title, "Elastic curve");
+    ASSERT_EQ(sec.steps[0].equations.size(), 1u);
+    const auto* rec = di.result->deflection->payload_if<sd::DoubleIntegration>();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_FALSE(rec->EI.has_value());
+    EXPECT_EQ(sec.steps[1].equations.back().latex,
+              "C_1 = \\theta(0) = " + solution::numbers::num(rec->curve.C1, 3) +
+                  "\\ \\mathrm{rad},\\quad C_2 = v(0) = 0\\ \\mathrm{m}");
+    const Solved ma = solve(stepped_span(), "moment_area");
+    const auto* mrec = ma.result->deflection->payload_if<sd::MomentArea>();
+    ASSERT_NE(mrec, nullptr);
+    EXPECT_EQ(ma.section().steps[1].equations[0].latex,
+              "t_{B/A} = " + solution::numbers::num(*mrec->t_BA, 3) + "\\ \\mathrm{m}");
+    EXPECT_EQ(ma.section().steps[2].equations[1].latex.find("/EI"), std::string::npos);
+}
+
+TEST(DeflectionSolution, UnfixedElasticCurveDropsOnlyTheMaximumStep) {
+    // The displacement-method record of the simple span, shown for a model
+    // whose one support cannot fix the elastic curve.
+    const Solved s = solve(simple_span(true), "from_displacement_method");
+    const StructuralModel one_support(
+        {Node(1, 0, 0), Node(2, 8, 0)}, {beam(1, 1, 2, true)}, {Support(1, "pin")}, {},
+        {test_support::udl(1, 1, 8.0, 15.0)});
+    const auto cls = ac::classify(simple_span(true));
+    auto labels = solution::labels::make_labels(one_support);
+    auto lbl = solution::equations::load_labels(one_support, &labels);
+    solution::builder::Ctx ctx(one_support, *cls, *s.result, "student", std::move(labels),
+                               std::move(lbl));
+    const auto list = ds::sections(ctx, 6);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(titles(list[0]), (std::vector<std::string>{"Joint displacements"}));
+    EXPECT_TRUE(ctx.gates.at("deflection"));
+}
+
+}  // namespace

@@ -1,0 +1,494 @@
+// The canvas tools on the real main window, driven by generated pointer
+// events: hit radii, the member tool, supports, selection by click and by
+// window and crossing band, placing armed loads (angles on sloping
+// members, the undo that puts a replaced placement back), Escape, and a
+// simply supported beam drawn by clicks, loaded, converted and solved.
+// With QUORVANE_SHOT_DIR set, also writes screenshots of the member preview,
+// the hover ring and the selection band.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "app/undo_history.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "model/from_canvas/project_model.hpp"
+#include "support/gui.hpp"
+
+namespace tk = platform::tk;
+using app::QuorvaneApp;
+using app::Tool;
+using test_support::pump_for;
+
+namespace {
+
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+    }
+    void TearDown() override {
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+    }
+    // Zoom 25 px/m with the drawing origin at canvas (100, 300).
+    QuorvaneApp& build() {
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1200x760+0+0"});
+        interp->update();
+        pump_for(*interp, 100);
+        window->view.zoom = 25.0;
+        window->view.origin = {-100.0, -300.0};
+        window->view.snap_enabled = false;
+        draw::redraw(*window);
+        interp->update();
+        return *window;
+    }
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+    void ev(const char* seq, int x, int y, int state = 0) {
+        // A second apart, so that two clicks never make a double click.
+        event_time += 1000;
+        interp->call({"event", "generate", *window->canvas, seq, "-x", x, "-y", y, "-state", state, "-time",
+                      event_time});
+        interp->update();
+    }
+    void click(int x, int y, int state = 0) {
+        ev("<Button-1>", x, y, state);
+        ev("<ButtonRelease-1>", x, y, state | 0x100);
+    }
+    void drag(int x0, int y0, int x1, int y1, int state = 0) {
+        ev("<Button-1>", x0, y0, state);
+        ev("<B1-Motion>", (x0 + x1) / 2, (y0 + y1) / 2, state | 0x100);
+        ev("<B1-Motion>", x1, y1, state | 0x100);
+        ev("<ButtonRelease-1>", x1, y1, state | 0x100);
+    }
+    int count(const char* tag) {
+        return static_cast<int>(interp->call({*window->canvas, "find", "withtag", tag}).as_ints().size());
+    }
+    void shot(const char* name) {
+        if (const char* dir = std::getenv("QUORVANE_SHOT_DIR")) {
+            interp->update();
+            pump_for(*interp, 150);
+            EXPECT_EQ(std::system((std::string("import -window root '") + dir + "/" + name + ".png'").c_str()), 0);
+        }
+    }
+    // Joints A (0,0) and B (6,0) m and the member between them: canvas
+    // (100,300) and (250,300).
+    void beam(QuorvaneApp& a) {
+        auto& dg = draw::store(a);
+        dg.add_node_direct(0, 0);
+        dg.add_node_direct(6, 0);
+        dg.append_member_direct(0, 0, 6, 0);
+        draw::render(a);
+    }
+
+    test_support::PrivateFolders folders;
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    long long event_time = 0;
+};
+
+TEST_F(ToolsTest, SelectionClickFindsJointsWithinEightPixels) {
+    QuorvaneApp& a = build();
+    beam(a);
+    a.set_tool(Tool::SELECT);
+    auto& dg = draw::store(a);
+    struct Case { int x, y; bool found; } cases[] = {
+        {108, 300, true}, {100, 292, true}, {92, 300, true}, {109, 300, false}, {100, 309, false}};
+    for (const auto& c : cases) {
+        click(c.x, c.y);
+        EXPECT_EQ(dg.sel_nodes.count(1) == 1, c.found) << c.x << "," << c.y;
+    }
+    // On the member: selects the member (automatic mode), Ctrl adds the joint.
+    click(175, 305);
+    EXPECT_EQ(dg.sel_members, std::set<draw::Id>{1});
+    EXPECT_EQ(a.tools.select_mode, "member");
+    click(250, 300, draw::CONTROL_MASK);
+    EXPECT_EQ(dg.sel_members, std::set<draw::Id>{1});
+    EXPECT_EQ(dg.sel_nodes, std::set<draw::Id>{2});
+    // A plain click on empty canvas clears everything.
+    click(400, 100);
+    EXPECT_TRUE(dg.sel_nodes.empty() && dg.sel_members.empty());
+}
+
+TEST_F(ToolsTest, MemberToolTextsAndPreview) {
+    QuorvaneApp& a = build();
+    a.set_tool(Tool::MEMBER);
+    click(100, 300);
+    EXPECT_EQ(status(), "No nodes found. Draw a node first.");
+    a.set_tool(Tool::POINT);
+    click(100, 300);
+    click(200, 225);  // (4, -3) m on the drawing
+    auto& dg = draw::store(a);
+    ASSERT_EQ(dg.nodes.size(), 2u);
+    a.set_tool(Tool::MEMBER);
+    click(300, 300);
+    EXPECT_EQ(status(), "Start member at a node");
+    EXPECT_FALSE(dg.member_start);
+    click(100, 300);
+    EXPECT_EQ(status(), "Pick end node");
+    click(100, 300);
+    EXPECT_EQ(status(), "Member requires two distinct nodes");
+    EXPECT_FALSE(dg.member_start);
+    click(108, 300);  // a start again, 8 px from the joint: its exact point
+    ASSERT_TRUE(dg.member_start);
+    EXPECT_EQ(*dg.member_start, (std::array<double, 2>{0.0, 0.0}));
+    click(300, 300);
+    EXPECT_EQ(status(), "End member at a node");
+    EXPECT_TRUE(dg.member_start);
+    // Hovering the end joint shows the dashed preview and its length.
+    ev("<Motion>", 203, 228);
+    EXPECT_EQ(count("preview"), 1);
+    const auto hover = interp->call({*a.canvas, "find", "withtag", "hover"}).as_ints();
+    ASSERT_FALSE(hover.empty());
+    EXPECT_EQ(interp->call({*a.canvas, "itemcget", hover.front(), "-text"}).str(), "5.000 m");
+    EXPECT_EQ(count("crosshair"), 2);
+    EXPECT_EQ(count("snap"), 1);
+    shot("member_preview");
+    click(200, 225);
+    ASSERT_EQ(dg.members.size(), 1u);
+    EXPECT_EQ(dg.members[0], (draw::MemberRow{1, 0, 0, 4, -3}));
+    EXPECT_FALSE(dg.member_start);
+    // The joint drawn at (4, -3) on the canvas is (4, 3) in the model.
+    const auto dict = model::from_canvas::build_model_from_canvas(dg, {});
+    EXPECT_EQ(dict.nodes.at(2), (std::pair<double, double>{4.0, 3.0}));
+}
+
+TEST_F(ToolsTest, SupportsByClickWithUndo) {
+    QuorvaneApp& a = build();
+    beam(a);
+    a.set_tool(Tool::SUPPORT);
+    draw::set_support_type(a, "Hinge", 90.0);
+    EXPECT_EQ(status(), "Support tool: Hinge (90 deg)");
+    click(175, 250);
+    EXPECT_EQ(status(), "Place support at a node");
+    click(100, 300);
+    auto& dg = draw::store(a);
+    EXPECT_EQ(dg.supports, (std::vector<draw::SupportRow>{{1, "Hinge", 90.0}}));
+    EXPECT_EQ(status(), "Hinge support added at joint A");
+    click(100, 300);
+    EXPECT_EQ(status(), "This node already has a support");
+    std::optional<std::int64_t> asked;
+    a.hooks.tools.change_selected_support = [&](QuorvaneApp&, std::optional<std::int64_t> id) { asked = id; };
+    click(100, 300);
+    EXPECT_EQ(asked, 1);
+    // Double click near the glyph opens the same dialog.
+    asked.reset();
+    a.set_tool(Tool::SELECT);
+    for (int k = 0; k < 2; ++k) {
+        for (const char* seq : {"<Button-1>", "<ButtonRelease-1>"}) {
+            event_time += 50;
+            interp->call({"event", "generate", *a.canvas, seq, "-x", 100, "-y", 312, "-time", event_time});
+        }
+    }
+    interp->update();
+    a.set_tool(Tool::SUPPORT);
+    EXPECT_EQ(asked, 1);
+    draw::set_support_type(a, "Roller", 37.5);
+    EXPECT_EQ(status(), "Support tool: Roller (38 deg)");
+    click(250, 300);
+    EXPECT_EQ(dg.supports.back(), (draw::SupportRow{2, "Roller", 37.5}));
+    app::undo_last(a);
+    EXPECT_EQ(status(), "Undid: Support Roller @ node 2");
+    EXPECT_EQ(dg.supports.size(), 1u);
+    // Changing restores the whole list on undo, also what a later
+    // undo-less removal took away.
+    draw::add_support(a, 2, "Roller", 90.0);
+    EXPECT_TRUE(draw::change_support(a, 1, "Fixed", 90.0));
+    draw::remove_support_at_node(a, 2);
+    app::undo_last(a);
+    EXPECT_EQ(dg.supports, (std::vector<draw::SupportRow>{{1, "Hinge", 90.0}, {2, "Roller", 90.0}}));
+    EXPECT_FALSE(draw::change_support(a, 7, "Fixed", 90.0));
+    EXPECT_EQ(status(), "Node 7 has no support to change");
+}
+
+TEST_F(ToolsTest, WindowAndCrossingBands) {
+    QuorvaneApp& a = build();
+    beam(a);
+    auto& dg = draw::store(a);
+    dg.supports.push_back({1, "Hinge", 90.0});
+    draw::render(a);
+    a.set_tool(Tool::SELECT);
+    // Window around joint A (dragged rightwards).
+    ev("<Button-1>", 90, 285);
+    ev("<B1-Motion>", 112, 312, 0x100);
+    EXPECT_EQ(count("marquee"), 1);
+    EXPECT_EQ(interp->call({*a.canvas, "itemcget", "marquee", "-outline"}).str(), "#60a5fa");
+    ev("<ButtonRelease-1>", 112, 312, 0x100);
+    EXPECT_EQ(status(), "Window selection: 1 node(s), 0 member(s), 1 support(s), 0 load(s)");
+    EXPECT_EQ(count("marquee"), 0);
+    EXPECT_EQ(dg.sel_supports, std::set<draw::Id>{1});
+    // Crossing band (dragged leftwards) touching the member only.
+    ev("<Button-1>", 200, 280);
+    ev("<B1-Motion>", 170, 310, 0x100);
+    EXPECT_EQ(interp->call({*a.canvas, "itemcget", "marquee", "-outline"}).str(), "#22c55e");
+    shot("crossing_band");
+    ev("<ButtonRelease-1>", 170, 310, 0x100);
+    EXPECT_EQ(status(), "Crossing selection: 0 node(s), 1 member(s), 0 support(s), 0 load(s)");
+    EXPECT_EQ(dg.sel_members, std::set<draw::Id>{1});
+    EXPECT_TRUE(dg.sel_nodes.empty());
+    // The same box as a window takes nothing: the member is not wholly inside.
+    drag(170, 280, 200, 310);
+    EXPECT_EQ(status(), "Window selection: 0 node(s), 0 member(s), 0 support(s), 0 load(s)");
+    // Ctrl adds a window to the selection.
+    click(175, 300);
+    drag(240, 290, 260, 310, draw::CONTROL_MASK);
+    EXPECT_EQ(dg.sel_members, std::set<draw::Id>{1});
+    EXPECT_EQ(dg.sel_nodes, std::set<draw::Id>{2});
+    // A release within 4 px is a click, not a band.
+    a.update_status("before");
+    drag(400, 100, 403, 103);
+    EXPECT_EQ(status(), "before");
+    drag(400, 100, 404, 100);
+    EXPECT_EQ(status(), "Window selection: 0 node(s), 0 member(s), 0 support(s), 0 load(s)");
+
+    // A press made before switching to the pan tool leaves no band behind.
+    ev("<Button-1>", 90, 285);
+    EXPECT_TRUE(dg.sel_drag);
+    a.set_tool(Tool::PAN);
+    ev("<ButtonRelease-1>", 112, 312, 0x100);
+    EXPECT_FALSE(dg.sel_drag);
+    EXPECT_EQ(count("marquee"), 0);
+}
+
+TEST_F(ToolsTest, HoverRingAndEscape) {
+    QuorvaneApp& a = build();
+    beam(a);
+    a.set_tool(Tool::SELECT);
+    ev("<Motion>", 104, 303);
+    const auto ring = interp->call({*a.canvas, "find", "withtag", "hover"}).as_ints();
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(interp->call({*a.canvas, "type", ring[0]}).str(), "oval");
+    EXPECT_EQ(interp->call({*a.canvas, "coords", ring[0]}).as_doubles(), (std::vector<double>{92, 292, 108, 308}));
+    shot("hover_ring");
+    ev("<Motion>", 400, 100);
+    EXPECT_EQ(count("hover"), 0);
+    click(100, 300);
+    EXPECT_FALSE(draw::store(a).sel_nodes.empty());
+    interp->call({"focus", "-force", *a.canvas});
+    interp->call({"event", "generate", *a.canvas, "<Escape>"});
+    interp->update();
+    EXPECT_EQ(status(), "Selection cleared");
+    EXPECT_TRUE(draw::store(a).sel_nodes.empty());
+    // Escape disarms an armed load.
+    draw::arm_load(a, std::make_shared<logic::Load>(0, "point", "member"), "single", std::nullopt);
+    interp->call({"event", "generate", *a.canvas, "<Escape>"});
+    interp->update();
+    EXPECT_EQ(status(), "Load application canceled. Crosshair ready.");
+    EXPECT_FALSE(draw::pending_load(a).load);
+    EXPECT_EQ(a.tools.active_tool, Tool::SELECT);
+}
+
+TEST_F(ToolsTest, DistributedLoadTakesTheMemberNormalPointingDown) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    // Members far apart (canvas midpoints in brackets).
+    struct Case { double x0, y0, x1, y1, deg; } cases[] = {
+        {0, -8, 4, -8, -90},       // horizontal (150, 100)
+        {8, -10, 8, -6, -180},     // vertical drawn top to bottom (300, 100)
+        {12, -6, 12, -10, 0},      // vertical drawn bottom to top (400, 100)
+        {16, -6, 19, -10, -36.8699},  // rising to the right
+        {24, -10, 27, -6, -143.1301}, // falling to the right
+    };
+    for (const auto& c : cases) dg.append_member_direct(c.x0, c.y0, c.x1, c.y1);
+    draw::render(a);
+    auto def = std::make_shared<logic::Load>(0, "udl", "member");
+    def->w_kNpm = 5.0;
+    def = logic::save_load(def);
+    draw::arm_load(a, def, "multiple", std::nullopt);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        const int mx = int(100 + 25 * (c.x0 + c.x1) / 2), my = int(300 + 25 * (c.y0 + c.y1) / 2);
+        click(mx, my);
+        auto on = logic::list_loads_for_member(draw::Id(k + 1));
+        ASSERT_EQ(on.size(), 1u) << k;
+        EXPECT_NEAR(*on[0]->angle_global_deg, c.deg, 1e-4) << k;
+        EXPECT_EQ(status(), "Load applied. Click another member, or press Esc to finish and return to the crosshair.");
+    }
+    EXPECT_TRUE(std::signbit(*logic::list_loads_for_member(3)[0]->angle_global_deg));
+    click(700, 700);
+    EXPECT_EQ(status(), "Click a member to apply this load");
+}
+
+TEST_F(ToolsTest, UndoOfAReplacingPlacementPutsTheOldOneBack) {
+    QuorvaneApp& a = build();
+    beam(a);
+    auto def = std::make_shared<logic::Load>(0, "point", "member");
+    def->P_kN = 5.0;
+    def = logic::save_load(def);
+    double position = 2.0;
+    a.hooks.tools.configure_member_point_location = [&](QuorvaneApp&, std::int64_t, logic::Load& l) {
+        l.x = position;
+        return true;
+    };
+    draw::arm_load(a, def, "multiple", std::nullopt);
+    click(175, 300);
+    ASSERT_EQ(logic::list_loads_for_member(1).size(), 1u);
+    const auto first = logic::list_loads_for_member(1)[0];
+    position = 4.0;
+    click(175, 300);  // replaces the first placement on this member
+    ASSERT_EQ(logic::list_loads_for_member(1).size(), 1u);
+    EXPECT_EQ(*logic::list_loads_for_member(1)[0]->x, 4.0);
+    app::undo_last(a);
+    EXPECT_EQ(status(), "Undid: Apply load");
+    const auto back = logic::list_loads_for_member(1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->id, first->id);
+    EXPECT_EQ(*back[0]->x, 2.0);
+    // Cancelled dialog: nothing placed.
+    a.hooks.tools.configure_member_point_location = [](QuorvaneApp&, std::int64_t, logic::Load&) { return false; };
+    click(175, 300);
+    EXPECT_EQ(status(), "Point-load application canceled");
+    // A dialog that ends with the load disarmed places nothing.
+    a.hooks.tools.configure_member_point_location = [](QuorvaneApp& w, std::int64_t, logic::Load& l) {
+        l.x = 1.0;
+        draw::disarm_load(w);
+        return true;
+    };
+    const auto before = logic::list_loads().size();
+    click(175, 300);
+    EXPECT_EQ(logic::list_loads().size(), before);
+    // A point at the member's end goes on the end joint.
+    a.hooks.tools.configure_member_point_location = [](QuorvaneApp&, std::int64_t, logic::Load& l) {
+        l.x = 6.0;
+        return true;
+    };
+    draw::arm_load(a, def, "multiple", std::nullopt);
+    click(175, 300);
+    EXPECT_EQ(status(), "Load applied. Click another member, or press Esc to finish and return to the crosshair.");
+    EXPECT_EQ(logic::list_loads_for_node(2).size(), 1u);
+}
+
+TEST_F(ToolsTest, SimplySupportedBeamDrawnLoadedAndSolved) {
+    QuorvaneApp& a = build();
+    // Joints and member by clicks.
+    a.set_tool(Tool::POINT);
+    click(100, 300);
+    click(250, 300);
+    a.set_tool(Tool::MEMBER);
+    click(100, 300);
+    click(250, 300);
+    auto& dg = draw::store(a);
+    ASSERT_EQ(dg.members.size(), 1u);
+    // Pin at A, roller at B.
+    a.set_tool(Tool::SUPPORT);
+    draw::set_support_type(a, "Hinge");
+    click(100, 300);
+    draw::set_support_type(a, "Roller");
+    click(250, 300);
+    ASSERT_EQ(dg.supports.size(), 2u);
+    // 12 kN at mid-span, then 10 kN/m over the span.
+    auto point = std::make_shared<logic::Load>(0, "point", "member");
+    point->P_kN = 12.0;
+    point = logic::save_load(point);
+    auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+    udl->w_kNpm = 10.0;
+    udl = logic::save_load(udl);
+    a.hooks.tools.configure_member_point_location = [](QuorvaneApp&, std::int64_t, logic::Load& l) {
+        l.x = 3.0;
+        return true;
+    };
+    a.hooks.tools.configure_member_load_span = [](QuorvaneApp&, std::int64_t, logic::Load& l) {
+        l.start = 0.0;
+        l.end = 6.0;
+        return true;
+    };
+    draw::arm_load(a, point, "single", std::nullopt);
+    click(175, 300);
+    EXPECT_EQ(status(), "Load applied. Crosshair ready.");
+    EXPECT_EQ(a.tools.active_tool, Tool::SELECT);
+    draw::arm_load(a, udl, "single", std::nullopt);
+    click(175, 300);
+    EXPECT_EQ(status(), "Load applied. Crosshair ready.");
+    ASSERT_EQ(logic::list_loads_for_member(1).size(), 2u);
+
+    auto [dict, scope] = model::from_canvas::analysis_dict(dg, logic::list_loads(), a.loads);
+    EXPECT_FALSE(scope);
+    auto m = model::from_canvas::structural_model(dict, dg, logic::member_property_assignments(), scope);
+    ASSERT_TRUE(m->input_issues().empty());
+    const auto r = app::commands::run_analysis(*m, "classical_equilibrium");
+    ASSERT_TRUE(r->ok) << r->message;
+    // By hand: (12 + 10·6) / 2 = 36 kN at each end.
+    EXPECT_NEAR(r->reaction(1, "Ry"), 36.0, 1e-6);
+    EXPECT_NEAR(r->reaction(2, "Rn"), 36.0, 1e-6);
+    EXPECT_NEAR(r->reaction(1, "Rx"), 0.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SnapTest, ClicksGoToTheNearestGridPointHalfEven) {
+    draw::ViewState v;
+    v.snap_enabled = true;
+    v.zoom = 25;
+    v.origin = {0, 0};
+    v.grid_step_world = 1.0;
+    EXPECT_EQ(draw::snapped_point(v, 37, 12), (std::array<double, 2>{25.0, 0.0}));
+    v.zoom = 20;
+    EXPECT_EQ(draw::snapped_point(v, 50, 0)[0], 40.0);  // 2.5 m → 2
+    EXPECT_EQ(draw::snapped_point(v, 70, 0)[0], 80.0);  // 3.5 m → 4
+    v.snap_enabled = false;
+    EXPECT_EQ(draw::snapped_point(v, 37, 12), (std::array<double, 2>{37.0, 12.0}));
+}
+
+TEST_F(ToolsTest, LoadSelectionByClick) {
+    QuorvaneApp& a = build();
+    beam(a);
+    for (int k = 0; k < 3; ++k) {
+        auto l = std::make_shared<logic::Load>(0, "udl", "member");
+        l->member_id = 1;
+        l->category = k == 2 ? std::optional<std::string>() : std::optional<std::string>("Dead");
+        logic::save_load(l);
+    }
+    a.auto_select_enabled = false;
+    a.tools.select_mode = "load";
+    a.set_tool(Tool::SELECT);
+    a.tools.select_mode = "load";
+    click(175, 300);
+    EXPECT_EQ(status(), "Selected Load load #3; press Delete to remove it");  // the newest
+    EXPECT_EQ(a.loads.selected_load_id, "3");
+    click(175, 300, draw::CONTROL_MASK);  // Ctrl-click takes it out again
+    EXPECT_TRUE(draw::store(a).sel_loads.empty());
+    EXPECT_FALSE(a.loads.selected_load_id);
+    click(400, 100);
+    EXPECT_EQ(status(), "No load found. Click a loaded member or node.");
+    logic::stores().loads.at(3)->category = "Dead";
+    click(175, 300);
+    EXPECT_EQ(status(), "Selected Dead load #3; press Delete to remove it");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolsTest, FallbackMarksWhenTheToolsFail) {
+    QuorvaneApp& a = build();
+    a.set_tool(Tool::POINT);
+    const int before = count("entities");
+    draw::fallback_mark(a, 10, 20);
+    EXPECT_EQ(status(), "Node 1 @ (10,20)");
+    EXPECT_EQ(count("entities"), before + 1);
+    a.set_tool(Tool::MEMBER);
+    draw::fallback_mark(a, 10, 20);
+    draw::fallback_mark(a, 60, 20);
+    EXPECT_EQ(status(), "Member 1 : (10,20) -> (60,20)");
+    EXPECT_EQ(count("entities"), before + 2);
+    app::undo_last(a);
+    EXPECT_EQ(status(), "Undid: Member 1");
+    app::undo_last(a);
+    EXPECT_EQ(status(), "Undid: Node 1");
+    EXPECT_EQ(count("entities"), before);
+}
+
+}  // namespace

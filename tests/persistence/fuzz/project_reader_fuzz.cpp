@@ -1,0 +1,93 @@
+// Fuzz target: a project file's bytes through the reader, the checks, the
+// drawing store and the stores' session restore, and a write-and-read-back round trip.  Anything
+// but the program's own error kinds, a crash or a round trip that changes
+// the document is a finding.
+//
+// Built as a libFuzzer target with clang (QUORVANE_FUZZ=ON), and always as
+// a replay program that runs every file of the seed and regression folders
+// given on its command line (the test suite runs it).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/errors.hpp"
+#include "core/json.hpp"
+#include "logic/session.hpp"
+#include "persistence/project_format.hpp"
+#include "platform/os/os.hpp"
+
+#if __has_include("draw/store.hpp")
+#include "draw/store.hpp"
+#define QUORVANE_HAS_DRAWING_STORE 1
+#endif
+
+namespace {
+
+std::string canonical(const core::Value& v) {
+    core::json::WriteOptions o;
+    o.sort_keys = true;
+    return core::json::dump(v, o);
+}
+
+void check_one(std::string_view bytes) {
+    core::Value doc;
+    try {
+        doc = persistence::read_bytes(bytes);
+    } catch (const core::Error&) {
+        return;  // refused with one of the program's own errors
+    }
+    // What was read is written back and reads as the same document.
+    const std::string text = persistence::to_file_text(doc);
+    const core::Value again = persistence::read_bytes(text);
+    if (canonical(again) != canonical(doc)) {
+        std::fprintf(stderr, "round trip changed the document\n");
+        std::abort();
+    }
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    // The drawing store takes the canvas block or refuses it.
+    try {
+        (void)draw::DrawingStore::from_saved(doc.get("canvas"));
+    } catch (const core::Error&) {
+    }
+#endif
+    // The stores take the session or refuse it with their own errors.
+    try {
+        const core::Value* session = doc.find("session");
+        if (session != nullptr && session->is_map()) (void)logic::load_session(*session);
+    } catch (const core::Error&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_one(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
+
+#ifndef QUORVANE_LIBFUZZER
+int main(int argc, char** argv) {
+    int files = 0;
+    for (int k = 1; k < argc; ++k) {
+        const std::filesystem::path arg(argv[k]);
+        // The regression folder exists only once a crash has been kept.
+        if (!std::filesystem::exists(arg)) continue;
+        if (std::filesystem::is_directory(arg)) {
+            for (const auto& e : std::filesystem::directory_iterator(arg)) {
+                if (!e.is_regular_file()) continue;
+                check_one(platform::os::read_file(e.path()));
+                ++files;
+            }
+        } else {
+            check_one(platform::os::read_file(arg));
+            ++files;
+        }
+    }
+    std::printf("%d files replayed\n", files);
+    return 0;
+}
+#endif

@@ -1,0 +1,787 @@
+// The derivation sections of the indeterminate methods, built from real
+// solver records of textbook structures and checked against hand results:
+// golden lines per builder, sign conventions, numbering, audience modes and
+// the display unit system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "engine/types.hpp"
+#include "model/structure.hpp"
+#include "solution/builder.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/method_sections_internal.hpp"
+#include "solver/methods/entry.hpp"
+#include "support/indeterminate_frames.hpp"
+#include "support/structures.hpp"
+#include "support/temp_log.hpp"
+#include "units.hpp"
+
+namespace {
+
+namespace ms = model::structure;
+namespace msec = solution::method_sections;
+using solution::builder::Ctx;
+using solution::schema::Section;
+using solution::schema::Step;
+using solver::result::AnalysisResult;
+
+[[maybe_unused]] const auto* const kLog = test_support::temp_log();
+
+// Restores the SI display system after a test that switched it.
+struct UnitSystem {
+    explicit UnitSystem(const char* name) { units::set_system(name); }
+    ~UnitSystem() { units::set_system("SI"); }
+};
+
+engine::types::Classification cls_of(const std::string& stype, int degree, bool constant_EI) {
+    return engine::types::Classification(stype, "Test structure", "Stable", {},
+                                         engine::types::Determinacy(0, 0, 0, 0, degree, 0, 0, ""),
+                                         {}, 1, {}, {}, {}, true, constant_EI);
+}
+
+// A solved structure and a builder context over it.
+struct Solved {
+    ms::StructuralModel model;
+    engine::types::Classification cls;
+    AnalysisResult result;
+    std::optional<Ctx> ctx;
+
+    Solved(ms::StructuralModel m, const std::string& stype, int degree, const std::string& code,
+           const std::string& mode = "student", bool constant_EI = true)
+        : model(std::move(m)), cls(cls_of(stype, degree, constant_EI)) {
+        result = solver::methods::run(model, cls, code);
+        EXPECT_TRUE(result.ok) << code << ": " << result.message;
+        reset(mode);
+    }
+
+    void reset(const std::string& mode, int eq_no = 0) {
+        auto labels = solution::labels::make_labels(model);
+        auto lbl = solution::equations::load_labels(model, &labels);
+        ctx.emplace(model, cls, result, mode, std::move(labels), std::move(lbl), eq_no);
+    }
+
+    std::vector<Section> build(int start = 3) { return msec::sections(*ctx, start); }
+};
+
+// Every equation line of a section, in order.
+std::vector<std::string> lines(const Section& s) {
+    std::vector<std::string> out;
+    for (const auto& st : s.steps) {
+        for (const auto& e : st.equations) out.push_back(e.latex);
+    }
+    return out;
+}
+
+std::vector<std::string> titles(const Section& s) {
+    std::vector<std::string> out;
+    for (const auto& st : s.steps) out.push_back(st.title);
+    return out;
+}
+
+const Step& step(const Section& s, const std::string& title) {
+    for (const auto& st : s.steps) {
+        if (st.title == title) return st;
+    }
+    throw std::runtime_error("no step " + title);
+}
+
+bool has_line(const Section& s, const std::string& latex) {
+    const auto all = lines(s);
+    return std::find(all.begin(), all.end(), latex) != all.end();
+}
+
+std::vector<std::string> row(const Step& st, std::size_t r) {
+    std::vector<std::string> out;
+    for (const auto& c : st.table->get("rows").at(r).as_list()) out.push_back(c.as_text());
+    return out;
+}
+
+std::vector<std::string> columns(const Step& st) {
+    std::vector<std::string> out;
+    for (const auto& c : st.table->get("columns").as_list()) out.push_back(c.as_text());
+    return out;
+}
+
+std::size_t row_count(const Step& st) { return st.table->get("rows").size(); }
+
+std::string dump(const std::vector<Section>& secs) {
+    std::string out;
+    for (const auto& s : secs) {
+        out += s.heading + "\n";
+        for (const auto& st : s.steps) {
+            out += "  [" + st.title + "] " + st.explanation + "\n";
+            for (const auto& e : st.equations) out += "    " + e.latex + "\n";
+        }
+    }
+    return out;
+}
+
+const std::string EM = "\u2014";
+const std::string KNM = "\\ \\mathrm{kN \\cdot m}";
+
+// Two spans 8 m + 6 m under 15 kN/m, no section: M_B = 97.5 hogging.
+ms::StructuralModel two_span() { return test_support::two_span_beam(false); }
+
+// ---------------------------------------------------------------------------
+// Shared pieces
+
+TEST(MethodSectionPieces, EndNamesRowLimitAndReactionSection) {
+    Solved s(two_span(), "beam", 1, "slope_deflection");
+    Ctx& ctx = *s.ctx;
+    EXPECT_EQ(msec::_end(ctx, 1, "i"), "M_{AB}");
+    EXPECT_EQ(msec::_end(ctx, 1, "j"), "M_{BA}");
+    EXPECT_EQ(msec::_end(ctx, 1, "x"), "M_{BA}");
+    EXPECT_EQ(msec::_plain_end(ctx, 2, "i"), "MBC");
+    EXPECT_THROW(msec::_end(ctx, 9, "i"), core::KeyError);
+
+    const auto table = [](int n) {
+        std::vector<msec::Row> rows;
+        for (int k = 1; k <= n; ++k) rows.push_back({std::to_string(k), "a", "b"});
+        return msec::rows_value(rows);
+    };
+    const auto first = [](const core::Value& r) { return r.at(0).as_text(); };
+    struct Case {
+        const char* mode;
+        int rows;
+        std::size_t shown;
+    };
+    for (const Case& c : {Case{"student", 8, 8}, Case{"student", 9, 8}, Case{"compact", 12, 8},
+                          Case{"developer", 200, 200}, Case{"instructor", 9, 9},
+                          Case{"student", 0, 0}}) {
+        s.reset(c.mode);
+        const auto out = msec::_rows_limit(*s.ctx, table(c.rows));
+        ASSERT_EQ(out.size(), c.shown) << c.mode << " " << c.rows;
+        if (c.rows > 8 && c.shown == 8) {
+            EXPECT_EQ(first(out[5]), "6");
+            EXPECT_EQ(out[6], core::Value(core::Value::List(3, core::Value("\u2026"))));
+            EXPECT_EQ(first(out[7]), std::to_string(c.rows));
+        }
+    }
+
+    s.reset("student");
+    s.ctx->fig_no = 4;
+    const Section r = msec::reactions_from_members(*s.ctx, 5, "Shears first.");
+    EXPECT_EQ(r.key, "reactions");
+    EXPECT_EQ(r.heading, "STEP 5 " + EM + " Support Reactions");
+    ASSERT_EQ(r.steps.size(), 2u);
+    EXPECT_EQ(r.steps[0].title, "Member shears and support reactions");
+    EXPECT_EQ(r.steps[0].explanation, "Shears first.");
+    EXPECT_EQ(r.steps[1].title, "Support reactions");
+    ASSERT_TRUE(r.steps[1].figure.has_value());
+    EXPECT_EQ(r.steps[1].figure->caption.rfind("Figure 5. ", 0), 0u);
+    EXPECT_TRUE(s.ctx->gates.get("reactions", false));
+}
+
+TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseAndInternalUnits) {
+    // Fixed-fixed 6 m under 10 kN/m: FEM = 30 kN·m, −30 at the near end.
+    ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0)},
+                          {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
+                          {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")},
+                          {}, {test_support::udl(1, 1, 6.0, 10.0)});
+    for (const char* system : {"SI", "US"}) {
+        UnitSystem us(system);
+        Solved s(m, "beam", 3, "moment_distribution", "student", false);
+        const auto secs = s.build();
+        const Step& st = step(secs[0], "Fixed-end moments");
+        EXPECT_EQ(columns(st), (std::vector<std::string>{"Member", "L (m)", "EI (kN\u00b7m\u00b2)",
+                                                         "FEM near (kN\u00b7m)", "FEM far (kN\u00b7m)"}));
+        EXPECT_EQ(row(st, 0), (std::vector<std::string>{"AB", "6.00", "20000", "-30.00", "30.00"}));
+        EXPECT_EQ(row(st, 1), (std::vector<std::string>{"BC", "4.00", "20000", "0", "0"}));
+    }
+    Solved c(two_span(), "beam", 1, "kani");
+    const auto ksecs = c.build();
+    EXPECT_EQ(row(step(ksecs[0], "Fixed-end moments"), 0)[2], "EI");
+}
+
+// ---------------------------------------------------------------------------
+// Force method
+
+TEST(ForceSections, TwoSpanBeamConsistentDeformation) {
+    Solved s(two_span(), "beam", 1, "force_method");
+    const auto secs = s.build(3);
+    ASSERT_EQ(secs.size(), 2u) << dump(secs);
+    const Section& f = secs[0];
+    EXPECT_EQ(f.key, "force_method");
+    EXPECT_EQ(f.heading, "STEP 3 " + EM + " Force Method / Consistent Deformation");
+    EXPECT_EQ(secs[1].key, "reactions");
+    EXPECT_EQ(secs[1].heading, "STEP 4 " + EM + " Support Reactions");
+    EXPECT_EQ(titles(f), (std::vector<std::string>{
+                             "Selection of redundants", "Primary structure",
+                             "Moment diagram of the primary structure (real loads)",
+                             "Unit value of X1", "Displacements by virtual work",
+                             "Compatibility equations", "Superposition"}))
+        << dump(secs);
+    // Δ10·EI = −7320, f11·EI = 54.8571 for the mid support of 8 + 6 m.
+    EXPECT_TRUE(has_line(f, "X_{1} = B_y")) << dump(secs);
+    EXPECT_TRUE(has_line(f, "\\frac{1}{EI}\\left(-7320.0000 + 54.8571X_{1}\\right) = 0")) << dump(secs);
+    EXPECT_TRUE(has_line(f, "X_{1} = B_y = 133.44\\ \\mathrm{kN}")) << dump(secs);
+    const Step& unit = step(f, "Unit value of X1");
+    EXPECT_EQ(unit.explanation,
+              "A unit value of X1 = By is applied to the primary structure in its positive "
+              "direction; the resulting internal forces are m1.");
+    EXPECT_FALSE(unit.visible_in("compact"));
+    EXPECT_EQ(unit.figure->caption, "Figure 3. Primary structure under X1 = 1 and its moment diagram m1.");
+    EXPECT_EQ(step(f, "Primary structure").figure->caption,
+              "Figure 1. Primary (released) structure with the actual loads.");
+    EXPECT_EQ(step(f, "Moment diagram of the primary structure (real loads)").figure->kind, "mdiagram");
+    // Virtual-work table: one Δ10 and one f11 row per member, ×EI.
+    const Step& vw = step(f, "Displacements by virtual work");
+    EXPECT_EQ(columns(vw), (std::vector<std::string>{"Member", "Term", "Value (\u00d71/EI)"}));
+    double d10 = 0.0;
+    for (std::size_t r = 0; r < row_count(vw); ++r) {
+        const auto cells = row(vw, r);
+        if (cells[1] == "\u039410") d10 += std::stod(cells[2]);
+    }
+    EXPECT_NEAR(d10, -7320.0, 1e-3);
+    EXPECT_EQ(vw.equations[0].number, 1);
+    EXPECT_EQ(step(f, "Compatibility equations").equations[0].number, 2);
+    EXPECT_EQ(secs[1].steps[1].figure->caption.rfind("Figure 4. ", 0), 0u);
+    EXPECT_TRUE(s.ctx->gates.get("reactions", false));
+}
+
+TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {
+    // Pinned bases, h 3, L 9, 20 kN/m on the beam: X1 = right base Rx =
+    // −405/11 = −36.82 kN, f11·EI = 99, Δ10·EI = 3645.
+    auto m = *test_support::portal("pin", false, false).replace(
+        {.nodal_loads = std::vector<ms::NodalLoad>{},
+         .member_loads = std::vector<ms::MemberLoad>{test_support::udl(1, 2, 9.0, 20.0)}});
+    {
+        Solved s(m, "frame", 1, "castigliano");
+        const auto secs = s.build(3);
+        const Section& f = secs[0];
+        EXPECT_EQ(f.heading, "STEP 3 " + EM + " Castigliano / Least-Work Method");
+        const Step& lw = step(f, "Theorem of least work");
+        ASSERT_EQ(lw.equations.size(), 3u);
+        EXPECT_EQ(lw.equations[0].latex, "U = \\sum \\int \\frac{M^{2}}{2EI} dx");
+        EXPECT_EQ(lw.equations[1].latex, "M = M_0 + X_{1}m_{1}");
+        EXPECT_EQ(lw.equations[0].number, 1);
+        EXPECT_FALSE(lw.equations[1].number.has_value());
+        EXPECT_EQ(lw.equations[2].number, 2);
+        const auto names = titles(f);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Displacements by virtual work"), 0);
+        EXPECT_TRUE(has_line(f, "\\frac{1}{EI}\\left(3645.0000 + 99.0000X_{1}\\right) = 0")) << dump(secs);
+        EXPECT_TRUE(has_line(f, "X_{1} = B_x = -36.82\\ \\mathrm{kN}")) << dump(secs);
+        EXPECT_TRUE(has_line(f, "B_x = -36.82\\ \\mathrm{kN}")) << dump(secs);
+    }
+    {
+        Solved s(m, "frame", 1, "flexibility_matrix");
+        const Section f = s.build(4)[0];
+        EXPECT_EQ(f.heading, "STEP 4 " + EM + " Flexibility Matrix Method");
+        const Step& fx = step(f, "Flexibility matrix");
+        EXPECT_EQ(columns(fx), (std::vector<std::string>{"X1", "\u2212\u0394\u2080"}));
+        EXPECT_EQ(row(fx, 0), (std::vector<std::string>{"99.0000", "-3645.0000"}));
+        EXPECT_TRUE(fx.table->get("matrix").as_bool());
+        EXPECT_EQ(fx.table->get("caption").as_text(), "Flexibility matrix [f] and load vector (\u00d71/EI).");
+        // Virtual work 1, compatibility 2, then the matrix equation 3.
+        EXPECT_EQ(fx.equations[0].number, 3);
+        EXPECT_EQ(step(f, "Compatibility equations").equations[0].number, 2);
+    }
+    {
+        UnitSystem us("US");
+        Solved s(m, "frame", 1, "force_method");
+        // 36.82 kN × 0.2248089 = 8.28 kip.
+        const auto secs = s.build();
+        EXPECT_TRUE(has_line(secs[0], "X_{1} = B_x = -8.28\\ \\mathrm{kip}")) << dump(secs);
+    }
+}
+
+TEST(ForceSections, TrussWithACutMember) {
+    // Square panel 4 × 3 m with both diagonals on a pin and a roller, 10 kN
+    // across the top: one internal redundant, the diagonal 2–4 (member 6,
+    // lettered BC: the supports take A and B).  By hand f11·AE = Σn²L =
+    // 2·0.64·4 + 2·0.36·3 + 2·5 = 17.28.
+    std::vector<ms::Member> members;
+    const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
+    for (int k = 0; k < 6; ++k) members.push_back(test_support::beam_member(k + 1, ends[k][0], ends[k][1]));
+    ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 4, 3), ms::Node(4, 0, 3)},
+                          std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                          {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
+    Solved s(m, "truss", 1, "force_method", "student", false);
+    const auto secs = s.build();
+    const Section& f = secs[0];
+    EXPECT_EQ(titles(f), (std::vector<std::string>{"Selection of redundants", "Primary structure",
+                                                   "Unit value of X1", "Displacements by virtual work",
+                                                   "Compatibility equations", "Superposition"}))
+        << dump(secs);
+    EXPECT_TRUE(has_line(f, "X_{1} = F_{BC}")) << dump(secs);
+    EXPECT_FALSE(step(f, "Unit value of X1").figure.has_value());
+    EXPECT_TRUE(has_line(f, "\\frac{1}{AE}\\left(108.0000 + 17.2800X_{1}\\right) = 0")) << dump(secs);
+    EXPECT_EQ(step(f, "Displacements by virtual work").equations[0].latex,
+              "\\Delta_{k0} = \\sum \\frac{N_0 n_k L}{AE},\\quad f_{kl} = \\sum \\frac{n_k n_l L}{AE}");
+    const Step& vw = step(f, "Displacements by virtual work");
+    EXPECT_EQ(columns(vw), (std::vector<std::string>{"Member", "N\u2080 (kN)", "n1", "L (m)"}));
+    ASSERT_EQ(row_count(vw), 6u);
+    // The cut member: absent from the primary structure, unit force in its
+    // own case.
+    EXPECT_EQ(row(vw, 5), (std::vector<std::string>{"BC", "0", "1.0000", "5.00"}));
+    // One figure in the first stage, the reaction figure second.
+    EXPECT_EQ(secs[1].steps[1].figure->caption.rfind("Figure 2. ", 0), 0u);
+}
+
+TEST(ForceSections, VirtualWorkTableShortOnlyForStudents) {
+    // Fixed-base portal: three redundants, a flexibility matrix even under
+    // "force_method", and more than 8 virtual-work rows.
+    const auto m = test_support::portal("fixed", true, false);
+    std::size_t full = 0;
+    for (const char* mode : {"instructor", "compact", "developer", "student"}) {
+        Solved s(m, "frame", 3, "force_method", mode);
+        const auto secs = s.build();
+        const Step& vw = step(secs[0], "Displacements by virtual work");
+        if (full == 0) full = row_count(vw);
+        ASSERT_GT(full, 8u);
+        EXPECT_EQ(row_count(vw), std::string(mode) == "student" ? 8u : full) << mode;
+        const Step& fx = step(secs[0], "Flexibility matrix");
+        EXPECT_EQ(row_count(fx), 3u);
+        // Virtual work 1, compatibility 2–4, the matrix 5.
+        EXPECT_EQ(fx.equations[0].number, 5);
+        const Step& comp = step(secs[0], "Compatibility equations");
+        EXPECT_EQ(comp.equations[0].number, 2);
+        EXPECT_EQ(comp.equations[2].number, 4);
+    }
+}
+
+TEST(ForceSections, RedundantSymbolsAndPlainText) {
+    EXPECT_EQ(msec::_txt("M_{BA}"), "MBA");
+    EXPECT_EQ(msec::_txt("A_y"), "Ay");
+    EXPECT_EQ(msec::_txt("F_{BD}"), "FBD");
+    EXPECT_EQ(msec::_txt("M_{A}"), "MA");
+    Solved s(two_span(), "beam", 1, "force_method");
+    solver::methods::Redundant rel;
+    rel.kind = "release";
+    rel.member = 1;
+    rel.end = "j";
+    EXPECT_EQ(msec::_redundant_symbol(*s.ctx, rel), "M_{BA}");
+    rel.kind = "member";
+    EXPECT_EQ(msec::_redundant_symbol(*s.ctx, rel), "F_{AB}");
+    EXPECT_EQ(msec::_redundant_symbol(*s.ctx, solver::methods::Redundant::reaction(2, "Ry")), "B_y");
+    // A joint without a support takes the vertical direction.
+    EXPECT_EQ(msec::_redundant_symbol(*s.ctx, solver::methods::Redundant::reaction(2, "Rn")), "B_y");
+}
+
+TEST(MethodSectionPieces, MissingRecordKeyFailsTheBuild) {
+    struct Case {
+        const char* code;
+        const char* key;
+    };
+    for (const Case& c : {Case{"force_method", "delta0"}, Case{"castigliano", "redundants"},
+                          Case{"three_moment", "sides"}, Case{"slope_deflection", "forms"},
+                          Case{"moment_distribution", "K"}, Case{"kani", "u"},
+                          Case{"direct_stiffness", "free"}}) {
+        const bool stiff = std::string(c.code) == "direct_stiffness";
+        Solved s(stiff ? test_support::two_span_beam(true) : two_span(), "beam", 1, c.code, "student", !stiff);
+        s.result.record.as_map().erase(c.key);
+        s.reset("student");
+        EXPECT_THROW(s.build(), core::KeyError) << c.code << " " << c.key;
+        EXPECT_FALSE(s.ctx->gates.contains("reactions")) << c.code;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Three-moment equation
+
+TEST(ThreeMomentSections, TwoSpanBeam) {
+    Solved s(two_span(), "beam", 1, "three_moment");
+    const auto secs = s.build(3);
+    const Section& t = secs[0];
+    EXPECT_EQ(t.key, "three_moment");
+    EXPECT_EQ(t.heading, "STEP 3 " + EM + " Three-Moment Equation");
+    EXPECT_EQ(titles(t), (std::vector<std::string>{"Simple-span moment diagrams", "Three-moment equations"}));
+    // 6Ax̄/L = wL³/4: 1920 for 8 m, 810 for 6 m.
+    const Step& sp = step(t, "Simple-span moment diagrams");
+    EXPECT_EQ(row(sp, 0), (std::vector<std::string>{"AB", "8.00", "EI", "1920.00", "1920.00"}));
+    EXPECT_EQ(row(sp, 1), (std::vector<std::string>{"BC", "6.00", "EI", "810.00", "810.00"}));
+    EXPECT_TRUE(has_line(t, "\\mathrm{Support\\ B:}\\ 8.000M_{A} + 28.000M_{B} + 6.000M_{C} = -2730.00"))
+        << dump(secs);
+    EXPECT_TRUE(has_line(t, "M_{B} = -97.50" + KNM)) << dump(secs);
+    EXPECT_TRUE(has_line(t, "M_{A} = 0" + KNM + "\\ \\mathrm{(known)}")) << dump(secs);
+    EXPECT_EQ(sp.equations[0].number, 1);
+    EXPECT_EQ(step(t, "Three-moment equations").equations[0].number, 2);
+}
+
+TEST(ThreeMomentSections, OverhangAndUsUnits) {
+    // Overhang CD: M_C = −40 kN·m; 28·M_B + 6·M_C = −2730 → M_B = −88.93.
+    UnitSystem us("US");
+    Solved s(test_support::two_span_with_overhang(false), "beam", 1, "three_moment");
+    const Section t = s.build()[0];
+    EXPECT_EQ(titles(t), (std::vector<std::string>{"Simple-span moment diagrams", "Overhang at C",
+                                                   "Three-moment equations"}))
+        << dump({t});
+    // −40 kN·m = −29.50 kip·ft; the table stays in kN·m².
+    EXPECT_EQ(step(t, "Overhang at C").equations[0].latex, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}");
+    EXPECT_EQ(row(step(t, "Simple-span moment diagrams"), 0)[3], "1920.00");
+    EXPECT_TRUE(has_line(t, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{(overhang)}")) << dump({t});
+}
+
+TEST(ThreeMomentSections, CoupleAtAnInteriorSupport) {
+    // A counter-clockwise couple of 10 kN·m at B splits its moment: the
+    // moment drops by 10 from just left of B to just right of it.
+    auto m = *two_span().replace({.nodal_loads = std::vector<ms::NodalLoad>{ms::NodalLoad(1, 2, 0.0, 0.0, 10.0)}});
+    Solved s(m, "beam", 1, "three_moment");
+    const auto secs = s.build();
+    const Section& t = secs[0];
+    const Step& c = step(t, "Couple at B");
+    EXPECT_EQ(c.explanation,
+              "A 10.00 kN\u00b7m counter-clockwise couple acts at support B, so the bending moment "
+              "drops by 10.00 kN\u00b7m from just left of B to just right of it.");
+    EXPECT_EQ(c.equations[0].latex, "M_{B}^{R} = M_{B}^{L} - 10.00" + KNM);
+    // Both sides of B are listed, left first, and fall on their own symbols.
+    std::vector<std::string> all;
+    for (const auto& e : step(t, "Three-moment equations").equations) all.push_back(e.latex);
+    const auto left = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("M_{B}^{L} = ", 0) == 0; });
+    const auto right = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("M_{B}^{R} = ", 0) == 0; });
+    ASSERT_NE(left, all.end()) << dump(secs);
+    ASSERT_NE(right, all.end()) << dump(secs);
+    EXPECT_LT(left, right);
+}
+
+// ---------------------------------------------------------------------------
+// Displacement methods
+
+TEST(DisplacementSections, TwoSpanBeamEndsWithTheSameHoggingMoment) {
+    for (const char* code : {"slope_deflection", "moment_distribution", "kani"}) {
+        SCOPED_TRACE(code);
+        Solved s(two_span(), "beam", 1, code);
+        const auto secs = s.build(4);
+        ASSERT_EQ(secs.size(), 2u);
+        EXPECT_EQ(secs[0].key, code);
+        EXPECT_EQ(secs[1].heading, "STEP 5 " + EM + " Support Reactions");
+        EXPECT_EQ(titles(secs[0]).front(), "Sign convention");
+        // 97.50 kN·m hogging at B: clockwise on BA, counter-clockwise on BC.
+        // (Kani's iteration leaves a residue of order 1e-9 at the pinned A,
+        // which the number format then shows in powers of ten.)
+        const auto all = lines(secs[0]);
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& l) {
+            return l.rfind("M_{AB} = ", 0) == 0 &&
+                   l.find(",\\quad M_{BA} = 97.50\\ \\mathrm{kN \\cdot m}") != std::string::npos;
+        })) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "M_{BC} = -97.50" + KNM + ",\\quad M_{CB} = 0" + KNM)) << dump(secs);
+    }
+}
+
+TEST(DisplacementSections, SlopeDeflectionLines) {
+    Solved s(two_span(), "beam", 1, "slope_deflection");
+    s.reset("student", 6);
+    const Section sd = s.build(4)[0];
+    EXPECT_EQ(sd.heading, "STEP 4 " + EM + " Slope-Deflection Method");
+    EXPECT_EQ(titles(sd), (std::vector<std::string>{"Sign convention", "Unknown displacements",
+                                                    "Fixed-end moments", "Slope-deflection equations",
+                                                    "Equilibrium equations", "Final member-end moments"}));
+    EXPECT_EQ(step(sd, "Unknown displacements").explanation,
+              "The unknowns are the rotations of the joints that are free to rotate. Fixed supports "
+              "have zero rotation.");
+    const Step& eqs = step(sd, "Slope-deflection equations");
+    EXPECT_EQ(eqs.equations[0].number, 7);
+    const Step& eq = step(sd, "Equilibrium equations");
+    EXPECT_EQ(eq.equations[0].number, 8);
+    EXPECT_TRUE(has_line(sd, "\\mathrm{Joint\\ B:}\\ M_{BA} + M_{BC} = 0")) << dump({sd});
+    // EI·θ stays in kN·m² whatever the system; every line EI-multiplied.
+    for (const auto& e : eq.equations) {
+        if (e.role == "result") {
+            EXPECT_NE(e.latex.find("EI\\theta_{"), std::string::npos) << e.latex;
+        }
+    }
+}
+
+TEST(DisplacementSections, SlopeDeflectionSolvedValuesFollowTheDisplaySystem) {
+    // Portal h 4, L 8, EI 20 000, 12 kN sideways: θ_C = θ_D = 0.0006 rad
+    // clockwise, sway 2.8 mm; final moments 15 (bases) and 9 (tops).
+    const auto m = test_support::small_portal("fixed", 12.0, false);
+    {
+        Solved s(m, "frame", 3, "slope_deflection", "student", false);
+        const auto secs = s.build();
+        EXPECT_TRUE(has_line(secs[0], "\\theta_{C} = 6.000 \\times 10^{-4}\\ \\mathrm{rad}")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "\\Delta_{1} = 0.0028\\ \\mathrm{m}")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "M_{AC} = -15.00" + KNM + ",\\quad M_{CA} = -9.00" + KNM)) << dump(secs);
+    }
+    {
+        UnitSystem us("US");
+        Solved s(m, "frame", 3, "slope_deflection", "student", false);
+        const auto secs = s.build();
+        // 0.0028 m = 0.009186 ft; the rotation has no other unit.
+        EXPECT_TRUE(has_line(secs[0], "\\Delta_{1} = 0.00919\\ \\mathrm{ft}")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "\\theta_{C} = 6.000 \\times 10^{-4}\\ \\mathrm{rad}")) << dump(secs);
+        // 15 kN·m = 11.06 kip·ft.
+        EXPECT_TRUE(has_line(secs[0], "M_{AC} = -11.06\\ \\mathrm{kip \\cdot ft},\\quad M_{CA} = -6.64\\ \\mathrm{kip \\cdot ft}"))
+            << dump(secs);
+    }
+}
+
+TEST(DisplacementSections, SidewaysPortalByAllThreeMethods) {
+    // Portal 3 m × 9 m, fixed bases, 30 kN at the left top: equal columns,
+    // rigid-beam-free solution gives 30 kN·m at the bases and 15 at the tops.
+    for (const char* code : {"slope_deflection", "moment_distribution", "kani"}) {
+        SCOPED_TRACE(code);
+        Solved s(test_support::portal("fixed", false, false), "frame", 3, code);
+        const auto secs = s.build();
+        const Step& fin = step(secs[0], "Final member-end moments");
+        std::vector<std::string> results;
+        for (const auto& e : fin.equations) {
+            if (e.role == "result") results.push_back(e.latex);
+        }
+        ASSERT_EQ(results.size(), 3u) << dump(secs);
+        // The supports are lettered first: bases A (joint 1) and B (joint
+        // 4), tops C and D.  Clockwise positive: the sway turns both ends of
+        // each column counter-clockwise, the beam clockwise.
+        EXPECT_EQ(results[0], "M_{AC} = -30.00" + KNM + ",\\quad M_{CA} = -15.00" + KNM) << dump(secs);
+        EXPECT_EQ(results[1], "M_{CD} = 15.00" + KNM + ",\\quad M_{DC} = 15.00" + KNM) << dump(secs);
+        EXPECT_EQ(results[2], "M_{DB} = -15.00" + KNM + ",\\quad M_{BD} = -30.00" + KNM) << dump(secs);
+    }
+}
+
+TEST(DisplacementSections, MomentDistributionFactorsAndModes) {
+    Solved s(two_span(), "beam", 1, "moment_distribution");
+    const Section md = s.build()[0];
+    EXPECT_EQ(titles(md), (std::vector<std::string>{"Sign convention", "Fixed-end moments",
+                                                    "Stiffness and distribution factors",
+                                                    "Moment distribution table", "Final member-end moments"}));
+    const Step& f = step(md, "Stiffness and distribution factors");
+    EXPECT_EQ(columns(f), (std::vector<std::string>{"Row", "MAB", "MBA", "MBC", "MCB"}));
+    // Pinned far ends: K = 3EI/L → 0.375 and 0.5; DF at B 0.429 and 0.571.
+    EXPECT_EQ(row(f, 0), (std::vector<std::string>{"K", "\u2014", "0.38\u00b7EI", "0.50\u00b7EI", "\u2014"}));
+    EXPECT_EQ(row(f, 1), (std::vector<std::string>{"DF", "\u2014", "0.429", "0.571", "\u2014"}));
+    EXPECT_EQ(f.equations[0].number, 1);
+    const Step& table = step(md, "Moment distribution table");
+    const auto last = row(table, row_count(table) - 1);
+    EXPECT_EQ(last[2], "97.50");
+    EXPECT_EQ(last[3], "-97.50");
+}
+
+TEST(DisplacementSections, MomentDistributionSwayCorrection) {
+    Solved s(test_support::portal("fixed", false, false), "frame", 3, "moment_distribution");
+    s.reset("instructor", 7);
+    const Section md = s.build()[0];
+    const Step& sw = step(md, "Sway correction");
+    ASSERT_EQ(sw.equations.size(), 3u);
+    EXPECT_EQ(sw.equations[0].latex,
+              "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 100\\ kN "
+              "\\cdot m}");
+    EXPECT_EQ(sw.equations[1].number, 9);
+    EXPECT_EQ(sw.equations[1].role, "substituted");
+    EXPECT_EQ(sw.equations[2].latex.rfind("\\lambda_{1} = ", 0), 0u);
+}
+
+TEST(DisplacementSections, TwoSwayModes) {
+    const auto m = test_support::two_storey_frame();
+    {
+        Solved s(m, "frame", 6, "moment_distribution", "student", false);
+        s.reset("student", 7);
+        const auto secs = s.build();
+        const Step& sw = step(secs[0], "Sway correction");
+        ASSERT_EQ(sw.equations.size(), 6u) << dump(secs);
+        EXPECT_EQ(step(secs[0], "Stiffness and distribution factors").equations[0].number, 8);
+        EXPECT_EQ(sw.equations[2].number, 9);
+        EXPECT_EQ(sw.equations[3].number, 10);
+        EXPECT_NE(sw.equations[2].latex.find("\\lambda_{1} + ("), std::string::npos) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[4].latex.rfind("\\lambda_{1} = ", 0), 0u);
+        EXPECT_EQ(sw.equations[5].latex.rfind("\\lambda_{2} = ", 0), 0u);
+    }
+    {
+        Solved s(m, "frame", 6, "kani", "student", false);
+        const auto secs = s.build();
+        EXPECT_EQ(step(secs[0], "Iteration of rotation contributions").explanation,
+                  "M\u2032_ij = u_ij (\u03a3FEM_i + \u03a3 M\u2032_ki + \u03a3 M\u2033_ik) is repeated "
+                  "joint by joint until the values stop changing. Sway contributions M\u2033 are "
+                  "updated from the story equations in every cycle.");
+    }
+}
+
+TEST(DisplacementSections, KaniFactorsAndIteration) {
+    Solved s(two_span(), "beam", 1, "kani");
+    s.reset("student", 7);
+    const Section k = s.build(4)[0];
+    EXPECT_EQ(k.heading, "STEP 4 " + EM + " Kani's Method");
+    const Step& rf = step(k, "Rotation factors");
+    EXPECT_EQ(rf.equations[0].number, 8);
+    std::vector<std::vector<std::string>> factors;
+    for (std::size_t r = 0; r < row_count(rf); ++r) factors.push_back(row(rf, r));
+    // A and C (pinned ends, each with one member): −0.5; B: −½·(1/8)/(1/8 + 1/6)
+    // = −0.2143 and −0.2857.
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MAB", "-0.5000"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBA", "-0.2143"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBC", "-0.2857"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MCB", "-0.5000"}), factors.end());
+    const Step& it = step(k, "Iteration of rotation contributions");
+    EXPECT_EQ(it.equations[0].number, 9);
+    EXPECT_EQ(columns(it), (std::vector<std::string>{"Cycle", "MAB", "MBA", "MBC", "MCB"}));
+    EXPECT_EQ(it.explanation.find("Sway"), std::string::npos);
+    EXPECT_LE(row_count(it), 8u);
+    EXPECT_EQ(step(k, "Final member-end moments").equations[0].number, 10);
+    // Joint sums: at A the FEM of AB is +80 clockwise... shown clockwise.
+    const Step& js = step(k, "Joint fixed-end moment sums");
+    EXPECT_EQ(row(js, 0), (std::vector<std::string>{"A", "-80.00"}));
+    s.reset("instructor");
+    const Section all = s.build(4)[0];
+    EXPECT_GE(row_count(step(all, "Iteration of rotation contributions")), row_count(it));
+}
+
+// ---------------------------------------------------------------------------
+// Direct stiffness
+
+TEST(StiffnessSections, FrameTablesAndDofNames) {
+    Solved s(test_support::portal("fixed", false, true), "frame", 3, "direct_stiffness", "student", false);
+    const auto secs = s.build(4);
+    const Section& d = secs[0];
+    EXPECT_EQ(d.heading, "STEP 4 " + EM + " Matrix Stiffness Method");
+    EXPECT_EQ(titles(d), (std::vector<std::string>{"Degrees of freedom", "Member stiffness matrix",
+                                                   "Assembled free-DOF equations", "Joint displacements",
+                                                   "Member end forces"}));
+    const Step& k = step(d, "Assembled free-DOF equations");
+    EXPECT_EQ(columns(k), (std::vector<std::string>{"DOF", "uC", "vC", "\u03b8C", "uD", "vD", "\u03b8D", "P"}));
+    EXPECT_TRUE(k.table->get("matrix").as_bool());
+    EXPECT_EQ(row(k, 0).back(), "30.000");
+    EXPECT_EQ(step(d, "Degrees of freedom").equations[0].number, 1);
+    // Supports lettered first: A, B the bases, C, D the tops.
+    EXPECT_EQ(row(step(d, "Member end forces"), 0)[0], "AC");
+
+    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8(ACj)");
+    EXPECT_EQ(msec::pretty_dof(*s.ctx, "uy@3"), "vD");
+    for (const char* bad : {"ux3", "ux@3@4", "qq@3", "ux@", "rz@j"}) {
+        EXPECT_THROW(msec::pretty_dof(*s.ctx, bad), core::ValueError) << bad;
+    }
+}
+
+TEST(StiffnessSections, AssembledMatrixOnlyUpToTwelveFreeDofs) {
+    // One storey of three bays: four free joints, 12 free DOFs, shown in
+    // every mode; two storeys of two bays: six joints, 18, shown only to
+    // developers and instructors.
+    struct Case {
+        int storeys, bays;
+        std::size_t free;
+        const char* mode;
+        std::size_t steps;
+    };
+    for (const Case& c : {Case{1, 3, 12, "compact", 5}, Case{2, 2, 18, "student", 4},
+                          Case{2, 2, 18, "compact", 4}, Case{2, 2, 18, "developer", 5},
+                          Case{2, 2, 18, "instructor", 5}}) {
+        Solved s(test_support::storey_frame(c.storeys, c.bays, 3.0, 5.0, 10.0, 12.0), "frame", 9,
+                 "direct_stiffness", c.mode, false);
+        ASSERT_EQ(s.result.record.get("free").size(), c.free);
+        EXPECT_EQ(titles(s.build()[0]).size(), c.steps) << c.storeys << "x" << c.bays << " " << c.mode;
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// Approximate methods
+
+TEST(ApproximateSections, PortalMethodOnTheTwoBayFrame) {
+    // One storey 6 m, columns at x 0, 6, 15, 45 kN at the roof: V = 45
+    // shared 1 : 2 : 1 → 11.25, 22.50, 11.25; column moments V·h/2.
+    Solved s(test_support::two_bay_frame(false), "frame", 6, "portal_method", "student", false);
+    s.reset("student", 2);
+    const auto secs = s.build(6);
+    ASSERT_EQ(secs.size(), 2u);
+    const Section& a = secs[0];
+    EXPECT_EQ(a.key, "approximate");
+    EXPECT_EQ(a.heading, "STEP 6 " + EM + " Portal Method (approximate)");
+    EXPECT_EQ(secs[1].heading, "STEP 7 " + EM + " Support Reactions");
+    EXPECT_EQ(titles(a), (std::vector<std::string>{"Approximate analysis", "Story below level y = 6.00 m",
+                                                   "Member-end moments (approximate)"}));
+    EXPECT_EQ(a.steps[0].explanation,
+              "This is an approximate method. Inflection points are assumed at mid-height of every "
+              "column and mid-span of every beam; interior columns are assumed to carry twice the "
+              "shear of exterior columns.");
+    const Step& st = a.steps[1];
+    EXPECT_EQ(st.explanation,
+              "Story shear V = 45.00 kN (all horizontal loads above the inflection points at "
+              "mid-height of the columns); column height h = 6.00 m.");
+    ASSERT_EQ(st.equations.size(), 1u);
+    EXPECT_EQ(st.equations[0].latex, "M_{col} = V_{col}\\frac{h}{2}");
+    EXPECT_EQ(st.equations[0].number, 3);
+    // Stored signs in the table (counter-clockwise on the member).
+    EXPECT_EQ(row(st, 0), (std::vector<std::string>{"AD", "11.25", "33.75", "33.75"}));
+    EXPECT_EQ(row(st, 1)[1], "22.50");
+    EXPECT_EQ(row(st, 2)[1], "11.25");
+    // Member-end lines clockwise positive: equal ends on one line.
+    EXPECT_TRUE(has_line(a, "M_{AD} = M_{DA} = -33.75" + KNM)) << dump(secs);
+    EXPECT_TRUE(has_line(a, "M_{DE} = M_{ED} = 33.75" + KNM)) << dump(secs);
+    EXPECT_EQ(a.steps[2].explanation.find("over-determine"), std::string::npos);
+    EXPECT_TRUE(s.ctx->gates.get("reactions", false));
+    {
+        UnitSystem us("US");
+        Solved u(test_support::two_bay_frame(false), "frame", 6, "portal_method", "student", false);
+        const auto usecs = u.build();
+        const Step& ust = usecs[0].steps[1];
+        // 45 kN = 10.12 kip, 6 m = 19.69 ft; title and table stay internal.
+        EXPECT_EQ(ust.title, "Story below level y = 6.00 m");
+        EXPECT_EQ(ust.explanation,
+                  "Story shear V = 10.12 kip (all horizontal loads above the inflection points at "
+                  "mid-height of the columns); column height h = 19.69 ft.");
+        EXPECT_EQ(row(ust, 0)[2], "33.75");
+        // 33.75 kN·m = 24.89 kip·ft.
+        EXPECT_TRUE(has_line(usecs[0], "M_{AD} = M_{DA} = -24.89\\ \\mathrm{kip \\cdot ft}")) << dump(usecs);
+    }
+}
+
+TEST(ApproximateSections, CantileverMethodSignMend) {
+    // x̄ = 7, ΣAx² = 114, Mot = 45·3 = 135: N = −Mot·x/ΣAx² gives
+    // +8.29 (x −7), +1.18 (x −1), −9.47 (x +8), tension positive.
+    Solved s(test_support::two_bay_frame(false), "frame", 6, "cantilever_method", "student", false);
+    const auto secs = s.build(4);
+    const Section& a = secs[0];
+    EXPECT_EQ(a.heading, "STEP 4 " + EM + " Cantilever Method (approximate)");
+    EXPECT_NE(a.steps[0].explanation.find("; column axial forces are assumed proportional to their "
+                                          "distance from the centroid of the columns."),
+              std::string::npos);
+    const Step& st = a.steps[1];
+    EXPECT_EQ(st.explanation, "Overturning moment at mid-height = 135.00 kN\u00b7m.");
+    EXPECT_EQ(st.equations[0].latex, "N_i = -M_{ot}\\frac{A_i x_i}{\\sum A x^{2}}");
+    EXPECT_EQ(columns(st), (std::vector<std::string>{"Column", "x from centroid (m)", "Axial force (kN)"}));
+    EXPECT_EQ(row(st, 0), (std::vector<std::string>{"AD", "-7.00", "8.29"}));
+    EXPECT_EQ(row(st, 1), (std::vector<std::string>{"BE", "-1.00", "1.18"}));
+    EXPECT_EQ(row(st, 2), (std::vector<std::string>{"CF", "8.00", "-9.47"}));
+}
+
+TEST(ApproximateSections, TwoStoriesNumberTheirStepsInOrder) {
+    Solved s(test_support::two_storey_two_bay(), "frame", 12, "portal_method", "student", false);
+    const auto secs = s.build();
+    const Section& a = secs[0];
+    ASSERT_EQ(a.steps.size(), 4u) << dump(secs);
+    EXPECT_EQ(a.steps[1].title, "Story below level y = 6.00 m");
+    EXPECT_EQ(a.steps[2].title, "Story below level y = 11.00 m");
+    EXPECT_EQ(a.steps[1].equations[0].number, 1);
+    EXPECT_EQ(a.steps[2].equations[0].number, 2);
+    EXPECT_NE(a.steps[1].explanation.find("V = 50.00 kN"), std::string::npos);
+    EXPECT_EQ(row(a.steps[1], 1)[2], "75.00");
+    EXPECT_EQ(row(a.steps[2], 0)[1], "5.00");
+}
+
+TEST(ApproximateSections, PinnedBases) {
+    // The two-bay frame on pins: the ground columns carry no moment at
+    // their bases, so each column line has two parts (V·h at the top).
+    auto m = *test_support::two_bay_frame(false).replace(
+        {.supports = std::vector<ms::Support>{ms::Support(1, "pin"), ms::Support(2, "pin"),
+                                              ms::Support(3, "pin")}});
+    {
+        Solved s(m, "frame", 3, "portal_method", "student", false);
+        const auto secs = s.build();
+        const Section& a = secs[0];
+        EXPECT_EQ(a.steps[0].explanation,
+                  "This is an approximate method. Inflection points are assumed at mid-height of every "
+                  "column (at the base of the pinned-base ground-story columns, which carry no moment "
+                  "there) and mid-span of every beam; interior columns are assumed to carry twice the "
+                  "shear of exterior columns.");
+        EXPECT_EQ(a.steps[1].equations[0].latex, "M_{top} = V_{col}\\,h,\\quad M_{base} = 0");
+        EXPECT_NE(a.steps[1].explanation.find("inflection points at the column bases);"), std::string::npos);
+        // Exterior column: 11.25 kN × 6 m = 67.50 kN·m at the top, turning
+        // the same way as the fixed-base column's (counter-clockwise on the
+        // member), none at A.
+        EXPECT_TRUE(has_line(a, "M_{AD} = 0" + KNM + ",\\quad M_{DA} = -67.50" + KNM)) << dump(secs);
+    }
+    {
+        Solved s(m, "frame", 3, "cantilever_method", "student", false);
+        const auto secs = s.build();
+        // Overturning moment about the bases: 45 × 6 = 270 kN·m.
+        EXPECT_EQ(secs[0].steps[1].explanation, "Overturning moment about the column bases = 270.00 kN\u00b7m.");
+    }
+}
+
+}  // namespace

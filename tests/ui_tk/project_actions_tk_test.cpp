@@ -1,0 +1,407 @@
+#include "ui_tk/project_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/project_io.hpp"
+#include "core/json.hpp"
+#include "draw/store.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/session.hpp"
+#include "logic/stores.hpp"
+#include "persistence/project_format.hpp"
+#include "platform/os/os.hpp"
+#include "support/gui.hpp"
+#include "units.hpp"
+
+namespace fs = std::filesystem;
+namespace tk = platform::tk;
+namespace pa = ui_tk::project_actions;
+namespace io = app::project_io;
+using app::QuorvaneApp;
+using core::Value;
+using test_support::pump_for;
+
+namespace {
+
+// A load record the stores accept.
+Value point_load(std::int64_t id, double p) {
+    return Value::Map{{"id", id}, {"type", "point"}, {"scope", "member"}, {"member_id", 1},
+                      {"x", 1.5},  {"P_kN", p},      {"angle_deg", 270.0}};
+}
+
+class ProjectActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        pa::install_project_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->update();
+        io::reset(*window);
+        // Scripted answers; each prompt is recorded.
+        auto& p = pa::prompts();
+        p.ask_yes_no_cancel = [this](QuorvaneApp& a, const std::string& title, const std::string& text) {
+            asked.push_back(title + "|" + text);
+            // Nothing may be held across the question: the model may change here.
+            if (during_question) during_question(a);
+            EXPECT_FALSE(answers.empty()) << "unexpected question " << title;
+            if (answers.empty()) return std::optional<bool>();
+            auto a0 = answers.front();
+            answers.pop_front();
+            return a0;
+        };
+        p.show = [this](QuorvaneApp&, const std::string& kind, const std::string& title, const std::string& text) {
+            shown.push_back(kind + "|" + title + "|" + text);
+        };
+        p.ask_open_file = [this](QuorvaneApp&, const Value& options) {
+            open_options = options;
+            return open_answer;
+        };
+        p.ask_save_file = [this](QuorvaneApp&, const Value& options) {
+            save_options = options;
+            return save_answer;
+        };
+        pa::start_timers(*window);
+    }
+    void TearDown() override {
+        pa::reset_prompts();
+        window.reset();
+        interp.reset();
+        units::set_system("SI");
+        (void)logic::load_session(Value::Map{{"loads", Value::List{}}});
+    }
+    std::string title() { return interp->call({"wm", "title", "."}).str(); }
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+    void edit_loads(double p) {
+        (void)logic::load_session(Value::Map{{"loads", Value::List{point_load(1, p)}}});
+    }
+
+    test_support::PrivateFolders folders;
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    std::deque<std::optional<bool>> answers;
+    std::vector<std::string> asked, shown;
+    std::function<void(QuorvaneApp&)> during_question;
+    Value open_options, save_options;
+    std::string open_answer, save_answer;
+};
+
+}  // namespace
+
+TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
+    QuorvaneApp& a = *window;
+    pa::update_title(a);
+    EXPECT_EQ(title(), "Quorvane \xE2\x80\x94 Untitled");
+    EXPECT_FALSE(io::is_dirty(a));
+
+    // A model: a drawing, a load, a title, US units, load-set picks.
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(6.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 6.0, 0.0);
+    dg.supports.push_back({1, "Hinge", 90.0});
+    dg.supports.push_back({2, "Roller", 90.0});
+    dg.member_roles[1] = "truss";
+    const Value drawing = dg.to_saved();
+    edit_loads(12.5);
+    a.project.project_title = "bridge works";
+    units::set_system("US");
+    a.loads.show_load_combinations_only = true;
+    a.loads.active_live_pattern = Value::List{5, 3, 5};
+    pa::update_title(a);
+    EXPECT_EQ(title(), "\xE2\x80\xA2 Quorvane \xE2\x80\x94 bridge works");
+
+    const fs::path file = folders.path() / "bridge.qvn";
+    save_answer = file.string();
+    ASSERT_TRUE(pa::save(a));  // no file yet: Save As
+    EXPECT_EQ(save_options.get("initialfile").as_text(), "bridge works.qvn");
+    EXPECT_EQ(save_options.get("defaultextension").as_text(), ".qvn");
+    EXPECT_EQ(status(), "Saved bridge.qvn");
+    EXPECT_EQ(a.project.project_path.value_or(""), file.string());
+    EXPECT_FALSE(io::is_dirty(a));
+    EXPECT_EQ(title(), "Quorvane \xE2\x80\x94 bridge works");
+    EXPECT_EQ(io::recent_files(), std::vector<std::string>{file.string()});
+    const std::string saved_fp = io::fingerprint(a);
+    const std::string created = a.project.project_created.value_or("");
+    EXPECT_EQ(created.size(), 20u);
+
+    // A change marks the title; New asks and, answered No, clears.
+    a.project.project_title = "";
+    pa::update_title(a);
+    EXPECT_EQ(title(), "\xE2\x80\xA2 Quorvane \xE2\x80\x94 bridge");
+    answers = {false};
+    pa::new_project(a);
+    EXPECT_EQ(asked.back(), "Unsaved changes|Save changes to bridge?");
+    EXPECT_EQ(status(), "New project");
+    EXPECT_EQ(title(), "Quorvane \xE2\x80\x94 Untitled");
+    EXPECT_TRUE(logic::list_loads().empty());
+    EXPECT_TRUE(draw::store(a).nodes.empty());
+    EXPECT_FALSE(a.project.project_path);
+
+    // Reopening gives the same model back.
+    ASSERT_TRUE(pa::open_path(a, file.string()));
+    EXPECT_EQ(status(), "Opened bridge.qvn");
+    EXPECT_EQ(io::fingerprint(a), saved_fp);
+    EXPECT_FALSE(io::is_dirty(a));
+    EXPECT_EQ(a.project.project_title_or_default(), "bridge works");
+    EXPECT_EQ(core::json::dump(draw::store(a).to_saved()), core::json::dump(drawing));
+    EXPECT_EQ(draw::store(a).nodes.size(), 2u);
+    EXPECT_EQ(a.project.project_created.value_or(""), created);
+    EXPECT_EQ(units::system(), "US");
+    EXPECT_EQ(a.units, "EN");  // the window's code follows the project's units
+    ASSERT_EQ(logic::list_loads().size(), 1u);
+    EXPECT_EQ(*logic::list_loads().front()->P_kN, 12.5);
+    EXPECT_TRUE(a.loads.show_load_combinations_only);
+    EXPECT_EQ(core::json::dump(a.loads.active_live_pattern.value_or(Value())), "[3, 5]");
+    EXPECT_TRUE(shown.empty());
+
+    // Save writes the same file again without asking; the backup holds
+    // the earlier contents.
+    save_options = Value();
+    a.project.project_title = "renamed";
+    ASSERT_TRUE(pa::save(a));
+    EXPECT_TRUE(save_options.is_null());
+    EXPECT_EQ(persistence::read(file.string() + ".bak").get("title").as_text(), "bridge works");
+    EXPECT_EQ(persistence::read(file).get("created_utc").as_text(), created);
+}
+
+TEST_F(ProjectActionsTest, FailedOpensLeaveTheModelAsItWas) {
+    QuorvaneApp& a = *window;
+    edit_loads(7.0);
+    a.project.project_title = "kept";
+    a.project.project_path = (folders.path() / "kept.qvn").string();
+    io::mark_clean(a);
+    const std::string before = io::fingerprint(a);
+
+    struct Case {
+        std::string name, text, message;
+    };
+    const std::string damaged = "Open Project|This file could not be opened: the project data are damaged.";
+    const std::vector<Case> cases = {
+        {"array.qvn", "[1]", "Open Project|This file could not be opened: The file does not contain a Quorvane project."},
+        {"nodes.qvn", R"({"schema_version": 1, "canvas": {"nodes": [[1, 0]]}})",
+         "Open Project|This file could not be opened: A node record is damaged."},
+        {"index.qvn", R"({"schema_version": 1, "canvas": {"nodes": [[1, 0, 0]], "supports": [[]]}})", damaged},
+        // Reads and checks well, but the apply fails half-way: the backup comes back.
+        {"apply.qvn", R"({"schema_version": 1, "canvas": {}, "title": "other",
+            "session": {"loads": []}, "units": 5})", damaged},
+        {"sets.qvn", R"({"schema_version": 1, "canvas": {}, "title": "other",
+            "load_sets": {"_active_load_combination_id": -1}})", damaged},
+    };
+    for (const auto& c : cases) {
+        const fs::path f = folders.path() / c.name;
+        platform::os::write_file_atomic(f, c.text);
+        shown.clear();
+        EXPECT_FALSE(pa::open_path(a, f.string())) << c.name;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0], "error|" + c.message) << c.name;
+        EXPECT_EQ(io::fingerprint(a), before) << c.name;
+        EXPECT_EQ(a.project.project_path.value_or(""), (folders.path() / "kept.qvn").string());
+        EXPECT_EQ(logic::list_loads().size(), 1u);
+    }
+    shown.clear();
+    EXPECT_FALSE(pa::open_path(a, (folders.path() / "missing.qvn").string()));
+    EXPECT_EQ(shown.at(0),
+              "error|Open Project|This file could not be opened: The file could not be read (No such file or directory).");
+}
+
+TEST_F(ProjectActionsTest, LegacyAndSkippedRecords) {
+    QuorvaneApp& a = *window;
+    const fs::path legacy = folders.path() / "old.json";
+    platform::os::write_file_atomic(
+        legacy, R"({"canvas": {"nodes": [[0, 0], [6, 0]], "members": [[0, 1]]},
+                    "session": {"loads": [{"id": 1, "type": "point"}, {"id": 2}]}})");
+    ASSERT_TRUE(pa::open_path(a, legacy.string()));
+    EXPECT_FALSE(a.project.project_path);  // not a project file: the next Save asks
+    EXPECT_EQ(status(), "Opened old.json");
+    EXPECT_EQ(title(), "Quorvane \xE2\x80\x94 Untitled");
+    EXPECT_EQ(io::recent_files(), std::vector<std::string>{legacy.string()});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "warning|Open Project|Some items in this project could not be read and were skipped: 2 load(s). "
+              "Check the model before saving, because saving will not keep them.");
+    a.project.project_load_report = Value::Map{{"loads", 2}, {"sections", 1}};
+    EXPECT_EQ(io::skipped_summary(a),
+              "Some items in this project could not be read and were skipped: 2 load(s) and 1 section(s). "
+              "Check the model before saving, because saving will not keep them.");
+    a.project.project_load_report = Value::Map{{"loads", 0}, {"sections", 3}};
+    EXPECT_EQ(io::skipped_summary(a),
+              "Some items in this project could not be read and were skipped: 3 section(s). "
+              "Check the model before saving, because saving will not keep them.");
+    // An upper-case extension is a project file all the same.
+    const fs::path upper = folders.path() / "TRUSS.QVN";
+    persistence::write(upper, io::snapshot(a));
+    ASSERT_TRUE(pa::open_path(a, upper.string()));
+    EXPECT_EQ(a.project.project_path.value_or(""), upper.string());
+}
+
+TEST_F(ProjectActionsTest, DiscardQuestionAndSaveFailures) {
+    QuorvaneApp& a = *window;
+    EXPECT_TRUE(pa::confirm_discard(a));  // clean: nothing asked
+    EXPECT_TRUE(asked.empty());
+    edit_loads(3.0);
+    // The question may run timers that change the model: nothing is held.
+    during_question = [](QuorvaneApp&) { (void)logic::load_session(Value::Map{{"loads", Value::List{point_load(4, 1.0)}}}); };
+    answers = {std::nullopt};
+    EXPECT_FALSE(pa::confirm_discard(a));
+    EXPECT_EQ(asked.back(), "Unsaved changes|Save changes to Untitled?");
+    during_question = nullptr;
+    answers = {true};
+    save_answer = "";
+    EXPECT_FALSE(pa::confirm_discard(a));  // Yes, then the file dialog cancelled
+    EXPECT_EQ(save_options.get("initialfile").as_text(), "project.qvn");
+
+    // A folder that does not allow writing: the box, nothing else changes.
+    if (::geteuid() != 0) {
+        const fs::path locked = folders.path() / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        save_answer = (locked / "p.qvn").string();
+        shown.clear();
+        EXPECT_FALSE(pa::save_as(a));
+        EXPECT_EQ(shown.at(0), "error|Save Project|The project could not be saved: Permission denied");
+        EXPECT_FALSE(a.project.project_path);
+        EXPECT_TRUE(io::is_dirty(a));
+        // The creation stamp taken then is kept for the next save.
+        const std::string stamp = a.project.project_created.value_or("");
+        EXPECT_FALSE(stamp.empty());
+        fs::permissions(locked, fs::perms::owner_all);
+        ASSERT_TRUE(pa::save_as(a));
+        EXPECT_EQ(persistence::read(locked / "p.qvn").get("created_utc").as_text(), stamp);
+    }
+}
+
+TEST_F(ProjectActionsTest, AutosaveAndRecoveryAnswers) {
+    QuorvaneApp& a = *window;
+    EXPECT_FALSE(io::autosave(a));  // clean: nothing written, no identifier
+    EXPECT_FALSE(a.project.autosave_id);
+    edit_loads(5.0);
+    const auto own = io::autosave(a);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(fs::exists(*own));
+
+    const fs::path dir = io::autosave_dir();
+    const auto now = std::chrono::system_clock::now();
+    auto leftover = [&](const std::string& id, const std::string& title, int age_s) {
+        persistence::CaptureInput in;
+        in.title = title;
+        Value doc = persistence::capture(in);
+        doc["autosave_source"] = "";
+        const fs::path p = dir / (id + ".qvn");
+        persistence::write(p, doc, false);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            (now - std::chrono::seconds(age_s)).time_since_epoch()).count();
+        struct timespec t[2];
+        t[0].tv_sec = t[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+        t[0].tv_nsec = t[1].tv_nsec = static_cast<long>(ns % 1000000000);
+        EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+        return p;
+    };
+    // Files of an earlier run must be older than this process's start.
+    const auto start_age = std::chrono::duration_cast<std::chrono::seconds>(now - io::PROCESS_START).count();
+    auto three = [&] {
+        return std::vector<fs::path>{leftover("c", "oldest", static_cast<int>(start_age) + 300),
+                                     leftover("b", "middle", static_cast<int>(start_age) + 200),
+                                     leftover("n", "newest", static_cast<int>(start_age) + 100)};
+    };
+
+    // Cancel: nothing opened, nothing deleted.
+    auto files = three();
+    answers = {std::nullopt};
+    pa::offer_recovery(a);
+    EXPECT_EQ(asked.back(), std::string(pa::RECOVERY_TITLE) + "|" + pa::RECOVERY_MESSAGE);
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(f));
+    EXPECT_NE(a.project.project_title_or_default(), "newest");
+
+    // Yes: the newest opens as an untitled, unsaved project; its file goes.
+    answers = {true};
+    pa::offer_recovery(a);
+    EXPECT_EQ(a.project.project_title_or_default(), "newest");
+    EXPECT_FALSE(a.project.project_path);
+    EXPECT_FALSE(a.project.project_clean_fp);
+    EXPECT_TRUE(io::is_dirty(a));
+    EXPECT_FALSE(fs::exists(files[2]));
+    EXPECT_TRUE(fs::exists(files[0]));
+    EXPECT_TRUE(fs::exists(files[1]));
+    EXPECT_TRUE(fs::exists(*own));  // this instance's own file is never offered
+
+    // No: all deleted.
+    answers = {false};
+    pa::offer_recovery(a);
+    EXPECT_FALSE(fs::exists(files[0]));
+    EXPECT_FALSE(fs::exists(files[1]));
+    EXPECT_TRUE(fs::exists(*own));
+
+    // No files: no question.
+    const std::size_t questions = asked.size();
+    pa::offer_recovery(a);
+    EXPECT_EQ(asked.size(), questions);
+
+    // A save deletes this instance's autosave.
+    save_answer = (folders.path() / "s.qvn").string();
+    ASSERT_TRUE(pa::save(a));
+    EXPECT_FALSE(fs::exists(*own));
+}
+
+TEST_F(ProjectActionsTest, ExitAndTimersAfterTheRootIsGone) {
+    QuorvaneApp& a = *window;
+    edit_loads(9.0);
+    const auto own = io::autosave(a);
+    ASSERT_TRUE(own);
+    answers = {std::nullopt};
+    pa::request_exit(a);  // Cancel: stays
+    EXPECT_TRUE(interp->exists(a.root));
+    EXPECT_TRUE(fs::exists(*own));
+    // The title tick runs on its own.
+    a.project.project_title = "ticking";
+    pump_for(*interp, 2300);
+    EXPECT_EQ(title(), "\xE2\x80\xA2 Quorvane \xE2\x80\x94 ticking");
+    answers = {false};
+    pa::request_exit(a);  // No: the autosave goes and the root is destroyed
+    EXPECT_FALSE(fs::exists(*own));
+    bool gone = false;
+    try {
+        gone = !interp->exists(a.root);
+    } catch (const std::exception&) {
+        gone = true;  // the application itself is destroyed
+    }
+    EXPECT_TRUE(gone);
+    pump_for(*interp, 300);  // no timer touches the window any more
+    pa::update_title(a);     // nothing raised
+}
+
+TEST_F(ProjectActionsTest, PropertiesDialogSavesTheStrippedTitle) {
+    QuorvaneApp& a = *window;
+    a.project.project_title = "Old";
+    pa::properties(a);
+    interp->update();
+    ASSERT_EQ(a.dialogs().size(), 1u);
+    std::string dialog;
+    for (const std::string& k : interp->call({"winfo", "children", "."}).as_strings())
+        if (k.rfind(".dialog", 0) == 0) dialog = k;
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_EQ(interp->call({"wm", "title", tk::Widget(dialog)}).str(), "Project Properties");
+    // Type into the focused entry and press Return.
+    const std::string entry = interp->call({"focus"}).str();
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(interp->call({tk::Widget(entry), "get"}).str(), "Old");
+    interp->call({tk::Widget(entry), "delete", "0", "end"});
+    interp->call({tk::Widget(entry), "insert", "0", "  Truss A  "});
+    interp->call({"event", "generate", tk::Widget(entry), "<Return>"});
+    interp->update();
+    EXPECT_EQ(a.project.project_title_or_default(), "Truss A");
+    EXPECT_EQ(title(), "\xE2\x80\xA2 Quorvane \xE2\x80\x94 Truss A");
+    EXPECT_FALSE(interp->call({"winfo", "exists", tk::Widget(dialog)}).as_bool());
+}
