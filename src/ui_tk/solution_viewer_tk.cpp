@@ -576,10 +576,13 @@ void SolutionViewer::render_page(int k) {
     const auto idx = static_cast<std::size_t>(k);
     if (!pages || idx >= pages->size() || idx >= photos_.size() || photos_[idx]) return;
     const sv::Size size = page_size(k);
+    // Shown first, filled second: Tk dithers the pixels of a photo into
+    // the displays that show it when they are put, not when a display
+    // starts showing a photo that already holds them.
     tk::Photo photo = tk.photo();
+    if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", photo});
     fill_photo(photo, (*pages)[idx].image.decode(), size.w, size.h);
     photos_[idx] = std::move(photo);
-    if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
 }
 
 void SolutionViewer::render_visible() {
@@ -743,8 +746,8 @@ void SolutionViewer::set_page_image(int k, const platform::gfx::RgbImage& image)
     if (idx >= photos_.size()) return;
     const sv::Size size = page_size(k);
     if (!photos_[idx]) photos_[idx] = tk.photo();
-    fill_photo(*photos_[idx], image, size.w, size.h);
     if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
+    fill_photo(*photos_[idx], image, size.w, size.h);
 }
 
 // ---------------------------------------------------------------------------
@@ -914,10 +917,10 @@ void SolutionViewer::place_quiz() {
     for (std::size_t k = 0; k < quiz_pages->size(); ++k) {
         const auto [x, y] = q.placement.offsets[k];
         tk::Photo photo = tk.photo();
-        fill_photo(photo, (*quiz_pages)[k].image.decode(), q.sizes[k].w, q.sizes[k].h);
         tk.call({quiz_canvas, "create", "rectangle", x, y, x + q.sizes[k].w, y + q.sizes[k].h, "-fill", "#ffffff",
                  "-outline", ""});
         tk.call({quiz_canvas, "create", "image", x, y, "-anchor", "nw", "-image", photo});
+        fill_photo(photo, (*quiz_pages)[k].image.decode(), q.sizes[k].w, q.sizes[k].h);
         quiz_photos_.push_back(std::move(photo));
     }
     tk.call({quiz_canvas, "configure", "-scrollregion", Obj::list({0, 0, q.width, q.placement.scroll_height})});
