@@ -142,7 +142,15 @@ TEST_F(ViewerTest, ShowsPagesContentsAndZoom) {
     if (const char* shot = std::getenv("QV_VIEWER_SHOT"); shot && *shot) {
         v->fit_width();
         v->flush_zoom();
+        // QV_VIEWER_SHOT_ENTRY picks the contents entry on show (default: the top).
+        const char* entry = std::getenv("QV_VIEWER_SHOT_ENTRY");
         tk.call({v->canvas, "yview", "moveto", 0.0});
+        if (entry && *entry) {
+            test_support::pump_for(tk, 300);
+            tk.call({v->nav, "selection", "clear", 0, "end"});
+            tk.call({v->nav, "selection", "set", std::atoi(entry)});
+            tk.call({"event", "generate", v->nav, "<<ListboxSelect>>"});
+        }
         test_support::pump_for(tk, 1500);
         std::ofstream(shot) << "ready\n";
         test_support::pump_for(tk, 4000);
