@@ -317,6 +317,10 @@ StructuralModel::StructuralModel(Fields f) : f_(std::move(f)) {
     for (std::size_t k = 0; k < f_.nodes.size(); ++k) {
         node_index_[f_.nodes[k].id()] = k;  // a later node with the same id wins
     }
+    member_index_.reserve(f_.members.size());
+    for (std::size_t k = 0; k < f_.members.size(); ++k) member_index_.emplace(f_.members[k].id(), k);
+    for (std::size_t k = 0; k < f_.member_loads.size(); ++k)
+        loads_index_[f_.member_loads[k].member()].push_back(k);
 }
 
 const Node& StructuralModel::node(int node_id) const {
@@ -326,10 +330,9 @@ const Node& StructuralModel::node(int node_id) const {
 }
 
 const Member& StructuralModel::member(int member_id) const {
-    for (const auto& m : f_.members) {
-        if (m.id() == member_id) return m;
-    }
-    throw core::KeyError(core::num::integer(member_id));
+    const auto it = member_index_.find(member_id);
+    if (it == member_index_.end()) throw core::KeyError(core::num::integer(member_id));
+    return f_.members[it->second];
 }
 
 std::optional<Support> StructuralModel::support_at(int node_id) const {
@@ -354,9 +357,10 @@ Geometry StructuralModel::geometry(const Member& member) const {
 
 std::vector<MemberLoad> StructuralModel::loads_on(int member_id) const {
     std::vector<MemberLoad> out;
-    for (const auto& l : f_.member_loads) {
-        if (l.member() == member_id) out.push_back(l);
-    }
+    const auto it = loads_index_.find(member_id);
+    if (it == loads_index_.end()) return out;
+    out.reserve(it->second.size());
+    for (std::size_t k : it->second) out.push_back(f_.member_loads[k]);
     return out;
 }
 

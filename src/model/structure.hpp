@@ -464,6 +464,11 @@ public:
 private:
     Fields f_;
     std::unordered_map<int, std::size_t> node_index_;  // id -> index in nodes (last wins)
+    // id -> index in members (first wins, as `member` finds it), and member
+    // id -> indices of its loads in member_loads, in order: lookups in
+    // constant time for large models.
+    std::unordered_map<int, std::size_t> member_index_;
+    std::unordered_map<int, std::vector<std::size_t>> loads_index_;
 };
 
 // Shares a newly built model.

@@ -73,6 +73,16 @@ struct SwayMode {
 //
 // A member naming a joint the model lacks: core::KeyError.  A zero-length
 // member when at least one mode exists: core::ZeroDivisionError.
+//
+// Large models: the echelon basis comes from a sparse elimination of the
+// constraints (the basis is unique, so the route does not change it); the
+// reference route (null space by a full SVD, then Gauss–Jordan) settles
+// every case that elimination finds doubtful.
 std::vector<SwayMode> sway_modes(const model::structure::StructuralModel& model);
+
+namespace detail {
+// `sway_modes`, by the reference route alone when `reference` is true.
+std::vector<SwayMode> sway_modes(const model::structure::StructuralModel& model, bool reference);
+}  // namespace detail
 
 }  // namespace solver::kinematics

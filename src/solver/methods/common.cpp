@@ -405,7 +405,12 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     } else {
         disp_opts.axial_scale = axial_scale;
     }
-    const matrix::MatrixResult disp = matrix::solve(*ref_model, ref_kind, disp_opts);
+    // The direct stiffness method has just solved this very system (same
+    // model and properties, real axial stiffness): its solution is reused.
+    std::optional<matrix::MatrixResult> kept;
+    if (result.primary_method == "direct_stiffness") kept = matrix::reuse(*ref_model, ref_kind, disp_opts);
+    const matrix::MatrixResult disp =
+        kept ? std::move(*kept) : matrix::solve(*ref_model, ref_kind, disp_opts);
 
     // Joint displacements where the method gave none.
     if (!result.displacements.has_value() && disp.ok) {
