@@ -1,27 +1,98 @@
-// Program entry: opens the main window and runs the event loop until the
-// window is closed.
+// Program entry: the root window, the splash while the main window is
+// built, the error reporting, the main window with its resize and close
+// handlers, the project and update timers, the project named on the
+// command line, then the event loop until the window is closed.  Exit
+// status 0 after the window is closed, 1 when an error ends start-up.
 #include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/app.hpp"
+#include "app/entry.hpp"
+#include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
+#include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
 
-int main() {
+namespace tk = platform::tk;
+
+int main(int argc, char** argv) {
+    // 1-2. Windows identity and DPI (nothing elsewhere).
+    platform::os::set_app_user_model_id(L"Talvenor.Quorvane");
+    platform::os::declare_system_dpi_aware();
     try {
-        platform::tk::Interp tk("quorvane");
-        const platform::tk::Widget root = tk.root();
-        // From here on every failure of a callback, a worker or the process
-        // goes to the log and to one error box.
-        utils::applog::install(tk);
-        tk.call({"wm", "title", root, "Quorvane"});
-        tk.call({"wm", "geometry", root, "1200x760"});
-        tk.call({"wm", "minsize", root, 800, 500});
+        // 3.
+        tk::Interp interp("quorvane");
+        const tk::Widget root = interp.root();
 
-        // Closing the window ends the event loop and the program.
-        platform::tk::Command close = tk.command([&tk, root] { tk.call({"destroy", root}); });
-        tk.call({"wm", "protocol", root, "WM_DELETE_WINDOW", close});
+        // 4. Icon, hidden root, splash: one guarded block.
+        std::optional<ui_tk::Splash> splash;
+        try {
+            ui_tk::set_app_icon(interp);
+            interp.call({"wm", "withdraw", root});
+            splash.emplace(interp);
+        } catch (const std::exception&) {
+            splash.reset();
+        }
 
-        tk.mainloop();
+        // 5. Log and error reporting; a fallback report if that fails.
+        std::shared_ptr<utils::applog::TkErrorBoxHost> error_host;
+        try {
+            error_host = utils::applog::install(interp);
+        } catch (const std::exception&) {
+            try {
+                interp.set_callback_error_handler([](std::exception_ptr exc) {
+                    std::cout << "\n--- Tk callback error ---" << std::endl;
+                    std::cerr << utils::applog::format_exception(exc) << std::flush;
+                });
+            } catch (const std::exception&) {
+                // The bridge's default report stays.
+            }
+        }
+
+        // 6. The main window; the splash closes and the root shows either way.
+        std::unique_ptr<app::QuorvaneApp> window;
+        std::exception_ptr failed;
+        try {
+            window = std::make_unique<app::QuorvaneApp>(interp, app::standard_hooks());
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (splash) splash->finish();
+        splash.reset();
+        interp.call({"wm", "deiconify", root});
+        if (failed) std::rethrow_exception(failed);
+        app::QuorvaneApp& app = *window;
+
+        // 7. Every size change of the canvas redraws at once.
+        tk::Binding on_resize;
+        if (app.canvas) {
+            on_resize = interp.bind(*app.canvas, "<Configure>", [&app](const tk::Event&) {
+                if (app.hooks.view.draw_grid) app.hooks.view.draw_grid(app);
+                if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+            });
+        }
+        // 8. The close box asks the main window.
+        tk::Command close = interp.command([&app] { app.request_exit(); });
+        interp.call({"wm", "protocol", root, "WM_DELETE_WINDOW", close});
+        // 9-10.
+        try {
+            if (app.hooks.project.start_timers) app.hooks.project.start_timers(app);
+        } catch (const std::exception&) {
+        }
+        try {
+            if (app.hooks.update.schedule_auto_check) app.hooks.update.schedule_auto_check(app);
+        } catch (const std::exception&) {
+        }
+        // 11.
+        app::open_argv_project(app, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        // 12.
+        interp.mainloop();
+        window.reset();
         return 0;
     } catch (const std::exception&) {
         // Logged and printed on the standard error stream.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
-#include <stdexcept>
+#include <exception>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -17,6 +17,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/numbers.hpp"
 #include "solution/post_sections.hpp"
+#include "solution/scenes.hpp"
 #include "solution/verification.hpp"
 #include "solver/loads.hpp"
 #include "units.hpp"
@@ -51,13 +52,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
         pos += to.size();
     }
     return text;
-}
-
-// A stored load symbol (P_{1}) as plain text (P1).
-std::string plain_symbol(std::string symbol) {
-    symbol = replace_all(std::move(symbol), "{", "");
-    symbol = replace_all(std::move(symbol), "}", "");
-    return replace_all(std::move(symbol), "_", "");
 }
 
 std::optional<std::string> find_label(const equations::LoadLabels& lbl, const char* kind, int id) {
@@ -98,6 +92,13 @@ std::string trim(std::string_view text) {
 // numbers in internal units.
 std::string internal_unit(std::string_view kind) { return units::quantity(kind, "SI").unit; }
 
+// `value` itself, or core::OverflowError with the analysis's message for
+// magnitudes too large to compute when it is not finite.
+double finite(double value) {
+    if (!std::isfinite(value)) throw core::OverflowError(std::string(solver::result::TOO_LARGE));
+    return value;
+}
+
 schema::Equation result_line(std::string latex) {
     schema::Equation e;
     e.latex = std::move(latex);
@@ -105,11 +106,22 @@ schema::Equation result_line(std::string latex) {
     return e;
 }
 
+// Said of a distributed load whose total is zero.
+constexpr std::string_view COUPLE_EXPLANATION =
+    "A load whose total is zero has no resultant force: it acts as a couple C, the moment of its "
+    "load diagram, which is the same about every point.";
+
 bool is_distributed(const MemberLoad& ld) {
     return ld.kind() == "linear" || ld.kind() == "parabolic";
 }
 
 }  // namespace
+
+std::string reaction_mismatch(std::string_view symbol) {
+    return "The worked solution cannot be shown: working by equilibrium gives another value for "
+           "the reaction " +
+           std::string(symbol) + " than the analysis did.";
+}
 
 // ---------------------------------------------------------------------------
 // Ctx
@@ -362,14 +374,14 @@ std::string describe_load(const Ctx& ctx, const NodalLoad& ld) {
     const std::string joint = ctx.labels.n(ld.node());
     const double mag = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
     if (mag > 1e-12) {
-        std::string part = plain_symbol(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
+        std::string part = scenes::plain_sym(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
         if (!ld.case_().empty()) part += " (" + ld.case_() + ")";
         part += " = " + qt(mag, "force") + " " + numbers::direction_word(ld.fx(), ld.fy()) +
                 " at joint " + joint;
         parts.push_back(std::move(part));
     }
     if (std::fabs(ld.mz()) > 1e-12) {
-        std::string part = plain_symbol(find_label(ctx.lbl, "nm", ld.id()).value_or("M"));
+        std::string part = scenes::plain_sym(find_label(ctx.lbl, "nm", ld.id()).value_or("M"));
         part += " = " + qt(std::fabs(ld.mz()), "moment") + " " +
                 (ld.mz() > 0 ? "counter-clockwise" : "clockwise") + " at joint " + joint;
         parts.push_back(std::move(part));
@@ -379,7 +391,7 @@ std::string describe_load(const Ctx& ctx, const NodalLoad& ld) {
 
 std::string describe_load(const Ctx& ctx, const MemberLoad& ld) {
     const Member& member = ctx.model.member(ld.member());
-    const std::string sym = plain_symbol(find_label(ctx.lbl, "m", ld.id()).value_or(""));
+    const std::string sym = scenes::plain_sym(find_label(ctx.lbl, "m", ld.id()).value_or(""));
     const std::string ref = ctx.labels.n(member.i());
     const std::string name = ctx.labels.m(member.id());
     const std::string dir = numbers::direction_word(ld.dx(), ld.dy());
@@ -439,10 +451,16 @@ schema::Section fbd_section(Ctx& ctx, int number) {
 
     const std::string force_unit = internal_unit("force");
     const std::string length_unit = internal_unit("length");
+    const std::string moment_unit = internal_unit("moment");
     std::vector<schema::Equation> lines;
+    bool has_couple = false;
     for (const MemberLoad& ld : model.member_loads()) {
         if (!is_distributed(ld)) continue;
         const auto [W, xbar] = solver::loads::resultant(ld);
+        (void)finite(W);
+        (void)finite(xbar);
+        const std::optional<double> couple = equations::couple_of(model, ld);
+        if (couple) (void)finite(*couple);
         const std::optional<std::string> label = find_label(ctx.lbl, "m", ld.id());
         const std::string symbol = label ? replace_all(*label, "w_", "W_") : std::string("w");
         const double L = ld.b().value_or(ld.a()) - ld.a();
@@ -459,6 +477,15 @@ schema::Section fbd_section(Ctx& ctx, int number) {
                     ") = " + num(W) + "\\ " + force_unit;
         }
         lines.push_back(result_line(std::move(first)));
+        if (couple) {
+            // No resultant force: the load is the couple its diagram makes.
+            has_couple = true;
+            lines.push_back(result_line("C_{" + symbol + "} = " + num(std::fabs(*couple)) + "\\ " +
+                                        moment_unit + "\\ \\mathrm{(" +
+                                        (*couple >= 0 ? "counter-clockwise" : "clockwise") +
+                                        ")}"));
+            continue;
+        }
         const std::string end_i = ctx.labels.n(model.member(ld.member()).i());
         lines.push_back(result_line("\\bar{x} = " + num(xbar) + "\\ " + length_unit +
                                     "\\ \\mathrm{from}\\ " + end_i));
@@ -468,6 +495,7 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         s2.title = "Equivalent resultants of distributed loads";
         s2.explanation =
             "The resultant equals the area of the load diagram and acts through its centroid.";
+        if (has_couple) s2.explanation += " " + std::string(COUPLE_EXPLANATION);
         s2.equations = std::move(lines);
         section.steps.push_back(std::move(s2));
     }
@@ -566,6 +594,12 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     pool.push_back(equations::force_eq("Fy", unknowns, forces));
     pool.push_back(equations::force_eq("Fx", unknowns, forces));
     for (LinEq& eq : hinge_side_equations(ctx, unknowns)) pool.push_back(std::move(eq));
+    // Moments of huge loads about far points can overflow.
+    for (const LinEq& eq : pool) {
+        for (const auto& [key, c] : eq.coefs) (void)finite(c);
+        for (const auto& t : eq.terms_k) (void)finite(t.value);
+        (void)finite(eq.constant());
+    }
 
     std::vector<std::string> keys;
     equations::KeySymbols symbols;
@@ -620,7 +654,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         const int no = ctx.n();
         equations::Presented pr =
             equations::present(eq, key, known, symbols, units_of.at(key), no);
-        known.insert_or_assign(key, pr.value);
+        known.insert_or_assign(key, finite(pr.value));
         const Unknown& u = unknown_of(key);
 
         schema::Step s;
@@ -628,7 +662,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.title = "Take moments about " + eq.about;
             s.explanation = "Counter-clockwise moments are taken as positive. Taking moments about " +
                             eq.about + " eliminates the reactions that pass through it, so " +
-                            plain_symbol(u.symbol) + " can be found directly.";
+                            scenes::plain_sym(u.symbol) + " can be found directly.";
         } else if (eq.kind == "M") {
             s.title = "Moments about hinge " + eq.about + " (" + eq.body + ")";
             s.explanation =
@@ -678,7 +712,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.equations.push_back(std::move(e));
         }
         for (const std::string& key : ord.open) {
-            const double value = sim.solution.at(key);
+            const double value = finite(sim.solution.at(key));
             known.insert_or_assign(key, value);
             s.equations.push_back(result_line(symbols.at(key) + " = " + num(value) + "\\ " +
                                               units_of.at(key)));
@@ -688,10 +722,10 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
 
     // Every recomputed value must agree with the analysis.
     for (const Unknown& u : unknowns) {
-        const double ref = ctx.result.reaction(u.node, u.component);
+        const double ref = finite(ctx.result.reaction(u.node, u.component));
         const double got = known.at(u.key);
         if (std::fabs(got - ref) > 1e-6 * (1.0 + std::fabs(ref))) {
-            throw std::logic_error("reaction mismatch for " + u.key);
+            throw core::AnalysisError(reaction_mismatch(scenes::plain_sym(u.symbol)));
         }
     }
 

@@ -114,7 +114,11 @@ schema::Problem problem(Ctx& ctx);
 std::string describe_load(const Ctx& ctx, const model::structure::NodalLoad& ld);
 std::string describe_load(const Ctx& ctx, const model::structure::MemberLoad& ld);
 
-// The free-body diagram section; sets the gate "fbd".
+// The free-body diagram section: the figure, then the resultant of every
+// distributed load with its centroid, or with its couple C in place of the
+// centroid when the load has no resultant force (equations::couple_of, the
+// same couple its equations use); sets the gate "fbd".  A resultant that is
+// not finite throws core::OverflowError with solver::result::TOO_LARGE.
 schema::Section fbd_section(Ctx& ctx, int number);
 
 // The moment conditions at internal hinges: at most one equation per joint
@@ -126,10 +130,16 @@ std::vector<equations::LinEq> hinge_side_equations(const Ctx& ctx,
 // The support reactions by equilibrium, one unknown per step, the rest
 // solved together, every value held against the analysis result, closed by
 // the summary step; sets the gate "reactions".  A recomputed reaction that
-// disagrees with the result throws std::logic_error
-// ("reaction mismatch for <key>"); too few independent equations throws
-// core::ValueError("insufficient equations").
+// disagrees with the result throws core::AnalysisError with
+// `reaction_mismatch` of its plain symbol; too few independent equations
+// throws core::ValueError("insufficient equations"); an equation, value or
+// reaction that is not finite throws core::OverflowError with
+// solver::result::TOO_LARGE.
 schema::Section reactions_by_equilibrium(Ctx& ctx, int number);
+
+// The message of a reaction that the equilibrium working does not
+// reproduce; `symbol` is the reaction's plain symbol ("Ay").
+std::string reaction_mismatch(std::string_view symbol);
 
 // The closing step listing every solved reaction in its actual direction,
 // with a figure of the structure and the calculated reactions.

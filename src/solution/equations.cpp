@@ -148,6 +148,20 @@ LoadLabels load_labels(const ms::StructuralModel& model, const labels::Labels* /
 // ---------------------------------------------------------------------------
 // Known forces and reaction unknowns
 
+std::optional<double> couple_of(const ms::StructuralModel& model, const ms::MemberLoad& load) {
+    if (load.kind() == "point" || load.kind() == "moment") return std::nullopt;
+    const auto [W, xc] = solver::loads::resultant(load);
+    (void)xc;
+    const bool no_force = std::fabs(W * load.dx()) <= TINY && std::fabs(W * load.dy()) <= TINY;
+    if (!solver::loads::total_is_zero(load) && !no_force) return std::nullopt;
+    // The load's moment about the middle of [a, b]: a force w·(dx, dy) per
+    // metre at distance t from that point along (c, s) turns by
+    // t·w·(c·dy − s·dx).
+    const ms::Geometry g = model.geometry(model.member(load.member()));
+    const double mid = (load.a() + load.b().value_or(load.a())) / 2.0;
+    return (g.c * load.dy() - g.s * load.dx()) * solver::loads::first_moment(load, mid);
+}
+
 std::vector<Force> known_forces(const ms::StructuralModel& model, const labels::Labels* /*labels*/,
                                 const LoadLabels& lbl, const std::optional<std::set<int>>& members,
                                 const std::optional<std::set<int>>& nodes, bool /*resultants*/) {
@@ -183,11 +197,21 @@ std::vector<Force> known_forces(const ms::StructuralModel& model, const labels::
             const auto [x, y] = at(load.a());
             out.push_back(Force{key, std::move(symbol), x, y, 0.0, 0.0, load.p()});
         } else {
-            // A distributed load enters whole, as its resultant at its centroid.
-            const auto [W, xc] = solver::loads::resultant(load);
-            const auto [x, y] = at(xc);
-            out.push_back(Force{key, replace_all(std::move(symbol), "w_", "W_"), x, y,
-                                W * load.dx(), W * load.dy(), 0.0});
+            // A distributed load enters whole: as its resultant at its
+            // centroid, or, when it has no resultant force that would take
+            // part in an equation (its total is zero), as the couple it is:
+            // its moment about the middle of [a, b].  Either way its full
+            // first moment reaches the moment equations.
+            std::string resultant_symbol = replace_all(std::move(symbol), "w_", "W_");
+            if (const auto couple = couple_of(model, load)) {
+                const auto [x, y] = at((load.a() + load.b().value_or(load.a())) / 2.0);
+                out.push_back(Force{key, std::move(resultant_symbol), x, y, 0.0, 0.0, *couple});
+            } else {
+                const auto [W, xc] = solver::loads::resultant(load);
+                const auto [x, y] = at(xc);
+                out.push_back(Force{key, std::move(resultant_symbol), x, y, W * load.dx(),
+                                    W * load.dy(), 0.0});
+            }
         }
     }
     return out;

@@ -153,13 +153,26 @@ LoadLabels load_labels(const model::structure::StructuralModel& model,
 // ---------------------------------------------------------------------------
 // Known forces and reaction unknowns
 
+// The couple (kN·m, counter-clockwise positive) that a distributed member
+// load ("linear" or "parabolic") acts as in the equations: its moment about
+// the middle of [a, b], given when its total is zero (solver::loads::
+// total_is_zero) or its resultant's two components are both 1e-12 or less,
+// so that a resultant force too small to take part in an equation never
+// takes the load's moment with it.  Nothing for any other load, which
+// enters as its resultant force.  Failures of the model lookups and of the
+// resultant propagate.
+std::optional<double> couple_of(const model::structure::StructuralModel& model,
+                                const model::structure::MemberLoad& load);
+
 // The applied loads on a free body as Force records: the joint loads whose
 // joint is in `nodes` (all when absent), force before couple, then the
 // member loads whose member is in `members` (all when absent), each whole;
 // a distributed load becomes its resultant at its centroid with its symbol's
-// "w_" turned into "W_".  Missing table entries give "P" ("M" for a joint
-// couple).  `labels` is not consulted and `resultants` changes nothing:
-// distributed loads always become resultants.  Failures of the model lookups
+// "w_" turned into "W_", or, when `couple_of` gives it a couple, a couple
+// record under that symbol at the middle of [a, b], so that no load loses
+// its moment.  Missing table entries
+// give "P" ("M" for a joint couple).  `labels` is not consulted and
+// `resultants` changes nothing.  Failures of the model lookups
 // and of the resultant propagate.
 std::vector<Force> known_forces(const model::structure::StructuralModel& model,
                                 const labels::Labels* labels, const LoadLabels& lbl,

@@ -38,6 +38,7 @@ inline constexpr char TRUSS_CUT[] = "truss_cut";        // section of the method
 inline constexpr char AXIAL[] = "axial";                // member key -> axial force (kN)
 inline constexpr char CUTS[] = "cuts";                  // section cuts marked on a beam
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
+inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
 
 // --- joint, member and support records --------------------------------------
 inline constexpr char KEY[] = "key";  // element key (joint letter, member name, load/reaction key)
@@ -102,6 +103,11 @@ inline constexpr char CURVES[] = "curves";          // member name -> [[x, y], �
 inline constexpr char BASE[] = "base";              // member name -> [[x, y], …] undeformed
 inline constexpr char EXTENT[] = "extent";          // [[x, y], …] the view must contain (frames)
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
+
+// --- joint free-body record (JOINT): NODE, MEMBERS {MEMBER, ANGLE_DEG, VALUE},
+// JOINT_FORCES {VEC, KIND, TEXT} ---------------------------------------------
+inline constexpr char VEC[] = "vec";  // [x, y] in engineering axes
+inline constexpr char KIND_REACTION[] = "reaction";
 
 // --- element keys -----------------------------------------------------------
 // A joint's key is its letter and a member's its name; the others:

@@ -83,6 +83,23 @@ std::pair<double, double> resultant(const MemberLoad& load) {
     return {total, (Mx(b) - Mx(a)) / total};
 }
 
+double first_moment(const MemberLoad& load, double about) {
+    const double a = load.a();
+    const double b = end_of(load);
+    const Poly M = (intensity_poly(load) * Poly::of(-about, 1.0)).integral();
+    return M(b) - M(a);
+}
+
+bool total_is_zero(const MemberLoad& load) {
+    const double a = load.a();
+    const double b = end_of(load);
+    const Poly w = intensity_poly(load);
+    const Poly W = w.integral();
+    const double total = W(b) - W(a);
+    const double peak = std::max({std::fabs(w(a)), std::fabs(w(b)), std::fabs(w((a + b) / 2.0))});
+    return std::fabs(total) <= 1e-12 * peak * std::fabs(b - a);
+}
+
 LocalLoads local_loads(const StructuralModel& model, int member_id,
                        const std::vector<MemberLoad>& extra) {
     const auto& member = model.member(member_id);

@@ -108,6 +108,19 @@ Poly intensity_poly(const model::structure::MemberLoad& load);
 // distributed load without `b` is a core::ValueError.
 std::pair<double, double> resultant(const model::structure::MemberLoad& load);
 
+// ∫ (x − about)·w(x) dx over the whole of [a, b]: the first moment of a
+// distributed load about the point `about` of the member axis (kN·m, signed
+// along the load's direction).  Zero about the centroid; for a load whose
+// total is zero the same about every point, since such a load is a pure
+// couple.  A distributed load without `b` is a core::ValueError.
+double first_moment(const model::structure::MemberLoad& load, double about);
+
+// Whether the total of a distributed load is zero up to rounding: at most
+// 1e-12 of its largest intensity (at a, b or the middle) times |b − a|.
+// Such a load has no resultant force and acts as a couple, its first
+// moment.  A distributed load without `b` is a core::ValueError.
+bool total_is_zero(const model::structure::MemberLoad& load);
+
 // The loads of member `member_id` (the model's loads on it in model order,
 // then `extra` in its order, whose `member` field is not consulted) in the
 // member's local axes.  An unknown member id is the model's core::KeyError.

@@ -286,6 +286,17 @@ void member_results(const Assembled& s, const Vector& d, MatrixResult& result) {
     }
 }
 
+// Multipliers and end actions of a finite solution can still overflow.
+bool all_finite(const MatrixResult& result) {
+    for (const auto& r : result.reactions)
+        if (!std::isfinite(r.value)) return false;
+    for (const auto& [id, ef] : result.end_forces) {
+        for (std::string_view key : solver::result::EndForces::keys)
+            if (!std::isfinite(ef.at(key))) return false;
+    }
+    return true;
+}
+
 void push_reaction(const StructuralModel& model, const ReactionDef& def, double value,
                    MatrixResult& result) {
     result::ReactionEntry entry{def.node, def.component, value, {}};
@@ -357,21 +368,33 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     if (options.check_only) return result;
 
     // --- reduced solution ------------------------------------------------------
+    // Stiffnesses or loads that overflowed leave nothing to solve.
+    if (!K.allFinite() || !P.allFinite()) return refusal(std::string(result::TOO_LARGE), kind);
+    // A failed solve is a mechanism, unless the structure is stable: then
+    // the numbers overflowed on their way.
+    const auto unstable_or_too_large = [&]() {
+        if (!options.unit_properties && solve(model, kind, check_options(options)).ok) {
+            result.ok = false;
+            result.message = std::string(result::TOO_LARGE);
+        } else {
+            unstable();
+        }
+    };
     const Vector Pr = Z.transpose() * P;
     Vector q(0);
     if (Kr.size() > 0) {
         try {
             q = la::solve(Kr, Pr);
         } catch (const core::SingularMatrixError&) {
-            unstable();
+            unstable_or_too_large();
             return result;
         }
     }
     Vector d = Kr.size() > 0 ? Vector(Z * q) : Vector(Vector::Zero(n_dof));
     const Vector R = K * d - P;
     const double residual = Kr.size() > 0 ? max_abs(Vector(Z.transpose() * R)) : 0.0;
-    if (!std::isfinite(residual)) {
-        unstable();
+    if (!std::isfinite(residual) || !d.allFinite() || !R.allFinite()) {
+        unstable_or_too_large();
         return result;
     }
     const double load = max_abs(Pr);
@@ -397,6 +420,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     }
 
     member_results(s, d, result);
+    if (!all_finite(result)) return refusal(std::string(result::TOO_LARGE), kind);
     result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
                                  Z.sparseView(), sparse_constraints(s)};
     return result;
@@ -434,6 +458,9 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     if (options.check_only) return result;
 
     // --- reduced solution ----------------------------------------------------
+    // Overflowed stiffnesses or loads: the reference path gives its refusal.
+    if (!s.K.coeffs().allFinite() || !s.P.allFinite())
+        return solve_dense(model, kind, options, s);
     const Vector Pr = Z.transpose() * s.P;
     const std::optional<Vector> q = core::sparse::solve_spd(Kr, Pr);
     Vector d;
@@ -490,6 +517,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
         push_reaction(model, s.reaction_defs[r], lambda[r], result);
 
     member_results(s, d, result);
+    if (!all_finite(result)) return refusal(std::string(result::TOO_LARGE), kind);
     result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
                                  std::move(basis.Z), sparse_constraints(s)};
     return result;

@@ -162,7 +162,9 @@ struct SolveOptions {
 // modes, when the reduced system turns out singular: an exactly zero pivot,
 // a non-finite solution, or a doubtful one (out of balance with its own
 // equations, or drifting without bound) that the eigenvalue test with unit
-// properties then confirms to be a mechanism.
+// properties then confirms to be a mechanism.  Stiffnesses, loads or a
+// solution that overflow (not finite numbers, in a structure the same test
+// finds stable) give result::TOO_LARGE instead.
 MatrixResult solve(const model::structure::StructuralModel& model,
                    std::string_view kind = "frame", const SolveOptions& options = {});
 

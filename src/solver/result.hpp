@@ -17,6 +17,7 @@
 // the solver.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -32,6 +33,13 @@
 #include "post/member_fields.hpp"
 
 namespace solver::result {
+
+// The one refusal of an analysis whose numbers overflow: no method reports
+// success with a reaction, end force or displacement that is not a finite
+// number, and the worked solution stops with this message too.
+inline constexpr std::string_view TOO_LARGE =
+    "The magnitudes in this structure are too large to compute. Reduce the loads or the "
+    "dimensions and analyse it again.";
 
 // ---------------------------------------------------------------------------
 // Reaction entry: the force or moment a support applies ON the structure at a
@@ -183,6 +191,32 @@ struct AnalysisResult {
 
     bool operator==(const AnalysisResult&) const = default;
 };
+
+// True when every reaction, member end action, axial force, joint
+// displacement and released-end rotation of `r` is a finite number.
+inline bool all_finite(const AnalysisResult& r) {
+    const auto finite = [](double v) { return std::isfinite(v); };
+    for (const ReactionEntry& e : r.reactions) {
+        if (!finite(e.value)) return false;
+    }
+    for (const auto& [id, ef] : r.end_forces) {
+        for (std::string_view key : EndForces::keys) {
+            if (!finite(ef.at(key))) return false;
+        }
+    }
+    for (const auto& [id, n] : r.axial) {
+        if (!finite(n)) return false;
+    }
+    if (r.displacements) {
+        for (const auto& [id, d] : *r.displacements) {
+            if (!finite(d.ux) || !finite(d.uy) || !finite(d.rz)) return false;
+        }
+    }
+    for (const auto& [end, rz] : r.end_rotations) {
+        if (!finite(rz)) return false;
+    }
+    return true;
+}
 
 using AnalysisResultPtr = std::shared_ptr<const AnalysisResult>;
 

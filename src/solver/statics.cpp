@@ -21,6 +21,8 @@ namespace {
 
 [[noreturn]] void fail() { throw StaticsError(std::string(STATICS_MESSAGE)); }
 
+[[noreturn]] void too_large() { throw core::OverflowError(std::string(result::TOO_LARGE)); }
+
 // Calls f(x0, x1, piece) for each interval of a piecewise field, pairing the
 // consecutive breaks with the pieces in order and stopping at the shorter of
 // the two runs.
@@ -313,12 +315,17 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         b = std::move(rhs);
     }
 
+    // Loads so large that their sums or moments overflowed leave nothing to
+    // solve.
+    if (!A.allFinite() || !b.allFinite()) too_large();
+
     // Minimum-norm least squares; singular values not greater than
     // eps·max(rows, columns)·σmax count as zero.
     const double rcond = la::eps * static_cast<double>(std::max(A.rows(), ncol));
     const la::LstsqResult ls = la::lstsq(A, b, rcond);
     Vector x = ls.x;
     const Index rank = ls.rank;
+    if (!x.allFinite()) too_large();
 
     const bool prescribed = !known.empty() || !end_moments.empty();
     if (rank < ncol) {

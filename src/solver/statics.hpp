@@ -156,8 +156,10 @@ struct DeterminateResult {
 // system.  Raises StaticsError (STATICS_MESSAGE) when the equations have no
 // unique solution (and no prescribed moments allow an axially compatible
 // choice), when that choice would move more than axial forces, or when
-// `check` is on and the residual exceeds tol·max(1, max |b|).  A member end
-// or joint id that the model lacks is a core::KeyError.
+// `check` is on and the residual exceeds tol·max(1, max |b|).  Loads whose
+// sums, moments or solution overflow raise core::OverflowError with
+// result::TOO_LARGE.  A member end or joint id that the model lacks is a
+// core::KeyError.
 DeterminateResult solve_determinate(const model::structure::StructuralModel& model,
                                     std::string_view kind = "frame",
                                     const StaticsOptions& options = {});

@@ -254,7 +254,7 @@ std::vector<ImagePtr> EquationGroup::images(double s) const {
         if (factor < 1.0) {
             const int w = std::max(1, static_cast<int>(std::trunc(image->width() * factor)));
             const int h = std::max(1, static_cast<int>(std::trunc(image->height() * factor)));
-            image = std::make_shared<const Image>(platform::gfx::lanczos3_resize(*image, w, h));
+            image = std::make_shared<const Image>(platform::gfx::resize_lanczos3(*image, w, h));
         }
         out.push_back(std::move(image));
     }

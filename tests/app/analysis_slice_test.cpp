@@ -313,6 +313,62 @@ TEST(AnalysisSlice, ProppedCantileverClassicalMethodPassesMatrixCrossCheck) {
 // ---------------------------------------------------------------------------
 // (3) An unstable model is refused with the stability message.
 
+// Loads whose resultant forces cancel, on a 6 m beam AB (pin at A, roller
+// at B), by classical equilibrium and by the matrix stiffness method.  By
+// hand, with C the couple the loads make (counter-clockwise):
+//   * 5 kN/m down at A running to 5 kN/m up at B, one load with no total:
+//     two 7.5 kN triangles 2 m either side of the middle, C = 30 kN·m;
+//   * two triangles, 6 kN/m down at A running to 0 at mid-span, then 0 at
+//     mid-span running to 6 kN/m up at B: 9 kN down at 1 m and 9 kN up at
+//     5 m, C = 9·4 = 36 kN·m.
+// ΣM_A: 6·B_y + C = 0, so B_y = −C/6 and A_y = +C/6.
+TEST(AnalysisSlice, LoadsWithoutTotalByEquilibriumAndByStiffness) {
+    struct Case {
+        const char* what;
+        std::vector<MemberLoad> loads;
+        double couple;
+    };
+    const std::vector<Case> cases{
+        {"one load 5 to -5 kN/m",
+         {MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 5.0, -5.0)},
+         30.0},
+        {"antisymmetric triangles",
+         {MemberLoad(1, 1, "linear", 0.0, 3.0, 0.0, -1.0, 0.0, 6.0, 0.0),
+          MemberLoad(2, 1, "linear", 3.0, 6.0, 0.0, -1.0, 0.0, 0.0, -6.0)},
+         36.0},
+    };
+    for (const Case& c : cases) {
+        const StructuralModel m(
+            {Node(1, 0.0, 0.0), Node(2, 6.0, 0.0)},
+            {Member(1, 1, 2, "auto", false, false, 2.0e8, 0.01, 8.0e-5)},
+            {Support(1, "pin"), Support(2, "roller")}, {}, c.loads);
+        const auto cls = ac::classify(m);
+        ASSERT_TRUE(cls->can_analyze()) << c.what;
+        for (const char* method : {"classical_equilibrium", "direct_stiffness"}) {
+            SCOPED_TRACE(std::string(c.what) + " by " + method);
+            const auto r = ac::run_analysis(m, method, std::nullopt, std::nullopt, cls);
+            ASSERT_TRUE(r->ok) << r->message;
+            EXPECT_NEAR(r->reaction(1, "Ry"), c.couple / 6.0, 1e-9);
+            EXPECT_NEAR(r->reaction(2, "Rn"), -c.couple / 6.0, 1e-9);
+            EXPECT_NEAR(r->reaction(1, "Rx"), 0.0, 1e-9);
+            EXPECT_TRUE(r->checks.get("all_satisfied").as_bool());
+
+            // The document builds; by equilibrium it derives the same
+            // reactions.
+            const auto doc = ac::build_solution(m, *r, "student", cls);
+            ASSERT_NE(doc, nullptr);
+            if (std::string(method) != "classical_equilibrium") continue;
+            const std::string by = "B_y = " + std::string(c.couple == 30.0 ? "-5.00" : "-6.00") +
+                                   "\\ \\mathrm{kN}";
+            bool found = false;
+            for (const Section& s : doc->sections) {
+                for (const Step& st : s.steps) found = found || st.answer == by;
+            }
+            EXPECT_TRUE(found) << by;
+        }
+    }
+}
+
 TEST(AnalysisSlice, UnstableModelIsRefused) {
     // Two rollers with vertical reactions cannot hold the horizontal load.
     const StructuralModel m({Node(1, 0.0, 0.0), Node(2, 6.0, 0.0)},

@@ -341,14 +341,18 @@ TEST(BuilderDocument, ModelTitleIsKeptAndTwoDocumentsNumberFromOne) {
 }
 
 TEST(BuilderDocument, ReactionMismatchStopsTheBuild) {
+    // One of the program's own errors, with a message the student can read.
     const ms::StructuralModel model = ss_beam();
     const et::Classification cls = ss_cls();
     const AnalysisResult wrong = ss_result(23.5);
     try {
         (void)solution::builder::build(model, cls, wrong);
         FAIL() << "expected a mismatch";
-    } catch (const std::logic_error& e) {
-        EXPECT_EQ(std::string(e.what()), "reaction mismatch for Ry@1");
+    } catch (const core::AnalysisError& e) {
+        EXPECT_EQ(std::string(e.what()), solution::builder::reaction_mismatch("Ay"));
+        EXPECT_EQ(std::string(e.what()),
+                  "The worked solution cannot be shown: working by equilibrium gives another "
+                  "value for the reaction Ay than the analysis did.");
     }
 }
 
@@ -361,9 +365,67 @@ TEST(ReactionsByEquilibrium, ToleranceIsRelativeToTheSolverValue) {
     }
     {
         Fixture f(ss_beam(), ss_cls(), ss_result(23.0 + 2e-6 * 24.0));
-        EXPECT_THROW(solution::builder::reactions_by_equilibrium(f.ctx, 3), std::logic_error);
+        EXPECT_THROW(solution::builder::reactions_by_equilibrium(f.ctx, 3), core::AnalysisError);
         EXPECT_FALSE(f.ctx.gates.contains("reactions"));
     }
+}
+
+// The 6 m beam AB under a load running from 5 kN/m down at A to 5 kN/m up
+// at B: no total, a couple of 30 kN·m counter-clockwise (each half a
+// 7.5 kN triangle 2 m from the middle).  ΣM_A: 6 B_y + 30 = 0, so
+// B_y = −5 kN and A_y = +5 kN.
+ms::StructuralModel balanced_beam() {
+    return ms::StructuralModel(
+        {{1, 0.0, 0.0}, {2, 6.0, 0.0}},
+        {ms::Member(1, 1, 2, "auto", false, false, 2.0e8, 0.01, 8.0e-5)},
+        {{1, "pin"}, {2, "roller", 90.0}}, {},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 5.0, -5.0)});
+}
+
+TEST(ReactionsByEquilibrium, LoadWithoutTotalActsAsItsCouple) {
+    Fixture f(balanced_beam(), ss_cls(),
+              make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
+                                                    {1, "Ry", 5.0, std::nullopt},
+                                                    {2, "Rn", -5.0, 90.0}}));
+    const Section s = solution::builder::reactions_by_equilibrium(f.ctx, 3);
+    ASSERT_GE(s.steps.size(), 3u);
+    EXPECT_EQ(s.steps[1].title, "Take moments about A");
+    EXPECT_EQ(latex(s.steps[1].equations)[1], "B_y(6.00) + 30.00 = 0");
+    EXPECT_EQ(s.steps[1].answer, "B_y = -5.00\\ " + KN);
+    EXPECT_EQ(s.steps[2].title, "Take moments about B");
+    EXPECT_EQ(latex(s.steps[2].equations)[1], "-A_y(6.00) + 30.00 = 0");
+    EXPECT_EQ(s.steps[2].answer, "A_y = 5.00\\ " + KN);
+    EXPECT_TRUE(f.ctx.gates.at("reactions"));
+
+    // The free-body diagram gives the load its couple in place of a
+    // centroid.
+    const Section fbd = solution::builder::fbd_section(f.ctx, 2);
+    ASSERT_EQ(fbd.steps.size(), 2u);
+    EXPECT_EQ(latex(fbd.steps[1].equations)[1],
+              "C_{W_{1}} = 30.00\\ \\mathrm{kN \\cdot m}\\ \\mathrm{(counter-clockwise)}");
+    EXPECT_NE(fbd.steps[1].explanation.find("acts as a couple"), std::string::npos);
+
+    // The whole document builds.
+    EXPECT_NO_THROW((void)solution::builder::build(f.model, f.cls, f.result));
+}
+
+TEST(ReactionsByEquilibrium, MomentsThatOverflowStopWithTheAnalysisMessage) {
+    // 1e308 kN at 3 m: its moment about either support, 3e308 kN·m, is not
+    // a number the equations can hold.
+    const ms::StructuralModel model(
+        {{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {ms::Member(1, 1, 2)}, {{1, "pin"}, {2, "roller", 90.0}},
+        {}, {ms::MemberLoad(1, 1, "point", 3.0, std::nullopt, 0.0, -1.0, 1e308)});
+    Fixture f(model, ss_cls(),
+              make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
+                                                    {1, "Ry", 5e307, std::nullopt},
+                                                    {2, "Rn", 5e307, 90.0}}));
+    try {
+        (void)solution::builder::reactions_by_equilibrium(f.ctx, 3);
+        FAIL() << "expected an overflow";
+    } catch (const core::OverflowError& e) {
+        EXPECT_EQ(std::string(e.what()), solver::result::TOO_LARGE);
+    }
+    EXPECT_FALSE(f.ctx.gates.contains("reactions"));
 }
 
 TEST(ReactionsByEquilibrium, CantileverMomentFirstThenVerticalThenHorizontal) {

@@ -280,7 +280,10 @@ TEST(KnownForces, MemberLoadsInGlobalAxes) {
          -8.0, 0.0},
         {"sideways", ms::MemberLoad(1, 1, "linear", 1.0, 3.0, 1.0, 0.0, 0.0, 2.0, 2.0), 2.0, 4.0,
          0.0, 0.0},
-        {"self-cancelling", linear_load(1, 1, 0.0, 2.0, 2.0, -2.0), 1.0, 0.0, 0.0, 0.0},
+        // 2 → −2 over [0, 2]: no total, but down on the left half and up on
+        // the right, each half 1 kN at 2/3 m from the middle: a couple of
+        // 2·1·(2/3) = 4/3 kN·m counter-clockwise, placed at the middle.
+        {"self-cancelling", linear_load(1, 1, 0.0, 2.0, 2.0, -2.0), 1.0, 0.0, 0.0, 4.0 / 3.0},
         // −4 → 6 kN/m over [0, 4]: W = 1·4 = 4, first moment −4·16/2 + 10·16/3
         // = 64/3, so the centroid 16/3 lies beyond b.
         {"sign change", linear_load(1, 1, 0.0, 4.0, -4.0, 6.0), 16.0 / 3.0, 0.0, -4.0, 0.0},
@@ -299,8 +302,57 @@ TEST(KnownForces, MemberLoadsInGlobalAxes) {
         EXPECT_EQ(f[0].y, 0.0) << c.what;
         EXPECT_NEAR(f[0].fx, c.fx, 1e-12) << c.what;
         EXPECT_NEAR(f[0].fy, c.fy, 1e-12) << c.what;
-        EXPECT_EQ(f[0].mz, c.mz) << c.what;
+        EXPECT_NEAR(f[0].mz, c.mz, 1e-12) << c.what;
     }
+}
+
+TEST(KnownForces, LoadWithoutTotalIsACouple) {
+    // Inclined member (0, 0) -> (4, 3), c = 0.8, s = 0.6: 5 → −5 kN/m down
+    // over its 5 m.  Each half is a triangle of 6.25 kN at 2.5·2/3 m from
+    // the middle along the member, 1.333 m across: two turns of 8.333 kN·m,
+    // both counter-clockwise (down on the lower left, up on the upper right).
+    const ms::StructuralModel inclined({{1, 0.0, 0.0}, {2, 4.0, 3.0}}, {{1, 1, 2}},
+                                       {{1, "pin"}, {2, "roller"}}, {},
+                                       {linear_load(7, 1, 0.0, 5.0, 5.0, -5.0)});
+    const auto f = known_forces(inclined, nullptr, load_labels(inclined));
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].key, "load:m7");
+    EXPECT_EQ(f[0].label, "W_{1}");
+    EXPECT_DOUBLE_EQ(f[0].x, 2.0);
+    EXPECT_DOUBLE_EQ(f[0].y, 1.5);
+    EXPECT_EQ(f[0].fx, 0.0);
+    EXPECT_EQ(f[0].fy, 0.0);
+    EXPECT_NEAR(f[0].mz, 50.0 / 3.0, 1e-12);
+    ASSERT_TRUE(couple_of(inclined, inclined.member_loads()[0]).has_value());
+    EXPECT_NEAR(*couple_of(inclined, inclined.member_loads()[0]), 50.0 / 3.0, 1e-12);
+
+    // On the 6 m beam, 5 → −5 kN/m: a 30 kN·m couple, in every moment sum
+    // wherever its point, and in no force sum.
+    const auto beam = pin_roller_beam(6.0, {linear_load(1, 1, 0.0, 6.0, 5.0, -5.0)});
+    const Labels labels = make_labels(beam);
+    const auto forces = known_forces(beam, &labels, load_labels(beam));
+    const auto unknowns = reaction_unknowns(beam, labels);
+    for (const double px : {0.0, 6.0, 40.0}) {
+        const LinEq m = moment_eq({px, 0.0}, "P", unknowns, forces);
+        ASSERT_EQ(m.terms_k.size(), 1u) << px;
+        EXPECT_NEAR(m.terms_k[0].value, 30.0, 1e-12) << px;
+        EXPECT_EQ(m.terms_k[0].text, "30.00") << px;
+        EXPECT_EQ(m.terms_k[0].key, "load:m1") << px;
+    }
+    EXPECT_TRUE(force_eq("Fy", unknowns, forces).terms_k.empty());
+    // ΣM_A: 6 B_y + 30 = 0, so B_y = −5 kN (down) and A_y = +5 kN.
+    const Presented by = present(moment_eq({0.0, 0.0}, "A", unknowns, forces), "Rn@2",
+                                 KeyValues{}, symbols_of(unknowns), KN);
+    EXPECT_EQ(latex_of(by.lines)[1], "B_y(6.00) + 30.00 = 0");
+    EXPECT_NEAR(by.value, -5.0, 1e-12);
+
+    // A resultant worth a term stays a force; point loads and couples are
+    // never turned into couples here.
+    EXPECT_FALSE(couple_of(beam, linear_load(2, 1, 0.0, 6.0, 5.0, -4.9)).has_value());
+    EXPECT_FALSE(couple_of(beam, point_load(3, 1, 2.0, 0.0)).has_value());
+    EXPECT_FALSE(couple_of(beam, ms::MemberLoad(4, 1, "moment", 2.0, std::nullopt, 0.0, -1.0,
+                                                5.0))
+                     .has_value());
 }
 
 TEST(KnownForces, ResultantTakesTheCapitalSymbol) {

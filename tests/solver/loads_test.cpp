@@ -97,6 +97,43 @@ TEST(IntensityAndResultant, BalancedLoadAndPointLoad) {
     EXPECT_EQ(xc, 1.25);
 }
 
+TEST(IntensityAndResultant, FirstMomentAndZeroTotal) {
+    struct Case {
+        const char* name;
+        MemberLoad load;
+        double about;
+        double moment;  // ∫ (x − about)·w dx, by hand
+        bool zero_total;
+    };
+    const std::vector<Case> cases{
+        // 5 → −5 over 6 m: w = 5 − 5x/3, ∫ x·w dx = 5·18 − (5/3)·72 = −30,
+        // and, the total being zero, the same about any point.
+        {"antisymmetric, about the start", linear(1, 0.0, 6.0, 5.0, -5.0), 0.0, -30.0, true},
+        {"antisymmetric, about the middle", linear(1, 0.0, 6.0, 5.0, -5.0), 3.0, -30.0, true},
+        {"antisymmetric, about a far point", linear(1, 0.0, 6.0, 5.0, -5.0), -40.0, -30.0, true},
+        // 2 → 6 over [1, 3]: total 8 at 13/6, so 8·13/6 = 52/3 about 0 and
+        // nothing about the centroid.
+        {"trapezoid about 0", linear(1, 1.0, 3.0, 2.0, 6.0), 0.0, 52.0 / 3.0, false},
+        {"trapezoid about its centroid", linear(1, 1.0, 3.0, 2.0, 6.0), 13.0 / 6.0, 0.0, false},
+        // Nearly balanced: −4.9 leaves a total of 0.3 kN, far above rounding.
+        {"nearly balanced", linear(1, 0.0, 6.0, 5.0, -4.9), 3.0, -29.7, false},
+        {"no intensity at all", linear(1, 0.0, 6.0, 0.0, 0.0), 3.0, 0.0, true},
+        // Parabola over [0, 4] with peak 3: total 8 at the middle.
+        {"parabola about its start", parabolic(1, 0.0, 4.0, 3.0), 0.0, 16.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(ld::first_moment(c.load, c.about), c.moment, 1e-12);
+        EXPECT_EQ(ld::total_is_zero(c.load), c.zero_total);
+    }
+    // A balance that rounding alone upsets still counts as zero: 0.1 → −0.1
+    // over 0.3 m.
+    EXPECT_TRUE(ld::total_is_zero(linear(1, 0.0, 0.3, 0.1, -0.1)));
+    const MemberLoad no_end(1, 10, "linear", 1.0, std::nullopt, 0.0, -1.0, 0.0, 2.0, -2.0);
+    EXPECT_THROW((void)ld::first_moment(no_end, 0.0), core::ValueError);
+    EXPECT_THROW((void)ld::total_is_zero(no_end), core::ValueError);
+}
+
 TEST(IntensityAndResultant, DistributedLoadWithoutEndIsRejected) {
     const MemberLoad no_end(1, 10, "linear", 1.0, std::nullopt, 0.0, -1.0, 0.0, 2.0, 2.0);
     EXPECT_THROW(ld::resultant(no_end), core::ValueError);

@@ -259,7 +259,9 @@ TEST(MatrixAgreement, SparsePathGivesTheReferenceAnswers) {
             sparse.axial_scale = dense.axial_scale = axial;
             const MatrixResult s = solver::matrix::solve(c.model, c.kind, sparse);
             const MatrixResult d = solver::matrix::solve(c.model, c.kind, dense);
-            if (axial == 1.0) EXPECT_EQ(d.ok, c.stable);
+            if (axial == 1.0) {
+                EXPECT_EQ(d.ok, c.stable);
+            }
             expect_same(s, d, Agreement{axial == 1.0 ? c.tol : 1e-6});
         }
     }

@@ -135,6 +135,13 @@ struct TextExtents {
     double ink_height = 0.0;
 };
 
+// Resamples `source` to `width` x `height` pixels with a Lanczos-3 filter
+// (separable; when shrinking, the filter widens with the reduction so that
+// every source pixel contributes).  Works on the premultiplied pixels, so
+// transparent edges do not bleed dark.  Throws core::ValueError for a size
+// below 1 or beyond 32767, or an empty source.
+Image resize_lanczos3(const Image& source, int width, int height);
+
 // Screen resolution used to turn point sizes into pixels.
 inline constexpr double DEFAULT_DPI = 96.0;
 

@@ -1,15 +1,19 @@
+// Lanczos-3 resampling of images.
 #include "platform/gfx/resample.hpp"
-
-#include "core/errors.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
-namespace platform::gfx {
+#include "core/errors.hpp"
+#include "platform/gfx/gfx.hpp"
 
+namespace platform::gfx {
 namespace {
+
+constexpr double kLobes = 3.0;
 
 double sinc(double x) {
     if (x == 0.0) return 1.0;
@@ -17,84 +21,119 @@ double sinc(double x) {
     return std::sin(px) / px;
 }
 
-double lanczos3(double x) { return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0; }
-
-// Weights of every output position along one axis: first source index and
-// normalised weights.
-struct Taps {
-    std::vector<int> first;
-    std::vector<std::vector<double>> weights;
-};
-
-Taps taps(int in, int out) {
-    Taps t;
-    const double scale = static_cast<double>(in) / out;
-    const double filter_scale = std::max(1.0, scale);
-    const double support = 3.0 * filter_scale;
-    for (int i = 0; i < out; ++i) {
-        const double centre = (i + 0.5) * scale;
-        const int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
-        const int hi = std::min(in, static_cast<int>(std::ceil(centre + support)));
-        std::vector<double> w;
-        double sum = 0.0;
-        for (int k = lo; k < hi; ++k) {
-            const double v = lanczos3((k + 0.5 - centre) / filter_scale);
-            w.push_back(v);
-            sum += v;
-        }
-        if (sum != 0.0)
-            for (double& v : w) v /= sum;
-        t.first.push_back(lo);
-        t.weights.push_back(std::move(w));
-    }
-    return t;
+double lanczos3(double x) {
+    if (x <= -kLobes || x >= kLobes) return 0.0;
+    return sinc(x) * sinc(x / kLobes);
 }
 
-std::uint8_t clamp_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// The taps of one output position: the first source index and the
+// normalised weights from there on.
+struct Taps {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Taps> make_taps(int src, int dst) {
+    const double scale = static_cast<double>(src) / dst;
+    const double widen = std::max(scale, 1.0);
+    const double support = kLobes * widen;
+    std::vector<Taps> taps(static_cast<std::size_t>(dst));
+    for (int i = 0; i < dst; ++i) {
+        const double centre = (i + 0.5) * scale;
+        const int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
+        const int hi = std::min(src - 1, static_cast<int>(std::ceil(centre + support)));
+        Taps& t = taps[static_cast<std::size_t>(i)];
+        t.first = lo;
+        double sum = 0.0;
+        for (int j = lo; j <= hi; ++j) {
+            const double w = lanczos3((j + 0.5 - centre) / widen);
+            t.weights.push_back(w);
+            sum += w;
+        }
+        if (sum != 0.0) {
+            for (double& w : t.weights) w /= sum;
+        }
+    }
+    return taps;
+}
+
+std::uint8_t clamp_byte(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 255.0) return 255;
+    return static_cast<std::uint8_t>(v + 0.5);
+}
+
+void check_size(int sw, int sh, int width, int height) {
+    if (width < 1 || height < 1 || width > 32767 || height > 32767) {
+        throw core::ValueError("resize needs a size between 1 and 32767 pixels");
+    }
+    if (sw < 1 || sh < 1) throw core::ValueError("cannot resize an empty image");
+}
+
+// Resamples rows of 32-bit pixels as four byte channels (bits 24, 16, 8, 0).
+// With `premultiplied`, the top byte is alpha and the colour bytes are kept
+// within it, since the filter's lobes ring past the source values.
+void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src_row_words,
+                    std::uint32_t* dst, int width, int height, std::ptrdiff_t dst_row_words,
+                    bool premultiplied) {
+    const std::vector<Taps> htaps = make_taps(sw, width);
+    std::vector<double> mid(static_cast<std::size_t>(sh) * width * 4, 0.0);
+    for (int y = 0; y < sh; ++y) {
+        const std::uint32_t* row = src + y * src_row_words;
+        for (int x = 0; x < width; ++x) {
+            const Taps& t = htaps[static_cast<std::size_t>(x)];
+            double* acc = &mid[(static_cast<std::size_t>(y) * width + x) * 4];
+            for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                const std::uint32_t px = row[t.first + static_cast<int>(k)];
+                for (int ch = 0; ch < 4; ++ch) {
+                    acc[ch] += t.weights[k] * static_cast<double>((px >> (24 - 8 * ch)) & 0xFFu);
+                }
+            }
+        }
+    }
+
+    const std::vector<Taps> vtaps = make_taps(sh, height);
+    for (int y = 0; y < height; ++y) {
+        const Taps& t = vtaps[static_cast<std::size_t>(y)];
+        std::uint32_t* row = dst + y * dst_row_words;
+        for (int x = 0; x < width; ++x) {
+            double acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                const double* c =
+                    &mid[(static_cast<std::size_t>(t.first + static_cast<int>(k)) * width + x) * 4];
+                for (int ch = 0; ch < 4; ++ch) acc[ch] += t.weights[k] * c[ch];
+            }
+            std::uint8_t bytes[4];
+            for (int ch = 0; ch < 4; ++ch) bytes[ch] = clamp_byte(acc[ch]);
+            if (premultiplied) {
+                for (int ch = 1; ch < 4; ++ch) bytes[ch] = std::min(bytes[ch], bytes[0]);
+            }
+            row[x] = (static_cast<std::uint32_t>(bytes[0]) << 24) |
+                     (static_cast<std::uint32_t>(bytes[1]) << 16) |
+                     (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
+        }
+    }
+}
 
 }  // namespace
 
-RgbImage lanczos3_resize(const RgbImage& source, int width, int height) {
-    if (width < 1 || height < 1) throw core::ValueError("invalid image size");
-    if (source.width() < 1 || source.height() < 1) throw core::ValueError("cannot resample an empty image");
-    const int sw = source.width();
-    const int sh = source.height();
-    const Taps tx = taps(sw, width);
-    const Taps ty = taps(sh, height);
-    // Horizontal pass into floating point, three channels.
-    std::vector<double> mid(static_cast<std::size_t>(width) * sh * 3);
-    for (int y = 0; y < sh; ++y) {
-        const std::uint32_t* row = source.words() + static_cast<std::size_t>(y) * sw;
-        for (int x = 0; x < width; ++x) {
-            double r = 0, g = 0, b = 0;
-            const auto& w = tx.weights[x];
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                const std::uint32_t p = row[tx.first[x] + static_cast<int>(k)];
-                r += w[k] * ((p >> 16) & 0xFF);
-                g += w[k] * ((p >> 8) & 0xFF);
-                b += w[k] * (p & 0xFF);
-            }
-            double* m = &mid[(static_cast<std::size_t>(y) * width + x) * 3];
-            m[0] = r;
-            m[1] = g;
-            m[2] = b;
-        }
-    }
-    RgbImage out(width, height);
-    for (int y = 0; y < height; ++y) {
-        const auto& w = ty.weights[y];
-        for (int x = 0; x < width; ++x) {
-            double r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                const double* m = &mid[(static_cast<std::size_t>(ty.first[y] + static_cast<int>(k)) * width + x) * 3];
-                r += w[k] * m[0];
-                g += w[k] * m[1];
-                b += w[k] * m[2];
-            }
-            out.set(x, y, Rgb8{clamp_byte(r), clamp_byte(g), clamp_byte(b)});
-        }
-    }
-    return out;
+Image resize_lanczos3(const Image& source, int width, int height) {
+    check_size(source.width(), source.height(), width, height);
+    Image result(width, height);
+    resample_words(reinterpret_cast<const std::uint32_t*>(source.data()), source.width(),
+                   source.height(), source.stride() / 4,
+                   reinterpret_cast<std::uint32_t*>(result.data()), width, height,
+                   result.stride() / 4, true);
+    result.mark_dirty();
+    return result;
+}
+
+RgbImage resize_lanczos3(const RgbImage& source, int width, int height) {
+    check_size(source.width(), source.height(), width, height);
+    RgbImage result(width, height);
+    resample_words(source.words(), source.width(), source.height(), source.width(),
+                   result.words(), width, height, width, false);
+    return result;
 }
 
 }  // namespace platform::gfx

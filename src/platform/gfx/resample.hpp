@@ -1,13 +1,15 @@
-// Lanczos-3 resampling of RGB images (separable, with the filter widened by
-// the shrink factor so a reduction averages every source pixel it covers).
+// Lanczos-3 resampling (separable, with the filter widened by the shrink
+// factor so a reduction averages every source pixel it covers).  One
+// filter serves both image kinds: premultiplied ARGB (`Image`, declared in
+// gfx.hpp) and packed RGB (`RgbImage`).
 #pragma once
 
 #include "platform/gfx/rgb_image.hpp"
 
 namespace platform::gfx {
 
-// A new image of `width` x `height` (each at least 1; throws
-// core::ValueError otherwise or for an empty source).  `info` is not copied.
-RgbImage lanczos3_resize(const RgbImage& source, int width, int height);
+// A new image of `width` x `height`, each from 1 to 32767 (core::ValueError
+// otherwise or for an empty source).  `info` is not copied.
+RgbImage resize_lanczos3(const RgbImage& source, int width, int height);
 
 }  // namespace platform::gfx

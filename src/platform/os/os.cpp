@@ -473,4 +473,32 @@ std::string read_file(const fs::path& path) {
 #endif
 }
 
+void set_app_user_model_id(std::wstring_view id) noexcept {
+#ifdef _WIN32
+    try {
+        HMODULE shell = ::LoadLibraryW(L"shell32.dll");
+        if (shell == nullptr) return;
+        using SetId = HRESULT(WINAPI*)(PCWSTR);
+        auto fn = reinterpret_cast<SetId>(::GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID"));
+        if (fn != nullptr) {
+            const std::wstring text(id);
+            fn(text.c_str());
+        }
+    } catch (...) {
+    }
+#else
+    (void)id;
+#endif
+}
+
+void declare_system_dpi_aware() noexcept {
+#ifdef _WIN32
+    HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
+    if (shcore == nullptr) return;
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    auto fn = reinterpret_cast<SetAwareness>(::GetProcAddress(shcore, "SetProcessDpiAwareness"));
+    if (fn != nullptr) fn(1);  // system-DPI aware; the answer is not examined
+#endif
+}
+
 }  // namespace platform::os

@@ -59,4 +59,16 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view byt
 // Reads a whole file as bytes.  Throws std::filesystem::filesystem_error.
 std::string read_file(const std::filesystem::path& path);
 
+// Process identity for the window system, at the very start of the process.
+// On Windows: the explicit application user model identifier under which
+// the taskbar groups the program's windows (SetCurrentProcessExplicit-
+// AppUserModelID, looked up at run time; skipped when missing).  Elsewhere
+// nothing.  Never fails.
+void set_app_user_model_id(std::wstring_view id) noexcept;
+
+// On Windows: declares the process aware of the system DPI
+// (SetProcessDpiAwareness(1) of shcore, looked up at run time; any failure
+// dropped).  Elsewhere nothing.  Never fails.
+void declare_system_dpi_aware() noexcept;
+
 }  // namespace platform::os

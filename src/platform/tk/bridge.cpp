@@ -8,6 +8,7 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/errors.hpp"
@@ -27,6 +28,11 @@ struct Shared {
     ErrorHandler error_handler;
     BackgroundErrorHandler background_handler;
     std::unordered_set<TimerData*> timers;  // pending timers, UI thread only
+    // Objects kept alive until their window is destroyed (keep_while_exists),
+    // by window path; and the Tcl command that the windows' <Destroy>
+    // bindings call.  UI thread only.
+    std::unordered_map<std::string, std::vector<std::shared_ptr<void>>> kept;
+    std::string release_command;
 
     // Functions posted from any thread; guarded by mutex.
     std::mutex mutex;
@@ -911,6 +917,29 @@ bool Poster::post(std::function<void()> fn) const { return post_to(shared_, std:
 // ============================================================================
 // Interp
 
+namespace {
+
+// <Destroy> of a window that holds kept objects: drops them once the
+// window itself (not a child) is destroyed.
+int release_kept_proc(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    auto* shared = static_cast<detail::Shared*>(data);
+    if (objc < 3) return TCL_OK;
+    const std::string path = obj_text(objv[1]);
+    if (path != obj_text(objv[2])) return TCL_OK;  // a child of the window
+    auto it = shared->kept.find(path);
+    if (it == shared->kept.end()) return TCL_OK;
+    std::vector<std::shared_ptr<void>> dropped = std::move(it->second);
+    shared->kept.erase(it);
+    try {
+        dropped.clear();
+    } catch (...) {
+        // Destructors of kept handles do not throw; nothing to report.
+    }
+    return TCL_OK;
+}
+
+}  // namespace
+
 Interp::Interp(std::string_view app_name) : shared_(std::make_shared<Shared>()) {
     ensure_tcl();
     owner_ = std::this_thread::get_id();
@@ -935,6 +964,9 @@ Interp::Interp(std::string_view app_name) : shared_(std::make_shared<Shared>()) 
     std::string name = shared_->unique("qv_bgerror");
     Tcl_CreateObjCommand(ip, name.c_str(), background_error_proc, shared_.get(), nullptr);
     eval_words(ip, std::vector<Obj>{Obj("interp"), Obj("bgerror"), Obj(""), Obj(name)});
+
+    shared_->release_command = shared_->unique("qv_release");
+    Tcl_CreateObjCommand(ip, shared_->release_command.c_str(), release_kept_proc, shared_.get(), nullptr);
 }
 
 Interp::~Interp() {
@@ -952,6 +984,11 @@ Interp::~Interp() {
     // Timers belong to the thread, not the interpreter: cancel ours.
     std::vector<detail::TimerData*> timers(shared_->timers.begin(), shared_->timers.end());
     for (detail::TimerData* d : timers) cancel_timer(d);
+    {
+        // Objects of windows that never saw their <Destroy>.
+        auto kept = std::move(shared_->kept);
+        shared_->kept.clear();
+    }
     shared_->interp = nullptr;
     Tcl_DeleteInterp(ip);
 }
@@ -1001,6 +1038,33 @@ Binding Interp::bind(const Obj& tag, std::string_view sequence, EventFn fn, bool
     call({"bind", tag, seq, add ? "+" + b.script_ : b.script_});
     b.sequences_.push_back(std::move(seq));
     return b;
+}
+
+Binding Interp::bind_break(const Obj& tag, std::string_view sequence, BreakFn fn, bool add) {
+    if (!fn) throw core::ValueError("a binding needs a callback");
+    Binding b;
+    b.command_ = command([fn = std::move(fn)](const std::vector<Obj>& args) -> Obj {
+        return Obj(fn(parse_event(args)) ? "break" : "");
+    });
+    b.shared_ = shared_;
+    b.tag_ = tag.str();
+    // Only the generated command name and the % fields go into the script.
+    b.script_ = "if {[" + b.command_.name() + kEventFields + "] eq {break}} break";
+    std::string seq(sequence);
+    call({"bind", tag, seq, add ? "+" + b.script_ : b.script_});
+    b.sequences_.push_back(std::move(seq));
+    return b;
+}
+
+void Interp::keep_while_exists(const Widget& widget, std::shared_ptr<void> object) {
+    check_thread();
+    if (!exists(widget)) throw core::ValueError("no window " + widget.path());
+    auto& list = shared_->kept[widget.path()];
+    if (list.empty()) {
+        const std::string script = Obj::list({shared_->release_command, "%W", widget.path()}).str();
+        call({"bind", widget, "<Destroy>", "+" + script});
+    }
+    list.push_back(std::move(object));
 }
 
 Binding Interp::bind_wheel(const Obj& tag, EventFn fn, bool add) {

@@ -193,6 +193,9 @@ struct Event {
 };
 
 using EventFn = std::function<void(const Event&)>;
+// A binding callback that may end the event's handling: true returns
+// "break" to Tk, so the bindings of later tags do not run.
+using BreakFn = std::function<bool(const Event&)>;
 // What a command callback receives: the words Tcl passed after the
 // command's name (e.g. the value a scale appends to its -command).
 using CommandFn = std::function<Obj(const std::vector<Obj>& args)>;
@@ -402,6 +405,14 @@ public:
     // that sequence on that tag; with add = true it is added after it.
     [[nodiscard]] Binding bind(const Obj& tag, std::string_view sequence, EventFn fn,
                                bool add = false);
+    // As bind, but fn's answer decides: true ends the event's handling here
+    // (Tk's "break"), false lets the later binding tags see it.
+    [[nodiscard]] Binding bind_break(const Obj& tag, std::string_view sequence, BreakFn fn,
+                                     bool add = false);
+    // Keeps `object` (typically handles a widget's callbacks need) alive
+    // until `widget` is destroyed; then it is released.  The window must
+    // exist; its path must not contain white space.
+    void keep_while_exists(const Widget& widget, std::shared_ptr<void> object);
     // Mouse wheel on every platform: binds <MouseWheel> and, for X11, the
     // <Button-4> (away from the user) and <Button-5> (towards the user)
     // presses.  fn receives the event with `delta` normalised to +120 per

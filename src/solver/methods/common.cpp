@@ -78,6 +78,59 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     return {model.replace(changes), real};
 }
 
+ModelPtr axially_rigid(const StructuralModel& model) {
+    // What the matrix analysis takes for a member's value.
+    const auto own = [](const std::optional<double>& v) {
+        return v.has_value() && *v != 0.0 ? *v : 1.0;
+    };
+    struct Stiffness {
+        double E, A, L, axial;
+    };
+    std::vector<Stiffness> st;
+    st.reserve(model.members().size());
+    double bending = 0.0;
+    double axial_min = 0.0;
+    double axial_max = 0.0;
+    for (const Member& m : model.members()) {
+        const double L = model.geometry(m).L;
+        const double E = own(m.E());
+        const double A = own(m.A());
+        const double ka = L > 1e-12 ? (E * A) / L : 0.0;
+        st.push_back({E, A, L, ka});
+        if (!(ka > 0.0) || !std::isfinite(ka)) continue;
+        bending = std::max(bending, 12.0 * E * own(m.I()) / std::pow(L, 3.0));
+        axial_min = axial_min == 0.0 ? ka : std::min(axial_min, ka);
+        axial_max = std::max(axial_max, ka);
+    }
+
+    double scale = RIGID_AXIAL_SCALE;
+    const double lo = RIGID_AXIAL_MIN * bending;
+    const double hi = RIGID_AXIAL_MAX * bending;
+    const bool bounded = bending > 0.0 && std::isfinite(hi) && axial_max > 0.0;
+    if (bounded) {
+        if (scale * axial_max > hi) {
+            scale = hi / axial_max;
+        } else if (scale * axial_min < lo) {
+            scale = std::min(lo / axial_min, hi / axial_max);
+        }
+    }
+
+    std::vector<Member> members;
+    members.reserve(model.members().size());
+    for (std::size_t k = 0; k < model.members().size(); ++k) {
+        const Member& m = model.members()[k];
+        const Stiffness& s = st[k];
+        double A = s.A * RIGID_AXIAL_SCALE;
+        if (bounded && s.axial > 0.0 && std::isfinite(s.axial)) {
+            A = std::clamp(scale * s.axial, lo, hi) * s.L / s.E;
+        }
+        members.push_back(m.with([A](Member::Fields& f) { f.A = A; }));
+    }
+    ModelChanges changes;
+    changes.members = std::move(members);
+    return model.replace(changes);
+}
+
 // ---------------------------------------------------------------------------
 // Equilibrium checks
 
@@ -123,6 +176,16 @@ std::tuple<double, double, double> _scales(const StructuralModel& model) {
     const double force_scale = std::max({1.0, F, M / ref_len});
     const double moment_scale = force_scale * std::max(1.0, ref_len);
     return {force_scale, moment_scale, ref_len};
+}
+
+bool too_large(const StructuralModel& model) {
+    try {
+        const auto [force_scale, moment_scale, ref_len] = _scales(model);
+        (void)ref_len;
+        return !std::isfinite(force_scale) || !std::isfinite(moment_scale);
+    } catch (const core::ValueError&) {
+        return false;
+    }
 }
 
 std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
@@ -326,9 +389,9 @@ bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult&
     matrix::MatrixResult fresh;
     const matrix::MatrixResult* ref = &disp;
     if (!mixed) {
-        matrix::SolveOptions opts;
-        opts.axial_scale = is_truss(ref_kind) ? 1.0 : RIGID_AXIAL_SCALE;
-        fresh = matrix::solve(ref_model, ref_kind, opts);
+        // A truss as it is; a beam or frame with axially rigid members.
+        fresh = is_truss(ref_kind) ? matrix::solve(ref_model, ref_kind)
+                                   : matrix::solve(*axially_rigid(ref_model), ref_kind);
         ref = &fresh;
     }
     if (!ref->ok) return false;
@@ -388,29 +451,29 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     const bool truss = stype == "truss";
     const std::string kind = truss ? "truss" : "frame";
     const auto [dmodel, real] = deformation_model(model, stype);
-    const double axial_scale = (truss || options.include_axial_deformation ||
-                                result.primary_method == "direct_stiffness")
-                                   ? 1.0
-                                   : RIGID_AXIAL_SCALE;
+    // Beams and frames are analysed with practically axially rigid members,
+    // as the classical methods assume, unless the real axial stiffness is
+    // asked for (or the method is the matrix stiffness method).
+    const bool rigid = !(truss || options.include_axial_deformation ||
+                         result.primary_method == "direct_stiffness");
     const bool mixed = truss && !model.member_loads().empty();
 
     // The displacement analysis.
     ModelPtr ref_model = dmodel;
     std::string ref_kind = kind;
-    matrix::SolveOptions disp_opts;
     if (mixed) {
         ref_model = truss_member_loads::pin_jointed(*dmodel);
         ref_kind = "frame";
-        disp_opts.axial_scale = 1.0;
-    } else {
-        disp_opts.axial_scale = axial_scale;
     }
     // The direct stiffness method has just solved this very system (same
     // model and properties, real axial stiffness): its solution is reused.
     std::optional<matrix::MatrixResult> kept;
-    if (result.primary_method == "direct_stiffness") kept = matrix::reuse(*ref_model, ref_kind, disp_opts);
+    if (result.primary_method == "direct_stiffness" && !rigid)
+        kept = matrix::reuse(*ref_model, ref_kind, matrix::SolveOptions{});
     const matrix::MatrixResult disp =
-        kept ? std::move(*kept) : matrix::solve(*ref_model, ref_kind, disp_opts);
+        kept ? std::move(*kept)
+             : (rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
+                      : matrix::solve(*ref_model, ref_kind));
 
     // Joint displacements where the method gave none.
     if (!result.displacements.has_value() && disp.ok) {

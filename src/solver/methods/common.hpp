@@ -58,6 +58,16 @@ inline constexpr double CROSSCHECK_REJECT = 1e-3;
 // axially rigid, as the classical methods assume.
 inline constexpr double RIGID_AXIAL_SCALE = 1e6;
 
+// Bounds on a member's axial stiffness E·A/L in the axially rigid analyses,
+// as multiples of the largest bending stiffness 12·E·I/L³ of the structure:
+// stiff enough to be rigid (forces off by about 1/RIGID_AXIAL_MIN of their
+// size), never so stiff that rounding swamps the bending answer (errors of
+// about 2⁻⁵²·RIGID_AXIAL_MAX times the spread of the bending stiffnesses).
+// A million times the real area, the classical factor, already lies within
+// them for ordinary sections.
+inline constexpr double RIGID_AXIAL_MIN = 1e7;
+inline constexpr double RIGID_AXIAL_MAX = 1e8;
+
 // ---------------------------------------------------------------------------
 // Deformation model
 
@@ -72,6 +82,17 @@ inline constexpr double RIGID_AXIAL_SCALE = 1e6;
 // is valid as long as `model` is.  The given model is never changed.
 std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::string_view stype);
 
+// The model of a beam or frame analysis with practically axially rigid
+// members: every member's area multiplied by RIGID_AXIAL_SCALE, the factor
+// then lowered (or raised) in common for all members so that their axial
+// stiffnesses lie between RIGID_AXIAL_MIN and RIGID_AXIAL_MAX times the
+// largest bending stiffness, and a member still outside clamped to the
+// nearer bound.  Analyse it with axial_scale 1.0.  The members' own E, A
+// and I are read as the matrix analysis reads them (absent or zero: 1.0);
+// a member with a negative area, or a model without a usable member, keeps
+// RIGID_AXIAL_SCALE alone.  Only the areas differ from `model`.
+ModelPtr axially_rigid(const StructuralModel& model);
+
 // ---------------------------------------------------------------------------
 // Equilibrium checks
 
@@ -79,6 +100,13 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
 // loads and the extent of the joints that members use (all joints when no
 // member uses one).  Never below 1.0 (force) / the force scale (moment).
 std::tuple<double, double, double> _scales(const StructuralModel& model);
+
+// True when the force scale or the moment scale of `_scales` is not a
+// finite number: the loads or the extent of the structure are so large that
+// the moments of its loads, and the tolerances of every check, overflow.
+// A model whose scales cannot be computed (a distributed load without an
+// end) is not called too large: its analysis reports that itself.
+bool too_large(const StructuralModel& model);
 
 // Joint rows {"node", "fx", "fy", "m", "satisfied"}: at every joint that a
 // member uses and whose members all have end actions, the residual of the

@@ -11,9 +11,13 @@
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
 #include "solver/methods/force_method.hpp"
+#include "solver/methods/kani.hpp"
+#include "solver/methods/moment_distribution.hpp"
+#include "solver/methods/slope_deflection.hpp"
 #include "solver/methods/stiffness.hpp"
 #include "solver/methods/three_moment.hpp"
 #include "solver/truss_member_loads.hpp"
+#include "utils/applog.hpp"
 
 namespace solver::methods {
 
@@ -33,9 +37,9 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"flexibility_matrix", "force_method", "solve", &force_method::solve},
     {"castigliano", "force_method", "solve", &force_method::solve},
     {"three_moment", "three_moment", "solve", &three_moment::solve},
-    {"slope_deflection", "slope_deflection", "solve", {}},
-    {"moment_distribution", "moment_distribution", "solve", {}},
-    {"kani", "kani", "solve", {}},
+    {"slope_deflection", "slope_deflection", "solve", &slope_deflection::solve},
+    {"moment_distribution", "moment_distribution", "solve", &moment_distribution::solve},
+    {"kani", "kani", "solve", &kani::solve},
     {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
     {"portal_method", "approximate", "solve_portal", {}},
     {"cantilever_method", "approximate", "solve_cantilever", {}},
@@ -64,18 +68,39 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
+constexpr std::string_view MATRIX_STIFFNESS_ADVICE = "use the Matrix Stiffness Method";
+
 bool mentions_matrix(std::string_view text) {
     std::string lower(text);
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return lower.find("matrix") != std::string::npos;
 }
 
-// The student's message for a value or arithmetic error of a method.
+// The student's message for a value or arithmetic error of a method.  A
+// text naming a matrix is a failed linear solve, except a method's own advice
+// to use the Matrix Stiffness Method, which the student needs to read.
 std::string failure_message(const std::exception& e) {
     const std::string_view text = e.what();
-    if (text.empty() || mentions_matrix(text)) return std::string(NO_UNIQUE_SOLUTION);
+    if (text.empty()) return std::string(NO_UNIQUE_SOLUTION);
+    if (mentions_matrix(text) && text.find(MATRIX_STIFFNESS_ADVICE) == std::string_view::npos)
+        return std::string(NO_UNIQUE_SOLUTION);
     return std::string(text);
 }
+
+// A key error met after the classification called the model analysable
+// is a fault of the program, not of the student: it goes to the log.
+void log_refusal(const core::KeyError& e) noexcept {
+    try {
+        utils::applog::warning("Analysis refused: %s", core::describe(e));
+    } catch (...) {
+        // The log line is a diagnostic only.
+    }
+}
+
+// Everything `run` does once the stability gate and the registry passed.
+AnalysisResult analyse(const MethodFn& method, const StructuralModel& model,
+                       const Classification& cls, const std::string& code,
+                       const std::optional<std::string>& defl, const AnalysisOptions& opts);
 
 }  // namespace
 
@@ -116,6 +141,26 @@ AnalysisResult run_with(std::span<const RegistryEntry> registry, const Structura
     const MethodFn* method = lookup(registry, code);
     if (method == nullptr) return refusal(std::string(NOT_AVAILABLE), code);
 
+    // The classification called the model analysable: a joint or member that
+    // the analysis then cannot find is a refusal, never an error.
+    try {
+        return analyse(*method, model, cls, code, defl, opts);
+    } catch (const core::KeyError& e) {
+        log_refusal(e);
+        return refusal(std::string(MISSING_PART), code);
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+AnalysisResult analyse(const MethodFn& method, const StructuralModel& model,
+                       const Classification& cls, const std::string& code,
+                       const std::optional<std::string>& defl, const AnalysisOptions& opts) {
+    // Magnitudes whose moments overflow leave nothing to compute or check.
+    if (common::too_large(model)) return refusal(std::string(result::TOO_LARGE), code);
+
     // Loads between truss joints move onto the joints.
     const bool condense = cls.structure_type() == "truss" && !model.member_loads().empty() &&
                           code != "cable_analysis";
@@ -132,15 +177,17 @@ AnalysisResult run_with(std::span<const RegistryEntry> registry, const Structura
     // errors become messages for the student.
     AnalysisResult result;
     try {
-        result = (*method)(analysed, cls, opts);
+        result = method(analysed, cls, opts);
     } catch (const core::ValueError& e) {
         return refusal(failure_message(e), code);
     } catch (const core::ArithmeticError& e) {
         return refusal(failure_message(e), code);
     }
 
-    // A method's own refusal comes back as it made it.
+    // A method's own refusal comes back as it made it; a success never
+    // carries a number that overflowed.
     if (!result.ok) return result;
+    if (!result::all_finite(result)) return refusal(std::string(result::TOO_LARGE), code);
 
     // Beam action of the loads between truss joints.
     if (condense) {
@@ -165,9 +212,12 @@ AnalysisResult run_with(std::span<const RegistryEntry> registry, const Structura
 
     // The shared finishing, on the model as drawn.
     common::finish(model, cls, result, defl, opts);
+    if (result.ok && !result::all_finite(result)) {
+        return refusal(std::string(result::TOO_LARGE), code);
+    }
     return result;
 }
 
-}  // namespace detail
+}  // namespace
 
 }  // namespace solver::methods

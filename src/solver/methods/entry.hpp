@@ -13,8 +13,14 @@
 //   5. stamps the method code and the classification's facts on a successful
 //      result and hands it to the shared finishing (not for a cable).
 // A refusal is a returned result with ok false and a message for the
-// student, never an error.  Errors of any other kind raised by a method, and
-// every error raised outside the method call (the condensation of truss
+// student, never an error.  Two refusals guard every analysis that passed
+// the stability gate and the registry: a model whose loads and extent are
+// too large for their moments to be computed (common::too_large), and a
+// result with a reaction, end force or displacement that is not finite,
+// are refused with result::TOO_LARGE, before and after the finishing; and a
+// core::KeyError raised anywhere after the registry becomes the refusal
+// MISSING_PART.  Errors of any other kind raised by a method, and every
+// other error raised outside the method call (the condensation of truss
 // member loads, the beam action, the shared finishing), pass to the caller.
 //
 // Runs on the caller's thread and keeps no state: the registry is a constant
@@ -42,6 +48,12 @@ inline constexpr std::string_view NOT_AVAILABLE =
     "This analysis method is not available for the structure.";
 inline constexpr std::string_view NO_UNIQUE_SOLUTION =
     "The equations for this structure have no unique solution. Check the supports and hinges.";
+// A joint, member or load that the analysis looked for and the model does
+// not hold (a key error met after the classification called the model
+// analysable; the error itself goes to the log).
+inline constexpr std::string_view MISSING_PART =
+    "The analysis met a joint, member or load that the model does not hold. Check the model "
+    "and analyse it again.";
 
 // The calling form of every analysis method (see options.hpp).
 using MethodFn = std::function<result::AnalysisResult(const model::structure::StructuralModel&,

@@ -65,7 +65,10 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     }
 
     matrix::MatrixResult mr = matrix::solve(model, kind);
-    if (!mr.ok || !mr.system.has_value()) return refusal(NO_UNIQUE_SOLUTION);
+    if (!mr.ok || !mr.system.has_value()) {
+        // Overflow is no instability: it keeps the message every method gives.
+        return refusal(mr.message == result::TOO_LARGE ? result::TOO_LARGE : NO_UNIQUE_SOLUTION);
+    }
     const matrix::MatrixSystem& sys = *mr.system;
 
     core::Value::List free;

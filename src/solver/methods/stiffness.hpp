@@ -43,7 +43,9 @@ inline constexpr std::string_view NO_UNIQUE_SOLUTION =
 // any other structure as a frame (every member needs E, A and I).  A member
 // without them, or a model the matrix analysis refuses (a mechanism, no
 // members, a zero-length member), gives a result with ok false and the
-// method's own message; errors of the analysis itself pass to the caller.
+// method's own message, except that numbers too large to compute keep the
+// analysis's result::TOO_LARGE; errors of the analysis itself pass to the
+// caller.
 // Does not read `options`.
 result::AnalysisResult solve(const model::structure::StructuralModel& model,
                              const engine::types::Classification& cls,

@@ -62,7 +62,7 @@ TEST(RgbImage, PngRoundTrip) {
 
 TEST(Lanczos3, KeepsFlatColourAndAveragesWhenShrinking) {
     const RgbImage flat(40, 30, Rgb8{90, 120, 150});
-    const RgbImage small = lanczos3_resize(flat, 13, 7);
+    const RgbImage small = resize_lanczos3(flat, 13, 7);
     EXPECT_EQ(small.width(), 13);
     EXPECT_EQ(small.height(), 7);
     for (int y = 0; y < 7; ++y)
@@ -72,14 +72,14 @@ TEST(Lanczos3, KeepsFlatColourAndAveragesWhenShrinking) {
     RgbImage stripes(64, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 64; x += 2) stripes.set(x, y, Rgb8{0, 0, 0});
-    const RgbImage grey = lanczos3_resize(stripes, 16, 2);
+    const RgbImage grey = resize_lanczos3(stripes, 16, 2);
     EXPECT_NEAR(grey.at(8, 1).r, 128, 3);
     // A hard edge stays in place.
     RgbImage edge(40, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 20; ++x) edge.set(x, y, Rgb8{0, 0, 0});
-    const RgbImage half = lanczos3_resize(edge, 20, 2);
+    const RgbImage half = resize_lanczos3(edge, 20, 2);
     EXPECT_LT(half.at(8, 0).r, 10);
     EXPECT_GT(half.at(11, 0).r, 245);
-    EXPECT_THROW(lanczos3_resize(edge, 0, 3), core::ValueError);
+    EXPECT_THROW(resize_lanczos3(edge, 0, 3), core::ValueError);
 }

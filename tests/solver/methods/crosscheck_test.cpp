@@ -4,6 +4,7 @@
 // passing the cross-check through the solver entry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +187,104 @@ TEST(FinishThroughEntry, DeterminatePortalWithoutAreasPassesTheCrosscheck) {
         EXPECT_TRUE(r.crosscheck->passed) << c.name << ": " << r.crosscheck->max_difference;
         EXPECT_FALSE(r.checks.contains("crosscheck_failed")) << c.name;
     }
+}
+
+// Three-hinged portal: pinned bases at joints 1 (0, 0) and 5 (6, 0), knees
+// at 2 (0, 4) and 4 (6, 4), hinge at 3 (3, 4) (end j of member 2 released);
+// E·I = 2e4 kN·m² and area A for every member; 10 kN along +X at joint 2
+// and 4 kN/m down over the beam.  By hand: about joint 1,
+// 6·R5y = 10·4 + 24·3, so R5y = 56/3 and R1y = 24 − 56/3 = 16/3 kN; about
+// the hinge, the left part gives 4·R1x − 3·16/3 + 12·1.5 = 0, so
+// R1x = −0.5 kN and R5x = −10 + 0.5 = −9.5 kN; the knee moments are
+// 0.5·4 = 2 kN·m (left) and 9.5·4 = 38 kN·m (right), zero at the hinge.
+StructuralModel three_hinged_portal(double A) {
+    using test_support::beam_member;
+    using test_support::kE;
+    const double I = 2e4 / kE;
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 0, 4), Node(3, 3, 4), Node(4, 6, 4), Node(5, 6, 0)},
+        {beam_member(1, 1, 2, kE, A, I),
+         Member(2, 2, 3, "auto", false, true, kE, A, I),
+         beam_member(3, 3, 4, kE, A, I), beam_member(4, 5, 4, kE, A, I)},
+        {Support(1, "pin"), Support(5, "pin")}, {NodalLoad(1, 2, 10.0, 0.0)},
+        {test_support::udl(1, 2, 3.0, 4.0), test_support::udl(2, 3, 3.0, 4.0)});
+}
+
+TEST(FinishThroughEntry, AxiallyRigidReferenceHoldsForAnyArea) {
+    // From a thin rod to a block, the reference stays axially rigid and
+    // accurate: the correct classical answer is never withheld.
+    for (const double A : {1e-4, 1e-2, 1.0, 1e2, 1e3, 1e4}) {
+        SCOPED_TRACE(A);
+        const AnalysisResult r = solver::methods::run(
+            three_hinged_portal(A), test_support::classification("frame", 0),
+            "classical_equilibrium");
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_NEAR(r.reaction(1, "Rx"), -0.5, 1e-9);
+        EXPECT_NEAR(r.reaction(1, "Ry"), 16.0 / 3.0, 1e-9);
+        EXPECT_NEAR(r.reaction(5, "Rx"), -9.5, 1e-9);
+        EXPECT_NEAR(r.reaction(5, "Ry"), 56.0 / 3.0, 1e-9);
+        EXPECT_NEAR(r.end_forces.at(1).M_j, 2.0, 1e-9);
+        EXPECT_NEAR(r.end_forces.at(4).M_j, 38.0, 1e-9);
+        EXPECT_NEAR(r.end_forces.at(2).M_j, 0.0, 1e-9);
+        ASSERT_TRUE(r.crosscheck.has_value());
+        EXPECT_TRUE(r.crosscheck->passed) << r.crosscheck->max_difference;
+        EXPECT_LE(r.crosscheck->max_difference, 1e-6 * r.crosscheck->scale);
+        EXPECT_FALSE(r.checks.contains("crosscheck_failed"));
+        // The deformed shape comes from the same axially rigid analysis:
+        // the knees barely move apart.
+        ASSERT_TRUE(r.displacements.has_value());
+        const double spread = r.displacements->at(4).ux - r.displacements->at(2).ux;
+        const double sway = std::abs(r.displacements->at(2).ux);
+        EXPECT_LE(std::abs(spread), 1e-6 * sway);
+    }
+}
+
+TEST(AxiallyRigidModel, FactorBoundedByTheBendingStiffness) {
+    using test_support::kE;
+    const double I = 2e4 / kE;
+    // Largest bending stiffness: the 3 m beam halves, 12·2e4/27 kN/m.
+    const double kb = 12.0 * 2e4 / 27.0;
+    const auto axial = [](const StructuralModel& m, int id) {
+        const Member& mem = m.member(id);
+        return *mem.E() * *mem.A() / m.geometry(mem).L;
+    };
+    struct Case {
+        const char* name;
+        double A;
+        double beam_ratio;  // E·A'/L of a beam half over kb
+    };
+    // A = 0.01: a million times the area gives 6.67e11 kN/m on a beam half,
+    // 7.5e7 kb, inside the bounds: unchanged.  A = 1e3 would give 7.5e15 kb:
+    // the factor drops until the beam halves (the stiffest axially) reach
+    // the upper bound, and the columns keep their ratio 3/4 to them.  A =
+    // 1e-6: raised until the columns (the softest) reach the lower bound.
+    const std::vector<Case> cases{
+        {"ordinary section", 0.01, 2e8 * 0.01 * 1e6 / 3.0 / kb},
+        {"block", 1e3, common::RIGID_AXIAL_MAX},
+        {"thread", 1e-6, common::RIGID_AXIAL_MIN * 4.0 / 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StructuralModel m = three_hinged_portal(c.A);
+        const auto rigid = common::axially_rigid(m);
+        EXPECT_NEAR(axial(*rigid, 2) / kb, c.beam_ratio, c.beam_ratio * 1e-12);
+        EXPECT_NEAR(axial(*rigid, 1) / axial(*rigid, 2), 3.0 / 4.0, 1e-12);
+        for (const Member& mem : rigid->members()) {
+            EXPECT_EQ(*mem.E(), kE);
+            EXPECT_EQ(*mem.I(), I);
+        }
+        EXPECT_EQ(rigid->nodal_loads(), m.nodal_loads());
+        EXPECT_EQ(rigid->member_loads(), m.member_loads());
+    }
+
+    // Areas far apart: the factor cannot serve both, so each end of the
+    // range is clamped.
+    StructuralModel::Fields f = three_hinged_portal(1.0).fields();
+    f.members[0] = test_support::beam_member(1, 1, 2, kE, 1e-8, I);
+    f.members[2] = test_support::beam_member(3, 3, 4, kE, 1e4, I);
+    const auto rigid = common::axially_rigid(StructuralModel(f));
+    EXPECT_NEAR(axial(*rigid, 1) / kb, common::RIGID_AXIAL_MIN, 1e-3);
+    EXPECT_NEAR(axial(*rigid, 3) / kb, common::RIGID_AXIAL_MAX, 1e-3);
 }
 
 TEST(FinishThroughEntry, MemberWithoutStiffnessBendsInUnitsOfOneOverEI) {

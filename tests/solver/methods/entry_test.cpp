@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 #include "model/structure.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
+#include "solver/methods/force_method.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/methods/stiffness.hpp"
 #include "solver/result.hpp"
@@ -187,6 +189,9 @@ TEST(SolverRun, ValueAndArithmeticErrorsBecomeMessages) {
         {"matrix in capitals", [] { throw core::ValueError("Stiffness MATRIX is bad"); },
          kNoUnique},
         {"empty value error", [] { throw core::ValueError(""); }, kNoUnique},
+        {"advice to use the stiffness method",
+         [] { throw core::ValueError(std::string(solver::methods::force_method::NO_SUITABLE_REDUNDANTS)); },
+         std::string(solver::methods::force_method::NO_SUITABLE_REDUNDANTS)},
         {"plain value error", [] { throw core::ValueError("Select one to three members."); },
          "Select one to three members."},
         {"division", [] { throw core::ZeroDivisionError("float division by zero"); },
@@ -218,13 +223,102 @@ TEST(SolverRun, OtherErrorsPassToTheCaller) {
             throw make();
         });
     };
-    const auto key = raising([] { return core::KeyError("7"); });
-    EXPECT_THROW(run_with(key, simple_beam(), cls_of("beam"), "kani"), core::KeyError);
     const auto internal = raising([] { return std::out_of_range("vector::_M_range_check"); });
     EXPECT_THROW(run_with(internal, simple_beam(), cls_of("beam"), "kani"), std::out_of_range);
     const auto std_invalid = raising([] { return std::invalid_argument("stoi"); });
     EXPECT_THROW(run_with(std_invalid, simple_beam(), cls_of("beam"), "kani"),
                  std::invalid_argument);
+}
+
+TEST(SolverRun, MissingJointsAndMembersAreRefusedNotRaised) {
+    // The classification called each model analysable, so a key the
+    // analysis cannot find is the program's fault: a refusal, never an
+    // error (the error itself goes to the log).
+    const std::string missing(solver::methods::MISSING_PART);
+
+    // A method that asks for a joint the model does not hold: a cable
+    // method on a cable of one joint, looking for the joint before it.
+    StructuralModel::Fields f;
+    f.nodes = {Node(1, 0.0, 0.0)};
+    f.supports = {Support(1, "pin")};
+    f.cable = CableSpec("parabolic", {1}, -2.0, 0.0);
+    const StructuralModel one_joint_cable(f);
+    const auto cable = registry_with(
+        "cable_analysis",
+        [](const StructuralModel& m, const Classification&, const AnalysisOptions&) {
+            (void)m.node(m.cable()->nodes().front() - 1);
+            return AnalysisResult{true};
+        });
+    AnalysisResult r = run_with(cable, one_joint_cable, cls_of("cable"), "cable_analysis");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, missing);
+    EXPECT_EQ(r.primary_method, "cable_analysis");
+
+    // A method whose reaction names joint 0, which only the shared
+    // finishing looks up (its equilibrium checks).
+    Spy spy;
+    spy.answer = [](const StructuralModel&) {
+        AnalysisResult a = simple_beam_answer();
+        a.reactions.push_back({0, "Ry", 0.0, std::nullopt});
+        return a;
+    };
+    r = run_with(registry_with("three_moment", spy.fn()), simple_beam(), cls_of("beam"),
+                 "three_moment");
+    EXPECT_EQ(spy.calls, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, missing);
+
+    // The real registry on the one-joint cable: every code answers.
+    for (const RegistryEntry& e : solver::methods::_REGISTRY) {
+        EXPECT_NO_THROW((void)solver::methods::run(one_joint_cable, cls_of("cable"), e.code))
+            << e.code;
+    }
+}
+
+TEST(SolverRun, NumbersThatOverflowAreRefusedWithOneMessage) {
+    const std::string too_large(solver::result::TOO_LARGE);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(AnalysisResult&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"infinite reaction", [&](AnalysisResult& a) { a.reactions[1].value = inf; }},
+        {"end moment not a number", [&](AnalysisResult& a) { a.end_forces.at(1).M_j = nan; }},
+        {"infinite axial force", [&](AnalysisResult& a) { a.axial.insert_or_assign(1, -inf); }},
+        {"infinite displacement",
+         [&](AnalysisResult& a) {
+             a.displacements = solver::result::Displacements{};
+             a.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.0, inf, 0.0});
+         }},
+        {"infinite end rotation",
+         [&](AnalysisResult& a) { a.end_rotations.insert_or_assign({1, "j"}, inf); }},
+    };
+    for (const Case& c : cases) {
+        Spy spy;
+        spy.answer = [&](const StructuralModel&) {
+            AnalysisResult a = simple_beam_answer();
+            c.spoil(a);
+            return a;
+        };
+        const AnalysisResult r = run_with(registry_with("slope_deflection", spy.fn()),
+                                          simple_beam(), cls_of("beam"), "slope_deflection");
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.message, too_large) << c.name;
+        EXPECT_EQ(r.primary_method, "slope_deflection") << c.name;
+    }
+
+    // A load whose moments overflow is refused before any method runs.
+    Spy spy;
+    const StructuralModel huge({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
+                               {Support(1, "pin"), Support(2, "roller")}, {},
+                               {test_support::point_load(1, 1, 3.0, 1.7e308)});
+    const AnalysisResult r =
+        run_with(registry_with("kani", spy.fn()), huge, cls_of("beam"), "kani");
+    EXPECT_EQ(spy.calls, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, too_large);
 }
 
 TEST(SolverRun, MethodRefusalComesBackUntouched) {
@@ -452,6 +546,44 @@ TEST(SolverRunRegistered, SimpleBeamByClassicalEquilibrium) {
     ASSERT_TRUE(r.crosscheck.has_value());
     EXPECT_TRUE(r.crosscheck->passed);
     EXPECT_NEAR(r.fields.at(1).M(3.0), 30.0, 1e-9);
+}
+
+TEST(SolverRunRegistered, HugeLoadsGiveTheSameMessageFromEveryMethod) {
+    // A 10 m beam of two members (joints at 0, 5 and 10 m, pin and roller at
+    // the ends) under 1.7e308 kN at 2.5 m: every force is finite, but the
+    // moments of the load (and the reactions times their arms) are not.
+    const StructuralModel beam(
+        {Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3)}, {Support(1, "pin"), Support(3, "roller")},
+        {}, {test_support::point_load(1, 1, 2.5, 1.7e308)});
+    for (const char* code : {"classical_equilibrium", "direct_stiffness"}) {
+        const AnalysisResult r = solver::methods::run(beam, classification("beam", 0), code);
+        EXPECT_FALSE(r.ok) << code;
+        EXPECT_EQ(r.message, solver::result::TOO_LARGE) << code;
+    }
+}
+
+TEST(SolverRunRegistered, DisplacementsThatOverflowAreNoMechanism) {
+    // 1e306 kN at the middle of a 10 m simple beam with E·I = 1e-5 kN·m²:
+    // its moments (5e306 kN·m at most) are finite, its deflection
+    // P·L³/(48·E·I) ≈ 2e309 m is not.  The stiffness method says so instead
+    // of calling the beam unstable; classical equilibrium finds the finite
+    // reactions P/2 and shows no displacements.
+    const StructuralModel beam({Node(1, 0, 0), Node(2, 10, 0)},
+                               {beam_member(1, 1, 2, 0.1, test_support::kA, 1e-4)},
+                               {Support(1, "pin"), Support(2, "roller")}, {},
+                               {test_support::point_load(1, 1, 5.0, 1e306)});
+    const AnalysisResult stiff =
+        solver::methods::run(beam, classification("beam", 0), "direct_stiffness");
+    EXPECT_FALSE(stiff.ok);
+    EXPECT_EQ(stiff.message, solver::result::TOO_LARGE);
+
+    const AnalysisResult classical =
+        solver::methods::run(beam, classification("beam", 0), "classical_equilibrium");
+    ASSERT_TRUE(classical.ok) << classical.message;
+    EXPECT_NEAR(classical.reaction(1, "Ry"), 5e305, 5e305 * 1e-12);
+    EXPECT_NEAR(classical.reaction(2, "Rn"), 5e305, 5e305 * 1e-12);
+    EXPECT_TRUE(solver::result::all_finite(classical));
 }
 
 TEST(SolverRunRegistered, ClassicalEquilibriumRefusesAnIndeterminateBeam) {

@@ -1,0 +1,180 @@
+// The main window object: one per process, built on the Tk root window and
+// used on the UI thread only.  It holds the state the whole interface
+// shares, grouped by the subsystem that owns it (`view`, `edit`, `loads`,
+// `analysis`, `project`, ...), and the shell's own operations as members.
+// Other subsystems' operations are free functions taking QuorvaneApp&, in
+// their own folders; those not built yet are reached through `hooks`
+// (app/hooks.hpp).
+//
+//     platform::tk::Interp tk;
+//     app::QuorvaneApp window(tk, app::standard_hooks());   // status "Ready"
+//     window.set_tool(app::Tool::MEMBER);                    // "Tool: MEMBER"
+//
+// State that starts absent is std::optional and is read with its default
+// (`view.panning_or_default()`, `analysis.v1_mode_or_default()`).  A kept
+// worked solution is named by its run number (analysis.analysis_result).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/hooks.hpp"
+#include "core/ordered_map.hpp"
+#include "draw/edit_state.hpp"
+#include "draw/load_set_state.hpp"
+#include "draw/view_state.hpp"
+#include "persistence/project_state.hpp"
+#include "platform/tk/bridge.hpp"
+#include "results/analysis_state.hpp"
+#include "ui_schema/ui_schema.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace draw {
+class DrawingStore;  // the drawing store, defined by its own library
+}
+
+namespace app {
+
+// The drafting tools, 1 to 8 in this order.
+enum class Tool : int { SELECT = 1, POINT = 2, MEMBER = 3, SUPPORT = 4, LOAD_POINT = 5, PAN = 6, ZOOM_IN = 7, ZOOM_OUT = 8 };
+
+// "SELECT", "POINT", ... "ZOOM_OUT".
+std::string_view tool_name(Tool tool);
+
+// The shell's share of the state: the tools and the ribbon's tool buttons.
+struct ToolState {
+    std::optional<Tool> active_tool;          // none until a drawing tool is chosen
+    std::optional<std::string> select_mode;   // "node", "member", "support", "load"
+    // Ribbon tool buttons by key ("POINT", "SELECT_NODE", ...), in order of
+    // first registration.
+    core::OrderedMap<std::string, platform::tk::Widget> tool_btns;
+};
+
+// Functions and widgets that the chrome and workspace builders install;
+// each is empty until installed and callers test it.
+struct Installed {
+    std::function<void()> show_analysis_workspace;
+    std::function<void()> show_help_workspace;
+    std::function<void()> show_drafting_workspace;
+    std::function<void()> show_settings_workspace;
+    std::function<void()> refresh_side_panels;
+    platform::tk::Var* snap_var = nullptr;         // the sidebar's "Snap to grid"
+    platform::tk::Var* ribbon_snap_var = nullptr;  // the Geometry ribbon's "Snap Grid (F8)"
+    std::optional<platform::tk::Widget> units_button;
+};
+
+// Texts the shell writes.
+inline constexpr std::string_view STATUS_READY = "Ready";
+inline constexpr std::string_view NOT_IMPLEMENTED = "Not implemented";
+inline constexpr std::string_view PRINT_NEEDS_ANALYSIS = "Run an analysis first; the detailed solution is printed.";
+inline constexpr std::string_view FINITE_NUMBER_MESSAGE = "Enter a finite number (NaN and infinity are not allowed).";
+inline constexpr std::string_view UNITS_LABEL_SI = "SI (kN, m)";
+inline constexpr std::string_view UNITS_LABEL_EN = "US customary (kip, ft)";
+
+class QuorvaneApp : public ui_tk::DialogHost {
+public:
+    static constexpr int VIEW_FRAME_MS = 16;
+    static constexpr int VIEW_SETTLE_MS = 250;
+    static constexpr int MODEL_CHANGE_DEBOUNCE_MS = 300;
+    // The shortcut rows (keys, description) in the Help page's order.
+    static const std::vector<ui_schema::ShortcutPair>& SHORTCUTS();
+
+    // Builds the whole window on the (hidden) root window; ends with the
+    // status "Ready".  Failures of the chrome, workspace, bindings or status
+    // propagate.
+    QuorvaneApp(platform::tk::Interp& tk, Hooks hooks);
+    ~QuorvaneApp() override;
+    QuorvaneApp(const QuorvaneApp&) = delete;
+    QuorvaneApp& operator=(const QuorvaneApp&) = delete;
+
+    // DialogHost
+    platform::tk::Interp& interp() override { return tk; }
+    platform::tk::Widget root_window() const override { return root; }
+    void center_dialog(const platform::tk::Widget& window) override;
+
+    platform::tk::Interp& tk;
+    platform::tk::Widget root;
+    Hooks hooks;
+
+    // ---- state (start values as the window is built) ----
+    std::optional<platform::tk::Var> status_var;  // set by the workspace
+    std::optional<platform::tk::Widget> canvas;   // set by the workspace
+    std::string units = "SI";                     // "SI" or "EN"
+    draw::LoadSetState loads;
+    bool auto_select_enabled = true;
+    ToolState tools;
+    draw::ViewState view;
+    draw::EditState edit;
+    draw::ModelChangeState model_change;
+    platform::tk::Timer model_change_job;  // the pending run of the listeners
+    platform::tk::Timer argv_open_job;     // the opening of the command line's project
+    std::shared_ptr<draw::DrawingStore> dg;
+    Installed installed;
+    results::AnalysisState analysis;
+    persistence::ProjectState project;
+
+    // ---- the shell's operations ----
+    void bind_events();
+    // Whether `widget` is a text widget (entry, text, combobox, spinbox).
+    bool is_text_widget(std::string_view widget);
+    bool close_dialog_on_escape(std::string_view widget);
+    bool on_toggle_snap_shortcut();
+    bool on_offset_shortcut(const platform::tk::Event& event);
+    bool on_create_section_shortcut(const platform::tk::Event& event);
+    void toggle_developer_mode();
+
+    void new_model();
+    void open_model();
+    void open_recent_model(const std::string& path);
+    bool save_model();
+    bool save_model_as();
+    void project_properties();
+    void request_exit();
+    void print_solution();
+    void export_results();
+
+    void set_tool(Tool tool);
+    void set_select_mode(const std::string& mode);
+    void register_tool_button(const std::string& key, const platform::tk::Widget& button);
+    void highlight_tool(const std::optional<std::string>& active_key);
+    void update_status(std::string_view message);
+    void todo();
+
+    std::string length_unit_label() const;
+    void toggle_units();
+
+    void open_shortcut_library();
+    bool focus_existing_window(const std::optional<platform::tk::Widget>& window);
+
+    // The save-file question of the CAD export (the toolkit's dialog);
+    // answers "" when cancelled.  A seam for tests.
+    std::function<std::string(const core::Value& options)> ask_save_filename;
+
+private:
+    void undo_shortcut();
+    std::vector<platform::tk::Binding> bindings_;
+};
+
+// Free helpers of the main window module.
+
+// The number typed by the user (surrounding blanks ignored; no comma as
+// decimal point).  core::ValueError for text that is no number, and with
+// FINITE_NUMBER_MESSAGE for NaN and the infinities.
+double finite_float(std::string_view text);
+double finite_float(double value);
+// Whether `text` reads as a finite number that `check` accepts; false on
+// any core::ValueError on the way.
+bool material_value_ok(std::string_view text, const std::function<bool(double)>& check);
+// "M1, M2, M5", or the first `limit` and " … (+N more)".
+std::string member_list_text(const std::vector<long long>& member_ids, std::size_t limit = 12);
+// Logs a swallowed failure of a refresh (debug or warning level); never throws.
+void log_swallowed(std::string_view message, bool debug = false) noexcept;
+// "Units:\nUS (kip, ft)" for "EN", else "Units:\nSI (kN, m)".
+std::string units_button_text(std::string_view units);
+
+}  // namespace app

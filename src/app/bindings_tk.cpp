@@ -1,0 +1,217 @@
+// The main window's mouse and keyboard bindings, the text-field guard and
+// the Esc closing of dialogs.
+#include <cstring>
+#include <exception>
+
+#include "app/app.hpp"
+#include "app/undo_history.hpp"
+
+namespace app {
+
+namespace tk = platform::tk;
+
+namespace {
+
+// Control bit of an event's modifier state.
+constexpr int CONTROL_MASK = 4;
+
+bool class_in(tk::Interp& interp, std::string_view widget, std::initializer_list<const char*> classes) {
+    if (widget.empty()) return false;
+    try {
+        const tk::Widget w{std::string(widget)};
+        if (!interp.exists(w)) return false;
+        const std::string cls = interp.call({"winfo", "class", w}).str();
+        for (const char* c : classes) {
+            if (cls == c) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+}  // namespace
+
+bool QuorvaneApp::is_text_widget(std::string_view widget) {
+    return class_in(tk, widget, {"Entry", "Text", "TEntry", "TCombobox", "Spinbox", "TSpinbox"});
+}
+
+bool QuorvaneApp::close_dialog_on_escape(std::string_view widget) {
+    tk::Widget top;
+    try {
+        if (widget.empty()) return false;
+        top = tk::Widget(tk.call({"winfo", "toplevel", tk::Widget(std::string(widget))}).str());
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        // winfo toplevel names a top-level window; the main window is not closed here.
+        if (top.path().empty() || top == root) return false;
+        if (!tk.exists(top)) return true;
+        if (tk.call({"wm", "overrideredirect", top}).as_bool()) return false;
+        const std::string title = tk.call({"wm", "title", top}).str();
+        if (title.rfind("Calculation", 0) == 0) return false;
+        const std::string handler = tk.call({"wm", "protocol", top, "WM_DELETE_WINDOW"}).str();
+        if (!handler.empty()) {
+            tk.call({"uplevel", "#0", handler});
+        } else {
+            tk.call({"destroy", top});
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool QuorvaneApp::on_toggle_snap_shortcut() {
+    if (hooks.view.toggle_snap) {
+        hooks.view.toggle_snap(*this);
+    } else {
+        todo();
+    }
+    return true;
+}
+
+bool QuorvaneApp::on_offset_shortcut(const tk::Event& event) {
+    if (class_in(tk, event.widget, {"Entry", "Text", "TEntry", "TCombobox"})) return false;
+    if (hooks.editing.offset_selected_geometry) {
+        hooks.editing.offset_selected_geometry(*this);
+    } else {
+        todo();
+    }
+    return true;
+}
+
+bool QuorvaneApp::on_create_section_shortcut(const tk::Event& event) {
+    if (class_in(tk, event.widget, {"Entry", "Text", "TEntry", "TCombobox"})) return false;
+    if ((event.state & CONTROL_MASK) != 0) return false;
+    if (hooks.sections.open_section_dialog) {
+        hooks.sections.open_section_dialog(*this);
+    } else {
+        todo();
+    }
+    return true;
+}
+
+void QuorvaneApp::toggle_developer_mode() {
+    const std::string mode = analysis.v1_mode_or_default() == "developer" ? "student" : "developer";
+    analysis.v1_mode = mode;
+    update_status("Solution mode: " + mode);
+}
+
+void QuorvaneApp::undo_shortcut() { undo_last(*this); }
+
+void QuorvaneApp::bind_events() {
+    if (!canvas) return;
+    const tk::Widget c = *canvas;
+    const tk::Obj all("all");
+
+    auto on = [this](const tk::Obj& tag, std::string_view seq, tk::BreakFn fn) {
+        bindings_.push_back(tk.bind_break(tag, seq, std::move(fn)));
+    };
+    // A handler of another subsystem; the event goes on while its slot is empty.
+    auto handler = [this](EventHandler* slot) {
+        return [this, slot](const tk::Event& e) { return *slot ? (*slot)(*this, e) : false; };
+    };
+    // A command that steps aside in text widgets and otherwise ends the key.
+    auto not_text = [this](std::function<void()> fn) {
+        return [this, fn = std::move(fn)](const tk::Event& e) {
+            if (is_text_widget(e.widget)) return false;
+            fn();
+            return true;
+        };
+    };
+    // A command that acts whatever has the focus.
+    auto always = [](std::function<void()> fn) {
+        return [fn = std::move(fn)](const tk::Event&) {
+            fn();
+            return true;
+        };
+    };
+    auto command = [this](AppFn* slot) {
+        return [this, slot] {
+            if (*slot) {
+                (*slot)(*this);
+            } else {
+                todo();
+            }
+        };
+    };
+    auto quiet = [this](AppFn* slot) {
+        return [this, slot] {
+            if (*slot) (*slot)(*this);
+        };
+    };
+
+    // 1-15: the canvas's mouse.
+    on(c, "<Configure>", [this](const tk::Event&) {
+        if (hooks.view.request_view_redraw) hooks.view.request_view_redraw(*this);
+        return false;
+    });
+    on(c, "<Motion>", handler(&hooks.editing.on_mouse_move));
+    on(c, "<Button-1>", handler(&hooks.editing.on_left_click));
+    on(c, "<B1-Motion>", handler(&hooks.editing.on_left_drag));
+    on(c, "<ButtonRelease-1>", handler(&hooks.editing.on_left_release));
+    on(c, "<MouseWheel>", handler(&hooks.view.on_mouse_wheel));
+    try {
+        on(c, "<Button-4>", [this](const tk::Event& e) {
+            if (hooks.view.zoom_at) hooks.view.zoom_at(*this, e.x, e.y, 1);
+            return false;
+        });
+        on(c, "<Button-5>", [this](const tk::Event& e) {
+            if (hooks.view.zoom_at) hooks.view.zoom_at(*this, e.x, e.y, -1);
+            return false;
+        });
+    } catch (const std::exception&) {
+        // Wheel buttons are optional.
+    }
+    on(c, "<ButtonPress-2>", handler(&hooks.view.on_pan_start));
+    on(c, "<B2-Motion>", handler(&hooks.view.on_pan_move));
+    on(c, "<ButtonRelease-2>", handler(&hooks.view.on_pan_end));
+    on(c, "<ButtonPress-3>", handler(&hooks.editing.on_right_button));
+    on(c, "<B3-Motion>", handler(&hooks.view.on_pan_move));
+    on(c, "<ButtonRelease-3>", handler(&hooks.view.on_pan_end));
+    on(c, "<Double-Button-1>", handler(&hooks.editing.on_canvas_double_click));
+
+    // 16-18: one Ctrl+Z undoes one entry wherever the focus is.
+    for (const char* seq : {"<Control-z>", "<Control-Z>"}) on(all, seq, not_text([this] { undo_shortcut(); }));
+    for (const char* seq : {"<Control-z>", "<Control-Z>"}) on(root, seq, not_text([this] { undo_shortcut(); }));
+    for (const char* seq : {"<Control-z>", "<Control-Z>"}) on(c, seq, always([this] { undo_shortcut(); }));
+    // 19-21.
+    for (const char* seq : {"<Control-c>", "<Control-C>"}) on(all, seq, not_text(command(&hooks.editing.copy)));
+    for (const char* seq : {"<Control-v>", "<Control-V>"}) on(all, seq, not_text(command(&hooks.editing.paste)));
+    for (const char* seq : {"<Control-a>", "<Control-A>"}) on(all, seq, not_text(quiet(&hooks.drawing.select_all)));
+    // 22-23: Esc and Delete decide for themselves.
+    on(all, "<Escape>", [this](const tk::Event& e) {
+        if (hooks.editing.on_escape) return hooks.editing.on_escape(*this, e);
+        return close_dialog_on_escape(e.widget);
+    });
+    on(all, "<Delete>", handler(&hooks.editing.on_delete_key));
+    // 24-29: file and analysis commands act whatever has the focus.
+    on(all, "<Control-n>", always([this] { new_model(); }));
+    on(all, "<Control-o>", always([this] { open_model(); }));
+    on(all, "<Control-s>", always([this] { save_model(); }));
+    on(all, "<Control-S>", always([this] { save_model_as(); }));
+    on(all, "<Control-p>", always([this] { print_solution(); }));
+    on(all, "<F5>", always(command(&hooks.analysis.open_analysis_dialog)));
+    // 30-33.
+    on(all, "<KeyPress-f>", not_text(command(&hooks.view.fit_view)));
+    on(all, "<Control-D>", always([this] { toggle_developer_mode(); }));
+    on(all, "<Control-Alt-n>", [this](const tk::Event&) {
+        if (hooks.drawing.toggle_node_labels) hooks.drawing.toggle_node_labels(*this);
+        return false;
+    });
+    on(all, "<Control-Alt-m>", [this](const tk::Event&) {
+        if (hooks.drawing.toggle_member_labels) hooks.drawing.toggle_member_labels(*this);
+        return false;
+    });
+    // 34-36.
+    for (const char* seq : {"<KeyPress-o>", "<KeyPress-O>"}) {
+        on(all, seq, [this](const tk::Event& e) { return on_offset_shortcut(e); });
+    }
+    for (const char* seq : {"<KeyPress-c>", "<KeyPress-C>"}) {
+        on(all, seq, [this](const tk::Event& e) { return on_create_section_shortcut(e); });
+    }
+    on(all, "<F8>", [this](const tk::Event&) { return on_toggle_snap_shortcut(); });
+}
+
+}  // namespace app

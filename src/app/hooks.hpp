@@ -1,0 +1,166 @@
+// The hooks table of the main window: every operation that the shell calls
+// of a subsystem whose own library is not built yet is one named slot here,
+// grouped by the subsystem that owns it.
+//
+// Rules
+// -----
+// * A slot is a nullable std::function.  The shell tests it before calling:
+//   an empty slot does nothing visible, and a user command whose slot is
+//   empty writes "Not implemented" on the status line (QuorvaneApp::todo).
+//   A slot never pretends to have done the work.
+// * The owner's issue fills its slots: it writes a function
+//   `void install_<owner>_hooks(app::Hooks&)` in its own folder and program
+//   entry calls it before the window is built (the constructor already
+//   calls the chrome, workspace and drawing slots).
+// * standard_hooks() gives the table the program starts with today: empty
+//   slots, and three stand-ins that claim nothing more than they do: the
+//   chrome only sizes the window, the workspace makes a drafting canvas and
+//   a status line, and exit destroys the root window (nothing can be
+//   unsaved yet).
+// * Event handlers answer whether the event is finished (true: Tk "break").
+//
+// Example
+// -------
+//     app::Hooks hooks = app::standard_hooks();
+//     hooks.project.save = [](app::QuorvaneApp& a) { return persistence::save(a); };
+//     app::QuorvaneApp window(tk, std::move(hooks));
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/tk/bridge.hpp"
+#include "style/ribbon_kit_tk.hpp"
+
+namespace app {
+
+class QuorvaneApp;
+enum class Tool : int;
+
+using AppFn = std::function<void(QuorvaneApp&)>;
+using AppBoolFn = std::function<bool(QuorvaneApp&)>;
+using EventHandler = std::function<bool(QuorvaneApp&, const platform::tk::Event&)>;
+
+// Window chrome and workspace switching.
+struct ChromeHooks {
+    AppFn build_chrome;  // theme, stage tabs, ribbon; sets the window's size
+};
+
+// Workspace builder.
+struct WorkspaceHooks {
+    AppFn build_workspace;  // sidebars, canvas, panels, status bar: sets canvas and status_var
+};
+
+// Drawing store (init), canvas rendering (labels) and canvas tools.
+struct DrawingHooks {
+    AppFn init;                                  // creates the drawing store `dg`
+    std::function<void(QuorvaneApp&, Tool)> set_tool;  // drops the member preview and start joint
+    AppFn select_all;                            // Ctrl+A
+    AppFn toggle_node_labels;                    // Ctrl+Alt+N
+    AppFn toggle_member_labels;                  // Ctrl+Alt+M
+};
+
+// Canvas view and settings.
+struct ViewHooks {
+    AppFn draw_grid;
+    AppFn redraw;
+    AppFn request_view_redraw;  // coalesced canvas redraw (resize during construction)
+    std::function<void(QuorvaneApp&, int x, int y, int direction)> zoom_at;
+    std::function<void(QuorvaneApp&, const std::string& text)> show_mode_label;
+    EventHandler on_mouse_wheel;
+    EventHandler on_pan_start, on_pan_move, on_pan_end;
+    AppFn fit_view;     // F
+    AppFn toggle_snap;  // F8
+};
+
+// Canvas editing commands (besides the undo history, which is built).
+struct EditingHooks {
+    EventHandler on_mouse_move, on_left_click, on_left_drag, on_left_release, on_right_button,
+        on_canvas_double_click;
+    // Esc; when empty, Esc still closes the dialog that has the focus.
+    EventHandler on_escape;
+    EventHandler on_delete_key;
+    AppFn copy, paste;               // Ctrl+C, Ctrl+V
+    AppFn offset_selected_geometry;  // O
+};
+
+// Section dialogs.
+struct SectionHooks {
+    AppFn open_section_dialog;  // C
+};
+
+// Lateral load dialogs.
+struct LateralLoadHooks {
+    AppFn refresh_lateral_load_tool_buttons;
+};
+
+// Analysis request in the main window.
+struct AnalysisHooks {
+    AppFn open_analysis_dialog;  // F5
+};
+
+// Project files and autosave.
+struct ProjectHooks {
+    AppFn new_project;
+    AppFn open_dialog;
+    std::function<void(QuorvaneApp&, const std::string& path)> open_recent;
+    AppBoolFn save;     // true when written
+    AppBoolFn save_as;  // true when written
+    AppFn properties;
+    AppFn request_exit;  // asks about unsaved work, then destroys the root
+    AppFn start_timers;  // title, autosave, recovery offer
+    std::function<bool(QuorvaneApp&, const std::string& absolute_path)> open_path;
+};
+
+// Solution viewer and worked-solution export.
+struct ViewerHooks {
+    AppFn print_doc;                  // the open viewer prints the held document
+    AppFn refresh_appearance;         // re-reads the practice lock, colours and footer
+};
+
+// DXF drawing export: writes the drawing store and the member property
+// assignments to `destination`.  Throws std::system_error or
+// core::ValueError with a message for the user.
+struct ExportHooks {
+    std::function<void(QuorvaneApp&, const std::string& destination)> export_dxf;
+};
+
+// Update check.
+struct UpdateHooks {
+    AppFn schedule_auto_check;
+};
+
+// Ribbon icon drawing: empty gives text-only ribbon buttons.
+struct IconHooks {
+    style::ribbon_kit::IconFn icon;
+};
+
+struct Hooks {
+    ChromeHooks chrome;
+    WorkspaceHooks workspace;
+    DrawingHooks drawing;
+    ViewHooks view;
+    EditingHooks editing;
+    SectionHooks sections;
+    LateralLoadHooks lateral;
+    AnalysisHooks analysis;
+    ProjectHooks project;
+    ViewerHooks viewer;
+    ExportHooks exports;
+    UpdateHooks update;
+    IconHooks icons;
+};
+
+// The table the program starts with (see the rules above).
+Hooks standard_hooks();
+
+namespace standin {
+// 1280x760, minimum 1024 x 640.
+void build_chrome(QuorvaneApp& app);
+// A frame with the drafting canvas and a status line under it.
+void build_workspace(QuorvaneApp& app);
+// Destroys the root window.
+void request_exit(QuorvaneApp& app);
+}  // namespace standin
+
+}  // namespace app

@@ -1,0 +1,42 @@
+// The canvas editing commands' share of the main window's state: the
+// clipboard, the undo history and the member tool's working points.
+// Tk-free.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/value.hpp"
+
+namespace draw {
+
+// One undo entry: the label shown after taking it back, and the action
+// that restores what the edit changed.
+struct UndoEntry {
+    std::string label;
+    std::function<void()> undo;
+};
+
+// Most entries the history keeps; the oldest goes first.
+inline constexpr std::size_t UNDO_CAPACITY = 200;
+
+using CanvasPoint = std::array<double, 2>;
+
+struct EditState {
+    core::Value clipboard = core::Value::Map{};  // "geometry" or "point"
+    std::deque<UndoEntry> undo_stack;             // oldest first
+    std::optional<CanvasPoint> last_snap;
+    std::vector<core::Value> nodes;
+    std::vector<core::Value> members;
+    std::int64_t next_node_id = 1;
+    std::int64_t next_member_id = 1;
+    std::optional<CanvasPoint> member_start;
+};
+
+}  // namespace draw

@@ -1,0 +1,56 @@
+// The analysis run's share of the main window's state: the last worked
+// solution with what it was built from, and the record the results
+// workspace watches.  A kept result is named by its run number, never by
+// an address.  All absent until an analysis has run.  Tk-free.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/types.hpp"
+#include "model/structure.hpp"
+#include "solution/schema.hpp"
+#include "solver/result.hpp"
+
+namespace results {
+
+class SolutionViewer;  // the worked-solution viewer, defined by its own library
+
+// The record the results workspace watches: a new run number means a new
+// worked solution to show.
+struct AnalysisRecord {
+    bool ok = false;
+    bool v1 = false;
+    std::uint64_t run = 0;
+    bool operator==(const AnalysisRecord&) const = default;
+};
+
+struct AnalysisState {
+    model::structure::ModelPtr v1_model;
+    engine::types::ClassificationPtr v1_cls;
+    solver::result::AnalysisResultPtr v1_result;  // null: no worked solution held
+    solution::schema::DocumentPtr v1_document;
+    std::optional<std::string> v1_model_fingerprint;
+    std::shared_ptr<SolutionViewer> v1_viewer;
+    std::optional<std::string> v1_mode;  // "student" while absent
+    std::optional<AnalysisRecord> analysis_result;
+    bool analysis_workspace_active = false;
+    // The last run number handed out; each rebuilt document gets the next.
+    std::uint64_t last_run = 0;
+
+    std::string v1_mode_or_default() const { return v1_mode.value_or("student"); }
+
+    // What starting or opening a project does to the held results.
+    void reset_for_new_project() {
+        v1_model.reset();
+        v1_cls.reset();
+        v1_result.reset();
+        v1_document.reset();
+        v1_model_fingerprint.reset();
+        analysis_result.reset();
+    }
+};
+
+}  // namespace results

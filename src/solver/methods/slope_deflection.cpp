@@ -1,0 +1,238 @@
+#include "solver/methods/slope_deflection.hpp"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/errors.hpp"
+#include "core/linalg.hpp"
+
+namespace solver::methods::slope_deflection {
+
+namespace dp = displacement;
+
+// ---------------------------------------------------------------------------
+// System
+
+System build_system(const DisplacementSetup& setup) {
+    System sys;
+    for (std::size_t k = 0; k < setup.rot_nodes.size(); ++k) {
+        sys.theta_index.insert_or_assign(setup.rot_nodes[k], static_cast<int>(k));
+    }
+    const int nt = static_cast<int>(sys.theta_index.size());
+    for (std::size_t d = 0; d < setup.modes.size(); ++d) {
+        sys.delta_index.insert_or_assign(static_cast<int>(d), nt + static_cast<int>(d));
+    }
+    const std::size_t n = static_cast<std::size_t>(nt) + setup.modes.size();
+
+    for (const auto& [id, info] : setup.members) {
+        sys.forms.insert_or_assign(
+            id, dp::sd_moment_forms(setup, info, sys.theta_index, sys.delta_index));
+    }
+
+    // Joint equations.
+    for (int node : setup.rot_nodes) {
+        std::vector<double> row(n, 0.0);
+        double constant = 0.0;
+        JointEquation eq;
+        eq.node = node;
+        for (const auto& [mid, f] : sys.forms) {
+            const dp::MemberInfo& info = setup.members.at(mid);
+            if (info.i == node) {
+                for (const auto& [k, v] : f.i.coef) row[static_cast<std::size_t>(k)] += v;
+                constant += f.i.constant;
+                eq.terms.emplace_back(mid, "i");
+            }
+            if (info.j == node) {
+                for (const auto& [k, v] : f.j.coef) row[static_cast<std::size_t>(k)] += v;
+                constant += f.j.constant;
+                eq.terms.emplace_back(mid, "j");
+            }
+        }
+        eq.applied = setup.applied_at(node);
+        sys.A.push_back(std::move(row));
+        sys.b.push_back(eq.applied - constant);
+        sys.eq_info.emplace_back(std::move(eq));
+    }
+
+    // Sway equations.
+    for (std::size_t d = 0; d < setup.modes.size(); ++d) {
+        const dp::SwayMode& mode = setup.modes[d];
+        std::vector<double> row(n, 0.0);
+        double constant = 0.0;
+        SwayEquation eq;
+        eq.mode = static_cast<int>(d);
+        for (const auto& [mid, f] : sys.forms) {
+            const double p = dp::psi_of(mode, mid);
+            if (std::abs(p) < 1e-14) continue;
+            for (const auto& [k, v] : f.i.coef) row[static_cast<std::size_t>(k)] += v * p;
+            for (const auto& [k, v] : f.j.coef) row[static_cast<std::size_t>(k)] += v * p;
+            constant += (f.i.constant + f.j.constant) * p;
+            eq.terms.emplace_back(mid, p);
+        }
+        eq.work = setup.work.at(d);
+        sys.A.push_back(std::move(row));
+        sys.b.push_back(-(constant + eq.work));
+        sys.eq_info.emplace_back(std::move(eq));
+    }
+    return sys;
+}
+
+// ---------------------------------------------------------------------------
+// Equation records
+
+core::Value equation_value(const EquationInfo& e) {
+    core::Value::Map m;
+    if (const auto* joint = std::get_if<JointEquation>(&e)) {
+        core::Value::List terms;
+        for (const auto& [mid, end] : joint->terms) {
+            terms.emplace_back(core::Value::List{core::Value(mid), core::Value(end)});
+        }
+        m.insert_or_assign("kind", core::Value("joint"));
+        m.insert_or_assign("node", core::Value(joint->node));
+        m.insert_or_assign("terms", core::Value(std::move(terms)));
+        m.insert_or_assign("applied", dp::real_value(joint->applied));
+    } else {
+        const auto& sway = std::get<SwayEquation>(e);
+        core::Value::List terms;
+        for (const auto& [mid, p] : sway.terms) {
+            terms.emplace_back(core::Value::List{core::Value(mid), dp::real_value(p)});
+        }
+        m.insert_or_assign("kind", core::Value("sway"));
+        m.insert_or_assign("mode", core::Value(sway.mode));
+        m.insert_or_assign("terms", core::Value(std::move(terms)));
+        m.insert_or_assign("work", dp::real_value(sway.work));
+    }
+    return core::Value(std::move(m));
+}
+
+EquationInfo equation_from_value(const core::Value& v) {
+    const std::string& kind = v.get("kind").as_text();
+    if (kind == "joint") {
+        JointEquation eq;
+        eq.node = static_cast<int>(v.get("node").as_int());
+        for (const core::Value& t : v.get("terms").as_list()) {
+            eq.terms.emplace_back(static_cast<int>(t.at(0).as_int()), t.at(1).as_text());
+        }
+        eq.applied = v.get("applied").as_number();
+        return eq;
+    }
+    if (kind == "sway") {
+        SwayEquation eq;
+        eq.mode = static_cast<int>(v.get("mode").as_int());
+        for (const core::Value& t : v.get("terms").as_list()) {
+            eq.terms.emplace_back(static_cast<int>(t.at(0).as_int()), t.at(1).as_number());
+        }
+        eq.work = v.get("work").as_number();
+        return eq;
+    }
+    throw core::ValueError("unknown equation kind '" + kind + "'");
+}
+
+// ---------------------------------------------------------------------------
+// Record
+
+core::Value SlopeDeflectionRecord::to_value() const {
+    core::Value::Map forms_v;
+    for (const auto& [id, f] : forms) forms_v.insert_or_assign(dp::id_key(id), dp::forms_value(f));
+    core::Value::List eqs;
+    for (const EquationInfo& e : equations) eqs.push_back(equation_value(e));
+
+    core::Value::Map m;
+    m.insert_or_assign("method", core::Value("slope_deflection"));
+    m.insert_or_assign("setup", setup.to_value());
+    m.insert_or_assign("theta_index", dp::index_map_value(theta_index));
+    m.insert_or_assign("delta_index", dp::index_map_value(delta_index));
+    m.insert_or_assign("forms", core::Value(std::move(forms_v)));
+    m.insert_or_assign("equations", core::Value(std::move(eqs)));
+    m.insert_or_assign("A", dp::matrix_value(A));
+    m.insert_or_assign("b", dp::reals_value(b));
+    m.insert_or_assign("solution", dp::reals_value(solution));
+    m.insert_or_assign("rotations", dp::id_reals_value(rotations));
+    m.insert_or_assign("deltas", dp::reals_value(deltas));
+    m.insert_or_assign("moments", dp::moments_value(moments));
+    return core::Value(std::move(m));
+}
+
+SlopeDeflectionRecord SlopeDeflectionRecord::from_value(const core::Value& v) {
+    dp::expect_method(v, "slope_deflection");
+    SlopeDeflectionRecord r;
+    r.setup = DisplacementSetup::from_value(v.get("setup"));
+    r.theta_index = dp::index_map_from_value(v.get("theta_index"));
+    r.delta_index = dp::index_map_from_value(v.get("delta_index"));
+    for (const auto& [key, f] : v.get("forms").as_map()) {
+        r.forms.insert_or_assign(dp::parse_id_key(key), dp::forms_from_value(f));
+    }
+    for (const core::Value& e : v.get("equations").as_list()) {
+        r.equations.push_back(equation_from_value(e));
+    }
+    r.A = dp::matrix_from_value(v.get("A"));
+    r.b = dp::reals_from_value(v.get("b"));
+    r.solution = dp::reals_from_value(v.get("solution"));
+    r.rotations = dp::id_reals_from_value(v.get("rotations"));
+    r.deltas = dp::reals_from_value(v.get("deltas"));
+    r.moments = dp::moments_from_value(v.get("moments"));
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Solution
+
+result::AnalysisResult solve(const model::structure::StructuralModel& model,
+                             const engine::types::Classification& cls,
+                             const AnalysisOptions& /*options*/) {
+    if (cls.structure_type() == "truss") {
+        return result::AnalysisResult{false, std::string(TRUSS_REFUSAL)};
+    }
+    DisplacementSetup setup =
+        dp::prepare(std::make_shared<const model::structure::StructuralModel>(model));
+    System sys = build_system(setup);
+
+    const std::size_t n = sys.A.empty() ? 0 : sys.A.front().size();
+    std::vector<double> x;
+    if (n > 0) {
+        core::linalg::Matrix A(static_cast<core::linalg::Index>(sys.A.size()),
+                               static_cast<core::linalg::Index>(n));
+        core::linalg::Vector b(static_cast<core::linalg::Index>(sys.b.size()));
+        for (std::size_t r = 0; r < sys.A.size(); ++r) {
+            for (std::size_t c = 0; c < n; ++c) {
+                A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) =
+                    sys.A[r][c];
+            }
+            b(static_cast<core::linalg::Index>(r)) = sys.b[r];
+        }
+        const core::linalg::Vector sol = core::linalg::solve(A, b);
+        x.assign(sol.data(), sol.data() + sol.size());
+    }
+
+    EndMoments moments;
+    for (const auto& [mid, f] : sys.forms) {
+        moments.insert_or_assign(mid, std::pair<double, double>{f.i.value(x), f.j.value(x)});
+    }
+    statics::DeterminateResult sol = dp::finalize(setup, moments);
+
+    SlopeDeflectionRecord rec;
+    for (const auto& [joint, k] : sys.theta_index) {
+        rec.rotations.insert_or_assign(joint, x.at(static_cast<std::size_t>(k)));
+    }
+    for (const auto& [d, k] : sys.delta_index)
+        rec.deltas.push_back(x.at(static_cast<std::size_t>(k)));
+    rec.setup = std::move(setup);
+    rec.theta_index = std::move(sys.theta_index);
+    rec.delta_index = std::move(sys.delta_index);
+    rec.forms = std::move(sys.forms);
+    rec.equations = std::move(sys.eq_info);
+    rec.A = std::move(sys.A);
+    rec.b = std::move(sys.b);
+    rec.solution = std::move(x);
+    rec.moments = std::move(moments);
+
+    result::AnalysisResult out{true};
+    out.reactions = std::move(sol.reactions);
+    out.end_forces = std::move(sol.end_forces);
+    out.axial = std::move(sol.axial);
+    out.record = rec.to_value();
+    return out;
+}
+
+}  // namespace solver::methods::slope_deflection

@@ -1,0 +1,52 @@
+// The ribbon kit: captioned groups of icon buttons, and hover tooltips.
+//
+//     auto g = style::ribbon_kit::group(tk, page.child("run"), "Analysis");
+//     style::ribbon_kit::button(tk, g.child("f5"), "Run\nAnalysis", "run", run_cmd,
+//                               {.tooltip = "Choose a method and run (F5)"});
+//
+// Both pack themselves, so the order of the calls is the order on screen.
+// The drawn icons are supplied by the caller (`ButtonOptions::icon`, the
+// main window's icon hook); without one a button shows its label alone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/tk/bridge.hpp"
+
+namespace style::ribbon_kit {
+
+inline constexpr std::string_view GROUP_BG = "#ffffff";
+// Palette of the drawn icons.
+inline constexpr std::string_view INK = "#20333d";
+inline constexpr std::string_view ACCENT = "#1570a6";
+inline constexpr std::string_view LOAD = "#c2410c";
+
+// Makes the icon of `kind` at `size` pixels for `master`, or nullptr when
+// there is none.
+using IconFn = std::function<std::shared_ptr<platform::tk::Photo>(std::string_view kind, int size,
+                                                                  const platform::tk::Widget& master)>;
+
+struct ButtonOptions {
+    bool compact = true;        // icon above the label (28 px); else left of it (32 px)
+    std::string tooltip = {};   // empty: no tooltip
+    bool primary = false;       // the filled primary face
+    IconFn icon = {};           // empty: no icon
+};
+
+// A captioned group (a LabelFrame) packed at the left of `path`'s parent.
+platform::tk::Widget group(platform::tk::Interp& tk, const platform::tk::Widget& path, std::string_view title);
+
+// A ribbon button packed at the left of its group.  `text` may hold line
+// breaks; it is shown in sentence case.
+platform::tk::Widget button(platform::tk::Interp& tk, const platform::tk::Widget& path, std::string_view text,
+                            std::string_view icon_kind, const platform::tk::Obj& command,
+                            const ButtonOptions& options = {});
+
+// A tooltip shown while the pointer rests on `widget` (8 px right of its
+// left edge, 4 px below it); hidden on leave and on any button press.
+void tip(platform::tk::Interp& tk, const platform::tk::Widget& widget, std::string text);
+
+}  // namespace style::ribbon_kit

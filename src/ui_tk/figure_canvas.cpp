@@ -1,0 +1,231 @@
+#include "ui_tk/figure_canvas.hpp"
+
+#include "core/errors.hpp"
+#include "ui_tk/fonts.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace ui_tk::figure_render {
+
+namespace {
+
+bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(const Box& b) {
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+bool finite(const std::vector<Pt>& pts) {
+    return std::all_of(pts.begin(), pts.end(), [](Pt p) { return finite(p); });
+}
+
+// Every stroke is at least one pixel wide (a computed width of 0 would draw
+// nothing at all).
+double stroke_width(double w) { return std::isfinite(w) ? std::max(1.0, w) : 1.0; }
+
+}  // namespace
+
+TextMetrics FontMeasurer::metrics(const FontSpec& font, std::string_view text) const {
+    const auto f = ui_tk::fonts::font(font.size, font.family, font.weight);
+    return TextMetrics{f->ascent(), f->descent(), f->advance(text)};
+}
+
+PlacedText place_text(const TextMetrics& m, Pt at, std::string_view anchor) {
+    if (anchor.size() != 2) throw core::ValueError("invalid text anchor");
+    PlacedText out;
+    switch (anchor[0]) {
+    case 'l': out.left = at.x; break;
+    case 'm': out.left = at.x - m.advance / 2.0; break;
+    case 'r': out.left = at.x - m.advance; break;
+    default: throw core::ValueError("invalid text anchor");
+    }
+    switch (anchor[1]) {
+    case 't':
+    case 'a': out.baseline = at.y + m.ascent; break;
+    case 'm': out.baseline = at.y + (m.ascent - m.descent) / 2.0; break;
+    case 's': out.baseline = at.y; break;
+    case 'b':
+    case 'd': out.baseline = at.y - m.descent; break;
+    default: throw core::ValueError("invalid text anchor");
+    }
+    out.box = Box{out.left, out.baseline - m.ascent, out.left + m.advance, out.baseline + m.descent};
+    return out;
+}
+
+Box Canvas::text_box(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font) const {
+    return place_text(measurer().metrics(font, text), at, anchor).box;
+}
+
+double Canvas::advance(std::string_view text, const FontSpec& font) const {
+    return measurer().metrics(font, text).advance;
+}
+
+// ---------------------------------------------------------------------------
+
+CairoCanvas::CairoCanvas(int width, int height)
+    : image_(std::make_unique<platform::gfx::RgbImage>(width, height)) {
+    open();
+}
+
+CairoCanvas::~CairoCanvas() { close(); }
+
+void CairoCanvas::open() {
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image_->words()),
+                                                   CAIRO_FORMAT_RGB24, image_->width(), image_->height(),
+                                                   image_->width() * 4);
+    cr_ = cairo_create(surface_);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+}
+
+void CairoCanvas::close() {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    if (surface_ != nullptr) {
+        cairo_surface_flush(surface_);
+        cairo_surface_destroy(surface_);
+    }
+    cr_ = nullptr;
+    surface_ = nullptr;
+}
+
+int CairoCanvas::width() const { return image_->width(); }
+int CairoCanvas::height() const { return image_->height(); }
+
+void CairoCanvas::source(Rgb c) { cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+void CairoCanvas::line(Pt a, Pt b, Rgb color, double width) {
+    if (!finite(a) || !finite(b)) return;
+    const double w = stroke_width(width);
+    source(color);
+    if (a == b) {  // a dot as wide as the line
+        cairo_rectangle(cr_, a.x - w / 2.0, a.y - w / 2.0, w, w);
+        cairo_fill(cr_);
+        return;
+    }
+    cairo_set_line_width(cr_, w);
+    cairo_move_to(cr_, a.x, a.y);
+    cairo_line_to(cr_, b.x, b.y);
+    cairo_stroke(cr_);
+}
+
+void CairoCanvas::polyline(const std::vector<Pt>& points, Rgb color, double width) {
+    if (points.empty() || !finite(points)) return;
+    if (points.size() == 1) {
+        line(points[0], points[0], color, width);
+        return;
+    }
+    source(color);
+    cairo_set_line_width(cr_, stroke_width(width));
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t k = 1; k < points.size(); ++k) cairo_line_to(cr_, points[k].x, points[k].y);
+    cairo_stroke(cr_);
+}
+
+void CairoCanvas::polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) {
+    if (points.size() < 2 || !finite(points)) return;
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t k = 1; k < points.size(); ++k) cairo_line_to(cr_, points[k].x, points[k].y);
+    cairo_close_path(cr_);
+    if (fill) {
+        source(*fill);
+        cairo_fill_preserve(cr_);
+    }
+    if (outline) {
+        source(*outline);
+        cairo_set_line_width(cr_, 1.0);
+        cairo_stroke_preserve(cr_);
+    }
+    cairo_new_path(cr_);
+}
+
+void CairoCanvas::ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) {
+    if (!finite(box)) return;
+    const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;
+    const double rx = (box.x1 - box.x0) / 2.0, ry = (box.y1 - box.y0) / 2.0;
+    if (rx <= 0.0 || ry <= 0.0) return;
+    auto path = [&](double shrink) {
+        cairo_save(cr_);
+        cairo_translate(cr_, cx, cy);
+        cairo_scale(cr_, std::max(rx - shrink, 1e-3), std::max(ry - shrink, 1e-3));
+        cairo_new_path(cr_);
+        cairo_arc(cr_, 0.0, 0.0, 1.0, 0.0, 2.0 * std::numbers::pi);
+        cairo_restore(cr_);
+    };
+    if (fill) {
+        path(0.0);
+        source(*fill);
+        cairo_fill(cr_);
+    }
+    if (outline) {
+        const double w = stroke_width(width);
+        path(w / 2.0);
+        source(*outline);
+        cairo_set_line_width(cr_, w);
+        cairo_stroke(cr_);
+    }
+}
+
+void CairoCanvas::arc(Box box, double start_deg, double end_deg, Rgb color, double width) {
+    if (!finite(box) || !std::isfinite(start_deg) || !std::isfinite(end_deg)) return;
+    const double w = stroke_width(width);
+    const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;
+    const double r = (box.x1 - box.x0) / 2.0 - w / 2.0;
+    if (r <= 0.0) return;
+    const double k = std::numbers::pi / 180.0;
+    source(color);
+    cairo_set_line_width(cr_, w);
+    cairo_new_path(cr_);
+    cairo_arc(cr_, cx, cy, r, start_deg * k, end_deg * k);
+    cairo_stroke(cr_);
+}
+
+void CairoCanvas::rectangle(Box box, Rgb fill) {
+    if (!finite(box)) return;
+    source(fill);
+    cairo_rectangle(cr_, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    cairo_fill(cr_);
+}
+
+void CairoCanvas::text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) {
+    const auto f = ui_tk::fonts::font(font.size, font.family, font.weight);
+    const PlacedText placed =
+        place_text(TextMetrics{f->ascent(), f->descent(), f->advance(text)}, at, anchor);
+    if (text.empty() || !finite(Pt{placed.left, placed.baseline})) return;
+    const std::string s(text);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(f->scaled_font(), placed.left, placed.baseline, s.data(),
+                                         static_cast<int>(s.size()), &glyphs, &count, nullptr, nullptr,
+                                         nullptr) != CAIRO_STATUS_SUCCESS)
+        return;
+    cairo_set_scaled_font(cr_, f->scaled_font());
+    source(color);
+    cairo_show_glyphs(cr_, glyphs, count);
+    cairo_glyph_free(glyphs);
+}
+
+void CairoCanvas::grow_height(int new_height) {
+    if (new_height <= image_->height()) return;
+    close();
+    auto grown = std::make_unique<platform::gfx::RgbImage>(image_->width(), new_height);
+    platform::gfx::paste(*grown, *image_, 0, 0);
+    image_ = std::move(grown);
+    open();
+}
+
+platform::gfx::RgbImage CairoCanvas::take_image() {
+    const cairo_status_t status = cairo_status(cr_);
+    const cairo_status_t surface_status = cairo_surface_status(surface_);
+    cairo_surface_flush(surface_);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("figure drawing failed: ") + cairo_status_to_string(status));
+    if (surface_status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("figure drawing failed: ") + cairo_status_to_string(surface_status));
+    return *image_;
+}
+
+}  // namespace ui_tk::figure_render

@@ -1,0 +1,159 @@
+// The drawing surface of figure images and the one text measure/place rule.
+//
+// * `Canvas` is what every figure layer draws on: lines, polylines, filled
+//   polygons, ellipses, arcs, rectangles and text.  `CairoCanvas` draws on an
+//   RGB image; tests use a recording canvas with a fixed-metric measurer.
+// * `place_text` turns a text's metrics (ascender, descender, advance) and a
+//   two-letter anchor into its baseline origin and its box.  Measuring and
+//   drawing both go through it, so a label's recorded box is exactly where
+//   its text is drawn.  No surface is needed to measure.
+//
+// Anchors: horizontal "l" (left end), "m" (middle of the advance), "r"
+// (right end); vertical "t"/"a" (ascender line), "m" (halfway between the
+// ascender and descender lines), "s" (baseline), "b"/"d" (descender line).
+// The box is the logical box: advance wide, ascender to descender tall.
+//
+//     CairoCanvas c(620, 330);
+//     c.line({0, 0}, {30, 40}, {15, 23, 42}, 2);
+//     c.text({100, 50}, "mm", "A", {14, "serif", "bold"}, {15, 23, 42});
+//     RgbImage img = c.take_image();   // throws when Cairo failed
+#pragma once
+
+#include "platform/gfx/rgb_image.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ui_tk::figure_render {
+
+using Rgb = platform::gfx::Rgb8;
+
+inline constexpr Rgb WHITE{255, 255, 255};
+
+struct Pt {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const Pt&) const = default;
+};
+
+// (x0, y0, x1, y1): left, top, right, bottom in pixels.
+struct Box {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+    bool operator==(const Box&) const = default;
+};
+
+// A font as the figure code asks for it: requested pixel size (the font
+// takes its whole part, at least 6), family "serif"/"sans", weight
+// "regular"/"bold"/"italic".
+struct FontSpec {
+    double size = 12.0;
+    std::string family = "serif";
+    std::string weight = "regular";
+    bool operator==(const FontSpec&) const = default;
+};
+
+struct TextMetrics {
+    double ascent = 0.0;   // ascender line above the baseline
+    double descent = 0.0;  // descender line below the baseline
+    double advance = 0.0;  // advance width of the text
+};
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    virtual TextMetrics metrics(const FontSpec& font, std::string_view text) const = 0;
+};
+
+// Metrics from the shared TrueType fonts (ui_tk::fonts::font).
+class FontMeasurer : public TextMeasurer {
+public:
+    TextMetrics metrics(const FontSpec& font, std::string_view text) const override;
+};
+
+struct PlacedText {
+    double left = 0.0;
+    double baseline = 0.0;
+    Box box;
+};
+
+// Where a text with metrics `m` goes when `anchor` lies at `at`.  Throws
+// core::ValueError for an anchor outside the table above.
+PlacedText place_text(const TextMetrics& m, Pt at, std::string_view anchor);
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual const TextMeasurer& measurer() const = 0;
+
+    // Every width below is in pixels; strokes are at least 1 px wide,
+    // joined round with butt caps.
+    virtual void line(Pt a, Pt b, Rgb color, double width) = 0;
+    virtual void polyline(const std::vector<Pt>& points, Rgb color, double width) = 0;
+    // A closed polygon, filled (non-zero winding) and/or outlined 1 px.
+    virtual void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) = 0;
+    // The ellipse inscribed in `box`; its outline stays inside the box.
+    virtual void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) = 0;
+    // Arc of the circle inscribed in `box` from screen angle `start` to
+    // `end` (degrees, growing clockwise on screen).
+    virtual void arc(Box box, double start_deg, double end_deg, Rgb color, double width) = 0;
+    virtual void rectangle(Box box, Rgb fill) = 0;
+    virtual void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) = 0;
+    // Extends the surface downward to `new_height` rows of white.
+    virtual void grow_height(int new_height) = 0;
+
+    // The box of `text` drawn at `at` with `anchor`.
+    Box text_box(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font) const;
+    double advance(std::string_view text, const FontSpec& font) const;
+};
+
+// Draws on an opaque RGB image (white at the start) through Cairo.
+// Operations with a non-finite coordinate are dropped.
+class CairoCanvas : public Canvas {
+public:
+    CairoCanvas(int width, int height);
+    ~CairoCanvas() override;
+    CairoCanvas(const CairoCanvas&) = delete;
+    CairoCanvas& operator=(const CairoCanvas&) = delete;
+
+    int width() const override;
+    int height() const override;
+    const TextMeasurer& measurer() const override { return measurer_; }
+    void line(Pt a, Pt b, Rgb color, double width) override;
+    void polyline(const std::vector<Pt>& points, Rgb color, double width) override;
+    void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override;
+    void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override;
+    void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override;
+    void rectangle(Box box, Rgb fill) override;
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override;
+    void grow_height(int new_height) override;
+
+    // The drawn image.  Throws std::runtime_error when the drawing context
+    // went into an error state (the image would be blank or partial).
+    platform::gfx::RgbImage take_image();
+
+    // The underlying Cairo context, for drawing code that needs more.
+    cairo_t* context() const { return cr_; }
+
+private:
+    void open();
+    void close();
+    void source(Rgb c);
+
+    std::unique_ptr<platform::gfx::RgbImage> image_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    FontMeasurer measurer_;
+};
+
+}  // namespace ui_tk::figure_render

@@ -1,0 +1,562 @@
+// Label placement, text labels, load labels, legends, force diagrams with
+// their value labels, dimension lines and the joint free-body diagram.
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
+#include "ui_tk/figure_render.hpp"
+#include "utils/preferences.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ui_tk::figure_render {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
+
+std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\n\r\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\n\r\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+namespace detail {
+
+// ---------------------------------------------------------------------------
+// Placement
+
+double overlap(const RenderContext& ctx, const Box& box, double pad) {
+    double total = 0.0;
+    for (const Box& p : ctx.placed) {
+        const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
+        const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
+        if (w > 0.0 && h > 0.0) total += w * h;
+    }
+    return total;
+}
+
+// Deliberately approximate: 17 samples along the segment, then the point
+// nearest the box centre.  A segment that clips only a corner between two
+// samples and whose nearest point lies outside does not count.
+bool seg_hits_box(Pt a, Pt b, const Box& box) {
+    if (std::max(a.x, b.x) < box.x0 || std::min(a.x, b.x) > box.x1 || std::max(a.y, b.y) < box.y0 ||
+        std::min(a.y, b.y) > box.y1)
+        return false;
+    for (int kk = 0; kk <= 16; ++kk) {
+        const double t = kk / 16.0;
+        const double x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
+        if (box.x0 <= x && x <= box.x1 && box.y0 <= y && y <= box.y1) return true;
+    }
+    const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;
+    double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L == 0.0) L = 1.0;
+    const double t = std::clamp(((cx - a.x) * (b.x - a.x) + (cy - a.y) * (b.y - a.y)) / (L * L), 0.0, 1.0);
+    const double qx = a.x + t * (b.x - a.x), qy = a.y + t * (b.y - a.y);
+    return std::fabs(qx - cx) <= (box.x1 - box.x0) / 2.0 && std::fabs(qy - cy) <= (box.y1 - box.y0) / 2.0;
+}
+
+double line_cover(const RenderContext& ctx, const Box& box) {
+    const Box g = grow(box, 3.0, 2.0);
+    int hits = 0;
+    for (const auto& [a, b] : ctx.segments)
+        if (seg_hits_box(a, b, g)) ++hits;
+    return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0);
+}
+
+Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
+        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines) {
+    if (candidates.empty()) throw core::ValueError("no candidate places for a label");
+    std::optional<std::pair<double, Fit>> best;
+    for (const Pt& xy : candidates) {
+        const Box box = d.text_box(xy, anchor, text, font);
+        const double cover = overlap(ctx, box, pad) + (avoid_lines ? line_cover(ctx, box) : 0.0);
+        if (cover == 0.0) return Fit{xy, box, true};
+        if (!best || cover < best->first) best = {cover, Fit{xy, box, false}};
+    }
+    return best->second;
+}
+
+std::vector<Pt> ring(double step, int count) {
+    std::vector<Pt> out;
+    for (int r = 1; r <= count; ++r) {
+        const double dd = step * r;
+        for (Pt o : {Pt{0, -dd}, Pt{0, dd}, Pt{-2 * dd, 0}, Pt{2 * dd, 0}, Pt{-2 * dd, -dd}, Pt{2 * dd, -dd},
+                     Pt{-2 * dd, dd}, Pt{2 * dd, dd}})
+            out.push_back(o);
+    }
+    return out;
+}
+
+void block(RenderContext& ctx, Pt a, Pt b, double half) {
+    ctx.placed.push_back({std::min(a.x, b.x) - half, std::min(a.y, b.y) - half, std::max(a.x, b.x) + half,
+                          std::max(a.y, b.y) + half});
+}
+
+// ---------------------------------------------------------------------------
+// Text labels
+
+void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double size, std::optional<Rgb> color,
+          std::string_view anchor, std::string_view weight, std::string_view family, const std::vector<Pt>& around,
+          bool box) {
+    const Rgb c = color.value_or(ctx.palette.ink);
+    const FontSpec font{size, std::string(family), std::string(weight)};
+    std::vector<Pt> cands{xy};
+    for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+    const Fit f = fit(ctx, d, cands, txt, font, anchor, 2.0, !around.empty());
+    ctx.placed.push_back(f.box);
+    if (box) d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
+    d.text(f.point, anchor, txt, font, c);
+}
+
+void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view txt, double size,
+               Rgb color) {
+    const FontSpec font{std::trunc(size), "sans", "bold"};
+    const Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
+    const Box bg = grow(f.box, 3.0, 2.0);
+    ctx.placed.push_back(bg);
+    d.rectangle(bg, WHITE);
+    d.text(f.point, "mm", txt, font, color);
+}
+
+Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
+              Rgb color, bool anchor_left) {
+    const FontSpec fm{size, "serif", "italic"}, fs{0.82 * size, "serif", "regular"}, fr{size, "serif", "regular"};
+    const double wm = d.advance(main, fm), ws = d.advance(sub, fs), wr = d.advance(rest, fr);
+    const double total = wm + ws + wr;
+    const double x = anchor_left ? xy.x : xy.x - total;
+    const double y = xy.y;
+    const Box bg{x - 3.0, y - 0.65 * size, x + total + 3.0, y + 0.75 * size};
+    d.rectangle(bg, WHITE);
+    d.text({x, y}, "lm", main, fm, color);
+    d.text({x + wm, y + 0.28 * size}, "lm", sub, fs, color);
+    d.text({x + wm + ws, y}, "lm", rest, fr, color);
+    return bg;
+}
+
+void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
+                std::string_view anchor, const std::vector<Pt>& around) {
+    const FontSpec font{size, "serif", "regular"};
+    std::vector<Pt> cands{xy};
+    for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+    const auto eq = full.find(" = ");
+    const std::string name = eq == std::string_view::npos ? std::string() : trim(full.substr(0, eq));
+    std::string shown(full);
+    if (ctx.short_all && !name.empty()) {
+        ctx.legend.push_back({std::string(full), color});
+        shown = name;
+    }
+    Fit f = fit(ctx, d, cands, shown, font, anchor, 2.0, true);
+    if (!f.free && !name.empty() && !ctx.short_all) ctx.needs_short = true;
+    if (!f.free && !name.empty() && name != shown) {
+        ctx.legend.push_back({std::string(full), color});
+        f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
+        shown = name;
+    }
+    ctx.placed.push_back(f.box);
+    d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
+    d.text(f.point, anchor, shown, font, color);
+}
+
+// ---------------------------------------------------------------------------
+// Legends
+
+std::vector<std::pair<std::string, long long>> natural_key(std::string_view name) {
+    std::vector<std::pair<std::string, long long>> key;
+    std::string piece;
+    std::size_t i = 0;
+    while (true) {
+        piece.clear();
+        while (i < name.size() && !(name[i] >= '0' && name[i] <= '9')) piece += name[i++];
+        key.emplace_back(piece, 0);
+        if (i >= name.size()) break;
+        long long v = 0;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
+            const int digit = name[i++] - '0';
+            v = v > (9223372036854775807LL - digit) / 10 ? 9223372036854775807LL : v * 10 + digit;
+        }
+        key.emplace_back(std::string(), v);
+    }
+    return key;
+}
+
+std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
+    struct Group {
+        std::string lcase, value;
+        Rgb color;
+        std::vector<std::string> names;
+    };
+    std::vector<Group> groups;
+    for (const LegendEntry& e : ctx.legend) {
+        const auto eq = e.text.find(" = ");
+        const std::string name = eq == std::string::npos ? e.text : e.text.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : e.text.substr(eq + 3);
+        auto c = ctx.cases.find(name);
+        const std::string lcase = c == ctx.cases.end() ? std::string() : c->second;
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& gg) {
+            return gg.lcase == lcase && gg.value == value && gg.color == e.color;
+        });
+        if (g == groups.end()) {
+            groups.push_back({lcase, value, e.color, {}});
+            g = std::prev(groups.end());
+        }
+        if (std::find(g->names.begin(), g->names.end(), name) == g->names.end()) g->names.push_back(name);
+    }
+    std::vector<std::pair<std::string, LegendEntry>> entries;  // (first name, entry)
+    for (Group& g : groups) {
+        std::stable_sort(g.names.begin(), g.names.end(),
+                         [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
+        std::string joined;
+        for (std::size_t kk = 0; kk < g.names.size(); ++kk) joined += (kk ? ", " : "") + g.names[kk];
+        std::string txt = g.value.empty() ? joined : joined + " = " + g.value;
+        if (!g.lcase.empty()) txt = g.lcase + ": " + txt;
+        entries.push_back({g.names.front(), {txt, g.color}});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return natural_key(a.first) < natural_key(b.first); });
+    std::vector<LegendEntry> out;
+    for (auto& e : entries) out.push_back(std::move(e.second));
+    return out;
+}
+
+int legend_band(const RenderContext& ctx, const Canvas& d, int W, double s) {
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    int rows = 1;
+    double used = 0.0;
+    for (const LegendEntry& e : grouped_legend(ctx)) {
+        const double w = d.advance(e.text, font) + 22.0 * s;
+        if (used != 0.0 && used + w > W - 20.0 * s) {
+            ++rows;
+            used = 0.0;
+        }
+        used += w;
+    }
+    return static_cast<int>(std::trunc(16.0 * s * rows + 14.0 * s));
+}
+
+void legend(RenderContext& ctx, Canvas& d, int W, int H, double s) {
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    struct Item {
+        LegendEntry e;
+        double w;
+    };
+    std::vector<std::vector<Item>> rows;
+    std::vector<Item> row;
+    double row_w = 0.0;
+    for (const LegendEntry& e : grouped_legend(ctx)) {
+        const double w = d.advance(e.text, font);
+        if (!row.empty() && row_w + 22.0 * s + w > W - 20.0 * s) {
+            rows.push_back(std::move(row));
+            row.clear();
+            row_w = 0.0;
+        }
+        row_w += row.empty() ? w : 22.0 * s + w;
+        row.push_back({e, w});
+    }
+    if (!row.empty()) rows.push_back(std::move(row));
+    const double top = (H - 10.0 * s) - 16.0 * s * static_cast<double>(rows.size());
+    d.rectangle({0.0, top - 6.0 * s, static_cast<double>(W), static_cast<double>(H)}, WHITE);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        double cx = 10.0 * s;
+        for (const Item& it : rows[r]) {
+            d.text({cx, top + 16.0 * s * r}, "lt", it.e.text, font, it.e.color);
+            cx += it.w + 22.0 * s;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Force diagrams
+
+std::pair<Rgb, Rgb> diagram_colors(const Palette& palette, std::string_view quantity) {
+    try {
+        const auto [p, n] = utils::preferences::diagram_colors(quantity);
+        auto rgb = [](const utils::preferences::Rgb& c) {
+            return Rgb{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                       static_cast<std::uint8_t>(c[2])};
+        };
+        return {rgb(p), rgb(n)};
+    } catch (const std::exception&) {
+        return {palette.pos, palette.neg};
+    }
+}
+
+Rgb darker(Rgb c, double factor) {
+    auto f = [&](std::uint8_t v) { return static_cast<std::uint8_t>(std::trunc(v * factor)); };
+    return {f(c.r), f(c.g), f(c.b)};
+}
+
+Rgb tint(Rgb c) {
+    auto f = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::floor(255.0 - (255.0 - v) * 0.28)); };
+    return {f(c.r), f(c.g), f(c.b)};
+}
+
+std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag) {
+    std::vector<const DiagramMember*> out;
+    for (const DiagramMember& m : diag.members) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const DiagramMember* p) { return p->member == m.member; });
+        if (it == out.end())
+            out.push_back(&m);
+        else
+            *it = &m;
+    }
+    return out;
+}
+
+namespace {
+
+double diagram_peak(const SceneDiagram& diag) {
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+}  // namespace
+
+void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    const SceneDiagram& diag = *scene.diagram;
+    const double peak = diagram_peak(diag);
+    const double amp = 46.0 * s / peak;
+    const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
+    const Rgb line_color = darker(pos);
+    for (const DiagramMember* m : unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        const double nx = -ty, ny = tx;
+        std::vector<Pt> base, ord;
+        std::vector<double> vals;
+        for (const auto& [x, v] : m->points) {
+            const Pt b = view.p(A.x + tx * x, A.y + ty * x);
+            base.push_back(b);
+            ord.push_back({b.x + nx * v * amp, b.y - ny * v * amp});
+            vals.push_back(v);
+        }
+        for (std::size_t kk = 0; kk + 1 < base.size(); ++kk) {
+            const Rgb c = vals[kk] + vals[kk + 1] >= 0.0 ? pos : neg;
+            d.polygon({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, tint(c), std::nullopt);
+        }
+        if (!ord.empty()) d.polyline(ord, line_color, std::max(1.0, std::floor(1.6 * s)));
+    }
+    for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s))
+        label_box(ctx, d, {{r.x, r.y}}, r.text, 10.5 * s, r.color);
+}
+
+}  // namespace detail
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s) {
+    std::vector<DiagramLabelRecord> out;
+    if (!scene.diagram || scene.diagram->members.empty()) return out;
+    const SceneDiagram& diag = *scene.diagram;
+    const double peak = detail::diagram_peak(diag);
+    const double amp = 46.0 * s / peak;
+    const Palette palette;
+    const auto [pos, neg] = detail::diagram_colors(palette, diag.quantity);
+    const Rgb positive = detail::darker(pos);
+    std::vector<Pt> placed;
+    static constexpr double SHIFTS[] = {0, -14, 14, -28, 28, -42, 42, -56, 56};
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        const double nx = -ty, ny = tx;
+        for (std::size_t idx = 0; idx < m->labels.size(); ++idx) {
+            const DiagramLabel& l = m->labels[idx];
+            const double v = l.value;
+            if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
+            const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
+            const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            const double dd = v >= 0.0 ? 1.0 : -1.0;
+            const Pt initial{source.x + dd * nx * 12.0 * s, source.y - dd * ny * 12.0 * s};
+            Pt position{initial.x, initial.y + SHIFTS[8] * s};
+            for (double sh : SHIFTS) {
+                const Pt c{initial.x, initial.y + sh * s};
+                const bool collides = std::any_of(placed.begin(), placed.end(), [&](Pt q) {
+                    return std::fabs(c.x - q.x) < 34.0 * s && std::fabs(c.y - q.y) < 13.0 * s;
+                });
+                if (!collides) {
+                    position = c;
+                    break;
+                }
+            }
+            placed.push_back(position);
+            out.push_back({m->member + ":" + core::num::integer(static_cast<std::int64_t>(idx)), m->member,
+                           position.x, position.y, l.text, v, source.x, source.y, v >= 0.0 ? positive : neg});
+        }
+    }
+    return out;
+}
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,
+                                                     const View* view) {
+    const Scene scene = read_scene(scene_value);
+    if (!scene.diagram || scene.diagram->members.empty()) return {};
+    if (view != nullptr) return diagram_label_layout(scene, *view, s);
+    const View own(scene, static_cast<int>(std::trunc(width * s)), static_cast<int>(std::trunc(height * s)), s);
+    return diagram_label_layout(scene, own, s);
+}
+
+namespace detail {
+
+// ---------------------------------------------------------------------------
+// Dimension lines
+
+void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (scene.dimensions.empty()) return;
+    bool vertical = false;
+    for (const SceneReaction& r : scene.reactions)
+        if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
+            vertical = true;
+    const double ybot = view.p(0.0, view.y0).y + (vertical ? 86.0 : 52.0) * s;
+    const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
+    const Rgb c = ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    for (const SceneDimension& dim : scene.dimensions) {
+        if (dim.axis == "x") {
+            const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
+            d.line({a, ybot}, {b, ybot}, c, w);
+            for (double xx : {a, b}) {
+                d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
+                d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
+            }
+            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm");
+        } else {
+            const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
+            d.line({xleft, a}, {xleft, b}, c, w);
+            for (double yy : {a, b}) {
+                d.line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s}, c, w);
+                d.line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy}, c, w);
+            }
+            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Joint free-body diagram
+
+void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int W, int H, double s) {
+    const Palette& pal = ctx.palette;
+    const double cx = W / 2.0, cy = H / 2.0 + 4.0 * s;
+    const double R = std::min(0.22 * W, 0.34 * H);
+    const double size = 13.0 * s, head = 9.0 * s;
+    const double lw = std::max(1.0, std::trunc(2.4 * s));
+    const double stub = std::max(1.0, std::trunc(5.0 * s));
+    std::vector<Box> boxes;
+    std::vector<Pt> taken;
+    auto hits = [&](const Box& b) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) {
+            return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1;
+        });
+    };
+    auto is_free = [&](Pt u) {
+        return std::all_of(taken.begin(), taken.end(), [&](Pt t) { return u.x * t.x + u.y * t.y < 0.966; });
+    };
+    for (const JointMember& m : joint.members) {
+        const double a = m.angle_deg * PI / 180.0;
+        const Pt u{std::cos(a), -std::sin(a)};
+        taken.push_back(u);
+        d.line({cx, cy}, {cx + R * u.x, cy + R * u.y}, pal.fade, stub);
+        const Rgb color = m.value ? pal.ink : pal.unknown;
+        if (m.value && *m.value < -1e-9)
+            arrow(d, {cx + 1.02 * R * u.x, cy + 1.02 * R * u.y}, {cx + 9.0 * s * u.x, cy + 9.0 * s * u.y}, color, lw,
+                  head);
+        else
+            arrow(d, {cx + 0.45 * R * u.x, cy + 0.45 * R * u.y}, {cx + 1.02 * R * u.x, cy + 1.02 * R * u.y}, color,
+                  lw, head);
+        std::string rest;
+        if (!m.value)
+            rest = "  (unknown)";
+        else if (*m.value > 1e-9)
+            rest = " = " + core::num::fixed(std::fabs(*m.value), 2) + " kN (T)";
+        else if (*m.value < -1e-9)
+            rest = " = " + core::num::fixed(std::fabs(*m.value), 2) + " kN (C)";
+        else
+            rest = " = 0";
+        Pt l{cx + (R + 12.0 * s) * u.x, cy + (R + 12.0 * s) * u.y};
+        bool left = u.x >= -0.2;
+        if (std::fabs(u.x) < 0.2) {
+            l = {cx + 10.0 * s, cy + (R + 14.0 * s) * u.y};
+            left = true;
+        }
+        boxes.push_back(sub_label(d, l, "F", m.member, rest, size, color, left));
+    }
+    for (const JointForce& f : joint.forces) {
+        double n = std::hypot(f.vx, f.vy);
+        if (n == 0.0) n = 1.0;
+        const Pt u{f.vx / n, -f.vy / n};
+        const Rgb color = f.kind == solution::scene_keys::KIND_REACTION ? pal.react : pal.load;
+        const Pt behind{-u.x, -u.y};
+        Pt outer, from, to, out;
+        if (is_free(behind)) {
+            outer = {cx - 0.95 * R * u.x, cy - 0.95 * R * u.y};
+            from = outer;
+            to = {cx - 8.0 * s * u.x, cy - 8.0 * s * u.y};
+            out = behind;
+        } else if (is_free(u)) {
+            outer = {cx + 0.95 * R * u.x, cy + 0.95 * R * u.y};
+            from = {cx + 8.0 * s * u.x, cy + 8.0 * s * u.y};
+            to = outer;
+            out = u;
+        } else {
+            const Pt p{-u.y * 24.0 * s, u.x * 24.0 * s};
+            outer = {cx - 0.85 * R * u.x + p.x, cy - 0.85 * R * u.y + p.y};
+            from = outer;
+            to = {cx - 14.0 * s * u.x + p.x, cy - 14.0 * s * u.y + p.y};
+            out = behind;
+        }
+        taken.push_back(out);
+        arrow(d, from, to, color, lw, head);
+        const FontSpec font{size, "serif", "regular"};
+        Pt l{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y};
+        const char* anchor = out.x > 0.3 ? "lm" : out.x < -0.3 ? "rm" : out.y < 0.0 ? "mb" : "mt";
+        Box box = d.text_box(l, anchor, f.text, font);
+        for (int tries = 0; tries < 8 && hits(box); ++tries) {
+            l.y += 16.0 * s;
+            box = d.text_box(l, anchor, f.text, font);
+        }
+        d.rectangle(grow(box, 3.0, 2.0), WHITE);
+        d.text(l, anchor, f.text, font, color);
+        boxes.push_back(box);
+    }
+    const double r = 6.0 * s;
+    d.ellipse({cx - r, cy - r, cx + r, cy + r}, pal.ink, std::nullopt, 1.0);
+
+    std::vector<double> used;
+    for (const Pt& t : taken) used.push_back(std::atan2(-t.y, t.x));
+    std::sort(used.begin(), used.end());
+    std::vector<double> order;
+    if (!used.empty()) {
+        std::vector<std::pair<double, double>> gaps;
+        const std::size_t n = used.size();
+        for (std::size_t kk = 0; kk < n; ++kk) {
+            double gap = std::fmod(used[(kk + 1) % n] - used[kk], 2.0 * PI);
+            if (gap < 0.0) gap += 2.0 * PI;
+            if (gap == 0.0) gap = 2.0 * PI;
+            gaps.emplace_back(gap, used[kk]);
+        }
+        std::sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a > b; });
+        for (const auto& [gap, start] : gaps) order.push_back(start + gap / 2.0);
+    }
+    for (double a : {3.0 * PI / 4.0, PI / 4.0, -3.0 * PI / 4.0, -PI / 4.0}) order.push_back(a);
+    const FontSpec name_font{15.0 * s, "serif", "bold"};
+    Pt c{};
+    for (double a : order) {
+        c = {cx + 26.0 * s * std::cos(a), cy - 26.0 * s * std::sin(a)};
+        if (!hits(d.text_box(c, "mm", joint.node, name_font))) break;
+    }
+    d.text(c, "mm", joint.node, name_font, pal.ink);
+}
+
+}  // namespace detail
+
+}  // namespace ui_tk::figure_render

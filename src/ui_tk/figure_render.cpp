@@ -1,0 +1,858 @@
+// The render pass: scene reading, palette, view, line styles, symbols and
+// the structure, cut, load, joint-letter and reaction layers.  Label
+// placement, diagrams, dimensions, legends and the joint free body are in
+// figure_labels.cpp.
+#include "ui_tk/figure_render.hpp"
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "platform/gfx/resample.hpp"
+#include "solution/scene_keys.hpp"
+#include "utils/preferences.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace ui_tk::figure_render {
+
+namespace k = solution::scene_keys;
+using core::Value;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// --- reading scene values ---------------------------------------------------
+
+const Value* opt(const Value& rec, const char* key) {
+    const Value* v = rec.find(key);
+    return (v == nullptr || v->is_null()) ? nullptr : v;
+}
+
+std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
+
+bool truthy(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Null: return false;
+    case Value::Kind::Bool: return v.as_bool();
+    case Value::Kind::Int: return v.as_int() != 0;
+    case Value::Kind::Real: return v.as_real() != 0.0;
+    case Value::Kind::Text: return !v.as_text().empty();
+    case Value::Kind::List: return !v.as_list().empty();
+    case Value::Kind::Map: return v.as_map().size() != 0;
+    }
+    return false;
+}
+
+bool truthy_key(const Value& rec, const char* key, bool absent) {
+    const Value* v = rec.find(key);
+    return v == nullptr ? absent : truthy(*v);
+}
+
+// A real from a number or from text that reads as one.
+double number(const Value& v) {
+    if (v.is_text()) {
+        if (auto r = core::num::parse_real(v.as_text())) return *r;
+        throw core::ValueError("could not convert string to float: " + core::repr_text(v.as_text()));
+    }
+    return v.as_number();
+}
+
+std::optional<double> opt_number(const Value& rec, const char* key) {
+    const Value* v = opt(rec, key);
+    if (v == nullptr) return std::nullopt;
+    return number(*v);
+}
+
+std::optional<std::string> opt_text(const Value& rec, const char* key) {
+    const Value* v = opt(rec, key);
+    if (v == nullptr) return std::nullopt;
+    return text_of(*v);
+}
+
+const Value::List& list_or_empty(const Value& rec, const char* key) {
+    static const Value::List empty;
+    const Value* v = opt(rec, key);
+    return v == nullptr ? empty : v->as_list();
+}
+
+Pt pair_of(const Value& v) { return Pt{number(v.at(0)), number(v.at(1))}; }
+
+template <class T>
+const T& need(const std::optional<T>& v, const char* key) {
+    if (!v) throw core::KeyError(std::string("'") + key + "'");
+    return *v;
+}
+
+std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\n\r\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\n\r\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+
+int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
+double width_of(double k, double s) { return std::max(1, trunc_int(k * s)); }
+
+Pt operator+(Pt a, Pt b) { return Pt{a.x + b.x, a.y + b.y}; }
+Pt operator-(Pt a, Pt b) { return Pt{a.x - b.x, a.y - b.y}; }
+Pt operator*(double k, Pt a) { return Pt{k * a.x, k * a.y}; }
+
+// --- palette ------------------------------------------------------------------
+
+std::mutex& palette_mutex() {
+    static std::mutex m;
+    return m;
+}
+Palette& last_palette() {
+    static Palette p;
+    return p;
+}
+detail::ColourSource& colour_source() {
+    static detail::ColourSource src;
+    return src;
+}
+
+Rgb rgb_of(const std::string& hex) {
+    const auto c = utils::preferences::hex_to_rgb(hex);
+    return Rgb{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2])};
+}
+
+std::string preference_colour(const std::string& key) {
+    return utils::preferences::get("diagrams", key).as_text();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Scene
+
+Scene read_scene(const Value& v) {
+    Scene sc;
+    for (const Value& n : list_or_empty(v, k::NODES))
+        sc.nodes.push_back({text_of(n.get(k::KEY)), number(n.get(k::X)), number(n.get(k::Y))});
+    if (const Value* m = v.find(k::MEMBERS)) {
+        for (const Value& r : m->as_list()) {
+            SceneMember mem{text_of(r.get(k::KEY)), text_of(r.get(k::I)), text_of(r.get(k::J))};
+            if (const Value* st = r.find(k::STYLE)) mem.style = text_of(*st);
+            mem.release_i = truthy_key(r, k::RELEASE_I, false);
+            mem.release_j = truthy_key(r, k::RELEASE_J, false);
+            sc.members.push_back(std::move(mem));
+        }
+    }
+    for (const Value& r : list_or_empty(v, k::SUPPORTS)) {
+        SceneSupport sup{text_of(r.get(k::NODE)), text_of(r.get(k::KIND))};
+        if (const Value* a = r.find(k::ANGLE_DEG)) sup.angle_deg = number(*a);
+        sc.supports.push_back(std::move(sup));
+    }
+    for (const Value& r : list_or_empty(v, k::LOADS)) {
+        if (!r.is_map()) throw core::TypeError("a load must be a record, got " + std::string(r.type_name()));
+        SceneLoad ld;
+        ld.type = text_of(r.get(k::TYPE));
+        ld.key = opt_text(r, k::KEY);
+        ld.node = opt_text(r, k::NODE);
+        ld.member = opt_text(r, k::MEMBER);
+        ld.a = opt_number(r, k::A);
+        ld.b = opt_number(r, k::B);
+        ld.p = opt_number(r, k::P);
+        ld.dx = opt_number(r, k::DX);
+        ld.dy = opt_number(r, k::DY);
+        ld.w1 = opt_number(r, k::W1);
+        ld.w2 = opt_number(r, k::W2);
+        if (auto st = opt_number(r, k::STACK)) ld.stack = trunc_int(*st);
+        ld.dashed = truthy_key(r, k::DASHED, false);
+        if (const Value* l = r.find(k::LABEL)) ld.label = l->is_null() ? std::string("None") : text_of(*l);
+        if (const Value* c = r.find(k::CASE); c != nullptr && truthy(*c)) ld.load_case = text_of(*c);
+        sc.loads.push_back(std::move(ld));
+    }
+    for (const Value& r : list_or_empty(v, k::REACTIONS)) {
+        SceneReaction re;
+        re.node = text_of(r.get(k::NODE));
+        re.key = opt_text(r, k::KEY);
+        re.type = opt_text(r, k::TYPE);
+        re.label = opt_text(r, k::LABEL);
+        re.value = opt_number(r, k::VALUE);
+        re.dx = opt_number(r, k::DX);
+        re.dy = opt_number(r, k::DY);
+        sc.reactions.push_back(std::move(re));
+    }
+    for (const Value& r : list_or_empty(v, k::CUTS)) {
+        if (!truthy(r)) continue;  // an empty record is skipped
+        const Value* m = opt(r, k::MEMBER);
+        if (m == nullptr) continue;
+        sc.cuts.push_back({text_of(*m), opt_number(r, k::A)});
+    }
+    if (const Value* tc = v.find(k::TRUSS_CUT); tc != nullptr && truthy(*tc)) {
+        std::vector<std::string> keys;
+        for (const Value& m : tc->get(k::MEMBERS).as_list()) keys.push_back(text_of(m));
+        sc.truss_cut = std::move(keys);
+    }
+    if (const Value* jt = v.find(k::JOINT); jt != nullptr && jt->is_map()) {
+        if (const Value* forces = opt(*jt, k::JOINT_FORCES)) {
+            SceneJoint j;
+            if (const Value* n = opt(*jt, k::NODE)) j.node = text_of(*n);
+            for (const Value& m : list_or_empty(*jt, k::MEMBERS)) {
+                JointMember jm;
+                if (const Value* mm = opt(m, k::MEMBER)) jm.member = text_of(*mm);
+                if (auto a = opt_number(m, k::ANGLE_DEG)) jm.angle_deg = *a;
+                jm.value = opt_number(m, k::VALUE);
+                j.members.push_back(std::move(jm));
+            }
+            for (const Value& f : forces->as_list()) {
+                const Pt vec = pair_of(f.get(k::VEC));
+                j.forces.push_back({vec.x, vec.y, opt_text(f, k::KIND).value_or(""), text_of(f.get(k::TEXT))});
+            }
+            sc.joint = std::move(j);
+        }
+    }
+    for (const Value& h : list_or_empty(v, k::HIGHLIGHTS)) sc.highlights.push_back(text_of(h));
+    if (const Value* ax = opt(v, k::AXIAL)) {
+        std::map<std::string, double> forces;
+        for (const auto& [key, val] : ax->as_map()) forces[key] = number(val);
+        sc.axial = std::move(forces);
+    }
+    sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
+    sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
+    if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {
+        SceneDiagram diag;
+        diag.quantity_given = opt_text(*d, k::QUANTITY);
+        diag.quantity = diag.quantity_given.value_or("M");
+        diag.unit = opt_text(*d, k::UNIT);
+        for (const Value& m : list_or_empty(*d, k::MEMBERS)) {
+            DiagramMember dm;
+            dm.member = opt_text(m, k::MEMBER).value_or("");
+            dm.i = text_of(m.get(k::I));
+            dm.j = text_of(m.get(k::J));
+            for (const Value& p : list_or_empty(m, k::POINTS)) {
+                const Pt q = pair_of(p);
+                dm.points.emplace_back(q.x, q.y);
+            }
+            for (const Value& l : list_or_empty(m, k::LABELS))
+                dm.labels.push_back({number(l.get(k::X)), number(l.get(k::VALUE)), text_of(l.get(k::TEXT))});
+            diag.members.push_back(std::move(dm));
+        }
+        sc.diagram = std::move(diag);
+    }
+    if (const Value* d = v.find(k::DEFORMED); d != nullptr && truthy(*d)) {
+        SceneDeformed def;
+        if (const Value* curves = opt(*d, k::CURVES)) {
+            for (const auto& [key, pts] : curves->as_map()) {
+                std::vector<Pt> curve;
+                for (const Value& p : pts.as_list()) curve.push_back(pair_of(p));
+                def.curves.push_back(std::move(curve));
+            }
+        }
+        if (const Value* ext = d->find(k::EXTENT))
+            for (const Value& p : ext->as_list()) def.extent.push_back(pair_of(p));
+        def.scale = opt_number(*d, k::SCALE).value_or(0.0);
+        def.show_scale = truthy_key(*d, k::SHOW_SCALE, true);
+        sc.deformed = std::move(def);
+    }
+    for (const Value& r : list_or_empty(v, k::DIMENSIONS))
+        sc.dimensions.push_back(
+            {text_of(r.get(k::AXIS)), number(r.get(k::FROM)), number(r.get(k::TO)), text_of(r.get(k::LABEL))});
+    return sc;
+}
+
+// ---------------------------------------------------------------------------
+// Palette
+
+namespace detail {
+
+Palette sync_palette() {
+    std::lock_guard lock(palette_mutex());
+    Palette& last = last_palette();
+    const ColourSource src = colour_source() ? colour_source() : ColourSource(preference_colour);
+    try {
+        const Rgb ink = rgb_of(src("member")), load = rgb_of(src("load")), react = rgb_of(src("reaction"));
+        last.ink = ink;
+        last.load = load;
+        last.react = react;
+        const Rgb deform = rgb_of(src("deflected")), tension = rgb_of(src("tension")),
+                  compression = rgb_of(src("compression"));
+        last.deform = deform;
+        last.tension = tension;
+        last.compression = compression;
+    } catch (const std::exception&) {
+        // Unreadable preferences: keep the colours held so far.
+    }
+    return last;
+}
+
+void set_colour_source(ColourSource source) {
+    std::lock_guard lock(palette_mutex());
+    colour_source() = std::move(source);
+}
+
+void reset_palette() {
+    std::lock_guard lock(palette_mutex());
+    last_palette() = Palette{};
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// View
+
+View::View(const Scene& scene, int width, int height, double s_) : s(s_) {
+    std::vector<Pt> pts;
+    for (const SceneNode& n : scene.nodes) pts.push_back({n.x, n.y});
+    if (scene.deformed) {
+        for (const auto& curve : scene.deformed->curves) pts.insert(pts.end(), curve.begin(), curve.end());
+        pts.insert(pts.end(), scene.deformed->extent.begin(), scene.deformed->extent.end());
+    }
+    if (pts.empty()) pts = {{0.0, 0.0}, {1.0, 1.0}};
+    x0 = x1 = pts[0].x;
+    y0 = y1 = pts[0].y;
+    for (const Pt& q : pts) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    double w = std::max(x1 - x0, 1e-09);
+    double h = std::max(y1 - y0, 1e-09);
+    const double size = std::max(w, h);
+    if (w < 0.02 * size) {
+        x0 -= 0.1 * size;
+        x1 += 0.1 * size;
+        w = x1 - x0;
+    } else if (h < 0.02 * size) {
+        y0 -= 0.05 * size;
+        y1 += 0.05 * size;
+        h = y1 - y0;
+    }
+    const double pad = 70.0 * s;
+    const double padx = 105.0 * s;
+    int layers = 0;
+    for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
+    double top_extra = layers * 62.0 * s;
+    double room = height - 2.0 * pad - top_extra;
+    stack_k = 1.0;
+    if (room < 0.35 * height) {
+        room = 0.35 * height;
+        const double wanted = top_extra;
+        top_extra = std::max(0.0, height - 2.0 * pad - room);
+        stack_k = wanted != 0.0 ? std::max(0.35, top_extra / wanted) : 1.0;
+    }
+    scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room / h));
+    ox = (width - w * scale) / 2.0 - x0 * scale;
+    oy = (height + top_extra + h * scale) / 2.0 + y0 * scale;
+    for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
+}
+
+Pt View::at_node(const std::string& key) const {
+    auto it = node.find(key);
+    if (it == node.end()) throw core::KeyError("'" + key + "'");
+    return it->second;
+}
+
+namespace detail {
+
+// ---------------------------------------------------------------------------
+// Line styles and symbols
+
+void solid(Canvas& d, Pt a, Pt b, Rgb color, double width) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L <= 0.0 || width <= 1.0) {
+        d.line(a, b, color, std::max(1.0, std::trunc(width)));
+        return;
+    }
+    d.line(a, b, color, std::max(1.0, core::num::round_half_even(width)));
+    const double hw = width / 2.0 + 0.35;
+    const Pt n{-(b.y - a.y) / L * hw, (b.x - a.x) / L * hw};
+    d.polygon({a + n, b + n, b - n, a - n}, color, std::nullopt);
+}
+
+void dashed(Canvas& d, Pt a, Pt b, Rgb color, double width, double dash) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L <= 0.0) return;
+    const int n = std::max(1, trunc_int(L / dash));
+    for (int kk = 0; kk < n; kk += 2) {
+        const double t0 = static_cast<double>(kk) / n;
+        const double t1 = std::min(1.0, static_cast<double>(kk + 1) / n);
+        d.line(a + t0 * (b - a), a + t1 * (b - a), color, width);
+    }
+}
+
+void arrow(Canvas& d, Pt a, Pt b, Rgb color, double width, double head) {
+    d.line(a, b, color, width);
+    const double ang = std::atan2(b.y - a.y, b.x - a.x);
+    const double l = ang + 0.85 * PI, r = ang - 0.85 * PI;
+    d.polygon({b, {b.x + head * std::cos(l), b.y + head * std::sin(l)},
+               {b.x + head * std::cos(r), b.y + head * std::sin(r)}},
+              color, std::nullopt);
+}
+
+void moment_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s) {
+    const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
+    if (ccw)
+        d.arc(box, -250.0, 20.0, color, width_of(2.0, s));
+    else
+        d.arc(box, 110.0, 340.0, color, width_of(2.0, s));
+    const double a = (ccw ? 20.0 : 340.0) * PI / 180.0;
+    const Pt tip{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    const double ang = ccw ? a - PI / 2.0 : a + PI / 2.0;
+    const double head = 7.0 * s;
+    arrow(d, {tip.x - head * std::cos(ang) * 0.1, tip.y - head * std::sin(ang) * 0.1}, tip, color, 1.0, head);
+}
+
+void support(Canvas& d, const View& view, const SceneSupport& sup, double s, Rgb color) {
+    const Pt J = view.p(view.at_node(sup.node));
+    const double th = sup.angle_deg * PI / 180.0;
+    const Pt N{-std::cos(th), std::sin(th)};
+    const Pt T{-N.y, N.x};
+    const double w = 11.0 * s, h = 13.0 * s;
+    if (sup.kind == "fixed") {
+        d.line(J + 13.0 * s * T, J - 13.0 * s * T, color, trunc_int(3.0 * s));
+        for (int kk = 0; kk < 6; ++kk) {
+            const double t = 5.0 * kk - 12.0;
+            const Pt p0 = J + t * s * T;
+            d.line(p0, p0 + 6.0 * s * (N + T), color, width_of(1.0, s));
+        }
+        return;
+    }
+    if (sup.kind == "cable") {
+        d.line(J, J + 30.0 * s * N, color, width_of(1.5, s));
+        return;
+    }
+    Pt base = J + h * N;
+    const std::vector<Pt> tri{J, base + w * T, base - w * T};
+    d.polygon(tri, WHITE, color);
+    d.polyline({tri[0], tri[1], tri[2], tri[0]}, color, width_of(1.5, s));
+    if (sup.kind == "roller" || sup.kind == "link") {
+        for (double kk : {-0.5, 0.5}) {
+            const Pt c = base + kk * w * T + 3.5 * s * N;
+            const double r = 3.2 * s;
+            d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, std::nullopt, color, width_of(1.0, s));
+        }
+        base = base + 7.0 * s * N;
+    }
+    d.line(base + (w + 4.0 * s) * T, base - (w + 4.0 * s) * T, color, width_of(1.5, s));
+    for (int kk = 0; kk < 6; ++kk) {
+        const double t = -w - 2.0 * s + kk * (2.0 * w + 4.0 * s) / 5.0;
+        const Pt p0 = base + t * T;
+        d.line(p0, p0 + 5.0 * s * (N - T), color, width_of(1.0, s));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Positions on members
+
+std::pair<Pt, Pt> member_points(const View& view, const Scene& scene, const std::string& mkey) {
+    for (const SceneMember& m : scene.members)
+        if (m.key == mkey) return {view.at_node(m.i), view.at_node(m.j)};
+    throw core::KeyError("'" + mkey + "'");
+}
+
+AtResult at(const View& view, const Scene& scene, const std::string& mkey, double t) {
+    const auto [a, b] = member_points(view, scene, mkey);
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    // A member whose ends coincide has no direction: its end i, no slope.
+    if (L == 0.0) return {a, {0.0, 0.0}, 0.0};
+    return {{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L}, {(b.x - a.x) / L, (b.y - a.y) / L}, L};
+}
+
+bool runs_along_member(const View& view, const Scene& scene, const std::string& node, Pt direction) {
+    auto it = view.node.find(node);
+    if (it == view.node.end()) return false;
+    const Pt p = view.p(it->second);
+    for (const SceneMember& m : scene.members) {
+        if (m.i != node && m.j != node) continue;
+        const std::string& far = m.i == node ? m.j : m.i;
+        auto f = view.node.find(far);
+        if (f == view.node.end()) continue;
+        const Pt o = view.p(f->second);
+        const double L = std::hypot(o.x - p.x, o.y - p.y);
+        if (L > 0.0 && ((o.x - p.x) * direction.x + (o.y - p.y) * direction.y) / L > 0.97) return true;
+    }
+    return false;
+}
+
+std::string axial_text(double n) {
+    if (n > 1e-09) return core::num::fixed(std::fabs(n), 2) + " (T)";
+    if (n < -1e-09) return core::num::fixed(std::fabs(n), 2) + " (C)";
+    return "0";
+}
+
+std::string scale_note(double scale) { return "Deformation scale = " + core::num::general(scale, 6) + "\u00d7"; }
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// The layers of one pass
+
+namespace {
+
+using namespace detail;
+
+struct Pass {
+    RenderContext& ctx;
+    Canvas& d;
+    const Scene& scene;
+    const View& view;
+    double s;
+    int W, H;
+    const std::set<std::string>& hl;
+    double lw;
+    std::map<std::string, const SceneMember*> members;
+};
+
+struct AxialLabel {
+    Pt a, b;
+    std::string text;
+    Rgb color;
+};
+
+std::vector<AxialLabel> member_layer(Pass& ps) {
+    const Palette& pal = ps.ctx.palette;
+    const double s = ps.s;
+    std::vector<AxialLabel> labels;
+    for (const SceneMember& m : ps.scene.members) {
+        const Pt a = ps.view.p(ps.view.at_node(m.i));
+        const Pt b = ps.view.p(ps.view.at_node(m.j));
+        Rgb color = pal.ink;
+        double width = ps.lw;
+        if (ps.scene.deformed) {
+            color = MUTED_GREY;
+            width = width_of(1.2, s);
+        }
+        double N = 0.0;
+        if (ps.scene.axial) {
+            auto it = ps.scene.axial->find(m.key);
+            N = it == ps.scene.axial->end() ? 0.0 : it->second;
+            color = N > 1e-09 ? pal.tension : N < -1e-09 ? pal.compression : MUTED_GREY;
+            width = width_of(3.0, s);
+        }
+        if (m.style == k::STYLE_FADED) {
+            color = pal.fade;
+        } else if (m.style == k::STYLE_HIGHLIGHT || m.style == k::STYLE_CUT || ps.hl.count(m.key) != 0) {
+            color = pal.hil;
+            width = width_of(4.0, s);
+        }
+        if (ps.scene.axial && std::fabs(N) <= 1e-09)
+            dashed(ps.d, a, b, color, width, 8.0 * s);
+        else
+            solid(ps.d, a, b, color, width);
+        auto release = [&](Pt end, Pt other) {
+            const double ang = std::atan2(other.y - end.y, other.x - end.x);
+            const Pt c{end.x + 9.0 * s * std::cos(ang), end.y + 9.0 * s * std::sin(ang)};
+            const double r = 4.5 * s;
+            ps.d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, WHITE, pal.ink, width_of(1.5, s));
+        };
+        if (m.release_i) release(a, b);
+        if (m.release_j) release(b, a);
+        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color});
+    }
+    if (ps.scene.deformed)
+        for (const auto& curve : ps.scene.deformed->curves) {
+            std::vector<Pt> px;
+            for (const Pt& q : curve) px.push_back(ps.view.p(q));
+            ps.d.polyline(px, pal.deform, width_of(2.5, s));
+        }
+    for (const SceneSupport& sup : ps.scene.supports)
+        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, s, pal.ink);
+    return labels;
+}
+
+void cut_layer(Pass& ps) {
+    const double s = ps.s;
+    for (const SceneCut& cut : ps.scene.cuts) {
+        if (ps.members.count(cut.member) == 0) continue;
+        const AtResult r = at(ps.view, ps.scene, cut.member, need(cut.a, "a"));
+        const Pt c = ps.view.p(r.point);
+        const double tx = r.dir.x, ty = r.dir.y;
+        const double nx = -ty, ny = -tx;
+        std::vector<Pt> pts;
+        for (int kk = 0; kk <= 6; ++kk) {
+            const double off = (kk - 3) * 6.0 * s;
+            const double jog = kk % 2 == 0 ? -4.0 * s : 4.0 * s;
+            pts.push_back({c.x + nx * off + tx * jog, c.y + ny * off - ty * jog});
+        }
+        ps.d.polyline(pts, ps.ctx.palette.hil, width_of(2.0, s));
+    }
+    if (ps.scene.truss_cut) {
+        std::vector<Pt> pts;
+        for (const std::string& key : *ps.scene.truss_cut) {
+            const auto [a, b] = member_points(ps.view, ps.scene, key);
+            pts.push_back(ps.view.p((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
+        }
+        if (pts.empty()) return;
+        std::stable_sort(pts.begin(), pts.end(), [](Pt p, Pt q) { return p.y < q.y; });
+        const Pt top{pts.front().x, pts.front().y - 30.0 * s};
+        const Pt bot{pts.back().x, pts.back().y + 30.0 * s};
+        dashed(ps.d, top, bot, ps.ctx.palette.hil, width_of(2.5, s), 9.0 * s);
+    }
+}
+
+void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
+    const double s = ps.s;
+    const Rgb color = ld.key && ps.hl.count(*ld.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.load;
+    const double lw = width_of(2.0, s);
+    const double head = 8.0 * s;
+    const double stack_k = ps.view.stack_k;
+    auto point_of = [&]() {
+        if (ld.node) return ps.view.p(ps.view.at_node(*ld.node));
+        return ps.view.p(at(ps.view, ps.scene, need(ld.member, "member"), need(ld.a, "a")).point);
+    };
+    auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
+    if (ld.type == k::TYPE_MOMENT) {
+        const Pt c = point_of();
+        if (arrows) {
+            moment_arc(ps.d, c, 16.0 * s, need(ld.p, "p") >= 0.0, color, s);
+            block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
+        }
+        if (labels)
+            load_label(ps.ctx, ps.d, {c.x + 22.0 * s, c.y - 22.0 * s}, label(), 12.0 * s, color, "lm",
+                       ring(12.0 * s, 1));
+        return;
+    }
+    const double dx = need(ld.dx, "dx"), dy = -need(ld.dy, "dy");
+    const Pt dir{dx, dy};
+    if (ld.type == k::TYPE_POINT) {
+        Pt c = point_of();
+        const double L = 44.0 * s * stack_k;
+        const double lift = ld.stack * (L + 22.0 * s * stack_k);
+        c = c - lift * dir;
+        if (ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy})) {
+            const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
+            c = c + 7.0 * s * side;
+        }
+        const Pt tail = c - L * dir, tip = c - 2.0 * s * dir;
+        if (arrows) {
+            if (ld.dashed) {
+                dashed(ps.d, tail, tip, color, lw, 6.0 * s);
+                arrow(ps.d, tip - 9.0 * s * dir, tip, color, lw, head);
+            } else {
+                arrow(ps.d, tail, tip, color, lw, head);
+            }
+            block(ps.ctx, tail, tip, 4.0 * s);
+        }
+        if (labels) {
+            if (std::fabs(dy) < 0.5) {
+                const double mid_x = (tail.x + tip.x) / 2.0;
+                load_label(ps.ctx, ps.d, {mid_x, tail.y - 11.0 * s}, label(), 12.0 * s, color, "mm",
+                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}});
+            } else {
+                load_label(ps.ctx, ps.d, {tail.x - 10.0 * s * dx, tail.y - 10.0 * s * dy - 4.0 * s}, label(),
+                           12.0 * s, color, "mm", ring(12.0 * s, 1));
+            }
+        }
+        return;
+    }
+    // Distributed load.
+    const std::string& mkey = need(ld.member, "member");
+    Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
+    Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
+    const double span = std::hypot(bs.x - as.x, bs.y - as.y);
+    const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
+    const double lift = ld.stack * (36.0 * s + 26.0 * s) * stack_k;
+    as = as - lift * dir;
+    bs = bs - lift * dir;
+    const bool parabolic = ld.type == "parabolic";
+    const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
+    const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
+    std::vector<Pt> tops;
+    for (int kk = 0; kk < n; ++kk) {
+        const double t = static_cast<double>(kk) / (n - 1);
+        const double w = parabolic ? 4.0 * t * (1.0 - t)
+                                   : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
+        const double Lk = 36.0 * s * std::fabs(w);
+        const Pt base = as + t * (bs - as);
+        const Pt top = base - Lk * dir;
+        tops.push_back(top);
+        if (arrows && Lk > 6.0 * s) arrow(ps.d, top, base, color, width_of(1.4, s), 6.0 * s);
+    }
+    if (arrows) {
+        ps.d.polyline(tops, color, lw);
+        for (std::size_t kk = 0; kk + 1 < tops.size(); ++kk) block(ps.ctx, tops[kk], tops[kk + 1], 3.0 * s);
+    }
+    if (labels) {
+        const Pt mid = tops[static_cast<std::size_t>(n / 2)];
+        std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
+        for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
+        load_label(ps.ctx, ps.d, {mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s}, label(), 12.0 * s,
+                   color, "mm", around);
+    }
+}
+
+void joint_letters(Pass& ps) {
+    const double s = ps.s;
+    const FontSpec font{14.0 * s, "serif", "bold"};
+    static constexpr std::array<double, 8> ANGLES{135, 45, 225, 315, 180, 0, 90, 270};
+    for (const SceneNode& n : ps.scene.nodes) {
+        const Pt J = ps.view.p(n.x, n.y);
+        const double r = 3.0 * s;
+        ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
+        const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
+        std::optional<std::pair<double, std::pair<Pt, Box>>> best;
+        for (double dist : {13.0, 20.0}) {
+            for (double deg : ANGLES) {
+                const double th = deg * PI / 180.0;
+                const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
+                Box b = ps.d.text_box(P, "mm", n.key, font);
+                b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                int crossing = 0;
+                for (const auto& [a, bb] : ps.ctx.segments)
+                    if (seg_hits_box(a, bb, b)) ++crossing;
+                const double hits = 10.0 * crossing + overlap(ps.ctx, b, 1.0);
+                if (!best || hits < best->first) best = {hits, {P, b}};
+                if (hits == 0.0) break;
+            }
+            if (best && best->first == 0.0) break;
+        }
+        const auto& [P, b] = best->second;
+        ps.ctx.placed.push_back(b);
+        ps.d.rectangle(b, WHITE);
+        ps.d.text(P, "mm", n.key, font, color);
+    }
+}
+
+void reaction_layer(Pass& ps) {
+    const double s = ps.s;
+    for (const SceneReaction& r : ps.scene.reactions) {
+        auto it = ps.view.node.find(r.node);
+        if (it == ps.view.node.end()) continue;
+        const Pt J = ps.view.p(it->second);
+        const Rgb color = ps.hl.count(need(r.key, "key")) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.react;
+        const std::string& type = need(r.type, "type");
+        const std::string& label = need(r.label, "label");
+        if (type == k::TYPE_MOMENT) {
+            const bool ccw = !r.value || *r.value >= 0.0;
+            moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+            text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold");
+            continue;
+        }
+        const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
+        const double L = 42.0 * s;
+        const double width = std::max(trunc_int(2.0 * s), 1);
+        if (std::fabs(dy) > 0.5) {
+            Pt tail{J.x, J.y + 28.0 * s + L}, tip{J.x, J.y + 28.0 * s};
+            if (dy > 0.0) std::swap(tail, tip);
+            arrow(ps.d, tail, tip, color, width, 9.0 * s);
+            text(ps.ctx, ps.d, {J.x + 8.0 * s, (tail.y + tip.y) / 2.0}, label, 12.0 * s, color, "lm", "bold");
+            continue;
+        }
+        const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
+        const Pt tail{tip.x - dx * L, J.y + 18.0 * s};
+        arrow(ps.d, tail, tip, color, width, 9.0 * s);
+        const double outward = tail.x > tip.x ? 1.0 : -1.0;
+        text(ps.ctx, ps.d, {tail.x + outward * 6.0 * s, tail.y}, label, 12.0 * s, color, outward > 0 ? "lm" : "rm",
+             "bold", "serif", {{0.0, 14.0 * s}, {0.0, -14.0 * s}});
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
+    ctx.palette = sync_palette();
+    ctx.placed.clear();
+    ctx.legend.clear();
+    ctx.cases.clear();
+    ctx.segments.clear();
+    for (const SceneLoad& ld : scene.loads) {
+        const std::string label = ld.label.value_or("");
+        const auto at_eq = label.find(" = ");
+        const std::string name = trim(at_eq == std::string::npos ? std::string_view(label)
+                                                                 : std::string_view(label).substr(0, at_eq));
+        if (!name.empty() && ld.load_case) ctx.cases[name] = *ld.load_case;
+    }
+    const int W = d.width(), H = d.height();
+    if (scene.joint) {
+        joint_fbd(ctx, d, *scene.joint, W, H, s);
+        return 0;
+    }
+    const View view(scene, W, H, s);
+    std::set<std::string> hl = highlights;
+    hl.insert(scene.highlights.begin(), scene.highlights.end());
+    Pass ps{ctx, d, scene, view, s, W, H, hl, width_of(2.5, s), {}};
+    for (const SceneMember& m : scene.members) ps.members[m.key] = &m;
+
+    if (scene.diagram) diagram(ctx, d, view, scene, s);
+    const std::vector<AxialLabel> axial_labels = member_layer(ps);
+    cut_layer(ps);
+    const bool show_loads = !scene.axial || scene.axial_show_loads;
+    if (show_loads)
+        for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
+    for (const SceneMember& m : scene.members)
+        ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
+    joint_letters(ps);
+    if (show_loads)
+        for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, false, true);
+    reaction_layer(ps);
+    for (const AxialLabel& al : axial_labels) {
+        double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
+        if (L == 0.0) L = 1.0;
+        const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
+        std::vector<Pt> cands;
+        for (double t : {0.5, 0.38, 0.62, 0.28, 0.72}) {
+            const Pt p = al.a + t * (al.b - al.a);
+            cands.push_back(p);
+            cands.push_back(p + 14.0 * s * n);
+            cands.push_back(p - 14.0 * s * n);
+            cands.push_back(p + 26.0 * s * n);
+            cands.push_back(p - 26.0 * s * n);
+        }
+        label_box(ctx, d, cands, al.text, 11.0 * s, al.color);
+    }
+    dimensions(ctx, d, view, scene, s);
+    if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
+        text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
+             "rm");
+    if (scene.diagram)
+        text(ctx, d, {10.0 * s, 12.0 * s},
+             need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")",
+             12.0 * s, ctx.palette.ink, "lm", "bold");
+    if (ctx.legend.empty()) return 0;
+    const int band = legend_band(ctx, d, W, s);
+    d.grow_height(H + band);
+    legend(ctx, d, W, H + band, s);
+    return band;
+}
+
+std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
+                                                  const std::vector<std::string>& highlights,
+                                                  const CanvasFactory& make, RenderContext* last_ctx) {
+    const Scene scene = read_scene(scene_value);
+    const std::set<std::string> hl(highlights.begin(), highlights.end());
+    const int W = trunc_int(width * s), H = trunc_int(height * s);
+    RenderContext ctx;
+    auto canvas = make(W, H);
+    int band = draw_pass(ctx, *canvas, scene, s, hl);
+    if (ctx.needs_short) {
+        RenderContext second;
+        second.short_all = true;
+        canvas = make(W, H);
+        band = draw_pass(second, *canvas, scene, s, hl);
+        ctx = std::move(second);
+    }
+    if (last_ctx != nullptr) *last_ctx = std::move(ctx);
+    return {std::move(canvas), band};
+}
+
+}  // namespace detail
+
+platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
+                               const std::vector<std::string>& highlights) {
+    auto [canvas, band] = detail::render_on(scene, width, height, s, highlights, [](int w, int h) {
+        return std::unique_ptr<Canvas>(new CairoCanvas(w, h));
+    });
+    auto& cairo = static_cast<CairoCanvas&>(*canvas);
+    platform::gfx::RgbImage img = cairo.take_image();
+    if (band == 0) return img;
+    const int W = img.width(), H = img.height() - band;
+    const double kf = static_cast<double>(H) / (H + band);
+    const int sw = std::max(trunc_int(W * kf), 1);
+    const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, H);
+    platform::gfx::RgbImage out(W, H);
+    platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
+    return out;
+}
+
+}  // namespace ui_tk::figure_render

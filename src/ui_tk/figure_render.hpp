@@ -1,0 +1,343 @@
+// The figure renderer: one `render` turns a figure scene (the core::Value
+// record of solution/scenes, keys in solution/scene_keys.hpp) into an RGB
+// image — members, supports, cuts, stacked loads with labels kept clear of
+// each other, joint letters, reactions, force diagrams with their values,
+// dimensions, the deformed shape, the joint free-body diagram, and a legend
+// band when load values had to be shortened to their names.
+//
+//     RgbImage img = figure_render::render(scene);             // 620 x 330
+//     RgbImage big = figure_render::render(scene, 620, 330, 2);  // 1240 x 660
+//
+// Threads: every render makes its own RenderContext (palette snapshot,
+// placed label boxes, member segments, legend, load cases, short-label
+// mode) and passes it to every layer, so renders may run at the same time
+// on any thread and need no lock.  Shared between renders are only the last
+// good palette read from the preferences (behind its own mutex) and the
+// font cache.  A render either returns the whole image or throws: scene
+// errors (a missing required key: core::KeyError, wrong kinds:
+// core::TypeError) and a drawing context in an error state.
+//
+// The figure's pixel sizes are given for s = 1 and multiplied by s; the
+// image is trunc(width·s) x trunc(height·s) and never resampled to
+// width x height.
+#pragma once
+
+#include "core/value.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "ui_tk/figure_canvas.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render {
+
+// ---------------------------------------------------------------------------
+// Typed read-only view of a figure scene, read once at the start of a
+// render.  Optional fields are those a layer reads only in some cases; the
+// layer raises core::KeyError when it needs one that is absent.
+
+struct SceneNode {
+    std::string key;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct SceneMember {
+    std::string key;
+    std::string i;
+    std::string j;
+    std::string style = "normal";
+    bool release_i = false;
+    bool release_j = false;
+};
+
+struct SceneSupport {
+    std::string node;
+    std::string kind;
+    double angle_deg = 90.0;
+};
+
+struct SceneLoad {
+    std::string type;
+    std::optional<std::string> key;
+    std::optional<std::string> node;
+    std::optional<std::string> member;
+    std::optional<double> a, b, p, dx, dy, w1, w2;
+    int stack = 0;
+    bool dashed = false;
+    std::optional<std::string> label;
+    std::optional<std::string> load_case;  // present and not empty
+};
+
+struct SceneReaction {
+    std::string node;
+    std::optional<std::string> key;
+    std::optional<std::string> type;
+    std::optional<std::string> label;
+    std::optional<double> value;
+    std::optional<double> dx, dy;
+};
+
+struct SceneCut {
+    std::string member;
+    std::optional<double> a;
+};
+
+struct SceneDimension {
+    std::string axis;
+    double from = 0.0;
+    double to = 0.0;
+    std::string label;
+};
+
+struct DiagramLabel {
+    double x = 0.0;
+    double value = 0.0;
+    std::string text;
+};
+
+struct DiagramMember {
+    std::string member;
+    std::string i;
+    std::string j;
+    std::vector<std::pair<double, double>> points;  // (x, value)
+    std::vector<DiagramLabel> labels;
+};
+
+struct SceneDiagram {
+    std::string quantity = "M";
+    std::optional<std::string> unit;
+    std::optional<std::string> quantity_given;
+    std::vector<DiagramMember> members;  // as listed (duplicates kept)
+};
+
+struct SceneDeformed {
+    std::vector<std::vector<Pt>> curves;  // in the map's order
+    std::vector<Pt> extent;
+    double scale = 0.0;  // 0 when missing or null
+    bool show_scale = true;
+};
+
+struct JointMember {
+    std::string member;
+    double angle_deg = 0.0;
+    std::optional<double> value;  // absent = unknown
+};
+
+struct JointForce {
+    double vx = 0.0;
+    double vy = 0.0;
+    std::string kind;
+    std::string text;
+};
+
+struct SceneJoint {
+    std::string node;
+    std::vector<JointMember> members;
+    std::vector<JointForce> forces;
+};
+
+struct Scene {
+    std::vector<SceneNode> nodes;
+    std::vector<SceneMember> members;
+    std::vector<SceneSupport> supports;
+    std::vector<SceneLoad> loads;
+    std::vector<SceneReaction> reactions;
+    std::vector<SceneCut> cuts;
+    std::optional<std::vector<std::string>> truss_cut;  // set when truthy
+    std::optional<SceneJoint> joint;  // set when "joint" is a record with "forces"
+    std::vector<std::string> highlights;
+    std::optional<std::map<std::string, double>> axial;
+    bool axial_labels = true;
+    bool axial_show_loads = false;
+    std::optional<SceneDiagram> diagram;    // set when truthy
+    std::optional<SceneDeformed> deformed;  // set when truthy
+    std::vector<SceneDimension> dimensions;
+};
+
+// Reads a scene record.  core::KeyError for a missing required key,
+// core::TypeError for a value of the wrong kind.
+Scene read_scene(const core::Value& scene);
+
+// ---------------------------------------------------------------------------
+// Palette and per-render state
+
+struct Palette {
+    Rgb ink{15, 23, 42};
+    Rgb load{185, 28, 28};
+    Rgb react{29, 78, 216};
+    Rgb deform{124, 58, 237};
+    Rgb tension{29, 78, 216};
+    Rgb compression{185, 28, 28};
+    Rgb hil{245, 158, 11};
+    Rgb fade{203, 213, 225};
+    Rgb dim{71, 85, 105};
+    Rgb pos{22, 163, 74};
+    Rgb neg{220, 38, 38};
+    Rgb unknown{180, 83, 9};
+};
+
+inline constexpr Rgb MUTED_GREY{148, 163, 184};
+
+struct LegendEntry {
+    std::string text;
+    Rgb color;
+    bool operator==(const LegendEntry&) const = default;
+};
+
+// Everything one render shares between its layers.
+struct RenderContext {
+    Palette palette;
+    std::vector<Box> placed;                          // label boxes and blocked bands
+    std::vector<std::pair<Pt, Pt>> segments;          // member lines in pixels
+    std::vector<LegendEntry> legend;                  // full texts of shortened labels
+    std::map<std::string, std::string> cases;         // load name -> load case
+    bool short_all = false;
+    bool needs_short = false;
+};
+
+// ---------------------------------------------------------------------------
+// The view of one figure: engineering coordinates (y up) to pixels (y down).
+
+class View {
+public:
+    View(const Scene& scene, int width, int height, double s = 1.0);
+    Pt p(double x, double y) const { return Pt{ox + x * scale, oy - y * scale}; }
+    Pt p(Pt q) const { return p(q.x, q.y); }
+    // The joint's engineering point; core::KeyError for an unknown key.
+    Pt at_node(const std::string& key) const;
+
+    double s = 1.0;
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    double stack_k = 1.0;
+    double scale = 1.0;
+    double ox = 0.0, oy = 0.0;
+    std::map<std::string, Pt> node;
+};
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+// The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels.
+platform::gfx::RgbImage render(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
+                               const std::vector<std::string>& highlights = {});
+
+// One value label of a force diagram, at its final place.
+struct DiagramLabelRecord {
+    std::string key;  // "<member>:<index in the member's labels>"
+    std::string member;
+    double x = 0.0;
+    double y = 0.0;
+    std::string text;
+    double value = 0.0;
+    double source_x = 0.0;  // end of the ordinate the label belongs to
+    double source_y = 0.0;
+    Rgb color;
+};
+
+// Where the diagram's value labels go, spread so that none sits on
+// another; every label of a value not practically zero is kept.  Without
+// a view, the view of a trunc(width·s) x trunc(height·s) render is used.
+std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene, int width = 620, int height = 330,
+                                                     double s = 1.0, const View* view = nullptr);
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s);
+
+namespace detail {
+
+// The colours of the preferences' "diagrams" section read into `palette`
+// (two all-or-nothing triples); the last good palette, kept process-wide,
+// is returned when the preferences cannot be read.
+Palette sync_palette();
+// Replaces the colour source of sync_palette (key -> "#rrggbb"; throwing
+// means unreadable) until the returned handle goes; nullptr restores the
+// preferences.  For tests.
+using ColourSource = std::function<std::string(const std::string& key)>;
+void set_colour_source(ColourSource source);
+// Forgets the last good palette (back to the defaults).  For tests.
+void reset_palette();
+
+// One pass onto `canvas` (W x H); returns the legend band height drawn (0
+// when there is no legend; the canvas then holds the finished figure).
+int draw_pass(RenderContext& ctx, Canvas& canvas, const Scene& scene, double s,
+              const std::set<std::string>& highlights);
+
+// The whole render onto canvases made by `make` (one per pass); returns
+// the canvas of the last pass and its legend band.
+using CanvasFactory = std::function<std::unique_ptr<Canvas>(int width, int height)>;
+std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene, int width, int height, double s,
+                                                  const std::vector<std::string>& highlights,
+                                                  const CanvasFactory& make, RenderContext* last_ctx = nullptr);
+
+// Line styles and symbols.
+void solid(Canvas& d, Pt a, Pt b, Rgb color, double width);
+void dashed(Canvas& d, Pt a, Pt b, Rgb color, double width, double dash);
+void arrow(Canvas& d, Pt a, Pt b, Rgb color, double width, double head);
+void moment_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s);
+void support(Canvas& d, const View& view, const SceneSupport& sup, double s, Rgb color);
+
+// Positions on members (engineering coordinates).  A member of length 0
+// gives its end i and the direction (0, 0).
+struct AtResult {
+    Pt point;
+    Pt dir;
+    double length = 0.0;
+};
+std::pair<Pt, Pt> member_points(const View& view, const Scene& scene, const std::string& mkey);
+AtResult at(const View& view, const Scene& scene, const std::string& mkey, double t);
+bool runs_along_member(const View& view, const Scene& scene, const std::string& node, Pt direction);
+
+// Label placement.
+double overlap(const RenderContext& ctx, const Box& box, double pad);
+bool seg_hits_box(Pt a, Pt b, const Box& box);
+double line_cover(const RenderContext& ctx, const Box& box);
+struct Fit {
+    Pt point;
+    Box box;
+    bool free = false;
+};
+Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
+        const FontSpec& font, std::string_view anchor, double pad = 2.0, bool avoid_lines = false);
+std::vector<Pt> ring(double step, int count = 4);
+void block(RenderContext& ctx, Pt a, Pt b, double half);
+
+// Text labels.
+void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, std::optional<Rgb> color = {},
+          std::string_view anchor = "mm", std::string_view weight = "regular", std::string_view family = "serif",
+          const std::vector<Pt>& around = {}, bool box = false);
+void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view text, double size,
+               Rgb color);
+Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
+              Rgb color, bool anchor_left);
+void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
+                std::string_view anchor, const std::vector<Pt>& around);
+
+// Legends.
+std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);
+std::vector<LegendEntry> grouped_legend(const RenderContext& ctx);
+void legend(RenderContext& ctx, Canvas& d, int W, int H, double s);
+int legend_band(const RenderContext& ctx, const Canvas& d, int W, double s);
+
+// Diagrams, dimensions, joint free body.
+std::pair<Rgb, Rgb> diagram_colors(const Palette& palette, std::string_view quantity);
+Rgb darker(Rgb c, double factor = 0.78);
+Rgb tint(Rgb c);
+// Member records indexed by key: a later record replaces an earlier one in
+// the earlier one's place.
+std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
+void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int W, int H, double s);
+
+// Texts.
+std::string axial_text(double n);
+std::string scale_note(double scale);
+
+}  // namespace detail
+
+}  // namespace ui_tk::figure_render

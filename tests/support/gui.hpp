@@ -1,0 +1,60 @@
+// Fixtures of the display tests: a private per-user folder set (settings,
+// data, log) so a test never reads or writes the user's own, and event
+// pumping with a deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/tk/bridge.hpp"
+#include "utils/applog.hpp"
+#include "utils/preferences.hpp"
+#include "utils/test_support.hpp"
+
+namespace test_support {
+
+// Runs the interpreter's events until `pred` holds or `timeout_ms` passes.
+inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pred, int timeout_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!tk.do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline void pump_for(platform::tk::Interp& tk, int ms) {
+    pump_until(tk, [] { return false; }, ms);
+}
+
+// Points the per-user folders and the log at a scratch folder for the life
+// of the object, and forgets cached preferences on the way in and out.
+class PrivateFolders {
+public:
+    PrivateFolders() {
+        env_.set("XDG_CONFIG_HOME", (scratch_ / "config").string());
+        env_.set("XDG_DATA_HOME", (scratch_ / "data").string());
+        env_.set("XDG_STATE_HOME", (scratch_ / "state").string());
+        env_.set("QUORVANE_LOG_DIR", (scratch_ / "logs").string());
+        utils::preferences::reset_cache();
+        utils::applog::detail::reset_for_testing();
+    }
+    ~PrivateFolders() {
+        utils::preferences::reset_cache();
+        utils::applog::detail::reset_for_testing();
+    }
+    PrivateFolders(const PrivateFolders&) = delete;
+    PrivateFolders& operator=(const PrivateFolders&) = delete;
+    const std::filesystem::path& path() const { return scratch_.path(); }
+
+private:
+    utils_test::ScratchDir scratch_;
+    utils_test::ScopedEnv env_;
+};
+
+}  // namespace test_support

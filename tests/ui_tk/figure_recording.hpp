@@ -1,0 +1,125 @@
+// A recording figure canvas with a fixed-metric text measurer, so figure
+// geometry and label placement can be checked exactly.
+//
+// Fake metrics at font size px = max(6, trunc(size)): every character
+// advances 0.6·px, the ascender is 0.8·px above the baseline and the
+// descender 0.2·px below it.
+#pragma once
+
+#include "ui_tk/figure_canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace figure_test {
+
+using namespace ui_tk::figure_render;
+
+class FixedMeasurer : public TextMeasurer {
+public:
+    TextMetrics metrics(const FontSpec& font, std::string_view text) const override {
+        const double px = std::max(6.0, std::trunc(font.size));
+        std::size_t chars = 0;
+        for (unsigned char c : text)
+            if ((c & 0xC0) != 0x80) ++chars;
+        return TextMetrics{0.8 * px, 0.2 * px, 0.6 * px * static_cast<double>(chars)};
+    }
+};
+
+struct Op {
+    std::string kind;  // line polyline polygon ellipse arc rectangle text grow
+    std::vector<Pt> pts;
+    Rgb color{};
+    std::optional<Rgb> fill, outline;
+    double width = 0.0;
+    Box box{};
+    double start = 0.0, end = 0.0;
+    std::string text, anchor;
+    FontSpec font{};
+};
+
+class RecordingCanvas : public Canvas {
+public:
+    RecordingCanvas(int w, int h) : w_(w), h_(h) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return m_; }
+    void line(Pt a, Pt b, Rgb c, double width) override {
+        Op op = make("line", c, width);
+        op.pts = {a, b};
+        ops.push_back(op);
+    }
+    void polyline(const std::vector<Pt>& p, Rgb c, double width) override {
+        Op op = make("polyline", c, width);
+        op.pts = p;
+        ops.push_back(op);
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        Op op = make("polygon", fill.value_or(Rgb{}), 1.0);
+        op.pts = p;
+        op.fill = fill;
+        op.outline = outline;
+        ops.push_back(op);
+    }
+    void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        Op op = make("ellipse", {}, width);
+        op.fill = fill;
+        op.outline = outline;
+        op.box = b;
+        ops.push_back(op);
+    }
+    void arc(Box b, double s, double e, Rgb c, double width) override {
+        Op op = make("arc", c, width);
+        op.box = b;
+        op.start = s;
+        op.end = e;
+        ops.push_back(op);
+    }
+    void rectangle(Box b, Rgb fill) override {
+        Op op = make("rectangle", fill, 0.0);
+        op.box = b;
+        ops.push_back(op);
+    }
+    void text(Pt at, std::string_view anchor, std::string_view t, const FontSpec& f, Rgb c) override {
+        Op op = make("text", c, 0.0);
+        op.pts = {at};
+        op.text = std::string(t);
+        op.anchor = std::string(anchor);
+        op.font = f;
+        op.box = text_box(at, anchor, t, f);
+        ops.push_back(op);
+    }
+    void grow_height(int h) override {
+        h_ = h;
+        ops.push_back(make("grow", {}, 0.0));
+    }
+
+    std::vector<Op> of(const std::string& kind) const {
+        std::vector<Op> out;
+        std::copy_if(ops.begin(), ops.end(), std::back_inserter(out), [&](const Op& o) { return o.kind == kind; });
+        return out;
+    }
+    const Op* text_op(const std::string& t) const {
+        for (const Op& o : ops)
+            if (o.kind == "text" && o.text == t) return &o;
+        return nullptr;
+    }
+
+    std::vector<Op> ops;
+
+private:
+    static Op make(const char* kind, Rgb c, double width) {
+        Op op;
+        op.kind = kind;
+        op.color = c;
+        op.width = width;
+        return op;
+    }
+
+    int w_, h_;
+    FixedMeasurer m_;
+};
+
+}  // namespace figure_test

@@ -1,0 +1,929 @@
+// The figure renderer: geometry against a recording canvas with fixed text
+// metrics, a few pixel probes on real images, and renders on several
+// threads.  Expected numbers are worked by hand from the drawing rules.
+#include "ui_tk/figure_render.hpp"
+
+#include "core/errors.hpp"
+#include "core/json.hpp"
+#include "ui_tk/figure_recording.hpp"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::Op;
+using figure_test::RecordingCanvas;
+using core::Value;
+namespace dt = ui_tk::figure_render::detail;
+
+constexpr double PI = std::numbers::pi;
+constexpr Rgb INK{15, 23, 42}, HIL{245, 158, 11}, REACT{29, 78, 216}, DIM{71, 85, 105}, UNKNOWN{180, 83, 9};
+
+// The palette's colour source: the preference defaults, never the user's file.
+void default_colours() {
+    dt::set_colour_source([](const std::string& key) -> std::string {
+        static const std::map<std::string, std::string> d{
+            {"member", "#0f172a"},    {"load", "#b91c1c"},    {"reaction", "#1d4ed8"},
+            {"deflected", "#7c3aed"}, {"tension", "#1d4ed8"}, {"compression", "#b91c1c"}};
+        return d.at(key);
+    });
+    dt::reset_palette();
+}
+class DefaultColours : public ::testing::Environment {
+public:
+    void SetUp() override { default_colours(); }
+};
+[[maybe_unused]] const auto* const env = ::testing::AddGlobalTestEnvironment(new DefaultColours);
+
+Value json(const char* text) { return core::json::parse(text); }
+
+struct Drawn {
+    RenderContext ctx;
+    RecordingCanvas canvas;
+    Scene scene;
+    View view;
+};
+
+// One pass of `scene` at base size w x h and size factor s, on a recording
+// canvas of trunc(w·s) x trunc(h·s).
+std::unique_ptr<Drawn> draw(const Value& v, int w = 620, int h = 330, double s = 1.0,
+                            std::set<std::string> hl = {}) {
+    Scene sc = read_scene(v);
+    const int W = static_cast<int>(w * s), H = static_cast<int>(h * s);
+    auto d = std::unique_ptr<Drawn>(new Drawn{RenderContext{}, RecordingCanvas(W, H), sc, View(sc, W, H, s)});
+    dt::draw_pass(d->ctx, d->canvas, d->scene, s, hl);
+    return d;
+}
+
+void expect_pt(Pt got, Pt want, double tol = 1e-9) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+}
+
+bool is_white(const platform::gfx::RgbImage& img, int x, int y) { return img.at(x, y) == WHITE; }
+
+// ---------------------------------------------------------------------------
+// Entry, sizes, view
+
+TEST(FigureRender, ImageSizeIsTheBaseSizeTimesTheFactorTruncated) {
+    const Value empty = Value::Map{};
+    struct Case {
+        int w, h;
+        double s;
+        int W, H;
+    };
+    for (const Case& c : {Case{620, 330, 1.0, 620, 330}, Case{620, 330, 2.0, 1240, 660}, Case{333, 330, 1.5, 499, 495}}) {
+        const auto img = render(empty, c.w, c.h, c.s);
+        EXPECT_EQ(img.width(), c.W);
+        EXPECT_EQ(img.height(), c.H);
+    }
+    const auto img = render(empty);
+    for (int y = 0; y < img.height(); y += 7)
+        for (int x = 0; x < img.width(); x += 7) ASSERT_TRUE(is_white(img, x, y));
+}
+
+TEST(FigureView, FitsTheJointsWithFlatExtentsWidened) {
+    {
+        const View v(read_scene(Value::Map{}), 620, 330);
+        EXPECT_EQ((std::array{v.x0, v.x1, v.y0, v.y1}), (std::array{0.0, 1.0, 0.0, 1.0}));
+    }
+    {
+        const View v(read_scene(json(R"({"nodes": [{"key": "A", "x": 0, "y": 2}, {"key": "B", "x": 10, "y": 2}]})")),
+                     620, 330);
+        EXPECT_DOUBLE_EQ(v.y0, 1.5);
+        EXPECT_DOUBLE_EQ(v.y1, 2.5);
+        // The width decides: 400 px over 10 units, centred.
+        EXPECT_DOUBLE_EQ(v.scale, 41.0);
+        expect_pt(v.p(0, 2), {105.0, 165.0});
+    }
+    {
+        const View v(read_scene(json(R"({"nodes": [{"key": "A", "x": 3, "y": 0}, {"key": "B", "x": 3, "y": 10}]})")),
+                     620, 330);
+        EXPECT_DOUBLE_EQ(v.x0, 2.0);
+        EXPECT_DOUBLE_EQ(v.x1, 4.0);
+    }
+    {
+        // Stack level 3 at s = 1 asks for a band of 186 px; on 500 px the
+        // room becomes 175 and the band 185.
+        const View v(read_scene(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                        "loads": [{"type": "point", "stack": 3.7}]})")),
+                     620, 500);
+        EXPECT_DOUBLE_EQ(v.stack_k, 185.0 / 186.0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Line styles
+
+TEST(FigureLines, SolidIsALineUnderABandWithoutCaps) {
+    RecordingCanvas c(100, 100);
+    dt::solid(c, {0, 0}, {30, 40}, INK, 4);
+    ASSERT_EQ(c.ops.size(), 2u);
+    EXPECT_EQ(c.ops[0].width, 4);
+    const auto& q = c.ops[1].pts;
+    ASSERT_EQ(q.size(), 4u);
+    expect_pt(q[0], {-1.88, 1.41}, 1e-12);
+    expect_pt(q[1], {28.12, 41.41}, 1e-12);
+    expect_pt(q[2], {31.88, 38.59}, 1e-12);
+    expect_pt(q[3], {1.88, -1.41}, 1e-12);
+
+    struct Case {
+        double width, line, band;
+    };
+    for (const Case& k : {Case{2.5, 2, 3.2}, Case{3, 3, 3.7}, Case{3.5, 4, 4.2}}) {
+        RecordingCanvas r(100, 100);
+        dt::solid(r, {0, 0}, {10, 0}, INK, k.width);
+        EXPECT_EQ(r.ops[0].width, k.line);
+        EXPECT_NEAR(r.ops[1].pts[0].y - r.ops[1].pts[3].y, k.band, 1e-12);
+    }
+    RecordingCanvas dot(10, 10);
+    dt::solid(dot, {5, 5}, {5, 5}, INK, 4.7);
+    ASSERT_EQ(dot.ops.size(), 1u);
+    EXPECT_EQ(dot.ops[0].width, 4);
+    RecordingCanvas thin(10, 10);
+    dt::solid(thin, {0, 0}, {5, 5}, INK, 1);
+    ASSERT_EQ(thin.ops.size(), 1u);
+}
+
+TEST(FigureLines, DashesAreStretchedToFitTheSegment) {
+    struct Case {
+        double length;
+        std::vector<std::pair<double, double>> dashes;
+    };
+    const Case cases[] = {
+        {50, {{0, 10}, {20, 30}, {40, 50}}},  // 5 dashes' length: three dashes
+        {45, {{0, 11.25}, {22.5, 33.75}}},    // 4.5: two dashes of 1.125, ends in a gap
+        {15, {{0, 15}}},                      // shorter than two dashes: one
+        {0, {}},
+    };
+    for (const Case& k : cases) {
+        RecordingCanvas c(100, 100);
+        dt::dashed(c, {0, 0}, {k.length, 0}, INK, 2, 10);
+        ASSERT_EQ(c.ops.size(), k.dashes.size()) << k.length;
+        for (std::size_t i = 0; i < k.dashes.size(); ++i) {
+            EXPECT_NEAR(c.ops[i].pts[0].x, k.dashes[i].first, 1e-12);
+            EXPECT_NEAR(c.ops[i].pts[1].x, k.dashes[i].second, 1e-12);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Symbols
+
+TEST(FigureSymbols, ArrowHeadAndMomentArcs) {
+    RecordingCanvas c(100, 100);
+    dt::arrow(c, {0, 0}, {0, 50}, INK, 2, 9);  // pointing down
+    ASSERT_EQ(c.ops.size(), 2u);
+    const auto& tri = c.ops[1].pts;
+    expect_pt(tri[0], {0, 50});
+    expect_pt(tri[1], {9 * std::cos(PI / 2 + 0.85 * PI), 50 + 9 * std::sin(PI / 2 + 0.85 * PI)});
+    EXPECT_LT(tri[1].y, 50.0);  // corners above the tip
+    EXPECT_LT(tri[2].y, 50.0);
+
+    RecordingCanvas m(100, 100);
+    dt::moment_arc(m, {50, 50}, 18, true, REACT, 1.0);
+    EXPECT_EQ(m.ops[0].kind, "arc");
+    EXPECT_EQ(m.ops[0].start, -250.0);
+    EXPECT_EQ(m.ops[0].end, 20.0);
+    EXPECT_EQ(m.ops[0].width, 2);
+    expect_pt(m.ops[2].pts[0], {50 + 18 * std::cos(20 * PI / 180), 50 + 18 * std::sin(20 * PI / 180)});
+    RecordingCanvas cw(100, 100);
+    dt::moment_arc(cw, {50, 50}, 18, false, REACT, 0.4);
+    EXPECT_EQ(cw.ops[0].start, 110.0);
+    EXPECT_EQ(cw.ops[0].end, 340.0);
+    EXPECT_EQ(cw.ops[0].width, 1);
+}
+
+// A view whose joint A lies at pixel (100, 100).
+View view_at_100(double angle_unused = 0.0) {
+    (void)angle_unused;
+    View v(read_scene(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}]})")), 620, 330);
+    v.ox = 100;
+    v.oy = 100;
+    v.scale = 1;
+    return v;
+}
+
+TEST(FigureSymbols, SupportsAtAJoint) {
+    const View v = view_at_100();
+    {
+        RecordingCanvas c(300, 300);
+        dt::support(c, v, {"A", "pin", 90.0}, 1.0, INK);
+        const auto& tri = c.ops[0];
+        EXPECT_EQ(tri.kind, "polygon");
+        EXPECT_EQ(tri.fill, WHITE);
+        EXPECT_EQ(tri.outline, INK);
+        expect_pt(tri.pts[0], {100, 100});
+        expect_pt(tri.pts[1], {89, 113}, 1e-12);
+        expect_pt(tri.pts[2], {111, 113}, 1e-12);
+        EXPECT_EQ(c.ops[1].kind, "polyline");  // the outline again, closed
+        EXPECT_EQ(c.ops[1].pts.size(), 4u);
+        expect_pt(c.ops[2].pts[0], {85, 113}, 1e-12);
+        expect_pt(c.ops[2].pts[1], {115, 113}, 1e-12);
+        const double starts[] = {113, 107.8, 102.6, 97.4, 92.2, 87};
+        for (int k = 0; k < 6; ++k) {
+            expect_pt(c.ops[3 + k].pts[0], {starts[k], 113}, 1e-9);
+            expect_pt(c.ops[3 + k].pts[1], {starts[k] + 5, 118}, 1e-9);
+        }
+    }
+    {
+        RecordingCanvas c(300, 300);
+        dt::support(c, v, {"A", "roller", 90.0}, 1.0, INK);
+        EXPECT_EQ(c.ops[2].kind, "ellipse");
+        EXPECT_NEAR(c.ops[2].box.x0, 102.3, 1e-9);
+        EXPECT_NEAR(c.ops[2].box.y0, 113.3, 1e-9);
+        EXPECT_NEAR(c.ops[2].box.x1, 108.7, 1e-9);
+        EXPECT_NEAR(c.ops[2].box.y1, 119.7, 1e-9);
+        EXPECT_NEAR(c.ops[3].box.x0, 91.3, 1e-9);
+        expect_pt(c.ops[4].pts[0], {85, 120}, 1e-9);  // ground line
+    }
+    {
+        RecordingCanvas c(300, 300);
+        dt::support(c, v, {"A", "fixed", 90.0}, 1.0, INK);
+        expect_pt(c.ops[0].pts[0], {87, 100}, 1e-12);
+        expect_pt(c.ops[0].pts[1], {113, 100}, 1e-12);
+        EXPECT_EQ(c.ops[0].width, 3);
+        const double starts[] = {112, 107, 102, 97, 92, 87};
+        for (int k = 0; k < 6; ++k) {
+            expect_pt(c.ops[1 + k].pts[0], {starts[k], 100}, 1e-9);
+            expect_pt(c.ops[1 + k].pts[1], {starts[k] - 6, 106}, 1e-9);
+        }
+    }
+    {
+        RecordingCanvas c(300, 300);
+        dt::support(c, v, {"A", "cable", 90.0}, 1.0, INK);
+        ASSERT_EQ(c.ops.size(), 1u);
+        expect_pt(c.ops[0].pts[1], {100, 130}, 1e-12);
+    }
+    {
+        RecordingCanvas c(300, 300);
+        dt::support(c, v, {"A", "pin", 0.0}, 1.0, INK);
+        expect_pt(c.ops[0].pts[1], {87, 89}, 1e-12);
+        expect_pt(c.ops[0].pts[2], {87, 111}, 1e-12);
+        expect_pt(c.ops[2].pts[0], {87, 85}, 1e-12);
+    }
+}
+
+TEST(FigureSymbols, AThinWallStillShowsAtSmallSizes) {
+    // The wall's width computes to int(3 · 0.3) = 0; it is drawn 1 px wide.
+    const View v = view_at_100();
+    CairoCanvas c(200, 200);
+    dt::support(c, v, {"A", "fixed", 90.0}, 0.3, INK);
+    const auto img = c.take_image();
+    EXPECT_NE(img.at(99, 100), WHITE);
+}
+
+// ---------------------------------------------------------------------------
+// Members, cuts, reactions
+
+TEST(FigureMembers, WidthsAndColoursByFigureKind) {
+    const char* beam = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                           "members": [{"key": "AB", "i": "A", "j": "B", "release_i": true}] %s})";
+    struct Case {
+        const char* extra;
+        double s;
+        double width;
+        Rgb color;
+        bool dashed;
+    };
+    const Case cases[] = {
+        {"", 1, 2, INK, false},
+        {"", 2, 5, INK, false},
+        {R"(, "deformed": {"scale": 0})", 1, 1, MUTED_GREY, false},
+        {R"(, "deformed": {"scale": 0})", 2, 2, MUTED_GREY, false},
+        {R"(, "axial": {"AB": -12.5})", 1, 3, {185, 28, 28}, false},
+        {R"(, "axial": {"AB": 2e-9})", 2, 6, {29, 78, 216}, false},
+        {R"(, "axial": {})", 1, 3, MUTED_GREY, true},
+        {R"(, "highlights": ["AB"])", 1, 4, HIL, false},
+        {R"(, "highlights": ["AB"])", 2, 8, HIL, false},
+    };
+    for (const Case& k : cases) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, beam, k.extra);
+        SCOPED_TRACE(buf);
+        const auto d = draw(json(buf), 620, 330, k.s);
+        const Op& first = d->canvas.ops[0];
+        EXPECT_EQ(first.width, k.width);
+        EXPECT_EQ(first.color, k.color);
+        // Dashed lines come as several short lines.
+        EXPECT_EQ(d->canvas.ops[1].kind == "line", k.dashed);
+    }
+    // The release circle: radius 4.5·s, 9·s from end i, rim max(1, int(1.5·s)).
+    for (double s : {1.0, 2.0}) {
+        const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                    "members": [{"key": "AB", "i": "A", "j": "B", "release_i": true}]})"),
+                            620, 330, s);
+        const Op e = d->canvas.of("ellipse").at(0);
+        const Pt a = d->view.p(0, 0);
+        EXPECT_NEAR((e.box.x0 + e.box.x1) / 2, a.x + 9 * s, 1e-9);
+        EXPECT_NEAR(e.box.x1 - e.box.x0, 9 * s, 1e-9);
+        EXPECT_EQ(e.width, s == 1.0 ? 1 : 3);
+        EXPECT_EQ(e.fill, WHITE);
+    }
+}
+
+TEST(FigureMembers, AxialLabelTexts) {
+    EXPECT_EQ(dt::axial_text(-12.5), "12.50 (C)");
+    EXPECT_EQ(dt::axial_text(3), "3.00 (T)");
+    EXPECT_EQ(dt::axial_text(1e-9), "0");
+    EXPECT_EQ(dt::axial_text(-1e-9), "0");
+    EXPECT_EQ(dt::axial_text(2e-9), "0.00 (T)");
+}
+
+TEST(FigureCuts, ZigZagAcrossTheMemberAndTrussSection) {
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0},
+                                          {"key": "C", "x": 4, "y": 6}, {"key": "D", "x": 8, "y": 3}],
+                                "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "CD", "i": "C", "j": "D"},
+                                            {"key": "AC", "i": "A", "j": "C"}],
+                                "cuts": [{"member": "AB", "a": 5}, {}, {"member": "XY", "a": 1}],
+                                "truss_cut": {"members": ["AB", "CD", "AC"]}})"));
+    const auto polys = d->canvas.of("polyline");
+    ASSERT_EQ(polys.size(), 1u);  // one cut drawn; the empty and unknown ones skipped
+    const Pt c = d->view.p(5, 0);
+    const Pt want[] = {{-4, 18}, {4, 12}, {-4, 6}, {4, 0}, {-4, -6}, {4, -12}, {-4, -18}};
+    for (int k = 0; k < 7; ++k) expect_pt(polys[0].pts[k], {c.x + want[k].x, c.y + want[k].y}, 1e-9);
+    EXPECT_EQ(polys[0].width, 2);
+    EXPECT_EQ(polys[0].color, HIL);
+
+    // Truss section: from the highest midpoint (CD at (6, 4.5)) to the
+    // lowest (AB at (5, 0)), 30 px beyond each, dashes of 9 px.
+    const Pt top = d->view.p(6, 4.5), bot = d->view.p(5, 0);
+    std::vector<Op> dashes;
+    for (const Op& o : d->canvas.of("line"))
+        if (o.color == HIL) dashes.push_back(o);
+    ASSERT_FALSE(dashes.empty());
+    expect_pt(dashes.front().pts[0], {top.x, top.y - 30}, 1e-9);
+    EXPECT_EQ(dashes.front().width, 2);
+    const double L = std::hypot(bot.x - top.x, bot.y + 60 - top.y);
+    EXPECT_EQ(dashes.size(), static_cast<std::size_t>((static_cast<int>(L / 9) + 1) / 2));
+}
+
+TEST(FigureReactions, ArrowsStandBesideTheJoint) {
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                "reactions": [
+                                  {"node": "A", "key": "r1", "type": "force", "dx": 0, "dy": 1, "label": "Ay"},
+                                  {"node": "B", "key": "r2", "type": "force", "dx": 1, "dy": 0, "label": "Bx"},
+                                  {"node": "Z", "type": "force"},
+                                  {"node": "B", "key": "r3", "type": "force", "dx": 0.866, "dy": 0.5, "label": "Bn"}]})"));
+    const Pt A = d->view.p(0, 0), B = d->view.p(10, 0);
+    std::vector<Op> arrows;
+    for (const Op& o : d->canvas.of("line"))
+        if (o.color == REACT) arrows.push_back(o);
+    ASSERT_EQ(arrows.size(), 3u);
+    expect_pt(arrows[0].pts[0], {A.x, A.y + 70});
+    expect_pt(arrows[0].pts[1], {A.x, A.y + 28});
+    EXPECT_EQ(arrows[0].width, 2);
+    const Op* ay = d->canvas.text_op("Ay");
+    expect_pt(ay->pts[0], {A.x + 8, A.y + 49});
+    EXPECT_EQ(ay->anchor, "lm");
+    EXPECT_EQ(ay->font, (FontSpec{12, "serif", "bold"}));
+    expect_pt(arrows[1].pts[0], {B.x - 58, B.y + 18});
+    expect_pt(arrows[1].pts[1], {B.x - 16, B.y + 18});
+    const Op* bx = d->canvas.text_op("Bx");
+    EXPECT_EQ(bx->anchor, "rm");
+    expect_pt(bx->pts[0], {B.x - 64, B.y + 18});
+    // |dy| = 0.5 is horizontal: shortened to |dx|·L.
+    EXPECT_NEAR(arrows[2].pts[1].x - arrows[2].pts[0].x, 0.866 * 42, 1e-9);
+    EXPECT_NEAR(arrows[2].pts[0].y, B.y + 18, 1e-9);
+}
+
+// ---------------------------------------------------------------------------
+// Label placement
+
+TEST(FigurePlacement, OverlapLineCoverRingAndBlock) {
+    RenderContext ctx;
+    ctx.placed = {{0, 0, 10, 10}};
+    EXPECT_EQ(dt::overlap(ctx, {11, 0, 20, 10}, 2), 12.0);
+    EXPECT_EQ(dt::overlap(ctx, {12, 0, 20, 10}, 2), 0.0);
+    ctx.segments = {{{120, 0}, {120, 100}}};
+    EXPECT_EQ(dt::line_cover(ctx, {100, 40, 140, 52}), 736.0);
+    ctx.segments.clear();
+    EXPECT_EQ(dt::line_cover(ctx, {100, 40, 140, 52}), 0.0);
+
+    const std::vector<Pt> r = dt::ring(5, 1);
+    const std::vector<Pt> want{{0, -5}, {0, 5}, {-10, 0}, {10, 0}, {-10, -5}, {10, -5}, {-10, 5}, {10, 5}};
+    EXPECT_EQ(r, want);
+    EXPECT_TRUE(dt::ring(5, 0).empty());
+    EXPECT_EQ(dt::ring(3).size(), 32u);
+    dt::block(ctx, {10, 50}, {90, 50}, 4);
+    EXPECT_EQ(ctx.placed.back(), (Box{6, 46, 94, 54}));
+}
+
+TEST(FigurePlacement, SegmentTestIsTheSampledApproximation) {
+    // Cuts the corner (99..100, 9..10) of the box between two samples; its
+    // point nearest the centre lies far outside: not counted.
+    EXPECT_FALSE(dt::seg_hits_box({51, 58}, {151, -42}, {0, 0, 100, 10}));
+    EXPECT_TRUE(dt::seg_hits_box({-10, 5}, {110, 5}, {0, 0, 100, 10}));
+    EXPECT_TRUE(dt::seg_hits_box({50, -100}, {50, 100}, {0, 0, 100, 10}));  // no sample inside
+    EXPECT_TRUE(dt::seg_hits_box({100, 10}, {100, 10}, {0, 0, 100, 10}));   // a point on the edge
+    EXPECT_FALSE(dt::seg_hits_box({101, 5}, {101, 5}, {0, 0, 100, 10}));
+    EXPECT_FALSE(dt::seg_hits_box({200, 0}, {300, 0}, {0, 0, 100, 10}));
+}
+
+TEST(FigurePlacement, FitTakesTheFirstFreeElseTheEarliestLeastCovered) {
+    RecordingCanvas c(620, 330);
+    RenderContext ctx;
+    const FontSpec f{10};  // "AB": 12 x 10 px
+    auto r = dt::fit(ctx, c, {{50, 50}, {200, 200}}, "AB", f, "mm");
+    EXPECT_TRUE(r.free);
+    expect_pt(r.point, {50, 50});
+    EXPECT_EQ(r.box, (Box{44, 45, 56, 55}));
+    ctx.placed = {{0, 0, 100, 100}};
+    r = dt::fit(ctx, c, {{50, 50}, {60, 60}, {300, 300}}, "AB", f, "mm");
+    EXPECT_TRUE(r.free);
+    expect_pt(r.point, {300, 300});
+    r = dt::fit(ctx, c, {{50, 50}, {60, 60}}, "AB", f, "mm");
+    EXPECT_FALSE(r.free);
+    expect_pt(r.point, {50, 50});
+}
+
+TEST(FigureLabels, TextLabelBoxAndSubLabel) {
+    RecordingCanvas c(620, 330);
+    RenderContext ctx;
+    // _text without offsets: written at its point whatever it covers.
+    ctx.placed = {{0, 0, 1000, 1000}};
+    dt::text(ctx, c, {100, 100}, "AB", 10, std::nullopt, "lm");
+    EXPECT_EQ(c.ops.back().color, ctx.palette.ink);
+    expect_pt(c.ops.back().pts[0], {100, 100});
+    EXPECT_EQ(ctx.placed.back(), (Box{100, 95, 112, 105}));  // the text box itself
+
+    // _label_box: the grown white box is recorded; the second point is free.
+    RenderContext ctx2;
+    ctx2.placed = {{40, 40, 60, 60}};
+    RecordingCanvas c2(620, 330);
+    dt::label_box(ctx2, c2, {{50, 50}, {150, 50}}, "12.5", 10.7, INK);
+    EXPECT_EQ(c2.ops[0].kind, "rectangle");
+    EXPECT_EQ(c2.ops[1].font, (FontSpec{10, "sans", "bold"}));
+    expect_pt(c2.ops[1].pts[0], {150, 50});
+    EXPECT_EQ(ctx2.placed.back(), (Box{150 - 12 - 3, 45 - 2, 150 + 12 + 3, 55 + 2}));
+
+    // _sub_label: "F" italic, "AB" at 0.82·size lowered 0.28·size, then the rest.
+    RecordingCanvas c3(620, 330);
+    const Box b = dt::sub_label(c3, {100, 100}, "F", "AB", " = 0", 10, INK, false);
+    const double total = 6 + 2 * 0.6 * 8 + 4 * 6;  // sub font 8.2 -> 8 px
+    EXPECT_NEAR(b.x1, 100 + 3, 1e-12);
+    EXPECT_NEAR(b.x0, 100 - total - 3, 1e-12);
+    EXPECT_EQ(c3.ops[2].font.weight, "regular");
+    EXPECT_NEAR(c3.ops[2].pts[0].y, 102.8, 1e-12);
+    EXPECT_EQ(c3.ops[1].font.weight, "italic");
+}
+
+// ---------------------------------------------------------------------------
+// Joint letters
+
+TEST(FigureJoints, NameGoesToTheFirstFreeSpot) {
+    // Alone: up and to the left at 13 px.
+    auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}]})"));
+    const Pt A = d->view.p(0, 0);
+    const Op* a = d->canvas.text_op("A");
+    expect_pt(a->pts[0], {A.x + 13 * std::cos(135 * PI / 180), A.y - 13 * std::sin(135 * PI / 180)}, 1e-9);
+    EXPECT_EQ(a->font, (FontSpec{14, "serif", "bold"}));
+    // A member rising to the upper left crosses that spot: up-right instead;
+    // the highlighted joint's name is in the highlight colour.
+    d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": -1, "y": 1}, {"key": "C", "x": 10, "y": 0}],
+                     "members": [{"key": "AB", "i": "A", "j": "B"}], "highlights": ["point:A"]})"));
+    const Pt A2 = d->view.p(0, 0);
+    a = d->canvas.text_op("A");
+    expect_pt(a->pts[0], {A2.x + 13 * std::cos(45 * PI / 180), A2.y - 13 * std::sin(45 * PI / 180)}, 1e-9);
+    EXPECT_EQ(a->color, HIL);
+}
+
+// ---------------------------------------------------------------------------
+// Loads, load labels, legend, two passes
+
+TEST(FigureLoads, DistributedLoadStations) {
+    // A 10-unit beam on 620 px spans 400 px: 11 stations; a uniform load
+    // draws every arrow 36 px long.
+    auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                          "members": [{"key": "AB", "i": "A", "j": "B"}],
+                          "loads": [{"type": "linear", "member": "AB", "a": 0, "b": 10, "dx": 0, "dy": -1,
+                                     "w1": 0, "w2": 4, "label": "w1 = 4.00 kN/m"}]})"));
+    const auto env = d->canvas.of("polyline").at(0);
+    ASSERT_EQ(env.pts.size(), 11u);
+    const Pt A = d->view.p(0, 0);
+    for (int k = 0; k < 11; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 10, 1e-9);
+    std::size_t heads = 0;
+    for (const Op& o : d->canvas.of("polygon"))
+        if (o.color == Rgb{185, 28, 28}) ++heads;
+    EXPECT_EQ(heads, 9u);  // 0 and 3.6 px are not over 6 px
+    // A parabolic load on 100 px: five stations 0, 27, 36, 27, 0.
+    d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                      "members": [{"key": "AB", "i": "A", "j": "B"}],
+                      "loads": [{"type": "parabolic", "member": "AB", "a": 0, "b": 2.5, "dx": 0, "dy": -1,
+                                 "label": "w"}]})"));
+    const auto par = d->canvas.of("polyline").at(0);
+    ASSERT_EQ(par.pts.size(), 5u);
+    const double want[] = {0, 27, 36, 27, 0};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(A.y - par.pts[k].y, want[k], 1e-9);
+}
+
+TEST(FigureLoads, JointForceStackAndSideShift) {
+    // A downward force at B, where a member rises straight up: moved 7 px right.
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0},
+                                          {"key": "C", "x": 10, "y": 5}],
+                                "members": [{"key": "BC", "i": "B", "j": "C"}],
+                                "loads": [{"type": "point", "node": "B", "dx": 0, "dy": -1, "label": "P1"},
+                                          {"type": "point", "node": "A", "dx": 0, "dy": -1, "stack": 1,
+                                           "label": "P2"}]})"));
+    const Pt B = d->view.p(10, 0), A = d->view.p(0, 0);
+    std::vector<Op> shafts;
+    for (const Op& o : d->canvas.of("line"))
+        if (o.color == Rgb{185, 28, 28}) shafts.push_back(o);
+    ASSERT_EQ(shafts.size(), 2u);
+    expect_pt(shafts[0].pts[0], {B.x + 7, B.y - 44}, 1e-9);
+    expect_pt(shafts[0].pts[1], {B.x + 7, B.y - 2}, 1e-9);
+    // Stack level 1 lifts by 66 px (stack_k is 1 here).
+    ASSERT_EQ(d->view.stack_k, 1.0);
+    expect_pt(shafts[1].pts[1], {A.x, A.y - 66 - 2}, 1e-9);
+}
+
+TEST(FigureLoads, LoadCasesAreRecordedByName) {
+    const auto d = draw(json(R"({"loads": [{"type": "point", "label": "P1 = 10 kN", "case": "D", "node": "A",
+                                           "dx": 0, "dy": -1},
+                                          {"type": "point", "label": "  w1 ", "case": "L", "node": "A", "dx": 0, "dy": -1},
+                                          {"type": "point", "label": "P3 = 1 kN", "case": "", "node": "A", "dx": 0, "dy": -1},
+                                          {"type": "point", "label": "   ", "case": "L", "node": "A", "dx": 0, "dy": -1}],
+                                "nodes": [{"key": "A", "x": 0, "y": 0}], "joint": {"forces": []}})"));
+    EXPECT_EQ(d->ctx.cases, (std::map<std::string, std::string>{{"P1", "D"}, {"w1", "L"}}));
+}
+
+// Two equal joint forces at one joint: the second label has no free place.
+const char* TWO_LOADS = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+  "members": [{"key": "AB", "i": "A", "j": "B"}],
+  "loads": [{"type": "point", "node": "A", "dx": 0, "dy": -1, "label": "%s"},
+            {"type": "point", "node": "A", "dx": 0, "dy": -1, "label": "%s"}]})";
+
+Value two_loads(const char* a, const char* b) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, TWO_LOADS, a, b);
+    return json(buf);
+}
+
+RecordingCanvas* recorded(std::unique_ptr<Canvas>& c) { return static_cast<RecordingCanvas*>(c.get()); }
+
+TEST(FigureLegend, CrowdedNamedLabelsAreShortenedInASecondPass) {
+    const dt::CanvasFactory make = [](int w, int h) { return std::unique_ptr<Canvas>(new RecordingCanvas(w, h)); };
+    RenderContext ctx;
+    auto [canvas, band] = dt::render_on(two_loads("P1 = 5.00 kN", "P2 = 5.00 kN"), 620, 330, 1.0, {}, make, &ctx);
+    const RecordingCanvas* rc = recorded(canvas);
+    EXPECT_TRUE(ctx.short_all);
+    EXPECT_NE(rc->text_op("P1"), nullptr);
+    EXPECT_NE(rc->text_op("P2"), nullptr);
+    EXPECT_EQ(rc->text_op("P1 = 5.00 kN"), nullptr);
+    EXPECT_EQ(dt::grouped_legend(ctx), (std::vector<LegendEntry>{{"P1, P2 = 5.00 kN", {185, 28, 28}}}));
+    EXPECT_NE(rc->text_op("P1, P2 = 5.00 kN"), nullptr);
+    EXPECT_EQ(band, 30);
+    EXPECT_EQ(rc->height(), 360);
+
+    // Labels without a name never ask for the second pass.
+    RenderContext plain;
+    auto [c2, band2] = dt::render_on(two_loads("P1", "P1"), 620, 330, 1.0, {}, make, &plain);
+    EXPECT_FALSE(plain.short_all);
+    EXPECT_TRUE(plain.legend.empty());
+    EXPECT_EQ(band2, 0);
+}
+
+TEST(FigureLegend, TheImageKeepsItsSizeWithTheLegendBandBelow) {
+    const Value crowded = two_loads("P1 = 5.00 kN", "P2 = 5.00 kN");
+    const auto img = render(crowded);
+    ASSERT_EQ(img.width(), 620);
+    ASSERT_EQ(img.height(), 330);
+    // The figure shrank by 330/360 to 568 px, pasted at x = 26.
+    for (int y = 0; y < 330; y += 3) {
+        ASSERT_TRUE(is_white(img, 25, y));
+        ASSERT_TRUE(is_white(img, 594, y));
+    }
+    bool inked = false;
+    for (int y = 290; y < 330 && !inked; ++y)
+        for (int x = 26; x < 300 && !inked; ++x) inked = !is_white(img, x, y);
+    EXPECT_TRUE(inked);  // the legend row near the bottom
+}
+
+TEST(FigureLegend, GroupingOrderAndBands) {
+    RenderContext ctx;
+    const Rgb L{185, 28, 28};
+    ctx.legend = {{"P10 = 5 kN", L}, {"P2 = 5 kN", L}, {"P1 = 5 kN", L}, {"P2 = 5 kN", L},
+                  {"P9 = 1 kN", L},  {"P10 = 7 kN", HIL}, {"w1", L}, {"P3 = 5 kN", L}};
+    ctx.cases = {{"P3", "D"}};
+    const std::vector<LegendEntry> want{{"P1, P2, P10 = 5 kN", L}, {"D: P3 = 5 kN", L}, {"P9 = 1 kN", L},
+                                        {"P10 = 7 kN", HIL},        {"w1", L}};
+    EXPECT_EQ(dt::grouped_legend(ctx), want);
+    EXPECT_LT(dt::natural_key("P2"), dt::natural_key("P10"));
+    EXPECT_LT(dt::natural_key("1A"), dt::natural_key("A"));
+    EXPECT_LT(dt::natural_key("Z"), dt::natural_key("a"));
+
+    RecordingCanvas c(620, 330);
+    RenderContext one;
+    one.legend = {{"P1 = 5.00 kN", L}};
+    EXPECT_EQ(dt::legend_band(one, c, 620, 1.0), 30);
+    EXPECT_EQ(dt::legend_band(one, c, 1240, 2.0), 60);
+    RenderContext two;
+    two.legend = {{std::string(50, 'A') + " = 1", L}, {std::string(50, 'B') + " = 2", L}};
+    EXPECT_EQ(dt::legend_band(two, c, 620, 1.0), 46);
+}
+
+// ---------------------------------------------------------------------------
+// Force diagrams and their value labels
+
+const char* DIAGRAM = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0},
+                                    {"key": "C", "x": 10, "y": -5}],
+  "diagram": {"quantity": "M", "unit": "kN·m", "members": [
+     {"member": "AB", "i": "A", "j": "B", "points": [[0, 0], [5, 10], [5, -2], [10, 0]], "labels": []},
+     {"member": "BC", "i": "C", "j": "B", "points": [[0, 5], [5, 5]], "labels": []}]}})";
+
+TEST(FigureDiagram, BandsOutlineAndSharedScale) {
+    const auto d = draw(json(DIAGRAM));
+    const Pt A = d->view.p(0, 0), C = d->view.p(10, -5);
+    const auto polys = d->canvas.of("polygon");
+    ASSERT_EQ(polys.size(), 4u);  // three segments on AB, one on BC
+    EXPECT_EQ(polys[0].fill, (Rgb{189, 229, 204}));
+    // The peak of AB (10) stands 46 px above it; the break (10 | -2) is a triangle in the positive tint.
+    expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y - 46}, 1e-9);
+    EXPECT_EQ(polys[1].fill, (Rgb{189, 229, 204}));
+    EXPECT_EQ(polys[2].fill, (Rgb{245, 194, 194}));
+    const auto outlines = d->canvas.of("polyline");
+    EXPECT_EQ(outlines[0].color, (Rgb{17, 127, 57}));
+    EXPECT_EQ(outlines[0].width, 1);
+    // BC drawn upwards from C: its positive 5 lies 23 px to its left.
+    expect_pt(outlines[1].pts[0], {C.x - 23, C.y}, 1e-9);
+    // The caption.
+    const Op* cap = d->canvas.text_op("M (kN·m)");
+    ASSERT_NE(cap, nullptr);
+    expect_pt(cap->pts[0], {10, 12});
+    EXPECT_EQ(cap->anchor, "lm");
+    struct W {
+        double s;
+        double width;
+    };
+    for (W w : {W{0.5, 1}, W{1.25, 2}, W{1.5, 2}, W{2, 3}})
+        EXPECT_EQ(draw(json(DIAGRAM), 620, 330, w.s)->canvas.of("polyline")[0].width, w.width);
+    EXPECT_EQ(dt::tint({220, 38, 38}), (Rgb{245, 194, 194}));
+    EXPECT_EQ(dt::darker({22, 163, 74}), (Rgb{17, 127, 57}));
+}
+
+Value labelled(const std::string& labels, const std::string& extra_member = "") {
+    const std::string text = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+      "diagram": {"quantity": "M", "unit": "kN·m", "members": [)" + extra_member +
+                             R"({"member": "AB", "i": "A", "j": "B", "points": [[0, 0], [10, 100]],
+       "labels": [)" + labels + "]}]}}";
+    return core::json::parse(text);
+}
+
+TEST(FigureDiagramLabels, SpreadVerticallyAndNeverDropped) {
+    std::string ten;
+    for (int k = 0; k < 10; ++k) ten += std::string(k ? "," : "") + R"({"x": 5, "value": 50, "text": "50.00"})";
+    const auto r = diagram_label_layout(labelled(ten));
+    ASSERT_EQ(r.size(), 10u);
+    const double y0 = r[0].y;
+    EXPECT_NEAR(r[0].source_y - y0, 12, 1e-9);  // 12 px beyond the ordinate's end
+    const double want[] = {0, -14, 14, -28, 28, -42, 42, -56, 56, 56};
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_NEAR(r[k].y - y0, want[k], 1e-9);
+        EXPECT_EQ(r[k].x, r[0].x);
+        EXPECT_EQ(r[k].key, "AB:" + std::to_string(k));
+    }
+    EXPECT_EQ(r[0].color, (Rgb{17, 127, 57}));
+
+    const auto skip = diagram_label_layout(labelled(R"({"x": 1, "value": 0, "text": "0"},
+        {"x": 2, "value": 5e-7, "text": "a"}, {"x": 3, "value": 2e-6, "text": "b"}, {"x": 4, "value": -20, "text": "c"})"));
+    ASSERT_EQ(skip.size(), 2u);
+    EXPECT_EQ(skip[0].key, "AB:2");
+    EXPECT_EQ(skip[1].key, "AB:3");
+    EXPECT_EQ(skip[1].color, (Rgb{220, 38, 38}));
+    EXPECT_GT(skip[1].y, skip[1].source_y);  // negative: below the member
+    EXPECT_TRUE(diagram_label_layout(Value::Map{}).empty());
+}
+
+TEST(FigureDiagramLabels, DuplicateMemberRecordsAreDroppedLikeTheirBands) {
+    // The earlier AB record is replaced by the later one: its labels are not
+    // written, and the keys stay unique.
+    const auto r = diagram_label_layout(labelled(R"({"x": 5, "value": 50, "text": "new"})",
+                                                 R"({"member": "AB", "i": "A", "j": "B", "points": [[0, 1]],
+                                                     "labels": [{"x": 2, "value": 1, "text": "old"}]},)"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text, "new");
+    EXPECT_EQ(r[0].key, "AB:0");
+    // The layout without a view lands where the renderer writes the labels.
+    const auto d = draw(labelled(R"({"x": 5, "value": 50, "text": "new"})"), 620, 330, 1.5);
+    const auto laid = diagram_label_layout(labelled(R"({"x": 5, "value": 50, "text": "new"})"), 413, 220, 1.5);
+    ASSERT_EQ(d->canvas.text_op("new") != nullptr, true);
+    const auto at15 = diagram_label_layout(labelled(R"({"x": 5, "value": 50, "text": "new"})"), 620, 330, 1.5);
+    expect_pt(d->canvas.text_op("new")->pts[0], {at15[0].x, at15[0].y}, 1e-9);
+    EXPECT_NE(laid[0].x, at15[0].x);
+}
+
+// ---------------------------------------------------------------------------
+// Dimensions and notes
+
+TEST(FigureDimensions, ChainsBelowAndLeftOfTheDrawing) {
+    const char* tpl = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 4}],
+      "dimensions": [{"axis": "x", "from": 0, "to": 10, "label": "10.00 m"},
+                     {"axis": "y", "from": 0, "to": 4, "label": "4.00 m"}],
+      "reactions": [%s]})";
+    struct Case {
+        const char* reactions;
+        double drop;
+    };
+    for (const Case& k : {Case{"", 52}, Case{R"({"node": "Z", "type": "force", "dy": 1})", 86},
+                          Case{R"({"node": "Z", "type": "force", "dy": 0.5})", 52},
+                          Case{R"({"node": "Z", "type": "moment", "dy": 1})", 52}}) {
+        char buf[1024];
+        std::snprintf(buf, sizeof buf, tpl, k.reactions);
+        const auto d = draw(json(buf));
+        const double ybot = d->view.p(0, 0).y + k.drop;
+        const Op* label = d->canvas.text_op("10.00 m");
+        expect_pt(label->pts[0], {(d->view.p(0, 0).x + d->view.p(10, 0).x) / 2, ybot - 9}, 1e-9);
+        EXPECT_EQ(label->color, DIM);
+        const Op* v = d->canvas.text_op("4.00 m");
+        EXPECT_EQ(v->anchor, "rm");
+        EXPECT_NEAR(v->pts[0].x, d->view.p(0, 0).x - 60, 1e-9);
+    }
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                "dimensions": [{"axis": "x", "from": 0, "to": 10, "label": "L"}]})"),
+                        620, 330, 2.6);
+    EXPECT_EQ(d->canvas.of("line")[0].width, 2);
+}
+
+TEST(FigureNotes, DeformationScaleNote) {
+    struct Case {
+        double scale;
+        const char* text;
+    };
+    for (const Case& c : {Case{250, "250"}, Case{12.5, "12.5"}, Case{2.0, "2"}, Case{1500000, "1.5e+06"},
+                          Case{1234567, "1.23457e+06"}, Case{1000000, "1e+06"}})
+        EXPECT_EQ(dt::scale_note(c.scale), std::string("Deformation scale = ") + c.text + "\u00d7");
+    auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}], "deformed": {"scale": 250}})"), 620, 330, 2);
+    const Op* note = d->canvas.text_op(dt::scale_note(250));
+    ASSERT_NE(note, nullptr);
+    expect_pt(note->pts[0], {1220, 636});
+    EXPECT_EQ(note->font.size, 22);
+    d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}], "deformed": {"scale": 250, "show_scale": false}})"));
+    EXPECT_EQ(d->canvas.text_op(dt::scale_note(250)), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Joint free-body diagram
+
+std::unique_ptr<Drawn> joint(const std::string& members, const std::string& forces) {
+    return draw(core::json::parse(R"({"joint": {"node": "B", "members": [)" + members + R"(], "forces": [)" + forces +
+                                  "]}}"));
+}
+
+// 620 x 330 at s = 1: centre (310, 169), R = min(136.4, 112.2).
+constexpr double CX = 310, CY = 169, R = 112.2;
+
+TEST(FigureJointFbd, NameGoesToTheWidestGap) {
+    struct Case {
+        const char* members;
+        double angle;
+    };
+    for (const Case& c : {Case{"", 3 * PI / 4}, Case{R"({"member": "AB", "angle_deg": 0})", PI},
+                          Case{R"({"member": "AB", "angle_deg": 0}, {"member": "BC", "angle_deg": 90})", 5 * PI / 4}}) {
+        const auto d = joint(c.members, "");
+        const Op* name = d->canvas.text_op("B");
+        ASSERT_NE(name, nullptr);
+        expect_pt(name->pts[0], {CX + 26 * std::cos(c.angle), CY - 26 * std::sin(c.angle)}, 1e-9);
+        EXPECT_EQ(name->font, (FontSpec{15, "serif", "bold"}));
+    }
+}
+
+TEST(FigureJointFbd, MemberForcesAndSides) {
+    const auto d = joint(R"({"member": "AB", "angle_deg": 0, "value": -58.5}, {"member": "BC", "angle_deg": 180},
+                           {"member": "BD", "angle_deg": 270, "value": 0})",
+                         R"({"vec": [1, 0], "text": "P = 5 kN", "kind": "load"})");
+    EXPECT_NE(d->canvas.text_op(" = 58.50 kN (C)"), nullptr);
+    EXPECT_EQ(d->canvas.text_op("  (unknown)")->color, UNKNOWN);
+    EXPECT_NE(d->canvas.text_op(" = 0"), nullptr);
+    std::vector<Op> shafts;
+    for (const Op& o : d->canvas.of("line"))
+        if (o.width == 2) shafts.push_back(o);
+    // Compression points at the joint.
+    expect_pt(shafts[0].pts[0], {CX + 1.02 * R, CY}, 1e-9);
+    expect_pt(shafts[0].pts[1], {CX + 9, CY}, 1e-9);
+    // The load to the right finds both sides taken: behind, 24 px below its line.
+    expect_pt(shafts[3].pts[0], {CX - 0.85 * R, CY + 24}, 1e-9);
+    expect_pt(shafts[3].pts[1], {CX - 14, CY + 24}, 1e-9);
+    const Op* p = d->canvas.text_op("P = 5 kN");
+    EXPECT_EQ(p->anchor, "rm");
+    expect_pt(p->pts[0], {CX - 0.85 * R - 10, CY + 24}, 1e-9);
+}
+
+TEST(FigureJointFbd, DirectionsFifteenDegreesApartAreFree) {
+    for (double deg : {15.0, 14.9}) {
+        const double a = deg * PI / 180;
+        // The load pushes from the member's side when that side is free.
+        const std::string force =
+            R"({"vec": [)" + std::to_string(-std::cos(a)) + ", " + std::to_string(-std::sin(a)) + R"(], "text": "P"})";
+        const auto d = joint(R"({"member": "AB", "angle_deg": 0, "value": 1})", force);
+        std::vector<Op> shafts;
+        for (const Op& o : d->canvas.of("line"))
+            if (o.width == 2) shafts.push_back(o);
+        const bool behind = std::hypot(shafts[1].pts[0].x - CX, shafts[1].pts[0].y - CY) > 0.9 * R;
+        EXPECT_EQ(behind, deg == 15.0) << deg;
+    }
+}
+
+TEST(FigureJointFbd, OnlyARecordWithForcesMakesTheJointFigure) {
+    const char* base = R"({"nodes": [{"key": "A", "x": 0, "y": 0}], "joint": %s})";
+    struct Case {
+        const char* joint;
+        bool fbd;
+    };
+    for (const Case& c : {Case{R"({"forces": []})", true}, Case{R"({"forces": null})", false},
+                          Case{R"([1])", false}, Case{R"({})", false}}) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, base, c.joint);
+        const auto d = draw(json(buf));
+        const auto dots = d->canvas.of("ellipse");
+        ASSERT_EQ(dots.size(), 1u);
+        EXPECT_EQ(dots[0].box.x1 - dots[0].box.x0 == 12, c.fbd) << c.joint;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Palette, mends, pixels, threads
+
+TEST(FigurePalette, ColoursFollowThePreferencesAndKeepTheLastGoodOnes) {
+    const Value beam = json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                               "members": [{"key": "AB", "i": "A", "j": "B"}]})");
+    dt::set_colour_source([](const std::string& key) -> std::string {
+        return key == "member" ? "#1d4ed8" : "#000000";
+    });
+    EXPECT_EQ(draw(beam)->canvas.ops[0].color, (Rgb{29, 78, 216}));
+    dt::set_colour_source([](const std::string&) -> std::string { throw core::ValueError("unreadable"); });
+    EXPECT_EQ(draw(beam)->canvas.ops[0].color, (Rgb{29, 78, 216}));  // the last good palette
+    dt::reset_palette();
+    EXPECT_EQ(draw(beam)->canvas.ops[0].color, INK);
+    default_colours();
+}
+
+TEST(FigureMends, AZeroLengthMemberWithALoadAndACutDrawsWithoutNaN) {
+    const Value scene = json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 0},
+                                          {"key": "C", "x": 5, "y": 0}],
+                                "members": [{"key": "AB", "i": "A", "j": "B", "release_i": true},
+                                            {"key": "AC", "i": "A", "j": "C"}],
+                                "cuts": [{"member": "AB", "a": 1}],
+                                "loads": [{"type": "point", "member": "AB", "a": 1, "dx": 0, "dy": -1, "label": "P"},
+                                          {"type": "linear", "member": "AB", "a": 0, "b": 2, "dx": 0, "dy": -1,
+                                           "w1": 1, "w2": 1, "label": "w"}]})");
+    const auto d = draw(scene);
+    for (const Op& o : d->canvas.ops)
+        for (const Pt& p : o.pts) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << o.kind;
+    EXPECT_NO_THROW(render(scene));
+}
+
+TEST(FigureMends, AFailedDrawingContextIsAnErrorNotABlankImage) {
+    CairoCanvas c(50, 50);
+    c.line({0, 0}, {50, 50}, INK, 2);
+    cairo_restore(c.context());  // without a matching save: the context fails for good
+    EXPECT_THROW(c.take_image(), std::runtime_error);
+}
+
+TEST(FigurePixels, MembersAndBackground) {
+    const Value beam = json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                               "members": [{"key": "AB", "i": "A", "j": "B", "style": "highlight"}]})");
+    const auto img = render(beam);
+    const View v(read_scene(beam), 620, 330);
+    const Pt mid = v.p(5, 0);
+    EXPECT_EQ(img.at(static_cast<int>(mid.x), static_cast<int>(mid.y)), HIL);
+    EXPECT_TRUE(is_white(img, 2, 2));
+    EXPECT_TRUE(is_white(img, 300, 20));
+}
+
+TEST(FigureThreads, RendersOnSeveralThreadsAreByteIdentical) {
+    const Value scene = two_loads("P1 = 5.00 kN", "P2 = 5.00 kN");
+    Value beam = json(DIAGRAM);
+    beam["members"] = json(R"([{"key": "AB", "i": "A", "j": "B"}, {"key": "BC", "i": "C", "j": "B"}])");
+    const auto first = render(scene, 620, 330, 1.25);
+    const auto second = render(beam, 620, 330, 1.25);
+    std::vector<std::thread> threads;
+    std::vector<int> same(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 3; ++k) {
+                const auto img = t % 2 == 0 ? render(scene, 620, 330, 1.25) : render(beam, 620, 330, 1.25);
+                same[t] += img.same_pixels(t % 2 == 0 ? first : second) ? 1 : 0;
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(same[t], 3) << t;
+}
+
+TEST(FigureScene, MissingRequiredKeysAreErrors) {
+    EXPECT_THROW(render(json(R"({"nodes": [{"x": 0, "y": 0}]})")), core::KeyError);
+    EXPECT_THROW(render(json(R"({"members": null})")), core::TypeError);
+    EXPECT_THROW(render(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}],
+                                 "members": [{"key": "AA", "i": "A", "j": "Q"}]})")),
+                 core::KeyError);
+    EXPECT_THROW(render(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}],
+                                 "reactions": [{"node": "A", "key": "r", "type": "force", "dx": 1, "dy": 0}]})")),
+                 core::KeyError);  // no label
+}
+
+}  // namespace
