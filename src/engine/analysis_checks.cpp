@@ -624,7 +624,7 @@ void frame_characteristics(const StructuralModel& model, int h, std::optional<in
         try {
             const auto shared = std::make_shared<const StructuralModel>(model);
             const auto pruned = solver::kinematics::prune_cantilevers(shared).first;
-            sway = !solver::kinematics::sway_modes(*pruned).empty();
+            sway = solver::kinematics::sway_mode_count(*pruned) > 0;
         } catch (const std::exception&) {
             sway = false;
         }

@@ -68,7 +68,7 @@ int sway_count(const ms::StructuralModel& model) {
     try {
         const auto shared = std::make_shared<const ms::StructuralModel>(model);
         const auto pruned = solver::kinematics::prune_cantilevers(shared).first;
-        return static_cast<int>(solver::kinematics::sway_modes(*pruned).size());
+        return static_cast<int>(solver::kinematics::sway_mode_count(*pruned));
     } catch (const std::exception&) {
         return 0;
     }

@@ -469,6 +469,11 @@ private:
     // constant time for large models.
     std::unordered_map<int, std::size_t> member_index_;
     std::unordered_map<int, std::vector<std::size_t>> loads_index_;
+    // joint id -> indices in members of the members using it (once each, in
+    // order), indices in nodal_loads and in supports of its loads and supports.
+    std::unordered_map<int, std::vector<std::size_t>> members_at_index_;
+    std::unordered_map<int, std::vector<std::size_t>> nodal_loads_index_;
+    std::unordered_map<int, std::size_t> support_index_;  // first support at the joint
 };
 
 // Shares a newly built model.

@@ -214,11 +214,11 @@ std::optional<std::pair<Matrix, std::vector<Index>>> echelon_sparse(std::vector<
 
 }  // namespace
 
-std::vector<SwayMode> sway_modes(const StructuralModel& model) { return detail::sway_modes(model, false); }
+namespace {
 
-namespace detail {
-
-std::vector<SwayMode> sway_modes(const StructuralModel& model, bool reference) {
+// The sway modes (or, with `count`, only their number, left in *count).
+std::vector<SwayMode> find_sway_modes(const StructuralModel& model, bool reference,
+                                      std::size_t* count) {
     const std::vector<int> used = model.used_node_ids();
     std::unordered_map<int, Index> index;
     for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
@@ -273,6 +273,12 @@ std::vector<SwayMode> sway_modes(const StructuralModel& model, bool reference) {
     if (!echelon) echelon = echelon_dense(rows, n);
     const Matrix& B = echelon->first;
     const std::vector<Index>& pivots = echelon->second;
+    if (count != nullptr) {
+        for (const MemberGeometry& g : geo)
+            if (!pivots.empty() && g.L == 0.0) throw core::ZeroDivisionError("float division by zero");
+        *count = pivots.size();
+        return {};
+    }
 
     // Rows left without a pivot (dependent constraints at the 1e-9 level)
     // have no translation to name them by and are left out.
@@ -303,6 +309,24 @@ std::vector<SwayMode> sway_modes(const StructuralModel& model, bool reference) {
         modes.push_back(std::move(mode));
     }
     return modes;
+}
+
+}  // namespace
+
+std::vector<SwayMode> sway_modes(const StructuralModel& model) {
+    return find_sway_modes(model, false, nullptr);
+}
+
+std::size_t sway_mode_count(const StructuralModel& model) {
+    std::size_t count = 0;
+    find_sway_modes(model, false, &count);
+    return count;
+}
+
+namespace detail {
+
+std::vector<SwayMode> sway_modes(const StructuralModel& model, bool reference) {
+    return find_sway_modes(model, reference, nullptr);
 }
 
 }  // namespace detail

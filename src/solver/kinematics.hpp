@@ -5,6 +5,7 @@
 // Every operation reads the model only and returns new values.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,10 @@ struct SwayMode {
 // reference route (null space by a full SVD, then Gauss–Jordan) settles
 // every case that elimination finds doubtful.
 std::vector<SwayMode> sway_modes(const model::structure::StructuralModel& model);
+
+// The number of sway modes, `sway_modes(model).size()`, with the same errors,
+// without building the modes.
+std::size_t sway_mode_count(const model::structure::StructuralModel& model);
 
 namespace detail {
 // `sway_modes`, by the reference route alone when `reference` is true.

@@ -277,6 +277,7 @@ TEST(MatrixAgreement, SparseEliminationGivesTheReferenceSwayModes) {
         const auto fast = solver::kinematics::sway_modes(model);
         const auto ref = solver::kinematics::detail::sway_modes(model, true);
         ASSERT_EQ(fast.size(), ref.size());
+        EXPECT_EQ(solver::kinematics::sway_mode_count(model), ref.size());
         for (std::size_t k = 0; k < ref.size(); ++k) {
             EXPECT_EQ(fast[k].reference, ref[k].reference);
             ASSERT_EQ(fast[k].translations.size(), ref[k].translations.size());
