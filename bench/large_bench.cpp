@@ -194,9 +194,9 @@ BENCHMARK(BM_FrameDocument) FRAME_SIZES;
 void BM_TrussClassify(benchmark::State& s) { classify_bench(s, truss_model(static_cast<int>(s.range(0)))); }
 void BM_TrussRun(benchmark::State& s) { run_bench(s, truss_model(static_cast<int>(s.range(0)))); }
 void BM_TrussDocument(benchmark::State& s) { document_bench(s, truss_model(static_cast<int>(s.range(0)))); }
-BENCHMARK(BM_TrussClassify)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrussRun)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrussDocument)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrussClassify)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrussRun)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrussDocument)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // A classroom model: the propped cantilever.
 void BM_ClassroomClassifyRun(benchmark::State& s) {

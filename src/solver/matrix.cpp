@@ -445,14 +445,16 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     };
 
     // --- mechanism test ----------------------------------------------------
-    // Stable for certain when every eigenvalue exceeds a shift a hundred
-    // times above the eigenvalue test's limit (1e-10 of the largest, itself
-    // at most the Gershgorin bound); anything else is decided, with its
-    // modes, by the eigenvalue test.
+    // Stable for certain when every eigenvalue exceeds a shift ten times the
+    // eigenvalue test's limit (1e-10 of the largest eigenvalue) taken on the
+    // Gershgorin bound, itself at least the largest eigenvalue: a margin of
+    // ten or more, far above the factorisation's rounding (about n·ε of the
+    // largest).  Anything else is decided, with its modes, by the
+    // eigenvalue test.
     if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
         const double bound = core::sparse::gershgorin_bound(Kr);
         if (!(bound > 0.0) || !std::isfinite(bound) ||
-            !core::sparse::positive_definite_above(Kr, 1e-8 * bound))
+            !core::sparse::positive_definite_above(Kr, 1e-9 * bound))
             return solve_dense(model, kind, options, s);
     }
     if (options.check_only) return result;
