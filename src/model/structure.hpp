@@ -464,6 +464,10 @@ public:
 private:
     Fields f_;
     std::unordered_map<int, std::size_t> node_index_;  // id -> index in nodes (last wins)
+    // Lookup tables, built only for models with more than kIndexAbove
+    // members and loads (a small model is searched faster than indexed).
+    static constexpr std::size_t kIndexAbove = 64;
+    bool indexed_ = false;
     // id -> index in members (first wins, as `member` finds it), and member
     // id -> indices of its loads in member_loads, in order: lookups in
     // constant time for large models.

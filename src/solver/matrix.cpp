@@ -317,6 +317,7 @@ SolveOptions check_options(const SolveOptions& options) {
     check.extra_nodal = options.extra_nodal;
     check.include_member_loads = options.include_member_loads;
     check.dense = options.dense;
+    check.dense_up_to = options.dense_up_to;
     return check;
 }
 
@@ -701,7 +702,9 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         }
     }
 
-    if (!options.dense) {
+    // Small systems (every classroom model) take the dense reference path:
+    // the sparse machinery only pays off on large ones.
+    if (!options.dense && n_dof > options.dense_up_to) {
         if (std::optional<SparseBasis> basis = sparse_basis(s))
             return solve_sparse(model, kind, options, s, *basis);
     }
@@ -723,7 +726,8 @@ bool same_options(const SolveOptions& a, const SolveOptions& b) {
     return !a.extra_nodal && !b.extra_nodal && a.unit_properties == b.unit_properties &&
            a.axial_scale == b.axial_scale && a.include_member_loads == b.include_member_loads &&
            a.check_only == b.check_only && a.default_I == b.default_I &&
-           a.default_A == b.default_A && a.default_E == b.default_E && a.dense == b.dense;
+           a.default_A == b.default_A && a.default_E == b.default_E && a.dense == b.dense &&
+           a.dense_up_to == b.dense_up_to;
 }
 
 }  // namespace

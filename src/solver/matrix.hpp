@@ -139,6 +139,10 @@ struct SolveOptions {
     // default path works with sparse matrices where the constraints allow
     // and gives the same answers; it settles every doubt on this path.
     bool dense = false;
+    // Systems of at most this many degrees of freedom (every classroom
+    // model) take the reference path anyway: the sparse one pays off only on
+    // large systems.
+    Index dense_up_to = 48;
 };
 
 // The analysis.  Large models: the stiffness is assembled sparse; when every

@@ -245,6 +245,7 @@ TEST(MatrixAgreement, SparsePathGivesTheReferenceAnswers) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         SolveOptions sparse;
+        sparse.dense_up_to = 0;  // the sparse path however small the system
         SolveOptions dense;
         dense.dense = true;
         for (const auto& [unit, check, axial] :
