@@ -54,11 +54,16 @@ function(quorvane_test name)
     set(labels gui)
     # Tk keeps allocations for the life of the process; leak reports there are noise.
     set(env "ASAN_OPTIONS=detect_leaks=0")
+    # The display tests share one X server: focus and pointer are the
+    # server's, so two of them at once could take each other's key events.
+    # They run one at a time, beside the other tests.
+    set(lock display)
   else()
     set(labels unit)
     set(env "")
+    set(lock "")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 RESOURCE_LOCK "${lock}")
 endfunction()

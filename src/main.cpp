@@ -12,8 +12,10 @@
 
 #include "app/app.hpp"
 #include "app/entry.hpp"
+#include "draw/view_tk.hpp"
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
+#include "mathtex/fonts.hpp"
 #include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
@@ -54,11 +56,17 @@ int main(int argc, char** argv) {
             }
         }
 
+        // The typesetter's shipped fonts, before anything is drawn; a missing
+        // regular DejaVu file stops the start with a message naming it.
+        mathtex::register_bundled_fonts();
+
         // 6. The main window; the splash closes and the root shows either way.
         std::unique_ptr<app::QuorvaneApp> window;
         std::exception_ptr failed;
         try {
-            window = std::make_unique<app::QuorvaneApp>(interp, app::standard_hooks());
+            app::Hooks hooks = app::standard_hooks();
+            draw::install_draw_hooks(hooks);
+            window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();
         }

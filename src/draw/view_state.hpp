@@ -36,12 +36,21 @@ struct ViewState {
     // Set by the saved preferences (absent until then; defaults below).
     std::optional<std::string> member_color, truss_member_color, node_color, support_color, label_color,
         selection_color, load_color;
+
+    // Label switches of the drawing.
+    bool show_node_labels = true;
+    bool show_member_labels = false;
+    bool show_section_labels = false;
+    bool show_material_labels = false;
     std::optional<bool> crosshair_visible, crosshair_dashed, crosshair_small;
 
     // Set by later commands.
     std::optional<bool> panning;               // false while absent
     std::optional<std::string> mode_label_color;
     std::optional<bool> letter_labels;         // true while absent
+    std::array<double, 2> pan_start{0.0, 0.0};     // pointer at the pan press
+    std::array<double, 2> origin_start{0.0, 0.0};  // origin at the pan press
+    std::string pointer_status;                    // last "Pointer at ..." text written
 
     bool panning_or_default() const { return panning.value_or(false); }
     std::string mode_label_color_or_default() const { return mode_label_color.value_or("#16a34a"); }

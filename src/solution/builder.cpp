@@ -21,6 +21,7 @@
 #include "solution/verification.hpp"
 #include "solver/loads.hpp"
 #include "units.hpp"
+#include "utils/applog.hpp"
 
 namespace solution::builder {
 
@@ -215,8 +216,9 @@ schema::SolutionDocument build(const StructuralModel& model,
     doc.final_answers = verification::final_answers(ctx);
     try {
         doc.final_tables = verification::final_tables(ctx);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The final tables are a convenience; the document stands without them.
+        utils::applog::debug("The final tables could not be made: %s", std::string(e.what()));
         doc.final_tables.clear();
     }
 

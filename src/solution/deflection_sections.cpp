@@ -6,17 +6,15 @@
 namespace solution::deflection_sections {
 
 std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
-    const core::Value& record = ctx.result.deflection;
-    if (!record.is_map() || record.as_map().empty()) return {};
+    if (!ctx.result.deflection.has_value()) return {};
+    const solver::deflection::Record& record = *ctx.result.deflection;
 
     // A deflection method that failed: one section that says why, so the
     // student sees the reason instead of a silently missing deflection.
-    const core::Value* ok = record.find("ok");
-    if (ok != nullptr && ok->is_bool() && !ok->as_bool()) {
-        const core::Value* message = record.find("message");
+    if (!record.ok) {
         schema::Step step;
         step.title = "Deflection";
-        step.explanation = message != nullptr && message->is_text() ? message->as_text() : "";
+        step.explanation = record.message;
         schema::Section section{"deflection",
                                 "STEP " + core::num::integer(start) + " \u2014 Deflection",
                                 {std::move(step)}};

@@ -36,33 +36,20 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
     throw core::KeyError("'" + code + "'");
 }
 
+core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows) {
+    const bool full = ctx.mode == "instructor" || ctx.mode == "developer";
+    if (full || rows.size() <= static_cast<std::size_t>(MAX_ROWS_STUDENT) + 2) return rows;
+    core::Value::List out(rows.begin(), rows.begin() + MAX_ROWS_STUDENT);
+    out.emplace_back(core::Value::List(rows.front().size(), core::Value("\u2026")));
+    out.push_back(rows.back());
+    return out;
+}
+
 std::vector<schema::Section> equilibrium_sections(builder::Ctx& ctx, int start) {
     return {builder::reactions_by_equilibrium(ctx, start)};
 }
 
-namespace {
-
-// The opening of a determinate truss method's derivation: its support
-// reactions.  The method's own joint, cut or matrix sections are not
-// available yet.
-std::vector<schema::Section> reactions_only(builder::Ctx& ctx, int start) {
-    return {builder::reactions_by_equilibrium(ctx, start)};
-}
-
-}  // namespace
-
-std::vector<schema::Section> joints_sections(builder::Ctx& ctx, int start) {
-    return reactions_only(ctx, start);
-}
-std::vector<schema::Section> tension_sections(builder::Ctx& ctx, int start) {
-    return reactions_only(ctx, start);
-}
-std::vector<schema::Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
-    return reactions_only(ctx, start);
-}
-std::vector<schema::Section> truss_cut_sections(builder::Ctx& ctx, int start) {
-    return reactions_only(ctx, start);
-}
+// The four determinate truss methods' builders live in truss_sections.cpp.
 
 // The derivation sections of the indeterminate and approximate methods are
 // not available yet: no section.

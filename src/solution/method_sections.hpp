@@ -7,16 +7,17 @@
 // "STEP <start + 1> — …" in the order it returns them.
 //
 // The classical equilibrium method's derivation is the derivation of the
-// support reactions by equilibrium.  The derivations of the other methods
-// are not available yet: the four determinate truss methods give only the
-// support reactions section with which their derivation opens, and the
-// indeterminate and approximate methods give no section, so the document's
-// completeness shows the missing parts.
+// support reactions by equilibrium.  The four determinate truss methods open
+// with that section too, then narrate their method record (their builders
+// and shared pieces: solution/truss_sections).  The derivations of the
+// indeterminate and approximate methods are not available yet: they give no
+// section, so the document's completeness shows the missing parts.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
+#include "core/value.hpp"
 #include "solution/schema.hpp"
 
 namespace solution::builder {
@@ -26,6 +27,17 @@ struct Ctx;
 namespace solution::method_sections {
 
 using Builder = std::vector<schema::Section> (*)(builder::Ctx& ctx, int start);
+
+// Long tables of the derivation sections keep at most this many leading
+// rows outside the instructor and developer modes.
+inline constexpr int MAX_ROWS_STUDENT = 6;
+
+// The rows of a long table as the audience mode shows them: unchanged in
+// the "instructor" and "developer" modes and whenever there are at most
+// MAX_ROWS_STUDENT + 2 rows; otherwise the first MAX_ROWS_STUDENT rows, one
+// row with "…" in each column (as many as the first row has) and the last
+// row.
+core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows);
 
 // The dispatch table: primary-method code -> section builder, in order.
 struct Entry {
@@ -43,11 +55,27 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start);
 // equilibrium numbered `start`.
 std::vector<schema::Section> equilibrium_sections(builder::Ctx& ctx, int start);
 
-// Builders of the other methods (see the note at the top of this header).
+// "method_of_joints": the reactions, then "zero_force" (one step per
+// zero-force member, or one step saying there is none) and "joints" (per
+// joint in solving order: two numbered governing lines with their worked
+// lines, the forces found and, but in the compact mode, the joint's free
+// body; then the members solved together, if any).  Reads the method
+// record (missing lists count as empty; a missing key inside an entry is
+// core::KeyError).
 std::vector<schema::Section> joints_sections(builder::Ctx& ctx, int start);
+// "tension_coefficients": the reactions, then the tension-coefficient
+// equations and table from the record's "table" (core::KeyError without).
 std::vector<schema::Section> tension_sections(builder::Ctx& ctx, int start);
+// "equilibrium_matrix": the reactions, then every joint's x and y equation
+// (not in the compact mode) and every member force from result.axial.
 std::vector<schema::Section> eqmatrix_sections(builder::Ctx& ctx, int start);
+// "method_of_sections": the reactions, "sections" (the cut with its figure,
+// then one numbered equation per cut entry with its force) and, when members
+// outside the cut remain, "remaining" (their forces; not in the compact
+// mode).  Every record key is required (core::KeyError).
 std::vector<schema::Section> truss_cut_sections(builder::Ctx& ctx, int start);
+
+// Builders of the other methods (see the note at the top of this header).
 std::vector<schema::Section> force_sections(builder::Ctx& ctx, int start);
 std::vector<schema::Section> three_moment_sections(builder::Ctx& ctx, int start);
 std::vector<schema::Section> sd_sections(builder::Ctx& ctx, int start);

@@ -1,23 +1,914 @@
 #include "solution/post_sections.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
 #include "solution/builder.hpp"
+#include "solution/equations.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/scenes.hpp"
+#include "solver/deflection/beam_line.hpp"
+#include "solver/truss_member_loads.hpp"
 
 namespace solution::post_sections {
+namespace {
 
-// The member-behaviour section is not available yet: its heading only and
-// no steps.  An ideal truss draws no shear-force diagram, so the gate "sfd"
-// starts false here unless a section has already set it.
-schema::Section truss_behaviour(builder::Ctx& ctx) {
-    if (!ctx.gates.contains("sfd")) ctx.gates.insert_or_assign("sfd", false);
-    const core::Value& record = ctx.result.record;
-    const bool transfer = record.is_map() && record.as_map().contains("member_load_transfer");
-    return schema::Section{"truss_behaviour",
-                           transfer ? "STEP 2 \u2014 Truss Members and Loads Between Joints"
-                                    : "STEP 2 \u2014 Ideal Truss Member Behaviour",
-                           {}};
+using core::Value;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::qt;
+using numbers::unit_text;
+using post::polynomial::Piecewise;
+using post::polynomial::Poly;
+using post::polynomial::Side;
+using solver::deflection::BeamLine;
+using solver::deflection::Term;
+
+const std::string EM_DASH = "\u2014";
+
+std::string heading(int number, std::string_view title) {
+    return "STEP " + core::num::integer(number) + " " + EM_DASH + " " + std::string(title);
 }
 
-// The post-processing sections are not available yet.
-std::vector<schema::Section> sections(builder::Ctx& /*ctx*/, int /*start*/) { return {}; }
+// Numbers written unconverted (num, plain, poly_latex) carry the internal
+// unit names, whatever the display system: kN, kN·m, m.
+const std::string KN_TEX = "\\mathrm{kN}";
+const std::string KNM_TEX = "\\mathrm{kN \\cdot m}";
+const std::string M_TEX = "\\mathrm{m}";
+const std::string KN_TXT = "kN";
+const std::string KNM_TXT = "kN\u00B7m";
+const std::string M_TXT = "m";
+
+Value texts(const std::vector<std::string>& list) {
+    Value::List out;
+    for (const auto& s : list) out.emplace_back(s);
+    return Value(std::move(out));
+}
+
+Value make_table(const std::vector<std::string>& columns,
+                 const std::vector<std::vector<std::string>>& rows, const std::string& caption) {
+    Value::Map t;
+    t.insert_or_assign("caption", Value(caption));
+    t.insert_or_assign("columns", texts(columns));
+    Value::List body;
+    for (const auto& r : rows) body.push_back(texts(r));
+    t.insert_or_assign("rows", Value(std::move(body)));
+    return Value(std::move(t));
+}
+
+std::string strip_braces(std::string s) {
+    std::erase_if(s, [](char c) { return c == '{' || c == '}' || c == '_'; });
+    return s;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += sep;
+        out += items[k];
+    }
+    return out;
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+    for (std::size_t pos = s.find(from); pos != std::string::npos;
+         pos = s.find(from, pos + to.size())) {
+        s.replace(pos, from.size(), to);
+    }
+}
+
+schema::Equation line_eq(std::string latex, std::string role, std::optional<int> number = {}) {
+    return schema::Equation{std::move(latex), number, std::move(role)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Region equation text
+
+namespace detail {
+
+std::string shift_text(double a) {
+    if (std::abs(a) < 1e-12) return "x";
+    return "(x - " + num(a) + ")";
+}
+
+std::string term_text(double coef, double a, int n, bool first) {
+    const std::string sign = coef < 0.0 ? "-" : "+";
+    std::string body = num(std::abs(coef));
+    if (n == 1) {
+        body += shift_text(a);
+    } else if (n >= 2) {
+        body += shift_text(a) + "^{" + core::num::integer(n) + "}";
+    }
+    if (first) return sign == "-" ? "-" + body : body;
+    return " " + sign + " " + body;
+}
+
+Poly poly_from_terms(const std::vector<Term>& terms, int deriv) {
+    Poly sum = Poly::of(0.0);
+    for (const Term& t : terms) {
+        Poly p = Poly::shifted_power(t.a, t.n, t.coef);
+        for (int k = 0; k < deriv; ++k) p = p.derivative();
+        sum = sum + p;
+    }
+    return sum;
+}
+
+std::vector<std::string> source_names(const builder::Ctx& ctx, const std::vector<Term>& terms) {
+    std::vector<std::string> names;
+    for (const Term& t : terms) {
+        std::string name;
+        if (t.source.kind == "reaction") {
+            name = ctx.labels.reaction(t.source.id, t.source.component);
+        } else if (t.source.kind == "nodal") {
+            if (ctx.lbl.contains({"n", t.source.id})) {
+                name = ctx.lbl.at({"n", t.source.id});
+            } else if (ctx.lbl.contains({"nm", t.source.id})) {
+                name = ctx.lbl.at({"nm", t.source.id});
+            } else {
+                name = "P";
+            }
+        } else {
+            name = ctx.lbl.contains({"m", t.source.id}) ? ctx.lbl.at({"m", t.source.id}) : "w";
+        }
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Causes and cuts at a point
+
+Value cut_at(const BeamLine& line, const builder::Ctx& ctx, double xg) {
+    Value::Map cut;
+    for (const auto& [id, sp] : line.member_span) {
+        if (sp.lo - 1e-9 <= xg && xg <= sp.hi + 1e-9) {
+            cut.insert_or_assign("member", Value(ctx.labels.m(id)));
+            cut.insert_or_assign("a", Value(sp.flip ? sp.hi - xg : xg - sp.lo));
+            cut.insert_or_assign("keep", Value(std::string("left")));
+            break;
+        }
+    }
+    return Value(std::move(cut));
+}
+
+std::string cause_at(const builder::Ctx& ctx, const BeamLine& line, double x) {
+    std::vector<std::string> causes;
+    if (const std::optional<int> n = line.node_at(x)) {
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node == *n && r.component != "Mz" && std::abs(r.value) > 1e-9) {
+                causes.push_back("reaction " +
+                                 ctx.labels.reaction_text(*n, r.component, r.direction_deg()));
+            }
+        }
+        for (const auto& ld : ctx.model.nodal_loads_at(*n)) {
+            if (ctx.lbl.contains({"n", ld.id()}) && !ctx.lbl.at({"n", ld.id()}).empty()) {
+                causes.push_back("load " + strip_braces(ctx.lbl.at({"n", ld.id()})));
+            }
+        }
+    }
+    for (const auto& ld : ctx.model.member_loads()) {
+        const auto& sp = line.member_span.at(ld.member());
+        const double pos = sp.flip ? sp.hi - ld.a() : sp.lo + ld.a();
+        if (ld.kind() == "point" && std::abs(pos - x) < 1e-9) {
+            causes.push_back("load " + strip_braces(ctx.lbl.contains({"m", ld.id()})
+                                                        ? ctx.lbl.at({"m", ld.id()})
+                                                        : std::string("P")));
+        } else if (ld.kind() == "linear" || ld.kind() == "parabolic") {
+            if (!ld.b().has_value()) throw core::ValueError("distributed load without an end");
+            const double a2 = sp.flip ? sp.hi - *ld.b() : sp.lo + *ld.b();
+            if (std::abs(pos - x) < 1e-9 || std::abs(a2 - x) < 1e-9) {
+                causes.push_back("start/end of distributed load");
+            }
+        }
+    }
+    std::vector<std::string> unique;
+    for (auto& c : causes) {
+        if (std::find(unique.begin(), unique.end(), c) == unique.end()) unique.push_back(c);
+    }
+    return unique.empty() ? EM_DASH : join(unique, ", ");
+}
+
+Value beam_diagram_scene(const builder::Ctx& ctx, std::string_view quantity) {
+    const std::string kind = quantity == "V" ? "force" : "moment";
+    scenes::SceneOptions options;
+    options.loads = false;
+    options.dims = false;
+    options.extra.insert_or_assign(
+        std::string(scene_keys::DIAGRAM),
+        scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, quantity, unit_text(kind)));
+    return ctx.scene(options);
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Beam sections
+
+namespace {
+
+std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
+    const BeamLine line(ctx.model, ctx.result);
+    const std::vector<Term> terms = solver::deflection::macaulay_terms(ctx.model, line, ctx.result);
+    const Piecewise& M = line.M;
+    const Piecewise V = M.derivative();
+    const std::vector<double>& brk = M.breaks();
+    std::vector<schema::Section> out;
+
+    // Regions and their equations.
+    schema::Section regions{
+        "regions", heading(start, "Internal Forces by Section Equilibrium"), {}};
+    {
+        std::vector<std::string> positions;
+        for (std::size_t k = 1; k + 1 < brk.size(); ++k)
+            positions.push_back("x = " + qt(brk[k], "length"));
+        std::string text =
+            positions.empty()
+                ? "The loading is continuous over the whole beam, so one region describes the "
+                  "internal forces."
+                : "The loading or support conditions change at " + join(positions, ", ") +
+                      ". Therefore separate internal-force equations are required for each region.";
+        text += " The coordinate x is measured from the left end " +
+                ctx.labels.n(line.order.empty() ? 0 : line.order.front()) + ".";
+        schema::Step division;
+        division.title = "Division into regions";
+        division.explanation = std::move(text);
+        regions.steps.push_back(std::move(division));
+    }
+    const double mscale = 1.0 + M.max_abs();
+    for (std::size_t k = 1; k < brk.size(); ++k) {
+        const double x0 = brk[k - 1];
+        const double x1 = brk[k];
+        std::vector<Term> active;
+        for (const Term& t : terms) {
+            if (t.a <= x0 + 1e-9) active.push_back(t);
+        }
+        Poly Mp = detail::poly_from_terms(active, 0);
+        Poly Vp = detail::poly_from_terms(active, 1);
+        const double xm = (x0 + x1) / 2.0;
+        if (std::abs(Mp(xm) - M(xm)) > 1e-6 * mscale) {
+            // The terms do not reproduce the moment here: the region's lines
+            // come from the exact field and no term is listed.
+            Mp = M.pieces()[k - 1];
+            Vp = Mp.derivative();
+            active.clear();
+        }
+        std::string vsub, msub;
+        bool first_v = true;
+        for (const Term& t : active) {
+            msub += detail::term_text(t.coef, t.a, t.n, msub.empty());
+            if (t.n >= 1) {
+                vsub += detail::term_text(t.coef * t.n, t.a, t.n - 1, first_v);
+                first_v = false;
+            }
+        }
+        if (vsub.empty()) vsub = "0";
+        if (msub.empty()) msub = "0";
+        const std::vector<std::string> names = detail::source_names(ctx, active);
+        const std::string forces = names.empty() ? "no forces" : join(names, ", ");
+
+        schema::Step step;
+        std::string title = "Region " + core::num::integer(static_cast<std::int64_t>(k)) + ": " +
+                            num(x0) + " \\leq x \\leq " + num(x1);
+        replace_all(title, "\\leq", "\u2264");
+        step.title = std::move(title);
+        step.explanation =
+            "Cut the beam at distance x and keep the left segment. The forces on it are " + forces +
+            ". The shear V and moment M at the cut are drawn in their positive directions (V "
+            "downward on the right face of the left segment, M sagging).";
+        step.equations.push_back(line_eq("\\sum F_y = 0", "governing", ctx.n()));
+        step.equations.push_back(line_eq("V(x) = " + vsub, "substituted"));
+        step.equations.push_back(
+            line_eq("V(x) = " + equations::poly_latex(Vp) + "\\ " + KN_TEX, "result"));
+        step.equations.push_back(line_eq("\\sum M_{cut} = 0", "governing", ctx.n()));
+        step.equations.push_back(line_eq("M(x) = " + msub, "substituted"));
+        step.equations.push_back(
+            line_eq("M(x) = " + equations::poly_latex(Mp) + "\\ " + KNM_TEX, "result"));
+        if (ctx.mode != "compact") {
+            scenes::SceneOptions options;
+            options.reactions = ctx.result.reactions;
+            options.dims = false;
+            options.extra.insert_or_assign(std::string(scene_keys::CUTS),
+                                           Value(Value::List{detail::cut_at(line, ctx, xm)}));
+            step.figure = ctx.fig("cut", ctx.scene(options),
+                                  "Section cut in region " +
+                                      core::num::integer(static_cast<std::int64_t>(k)) + " (" +
+                                      plain(x0) + " \u2264 x < " + plain(x1) + " m).");
+        }
+        regions.steps.push_back(std::move(step));
+    }
+    ctx.gates.insert_or_assign("regions", true);
+    ctx.gates.insert_or_assign("shear_equations", true);
+    ctx.gates.insert_or_assign("moment_equations", true);
+    out.push_back(std::move(regions));
+
+    // Shear-force diagram.
+    schema::Section sfd{"sfd", heading(start + 1, "Shear-Force Diagram"), {}};
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t k = 0; k < brk.size(); ++k) {
+            const double x = brk[k];
+            const double left = k == 0 ? 0.0 : V(x, Side::Left);
+            const double right = k + 1 == brk.size() ? 0.0 : V(x, Side::Right);
+            rows.push_back({plain(x), plain(left), plain(right), detail::cause_at(ctx, line, x)});
+        }
+        schema::Step step;
+        step.title = "Key shear values";
+        step.explanation =
+            "A concentrated force or reaction causes a vertical jump in the shear diagram equal to "
+            "its magnitude. Under a distributed load dV/dx = \u2212w, so the shear varies linearly "
+            "under a uniform load and parabolically under a linearly varying load.";
+        step.table = make_table({"x (" + M_TXT + ")", "V just left (" + KN_TXT + ")",
+                                 "V just right (" + KN_TXT + ")", "Cause"},
+                                rows, "Shear values at the region boundaries.");
+        sfd.steps.push_back(std::move(step));
+    }
+    for (const double xz : V.zeros()) {
+        const bool at_break =
+            std::any_of(brk.begin(), brk.end(), [&](double b) { return std::abs(xz - b) < 1e-9; });
+        schema::Step step;
+        if (at_break) {
+            step.title = "Shear changes sign at x = " + plain(xz) + " m";
+            step.explanation = "The shear jumps from " + qt(V(xz, Side::Left), "force") + " to " +
+                               qt(V(xz, Side::Right), "force") +
+                               " at this point, so it passes through zero here and the bending "
+                               "moment has a maximum or minimum at this point.";
+        } else {
+            const std::size_t k = M.index(xz);
+            step.title = "Zero shear at x = " + plain(xz) + " m";
+            step.explanation =
+                "The shear is zero here, so the bending moment has a maximum or minimum at this "
+                "point.";
+            step.equations.push_back(
+                line_eq("V(x) = " + equations::poly_latex(V.pieces()[k]) + " = 0", "governing"));
+            step.equations.push_back(line_eq("x = " + num(xz) + "\\ " + M_TEX, "result"));
+        }
+        sfd.steps.push_back(std::move(step));
+    }
+    {
+        std::optional<post::polynomial::Point> vmax;
+        for (const auto& p : V.extrema()) {
+            if (!vmax || std::abs(p.second) > std::abs(vmax->second)) vmax = p;
+        }
+        schema::Step step;
+        step.title = "Shear-force diagram";
+        if (vmax) {
+            step.explanation = "The maximum shear magnitude is " +
+                               qt(std::abs(vmax->second), "force") +
+                               " at x = " + qt(vmax->first, "length") + ".";
+        }
+        step.figure = ctx.fig("sfd", detail::beam_diagram_scene(ctx, "V"),
+                              "Shear-force diagram (positive shear plotted above the axis).");
+        sfd.steps.push_back(std::move(step));
+    }
+    ctx.gates.insert_or_assign("sfd", true);
+    out.push_back(std::move(sfd));
+
+    // Bending-moment diagram.
+    schema::Section bmd{"bmd", heading(start + 2, "Bending-Moment Diagram"), {}};
+    {
+        schema::Step step;
+        step.title = "Moments from the area of the shear diagram";
+        step.explanation =
+            "Because dM/dx = V, the change in moment between two points equals the area of the "
+            "shear diagram between them. An applied couple causes a jump in the moment diagram.";
+        step.equations.push_back(
+            line_eq("M(0) = " + num(M(0.0, Side::Right)) + "\\ " + KNM_TEX, "governing"));
+        const double jump_tol = 1e-9 * (1.0 + M.max_abs());
+        for (std::size_t k = 1; k < brk.size(); ++k) {
+            const double x0 = brk[k - 1];
+            const double x1 = brk[k];
+            const double area = V.integrate(x0, x1);
+            step.equations.push_back(
+                line_eq("M(" + num(x1) + ") = M(" + num(x0) + ") + \\int V\\,dx = " +
+                            num(M(x0, Side::Right)) + (area >= 0.0 ? " + " : " - ") +
+                            num(std::abs(area)) + " = " + num(M(x1, Side::Left)) + "\\ " + KNM_TEX,
+                        "simplified"));
+            if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
+                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + num(x1) +
+                                                     "^{+}) = " + num(M(x1, Side::Right)) + "\\ " +
+                                                     KNM_TEX,
+                                                 "simplified"));
+            }
+        }
+        bmd.steps.push_back(std::move(step));
+    }
+    {
+        schema::Step step;
+        step.title = "Bending-moment diagram";
+        step.explanation =
+            "Between point loads the moment varies linearly; under a uniform load it is parabolic; "
+            "under a linearly varying load it is cubic.";
+        const auto mx = M.max();
+        const auto mn = M.min();
+        if (mx.second > 1e-9) {
+            step.equations.push_back(line_eq("M_{max}^{+} = " + q(mx.second, "moment") +
+                                                 "\\ \\mathrm{at}\\ x = " + q(mx.first, "length"),
+                                             "result"));
+        }
+        if (mn.second < -1e-9) {
+            step.equations.push_back(line_eq("M_{max}^{-} = " + q(mn.second, "moment") +
+                                                 "\\ \\mathrm{at}\\ x = " + q(mn.first, "length"),
+                                             "result"));
+        }
+        std::vector<std::string> zeros;
+        for (const double z : M.zeros()) {
+            if (z > 1e-6 && z < line.length - 1e-6) zeros.push_back("x = " + qt(z, "length"));
+        }
+        if (!zeros.empty()) step.note = "Points of contraflexure (M = 0): " + join(zeros, ", ");
+        step.figure = ctx.fig("bmd", detail::beam_diagram_scene(ctx, "M"),
+                              "Bending-moment diagram (sagging moment plotted above the axis).");
+        bmd.steps.push_back(std::move(step));
+    }
+    ctx.gates.insert_or_assign("bmd", true);
+    out.push_back(std::move(bmd));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Frame sections
+
+namespace {
+
+const std::string XP = "x'";
+
+bool displacements_real(const builder::Ctx& ctx) {
+    const Value& record = ctx.result.record;
+    if (!record.is_map()) return true;
+    const Value* real = record.find("displacements_real");
+    return real == nullptr || !real->is_bool() || real->as_bool();
+}
+
+// The transfer record of loads between truss joints, read into its typed
+// form; nullopt when the result holds none (or an empty one).
+std::optional<solver::truss_member_loads::TransferInfo> transfer(const builder::Ctx& ctx) {
+    const Value& record = ctx.result.record;
+    if (!record.is_map()) return std::nullopt;
+    const Value* info = record.find("member_load_transfer");
+    if (info == nullptr || info->is_null() || (info->is_map() && info->as_map().empty())) {
+        return std::nullopt;
+    }
+    return solver::truss_member_loads::from_value(*info);
+}
+
+// One end-force table: end i just inside (right of 0), end j (left of L).
+Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
+                const post::member_fields::MemberFields& f, bool zero_moments,
+                const std::string& caption) {
+    const double L = f.M.L();
+    const auto cell_m = [&](double v) { return plain(zero_moments ? 0.0 : v); };
+    return make_table({"End", "N (" + KN_TXT + ")", "V (" + KN_TXT + ")", "M (" + KNM_TXT + ")"},
+                      {{ctx.labels.n(m.i()), plain(f.N(0.0, Side::Right)),
+                        plain(f.V(0.0, Side::Right)), cell_m(f.M(0.0, Side::Right))},
+                       {ctx.labels.n(m.j()), plain(f.N(L, Side::Left)), plain(f.V(L, Side::Left)),
+                        cell_m(f.M(L, Side::Left))}},
+                      caption);
+}
+
+Value diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
+                           std::string_view kind) {
+    scenes::SceneOptions options;
+    options.loads = false;
+    options.dims = false;
+    options.extra.insert_or_assign(
+        std::string(scene_keys::DIAGRAM),
+        scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, quantity, unit_text(kind)));
+    return ctx.scene(options);
+}
+
+const post::member_fields::MemberFields& fields_of(const builder::Ctx& ctx, int id) {
+    if (!ctx.result.fields.contains(id)) {
+        throw core::KeyError("no member fields for member " + ctx.labels.m(id));
+    }
+    return ctx.result.fields.at(id);
+}
+
+std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start);
+
+}  // namespace
+
+namespace detail {
+
+std::vector<Poly> pieces(const Piecewise& pw, const std::vector<double>& breaks) {
+    std::vector<Poly> out;
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+        out.push_back(pw.pieces()[pw.index((breaks[k] + breaks[k + 1]) / 2.0)]);
+    }
+    return out;
+}
+
+}  // namespace detail
+
+schema::Section displacement_section(builder::Ctx& ctx, int number) {
+    const bool real = displacements_real(ctx);
+    const solver::result::Displacements empty;
+    const solver::result::Displacements& disp =
+        ctx.result.displacements.has_value() ? *ctx.result.displacements : empty;
+    const std::string ei = real ? "" : "/EI";
+    const auto trans = [&](double u) { return real ? plain(u * 1000.0, 3) : plain(u, 3) + ei; };
+    // The coefficients of 1/EI are kN·m³ values: metres once divided by EI.
+    const std::string len_head = real ? "(mm)" : "(m)";
+
+    std::vector<std::vector<std::string>> rows;
+    for (const int id : ctx.model.used_node_ids()) {
+        const solver::result::JointDisplacement d =
+            disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+        rows.push_back({ctx.labels.n(id), trans(d.ux), trans(d.uy),
+                        numbers::sci_text(numbers::clean(d.rz)) + ei});
+    }
+    schema::Step joints;
+    joints.title = "Joint displacements";
+    joints.explanation =
+        "Joint translations and rotations of the frame (rotation counter-clockwise positive).";
+    if (!real) {
+        joints.explanation +=
+            " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
+            "units).";
+    }
+    joints.table = make_table({"Joint", "u\u2093 " + len_head, "u_y " + len_head, "\u03B8 (rad)"},
+                              rows, "Joint displacements.");
+    schema::Section section{
+        "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
+
+    const auto& tags = ctx.cls.characteristics();
+    if (tags.contains("multistory") || tags.contains("sway_possible")) {
+        std::set<double> levels;
+        for (const int id : ctx.model.used_node_ids()) {
+            levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
+        }
+        std::vector<std::vector<std::string>> drift;
+        std::optional<double> below;
+        for (const double level : levels) {
+            double sum = 0.0;
+            int count = 0;
+            for (const int id : ctx.model.used_node_ids()) {
+                if (std::abs(ctx.model.node(id).y() - level) < 1e-6 && disp.contains(id)) {
+                    sum += disp.at(id).ux;
+                    ++count;
+                }
+            }
+            if (count == 0) continue;
+            const double mean = sum / count;
+            if (below) drift.push_back({plain(level), trans(mean), trans(mean - *below)});
+            below = mean;
+        }
+        schema::Step step;
+        step.title = "Story drift";
+        step.explanation =
+            "Story drift = horizontal displacement of a floor minus that of the floor below.";
+        step.table = make_table({"Level y (m)", "u\u2093 " + len_head, "Drift " + len_head}, drift,
+                                "Story drift.");
+        section.steps.push_back(std::move(step));
+    }
+    ctx.gates.insert_or_assign("displacements", true);
+    return section;
+}
+
+namespace {
+
+std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
+    std::vector<schema::Section> out;
+    schema::Section members{"members", heading(start, "Member Analysis"), {}};
+    {
+        schema::Step intro;
+        intro.title = "Member-by-member analysis";
+        intro.explanation =
+            "Each member is isolated with the end forces found above. Local axes are used: x\u2032 "
+            "runs from the first-named joint toward the second, and y\u2032 is 90\u00B0 "
+            "counter-clockwise from x\u2032. Axial force is positive in tension, shear is positive "
+            "upward on the left face of a cut (in local axes), and moment is positive when it "
+            "causes tension on the \u2212y\u2032 side (sagging in local axes).";
+        members.steps.push_back(std::move(intro));
+    }
+    for (const auto& m : ctx.model.members()) {
+        const auto& f = fields_of(ctx, m.id());
+        const std::string name = ctx.labels.m(m.id());
+        const auto g = ctx.model.geometry(m);
+        schema::Step step;
+        if (m.release_i() || m.release_j()) {
+            step.equations.push_back(line_eq("M = 0\\ \\mathrm{at\\ the\\ hinge}", "governing"));
+        }
+        const std::vector<double>& br = f.M.breaks();
+        const std::vector<Poly> np = detail::pieces(f.N, br);
+        const std::vector<Poly> vp = detail::pieces(f.V, br);
+        for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+            step.equations.push_back(line_eq("N(x') = " + equations::poly_latex(np[k], XP) + "\\ " +
+                                                 KN_TEX + "\\quad (" + num(br[k]) +
+                                                 " \\leq x' \\leq " + num(br[k + 1]) + ")",
+                                             "result"));
+            step.equations.push_back(
+                line_eq("V(x') = " + equations::poly_latex(vp[k], XP) + "\\ " + KN_TEX, "result"));
+            step.equations.push_back(
+                line_eq("M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX,
+                        "result"));
+        }
+        const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
+        step.title = "Member " + name;
+        step.explanation = "Member " + name + " has length " + qt(g.L, "length") +
+                           " and is inclined at " + plain(angle, 1) +
+                           "\u00B0 to the +x axis. Section equilibrium of the part between the end "
+                           "and a cut at x\u2032 gives the expressions below.";
+        step.table = end_table(ctx, m, f, false,
+                               "Internal forces at the ends of member " + name + " (local axes).");
+        if (ctx.mode != "compact") {
+            scenes::SceneOptions options;
+            options.reactions = ctx.result.reactions;
+            options.dims = false;
+            for (const auto& other : ctx.model.members()) {
+                if (other.id() != m.id()) options.styles[other.id()] = "faded";
+            }
+            step.figure = ctx.fig("fbd", ctx.scene(options), "Member " + name + " highlighted.");
+        }
+        members.steps.push_back(std::move(step));
+    }
+    ctx.gates.insert_or_assign("member_forces", true);
+    out.push_back(std::move(members));
+
+    struct Row {
+        const char* key;
+        const char* field;
+        const char* kind;
+        const char* title;
+        const char* caption;
+    };
+    static constexpr Row ROWS[] = {
+        {"afd", "N", "force", "Axial-Force Diagram", "Axial-force diagram (tension +)."},
+        {"sfd", "V", "force", "Shear-Force Diagram", "Shear-force diagram."},
+        {"bmd", "M", "moment", "Bending-Moment Diagram",
+         "Bending-moment diagram drawn on the members."},
+    };
+    for (const Row& row : ROWS) {
+        std::optional<std::pair<int, double>> best;
+        for (const auto& m : ctx.model.members()) {
+            const auto& f = fields_of(ctx, m.id());
+            const Piecewise& field = row.field[0] == 'N' ? f.N : (row.field[0] == 'V' ? f.V : f.M);
+            std::optional<double> own;
+            for (const auto& p : field.extrema()) {
+                if (!own || std::abs(p.second) > std::abs(*own)) own = p.second;
+            }
+            if (own && (!best || std::abs(*own) > std::abs(best->second))) {
+                best = std::pair{m.id(), *own};
+            }
+        }
+        if (!best) throw core::ValueError("no member fields to draw");
+        schema::Step step;
+        step.title = row.title;
+        step.explanation = "The largest value is " + qt(std::abs(best->second), row.kind) +
+                           " in member " + ctx.labels.m(best->first) +
+                           ". Each diagram is drawn perpendicular to its own member.";
+        step.figure = ctx.fig(row.key, diagram_figure_scene(ctx, row.field, row.kind), row.caption);
+        out.push_back(schema::Section{
+            row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
+        ctx.gates.insert_or_assign(row.key, true);
+    }
+    out.push_back(displacement_section(ctx, start + 4));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Truss sections
+
+std::vector<schema::Section> beam_column_sections(
+    builder::Ctx& ctx, int start, const solver::truss_member_loads::TransferInfo& info) {
+    std::vector<schema::Section> out;
+    schema::Section first{
+        "beam_columns", heading(start, "Shear and Bending in Loaded Members"), {}};
+    {
+        schema::Step intro;
+        intro.title = "Pin-ended beam-columns";
+        intro.explanation =
+            "Each member below is isolated with its end forces. Local axes: x\u2032 runs from the "
+            "first-named joint toward the second and y\u2032 is 90\u00B0 counter-clockwise from "
+            "x\u2032. Both end moments are zero because the ends are pinned; the moment inside the "
+            "span is not. Shear is positive upward on the left face of a cut, and moment is "
+            "positive when it causes tension on the \u2212y\u2032 side.";
+        first.steps.push_back(std::move(intro));
+    }
+    for (const int id : info.beam_columns) {
+        const auto& m = ctx.model.member(id);
+        const auto& f = fields_of(ctx, id);
+        const double L = ctx.model.geometry(m).L;
+        const std::string name = ctx.labels.m(id);
+        schema::Step step;
+        step.equations.push_back(
+            line_eq("M_{i} = M_{j} = 0\\ \\mathrm{(pinned\\ ends)}", "governing"));
+        const std::vector<double>& br = f.M.breaks();
+        const std::vector<Poly> vp = detail::pieces(f.V, br);
+        for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+            step.equations.push_back(line_eq("V(x') = " + equations::poly_latex(vp[k], XP) + "\\ " +
+                                                 KN_TEX + "\\quad (" + num(br[k]) +
+                                                 " \\leq x' \\leq " + num(br[k + 1]) + ")",
+                                             "result"));
+            step.equations.push_back(
+                line_eq("M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX,
+                        "result"));
+        }
+        std::optional<post::polynomial::Point> mpk;
+        for (const auto& p : f.M.extrema()) {
+            if (!mpk || std::abs(p.second) > std::abs(mpk->second)) mpk = p;
+        }
+        double vpk = std::max(std::abs(f.V(0.0, Side::Right)), std::abs(f.V(L, Side::Left)));
+        for (const auto& p : f.V.extrema()) vpk = std::max(vpk, std::abs(p.second));
+        const post::polynomial::Point peak = mpk.value_or(post::polynomial::Point{0.0, 0.0});
+        step.title = "Member " + name;
+        step.explanation = "Member " + name + " has length " + qt(L, "length") +
+                           ". The largest bending moment is " +
+                           qt(std::abs(peak.second), "moment") +
+                           " at x\u2032 = " + qt(peak.first, "length") +
+                           ", and the largest shear is " + qt(vpk, "force") + ".";
+        step.table = end_table(ctx, m, f, true, "End forces of member " + name + " (local axes).");
+        step.answer = "M_{max," + name + "} = " + q(std::abs(peak.second), "moment");
+        first.steps.push_back(std::move(step));
+    }
+    out.push_back(std::move(first));
+    struct Row {
+        const char* key;
+        const char* quantity;
+        const char* kind;
+        const char* title;
+        const char* caption;
+    };
+    static constexpr Row ROWS[] = {
+        {"sfd", "V", "force", "Shear-Force Diagram",
+         "Shear-force diagram; axial-only members carry no shear."},
+        {"bmd", "M", "moment", "Bending-Moment Diagram",
+         "Bending-moment diagram; zero at every pinned joint."},
+    };
+    for (const Row& row : ROWS) {
+        schema::Step step;
+        step.title = row.title;
+        step.explanation =
+            "Only the members that carry load between their joints have shear and bending.";
+        step.figure =
+            ctx.fig(row.key, diagram_figure_scene(ctx, row.quantity, row.kind), row.caption);
+        out.push_back(schema::Section{
+            row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
+        ctx.gates.insert_or_assign(row.key, true);
+    }
+    ctx.gates.insert_or_assign("beam_columns", true);
+    return out;
+}
+
+std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
+    const auto info = transfer(ctx);
+    std::set<int> bc;
+    if (info) bc.insert(info->beam_columns.begin(), info->beam_columns.end());
+
+    std::vector<std::vector<std::string>> rows;
+    Value::Map axial;
+    for (const auto& m : ctx.model.members()) {
+        const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
+        const std::optional<double>& A = m.A();
+        std::vector<std::string> row = {
+            ctx.labels.m(m.id()), plain(std::abs(N)),
+            N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero-force"),
+            A.has_value() && *A != 0.0 ? plain(N / *A / 1000.0) : EM_DASH};
+        if (info) row.push_back(bc.contains(m.id()) ? "Beam-column (pinned ends)" : "Axial-only");
+        rows.push_back(std::move(row));
+        axial.insert_or_assign(ctx.labels.m(m.id()), Value(N));
+    }
+    std::vector<std::string> columns = {"Member", "Force (" + KN_TXT + ")", "State",
+                                        "Stress (MPa)"};
+    if (info) columns.push_back("Analysed as");
+    schema::Step summary;
+    summary.title = "Member forces";
+    summary.explanation =
+        "A positive result (tension) pulls away from the joints; a negative result means the "
+        "member "
+        "is in compression.";
+    if (!bc.empty()) {
+        summary.explanation +=
+            " For a beam-column the force shown is the axial force at its first-named end; its "
+            "shear and bending are given in the following steps.";
+    }
+    summary.table = make_table(columns, rows, "Axial forces in all members.");
+    ctx.gates.insert_or_assign("member_axial_forces", true);
+    ctx.gates.insert_or_assign("tc_classification", true);
+
+    scenes::SceneOptions options;
+    options.reactions = ctx.result.reactions;
+    options.dims = false;
+    options.extra.insert_or_assign(std::string(scene_keys::AXIAL), Value(std::move(axial)));
+    schema::Step diagram;
+    diagram.title = "Member-force diagram";
+    diagram.figure =
+        ctx.fig("member_force", ctx.scene(options),
+                "Member-force diagram: tension blue, compression red, zero-force dashed.");
+    ctx.gates.insert_or_assign("member_force_diagram", true);
+
+    std::vector<schema::Section> out;
+    out.push_back(schema::Section{
+        "tc", heading(start, "Tension / Compression Summary"), {std::move(summary)}});
+    out.push_back(schema::Section{
+        "member_force", heading(start + 1, "Member-Force Diagram"), {std::move(diagram)}});
+    if (info && !info->beam_columns.empty()) {
+        for (auto& s : beam_column_sections(ctx, start + 2, *info)) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+schema::Section truss_behaviour(builder::Ctx& ctx) {
+    // An ideal truss draws no shear-force diagram: the gate "sfd" starts
+    // false unless a section has already set it.
+    if (!ctx.gates.contains("sfd")) ctx.gates.insert_or_assign("sfd", false);
+    const auto info = transfer(ctx);
+    if (!info) {
+        schema::Step step;
+        step.title = "Two-force members";
+        step.explanation =
+            "Each member is modeled as a two-force member. Therefore, under ideal truss "
+            "assumptions, the members resist axial force only. Shear force and bending moment are "
+            "not member actions in the ideal truss model. Tension is taken as positive.";
+        return schema::Section{
+            "truss_behaviour", "STEP 2 \u2014 Ideal Truss Member Behaviour", {std::move(step)}};
+    }
+    std::vector<std::string> beam, axial_loaded, plain_members;
+    for (const int id : info->beam_columns) beam.push_back(ctx.labels.m(id));
+    for (const int id : info->axial_only_loaded) axial_loaded.push_back(ctx.labels.m(id));
+    for (const auto& m : ctx.model.members()) {
+        if (!info->members.contains(m.id())) plain_members.push_back(ctx.labels.m(m.id()));
+    }
+    std::string text =
+        "All joints are pinned. A member loaded only at its joints is a two-force member: it "
+        "resists axial force only, with no shear or bending. ";
+    if (!beam.empty()) {
+        const bool many = beam.size() > 1;
+        text +=
+            std::string("Member") + (many ? "s" : "") + " " + join(beam, ", ") + " also carr" +
+            (many ? "y" : "ies") +
+            " load between the joints. A pin-ended member is not an axial-only bar under such a "
+            "load: it is a beam-column whose end moments are zero, but which keeps its bending "
+            "stiffness and develops shear and bending moment along its span. ";
+    }
+    if (!axial_loaded.empty()) {
+        text += "The load on member " + join(axial_loaded, ", ") +
+                " acts along its axis and causes axial force only. ";
+    }
+    text += "Tension is taken as positive.";
+
+    std::vector<std::pair<int, const solver::truss_member_loads::MemberTransfer*>> loaded;
+    for (const auto& [id, t] : info->members) loaded.emplace_back(id, &t);
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<std::string>> jrows;
+    for (const auto& [id, t] : loaded) {
+        for (const auto& [node, load] : t->joint_loads) {
+            jrows.push_back(
+                {ctx.labels.m(id), ctx.labels.n(node), plain(load.first), plain(load.second)});
+        }
+    }
+    std::vector<std::vector<std::string>> trows;
+    for (const auto& n : beam)
+        trows.push_back({n, "Pin-ended beam-column (axial + shear + bending)"});
+    for (const auto& n : axial_loaded) trows.push_back({n, "Axial-only (load along its axis)"});
+    for (const auto& n : plain_members) trows.push_back({n, "Axial-only truss member"});
+
+    schema::Step types;
+    types.title = "Member types";
+    types.explanation = std::move(text);
+    types.table = make_table({"Member", "Analysed as"}, trows, "How each member is analysed.");
+    schema::Step loads;
+    loads.title = "Loads between joints \u2192 joint loads";
+    loads.explanation =
+        "With the joints held, each loaded member acts as a simply supported beam; condensing its "
+        "two released end rotations gives its end reactions exactly. Their reversals act on the "
+        "joints, and the truss is then solved under joint loads only. The member keeps its own "
+        "span "
+        "action, which is added back to its truss force afterwards. No load is approximated and no "
+        "joint is made rigid.";
+    loads.table =
+        make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "F_y (" + KN_TXT + ")"}, jrows,
+                   "Joint loads from the loads between joints (global axes; + right, + up).");
+    return schema::Section{"truss_behaviour",
+                           "STEP 2 \u2014 Truss Members and Loads Between Joints",
+                           {std::move(types), std::move(loads)}};
+}
+
+std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
+    if (ctx.truss()) return truss_sections(ctx, start);
+    if (ctx.stype() == "beam") return beam_sections(ctx, start);
+    return frame_sections(ctx, start);
+}
 
 }  // namespace solution::post_sections

@@ -1,17 +1,22 @@
 // Post-processing sections of the worked solution: how truss members carry
 // their loads, beam regions with their shear and moment equations and
-// diagrams, frame member-by-member actions, truss summaries, joint
-// displacements.
+// diagrams, frame member-by-member actions, truss summaries and joint
+// displacements with story drift.
 //
-// Not available yet: `truss_behaviour` comes back with its key and heading
-// but no steps (it only sets the gate "sfd" to false when nothing has set it
-// yet), `sections` comes back empty and sets no gate, so the document's
-// completeness shows these parts as missing.
+// Each section sets its completeness gates.  Numbers written unconverted
+// (region polynomials, end-force tables, key shear values) carry the internal
+// unit names kN, kN·m and m; quantities written by the converting
+// formatters (q, qt) carry the display units.  Headings carry provisional
+// step numbers that the builder renumbers by position.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "core/value.hpp"
+#include "post/polynomial.hpp"
 #include "solution/schema.hpp"
+#include "solver/deflection/beam_line.hpp"
 
 namespace solution::builder {
 struct Ctx;
@@ -27,5 +32,33 @@ schema::Section truss_behaviour(builder::Ctx& ctx);
 // The post-processing sections of the structure type; `start` is the step
 // number of the first one.
 std::vector<schema::Section> sections(builder::Ctx& ctx, int start);
+
+// Key "displacements": the joint translations and rotations, and for a
+// multistorey or swaying frame the story drift; sets the gate
+// "displacements".
+schema::Section displacement_section(builder::Ctx& ctx, int number);
+
+namespace detail {
+
+// "x", or "(x - a)" with a by num().
+std::string shift_text(double a);
+// One signed term coef·(x − a)^n of a region expression.
+std::string term_text(double coef, double a, int n, bool first);
+// Σ coef·(x − a)^n over the terms, each differentiated `deriv` times.
+post::polynomial::Poly poly_from_terms(const std::vector<solver::deflection::Term>& terms,
+                                       int deriv = 0);
+// The symbols of the reactions and loads behind the terms, each once.
+std::vector<std::string> source_names(const builder::Ctx& ctx,
+                                      const std::vector<solver::deflection::Term>& terms);
+// The cut record {member, a, keep "left"} at beam coordinate x (the first
+// member whose span holds it within 1e-9), or an empty map.
+core::Value cut_at(const solver::deflection::BeamLine& line, const builder::Ctx& ctx, double xg);
+// What makes the shear jump at x, as plain text ("—" for nothing).
+std::string cause_at(const builder::Ctx& ctx, const solver::deflection::BeamLine& line, double x);
+// For each interval of `breaks`, the piece of `pw` at its midpoint.
+std::vector<post::polynomial::Poly> pieces(const post::polynomial::Piecewise& pw,
+                                           const std::vector<double>& breaks);
+
+}  // namespace detail
 
 }  // namespace solution::post_sections

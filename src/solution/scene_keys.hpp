@@ -40,6 +40,22 @@ inline constexpr char CUTS[] = "cuts";                  // section cuts marked o
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
 
+// --- joint free body (under JOINT) ------------------------------------------
+// {node: letter, members: [{member: name, angle_deg, known, value}],
+//  forces: [{vec: [ux, uy], text, kind: "load" | "reaction"}]}
+// `angle_deg` points from the joint toward the member's far end; `known` is
+// the member's force as the method record had it before the joint (null for
+// the joint's unknowns) and `value` the force known to the figure (null when
+// none); `vec` is the unit direction in which a force acts on the joint.
+inline constexpr char KNOWN[] = "known";
+inline constexpr char VEC[] = "vec";
+inline constexpr char KIND_LOAD[] = "load";
+inline constexpr char KIND_REACTION[] = "reaction";
+
+// --- section cut of the method of sections (under TRUSS_CUT) ----------------
+// {members: [cut member names], side: [kept joint letters]}
+inline constexpr char SIDE[] = "side";
+
 // --- joint, member and support records --------------------------------------
 inline constexpr char KEY[] = "key";  // element key (joint letter, member name, load/reaction key)
 inline constexpr char ID[] = "id";
@@ -105,9 +121,7 @@ inline constexpr char EXTENT[] = "extent";          // [[x, y], …] the view mu
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
 
 // --- joint free-body record (JOINT): NODE, MEMBERS {MEMBER, ANGLE_DEG, VALUE},
-// JOINT_FORCES {VEC, KIND, TEXT} ---------------------------------------------
-inline constexpr char VEC[] = "vec";  // [x, y] in engineering axes
-inline constexpr char KIND_REACTION[] = "reaction";
+// JOINT_FORCES {VEC ([x, y] in engineering axes), KIND, TEXT}; see above -----
 
 // --- element keys -----------------------------------------------------------
 // A joint's key is its letter and a member's its name; the others:

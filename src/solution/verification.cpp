@@ -1,28 +1,451 @@
 #include "solution/verification.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/angle.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
+#include "solution/equations.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scenes.hpp"
+#include "units.hpp"
 
 namespace solution::verification {
+namespace {
 
-// The deformed-shape section is not available yet: its heading only, no
-// steps and no gate.
-schema::Section deformed_section(builder::Ctx& /*ctx*/, int number) {
-    return schema::Section{"deformed", "STEP " + core::num::integer(number) + " \u2014 Deformed Shape",
-                           {}};
+namespace eq = solution::equations;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using numbers::unit_text;
+using post::member_fields::MemberFields;
+using post::polynomial::Piecewise;
+using post::polynomial::Side;
+using solver::deflection::Record;
+
+const std::string EM_DASH = "\u2014";
+
+std::string heading(int number, std::string_view title) {
+    return "STEP " + core::num::integer(number) + " " + EM_DASH + " " + std::string(title);
 }
 
-// The verification section is not available yet: its heading only, no steps
-// and no gate.
-schema::Section verification_section(builder::Ctx& /*ctx*/, int number) {
-    return schema::Section{"verification",
-                           "STEP " + core::num::integer(number) + " \u2014 Verification", {}};
+// The deflection record of the result, or nullptr when none was asked for.
+const Record* deflection_of(const builder::Ctx& ctx) {
+    return ctx.result.deflection.has_value() ? &*ctx.result.deflection : nullptr;
 }
 
-// The final answers are not available yet.
-std::vector<std::string> final_answers(builder::Ctx& /*ctx*/) { return {}; }
+// True when the result's record holds "displacements_real" false; a missing
+// or non-boolean entry counts as real displacements.
+bool displacements_real(const builder::Ctx& ctx) {
+    const core::Value& record = ctx.result.record;
+    if (!record.is_map()) return true;
+    const core::Value* real = record.find("displacements_real");
+    return real == nullptr || !real->is_bool() || real->as_bool();
+}
 
-// The final tables are not available yet.
-std::vector<core::Value> final_tables(builder::Ctx& /*ctx*/) { return {}; }
+bool symbolic(const builder::Ctx& ctx) {
+    const Record* d = deflection_of(ctx);
+    return d != nullptr && d->symbolic;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Deformed shape
+
+schema::Section deformed_section(builder::Ctx& ctx, int number) {
+    core::Value deformed = scenes::deformed_scene(ctx.model, ctx.labels, ctx.result);
+    double scale = 0.0;
+    if (const core::Value* s = deformed.find("scale"); s != nullptr && s->is_number()) {
+        scale = s->as_number();
+    }
+    scenes::SceneOptions options;
+    options.loads = false;
+    options.dims = false;
+    options.extra.insert_or_assign("deformed", std::move(deformed));
+    core::Value scene = ctx.scene(options);
+
+    std::string text =
+        "The original geometry is drawn thin; the deformed shape is drawn with a magnification "
+        "of " +
+        plain(scale, scale >= 1.0 ? 0 : 3) +
+        "\u00D7. The magnification affects the drawing only, not the calculated values.";
+    if (!displacements_real(ctx)) {
+        text += " Because E and I are not assigned, the drawing shows the shape only.";
+    }
+    ctx.gates.insert_or_assign("deformed_shape", true);
+
+    schema::Section section{"deformed", heading(number, "Deformed Shape"), {}};
+    schema::Step step;
+    step.title = "Deformed shape";
+    step.explanation = std::move(text);
+    step.figure = ctx.fig("deflected", std::move(scene), "Deformed shape.");
+    section.steps.push_back(std::move(step));
+    return section;
+}
+
+// ---------------------------------------------------------------------------
+// Verification
+
+schema::Section verification_section(builder::Ctx& ctx, int number) {
+    const std::vector<eq::Unknown> unknowns =
+        eq::reaction_unknowns(ctx.model, ctx.labels, ctx.truss() ? "truss" : "frame");
+    const std::vector<eq::Force> forces = eq::known_forces(ctx.model, &ctx.labels, ctx.lbl);
+    eq::KeyValues known;
+    eq::KeySymbols symbols;
+    for (const eq::Unknown& u : unknowns) {
+        known.insert_or_assign(u.key, ctx.result.reaction(u.node, u.component));
+        symbols.insert_or_assign(u.key, u.symbol);
+    }
+
+    // Moments about the support farthest in +X (the first listed on a tie).
+    int point = 0;
+    const auto& supports = ctx.model.supports();
+    if (!supports.empty()) {
+        std::vector<std::size_t> order(supports.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return -ctx.model.node(supports[a].node()).x() <
+                   -ctx.model.node(supports[b].node()).x();
+        });
+        point = supports[order.front()].node();
+    } else {
+        const std::vector<int> used = ctx.model.used_node_ids();
+        if (!used.empty()) point = used.front();
+    }
+    const std::string letter = ctx.labels.n(point);
+    std::pair<double, double> xy{0.0, 0.0};
+    if (!supports.empty() || !ctx.model.used_node_ids().empty()) {
+        const auto& node = ctx.model.node(point);
+        xy = {node.x(), node.y()};
+    }
+
+    const std::vector<std::pair<std::string, eq::LinEq>> equations = {
+        {"Horizontal equilibrium", eq::force_eq("Fx", unknowns, forces)},
+        {"Vertical equilibrium", eq::force_eq("Fy", unknowns, forces)},
+        {"Moment equilibrium about " + letter, eq::moment_eq(xy, letter, unknowns, forces)},
+    };
+
+    schema::Section section{"verification", heading(number, "Verification"), {}};
+    bool all = true;
+    for (const auto& [title, e] : equations) {
+        double r = e.constant();
+        double scale = 1.0;
+        for (const eq::KnownTerm& t : e.terms_k) scale += std::abs(t.value);
+        for (const auto& [key, coef] : e.coefs) {
+            const double v = known.contains(key) ? known.at(key) : 0.0;
+            r += coef * v;
+            scale += std::abs(coef * v);
+        }
+        const bool passed = std::abs(r) <= 1e-6 * scale;
+        all = all && passed;
+
+        schema::Step step;
+        step.title = title;
+        step.equations.push_back(schema::Equation{e.governing, std::nullopt, "governing"});
+        step.equations.push_back(
+            schema::Equation{eq::expr(e, known, symbols), std::nullopt, "substituted"});
+        step.equations.push_back(
+            schema::Equation{passed ? "0 = 0" : num(r) + " \\neq 0", std::nullopt, "result"});
+        step.checks.push_back(passed ? schema::Check{"\\checkmark\\ \\mathrm{Satisfied}", true}
+                                     : schema::Check{"Not satisfied", false});
+        section.steps.push_back(std::move(step));
+    }
+
+    if (ctx.result.crosscheck.has_value()) {
+        schema::Step step;
+        step.title = "Independent check (instructor)";
+        step.explanation =
+            "The same structure was analysed independently by the matrix stiffness method "
+            "(axially rigid members). Largest difference in reactions and end forces: " +
+            numbers::sci_text(numbers::clean(ctx.result.crosscheck->max_difference)) + ".";
+        step.modes = schema::INSTRUCTOR_MODES;
+        section.steps.push_back(std::move(step));
+    }
+
+    ctx.gates.insert_or_assign("verification", all);
+    return section;
+}
+
+// ---------------------------------------------------------------------------
+// Final answers
+
+namespace detail {
+
+std::string defl_text(const builder::Ctx& ctx, double value, std::string_view sym) {
+    if (symbolic(ctx)) {
+        const std::string unit_n =
+            ctx.truss() ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}";
+        const std::string den = ctx.truss() ? "AE" : "EI";
+        return std::string(sym) + " = \\frac{" + num(std::abs(value)) + "\\ " + unit_n + "}{" +
+               den + "}";
+    }
+    return std::string(sym) + " = " + q(std::abs(value), "deflection");
+}
+
+}  // namespace detail
+
+std::vector<std::string> final_answers(builder::Ctx& ctx) {
+    std::vector<std::string> lines;
+    // Nothing here may throw: the builder does not guard this call, so a
+    // failure would lose the whole document.
+    for (const solver::result::ReactionEntry& r : ctx.result.reactions) {
+        try {
+            const std::string sym = ctx.labels.reaction(r.node, r.component, r.direction_deg());
+            lines.push_back(sym + " = " + q(r.value, r.component == "Mz" ? "moment" : "force"));
+        } catch (const std::exception&) {
+            // A reaction that cannot be named (a non-finite angle) is left out.
+        }
+    }
+
+    if (ctx.truss()) {
+        for (const auto& m : ctx.model.members()) {
+            const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
+            const std::string tag =
+                N > 1e-9 ? "(T)" : (N < -1e-9 ? "(C)" : "\\mathrm{(zero\\ force)}");
+            lines.push_back("F_{" + ctx.labels.m(m.id()) + "} = " + q(std::abs(N), "force") +
+                            "\\ " + tag);
+        }
+    } else {
+        std::optional<std::pair<int, double>> mmax, mmin;
+        std::optional<double> vmax;
+        for (const auto& [id, f] : ctx.result.fields) {
+            try {
+                const double hi = f.M.max().second;
+                const double lo = f.M.min().second;
+                if (!mmax || hi > mmax->second) mmax = std::pair{id, hi};
+                if (!mmin || lo < mmin->second) mmin = std::pair{id, lo};
+            } catch (const std::exception&) {
+                // A field without breaks has no extreme point.
+            }
+            for (const auto& [x, v] : f.V.extrema()) {
+                if (!vmax || std::abs(v) > *vmax) vmax = std::abs(v);
+            }
+        }
+        if (mmax && mmax->second > 1e-9) {
+            lines.push_back("M_{max}^{+} = " + q(mmax->second, "moment") +
+                            "\\ \\mathrm{(member\\ " + ctx.labels.m(mmax->first) + ")}");
+        }
+        if (mmin && mmin->second < -1e-9) {
+            lines.push_back("M_{max}^{-} = " + q(mmin->second, "moment") +
+                            "\\ \\mathrm{(member\\ " + ctx.labels.m(mmin->first) + ")}");
+        }
+        if (vmax) lines.push_back("|V|_{max} = " + q(*vmax, "force"));
+    }
+
+    if (const Record* d = deflection_of(ctx); d != nullptr && d->ok) {
+        const bool curve = d->method == "double_integration" || d->method == "moment_area" ||
+                           d->method == "conjugate_beam";
+        const bool unit = d->method == "unit_load" || d->method == "castigliano_deflection";
+        if (curve && d->max) {
+            lines.push_back(detail::defl_text(ctx, d->max->v, "\\delta_{max}") +
+                            "\\ \\mathrm{at}\\ x = " + q(d->max->x, "length"));
+        } else if (unit && d->value) {
+            lines.push_back(detail::defl_text(ctx, *d->value, "\\Delta"));
+        }
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Final tables
+
+namespace {
+
+const std::string CAP =
+    "x is measured along the member from its first joint. Where a load acts exactly at "
+    "midspan, the values just left / right of it are given.";
+const std::string CAP_D = CAP +
+                          " Deflection is measured perpendicular to the member; for a horizontal "
+                          "member, negative means downward.";
+
+// A value in internal units as table text: converted to the display system
+// when `kind` is given, `d` decimals.
+std::string val(double v, std::optional<std::string_view> kind, int d = 2) {
+    if (kind) v *= units::quantity(*kind).factor;
+    return plain(v, d);
+}
+
+using FieldOf = std::function<const Piecewise*(const MemberFields&)>;
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const FieldOf& field_of,
+                                                  std::optional<std::string_view> kind,
+                                                  const std::string& plus, const std::string& minus,
+                                                  int d) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& m : ctx.model.members()) {
+        if (!ctx.result.fields.contains(m.id())) continue;
+        const Piecewise* f = field_of(ctx.result.fields.at(m.id()));
+        if (f == nullptr) continue;
+        const double L = f->L();
+        const double scale = std::max(f->max_abs(), 1e-12);
+        const auto [xp, vp] = f->max();
+        const auto [xn, vn] = f->min();
+        struct Station {
+            std::string loc;
+            std::optional<double> x;
+            std::optional<double> v;
+        };
+        const std::vector<Station> stations = {
+            {"End " + ctx.labels.n(m.i()), 0.0, (*f)(0.0, Side::Right)},
+            {"Midspan", L / 2.0, (*f)(L / 2.0, Side::Right)},
+            {"End " + ctx.labels.n(m.j()), L, (*f)(L, Side::Left)},
+            vp > 1e-9 * scale ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
+            vn < -1e-9 * scale ? Station{minus, xn, vn}
+                               : Station{minus, std::nullopt, std::nullopt},
+        };
+        for (std::size_t k = 0; k < stations.size(); ++k) {
+            const Station& s = stations[k];
+            std::string value = s.v ? val(*s.v, kind, d) : EM_DASH;
+            if (s.loc == "Midspan") {
+                const double left = (*f)(*s.x, Side::Left);
+                const double right = (*f)(*s.x, Side::Right);
+                if (std::abs(left - right) > 1e-6 * scale) {
+                    value = val(left, kind, d) + " / " + val(right, kind, d);
+                }
+            }
+            rows.push_back({k == 0 ? ctx.labels.m(m.id()) : "", s.loc,
+                            s.x ? val(*s.x, "length") : EM_DASH, std::move(value)});
+        }
+    }
+    return rows;
+}
+
+}  // namespace detail
+
+std::vector<core::Value> final_tables(builder::Ctx& ctx) {
+    using core::Value;
+    const auto texts = [](const std::vector<std::string>& list) {
+        Value::List out;
+        for (const auto& s : list) out.emplace_back(s);
+        return Value(std::move(out));
+    };
+    const auto table = [&](const std::string& title, const std::vector<std::string>& columns,
+                           const std::vector<std::vector<std::string>>& rows,
+                           const std::string& caption) {
+        Value::Map t;
+        t.insert_or_assign("title", Value(title));
+        t.insert_or_assign("columns", texts(columns));
+        Value::List body;
+        for (const auto& r : rows) body.push_back(texts(r));
+        t.insert_or_assign("rows", Value(std::move(body)));
+        t.insert_or_assign("caption", Value(caption));
+        t.insert_or_assign("width_frac", Value(0.7));
+        return t;
+    };
+
+    std::vector<Value::Map> tables;
+    const std::string length_u = unit_text("length");
+
+    // Reactions, in their actual directions.
+    std::vector<std::vector<std::string>> rrows;
+    for (const solver::result::ReactionEntry& r : ctx.result.reactions) {
+        std::string sym =
+            scenes::plain_sym(ctx.labels.reaction(r.node, r.component, r.direction_deg()));
+        std::erase(sym, '\\');
+        if (r.component == "Mz") {
+            rrows.push_back({ctx.labels.n(r.node), sym, val(std::abs(r.value), "moment"),
+                             unit_text("moment"),
+                             r.value >= 0.0 ? "counter-clockwise" : "clockwise"});
+            continue;
+        }
+        double dx = 0.0, dy = 0.0;
+        if (r.component == "Rx") {
+            dx = 1.0;
+        } else if (r.component == "Ry") {
+            dy = 1.0;
+        } else {
+            const double a = core::radians(r.direction_deg());
+            dx = std::cos(a);
+            dy = std::sin(a);
+        }
+        if (r.value < 0.0) {
+            dx = -dx;
+            dy = -dy;
+        }
+        rrows.push_back({ctx.labels.n(r.node), sym, val(std::abs(r.value), "force"),
+                         unit_text("force"),
+                         std::abs(r.value) > 1e-9 ? numbers::direction_word(dx, dy) : EM_DASH});
+    }
+    if (!rrows.empty()) {
+        tables.push_back(table("Reactions", {"Support", "Reaction", "Value", "Unit", "Acts"}, rrows,
+                               "Values in their actual directions."));
+    }
+
+    if (ctx.truss()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& m : ctx.model.members()) {
+            const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
+            rows.push_back({ctx.labels.m(m.id()), val(std::abs(N), "force"),
+                            N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero force")});
+        }
+        tables.push_back(table(
+            "Member forces", {"Member", "Force (" + unit_text("force") + ")", "State"}, rows, ""));
+    } else {
+        const auto add = [&](const std::string& title, const FieldOf& field_of,
+                             std::optional<std::string_view> kind, int d, const std::string& plus,
+                             const std::string& minus, const std::string& caption,
+                             const std::string& header = {}) {
+            auto rows = detail::member_rows(ctx, field_of, kind, plus, minus, d);
+            if (rows.empty()) return;
+            const std::string bare = title.substr(0, title.find(" ("));
+            const std::string value_head =
+                !header.empty() ? header : bare + " (" + (kind ? unit_text(*kind) : "") + ")";
+            tables.push_back(table(
+                title, {"Member", "Location", "x (" + length_u + ")", value_head}, rows, caption));
+        };
+        const std::string MINUS = "Max \u2212";
+        add(
+            "Shear", [](const MemberFields& f) { return &f.V; }, "force", 2, "Max +", MINUS, CAP);
+        add(
+            "Moment", [](const MemberFields& f) { return &f.M; }, "moment", 2, "Max +", MINUS,
+            CAP + " Positive moment causes sagging.");
+        bool axial = false;
+        bool every_v = true;
+        for (const auto& [id, f] : ctx.result.fields) {
+            if (f.N.max_abs() > 1e-9) axial = true;
+            if (!f.v.has_value()) every_v = false;
+        }
+        if (axial) {
+            add(
+                "Axial force", [](const MemberFields& f) { return &f.N; }, "force", 2,
+                "Max tension", "Max compression", CAP + " Tension positive.");
+        }
+        if (every_v) {
+            const FieldOf v = [](const MemberFields& f) { return f.v ? &*f.v : nullptr; };
+            if (displacements_real(ctx) && !symbolic(ctx)) {
+                add("Deflection", v, "deflection", 3, "Max +", MINUS, CAP_D);
+            } else {
+                add("Deflection", v, std::nullopt, 2, "Max +", MINUS,
+                    CAP_D +
+                        " E and I are not assigned, so EI \u00D7 deflection is given: divide by "
+                        "EI (kN\u00B7m\u00B2) to get the deflection in metres.",
+                    "EI\u00B7v (kN\u00B7m\u00B3)");
+            }
+        }
+    }
+
+    std::vector<Value> out;
+    int k = 0;
+    for (Value::Map& t : tables) {
+        ++k;
+        t.insert_or_assign(
+            "title", Value("Table " + core::num::integer(k) + ": " + t.at("title").as_text()));
+        t.insert_or_assign("width_frac", Value(0.7));
+        out.emplace_back(std::move(t));
+    }
+    return out;
+}
 
 }  // namespace solution::verification

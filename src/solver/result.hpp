@@ -31,6 +31,7 @@
 #include "core/ordered_map.hpp"
 #include "core/value.hpp"
 #include "post/member_fields.hpp"
+#include "solver/deflection/record.hpp"
 
 namespace solver::result {
 
@@ -154,11 +155,12 @@ inline core::Value empty_record() { return core::Value(core::Value::Map{}); }
 // absent, which is distinct from an empty container (an absent
 // `displacements` means no joint displacements are known).
 //
-// Free-form records (`record`, `deflection`, `checks`) are keyed maps of the
-// dynamic value type: methods put numbers, texts, lists and keyed maps there
-// under their own key names, which the worked-solution sections read back.
-// Sub-records of a fixed shape get a struct of their own (`Crosscheck`,
-// the entry types above).
+// Free-form records (`record`, `checks`) are keyed maps of the dynamic value
+// type: methods put numbers, texts, lists and keyed maps there under their
+// own key names, which the worked-solution sections read back.  Sub-records
+// of a fixed shape get a struct of their own (`Crosscheck`, the entry types
+// above, the deflection record of solver/deflection/record.hpp; an absent
+// `deflection` means no deflection method was asked for).
 struct AnalysisResult {
     bool ok = false;
     std::string message{};
@@ -172,7 +174,7 @@ struct AnalysisResult {
     EndRotations end_rotations{};
     FieldsMap fields{};
     core::Value record = empty_record();
-    core::Value deflection = empty_record();
+    std::optional<deflection::Record> deflection{};
     core::Value checks = empty_record();
     std::optional<Crosscheck> crosscheck{};
     bool assumes_constant_EI = false;

@@ -441,25 +441,42 @@ TEST_F(MainWindowTest, ExportChooser) {
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(status(), "before");
 
-    // The answer box is dismissed from inside its wait.
+    // The answer box is dismissed from inside its wait: our own box, or the
+    // toolkit's box when the chooser was not viewable yet on a loaded machine.
+    // A box that never shows fails the test instead of hanging it.
     tk::Timer dismiss;
+    int tries = 0;
     std::function<void()> look = [&] {
-        for (const std::string& k : interp->call({"winfo", "children", tk::Widget(chooser)}).as_strings()) {
-            if (k.find(".dialog") != std::string::npos && interp->call({"winfo", "ismapped", tk::Widget(k)}).as_bool()) {
+        std::vector<std::string> candidates;
+        for (const std::string& parent : {chooser, std::string(".")}) {
+            for (const std::string& k : interp->call({"winfo", "children", tk::Widget(parent)}).as_strings()) {
+                const bool ours = parent == chooser && k.find(".dialog") != std::string::npos;
+                if (ours || k.find("__tk__messagebox") != std::string::npos) candidates.push_back(k);
+            }
+        }
+        for (const std::string& k : candidates) {
+            if (interp->call({"winfo", "ismapped", tk::Widget(k)}).as_bool()) {
                 interp->call({"event", "generate", tk::Widget(k), "<Escape>"});
                 return;
             }
+        }
+        if (++tries > 500) {
+            ADD_FAILURE() << "no answer box appeared";
+            for (const std::string& k : candidates) interp->call({"destroy", tk::Widget(k)});
+            return;
         }
         dismiss = interp->after(20, look);
     };
     answer = "/tmp/out.dxf";
     fail = true;
+    tries = 0;
     dismiss = interp->after(20, look);
     interp->call({"event", "generate", tile, "<Button-1>"});
     EXPECT_EQ(status(), "before");
     EXPECT_TRUE(interp->exists(tk::Widget(chooser)));
 
     fail = false;
+    tries = 0;
     dismiss = interp->after(20, look);
     interp->call({"event", "generate", tile, "<Button-1>"});
     EXPECT_EQ(written, (std::vector<std::string>{"/tmp/out.dxf"}));

@@ -19,6 +19,9 @@
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
 #include "solution/post_sections.hpp"
+#include "post/member_fields.hpp"
+#include "solver/loads.hpp"
+#include "solver/truss_member_loads.hpp"
 #include "solver/result.hpp"
 #include "units.hpp"
 
@@ -118,9 +121,19 @@ et::Classification ss_cls() {
                                       "The beam is statically determinate.")});
 }
 
+// The solved beam, with the exact member fields from A's end actions
+// (shear A_y, no moment, no axial force).
 AnalysisResult ss_result(double ay = 23.0) {
-    return make_result("classical_equilibrium",
-                       {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", ay, std::nullopt}, {2, "Rn", 19.0, 90.0}});
+    AnalysisResult r = make_result(
+        "classical_equilibrium",
+        {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", ay, std::nullopt}, {2, "Rn", 19.0, 90.0}});
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", ay);
+    ends.insert_or_assign("M_i", 0.0);
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(ss_beam(), 1), ends));
+    return r;
 }
 
 // The figures of the beam, written by hand.  Joints A (0, 0) and B (6, 0);
@@ -218,9 +231,12 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
               (std::vector<std::string>{"STEP 1 " + EM + " Structural Classification",
                                         "STEP 2 " + EM + " Free-Body Diagram",
                                         "STEP 3 " + EM + " Support Reactions",
-                                        "STEP 4 " + EM + " Deformed Shape",
-                                        "STEP 5 " + EM + " Verification"}));
-    ASSERT_EQ(doc.sections.size(), 5u);
+                                        "STEP 4 " + EM + " Internal Forces by Section Equilibrium",
+                                        "STEP 5 " + EM + " Shear-Force Diagram",
+                                        "STEP 6 " + EM + " Bending-Moment Diagram",
+                                        "STEP 7 " + EM + " Deformed Shape",
+                                        "STEP 8 " + EM + " Verification"}));
+    ASSERT_EQ(doc.sections.size(), 8u);
 
     // Free-body diagram: figure 2, the resultant of the uniform load.
     const Section& fbd = doc.sections[1];
@@ -308,11 +324,10 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     EXPECT_TRUE(doc.completeness.at("structural_diagram"));
     EXPECT_TRUE(doc.completeness.at("fbd"));
     EXPECT_TRUE(doc.completeness.at("reactions"));
-    EXPECT_FALSE(doc.completeness.at("bmd"));
-    EXPECT_FALSE(doc.completeness.at("verification"));
-    EXPECT_FALSE(doc.completeness.at("final_answers"));
-    EXPECT_TRUE(doc.final_answers.empty());
-    EXPECT_TRUE(doc.final_tables.empty());
+    EXPECT_TRUE(doc.completeness.at("verification"));
+    EXPECT_TRUE(doc.completeness.at("deformed_shape"));
+    EXPECT_TRUE(doc.completeness.at("final_answers"));
+    EXPECT_EQ(doc.final_answers.front(), "A_x = 0\\ " + KN);
 }
 
 TEST(BuilderDocument, ModeReachesTheSectionsAndCompactDropsTheMomentFigure) {
@@ -382,11 +397,23 @@ ms::StructuralModel balanced_beam() {
         {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 5.0, -5.0)});
 }
 
+// The balanced beam solved, with its exact member fields from A's end
+// actions (shear A_y = 5 kN, no moment, no axial force).
+AnalysisResult balanced_result() {
+    AnalysisResult r = make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
+                                                             {1, "Ry", 5.0, std::nullopt},
+                                                             {2, "Rn", -5.0, 90.0}});
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", 5.0);
+    ends.insert_or_assign("M_i", 0.0);
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(balanced_beam(), 1), ends));
+    return r;
+}
+
 TEST(ReactionsByEquilibrium, LoadWithoutTotalActsAsItsCouple) {
-    Fixture f(balanced_beam(), ss_cls(),
-              make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
-                                                    {1, "Ry", 5.0, std::nullopt},
-                                                    {2, "Rn", -5.0, 90.0}}));
+    Fixture f(balanced_beam(), ss_cls(), balanced_result());
     const Section s = solution::builder::reactions_by_equilibrium(f.ctx, 3);
     ASSERT_GE(s.steps.size(), 3u);
     EXPECT_EQ(s.steps[1].title, "Take moments about A");
@@ -947,16 +974,19 @@ TEST(BuilderDocument, TrussGetsMemberBehaviourAsStepTwo) {
     EXPECT_EQ(doc.title, "Simple Truss " + EM + " Method of Joints");
     std::vector<std::string> keys;
     for (const Section& s : doc.sections) keys.push_back(s.key);
+    // The method's record is empty: its joint sections have nothing to show.
     EXPECT_EQ(keys, (std::vector<std::string>{"classification", "truss_behaviour", "fbd",
-                                              "reactions", "deformed", "verification"}));
+                                              "reactions", "zero_force", "joints", "tc",
+                                              "member_force", "deformed",
+                                              "verification"}));
     EXPECT_EQ(doc.sections[1].heading, "STEP 2 " + EM + " Ideal Truss Member Behaviour");
     EXPECT_EQ(doc.sections[2].heading, "STEP 3 " + EM + " Free-Body Diagram");
     EXPECT_EQ(doc.sections[3].heading, "STEP 4 " + EM + " Support Reactions");
-    EXPECT_EQ(doc.sections[5].heading, "STEP 6 " + EM + " Verification");
+    EXPECT_EQ(doc.sections[9].heading, "STEP 10 " + EM + " Verification");
     // A truss has no moment unknowns.
     EXPECT_EQ(doc.sections[3].steps[0].equations[0].latex, "\\mathrm{Unknowns:}\\ A_x, A_y, B_y");
     EXPECT_TRUE(doc.completeness.at("reactions"));
-    EXPECT_FALSE(doc.completeness.at("member_axial_forces"));
+    EXPECT_TRUE(doc.completeness.at("member_axial_forces"));
     EXPECT_TRUE(doc.completeness.at("no_sfd"));
 }
 
@@ -969,8 +999,11 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
     EXPECT_EQ(headings(doc), (std::vector<std::string>{
                                  "STEP 1 " + EM + " Structural Classification",
                                  "STEP 2 " + EM + " Free-Body Diagram",
-                                 "STEP 3 " + EM + " Deformed Shape",
-                                 "STEP 4 " + EM + " Verification"}));
+                                 "STEP 3 " + EM + " Internal Forces by Section Equilibrium",
+                                 "STEP 4 " + EM + " Shear-Force Diagram",
+                                 "STEP 5 " + EM + " Bending-Moment Diagram",
+                                 "STEP 6 " + EM + " Deformed Shape",
+                                 "STEP 7 " + EM + " Verification"}));
     EXPECT_FALSE(doc.completeness.at("reactions"));
 
     result.primary_method = "no_such_method";
@@ -989,12 +1022,8 @@ TEST(BuilderDocument, MethodWithoutSectionsAndCable) {
 // ---------------------------------------------------------------------------
 // Deflection sections, truss member behaviour and the sign-note threshold
 
-core::Value failed_deflection(std::string method, std::string message) {
-    core::Value::Map m;
-    m.insert_or_assign("method", core::Value(std::move(method)));
-    m.insert_or_assign("ok", core::Value(false));
-    m.insert_or_assign("message", core::Value(std::move(message)));
-    return core::Value(std::move(m));
+solver::deflection::Record failed_deflection(std::string method, std::string message) {
+    return solver::deflection::Record::refusal(std::move(method), std::move(message));
 }
 
 
@@ -1007,9 +1036,16 @@ ms::StructuralModel beam() {
 }
 
 AnalysisResult beam_result() {
-    return make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
-                                               {1, "Ry", 6.0, std::nullopt},
-                                               {2, "Rn", 6.0, 90.0}});
+    AnalysisResult r = make_result("classical_equilibrium", {{1, "Rx", 0.0, std::nullopt},
+                                                             {1, "Ry", 6.0, std::nullopt},
+                                                             {2, "Rn", 6.0, 90.0}});
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", 6.0);
+    ends.insert_or_assign("M_i", 0.0);
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(beam(), 1), ends));
+    return r;
 }
 
 // 3-4-5 truss, 10 kN down at the apex: A_x = 0, A_y = B_y = 5 kN.
@@ -1079,9 +1115,12 @@ TEST(DeflectionSections, FailedMethodStandsBeforeTheDeformedShapeInTheDocument) 
     EXPECT_EQ(headings, (std::vector<std::string>{"STEP 1 " + EM + " Structural Classification",
                                                   "STEP 2 " + EM + " Free-Body Diagram",
                                                   "STEP 3 " + EM + " Support Reactions",
-                                                  "STEP 4 " + EM + " Deflection",
-                                                  "STEP 5 " + EM + " Deformed Shape",
-                                                  "STEP 6 " + EM + " Verification"}));
+                                                  "STEP 4 " + EM + " Internal Forces by Section Equilibrium",
+                                                  "STEP 5 " + EM + " Shear-Force Diagram",
+                                                  "STEP 6 " + EM + " Bending-Moment Diagram",
+                                                  "STEP 7 " + EM + " Deflection",
+                                                  "STEP 8 " + EM + " Deformed Shape",
+                                                  "STEP 9 " + EM + " Verification"}));
     EXPECT_TRUE(doc.completeness.at("deflection"));
 }
 
@@ -1100,7 +1139,9 @@ TEST(TrussBehaviour, HeadingByLoadTransferAndTheShearDiagramGate) {
     }
     {
         AnalysisResult r = truss_result();
-        r.record.as_map().insert_or_assign("member_load_transfer", core::Value(core::Value::List{}));
+        r.record.as_map().insert_or_assign(
+            "member_load_transfer",
+            solver::truss_member_loads::to_value(solver::truss_member_loads::TransferInfo{}));
         Fixture f(truss(), make_cls("truss", "Simple Truss", {3, 3, 3, 0, 0, 0, 0, ""}), r);
         f.ctx.gates.insert_or_assign("sfd", true);  // set earlier: left as it is
         const Section s = solution::post_sections::truss_behaviour(f.ctx);

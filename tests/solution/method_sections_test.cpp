@@ -104,14 +104,43 @@ TEST(MethodSections, ClassicalEquilibriumHandsOffToTheReactionsSection) {
     }
 }
 
-TEST(MethodSections, DeterminateTrussMethodsOpenWithTheReactions) {
-    for (const char* code :
-         {"method_of_joints", "tension_coefficients", "equilibrium_matrix", "method_of_sections"}) {
-        Fixture f(code);
-        const auto list = msec::sections(*f.ctx, 5);
-        ASSERT_FALSE(list.empty()) << code;
-        EXPECT_EQ(list[0].key, "reactions") << code;
-        EXPECT_EQ(list[0].heading, "STEP 5 " + EM + " Support Reactions") << code;
+TEST(MethodSections, DeterminateTrussMethodsReachTheirBuilders) {
+    const auto builder_of = [](std::string_view code) {
+        for (const auto& e : msec::TABLE()) {
+            if (e.code == code) return e.builder;
+        }
+        return msec::Builder{nullptr};
+    };
+    EXPECT_EQ(builder_of("method_of_joints"), &msec::joints_sections);
+    EXPECT_EQ(builder_of("tension_coefficients"), &msec::tension_sections);
+    EXPECT_EQ(builder_of("equilibrium_matrix"), &msec::eqmatrix_sections);
+    EXPECT_EQ(builder_of("method_of_sections"), &msec::truss_cut_sections);
+    // An empty joints record still opens with the reactions.
+    Fixture f("method_of_joints");
+    const auto list = msec::sections(*f.ctx, 5);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].key, "reactions");
+    EXPECT_EQ(list[0].heading, "STEP 5 " + EM + " Support Reactions");
+}
+
+TEST(MethodSections, LongTablesAreShortenedForStudents) {
+    const auto table = [](int n) {
+        core::Value::List rows;
+        for (int k = 1; k <= n; ++k) rows.emplace_back(core::Value::List{k, "x"});
+        return rows;
+    };
+    Fixture student("classical_equilibrium", "student");
+    EXPECT_EQ(msec::_rows_limit(*student.ctx, table(8)), table(8));
+    const core::Value::List nine = msec::_rows_limit(*student.ctx, table(9));
+    ASSERT_EQ(nine.size(), 8u);
+    EXPECT_EQ(core::Value(nine).repr(),
+              "[[1, 'x'], [2, 'x'], [3, 'x'], [4, 'x'], [5, 'x'], [6, 'x'], "
+              "['\u2026', '\u2026'], [9, 'x']]");
+    Fixture compact("classical_equilibrium", "compact");
+    EXPECT_EQ(msec::_rows_limit(*compact.ctx, table(12)).size(), 8u);
+    for (const char* mode : {"instructor", "developer"}) {
+        Fixture f("classical_equilibrium", mode);
+        EXPECT_EQ(msec::_rows_limit(*f.ctx, table(12)), table(12)) << mode;
     }
 }
 

@@ -28,7 +28,8 @@ TEST(AnalysisResult, FailedRecordFromTwoValuesHasEveryDefault) {
     EXPECT_EQ(r.end_rotations.size(), 0u);
     EXPECT_EQ(r.fields.size(), 0u);
     // The free-form records are empty keyed maps, not absent values.
-    for (const core::Value* v : {&r.record, &r.deflection, &r.checks}) {
+    EXPECT_FALSE(r.deflection.has_value());
+    for (const core::Value* v : {&r.record, &r.checks}) {
         ASSERT_TRUE(v->is_map());
         EXPECT_EQ(v->size(), 0u);
     }

@@ -122,4 +122,46 @@ inline model::structure::StructuralModel two_storey_frame() {
         {udl(1, 5, 6.0, 20.0), udl(2, 6, 6.0, 20.0)});
 }
 
+// Building frame for the approximate methods: one storey of 6 m, columns
+// 1: 1→4 at x 0, 2: 2→5 at x 6, 3: 3→6 at x 15 (fixed bases 1, 2, 3), beams
+// 4: 4→5 and 5: 5→6, 45 kN along +X at joint 4.  Members without section
+// unless `with_section` (then equal areas).
+//   Portal: V = 45 shared 11.25 / 22.5 / 11.25, column end moments 33.75 /
+//   67.5 / 33.75 (both ends), beams −33.75 at both ends; base Ry −11.25,
+//   3.75, 7.5 (beam shears 11.25 and 7.5).
+//   Cantilever: x̄ = 7, Σ(x − x̄)² = 114, Mot = 45·3 = 135, N = 135·7/114,
+//   135/114, −135·8/114; beams −3·N_1 and −4.5·(N_1 + N_2).
+inline model::structure::StructuralModel two_bay_frame(bool with_section = false) {
+    using namespace model::structure;
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 6, 0), Node(3, 15, 0), Node(4, 0, 6), Node(5, 6, 6),
+         Node(6, 15, 6)},
+        {frame_member(1, 1, 4, with_section), frame_member(2, 2, 5, with_section),
+         frame_member(3, 3, 6, with_section), frame_member(4, 4, 5, with_section),
+         frame_member(5, 5, 6, with_section)},
+        {Support(1, "fixed"), Support(2, "fixed"), Support(3, "fixed")},
+        {NodalLoad(1, 4, 45.0, 0.0)});
+}
+
+// Two storeys, two bays of 8 m (columns at x 0, 8, 16), ground storey 6 m,
+// upper 5 m, fixed bases; 30 kN along +X at the first floor (joint 4) and
+// 20 kN at the roof (joint 7).  Joints: bases 1–3, floor 4–6, roof 7–9.
+// Columns 1–3 (ground, bottom-up), 4–6 (upper, the middle one drawn top
+// down); beams 7, 8 (floor), 9, 10 (roof, the right one drawn right to left).
+//   Portal: upper V 20, shares 5/10/5, column moments 12.5/25/12.5; ground
+//   V 50, shares 12.5/25/12.5, moments 37.5/75/37.5; roof beams −12.5, floor
+//   beams −50; base Ry −15.625, 0, 15.625; base Mz 37.5, 75, 37.5; cuts 3
+//   and 8.5.  Cantilever (equal areas): x̄ = 8, Mot 50 and 250, the same
+//   member moments.
+inline model::structure::StructuralModel two_storey_two_bay() {
+    using namespace model::structure;
+    return StructuralModel(
+        {Node(1, 0, 0), Node(2, 8, 0), Node(3, 16, 0), Node(4, 0, 6), Node(5, 8, 6),
+         Node(6, 16, 6), Node(7, 0, 11), Node(8, 8, 11), Node(9, 16, 11)},
+        {member(1, 1, 4), member(2, 2, 5), member(3, 3, 6), member(4, 4, 7), member(5, 8, 5),
+         member(6, 6, 9), member(7, 4, 5), member(8, 5, 6), member(9, 7, 8), member(10, 9, 8)},
+        {Support(1, "fixed"), Support(2, "fixed"), Support(3, "fixed")},
+        {NodalLoad(1, 4, 30.0, 0.0), NodalLoad(2, 7, 20.0, 0.0)});
+}
+
 }  // namespace test_support

@@ -126,6 +126,80 @@ inline solver::result::AnalysisResult simple_beam_answer(const std::string& meth
 }
 
 // ---------------------------------------------------------------------------
+// Determinate trusses (members without section data, role "truss")
+
+// Pratt truss of six 4 m panels, 3 m deep, on a pin at L0 and a roller at L6,
+// 20 kN down at L1 … L5.  Joint ids: L0 … L6 = 1 … 7 (x = 0, 4, …, 24,
+// y = 0), U1 … U5 = 8 … 12 (x = 4 … 20, y = 3).  Members in this order:
+//   1–6   bottom chords L0L1 … L5L6        7–10  top chords U1U2 … U4U5
+//   11    L0U1    12  U5L6                 13–17 verticals L1U1 … L5U5
+//   18    U1L2    19  U2L3    20  U4L3     21    U5L4
+// By hand (symmetric): R = 50 / 50; L0L1 = L1L2 = 66.67, L2L3 = 106.67,
+// U1U2 = −106.67, U2U3 = −120, L0U1 = −83.33, L1U1 = 20, L2U2 = −10,
+// U1L2 = 50, U2L3 = 16.67, L3U3 = 0 (unloaded U3 between collinear chords).
+inline model::structure::StructuralModel pratt_truss() {
+    using namespace model::structure;
+    std::vector<Node> nodes;
+    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 4.0 * k, 0.0);
+    for (int k = 1; k <= 5; ++k) nodes.emplace_back(k + 7, 4.0 * k, 3.0);
+    const auto L = [](int k) { return k + 1; };
+    const auto U = [](int k) { return k + 7; };
+    std::vector<Member> members;
+    int id = 1;
+    for (int k = 0; k < 6; ++k) members.emplace_back(id++, L(k), L(k + 1), "truss");
+    for (int k = 1; k < 5; ++k) members.emplace_back(id++, U(k), U(k + 1), "truss");
+    members.emplace_back(id++, L(0), U(1), "truss");
+    members.emplace_back(id++, U(5), L(6), "truss");
+    for (int k = 1; k <= 5; ++k) members.emplace_back(id++, L(k), U(k), "truss");
+    members.emplace_back(id++, U(1), L(2), "truss");
+    members.emplace_back(id++, U(2), L(3), "truss");
+    members.emplace_back(id++, U(4), L(3), "truss");
+    members.emplace_back(id++, U(5), L(4), "truss");
+    std::vector<NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -20.0);
+    return StructuralModel(nodes, members, {Support(L(0), "pin"), Support(L(6), "roller")},
+                           loads);
+}
+
+// Warren truss of four 6 m panels, 4 m deep: pin A (0, 0), roller B (24, 0),
+// bottom joints D, F, H at x = 6, 12, 18, top joints C, E, G, I at
+// x = 3, 9, 15, 21 (y = 4).  Joint ids A … I = 1 … 9.  Members in this
+// order: 1–4 AD, DF, FH, HB; 5–7 CE, EG, GI; 8–15 AC, CD, DE, EF, FG, GH,
+// HI, IB.  24 kN down at C, E, G, I and 36 kN down at F.
+// By hand: R = 66 / 66; AC = −82.5, AD = 49.5, CD = 52.5; the cut DF, EG,
+// EF (left part kept) gives DF = 450/4 = 112.5 (moments about E),
+// EG = −(66·12 − 24·(9 + 3))/4 = −126 (about F), EF = (66 − 48)/0.8 = 22.5.
+inline model::structure::StructuralModel warren_truss() {
+    using namespace model::structure;
+    enum { A = 1, B, C, D, E, F, G, H, I };
+    const std::vector<Node> nodes{{A, 0, 0},  {B, 24, 0}, {C, 3, 4},  {D, 6, 0}, {E, 9, 4},
+                                  {F, 12, 0}, {G, 15, 4}, {H, 18, 0}, {I, 21, 4}};
+    const int ends[15][2] = {{A, D}, {D, F}, {F, H}, {H, B}, {C, E}, {E, G}, {G, I}, {A, C},
+                             {C, D}, {D, E}, {E, F}, {F, G}, {G, H}, {H, I}, {I, B}};
+    std::vector<Member> members;
+    for (int k = 0; k < 15; ++k) members.emplace_back(k + 1, ends[k][0], ends[k][1], "truss");
+    const std::vector<NodalLoad> loads{{1, C, 0.0, -24.0}, {2, E, 0.0, -24.0},
+                                       {3, G, 0.0, -24.0}, {4, I, 0.0, -24.0},
+                                       {5, F, 0.0, -36.0}};
+    return StructuralModel(nodes, members, {Support(A, "pin"), Support(B, "roller")}, loads);
+}
+
+// The four-joint truss of the textbook example: joints 1 (0, 0) pin, 2 (3, 0),
+// 3 (6, 0) roller, 4 (3, 4); members 1 (1–2), 2 (2–3), 3 (2–4), 4 (1–4),
+// 5 (4–3); `load` kN down at joint 4 (none when 0).  With 10 kN: reactions
+// 5 / 5, forces 3.75, 3.75, 0 (member 3), −6.25, −6.25.
+inline model::structure::StructuralModel four_joint_truss(double load = 10.0) {
+    using namespace model::structure;
+    std::vector<NodalLoad> loads;
+    if (load != 0.0) loads.emplace_back(1, 4, 0.0, -load);
+    return StructuralModel({{1, 0, 0}, {2, 3, 0}, {3, 6, 0}, {4, 3, 4}},
+                           {Member(1, 1, 2, "truss"), Member(2, 2, 3, "truss"),
+                            Member(3, 2, 4, "truss"), Member(4, 1, 4, "truss"),
+                            Member(5, 4, 3, "truss")},
+                           {Support(1, "pin"), Support(3, "roller")}, loads);
+}
+
+// ---------------------------------------------------------------------------
 // Multi-storey rigid frame
 
 // `storeys` × `bays` rigid frame of storey height h and bay width b on fixed

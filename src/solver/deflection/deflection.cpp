@@ -1,20 +1,64 @@
 #include "solver/deflection/deflection.hpp"
 
+#include <array>
 #include <string>
 
 #include "core/errors.hpp"
+#include "solution/labels.hpp"
+#include "solver/deflection/methods.hpp"
 
 namespace solver::deflection {
 
-// No deflection method is offered yet: every code is reported as not
-// available, which the shared finishing records as the deflection's failure
-// record while the rest of the analysis stands.  The methods replace this
-// body as they arrive.
-core::Value compute(const model::structure::StructuralModel& /*model*/,
-                    const engine::types::Classification& /*cls*/,
-                    const result::AnalysisResult& /*result*/, std::string_view /*method*/,
-                    const methods::AnalysisOptions& /*options*/) {
-    throw core::DeflectionUnavailable(std::string(NOT_AVAILABLE));
+namespace {
+
+using MethodFn = Record (*)(const model::structure::StructuralModel&,
+                            const engine::types::Classification&, const result::AnalysisResult&,
+                            const methods::AnalysisOptions&);
+
+struct MethodEntry {
+    std::string_view code;
+    MethodFn fn;
+};
+
+// Castigliano's deflection with a dummy load is the unit-load integral.
+const std::array<MethodEntry, 6> METHODS{{
+    {"double_integration", &double_integration},
+    {"moment_area", &moment_area},
+    {"conjugate_beam", &conjugate_beam},
+    {"unit_load", &unit_load},
+    {"castigliano_deflection", &unit_load},
+    {"from_displacement_method", &from_displacement_method},
+}};
+
+}  // namespace
+
+Record compute(const model::structure::StructuralModel& model,
+               const engine::types::Classification& cls, const result::AnalysisResult& result,
+               std::string_view method, const methods::AnalysisOptions& options) {
+    const std::string& stype = cls.structure_type();
+    const EiStatus status = _ei_status(model, stype);
+    if (status.kind == "missing") {
+        const solution::labels::Labels labels = solution::labels::make_labels(model);
+        std::string names;
+        for (std::size_t k = 0; k < status.missing.size(); ++k) {
+            if (k > 0) names += ", ";
+            names += labels.m(status.missing[k]);
+        }
+        const std::string what = stype == "truss" ? "A and E" : "E and I";
+        return Record::refusal(std::string(method),
+                               "Deflection cannot be calculated because " + what +
+                                   " have not been assigned to member(s) " + names + ".");
+    }
+    const MethodFn* fn = nullptr;
+    for (const MethodEntry& e : METHODS) {
+        if (e.code == method) fn = &e.fn;
+    }
+    if (fn == nullptr) throw core::DeflectionUnavailable(std::string(NOT_AVAILABLE));
+    Record rec = (*fn)(model, cls, result, options);
+    if (rec.method.empty()) rec.method = std::string(method);
+    rec.symbolic = status.kind == "symbolic";
+    rec.ok = true;
+    return rec;
 }
 
 }  // namespace solver::deflection

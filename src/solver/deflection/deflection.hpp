@@ -2,8 +2,8 @@
 //
 // `compute` runs the deflection method `method` ("double_integration",
 // "moment_area", "conjugate_beam", "unit_load", "castigliano_deflection",
-// "from_displacement_method") on a finished result and returns its record, a
-// keyed map with at least "method" and "ok" ("message" when ok is false).
+// "from_displacement_method") on a finished result and returns its record
+// (record.hpp), or the refusal record when members lack their properties.
 // A code it does not offer raises core::DeflectionUnavailable with
 // "This deflection method is not available."; a method may raise other
 // value or arithmetic errors.
@@ -11,9 +11,9 @@
 
 #include <string_view>
 
-#include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
+#include "solver/deflection/record.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
 
@@ -21,9 +21,9 @@ namespace solver::deflection {
 
 inline constexpr std::string_view NOT_AVAILABLE = "This deflection method is not available.";
 
-core::Value compute(const model::structure::StructuralModel& model,
-                    const engine::types::Classification& cls,
-                    const result::AnalysisResult& result, std::string_view method,
-                    const methods::AnalysisOptions& options);
+Record compute(const model::structure::StructuralModel& model,
+               const engine::types::Classification& cls,
+               const result::AnalysisResult& result, std::string_view method,
+               const methods::AnalysisOptions& options);
 
 }  // namespace solver::deflection

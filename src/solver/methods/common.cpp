@@ -541,11 +541,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     // The deflection method.
     if (deflection.has_value() && !deflection->empty()) {
         auto failure = [&](const std::exception& e) {
-            core::Value::Map failed;
-            failed.insert_or_assign("method", core::Value(*deflection));
-            failed.insert_or_assign("ok", core::Value(false));
-            failed.insert_or_assign("message", core::Value(std::string(e.what())));
-            result.deflection = core::Value(std::move(failed));
+            result.deflection = deflection::Record::refusal(*deflection, e.what());
         };
         try {
             result.deflection = deflection::compute(model, cls, result, *deflection, options);

@@ -8,6 +8,8 @@
 #include "core/errors.hpp"
 #include "core/value.hpp"
 #include "engine/method_catalog.hpp"
+#include "solver/methods/approximate.hpp"
+#include "solver/methods/cable.hpp"
 #include "solver/methods/common.hpp"
 #include "solver/methods/equilibrium.hpp"
 #include "solver/methods/force_method.hpp"
@@ -16,6 +18,7 @@
 #include "solver/methods/slope_deflection.hpp"
 #include "solver/methods/stiffness.hpp"
 #include "solver/methods/three_moment.hpp"
+#include "solver/methods/truss.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "utils/applog.hpp"
 
@@ -29,10 +32,11 @@ using result::AnalysisResult;
 // the program yet; they fill in their own row when they arrive.
 const std::array<RegistryEntry, 16> _REGISTRY{{
     {"classical_equilibrium", "equilibrium", "solve", &equilibrium::solve},
-    {"method_of_joints", "truss", "solve_joints", {}},
-    {"method_of_sections", "truss", "solve_sections", {}},
-    {"tension_coefficients", "truss", "solve_tension_coefficients", {}},
-    {"equilibrium_matrix", "truss", "solve_equilibrium_matrix", {}},
+    {"method_of_joints", "truss", "solve_joints", &truss::solve_joints},
+    {"method_of_sections", "truss", "solve_sections", &truss::solve_sections},
+    {"tension_coefficients", "truss", "solve_tension_coefficients",
+     &truss::solve_tension_coefficients},
+    {"equilibrium_matrix", "truss", "solve_equilibrium_matrix", &truss::solve_equilibrium_matrix},
     {"force_method", "force_method", "solve", &force_method::solve},
     {"flexibility_matrix", "force_method", "solve", &force_method::solve},
     {"castigliano", "force_method", "solve", &force_method::solve},
@@ -41,9 +45,9 @@ const std::array<RegistryEntry, 16> _REGISTRY{{
     {"moment_distribution", "moment_distribution", "solve", &moment_distribution::solve},
     {"kani", "kani", "solve", &kani::solve},
     {"direct_stiffness", "stiffness", "solve", &stiffness::solve},
-    {"portal_method", "approximate", "solve_portal", {}},
-    {"cantilever_method", "approximate", "solve_cantilever", {}},
-    {"cable_analysis", "cable", "solve", {}},
+    {"portal_method", "approximate", "solve_portal", &approximate::solve_portal},
+    {"cantilever_method", "approximate", "solve_cantilever", &approximate::solve_cantilever},
+    {"cable_analysis", "cable", "solve", &cable::solve},
 }};
 
 namespace {

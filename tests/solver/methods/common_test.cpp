@@ -465,11 +465,13 @@ TEST(SharedFinish, CrosscheckThresholds) {
         if (c.ok) {
             EXPECT_TRUE(r.message.empty());
             EXPECT_EQ(r.deflection_method, std::optional<std::string>("moment_area"));
-            EXPECT_EQ(r.deflection.get("ok").as_bool(), false);
+            ASSERT_TRUE(r.deflection.has_value());
+            EXPECT_EQ(r.deflection->method, "moment_area");
+            EXPECT_TRUE(r.deflection->ok) << r.deflection->message;
         } else {
             EXPECT_EQ(r.message, common::_crosscheck_message("moment_distribution"));
             EXPECT_TRUE(r.checks.get("crosscheck_failed").as_bool());
-            EXPECT_EQ(r.deflection.size(), 0u);
+            EXPECT_FALSE(r.deflection.has_value());
             EXPECT_FALSE(r.deflection_method.has_value());
             // Steps before the cross-check still ran.
             EXPECT_EQ(r.fields.size(), 1u);
@@ -545,7 +547,7 @@ TEST(SharedFinish, FieldsDisplacementsAndChecksOfASimpleBeam) {
     EXPECT_TRUE(r.checks.get("all_satisfied").as_bool());
     ASSERT_TRUE(r.crosscheck.has_value());
     EXPECT_TRUE(r.crosscheck->passed);
-    EXPECT_EQ(r.deflection.size(), 0u);
+    EXPECT_FALSE(r.deflection.has_value());
     EXPECT_FALSE(r.deflection_method.has_value());
 }
 
@@ -660,14 +662,13 @@ TEST(SharedFinish, TrussWithoutMemberLoadsHasNoBendingFields) {
 
 TEST(SharedFinish, DeflectionFailureIsRecordedAndTheResultStands) {
     AnalysisResult r = simple_beam_answer("classical_equilibrium");
-    common::finish(simple_beam(), classification("beam"), r, std::string("double_integration"),
+    common::finish(simple_beam(), classification("beam"), r, std::string("no_such_method"),
                    AnalysisOptions{});
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.deflection.as_map().keys(), (std::vector<std::string>{"method", "ok", "message"}));
-    EXPECT_EQ(r.deflection.get("method").as_text(), "double_integration");
-    EXPECT_FALSE(r.deflection.get("ok").as_bool());
-    EXPECT_EQ(r.deflection.get("message").as_text(), "This deflection method is not available.");
-    EXPECT_EQ(r.deflection_method, std::optional<std::string>("double_integration"));
+    ASSERT_TRUE(r.deflection.has_value());
+    EXPECT_EQ(*r.deflection, solver::deflection::Record::refusal(
+                                 "no_such_method", "This deflection method is not available."));
+    EXPECT_EQ(r.deflection_method, std::optional<std::string>("no_such_method"));
 }
 
 }  // namespace

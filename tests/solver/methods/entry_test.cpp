@@ -361,7 +361,8 @@ TEST(SolverRun, StampsAndFinishesASuccessfulResult) {
     ASSERT_TRUE(r.crosscheck.has_value());
     EXPECT_TRUE(r.crosscheck->passed);
     EXPECT_EQ(r.deflection_method, std::optional<std::string>("double_integration"));
-    EXPECT_EQ(r.deflection.get("method").as_text(), "double_integration");
+    ASSERT_TRUE(r.deflection.has_value());
+    EXPECT_EQ(r.deflection->method, "double_integration");
 }
 
 TEST(SolverRun, EmptyDeflectionCodeMeansNone) {
@@ -371,7 +372,7 @@ TEST(SolverRun, EmptyDeflectionCodeMeansNone) {
         run_with(reg, simple_beam(), cls_of("beam"), "classical_equilibrium", std::string(""));
     ASSERT_TRUE(r.ok);
     EXPECT_FALSE(r.deflection_method.has_value());
-    EXPECT_TRUE(r.deflection.as_map().empty());
+    EXPECT_FALSE(r.deflection.has_value());
 }
 
 TEST(SolverRun, OptionsReachTheMethod) {

@@ -1,0 +1,59 @@
+// The drafting canvas as the drawing code sees it: items created with typed
+// options, deleted and queried by tag or id.  Served by the Tk canvas
+// (draw/canvas_tk) and, in tests, by a recording fake.  Tk-free.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace draw {
+
+struct Font {
+    std::string family = "Segoe UI";
+    int size = 9;
+    bool bold = false;
+    bool operator==(const Font&) const = default;
+};
+
+// The options an item may carry; an absent option is not passed at all.
+struct ItemOptions {
+    std::optional<std::string> fill, outline;
+    std::optional<double> width;
+    std::vector<int> dash;                  // empty: solid
+    std::optional<std::string> arrow;       // "first", "last", "both"
+    std::optional<std::array<double, 3>> arrowshape;
+    std::optional<Font> font;               // absent: the canvas's default font
+    std::optional<std::string> anchor;      // text anchor ("e", "nw", ...)
+    std::optional<double> angle;            // text rotation, degrees
+    std::optional<double> text_width;       // text wrap width
+    std::string text;
+    std::vector<std::string> tags;
+};
+
+enum class ItemKind { Line, Polygon, Oval, Rectangle, Text };
+
+using Box = std::array<double, 4>;
+
+class CanvasOps {
+public:
+    virtual ~CanvasOps() = default;
+    // Creates an item on the flat coordinate list; answers its id.
+    virtual long long create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& options) = 0;
+    // Deletes the items with this tag (or the item with this id as text).
+    virtual void remove(const std::string& tag_or_id) = 0;
+    // The bounding box of the items with this tag or id; none without items.
+    virtual std::optional<Box> bbox(const std::string& tag_or_id) = 0;
+    // Ids of the items overlapping the rectangle, in stacking order.
+    virtual std::vector<long long> find_overlapping(double x0, double y0, double x1, double y1) = 0;
+    virtual std::vector<std::string> gettags(long long id) = 0;
+    // Moves item(s) `tag_or_id` just below `below`.
+    virtual void tag_lower(const std::string& tag_or_id, const std::string& below) = 0;
+    // A canvas option, such as "-bg".
+    virtual std::string cget(const std::string& option) = 0;
+    // Current width and height in pixels.
+    virtual std::array<int, 2> size() = 0;
+};
+
+}  // namespace draw

@@ -1,0 +1,70 @@
+#include "draw/canvas_tk.hpp"
+
+#include "platform/tk/fonts.hpp"
+
+namespace draw {
+
+namespace tk = platform::tk;
+
+long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& o) {
+    static const char* const names[] = {"line", "polygon", "oval", "rectangle", "text"};
+    std::vector<tk::Obj> words;
+    words.reserve(coords.size() + 24);
+    words.emplace_back(canvas_);
+    words.emplace_back("create");
+    words.emplace_back(names[static_cast<int>(kind)]);
+    for (double c : coords) words.emplace_back(c);
+    auto opt = [&](const char* name, tk::Obj value) {
+        words.emplace_back(name);
+        words.push_back(std::move(value));
+    };
+    if (o.fill) opt("-fill", *o.fill);
+    if (o.outline) opt("-outline", *o.outline);
+    if (o.width) opt("-width", *o.width);
+    if (!o.dash.empty()) {
+        std::vector<tk::Obj> d(o.dash.begin(), o.dash.end());
+        opt("-dash", tk::Obj(d));
+    }
+    if (o.arrow) opt("-arrow", *o.arrow);
+    if (o.arrowshape) opt("-arrowshape", tk::Obj::list({(*o.arrowshape)[0], (*o.arrowshape)[1], (*o.arrowshape)[2]}));
+    if (kind == ItemKind::Text) {
+        opt("-text", o.text);
+        if (o.font) {
+            std::vector<tk::Obj> f{tk::Obj(tk::font_family(o.font->family)), tk::Obj(o.font->size)};
+            if (o.font->bold) f.emplace_back("bold");
+            opt("-font", tk::Obj(f));
+        }
+        if (o.anchor) opt("-anchor", *o.anchor);
+        if (o.angle) opt("-angle", *o.angle);
+        if (o.text_width) opt("-width", *o.text_width);
+    }
+    opt("-tags", tk::Obj(o.tags));
+    return tk_.call(std::span<const tk::Obj>(words)).as_int();
+}
+
+void TkCanvas::remove(const std::string& tag_or_id) { tk_.call({canvas_, "delete", tag_or_id}); }
+
+std::optional<Box> TkCanvas::bbox(const std::string& tag_or_id) {
+    const auto v = tk_.call({canvas_, "bbox", tag_or_id}).as_doubles();
+    if (v.size() != 4) return std::nullopt;
+    return Box{v[0], v[1], v[2], v[3]};
+}
+
+std::vector<long long> TkCanvas::find_overlapping(double x0, double y0, double x1, double y1) {
+    return tk_.call({canvas_, "find", "overlapping", x0, y0, x1, y1}).as_ints();
+}
+
+std::vector<std::string> TkCanvas::gettags(long long id) { return tk_.call({canvas_, "gettags", id}).as_strings(); }
+
+void TkCanvas::tag_lower(const std::string& tag_or_id, const std::string& below) {
+    tk_.call({canvas_, "lower", tag_or_id, below});
+}
+
+std::string TkCanvas::cget(const std::string& option) { return tk_.call({canvas_, "cget", option}).str(); }
+
+std::array<int, 2> TkCanvas::size() {
+    return {static_cast<int>(tk_.call({"winfo", "width", canvas_}).as_int()),
+            static_cast<int>(tk_.call({"winfo", "height", canvas_}).as_int())};
+}
+
+}  // namespace draw

@@ -1,0 +1,554 @@
+#include "draw/render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+#include <tuple>
+
+#include "core/angle.hpp"
+#include "core/numtext.hpp"
+
+namespace draw {
+
+namespace {
+
+const std::vector<std::string> ENTITIES{"entities"};
+
+template <class F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+        // One member, joint, support or label failing leaves the others drawn.
+    }
+}
+
+std::string color_or(const std::optional<std::string>& c, const char* fallback) {
+    return c && !c->empty() ? *c : std::string(fallback);
+}
+
+// Two end points, each rounded to 9 decimals (ties to even on the exact
+// value), sorted: a member and its reverse share one key.
+using SegmentKey = std::array<std::string, 4>;
+SegmentKey segment_key(const MemberRow& m) {
+    // Correctly rounded decimal text (ties to even, no "-0"), compared as
+    // the numbers they spell so that the key does not depend on the order.
+    auto r = [](double v) { return core::num::fixed(v, 9); };
+    auto num = [](const std::string& t) { return core::num::parse_real(t).value_or(0.0); };
+    std::array<std::string, 2> a{r(m.x0), r(m.y0)}, b{r(m.x1), r(m.y1)};
+    if (std::pair{num(b[0]), num(b[1])} < std::pair{num(a[0]), num(a[1])}) std::swap(a, b);
+    return {a[0], a[1], b[0], b[1]};
+}
+
+std::vector<MemberRow> distinct_members(const DrawingStore& dg) {
+    std::set<SegmentKey> seen;
+    std::vector<MemberRow> out;
+    for (const auto& m : dg.members) {
+        if (seen.insert(segment_key(m)).second) out.push_back(m);
+    }
+    return out;
+}
+
+ItemOptions dim_options(const std::string& color) {
+    ItemOptions o;
+    o.fill = color;
+    o.width = 1;
+    o.tags = {"entities", "dimension"};
+    return o;
+}
+
+std::string dimension_color(const ViewState& view) { return color_or(view.dimension_color, "#7dd3fc"); }
+
+void dimension_items(RenderContext& ctx, CanvasInt a0, CanvasInt a1, CanvasInt d0, CanvasInt d1, CanvasInt e0,
+                     CanvasInt e1) {
+    const std::string color = dimension_color(ctx.view);
+    ItemOptions o = dim_options(color);
+    auto line = [&](CanvasInt p, CanvasInt q, const ItemOptions& opt) {
+        ctx.canvas.create(ItemKind::Line,
+                          {double(p[0]), double(p[1]), double(q[0]), double(q[1])}, opt);
+    };
+    line(a0, e0, o);
+    line(a1, e1, o);
+    ItemOptions dl = o;
+    dl.dash = {4, 3};
+    dl.arrow = "both";
+    line(d0, d1, dl);
+}
+
+ItemOptions dim_text(const RenderContext& ctx, double length) {
+    ItemOptions t;
+    t.fill = dimension_color(ctx.view);
+    t.font = Font{"Segoe UI", 9, true};
+    t.text = format_length(ctx.units, length);
+    t.tags = {"entities", "dimension"};
+    return t;
+}
+
+}  // namespace
+
+VisualScale dimension_visual_scale(const ViewState& view) {
+    const double zoom = std::max(1.0, view.zoom);
+    const double offset = std::max({0.25, view.dimension_offset_world, 22.0 / zoom});
+    const double extension = std::max({0.05, view.dimension_ext_world, 5.0 / zoom});
+    return {offset, extension, zoom};
+}
+
+std::vector<double> dimension_levels(std::vector<double> values, double tolerance) {
+    std::sort(values.begin(), values.end());
+    std::vector<double> levels;
+    std::vector<double> counts;
+    for (double v : values) {
+        if (levels.empty() || std::fabs(v - levels.back()) > tolerance) {
+            levels.push_back(v);
+            counts.push_back(1);
+        } else {
+            counts.back() += 1;
+            levels.back() = levels.back() + (v - levels.back()) / counts.back();
+        }
+    }
+    return levels;
+}
+
+std::optional<Box> visible_load_bounds_world(RenderContext& ctx) {
+    try {
+        const auto b = ctx.canvas.bbox("analysis_load");
+        if (!b) return std::nullopt;
+        const double zoom = std::max(1e-9, ctx.view.zoom);
+        const double ox = ctx.view.origin[0], oy = ctx.view.origin[1];
+        return Box{((*b)[0] + ox) / zoom, ((*b)[1] + oy) / zoom, ((*b)[2] + ox) / zoom, ((*b)[3] + oy) / zoom};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void draw_horizontal_dimension(RenderContext& ctx, double x0, double x1, double source_y, double dimension_y,
+                               bool label_below) {
+    if (std::fabs(x1 - x0) <= 1e-9) return;
+    const double extension = dimension_visual_scale(ctx.view).extension;
+    const double outward = dimension_y < source_y ? -1.0 : 1.0;
+    const double ext_y = dimension_y + outward * extension;
+    const auto& v = ctx.view;
+    const CanvasInt d0 = to_canvas(v, x0, dimension_y), d1 = to_canvas(v, x1, dimension_y);
+    dimension_items(ctx, to_canvas(v, x0, source_y), to_canvas(v, x1, source_y), d0, d1, to_canvas(v, x0, ext_y),
+                    to_canvas(v, x1, ext_y));
+    const double mx = double(d0[0] + d1[0]) / 2.0;
+    const double ly = double(d0[1]) + (label_below ? 10.0 : -10.0);
+    ctx.canvas.create(ItemKind::Text, {mx, ly}, dim_text(ctx, std::fabs(x1 - x0)));
+}
+
+void draw_vertical_dimension(RenderContext& ctx, double source_x, double y0, double y1, double dimension_x) {
+    if (std::fabs(y1 - y0) <= 1e-9) return;
+    const double extension = dimension_visual_scale(ctx.view).extension;
+    const double outward = dimension_x < source_x ? -1.0 : 1.0;
+    const double ext_x = dimension_x + outward * extension;
+    const auto& v = ctx.view;
+    const CanvasInt d0 = to_canvas(v, dimension_x, y0), d1 = to_canvas(v, dimension_x, y1);
+    dimension_items(ctx, to_canvas(v, source_x, y0), to_canvas(v, source_x, y1), d0, d1, to_canvas(v, ext_x, y0),
+                    to_canvas(v, ext_x, y1));
+    ItemOptions t = dim_text(ctx, std::fabs(y1 - y0));
+    t.anchor = "e";
+    ctx.canvas.create(ItemKind::Text, {double(d0[0]) - 10.0, double(d0[1] + d1[1]) / 2.0}, t);
+}
+
+void draw_single_member_dimension(RenderContext& ctx, double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0, dy = y1 - y0, L = std::hypot(dx, dy);
+    if (L <= 1e-9) return;
+    auto [offset, extension, zoom] = dimension_visual_scale(ctx.view);
+    (void)zoom;
+    double nx = -dy / L, ny = dx / L;
+    if (ny > 0 || (std::fabs(ny) <= 1e-9 && nx > 0)) {
+        nx = -nx;
+        ny = -ny;
+    }
+    if (const auto b = visible_load_bounds_world(ctx)) {
+        double reach = -std::numeric_limits<double>::infinity();
+        for (double lx : {(*b)[0], (*b)[2]}) {
+            for (double ly : {(*b)[1], (*b)[3]}) reach = std::max(reach, (lx - x0) * nx + (ly - y0) * ny);
+        }
+        if (reach > 0) offset = std::max(offset, reach + offset);
+    }
+    const auto& v = ctx.view;
+    const double ext = offset + extension;
+    const CanvasInt d0 = to_canvas(v, x0 + nx * offset, y0 + ny * offset);
+    const CanvasInt d1 = to_canvas(v, x1 + nx * offset, y1 + ny * offset);
+    dimension_items(ctx, to_canvas(v, x0, y0), to_canvas(v, x1, y1), d0, d1, to_canvas(v, x0 + nx * ext, y0 + ny * ext),
+                    to_canvas(v, x1 + nx * ext, y1 + ny * ext));
+    const double mx = double(d0[0] + d1[0]) / 2.0 + 10.0 * nx;
+    const double my = double(d0[1] + d1[1]) / 2.0 + 10.0 * ny;
+    ctx.canvas.create(ItemKind::Text, {mx, my}, dim_text(ctx, L));
+}
+
+void draw_structure_dimensions(RenderContext& ctx) {
+    const auto visible = distinct_members(ctx.dg);
+    if (visible.size() == 1) {
+        const auto& m = visible.front();
+        draw_single_member_dimension(ctx, m.x0, m.y0, m.x1, m.y1);
+        return;
+    }
+    if (ctx.dg.nodes.size() < 2) return;
+    const auto [offset, extension, zoom] = dimension_visual_scale(ctx.view);
+    (void)extension;
+    const double tol = std::max(1e-8, 8.0 / zoom);
+    std::vector<double> xs, ys;
+    for (const auto& n : ctx.dg.nodes) {
+        xs.push_back(n.x);
+        ys.push_back(n.y);
+    }
+    const auto xl = dimension_levels(xs, tol), yl = dimension_levels(ys, tol);
+    if (xl.size() < 2 && yl.size() < 2) return;
+    const double gap = std::max({0.75, 1.25 * offset, 72.0 / zoom});
+    const double xmin = xl.front(), xmax = xl.back(), ymin = yl.front(), ymax = yl.back();
+    double ext_xmin = xmin, ext_ymin = ymin;
+    if (const auto b = visible_load_bounds_world(ctx)) {
+        ext_xmin = std::min(xmin, (*b)[0]);
+        ext_ymin = std::min(ymin, (*b)[1]);
+    }
+    const bool is_truss = !ctx.dg.member_roles.empty();
+    if (yl.size() >= 2) {
+        if (is_truss) {
+            draw_vertical_dimension(ctx, xmin, ymin, ymax, ext_xmin - offset);
+        } else {
+            for (std::size_t k = 0; k + 1 < yl.size(); ++k) {
+                draw_vertical_dimension(ctx, xmin, yl[k], yl[k + 1], ext_xmin - offset);
+            }
+            if (yl.size() > 2) draw_vertical_dimension(ctx, xmin, ymin, ymax, ext_xmin - offset - gap);
+        }
+    }
+    if (xl.size() >= 2) {
+        for (std::size_t k = 0; k + 1 < xl.size(); ++k) {
+            draw_horizontal_dimension(ctx, xl[k], xl[k + 1], ymin, ext_ymin - offset, false);
+        }
+        if (xl.size() > 2) draw_horizontal_dimension(ctx, xmin, xmax, ymin, ext_ymin - offset - gap, false);
+    }
+    draw_truss_member_angles(ctx);
+}
+
+void draw_property_labels(RenderContext& ctx) {
+    if (!ctx.property_label) return;
+    for (const auto& m : ctx.dg.members) {
+        const std::string text = ctx.property_label(m.id);
+        if (text.empty()) continue;
+        const CanvasInt p0 = to_canvas(ctx.view, m.x0, m.y0), p1 = to_canvas(ctx.view, m.x1, m.y1);
+        const double dx = double(p1[0] - p0[0]), dy = double(p1[1] - p0[1]);
+        double theta = core::degrees(std::atan2(-dy, dx));
+        if (theta > 90) {
+            theta -= 180;
+        } else if (theta <= -90) {
+            theta += 180;
+        }
+        const double nx = std::sin(core::radians(theta)), ny = std::cos(core::radians(theta));
+        ItemOptions o;
+        o.text = text;
+        o.angle = theta;
+        o.fill = "#7dd3fc";
+        o.font = Font{"Segoe UI", 8, false};
+        o.tags = {"entities", "property-label"};
+        ctx.canvas.create(ItemKind::Text,
+                          {double(p0[0] + p1[0]) / 2.0 + 11 * nx, double(p0[1] + p1[1]) / 2.0 + 11 * ny}, o);
+    }
+}
+
+void draw_truss_member_angles(RenderContext& ctx) {
+    const auto& dg = ctx.dg;
+    if (dg.member_roles.empty() || dg.nodes.empty()) return;
+    double cx = 0, cy = 0;
+    for (const auto& n : dg.nodes) {
+        cx += n.x;
+        cy += n.y;
+    }
+    cx /= double(dg.nodes.size());
+    cy /= double(dg.nodes.size());
+    const std::string color = dimension_color(ctx.view);
+    std::set<SegmentKey> seen_segments;
+    std::set<std::string> seen_keys;
+    for (const auto& m : dg.members) {
+        if (!dg.member_roles.count(m.id)) continue;
+        const double dx = m.x1 - m.x0, dy = m.y1 - m.y0, length = std::hypot(dx, dy);
+        if (length <= 1e-9 || std::fabs(dx) <= 1e-9 || std::fabs(dy) <= 1e-9) continue;
+        if (!seen_segments.insert(segment_key(m)).second) continue;
+        double incl = std::fabs(core::degrees(std::atan2(-dy, dx)));
+        if (incl > 90) incl = 180 - incl;
+        const std::string key = core::num::fixed(incl, 1);
+        if (!seen_keys.insert(key).second) continue;
+        const CanvasInt s0 = to_canvas(ctx.view, m.x0, m.y0), s1 = to_canvas(ctx.view, m.x1, m.y1);
+        const double vx = double(s1[0] - s0[0]), vy = double(s1[1] - s0[1]);
+        const double L = std::max(std::hypot(vx, vy), 1.0);
+        double nx = -vy / L, ny = vx / L;
+        const double mx = (m.x0 + m.x1) / 2, my = (m.y0 + m.y1) / 2;
+        if (nx * (mx - cx) - ny * (my - cy) < 0) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const double ax = double(s0[0] + s1[0]) / 2, ay = double(s0[1] + s1[1]) / 2;
+        draw_angle_label(ctx, key, ax, ay, ax + 13 * nx, ay + 13 * ny, "Angle=" + key + " deg", color);
+    }
+}
+
+void draw_angle_label(RenderContext& ctx, const std::string& key, double ax, double ay, double lx, double ly,
+                      const std::string& text, const std::string& color) {
+    double dx = 0, dy = 0;
+    if (ctx.dg.angle_label_offsets) {
+        if (auto it = ctx.dg.angle_label_offsets->find(key); it != ctx.dg.angle_label_offsets->end()) {
+            dx = it->second[0];
+            dy = it->second[1];
+        }
+    }
+    const double x = lx + dx, y = ly + dy;
+    const std::vector<std::string> tags{"entities", "dimension", "truss_angle", "angle:" + key};
+    std::string bg;
+    try {
+        bg = ctx.canvas.cget("-bg");
+    } catch (const std::exception&) {
+    }
+    if (bg.empty()) bg = "#111827";
+    if (std::hypot(dx, dy) > 6.0) {
+        ItemOptions o;
+        o.fill = color;
+        o.width = 1;
+        o.arrow = "last";
+        o.arrowshape = std::array<double, 3>{8, 9, 3};
+        o.tags = tags;
+        ctx.canvas.create(ItemKind::Line, {x, y, ax, ay}, o);
+    }
+    ItemOptions t;
+    t.text = text;
+    t.fill = color;
+    t.font = Font{"Segoe UI", 8, true};
+    t.tags = tags;
+    const long long tid = ctx.canvas.create(ItemKind::Text, {x, y}, t);
+    const std::string tid_text = core::num::integer(tid);
+    if (const auto b = ctx.canvas.bbox(tid_text)) {
+        ItemOptions r;
+        r.fill = bg;
+        r.outline = color;
+        r.width = 1;
+        r.tags = tags;
+        const long long rid =
+            ctx.canvas.create(ItemKind::Rectangle, {(*b)[0] - 3, (*b)[1] - 1, (*b)[2] + 3, (*b)[3] + 1}, r);
+        ctx.canvas.tag_lower(core::num::integer(rid), tid_text);
+    }
+}
+
+std::optional<std::string> angle_label_at(CanvasOps& canvas, double sx, double sy) {
+    try {
+        auto ids = canvas.find_overlapping(sx - 2, sy - 2, sx + 2, sy + 2);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            for (const auto& tag : canvas.gettags(*it)) {
+                if (tag.rfind("angle:", 0) == 0) return tag.substr(6);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::vector<double> rot_to_canvas(double cx, double cy, const std::vector<std::array<double, 2>>& pts,
+                                  double angle_deg) {
+    const double th = core::radians(angle_deg), c = std::cos(th), s = std::sin(th);
+    std::vector<double> out;
+    out.reserve(pts.size() * 2);
+    for (const auto& p : pts) {
+        out.push_back(cx + (p[0] * c - p[1] * s));
+        out.push_back(cy - (p[0] * s + p[1] * c));
+    }
+    return out;
+}
+
+void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color, double cx, double cy,
+                        const std::string& type, double angle_deg) {
+    const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom));
+    std::string t = type;
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    const bool pin = t == "hinge" || t == "pin";
+    const double a = pin ? angle_deg - 90.0 : angle_deg;
+    auto line = [&](const std::vector<double>& pts, double width, std::vector<int> dash = {}) {
+        ItemOptions o;
+        o.fill = color;
+        o.width = width;
+        o.dash = std::move(dash);
+        o.tags = ENTITIES;
+        canvas.create(ItemKind::Line, pts, o);
+    };
+    auto hollow = [&](const std::vector<double>& pts) {
+        ItemOptions o;
+        o.outline = color;
+        o.fill = "";
+        o.tags = ENTITIES;
+        canvas.create(ItemKind::Polygon, pts, o);
+    };
+    auto dot = [&](double x, double y, double r) {
+        ItemOptions o;
+        o.outline = "";
+        o.fill = color;
+        o.tags = ENTITIES;
+        canvas.create(ItemKind::Oval, {x - r, y - r, x + r, y + r}, o);
+    };
+    auto ring = [&](double x, double y, double r) {
+        ItemOptions o;
+        o.outline = color;
+        o.fill = "";
+        o.tags = ENTITIES;
+        canvas.create(ItemKind::Oval, {x - r, y - r, x + r, y + r}, o);
+    };
+    const double c45 = std::cos(std::numbers::pi / 4), s45 = std::sin(std::numbers::pi / 4);
+    if (pin) {
+        const double tri_h = 1.2 * sz, half_w = 0.9 * sz, r = std::max(1.0, 0.18 * sz);
+        const double ground_y = -(tri_h + 0.25 * sz), ground_half = 1.1 * half_w, tick = std::max(1.0, 0.18 * sz);
+        hollow(rot_to_canvas(cx, cy, {{0, 0}, {-half_w, -tri_h}, {half_w, -tri_h}}, a));
+        dot(cx, cy, r);
+        line(rot_to_canvas(cx, cy, {{-ground_half, ground_y}, {ground_half, ground_y}}, a), 1);
+        for (int i = -4; i <= 4; ++i) {
+            const double tt = double(i + 4) / 8.0, x0 = -ground_half + tt * 2 * ground_half;
+            line(rot_to_canvas(cx, cy, {{x0, ground_y}, {x0 + tick * c45, ground_y - tick * s45}}, a), 1);
+        }
+    } else if (t == "roller") {
+        const double tri_len = 1.3 * sz, tri_h = 0.9 * sz, rdot = std::max(1.0, 0.18 * sz);
+        const double r = std::max(1.5, 0.22 * sz), back_x = -(tri_len + 0.5 * r);
+        hollow(rot_to_canvas(cx, cy, {{0, 0}, {-tri_len, -tri_h}, {-tri_len, tri_h}}, a));
+        dot(cx, cy, rdot);
+        for (double yy : {-2.2 * r, 0.0, 2.2 * r}) {
+            const auto p = rot_to_canvas(cx, cy, {{back_x, yy}}, a);
+            ring(p[0], p[1], r);
+        }
+    } else if (t == "link" || t == "cable") {
+        const double th = core::radians(a);
+        const double x2 = cx - 2.3 * sz * std::cos(th), y2 = cy + 2.3 * sz * std::sin(th);
+        line({cx, cy, x2, y2}, 2, t == "cable" ? std::vector<int>{4, 2} : std::vector<int>{});
+        ring(x2, y2, std::max(1.4, 0.22 * sz));
+        ItemOptions o;
+        o.text = t == "cable" ? "C" : "L";
+        o.fill = color;
+        o.font = Font{"Segoe UI", 8, true};
+        o.tags = ENTITIES;
+        canvas.create(ItemKind::Text, {x2, y2 - sz}, o);
+    } else {
+        const double bar_half = 1.2 * sz, stem = 1.6 * sz, tick = 0.25 * sz;
+        const double thickness = std::max(2.0, std::trunc(0.24 * sz));
+        line(rot_to_canvas(cx, cy, {{0, 0}, {-stem, 0}}, a), thickness);
+        line(rot_to_canvas(cx, cy, {{-stem, -bar_half}, {-stem, bar_half}}, a), 2);
+        for (int i = -5; i <= 5; ++i) {
+            const double y0 = i * (bar_half / 5.0);
+            line(rot_to_canvas(cx, cy, {{-stem, y0}, {-stem + tick * c45, y0 - tick * s45}}, a), 1);
+        }
+    }
+    const double L = 1.4 * sz, th = core::radians(angle_deg);
+    ItemOptions d;
+    d.fill = "#93c5fd";
+    d.width = 2;
+    d.tags = ENTITIES;
+    canvas.create(ItemKind::Line, {cx, cy, cx + L * std::cos(th), cy - L * std::sin(th)}, d);
+}
+
+void render(RenderContext& ctx) {
+    auto& dg = ctx.dg;
+    const auto& v = ctx.view;
+    ctx.canvas.remove("entities");
+    const double zoom = v.zoom;
+    const std::string member_color = color_or(v.member_color, MEMBER_COLOR);
+    const std::string truss_color = color_or(v.truss_member_color, TRUSS_MEMBER_COLOR);
+    const std::string sel_color = color_or(v.selection_color, SELECTION_COLOR);
+    const std::string node_color = color_or(v.node_color, NODE_COLOR);
+    const std::string label_color = color_or(v.label_color, LABEL_COLOR);
+    const std::string support_color = color_or(v.support_color, SUPPORT_COLOR);
+    const bool letters_on = v.letter_labels_or_default() && ctx.letters.has_value();
+
+    for (const auto& m : dg.members) {
+        const CanvasInt p0 = to_canvas(v, m.x0, m.y0), p1 = to_canvas(v, m.x1, m.y1);
+        guarded([&] {
+            const double x0 = double(p0[0]), y0 = double(p0[1]), x1 = double(p1[0]), y1 = double(p1[1]);
+            const double dx = x1 - x0, dy = y1 - y0;
+            double L = std::hypot(dx, dy);
+            if (L == 0) L = 1.0;
+            const double nx = -dy / L, ny = dx / L;
+            const double half = std::max(0.2, std::min(2.0, 0.6 * zoom));
+            const bool selected = dg.sel_members.count(m.id) > 0;
+            ItemOptions band;
+            band.fill = selected ? sel_color : dg.member_roles.count(m.id) ? truss_color : member_color;
+            band.outline = selected ? "#bfdbfe" : "";
+            band.tags = ENTITIES;
+            ctx.canvas.create(ItemKind::Polygon,
+                              {x0 - nx * half, y0 - ny * half, x0 + nx * half, y0 + ny * half, x1 + nx * half,
+                               y1 + ny * half, x1 - nx * half, y1 - ny * half},
+                              band);
+            if (auto it = dg.member_releases.find(m.id); it != dg.member_releases.end()) {
+                for (const auto& [released, ex, ey, dir] :
+                     {std::tuple{it->second.i, x0, y0, 1.0}, std::tuple{it->second.j, x1, y1, -1.0}}) {
+                    if (!released) continue;
+                    const double mx = ex + dir * dx / L * 7.0, my = ey + dir * dy / L * 7.0;
+                    ItemOptions o;
+                    o.fill = "#f8fafc";
+                    o.outline = "#f97316";
+                    o.width = 2;
+                    o.tags = {"entities", "member-release"};
+                    ctx.canvas.create(ItemKind::Oval, {mx - 4.0, my - 4.0, mx + 4.0, my + 4.0}, o);
+                }
+            }
+            if (v.show_member_labels) {
+                guarded([&] {
+                    std::string text = "M" + core::num::integer(m.id);
+                    if (letters_on) {
+                        if (auto f = ctx.letters->member.find(m.id); f != ctx.letters->member.end()) text = f->second;
+                    }
+                    ItemOptions o;
+                    o.text = text;
+                    o.fill = label_color;
+                    o.tags = ENTITIES;
+                    ctx.canvas.create(ItemKind::Text, {(x0 + x1) / 2.0 + 10, (y0 + y1) / 2.0 - 10}, o);
+                });
+            }
+        });
+    }
+    if (v.show_section_labels || v.show_material_labels) guarded([&] { draw_property_labels(ctx); });
+    if (v.dimensions_visible) guarded([&] { draw_structure_dimensions(ctx); });
+
+    const double s = std::clamp(std::nearbyint(0.6 * zoom), 1.0, 4.0);
+    for (const auto& n : dg.nodes) {
+        const CanvasInt p = to_canvas(v, n.x, n.y);
+        guarded([&] {
+            const double x = double(p[0]), y = double(p[1]);
+            ItemOptions o;
+            o.fill = dg.sel_nodes.count(n.id) ? std::string("#ef4444") : node_color;
+            o.outline = "#ffffff";
+            o.tags = ENTITIES;
+            ctx.canvas.create(ItemKind::Rectangle, {x - s, y - s, x + s, y + s}, o);
+            if (v.show_node_labels) {
+                guarded([&] {
+                    std::string text = "N" + core::num::integer(n.id);
+                    if (letters_on) {
+                        if (auto f = ctx.letters->node.find(n.id); f != ctx.letters->node.end()) text = f->second;
+                    }
+                    ItemOptions t;
+                    t.text = text;
+                    t.fill = label_color;
+                    t.font = Font{"Segoe UI", 10, true};
+                    t.tags = {"entities", "joint_name"};
+                    ctx.canvas.create(ItemKind::Text, {x + 10, y - 10}, t);
+                });
+            }
+        });
+    }
+
+    std::map<Id, const NodeRow*> index;
+    for (const auto& n : dg.nodes) index[n.id] = &n;
+    for (const auto& sup : dg.supports) {
+        const auto it = index.find(sup.node);
+        if (it == index.end()) continue;
+        const CanvasInt p = to_canvas(v, it->second->x, it->second->y);
+        guarded([&] {
+            draw_support_glyph(ctx.canvas, zoom, support_color, double(p[0]), double(p[1]), sup.type, sup.angle);
+            if (dg.sel_supports.count(sup.node)) {
+                ItemOptions o;
+                o.outline = "#60a5fa";
+                o.width = 2;
+                o.fill = "";
+                o.tags = ENTITIES;
+                ctx.canvas.create(ItemKind::Oval,
+                                  {double(p[0]) - 8, double(p[1]) - 8, double(p[0]) + 8, double(p[1]) + 8}, o);
+            }
+        });
+    }
+}
+
+}  // namespace draw

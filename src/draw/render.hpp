@@ -1,0 +1,73 @@
+// The drawing on the drafting canvas: member bands with release markers,
+// property labels, exterior dimensions with truss inclination labels,
+// joints with their names, and support glyphs.  Every item carries the tag
+// "entities"; a pass deletes exactly those items first.  Tk-free: drawn
+// through draw::CanvasOps.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/canvas_ops.hpp"
+#include "draw/store.hpp"
+#include "draw/view_state.hpp"
+
+namespace draw {
+
+struct RenderContext {
+    DrawingStore& dg;
+    const ViewState& view;
+    CanvasOps& canvas;
+    std::string units = "SI";  // "SI" or "EN"
+    // The letter names, computed once per pass; none falls back to N/M names.
+    std::optional<LetterLabels> letters;
+    // The section/material caption of a member ("" for none); empty function:
+    // no property labels.
+    std::function<std::string(Id)> property_label;
+};
+
+// One render pass (the panel refreshes after it are the caller's).
+void render(RenderContext& ctx);
+
+// ---- parts of the pass, reachable for tests -----------------------------
+
+struct VisualScale {
+    double offset, extension, zoom;
+};
+VisualScale dimension_visual_scale(const ViewState& view);
+std::vector<double> dimension_levels(std::vector<double> values, double tolerance);
+// Box of the load graphics (tag "analysis_load") in drawing units, if any.
+std::optional<Box> visible_load_bounds_world(RenderContext& ctx);
+
+void draw_structure_dimensions(RenderContext& ctx);
+void draw_horizontal_dimension(RenderContext& ctx, double x0, double x1, double source_y, double dimension_y,
+                               bool label_below);
+void draw_vertical_dimension(RenderContext& ctx, double source_x, double y0, double y1, double dimension_x);
+void draw_single_member_dimension(RenderContext& ctx, double x0, double y0, double x1, double y1);
+void draw_property_labels(RenderContext& ctx);
+void draw_truss_member_angles(RenderContext& ctx);
+void draw_angle_label(RenderContext& ctx, const std::string& key, double ax, double ay, double lx, double ly,
+                      const std::string& text, const std::string& color);
+// The key of the angle label under the canvas point, if any.
+std::optional<std::string> angle_label_at(CanvasOps& canvas, double sx, double sy);
+
+// Support glyphs: size max(5, min(10, 0.4·zoom)); "hinge"/"pin", "roller",
+// "link", "cable", anything else a fixed support.
+void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color, double cx, double cy,
+                        const std::string& type, double angle_deg);
+// Points (x, y) turned counter-clockwise on the screen by angle_deg about
+// (cx, cy): flat canvas coordinates.
+std::vector<double> rot_to_canvas(double cx, double cy, const std::vector<std::array<double, 2>>& pts,
+                                  double angle_deg);
+
+// Default colours of the drawing.
+inline constexpr const char* MEMBER_COLOR = "#eab308";
+inline constexpr const char* TRUSS_MEMBER_COLOR = "#2dd4bf";
+inline constexpr const char* SELECTION_COLOR = "#2563eb";
+inline constexpr const char* NODE_COLOR = "#16a34a";
+inline constexpr const char* LABEL_COLOR = "#e5e7eb";
+inline constexpr const char* SUPPORT_COLOR = "#e5e7eb";
+
+}  // namespace draw

@@ -1,0 +1,641 @@
+#include "draw/view_tk.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/model_change.hpp"
+#include "app/undo_history.hpp"
+#include "core/numtext.hpp"
+#include "draw/canvas_tk.hpp"
+#include "draw/render.hpp"
+#include "draw/split_mend.hpp"
+#include "logic/stores.hpp"
+
+namespace draw {
+
+namespace tk = platform::tk;
+
+namespace {
+
+// What the drawing keeps per window besides its store: the Tk canvas, the
+// two view timers and the letter names.
+struct DrawUi {
+    std::unique_ptr<TkCanvas> canvas;
+    std::string canvas_path;
+    tk::Timer view_redraw_job;
+    tk::Timer view_tables_job;
+    LetterLabelCache letters;
+};
+
+std::map<const app::QuorvaneApp*, std::weak_ptr<DrawUi>>& registry() {
+    static std::map<const app::QuorvaneApp*, std::weak_ptr<DrawUi>> r;
+    return r;
+}
+
+DrawUi& ui(app::QuorvaneApp& app) {
+    if (!app.canvas) throw core::ValueError("The drafting canvas is not built");
+    auto& slot = registry()[&app];
+    auto held = slot.lock();
+    if (!held || held->canvas_path != app.canvas->path()) {
+        held = std::make_shared<DrawUi>();
+        held->canvas = std::make_unique<TkCanvas>(app.tk, *app.canvas);
+        held->canvas_path = app.canvas->path();
+        // Released with the canvas window, so timers never outlive it.
+        app.tk.keep_while_exists(*app.canvas, held);
+        slot = held;
+    }
+    return *held;
+}
+
+template <class F>
+void guarded_log(std::string_view message, bool debug, F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+        app::log_swallowed(message, debug);
+    }
+}
+
+template <class F>
+void quiet(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+void status(app::QuorvaneApp& app, const std::string& text) { quiet([&] { app.update_status(text); }); }
+
+std::string fixed2(double v) { return core::num::fixed(v, 2); }
+
+void draw_axis_indicator(app::QuorvaneApp& app) {
+    auto& c = canvas(app);
+    c.remove("axis-ind");
+    const double h = std::max(1, c.size()[1]);
+    const std::string col = "#e5e7eb";
+    ItemOptions line;
+    line.fill = col;
+    line.width = 2;
+    line.tags = {"axis-ind"};
+    ItemOptions tri;
+    tri.fill = col;
+    tri.outline = "";
+    tri.tags = {"axis-ind"};
+    ItemOptions text;
+    text.fill = col;
+    text.tags = {"axis-ind"};
+    c.create(ItemKind::Line, {14, h - 14, 54, h - 14}, line);
+    c.create(ItemKind::Polygon, {54, h - 14, 48, h - 17, 48, h - 11}, tri);
+    text.text = "X";
+    c.create(ItemKind::Text, {64, h - 16}, text);
+    c.create(ItemKind::Line, {14, h - 14, 14, h - 54}, line);
+    c.create(ItemKind::Polygon, {14, h - 54, 11, h - 48, 17, h - 48}, tri);
+    text.text = "Y";
+    c.create(ItemKind::Text, {24, h - 64}, text);
+}
+
+void draw_mode_label(app::QuorvaneApp& app) {
+    auto& c = canvas(app);
+    c.remove("mode_label");
+    if (app.view.mode_label_text.empty()) return;
+    ItemOptions o;
+    o.text = app.view.mode_label_text;
+    o.fill = app.view.mode_label_color_or_default();
+    o.anchor = "nw";
+    o.font = Font{"Segoe UI", 10, true};
+    o.tags = {"mode_label"};
+    c.create(ItemKind::Text, {10, 8}, o);
+}
+
+void run_view_tables_refresh(app::QuorvaneApp& app) {
+    guarded_log("Lateral load tool refresh failed", true, [&] {
+        if (app.hooks.lateral.refresh_lateral_load_tool_buttons) app.hooks.lateral.refresh_lateral_load_tool_buttons(app);
+    });
+}
+
+void run_view_redraw(app::QuorvaneApp& app) {
+    auto& u = ui(app);
+    u.view_redraw_job = tk::Timer();
+    redraw(app, false);
+    u.view_tables_job.cancel();
+    try {
+        u.view_tables_job = app.tk.after(app::QuorvaneApp::VIEW_SETTLE_MS, [&app] {
+            ui(app).view_tables_job = tk::Timer();
+            run_view_tables_refresh(app);
+        });
+    } catch (const std::exception&) {
+        u.view_tables_job = tk::Timer();
+    }
+}
+
+// The store's rows and maps that a split changes, for its undo entry.
+struct SplitSnapshot {
+    std::vector<MemberRow> members;
+    std::map<Id, std::string> roles;
+    std::map<Id, Release> releases;
+};
+
+SplitSnapshot snapshot(const DrawingStore& dg) { return {dg.members, dg.member_roles, dg.member_releases}; }
+
+// Splits at the point and records the undo entry with the stores' mend;
+// answers whether members were cut.
+bool split_with_undo(app::QuorvaneApp& app, double wx, double wy, double tol_w, std::string& unsplit_note) {
+    DrawingStore& dg = store(app);
+    SplitSnapshot snap = snapshot(dg);
+    const SplitResult res = split_members_at_point(dg, wx, wy, tol_w);
+    if (res.created.empty()) return false;
+    auto mend = std::make_shared<SplitMend>(SplitMend::apply(res, wx, wy));
+    if (!mend->unsplit_loads().empty()) {
+        std::string ids;
+        for (auto id : mend->unsplit_loads()) ids += (ids.empty() ? "" : ", ") + core::num::integer(id);
+        unsplit_note = "; re-apply load(s) " + ids + " across the split";
+    }
+    app::push_undo(app, "Split member(s)", [&app, snap = std::move(snap), mend] {
+        DrawingStore& d = store(app);
+        d.member_roles = snap.roles;
+        d.member_releases = snap.releases;
+        mend->undo();
+        d.members = snap.members;
+        render(app);
+    });
+    return true;
+}
+
+}  // namespace
+
+void init(app::QuorvaneApp& app) { app.dg = std::make_shared<DrawingStore>(); }
+
+DrawingStore& store(app::QuorvaneApp& app) {
+    if (!app.dg) init(app);
+    return *app.dg;
+}
+
+CanvasOps& canvas(app::QuorvaneApp& app) { return *ui(app).canvas; }
+
+void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
+    auto& u = ui(app);
+    DrawingStore& dg = store(app);
+    RenderContext ctx{dg, app.view, *u.canvas, app.units, std::nullopt, {}};
+    if (app.view.letter_labels_or_default() && (app.view.show_node_labels || app.view.show_member_labels)) {
+        ctx.letters = u.letters.get(dg);
+    }
+    if (app.view.show_section_labels || app.view.show_material_labels) {
+        const auto assignments = logic::member_property_assignments();
+        const bool sec = app.view.show_section_labels, mat = app.view.show_material_labels;
+        ctx.property_label = [assignments, sec, mat](Id mid) {
+            const auto it = assignments.find(mid);
+            if (it == assignments.end()) return std::string();
+            std::vector<std::string> parts;
+            if (sec && it->second.section) {
+                const auto& s = *it->second.section;
+                parts.push_back(!s.name.empty() ? s.name : "S" + core::num::integer(s.id));
+            }
+            if (mat && it->second.material) {
+                const auto& m = *it->second.material;
+                parts.push_back(!m.name.empty() ? m.name : "Mat " + core::num::integer(m.id));
+            }
+            std::string out;
+            for (const auto& p : parts) out += (out.empty() ? "" : " \u00b7 ") + p;
+            return out;
+        };
+    }
+    draw::render(ctx);
+    if (view_only) return;
+    (void)refresh_tables;  // the selection, structure-type and table panels are not built yet
+}
+
+void redraw(app::QuorvaneApp& app, bool refresh_tables) {
+    if (!app.canvas) return;
+    auto& c = canvas(app);
+    quiet([&] {
+        for (const char* tag : {"crosshair", "snap", "preview", "hover"}) c.remove(tag);
+    });
+    draw_grid(app);
+    guarded_log("Canvas render failed", false, [&] { render(app, refresh_tables, !refresh_tables); });
+    draw_start_card(app);
+    if (refresh_tables) {
+        app::notify_model_changed(app);
+        run_view_tables_refresh(app);
+    }
+    quiet([&] { draw_axis_indicator(app); });
+    quiet([&] { draw_mode_label(app); });
+}
+
+void request_view_redraw(app::QuorvaneApp& app) {
+    if (!app.canvas) return;
+    auto& u = ui(app);
+    if (u.view_redraw_job.pending()) return;
+    try {
+        u.view_redraw_job = app.tk.after(app::QuorvaneApp::VIEW_FRAME_MS, [&app] { run_view_redraw(app); });
+    } catch (const std::exception&) {
+        u.view_redraw_job = tk::Timer();
+        redraw(app, true);
+    }
+}
+
+bool view_redraw_pending(app::QuorvaneApp& app) { return ui(app).view_redraw_job.pending(); }
+bool view_tables_pending(app::QuorvaneApp& app) { return ui(app).view_tables_job.pending(); }
+
+void draw_grid(app::QuorvaneApp& app) {
+    if (!app.canvas) return;
+    auto& c = canvas(app);
+    quiet([&] { c.remove("grid"); });
+    if (!app.view.grid_visible) return;
+    const double step = std::max(5.0, app.view.grid_step_world * app.view.zoom);
+    app.view.grid_step = static_cast<int>(std::nearbyint(std::min(step, 1e9)));
+    const auto [w, h] = c.size();
+    ItemOptions o;
+    o.fill = app.view.grid_color;
+    o.tags = {"grid"};
+    for (double x = core::num::floor_mod(-app.view.origin[0], step); x <= w + 1; x += step) {
+        const double xr = std::nearbyint(x);
+        c.create(ItemKind::Line, {xr, 0, xr, double(h)}, o);
+    }
+    for (double y = core::num::floor_mod(-app.view.origin[1], step); y <= h + 1; y += step) {
+        const double yr = std::nearbyint(y);
+        c.create(ItemKind::Line, {0, yr, double(w), yr}, o);
+    }
+}
+
+void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color) {
+    std::string up = text;
+    std::transform(up.begin(), up.end(), up.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+    app.view.mode_label_text = up;
+    app.view.mode_label_color = color;
+    if (app.canvas) quiet([&] { draw_mode_label(app); });
+}
+
+void draw_start_card(app::QuorvaneApp& app) {
+    guarded_log("Start card draw failed", true, [&] {
+        auto& c = canvas(app);
+        c.remove("start_card");
+        if (!store(app).nodes.empty()) return;
+        const auto [W, H] = c.size();
+        if (W < 200 || H < 200) return;
+        const double x0 = (W - 460) / 2.0, y0 = std::max(20.0, (H - 196) / 2.0 - 40);
+        ItemOptions r;
+        r.fill = "#f8fafc";
+        r.outline = "#94a3b8";
+        r.tags = {"start_card"};
+        c.create(ItemKind::Rectangle, {x0, y0, x0 + 460, y0 + 196}, r);
+        ItemOptions head;
+        head.text = "Start a model";
+        head.fill = "#0f172a";
+        head.anchor = "nw";
+        head.font = Font{"Segoe UI", 14, true};
+        head.tags = {"start_card"};
+        c.create(ItemKind::Text, {x0 + 24, y0 + 22}, head);
+        ItemOptions steps;
+        steps.text =
+            "1.  Pick a ready-made Beam, Truss, Frame or Cable\n"
+            "      (Geometry ribbon, right side), or draw with Node and Member.\n"
+            "2.  Add supports (Fixed, Hinge, Roller) and loads (Loads tab).\n"
+            "3.  Press Run analysis on the left to get the full solution.";
+        steps.fill = "#1e293b";
+        steps.anchor = "nw";
+        steps.font = Font{"Segoe UI", 10, false};
+        steps.text_width = 420;
+        steps.tags = {"start_card"};
+        c.create(ItemKind::Text, {x0 + 24, y0 + 62}, steps);
+    });
+}
+
+void zoom_at(app::QuorvaneApp& app, int x, int y, int direction) {
+    auto& v = app.view;
+    const double factor = direction > 0 ? 1.1 : 0.9090909090909091;
+    const double nz = std::max(0.05, std::min(400.0, v.zoom * factor));
+    if (nz == v.zoom) return;
+    const double wx = (x + v.origin[0]) / v.zoom, wy = (y + v.origin[1]) / v.zoom;
+    v.zoom = nz;
+    v.origin = {wx * v.zoom - x, wy * v.zoom - y};
+    request_view_redraw(app);
+}
+
+void fit_view(app::QuorvaneApp& app) {
+    const auto& nodes = store(app).nodes;
+    if (nodes.empty()) return;
+    double xmin = nodes[0].x, xmax = xmin, ymin = nodes[0].y, ymax = ymin;
+    for (const auto& n : nodes) {
+        xmin = std::min(xmin, n.x);
+        xmax = std::max(xmax, n.x);
+        ymin = std::min(ymin, n.y);
+        ymax = std::max(ymax, n.y);
+    }
+    const auto sz = canvas(app).size();
+    const double W = std::max(sz[0], 200), H = std::max(sz[1], 200);
+    double z = std::min(0.8 * W / std::max(xmax - xmin, 1e-6), 0.8 * H / std::max(ymax - ymin, 1e-6));
+    if (!(xmax - xmin > 1e-6) && !(ymax - ymin > 1e-6)) z = 25.0;
+    app.view.zoom = std::max(0.05, std::min(400.0, z));
+    const double cx = (xmax + xmin) / 2.0, cy = (ymax + ymin) / 2.0;
+    app.view.origin = {cx * app.view.zoom - W / 2.0, cy * app.view.zoom - H / 2.0};
+    redraw(app);
+}
+
+std::optional<std::string> pointer_status_text(const ViewState& view, double cx, double cy) {
+    if (view.zoom == 0) return std::nullopt;
+    const double X = (cx + view.origin[0]) / view.zoom;
+    const double Y = -(cy + view.origin[1]) / view.zoom;
+    return "Pointer at X = " + fixed2(X) + ", Y = " + fixed2(Y + 0.0);
+}
+
+void create_node(app::QuorvaneApp& app, double wx, double wy) {
+    DrawingStore& dg = store(app);
+    if (app.view.snap_enabled) {
+        const double g = app.view.grid_step_world;
+        if (g > 0 && std::isfinite(g)) {
+            wx = std::nearbyint(wx / g) * g + 0.0;
+            wy = std::nearbyint(wy / g) * g + 0.0;
+        }
+    }
+    const double tol_w = pick_tolerance(app.view.zoom);
+    for (const auto& m : dg.members) {
+        const auto h = point_on_segment_world(m.x0, m.y0, m.x1, m.y1, wx, wy, tol_w);
+        if (h.hit) {
+            wx = h.px;
+            wy = h.py;
+            break;
+        }
+    }
+    std::string note;
+    if (const auto existing = node_at_world(dg, wx, wy, tol_w)) {
+        bool split = false;
+        try {
+            split = split_with_undo(app, existing->x, existing->y, tol_w, note);
+        } catch (const std::exception&) {
+            split = false;
+        }
+        if (split) {
+            status(app, "Split member(s) at existing node" + note);
+            render(app);
+        } else {
+            status(app, "Node " + core::num::integer(existing->id) + " already exists @ (" + fixed2(existing->x) + "," +
+                            fixed2(existing->y) + "); skip duplicate");
+        }
+        return;
+    }
+    const Id nid = dg.add_node_direct(wx, wy);
+    app::push_undo(app, "Node " + core::num::integer(nid), [&app, nid] {
+        auto& nodes = store(app).nodes;
+        std::erase_if(nodes, [nid](const NodeRow& r) { return r.id == nid; });
+        render(app);
+    });
+    bool split = false;
+    try {
+        split = split_with_undo(app, wx, wy, tol_w, note);
+    } catch (const std::exception&) {
+        split = false;
+        note.clear();
+    }
+    status(app, split ? "Node created; split member(s)" + note : std::string("Node created"));
+    render(app);
+}
+
+void create_member(app::QuorvaneApp& app, double wx0, double wy0, double wx1, double wy1) {
+    DrawingStore& dg = store(app);
+    if (member_overlaps_existing(dg, wx0, wy0, wx1, wy1)) {
+        status(app, "Member overlaps an existing member; creation skipped");
+        return;
+    }
+    const Id mid = dg.append_member_direct(wx0, wy0, wx1, wy1);
+    app::push_undo(app, "Member " + core::num::integer(mid), [&app, mid] {
+        auto& members = store(app).members;
+        std::erase_if(members, [mid](const MemberRow& r) { return r.id == mid; });
+        render(app);
+    });
+    status(app, "Member " + core::num::integer(mid) + ": (" + fixed2(wx0) + "," + fixed2(wy0) + ") -> (" + fixed2(wx1) +
+                    "," + fixed2(wy1) + ")");
+    render(app);
+}
+
+void create_node_world_canvas(app::QuorvaneApp& app, double cx, double cy) {
+    const auto w = to_world(app.view, cx, cy);
+    create_node(app, w[0], w[1]);
+}
+
+void create_member_world_canvas(app::QuorvaneApp& app, double cx0, double cy0, double cx1, double cy1) {
+    const auto a = to_world(app.view, cx0, cy0);
+    const auto b = to_world(app.view, cx1, cy1);
+    create_member(app, a[0], a[1], b[0], b[1]);
+}
+
+std::pair<int, int> add_nodes_from_coordinates(app::QuorvaneApp& app,
+                                               const std::vector<std::array<CoordinateValue, 2>>& coordinates) {
+    DrawingStore& dg = store(app);
+    auto key = [](double x, double y) {
+        // Correctly rounded to 9 decimals, ties to even; never "-0".
+        return std::pair{core::num::fixed(x, 9), core::num::fixed(y, 9)};
+    };
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& n : dg.nodes) seen.insert(key(n.x, n.y));
+    std::vector<Id> added;
+    int skipped = 0;
+    auto read = [](const CoordinateValue& v) -> std::optional<double> {
+        if (const double* d = std::get_if<double>(&v)) return *d;
+        return core::num::parse_real(std::get<std::string>(v));
+    };
+    for (const auto& pair : coordinates) {
+        const auto x = read(pair[0]), y = read(pair[1]);
+        if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || !seen.insert(key(*x, *y)).second) {
+            ++skipped;
+            continue;
+        }
+        added.push_back(dg.add_node_direct(*x, *y));
+    }
+    if (!added.empty()) {
+        quiet([&] {
+            app::push_undo(app, "Add coordinate nodes", [&app, added] {
+                auto& nodes = store(app).nodes;
+                std::erase_if(nodes, [&](const NodeRow& r) {
+                    return std::find(added.begin(), added.end(), r.id) != added.end();
+                });
+                render(app);
+            });
+        });
+    }
+    render(app);
+    return {static_cast<int>(added.size()), skipped};
+}
+
+bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, double wy) {
+    if (!std::isfinite(wx) || !std::isfinite(wy)) {
+        status(app, "Node coordinates must be finite values");
+        return false;
+    }
+    DrawingStore& dg = store(app);
+    const auto row = std::find_if(dg.nodes.begin(), dg.nodes.end(), [&](const NodeRow& r) { return r.id == node_id; });
+    const std::string nid = core::num::integer(node_id);
+    if (row == dg.nodes.end()) {
+        status(app, "Node " + nid + " no longer exists");
+        return false;
+    }
+    const double ox = row->x, oy = row->y;
+    if (same_point(wx, wy, ox, oy)) return true;
+    for (const auto& n : dg.nodes) {
+        if (n.id != node_id && same_point(n.x, n.y, wx, wy)) {
+            status(app, "A node already exists at those coordinates; no change made");
+            return false;
+        }
+    }
+    std::vector<MemberRow> members = dg.members;
+    for (auto& m : members) {
+        if (same_point(m.x0, m.y0, ox, oy)) {
+            m.x0 = wx;
+            m.y0 = wy;
+        }
+        if (same_point(m.x1, m.y1, ox, oy)) {
+            m.x1 = wx;
+            m.y1 = wy;
+        }
+        if (same_point(m.x0, m.y0, m.x1, m.y1)) {
+            status(app, "That move would create a zero-length member; no change made");
+            return false;
+        }
+    }
+    auto before_nodes = dg.nodes;
+    auto before_members = dg.members;
+    const auto before_start = dg.member_start;
+    for (auto& n : dg.nodes) {
+        if (n.id == node_id) {
+            n.x = wx;
+            n.y = wy;
+        }
+    }
+    dg.members = std::move(members);
+    if (dg.member_start && same_point((*dg.member_start)[0], (*dg.member_start)[1], ox, oy)) {
+        dg.member_start = std::array<double, 2>{wx, wy};
+    }
+    quiet([&] {
+        app::push_undo(app, "Edit node " + nid + " coordinates",
+                       [&app, before_nodes = std::move(before_nodes), before_members = std::move(before_members),
+                        before_start] {
+                           DrawingStore& d = store(app);
+                           d.nodes = before_nodes;
+                           d.members = before_members;
+                           d.member_start = before_start;
+                           render(app);
+                       });
+    });
+    render(app);
+    status(app, "Node " + nid + " coordinates updated");
+    return true;
+}
+
+std::string joint_name(app::QuorvaneApp& app, Id node_id) {
+    try {
+        if (app.view.letter_labels_or_default() && app.canvas) {
+            const auto& letters = ui(app).letters.get(store(app));
+            if (letters) {
+                if (auto it = letters->node.find(node_id); it != letters->node.end()) return it->second;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return "N" + core::num::integer(node_id);
+}
+
+std::string member_name(app::QuorvaneApp& app, Id member_id) {
+    try {
+        if (app.view.letter_labels_or_default() && app.canvas) {
+            const auto& letters = ui(app).letters.get(store(app));
+            if (letters) {
+                if (auto it = letters->member.find(member_id); it != letters->member.end()) return it->second;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return "M" + core::num::integer(member_id);
+}
+
+void set_node_labels(app::QuorvaneApp& app, bool enabled) {
+    app.view.show_node_labels = enabled;
+    quiet([&] { render(app); });
+    status(app, std::string("Node labels: ") + (enabled ? "ON" : "OFF"));
+}
+void toggle_node_labels(app::QuorvaneApp& app) { set_node_labels(app, !app.view.show_node_labels); }
+void set_member_labels(app::QuorvaneApp& app, bool enabled) {
+    app.view.show_member_labels = enabled;
+    quiet([&] { render(app); });
+    status(app, std::string("Member labels: ") + (enabled ? "ON" : "OFF"));
+}
+void toggle_member_labels(app::QuorvaneApp& app) { set_member_labels(app, !app.view.show_member_labels); }
+
+bool start_angle_label_drag(app::QuorvaneApp& app, int sx, int sy) {
+    const auto key = angle_label_at(canvas(app), sx, sy);
+    if (!key) return false;
+    store(app).angle_drag = AngleDrag{*key, sx, sy};
+    return true;
+}
+
+bool drag_angle_label(app::QuorvaneApp& app, int sx, int sy) {
+    DrawingStore& dg = store(app);
+    if (!dg.angle_drag) return false;
+    if (!dg.angle_label_offsets) dg.angle_label_offsets.emplace();
+    auto& off = (*dg.angle_label_offsets)[dg.angle_drag->key];
+    off[0] += sx - dg.angle_drag->x;
+    off[1] += sy - dg.angle_drag->y;
+    dg.angle_drag->x = sx;
+    dg.angle_drag->y = sy;
+    render(app, false, true);
+    return true;
+}
+
+bool end_angle_label_drag(app::QuorvaneApp& app) {
+    DrawingStore& dg = store(app);
+    const bool had = dg.angle_drag.has_value();
+    dg.angle_drag.reset();
+    return had;
+}
+
+void install_draw_hooks(app::Hooks& hooks) {
+    hooks.drawing.init = [](app::QuorvaneApp& a) { init(a); };
+    hooks.drawing.set_tool = [](app::QuorvaneApp& a, app::Tool) {
+        quiet([&] { canvas(a).remove("preview"); });
+        store(a).member_start.reset();
+    };
+    hooks.drawing.toggle_node_labels = [](app::QuorvaneApp& a) { toggle_node_labels(a); };
+    hooks.drawing.toggle_member_labels = [](app::QuorvaneApp& a) { toggle_member_labels(a); };
+    hooks.view.draw_grid = [](app::QuorvaneApp& a) { draw_grid(a); };
+    hooks.view.redraw = [](app::QuorvaneApp& a) { redraw(a); };
+    hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { request_view_redraw(a); };
+    hooks.view.zoom_at = [](app::QuorvaneApp& a, int x, int y, int d) { zoom_at(a, x, y, d); };
+    hooks.view.show_mode_label = [](app::QuorvaneApp& a, const std::string& t) { show_mode_label(a, t); };
+    hooks.view.on_mouse_wheel = [](app::QuorvaneApp& a, const tk::Event& e) {
+        zoom_at(a, e.x, e.y, e.delta > 0 ? 1 : -1);
+        return true;
+    };
+    hooks.view.on_pan_start = [](app::QuorvaneApp& a, const tk::Event& e) {
+        a.view.panning = true;
+        a.view.pan_start = {double(e.x), double(e.y)};
+        a.view.origin_start = a.view.origin;
+        return false;
+    };
+    hooks.view.on_pan_move = [](app::QuorvaneApp& a, const tk::Event& e) {
+        if (!a.view.panning_or_default()) return false;
+        a.view.origin = {a.view.origin_start[0] - (e.x - a.view.pan_start[0]),
+                         a.view.origin_start[1] - (e.y - a.view.pan_start[1])};
+        request_view_redraw(a);
+        return false;
+    };
+    hooks.view.on_pan_end = [](app::QuorvaneApp& a, const tk::Event&) {
+        a.view.panning = false;
+        return false;
+    };
+    hooks.view.fit_view = [](app::QuorvaneApp& a) { fit_view(a); };
+    // The point tool's click: a node where the pointer is.
+    hooks.editing.on_left_click = [](app::QuorvaneApp& a, const tk::Event& e) {
+        if (a.tools.active_tool == app::Tool::POINT) {
+            create_node_world_canvas(a, e.x, e.y);
+            return true;
+        }
+        if (start_angle_label_drag(a, e.x, e.y)) return true;
+        return false;
+    };
+    hooks.editing.on_left_drag = [](app::QuorvaneApp& a, const tk::Event& e) { return drag_angle_label(a, e.x, e.y); };
+    hooks.editing.on_left_release = [](app::QuorvaneApp& a, const tk::Event&) { return end_angle_label_drag(a); };
+}
+
+}  // namespace draw

@@ -1,0 +1,89 @@
+// The drafting canvas of the main window: the drawing store's life on the
+// window, the render pass on the Tk canvas, the full and the coalesced view
+// redraw, grid, mode label, start card and axis indicator, zoom, pan and
+// fit, the node and member commands with their undo entries, and the label
+// switches.  `install_draw_hooks` fills the main window's drawing and view
+// slots with these.
+//
+//     app::Hooks hooks = app::standard_hooks();
+//     draw::install_draw_hooks(hooks);
+//     app::QuorvaneApp window(tk, std::move(hooks));
+//     draw::store(window).add_node_direct(0, 0);
+//     draw::redraw(window);
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/app.hpp"
+#include "draw/canvas_ops.hpp"
+#include "draw/store.hpp"
+
+namespace draw {
+
+void install_draw_hooks(app::Hooks& hooks);
+
+// Puts a fresh store on the window (New and Open replace it whole).
+void init(app::QuorvaneApp& app);
+// The window's store; a fresh one is made when there is none.
+DrawingStore& store(app::QuorvaneApp& app);
+// The window's canvas behind CanvasOps.
+CanvasOps& canvas(app::QuorvaneApp& app);
+
+// One render pass; with refresh_tables or without view_only the panels
+// follow.
+void render(app::QuorvaneApp& app, bool refresh_tables = true, bool view_only = false);
+// The full redraw: grid, structure, start card, panels, axis indicator and
+// mode label.
+void redraw(app::QuorvaneApp& app, bool refresh_tables = true);
+// At most one view redraw per 16 ms; the side panels 250 ms after the last.
+void request_view_redraw(app::QuorvaneApp& app);
+bool view_redraw_pending(app::QuorvaneApp& app);
+bool view_tables_pending(app::QuorvaneApp& app);
+void draw_grid(app::QuorvaneApp& app);
+void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color = "#16a34a");
+void draw_start_card(app::QuorvaneApp& app);
+
+// ---- navigation ----
+void zoom_at(app::QuorvaneApp& app, int x, int y, int direction);
+void fit_view(app::QuorvaneApp& app);
+// "Pointer at X = 1.00, Y = -2.00" (engineering Y up); none at zoom 0.
+std::optional<std::string> pointer_status_text(const ViewState& view, double cx, double cy);
+
+// ---- node and member commands ----
+void create_node(app::QuorvaneApp& app, double wx, double wy);
+void create_member(app::QuorvaneApp& app, double wx0, double wy0, double wx1, double wy1);
+void create_node_world_canvas(app::QuorvaneApp& app, double cx, double cy);
+void create_member_world_canvas(app::QuorvaneApp& app, double cx0, double cy0, double cx1, double cy1);
+
+// Nodes typed as coordinates (numbers or decimal text); unreadable,
+// non-finite and duplicate pairs (9-decimal keys) are skipped.  One undo
+// entry "Add coordinate nodes" for the batch.  Answers (created, skipped).
+using CoordinateValue = std::variant<double, std::string>;
+std::pair<int, int> add_nodes_from_coordinates(app::QuorvaneApp& app,
+                                               const std::vector<std::array<CoordinateValue, 2>>& coordinates);
+// Moves a joint and every member end on it; false (reason on the status
+// line) when refused.
+bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, double wy);
+
+// ---- names ----
+// The joint's letter when letters are on and it has one, else "N<id>";
+// the member's name likewise, else "M<id>".  Never fail.
+std::string joint_name(app::QuorvaneApp& app, Id node_id);
+std::string member_name(app::QuorvaneApp& app, Id member_id);
+
+// ---- label switches ----
+void set_node_labels(app::QuorvaneApp& app, bool enabled);
+void toggle_node_labels(app::QuorvaneApp& app);
+void set_member_labels(app::QuorvaneApp& app, bool enabled);
+void toggle_member_labels(app::QuorvaneApp& app);
+
+// ---- angle labels ----
+bool start_angle_label_drag(app::QuorvaneApp& app, int sx, int sy);
+bool drag_angle_label(app::QuorvaneApp& app, int sx, int sy);
+bool end_angle_label_drag(app::QuorvaneApp& app);
+
+}  // namespace draw

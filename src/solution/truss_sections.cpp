@@ -1,0 +1,536 @@
+#include "solution/truss_sections.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/angle.hpp"
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/builder.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/numbers.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/scenes.hpp"
+
+namespace solution::truss_sections {
+
+namespace sk = scene_keys;
+using numbers::num;
+using numbers::plain;
+using schema::Equation;
+using solver::methods::truss::JointEntry;
+using solver::methods::truss::JointMember;
+
+std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic) {
+    std::string out;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        const Term& t = terms[k];
+        const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
+        const std::string coef = unit ? std::string() : num(std::abs(t.coef), 3);
+        const std::string body =
+            t.value && !symbolic ? coef + "(" + num(*t.value) + ")" : coef + t.symbol;
+        const bool negative = t.coef < 0.0;
+        if (k == 0) {
+            out += (negative ? "-" : "") + body;
+        } else {
+            out += (negative ? " - " : " + ") + body;
+        }
+    }
+    if (std::abs(ext) > 1e-12) {
+        if (out.empty()) {
+            out += num(ext);
+        } else {
+            out += (ext > 0.0 ? " + " : " - ") + num(std::abs(ext));
+        }
+    }
+    if (out.empty()) out = "0";
+    return out + " = 0";
+}
+
+std::vector<Equation> balance(const std::vector<Term>& terms, double ext) {
+    bool any_known = false;
+    bool any_unknown = false;
+    for (const Term& t : terms) {
+        (t.value ? any_known : any_unknown) = true;
+    }
+    std::vector<Equation> lines;
+    if (any_known)
+        lines.push_back(Equation{eq_text(terms, ext, true), std::nullopt, "substituted"});
+    std::string put_in = eq_text(terms, ext, false);
+    if (!any_unknown) put_in += "\\quad \\mathrm{(check)}";
+    lines.push_back(Equation{std::move(put_in), std::nullopt, "substituted"});
+    return lines;
+}
+
+std::vector<std::string> angle_items(const std::vector<JointMember>& members,
+                                     const labels::Labels& labels) {
+    std::vector<std::string> out;
+    for (const JointMember& m : members) {
+        out.push_back(labels.m(m.member) + " at " + plain(m.angle_deg, 1) + "\u00B0");
+    }
+    return out;
+}
+
+std::vector<std::string> member_names(const std::vector<int>& ids, const labels::Labels& labels) {
+    std::vector<std::string> out;
+    for (int id : ids) out.push_back(labels.m(id));
+    return out;
+}
+
+std::vector<std::string> kept_joint_names(const std::vector<int>& side,
+                                          const labels::Labels& labels) {
+    std::vector<std::string> out;
+    for (int id : std::set<int>(side.begin(), side.end())) out.push_back(labels.n(id));
+    return out;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view separator) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += separator;
+        out += items[k];
+    }
+    return out;
+}
+
+namespace {
+
+core::Value pair_value(double a, double b) { return core::Value(core::Value::List{a, b}); }
+
+core::Value force_entry(double ux, double uy, std::string text, std::string_view kind) {
+    core::Value::Map m;
+    m.insert_or_assign(sk::VEC, pair_value(ux, uy));
+    m.insert_or_assign(sk::TEXT, core::Value(std::move(text)));
+    m.insert_or_assign(sk::KIND, core::Value(kind));
+    return core::Value(std::move(m));
+}
+
+std::string kn(double magnitude) { return plain(magnitude) + " kN"; }
+
+// A load symbol as figure text: braces and underscores dropped (P_{1} → P1).
+std::string bare(const std::string& symbol) {
+    std::string out;
+    for (char ch : symbol) {
+        if (ch != '{' && ch != '}' && ch != '_') out += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+core::Value joint_scene(const builder::Ctx& ctx, const JointEntry& info,
+                        const core::OrderedMap<int, double>* known) {
+    const int joint = info.joint;
+    core::Value::List forces;
+
+    // Joint loads grouped by direction (to six decimals), in order of first
+    // appearance.
+    struct Group {
+        double ux;
+        double uy;
+        std::vector<std::string> names;
+        double magnitude;
+    };
+    std::vector<Group> groups;
+    double rx = info.load.first;
+    double ry = info.load.second;
+    for (const auto& ld : ctx.model.nodal_loads()) {
+        if (ld.node() != joint) continue;
+        if (std::abs(ld.fx()) <= 1e-12 && std::abs(ld.fy()) <= 1e-12) continue;
+        const double m = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+        const double ux = core::num::round_to(ld.fx() / m, 6);
+        const double uy = core::num::round_to(ld.fy() / m, 6);
+        const equations::LoadKey key{"n", ld.id()};
+        const std::string name = ctx.lbl.contains(key) ? bare(ctx.lbl.at(key)) : "P";
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const Group& g) { return g.ux == ux && g.uy == uy; });
+        if (it == groups.end()) {
+            groups.push_back(Group{ux, uy, {}, 0.0});
+            it = groups.end() - 1;
+        }
+        it->names.push_back(name);
+        it->magnitude += m;
+        rx -= ld.fx();
+        ry -= ld.fy();
+    }
+    for (const Group& g : groups) {
+        forces.push_back(
+            force_entry(g.ux, g.uy, join(g.names, " + ") + " = " + kn(g.magnitude), sk::KIND_LOAD));
+    }
+    // What no joint load names: loads carried to the joint from between
+    // joints.
+    if (std::abs(rx) > 1e-6) {
+        forces.push_back(force_entry(rx > 0.0 ? 1.0 : -1.0, 0.0, kn(std::abs(rx)), sk::KIND_LOAD));
+    }
+    if (std::abs(ry) > 1e-6) {
+        forces.push_back(force_entry(0.0, ry > 0.0 ? 1.0 : -1.0, kn(std::abs(ry)), sk::KIND_LOAD));
+    }
+    for (const auto& r : ctx.result.reactions) {
+        if (r.node != joint || r.component == "Mz" || std::abs(r.value) <= 1e-9) continue;
+        const double deg = r.component == "Rx"   ? 0.0
+                           : r.component == "Ry" ? 90.0
+                                                 : r.direction_deg();
+        const double a = core::radians(deg);
+        const double s = r.value > 0.0 ? 1.0 : -1.0;
+        const std::string symbol = ctx.labels.reaction_text(r.node, r.component, r.direction_deg());
+        forces.push_back(force_entry(s * std::cos(a), s * std::sin(a),
+                                     symbol + " = " + kn(std::abs(r.value)), sk::KIND_REACTION));
+    }
+
+    std::map<int, std::string> styles;
+    for (const auto& m : ctx.model.members()) {
+        const bool unknown =
+            std::find(info.unknowns.begin(), info.unknowns.end(), m.id()) != info.unknowns.end();
+        styles[m.id()] = unknown ? sk::STYLE_HIGHLIGHT : sk::STYLE_FADED;
+    }
+
+    core::Value::List members;
+    for (const JointMember& jm : info.members) {
+        core::Value::Map e;
+        e.insert_or_assign(sk::MEMBER, core::Value(ctx.labels.m(jm.member)));
+        e.insert_or_assign(sk::ANGLE_DEG, core::Value(jm.angle_deg));
+        e.insert_or_assign(sk::KNOWN, jm.known ? core::Value(*jm.known) : core::Value());
+        const bool has = known != nullptr && known->contains(jm.member);
+        e.insert_or_assign(sk::VALUE, has ? core::Value(known->at(jm.member)) : core::Value());
+        members.emplace_back(std::move(e));
+    }
+    core::Value::Map record;
+    record.insert_or_assign(sk::NODE, core::Value(ctx.labels.n(joint)));
+    record.insert_or_assign(sk::MEMBERS, core::Value(std::move(members)));
+    record.insert_or_assign(sk::JOINT_FORCES, core::Value(std::move(forces)));
+
+    scenes::SceneOptions opts;
+    opts.loads = true;
+    opts.reactions = ctx.result.reactions;
+    opts.dims = false;
+    opts.styles = std::move(styles);
+    opts.extra.insert_or_assign(sk::JOINT, core::Value(std::move(record)));
+    return ctx.scene(opts);
+}
+
+}  // namespace solution::truss_sections
+
+// ---------------------------------------------------------------------------
+// The truss method sections of the dispatch table
+
+namespace solution::method_sections {
+
+namespace ts = truss_sections;
+namespace tr = solver::methods::truss;
+using numbers::num;
+using numbers::plain;
+using numbers::q;
+using schema::Equation;
+using schema::Section;
+using schema::Step;
+
+namespace {
+
+std::string heading(int number, std::string_view title) {
+    return "STEP " + core::num::integer(number) + " \u2014 " + std::string(title);
+}
+
+// A member force as the derivation writes it: the solver's value in kN.
+std::string signed_force(double value) { return num(value) + "\\ \\mathrm{kN}"; }
+
+std::string symbol(const labels::Labels& labels, int member) {
+    return "F_{" + labels.m(member) + "}";
+}
+
+}  // namespace
+
+std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
+    const tr::JointsRecord rec = tr::JointsRecord::from_value(ctx.result.record);
+    const labels::Labels& labels = ctx.labels;
+    const bool figures = ctx.mode != "compact";
+
+    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+
+    // Zero-force members.
+    Section zero{"zero_force", heading(start + 1, "Zero-Force Members"), {}};
+    core::OrderedMap<int, double> known;
+    for (const tr::ZeroForceEntry& z : rec.zero_force) {
+        const std::string name = labels.m(z.member);
+        Step st;
+        st.title = "Zero-force member " + name;
+        if (z.rule == 1) {
+            st.explanation = "Joint " + labels.n(z.joint) +
+                             " has only two non-collinear members and no external load or "
+                             "reaction. Therefore member " +
+                             name + " is a zero-force member.";
+        } else {
+            st.explanation = "At joint " + labels.n(z.joint) + ", members " +
+                             labels.m(z.collinear->first) + " and " +
+                             labels.m(z.collinear->second) +
+                             " are collinear and no external load or reaction acts. Therefore "
+                             "member " +
+                             name + " is a zero-force member.";
+        }
+        if (figures) {
+            scenes::SceneOptions opts;
+            opts.dims = false;
+            opts.styles[z.member] = scene_keys::STYLE_HIGHLIGHT;
+            st.figure = ctx.fig("structure", ctx.scene(opts), "Zero-force member " + name + ".");
+        }
+        zero.steps.push_back(std::move(st));
+        known.insert_or_assign(z.member, 0.0);
+    }
+    if (rec.zero_force.empty()) {
+        zero.steps.push_back(Step{"Zero-force members",
+                                  "No joint satisfies the zero-force member rules, so every "
+                                  "member may carry force."});
+    }
+    secs.push_back(std::move(zero));
+
+    // Joint by joint.
+    Section joints{"joints", heading(start + 2, "Method of Joints"), {}};
+    for (const tr::JointEntry& e : rec.sequence) {
+        const std::string letter = labels.n(e.joint);
+        std::vector<ts::Term> xs;
+        std::vector<ts::Term> ys;
+        for (const tr::JointMember& m : e.members) {
+            std::optional<double> value;
+            if (known.contains(m.member)) value = known.at(m.member);
+            if (std::abs(m.c) > 1e-12) xs.push_back({m.c, symbol(labels, m.member), value});
+            if (std::abs(m.s) > 1e-12) ys.push_back({m.s, symbol(labels, m.member), value});
+        }
+        Step st;
+        st.title = "Joint " + letter;
+        st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
+        for (Equation& line : ts::balance(xs, e.load.first + e.reaction.first)) {
+            st.equations.push_back(std::move(line));
+        }
+        st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
+        for (Equation& line : ts::balance(ys, e.load.second + e.reaction.second)) {
+            st.equations.push_back(std::move(line));
+        }
+
+        const core::OrderedMap<int, double> before = known;
+        for (const auto& [member, force] : e.solution) {
+            known.insert_or_assign(member, force);
+            const std::string mark = force > 1e-9    ? "(T)"
+                                     : force < -1e-9 ? "(C)"
+                                                     : "\\mathrm{(zero\\ force)}";
+            st.equations.push_back(Equation{symbol(labels, member) + " = " + signed_force(force) +
+                                                "\\ \\Rightarrow\\ " + q(std::abs(force), "force") +
+                                                "\\ " + mark,
+                                            std::nullopt, "result"});
+        }
+
+        const std::vector<std::string> unknowns = ts::member_names(e.unknowns, labels);
+        const std::string count =
+            unknowns.size() == 1 ? std::string("one unknown force")
+                                 : core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
+                                       " unknown forces";
+        st.explanation = "Joint " + letter + " has " + count + " (" + ts::join(unknowns, ", ") +
+                         "). Each unknown is drawn as tension, pulling away from the joint; a "
+                         "negative answer means compression. Member angles from +x: " +
+                         ts::join(ts::angle_items(e.members, labels), ", ") + ".";
+        if (figures) {
+            st.figure = ctx.fig("joint_fbd", ts::joint_scene(ctx, e, &before),
+                                "Free-body diagram of joint " + letter + ".");
+        }
+        joints.steps.push_back(std::move(st));
+    }
+    if (!rec.simultaneous.empty()) {
+        Step st;
+        st.title = "Remaining members";
+        st.explanation =
+            "No remaining joint has only two unknown forces, so the remaining joint equations are "
+            "solved together as one system for " +
+            ts::join(ts::member_names(rec.simultaneous, labels), ", ") + ".";
+        for (int member : rec.simultaneous) {
+            st.equations.push_back(
+                Equation{symbol(labels, member) + " = " + signed_force(ctx.result.axial.at(member)),
+                         std::nullopt, "result"});
+        }
+        joints.steps.push_back(std::move(st));
+    }
+    secs.push_back(std::move(joints));
+    return secs;
+}
+
+std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
+    const tr::SectionsRecord rec = tr::SectionsRecord::from_value(ctx.result.record);
+    const labels::Labels& labels = ctx.labels;
+
+    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+
+    const std::set<int> side(rec.side.begin(), rec.side.end());
+    const std::vector<std::string> cut_list = ts::member_names(rec.cut, labels);
+    const std::vector<std::string> kept_list = ts::kept_joint_names(rec.side, labels);
+    const std::string cut_names = ts::join(cut_list, ", ");
+    const std::set<int> cut_ids(rec.cut.begin(), rec.cut.end());
+
+    std::map<int, std::string> styles;
+    for (const auto& m : ctx.model.members()) {
+        if (cut_ids.contains(m.id())) {
+            styles[m.id()] = scene_keys::STYLE_CUT;
+        } else if (side.contains(m.i()) && side.contains(m.j())) {
+            styles[m.id()] = scene_keys::STYLE_NORMAL;
+        } else {
+            styles[m.id()] = scene_keys::STYLE_FADED;
+        }
+    }
+    core::Value::List cut_value;
+    for (const std::string& name : cut_list) cut_value.emplace_back(name);
+    core::Value::List side_value;
+    for (const std::string& letter : kept_list) side_value.emplace_back(letter);
+    core::Value::Map cut_record;
+    cut_record.insert_or_assign(scene_keys::MEMBERS, core::Value(std::move(cut_value)));
+    cut_record.insert_or_assign(scene_keys::SIDE, core::Value(std::move(side_value)));
+    scenes::SceneOptions opts;
+    opts.reactions = ctx.result.reactions;
+    opts.dims = false;
+    opts.styles = std::move(styles);
+    opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
+
+    Section section{"sections", heading(start + 1, "Method of Sections"), {}};
+    Step pass;
+    pass.title = "Pass a section";
+    pass.explanation = "An imaginary cut passes through members " + cut_names +
+                       ", dividing the truss into two parts. The portion containing joints " +
+                       ts::join(kept_list, ", ") +
+                       " is kept because it carries fewer forces. The cut member forces are "
+                       "assumed to be tension.";
+    pass.figure =
+        ctx.fig("truss_cut", ctx.scene(opts),
+                "Section through members " + cut_names + "; the kept portion is drawn in full.");
+    section.steps.push_back(std::move(pass));
+
+    for (const tr::SectionEquation& eq : rec.equations) {
+        const std::string target = labels.m(eq.target);
+        const double v = rec.values.at(eq.target);
+        Step st;
+        st.title = "Force in member " + target;
+        std::string governing;
+        if (eq.about) {
+            st.explanation = "Taking moments about the intersection point (" +
+                             plain(eq.about->first) + ", " + plain(eq.about->second) +
+                             ") of members " +
+                             ts::join(ts::member_names(eq.others, labels), " and ") +
+                             " eliminates their forces, so F_" + target + " is found directly.";
+            governing = "\\sum M_{O} = 0";
+        } else {
+            st.explanation =
+                "The other cut members are parallel, so forces perpendicular to them are summed.";
+            governing = "\\sum F_{\\perp} = 0";
+        }
+        const std::string mark = v > 1e-9 ? "(T)" : v < -1e-9 ? "(C)" : "";
+        st.equations.push_back(Equation{governing, ctx.n(), "governing"});
+        st.equations.push_back(
+            Equation{symbol(labels, eq.target) + " = " + signed_force(v), std::nullopt, "result"});
+        st.answer = symbol(labels, eq.target) + " = " + q(std::abs(v), "force") + "\\ " + mark;
+        section.steps.push_back(std::move(st));
+    }
+    secs.push_back(std::move(section));
+
+    std::vector<Equation> rest;
+    for (const auto& m : ctx.model.members()) {
+        if (cut_ids.contains(m.id())) continue;
+        rest.push_back(
+            Equation{symbol(labels, m.id()) + " = " + signed_force(ctx.result.axial.at(m.id())),
+                     std::nullopt, "result"});
+    }
+    if (!rest.empty()) {
+        Step st;
+        st.title = "Remaining member forces";
+        st.explanation =
+            "The forces in the members not crossed by the section follow from joint equilibrium in "
+            "the same way.";
+        st.equations = std::move(rest);
+        st.modes = schema::DETAIL_MODES;
+        secs.push_back(
+            Section{"remaining", heading(start + 2, "Remaining Members"), {std::move(st)}});
+    }
+    return secs;
+}
+
+std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
+    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+    const std::vector<tr::TensionRow> table =
+        tr::TensionRow::list_from_value(ctx.result.record.get("table"));
+
+    core::Value::List rows;
+    for (const tr::TensionRow& r : table) {
+        const std::string sense = r.N > 1e-9 ? "T" : r.N < -1e-9 ? "C" : "0";
+        rows.emplace_back(core::Value::List{ctx.labels.m(r.member), plain(r.dx), plain(r.dy),
+                                            plain(r.L), plain(r.t, 4), plain(r.N), sense});
+    }
+    core::Value::Map tab;
+    tab.insert_or_assign(
+        "columns", core::Value(core::Value::List{"Member", "\u0394x (m)", "\u0394y (m)", "L (m)",
+                                                 "t (kN/m)", "F (kN)", "T/C"}));
+    tab.insert_or_assign("rows", core::Value(std::move(rows)));
+    tab.insert_or_assign("caption", core::Value("Tension coefficients and member forces."));
+
+    Step st;
+    st.title = "Tension coefficients";
+    st.explanation =
+        "For member ij the tension coefficient is t = F/L. The force components follow from the "
+        "coordinate differences, so no angles are needed. At each joint:";
+    st.equations.push_back(Equation{"\\sum t_{ij}(x_j - x_i) + P_x = 0", ctx.n(), "governing"});
+    st.equations.push_back(Equation{"\\sum t_{ij}(y_j - y_i) + P_y = 0", ctx.n(), "governing"});
+    st.equations.push_back(Equation{"F_{ij} = t_{ij} L_{ij}", std::nullopt, "governing"});
+    st.table = core::Value(std::move(tab));
+    secs.push_back(Section{
+        "tension_coefficients", heading(start + 1, "Tension Coefficients"), {std::move(st)}});
+    return secs;
+}
+
+std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
+    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+    const auto& model = ctx.model;
+    const labels::Labels& labels = ctx.labels;
+
+    std::vector<Equation> joint_lines;
+    for (int joint : model.used_node_ids()) {
+        const auto& here = model.node(joint);
+        for (const bool along_x : {true, false}) {
+            std::string terms;
+            for (const auto& m : model.members_at(joint)) {
+                const auto& far = model.node(m.i() == joint ? m.j() : m.i());
+                const double dx = far.x() - here.x();
+                const double dy = far.y() - here.y();
+                const double L = std::sqrt(dx * dx + dy * dy);
+                if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+                const double c = (along_x ? dx : dy) / L;
+                if (std::abs(c) > 1e-12) {
+                    terms += numbers::term(c, symbol(labels, m.id()), terms.empty(), 3);
+                }
+            }
+            if (terms.empty()) continue;
+            joint_lines.push_back(Equation{"\\mathrm{Joint\\ " + labels.n(joint) + "}\\ (" +
+                                               (along_x ? "x" : "y") + "):\\ " + terms + " + P = 0",
+                                           std::nullopt, "governing"});
+        }
+    }
+    std::vector<Equation> results;
+    for (const auto& m : model.members()) {
+        results.push_back(
+            Equation{symbol(labels, m.id()) + " = " + q(ctx.result.axial.at(m.id()), "force"),
+                     std::nullopt, "result"});
+    }
+
+    Step joints;
+    joints.title = "Joint equations";
+    joints.explanation =
+        "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with "
+        "the member forces assumed tensile. Together they form [A]{F} = {P}.";
+    if (ctx.mode != "compact") joints.equations = std::move(joint_lines);
+    Step solution;
+    solution.title = "Solution of the system";
+    solution.explanation = "Solving the equations gives every member force at once.";
+    solution.equations = std::move(results);
+    secs.push_back(Section{"equilibrium_matrix",
+                           heading(start + 1, "Equilibrium Matrix"),
+                           {std::move(joints), std::move(solution)}});
+    return secs;
+}
+
+}  // namespace solution::method_sections

@@ -1,0 +1,88 @@
+// The pieces of the truss-method derivations that the method sections share:
+// the joint equations of the method of joints, the name lists of its steps
+// and of the method of sections, and the free body of one joint.
+//
+//   std::vector<Term> x{{0.8, "F_{AB}", std::nullopt}, {-1.0, "F_{AC}", 6.0}};
+//   eq_text(x, -10.0, true)   // "0.800F_{AB} - F_{AC} - 10.00 = 0"
+//   eq_text(x, -10.0)         // "0.800F_{AB} - (6.00) - 10.00 = 0"
+//
+// The section builders themselves (joints_sections, truss_cut_sections,
+// tension_sections, eqmatrix_sections) are declared with the dispatcher in
+// solution/method_sections.hpp.  They solve nothing: every force comes from
+// the analysis result and its method record (solver/methods/truss.hpp).
+//
+// Units: derivation lines and figure labels write forces as the solver holds
+// them, in kN with the unit name kN; only magnitudes written through q()
+// follow the active display system.
+//
+// Every function is pure (but for the equation and figure counters that the
+// builders advance through the context) and runs on the calling thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ordered_map.hpp"
+#include "core/value.hpp"
+#include "solution/labels.hpp"
+#include "solution/schema.hpp"
+#include "solver/methods/truss.hpp"
+
+namespace solution::builder {
+struct Ctx;
+}
+
+namespace solution::truss_sections {
+
+// One term of a joint equation along one axis: `coef` times the force of a
+// member (the member direction's component on that axis), its symbol
+// "F_{AB}", and the force when it is already known (kN, tension positive).
+struct Term {
+    double coef = 0.0;
+    std::string symbol{};
+    std::optional<double> value{};
+
+    bool operator==(const Term&) const = default;
+};
+
+// One joint equation: the terms, then the external force `ext` (load plus
+// reaction on the axis, left out when |ext| <= 1e-12), " = 0".  A
+// coefficient within 1e-9 of ±1 shows its sign only, others three decimals;
+// a known force replaces its symbol in parentheses unless `symbolic`.
+// No term and no external force reads "0 = 0".
+std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic = false);
+
+// The unnumbered lines after an axis's governing line: the equation with
+// every force named (only when some force is known), then with the known
+// forces put in, marked "\quad \mathrm{(check)}" when nothing is unknown.
+std::vector<schema::Equation> balance(const std::vector<Term>& terms, double ext);
+
+// "AB at 36.9°" for each member at a joint, in order (angles to 1 decimal).
+std::vector<std::string> angle_items(
+    const std::vector<solver::methods::truss::JointMember>& members, const labels::Labels& labels);
+
+// Member names of the ids, in order: the cut members, the members meeting at
+// a moment centre and the members solved together all read this way.
+std::vector<std::string> member_names(const std::vector<int>& ids, const labels::Labels& labels);
+
+// Joint letters of the kept part: its ids without repeats, ascending by id
+// (not by letter).
+std::vector<std::string> kept_joint_names(const std::vector<int>& side,
+                                          const labels::Labels& labels);
+
+// The items joined by `separator`.
+std::string join(const std::vector<std::string>& items, std::string_view separator);
+
+// The scene of one joint's free body: the whole structure (loads, solved
+// reactions, no dimensions; the joint's unknown members highlighted, every
+// other member faded) plus the entry "joint" (see scene_keys.hpp): its
+// members with the forces of `known` (none counts as empty), its loads
+// grouped by direction, the part of its external load that no joint load
+// names (loads carried from between joints) as x and y arrows, and its
+// reactions.  Figure texts write forces with plain() and " kN".
+core::Value joint_scene(const builder::Ctx& ctx, const solver::methods::truss::JointEntry& info,
+                        const core::OrderedMap<int, double>* known);
+
+}  // namespace solution::truss_sections

@@ -1,0 +1,796 @@
+#include "solver/methods/truss.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <tuple>
+#include <utility>
+
+#include "core/angle.hpp"
+#include "core/errors.hpp"
+#include "core/linalg.hpp"
+#include "core/numtext.hpp"
+
+namespace solver::methods::truss {
+
+using engine::types::Classification;
+using model::structure::Member;
+using model::structure::Node;
+using result::AnalysisResult;
+using result::EndForces;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// Zero-force rules: joint loads count above this (kN), angles within this
+// (rad) of 0 or π count as collinear.
+constexpr double LOAD_TOL = 1e-12;
+constexpr double ANGLE_TOL = 1e-6;
+// Joint sequence: two unknown members whose 2×2 determinant is below this
+// lie on one line.
+constexpr double DET_TOL = 1e-12;
+// Method of joints: relative agreement of a hand value with the statics.
+constexpr double CONSISTENCY_TOL = 1e-6;
+// Section cuts: member vectors whose cross product is below this (m²) are
+// parallel; a moment centre within this fraction of the truss size of a
+// member's line lies on it.
+constexpr double PARALLEL_TOL = 1e-12;
+constexpr double ON_LINE_TOL = 1e-9;
+
+std::string id_text(int id) { return core::num::integer(id); }
+
+int parse_id(const std::string& key) {
+    const auto v = core::num::parse_integer(key);
+    if (!v) throw core::ValueError("invalid id key '" + key + "'");
+    return static_cast<int>(*v);
+}
+
+int as_id(const core::Value& v) { return static_cast<int>(v.as_int()); }
+
+core::Value ids_value(const std::vector<int>& ids) {
+    core::Value::List out;
+    for (int id : ids) out.emplace_back(id);
+    return core::Value(std::move(out));
+}
+
+std::vector<int> ids_from(const core::Value& list) {
+    std::vector<int> out;
+    for (const core::Value& v : list.as_list()) out.push_back(as_id(v));
+    return out;
+}
+
+core::Value pair_value(const Pair& p) { return core::Value(core::Value::List{p.first, p.second}); }
+
+Pair pair_from(const core::Value& v) {
+    if (v.size() != 2) throw core::ValueError("expected a pair of numbers");
+    return {v.at(0).as_number(), v.at(1).as_number()};
+}
+
+core::Value forces_value(const core::OrderedMap<int, double>& forces) {
+    core::Value::Map m;
+    for (const auto& [id, f] : forces) m.insert_or_assign(id_text(id), core::Value(f));
+    return core::Value(std::move(m));
+}
+
+core::OrderedMap<int, double> forces_from(const core::Value& v) {
+    core::OrderedMap<int, double> out;
+    for (const auto& [key, f] : v.as_map()) out.insert_or_assign(parse_id(key), f.as_number());
+    return out;
+}
+
+template <class T>
+std::vector<T> list_from(const core::Value& list) {
+    std::vector<T> out;
+    for (const core::Value& v : list.as_list()) out.push_back(T::from_value(v));
+    return out;
+}
+
+template <class T>
+core::Value list_value(const std::vector<T>& items) {
+    core::Value::List out;
+    for (const T& item : items) out.push_back(item.to_value());
+    return core::Value(std::move(out));
+}
+
+double degrees(double rad) { return rad * (180.0 / PI); }
+
+// The joint at a member's other end.
+int far_joint(const Member& m, int joint) { return m.i() == joint ? m.j() : m.i(); }
+
+// Direction (rad) of a member at a joint, toward its other end.
+double direction(const StructuralModel& model, const Member& m, int joint) {
+    const Node& a = model.node(joint);
+    const Node& b = model.node(far_joint(m, joint));
+    return std::atan2(b.y() - a.y(), b.x() - a.x());
+}
+
+// Angle in [0, π] between two directions: π when they form one straight
+// line through the joint.  The reduction is a floored remainder, so a
+// negative difference comes up into range.
+double between(double a, double b) {
+    const double t = core::num::floor_mod(a - b + PI, 2.0 * PI);
+    return std::abs(t - PI);
+}
+
+// A member's end joints (i, j).
+std::pair<const Node*, const Node*> ends(const StructuralModel& model, int member_id) {
+    const Member& m = model.member(member_id);
+    return {&model.node(m.i()), &model.node(m.j())};
+}
+
+// The member's vector from end i to end j (m).
+Pair vector_of(const StructuralModel& model, int member_id) {
+    const auto [a, b] = ends(model, member_id);
+    return {b->x() - a->x(), b->y() - a->y()};
+}
+
+double cross(const Pair& u, const Pair& v) { return u.first * v.second - u.second * v.first; }
+
+// Largest of 1 and the x- and y-extents of the used joints (m).
+double truss_size(const StructuralModel& model) {
+    const std::vector<int> used = model.used_node_ids();
+    if (used.empty()) return 1.0;
+    double x0 = model.node(used.front()).x(), x1 = x0;
+    double y0 = model.node(used.front()).y(), y1 = y0;
+    for (int id : used) {
+        const Node& n = model.node(id);
+        x0 = std::min(x0, n.x());
+        x1 = std::max(x1, n.x());
+        y0 = std::min(y0, n.y());
+        y1 = std::max(y1, n.y());
+    }
+    return std::max({1.0, x1 - x0, y1 - y0});
+}
+
+std::vector<int> distinct(const std::vector<int>& ids) {
+    std::vector<int> out;
+    for (int id : ids) {
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+core::Value ZeroForceEntry::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("member", core::Value(member));
+    m.insert_or_assign("joint", core::Value(joint));
+    m.insert_or_assign("rule", core::Value(rule));
+    if (collinear) {
+        m.insert_or_assign("collinear",
+                           core::Value(core::Value::List{collinear->first, collinear->second}));
+    }
+    return core::Value(std::move(m));
+}
+
+ZeroForceEntry ZeroForceEntry::from_value(const core::Value& v) {
+    ZeroForceEntry e;
+    e.member = as_id(v.get("member"));
+    e.joint = as_id(v.get("joint"));
+    e.rule = static_cast<int>(v.get("rule").as_int());
+    if (e.rule != 1) {
+        const core::Value& pair = v.get("collinear");
+        if (pair.size() != 2) throw core::ValueError("expected a pair of member ids");
+        e.collinear = std::make_pair(as_id(pair.at(0)), as_id(pair.at(1)));
+    }
+    return e;
+}
+
+core::Value JointMember::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("member", core::Value(member));
+    m.insert_or_assign("c", core::Value(c));
+    m.insert_or_assign("s", core::Value(s));
+    m.insert_or_assign("angle_deg", core::Value(angle_deg));
+    m.insert_or_assign("known", known ? core::Value(*known) : core::Value());
+    return core::Value(std::move(m));
+}
+
+JointMember JointMember::from_value(const core::Value& v) {
+    JointMember m;
+    m.member = as_id(v.get("member"));
+    m.c = v.get("c").as_number();
+    m.s = v.get("s").as_number();
+    m.angle_deg = v.get("angle_deg").as_number();
+    const core::Value& known = v.get("known");
+    if (!known.is_null()) m.known = known.as_number();
+    return m;
+}
+
+core::Value JointEntry::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("joint", core::Value(joint));
+    m.insert_or_assign("members", list_value(members));
+    m.insert_or_assign("unknowns", ids_value(unknowns));
+    m.insert_or_assign("solution", forces_value(solution));
+    core::Value::Map external;
+    external.insert_or_assign("load", pair_value(load));
+    external.insert_or_assign("reaction", pair_value(reaction));
+    m.insert_or_assign("external", core::Value(std::move(external)));
+    return core::Value(std::move(m));
+}
+
+JointEntry JointEntry::from_value(const core::Value& v) {
+    JointEntry e;
+    e.joint = as_id(v.get("joint"));
+    e.members = list_from<JointMember>(v.get("members"));
+    e.unknowns = ids_from(v.get("unknowns"));
+    e.solution = forces_from(v.get("solution"));
+    const core::Value& external = v.get("external");
+    e.load = pair_from(external.get("load"));
+    e.reaction = pair_from(external.get("reaction"));
+    return e;
+}
+
+core::Value TensionRow::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("member", core::Value(member));
+    m.insert_or_assign("dx", core::Value(dx));
+    m.insert_or_assign("dy", core::Value(dy));
+    m.insert_or_assign("L", core::Value(L));
+    m.insert_or_assign("t", core::Value(t));
+    m.insert_or_assign("N", core::Value(N));
+    return core::Value(std::move(m));
+}
+
+TensionRow TensionRow::from_value(const core::Value& v) {
+    return TensionRow{as_id(v.get("member")), v.get("dx").as_number(), v.get("dy").as_number(),
+                      v.get("L").as_number(), v.get("t").as_number(),  v.get("N").as_number()};
+}
+
+std::vector<TensionRow> TensionRow::list_from_value(const core::Value& table) {
+    return list_from<TensionRow>(table);
+}
+
+core::Value JointsRecord::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("method", core::Value(method));
+    m.insert_or_assign("zero_force", list_value(zero_force));
+    m.insert_or_assign("sequence", list_value(sequence));
+    m.insert_or_assign("simultaneous", ids_value(simultaneous));
+    if (table) m.insert_or_assign("table", list_value(*table));
+    return core::Value(std::move(m));
+}
+
+JointsRecord JointsRecord::from_value(const core::Value& record) {
+    JointsRecord r;
+    if (const core::Value* v = record.find("method")) r.method = v->as_text();
+    if (const core::Value* v = record.find("zero_force")) {
+        r.zero_force = list_from<ZeroForceEntry>(*v);
+    }
+    if (const core::Value* v = record.find("sequence")) r.sequence = list_from<JointEntry>(*v);
+    if (const core::Value* v = record.find("simultaneous")) r.simultaneous = ids_from(*v);
+    if (const core::Value* v = record.find("table")) r.table = TensionRow::list_from_value(*v);
+    return r;
+}
+
+core::Value SectionEquation::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("target", core::Value(target));
+    m.insert_or_assign("about", about ? pair_value(*about) : core::Value());
+    m.insert_or_assign("others", ids_value(others));
+    return core::Value(std::move(m));
+}
+
+SectionEquation SectionEquation::from_value(const core::Value& v) {
+    SectionEquation e;
+    e.target = as_id(v.get("target"));
+    const core::Value& about = v.get("about");
+    if (!about.is_null()) {
+        e.about = pair_from(about);
+        e.others = ids_from(v.get("others"));
+    } else if (const core::Value* others = v.find("others")) {
+        e.others = ids_from(*others);
+    }
+    return e;
+}
+
+core::Value SectionsRecord::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("method", core::Value("method_of_sections"));
+    m.insert_or_assign("cut", ids_value(cut));
+    m.insert_or_assign("side", ids_value(side));
+    m.insert_or_assign("equations", list_value(equations));
+    m.insert_or_assign("values", forces_value(values));
+    return core::Value(std::move(m));
+}
+
+SectionsRecord SectionsRecord::from_value(const core::Value& record) {
+    SectionsRecord r;
+    r.cut = ids_from(record.get("cut"));
+    r.side = ids_from(record.get("side"));
+    r.equations = list_from<SectionEquation>(record.get("equations"));
+    r.values = forces_from(record.get("values"));
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Shared frame
+
+std::string indeterminate_message(int degree) {
+    return "This truss is statically indeterminate (degree " + core::num::integer(degree) +
+           "); choose an indeterminate method.";
+}
+
+std::optional<std::string> _check(const Classification& cls) {
+    if (cls.structure_type() != "truss") return std::string(NOT_PIN_JOINTED);
+    if (cls.degree() != 0) return indeterminate_message(cls.degree());
+    return std::nullopt;
+}
+
+statics::DeterminateResult _reactions(const StructuralModel& model) {
+    return statics::solve_determinate(model, "truss");
+}
+
+AnalysisResult _result(const StructuralModel& /*model*/, const statics::DeterminateResult& sol,
+                       core::Value record) {
+    AnalysisResult out;
+    out.ok = true;
+    out.reactions = sol.reactions;
+    for (const auto& [id, N] : sol.axial) {
+        EndForces e;
+        e.N_i = -N;
+        e.N_j = N;
+        out.end_forces.insert_or_assign(id, e);
+        out.axial.insert_or_assign(id, N);
+    }
+    out.record = std::move(record);
+    return out;
+}
+
+namespace {
+
+AnalysisResult failed(std::string message) { return AnalysisResult{false, std::move(message)}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Zero-force members
+
+std::vector<ZeroForceEntry> zero_force_members(const StructuralModel& model) {
+    std::set<int> supported;
+    for (const auto& s : model.supports()) supported.insert(s.node());
+    std::set<int> loaded;
+    for (const auto& ld : model.nodal_loads()) {
+        if (std::abs(ld.fx()) > LOAD_TOL || std::abs(ld.fy()) > LOAD_TOL) loaded.insert(ld.node());
+    }
+
+    std::vector<ZeroForceEntry> found;
+    const auto is_found = [&found](int member_id) {
+        return std::any_of(found.begin(), found.end(),
+                           [member_id](const ZeroForceEntry& e) { return e.member == member_id; });
+    };
+
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int joint : model.used_node_ids()) {
+            if (supported.contains(joint) || loaded.contains(joint)) continue;
+            std::vector<Member> rest;
+            for (const Member& m : model.members_at(joint)) {
+                if (!is_found(m.id())) rest.push_back(m);
+            }
+            std::vector<double> dir;
+            for (const Member& m : rest) dir.push_back(direction(model, m, joint));
+
+            if (rest.size() == 2) {
+                const double d = between(dir[0], dir[1]);
+                if (ANGLE_TOL < d && d < PI - ANGLE_TOL) {
+                    found.push_back({rest[0].id(), joint, 1, std::nullopt});
+                    found.push_back({rest[1].id(), joint, 1, std::nullopt});
+                    changed = true;
+                }
+            } else if (rest.size() == 3) {
+                constexpr int OTHERS[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+                for (int a = 0; a < 3; ++a) {
+                    const int b = OTHERS[a][0];
+                    const int c = OTHERS[a][1];
+                    if (std::abs(between(dir[b], dir[c]) - PI) < ANGLE_TOL) {
+                        found.push_back(
+                            {rest[a].id(), joint, 2, std::make_pair(rest[b].id(), rest[c].id())});
+                        changed = true;
+                        break;
+                    }
+                }
+            }
+            if (changed) break;
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Joint-by-joint sequence
+
+std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence(
+    const StructuralModel& model, const result::Reactions& reactions,
+    const core::OrderedMap<int, double>& given) {
+    core::OrderedMap<int, double> known = given;
+
+    core::OrderedMap<int, Pair> react_at;
+    for (const auto& r : reactions) {
+        Pair p = react_at.contains(r.node) ? react_at.at(r.node) : Pair{0.0, 0.0};
+        if (r.component == "Rx") {
+            p.first += r.value;
+        } else if (r.component == "Ry") {
+            p.second += r.value;
+        } else if (r.component == "Rn") {
+            const double a = core::radians(r.direction_deg());
+            p.first += r.value * std::cos(a);
+            p.second += r.value * std::sin(a);
+        }
+        react_at.insert_or_assign(r.node, p);
+    }
+    core::OrderedMap<int, Pair> loads_at;
+    for (const auto& ld : model.nodal_loads()) {
+        Pair p = loads_at.contains(ld.node()) ? loads_at.at(ld.node()) : Pair{0.0, 0.0};
+        p.first += ld.fx();
+        p.second += ld.fy();
+        loads_at.insert_or_assign(ld.node(), p);
+    }
+
+    std::vector<JointEntry> sequence;
+    std::set<int> done;
+    const std::size_t member_count = model.members().size();
+
+    while (known.size() < member_count) {
+        // The candidate least by (no external force, x, y, id), compared
+        // exactly.
+        struct Candidate {
+            int flag;
+            double x;
+            double y;
+            int id;
+            std::vector<int> unknowns;
+        };
+        std::optional<Candidate> best;
+        for (int joint : model.used_node_ids()) {
+            if (done.contains(joint)) continue;
+            std::vector<int> unknowns;
+            for (const Member& m : model.members_at(joint)) {
+                if (!known.contains(m.id())) unknowns.push_back(m.id());
+            }
+            if (unknowns.empty() || unknowns.size() > 2) continue;
+            const int flag = loads_at.contains(joint) || react_at.contains(joint) ? 0 : 1;
+            const Node& n = model.node(joint);
+            Candidate c{flag, n.x(), n.y(), joint, std::move(unknowns)};
+            if (!best || std::tie(c.flag, c.x, c.y, c.id) <
+                             std::tie(best->flag, best->x, best->y, best->id)) {
+                best = std::move(c);
+            }
+        }
+        if (!best) break;
+
+        const int joint = best->id;
+        const Pair load = loads_at.contains(joint) ? loads_at.at(joint) : Pair{0.0, 0.0};
+        const Pair reaction = react_at.contains(joint) ? react_at.at(joint) : Pair{0.0, 0.0};
+        double bx = -(load.first + reaction.first);
+        double by = -(load.second + reaction.second);
+
+        JointEntry entry;
+        entry.joint = joint;
+        entry.unknowns = best->unknowns;
+        entry.load = load;
+        entry.reaction = reaction;
+        core::OrderedMap<int, Pair> dir;
+        const Node& here = model.node(joint);
+        for (const Member& m : model.members_at(joint)) {
+            const Node& far = model.node(far_joint(m, joint));
+            const double dx = far.x() - here.x();
+            const double dy = far.y() - here.y();
+            const double L = std::hypot(dx, dy);
+            if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+            const double c = dx / L;
+            const double s = dy / L;
+            JointMember rec{m.id(), c, s, degrees(std::atan2(s, c)), std::nullopt};
+            if (known.contains(m.id())) {
+                const double N = known.at(m.id());
+                rec.known = N;
+                bx -= N * c;
+                by -= N * s;
+            }
+            dir.insert_or_assign(m.id(), Pair{c, s});
+            entry.members.push_back(rec);
+        }
+
+        std::vector<double> forces;
+        if (entry.unknowns.size() == 1) {
+            const auto [c, s] = dir.at(entry.unknowns[0]);
+            forces.push_back(std::abs(c) >= std::abs(s) ? bx / c : by / s);
+        } else {
+            const auto [c1, s1] = dir.at(entry.unknowns[0]);
+            const auto [c2, s2] = dir.at(entry.unknowns[1]);
+            if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) break;
+            core::linalg::Matrix A(2, 2);
+            A << c1, c2, s1, s2;
+            core::linalg::Vector b(2);
+            b << bx, by;
+            const core::linalg::Vector x = core::linalg::solve(A, b);
+            forces.push_back(x(0));
+            forces.push_back(x(1));
+        }
+        for (std::size_t k = 0; k < forces.size(); ++k) {
+            known.insert_or_assign(entry.unknowns[k], forces[k]);
+            entry.solution.insert_or_assign(entry.unknowns[k], forces[k]);
+        }
+        sequence.push_back(std::move(entry));
+        done.insert(joint);
+    }
+    return {std::move(sequence), std::move(known)};
+}
+
+// ---------------------------------------------------------------------------
+// Method entries
+
+AnalysisResult solve_joints(const StructuralModel& model, const Classification& cls,
+                            const AnalysisOptions& /*options*/) {
+    if (auto err = _check(cls)) return failed(std::move(*err));
+    statics::DeterminateResult sol;
+    try {
+        sol = _reactions(model);
+    } catch (const core::StaticsError& e) {
+        return failed(e.what());
+    }
+
+    JointsRecord record;
+    record.zero_force = zero_force_members(model);
+    core::OrderedMap<int, double> seed;
+    for (const ZeroForceEntry& z : record.zero_force) seed.insert_or_assign(z.member, 0.0);
+    auto [sequence, known] = joint_sequence(model, sol.reactions, seed);
+    record.sequence = std::move(sequence);
+
+    for (const Member& m : model.members()) {
+        if (known.contains(m.id())) continue;
+        record.simultaneous.push_back(m.id());
+        known.insert_or_assign(m.id(), sol.axial.at(m.id()));
+    }
+
+    for (const auto& [id, v] : known) {
+        const double N = sol.axial.at(id);
+        if (std::abs(v - N) > CONSISTENCY_TOL * (1.0 + std::abs(v))) {
+            throw core::ValueError(std::string(INCONSISTENT));
+        }
+    }
+
+    result::AxialMap reported;
+    for (const auto& [id, N] : sol.axial) reported.insert_or_assign(id, known.at(id));
+    sol.axial = std::move(reported);
+    return _result(model, sol, record.to_value());
+}
+
+AnalysisResult solve_tension_coefficients(const StructuralModel& model, const Classification& cls,
+                                          const AnalysisOptions& options) {
+    AnalysisResult res = solve_joints(model, cls, options);
+    if (!res.ok) return res;
+
+    std::vector<TensionRow> rows;
+    for (const Member& m : model.members()) {
+        const double L = model.geometry(m).L;
+        const Node& a = model.node(m.i());
+        const Node& b = model.node(m.j());
+        const double N = res.axial.at(m.id());
+        if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+        rows.push_back({m.id(), b.x() - a.x(), b.y() - a.y(), L, N / L, N});
+    }
+    res.record["method"] = core::Value("tension_coefficients");
+    res.record["table"] = list_value(rows);
+    return res;
+}
+
+AnalysisResult solve_equilibrium_matrix(const StructuralModel& model, const Classification& cls,
+                                        const AnalysisOptions& /*options*/) {
+    if (auto err = _check(cls)) return failed(std::move(*err));
+    statics::DeterminateResult sol;
+    try {
+        sol = _reactions(model);
+    } catch (const core::StaticsError& e) {
+        return failed(e.what());
+    }
+    core::Value::Map record;
+    record.insert_or_assign("method", core::Value("equilibrium_matrix"));
+    return _result(model, sol, core::Value(std::move(record)));
+}
+
+// ---------------------------------------------------------------------------
+// Section cuts
+
+std::pair<std::set<int>, std::set<int>> validate_cut(const StructuralModel& model,
+                                                     const std::optional<std::vector<int>>& cut) {
+    const std::set<int> ids = cut ? std::set<int>(cut->begin(), cut->end()) : std::set<int>{};
+    if (ids.empty() || ids.size() > 3) throw core::ValueError(std::string(SELECT_ONE_TO_THREE));
+    for (int id : ids) {
+        const bool exists = std::any_of(model.members().begin(), model.members().end(),
+                                        [id](const Member& m) { return m.id() == id; });
+        if (!exists) throw core::ValueError(std::string(SELECT_ONE_TO_THREE));
+    }
+
+    core::OrderedMap<int, std::vector<int>> neighbours;
+    for (int joint : model.used_node_ids()) neighbours.insert_or_assign(joint, std::vector<int>{});
+    for (const Member& m : model.members()) {
+        if (ids.contains(m.id())) continue;
+        neighbours.at(m.i()).push_back(m.j());
+        neighbours.at(m.j()).push_back(m.i());
+    }
+
+    std::set<int> placed;
+    std::vector<std::set<int>> parts;
+    for (const auto& [start, unused] : neighbours) {
+        if (placed.contains(start)) continue;
+        std::set<int> part{start};
+        std::vector<int> stack{start};
+        while (!stack.empty()) {
+            const int joint = stack.back();
+            stack.pop_back();
+            for (int next : neighbours.at(joint)) {
+                if (part.insert(next).second) stack.push_back(next);
+            }
+        }
+        placed.insert(part.begin(), part.end());
+        parts.push_back(std::move(part));
+    }
+    if (parts.size() != 2) throw core::ValueError(std::string(NOT_TWO_PARTS));
+    return {std::move(parts[0]), std::move(parts[1])};
+}
+
+std::optional<Pair> _intersection(const StructuralModel& model, int m1, int m2) {
+    const auto [a1, b1] = ends(model, m1);
+    const auto [a2, b2] = ends(model, m2);
+    const Pair d1{b1->x() - a1->x(), b1->y() - a1->y()};
+    const Pair d2{b2->x() - a2->x(), b2->y() - a2->y()};
+    const double den = d1.first * d2.second - d1.second * d2.first;
+    if (std::abs(den) < PARALLEL_TOL) return std::nullopt;
+    const double t = ((a2->x() - a1->x()) * d2.second - (a2->y() - a1->y()) * d2.first) / den;
+    return Pair{a1->x() + t * d1.first, a1->y() + t * d1.second};
+}
+
+bool isolating_cut(const StructuralModel& model, const std::vector<int>& cut) {
+    const std::vector<int> ids = distinct(cut);
+    const double on_line = ON_LINE_TOL * truss_size(model);
+    for (int target : ids) {
+        std::vector<int> others;
+        for (int id : ids) {
+            if (id != target) others.push_back(id);
+        }
+        const Pair d = vector_of(model, target);
+        if (others.size() == 2) {
+            if (const auto centre = _intersection(model, others[0], others[1])) {
+                // Moments about the centre: the target's own line must miss it.
+                const Node& a = *ends(model, target).first;
+                const Pair arm{centre->first - a.x(), centre->second - a.y()};
+                const double length = std::hypot(d.first, d.second);
+                if (std::abs(cross(d, arm)) <= on_line * length) return false;
+                continue;
+            }
+        }
+        // Forces summed across the other members: the target must not be
+        // parallel to them.
+        for (int other : others) {
+            if (std::abs(cross(d, vector_of(model, other))) < PARALLEL_TOL) return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int> default_cut(const StructuralModel& model) {
+    const std::vector<int> used = model.used_node_ids();
+    if (used.empty()) throw core::ValueError(std::string(SELECT_CUT));
+    double lo = model.node(used.front()).x();
+    double hi = lo;
+    for (int id : used) {
+        lo = std::min(lo, model.node(id).x());
+        hi = std::max(hi, model.node(id).x());
+    }
+    const double mid = (lo + hi) / 2.0;
+
+    const std::vector<Member>& members = model.members();
+    const std::size_t n = members.size();
+
+    for (const std::size_t size : {std::size_t{3}, std::size_t{2}}) {
+        std::optional<std::vector<int>> held;
+        double held_score = 0.0;
+        // Positions of the current combination, lexicographic.
+        std::vector<std::size_t> pos(size);
+        for (std::size_t k = 0; k < size; ++k) pos[k] = k;
+        bool more = n >= size;
+        while (more) {
+            std::vector<int> cand;
+            for (std::size_t p : pos) cand.push_back(members[p].id());
+            bool valid = true;
+            try {
+                (void)validate_cut(model, cand);
+            } catch (const core::ValueError&) {
+                valid = false;
+            }
+            if (valid && isolating_cut(model, cand)) {
+                double sum = 0.0;
+                for (int id : cand) {
+                    const Member& m = model.member(id);
+                    sum += (model.node(m.i()).x() + model.node(m.j()).x()) / 2.0;
+                }
+                const double score = std::abs(sum / static_cast<double>(size) - mid);
+                if (!held || score < held_score) {
+                    held = cand;
+                    held_score = score;
+                }
+                // Nothing can be strictly nearer than mid-span itself.
+                if (held_score == 0.0) break;
+            }
+            // Next combination.
+            std::size_t k = size;
+            while (k > 0 && pos[k - 1] == n - size + (k - 1)) --k;
+            if (k == 0) {
+                more = false;
+            } else {
+                ++pos[k - 1];
+                for (std::size_t q = k; q < size; ++q) pos[q] = pos[q - 1] + 1;
+            }
+        }
+        if (held) return *held;
+    }
+    throw core::ValueError(std::string(SELECT_CUT));
+}
+
+AnalysisResult solve_sections(const StructuralModel& model, const Classification& cls,
+                              const AnalysisOptions& options) {
+    if (auto err = _check(cls)) return failed(std::move(*err));
+    statics::DeterminateResult sol;
+    try {
+        sol = _reactions(model);
+    } catch (const core::StaticsError& e) {
+        return failed(e.what());
+    }
+
+    std::vector<int> cut;
+    if (options.section_cut && !options.section_cut->empty()) {
+        cut = *options.section_cut;
+    } else {
+        cut = default_cut(model);
+    }
+    auto [side_a, side_b] = validate_cut(model, cut);
+    if (!isolating_cut(model, cut)) throw core::ValueError(std::string(CONCURRENT_CUT));
+
+    std::set<int> supported;
+    for (const auto& s : model.supports()) supported.insert(s.node());
+    const auto weight = [&](const std::set<int>& side) {
+        int w = 0;
+        for (const auto& ld : model.nodal_loads()) w += side.contains(ld.node()) ? 1 : 0;
+        for (int joint : supported) w += side.contains(joint) ? 1 : 0;
+        return w;
+    };
+    const auto leftmost = [&](const std::set<int>& side) {
+        double x = model.node(*side.begin()).x();
+        for (int joint : side) x = std::min(x, model.node(joint).x());
+        return x;
+    };
+    const int wa = weight(side_a);
+    const int wb = weight(side_b);
+    const double xa = leftmost(side_a);
+    const double xb = leftmost(side_b);
+    const bool keep_a = std::tie(wa, xa) <= std::tie(wb, xb);
+    const std::set<int>& side = keep_a ? side_a : side_b;
+
+    SectionsRecord record;
+    record.cut = cut;
+    record.side.assign(side.begin(), side.end());
+    for (int mid : cut) {
+        SectionEquation eq;
+        eq.target = mid;
+        for (int id : cut) {
+            if (id != mid) eq.others.push_back(id);
+        }
+        if (eq.others.size() == 2) eq.about = _intersection(model, eq.others[0], eq.others[1]);
+        record.equations.push_back(std::move(eq));
+    }
+    for (int id : cut) {
+        if (!record.values.contains(id)) record.values.insert_or_assign(id, sol.axial.at(id));
+    }
+    return _result(model, sol, record.to_value());
+}
+
+}  // namespace solver::methods::truss

@@ -1,0 +1,158 @@
+// Golden documents: the whole worked solution of a few reference structures,
+// after the builder's renumbering, written as text and compared with the
+// reviewed copies in tests/app/golden.  Every text a reader shows is in the
+// dump (headings, steps, equation lines with their roles and numbers, figure
+// captions, tables, checks, final answers and tables, completeness), so a
+// changed word anywhere shows up as a diff.
+//
+// After a deliberate change, run with QUORVANE_UPDATE_GOLDEN=1 to rewrite
+// the copies, and review the diff before committing it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "core/numtext.hpp"
+
+namespace {
+
+namespace ac = app::commands;
+namespace ms = model::structure;
+using ms::Member;
+using ms::MemberLoad;
+using ms::NodalLoad;
+using ms::Node;
+using ms::StructuralModel;
+using ms::Support;
+
+constexpr double E = 200e6;  // kPa
+constexpr double I = 80e-6;  // m⁴: EI = 16 000 kN·m²
+
+Member steel(int id, int i, int j, std::string role = "auto") {
+    return Member(id, i, j, std::move(role), false, false, E, 0.01, I);
+}
+
+void cells(std::ostringstream& out, const core::Value& list) {
+    for (const auto& c : list.as_list()) out << " | " << c.as_text();
+    out << "\n";
+}
+
+void table(std::ostringstream& out, const core::Value& t, const std::string& indent) {
+    if (const core::Value* title = t.find("title"))
+        out << indent << "TABLE " << title->as_text() << "\n";
+    out << indent << "COLUMNS";
+    cells(out, t.get("columns"));
+    for (const auto& r : t.get("rows").as_list()) {
+        out << indent << "ROW";
+        cells(out, r);
+    }
+    out << indent << "CAPTION " << t.get("caption").as_text() << "\n";
+}
+
+std::string dump(const solution::schema::SolutionDocument& doc) {
+    std::ostringstream out;
+    out << "TITLE " << doc.title << "\n";
+    for (const auto& s : doc.sections) {
+        out << "\n# " << s.heading << " [" << s.key << "]\n";
+        for (const auto& st : s.steps) {
+            out << "## " << st.title << "\n";
+            if (!st.explanation.empty()) out << "   " << st.explanation << "\n";
+            for (const auto& e : st.equations) {
+                out << "   " << e.role;
+                if (e.number) out << " (" << core::num::integer(*e.number) << ")";
+                out << ": " << e.latex << "\n";
+            }
+            if (st.figure)
+                out << "   FIGURE " << st.figure->kind << ": " << st.figure->caption << "\n";
+            if (st.table) table(out, *st.table, "   ");
+            if (st.answer) out << "   ANSWER " << *st.answer << "\n";
+            if (st.note) out << "   NOTE " << *st.note << "\n";
+            for (const auto& c : st.checks)
+                out << "   CHECK " << c.statement << (c.ok ? " (ok)" : " (failed)") << "\n";
+            if (st.modes != solution::schema::ALL_MODES) {
+                out << "   MODES";
+                for (const auto& m : st.modes.names()) out << " " << m;
+                out << "\n";
+            }
+        }
+    }
+    out << "\n# FINAL ANSWERS\n";
+    for (const auto& a : doc.final_answers) out << a << "\n";
+    for (const auto& t : doc.final_tables) table(out, t, "");
+    out << "\n# COMPLETENESS\n";
+    for (const auto& [gate, ok] : doc.completeness) out << gate << (ok ? " yes" : " NO") << "\n";
+    return out.str();
+}
+
+void check(const std::string& name, const StructuralModel& m, const std::string& method) {
+    const auto cls = ac::classify(m);
+    const auto r = ac::run_analysis(m, method, std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(r->ok) << r->message;
+    const std::string text = dump(*ac::build_solution(m, *r, "student", cls));
+    const std::filesystem::path file =
+        std::filesystem::path(QUORVANE_SOURCE_ROOT) / "tests" / "app" / "golden" / (name + ".txt");
+    if (const char* update = std::getenv("QUORVANE_UPDATE_GOLDEN"); update && *update == '1') {
+        std::ofstream(file, std::ios::binary) << text;
+        GTEST_SKIP() << "rewrote " << file;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "missing " << file;
+    std::ostringstream golden;
+    golden << in.rdbuf();
+    // Compare line by line so that a failure names the first line that differs.
+    std::istringstream a(text), b(golden.str());
+    std::string la, lb;
+    int line = 0;
+    while (true) {
+        const bool ga = static_cast<bool>(std::getline(a, la));
+        const bool gb = static_cast<bool>(std::getline(b, lb));
+        ++line;
+        if (!ga && !gb) break;
+        ASSERT_EQ(ga ? la : "<end>", gb ? lb : "<end>") << name << ".txt line " << line;
+    }
+}
+
+TEST(GoldenDocuments, OverhangingBeamByClassicalEquilibrium) {
+    // Pin at 0, roller at 6, 10 kN/m over 0–8 m: A_y = 26.67, B_y = 53.33.
+    check("overhanging_beam",
+          StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 8, 0)},
+                          {steel(1, 1, 2), steel(2, 2, 3)},
+                          {Support(1, "pin"), Support(2, "roller")}, {},
+                          {MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0),
+                           MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 10.0, 10.0)}),
+          "classical_equilibrium");
+}
+
+TEST(GoldenDocuments, SimpleBeamPointLoadByClassicalEquilibrium) {
+    check("simple_beam_point_load",
+          StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
+                          {Support(1, "pin"), Support(2, "roller")}, {},
+                          {MemberLoad(1, 1, "point", 3.0, std::nullopt, 0.0, -1.0, 20.0)}),
+          "classical_equilibrium");
+}
+
+TEST(GoldenDocuments, PortalFrameByDirectStiffness) {
+    check("portal_frame",
+          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                          {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                          {Support(1, "fixed"), Support(4, "fixed")}, {NodalLoad(1, 2, 10.0, 0.0)},
+                          {}),
+          "direct_stiffness");
+}
+
+TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) {
+    check("truss_3_4_5",
+          StructuralModel(
+              {Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3)},
+              {steel(1, 1, 2, "truss"), steel(2, 1, 3, "truss"), steel(3, 2, 3, "truss")},
+              {Support(1, "pin"), Support(2, "roller")}, {NodalLoad(1, 3, 0.0, -10.0)}, {}),
+          "direct_stiffness");
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The drafting canvas of the real main window: items and tags after a
+// redraw, zoom about the pointer, middle-button pan, F to fit, the view
+// timers, a node made with the point tool and taken back with Ctrl+Z.
+// With QUORVANE_SHOT_DIR set, also writes screenshots of a two-bay frame in
+// SI and US units there (for looking at, not compared).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/undo_history.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "support/gui.hpp"
+#include "units.hpp"
+
+namespace tk = platform::tk;
+using app::QuorvaneApp;
+using test_support::pump_for;
+using test_support::pump_until;
+
+namespace {
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override { interp = std::make_unique<tk::Interp>("quorvane-test"); }
+    void TearDown() override {
+        window.reset();
+        interp.reset();
+        units::set_system("SI");
+    }
+    QuorvaneApp& build() {
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1200x760+0+0"});
+        interp->update();
+        return *window;
+    }
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+    int count(const char* tag) { return static_cast<int>(interp->call({*window->canvas, "find", "withtag", tag}).as_ints().size()); }
+    void event(const char* sequence, std::initializer_list<tk::Obj> extra = {}) {
+        std::vector<tk::Obj> words{"event", "generate", *window->canvas, sequence};
+        words.insert(words.end(), extra);
+        interp->call(std::span<const tk::Obj>(words));
+    }
+    void key(const char* sequence) {
+        interp->call({"focus", "-force", *window->canvas});
+        interp->update();
+        event(sequence);
+        interp->update();
+    }
+
+    // A two-bay frame, 5 m bays, 4 m high: fixed, pin and roller at the feet.
+    void two_bay_frame(QuorvaneApp& a) {
+        auto& dg = draw::store(a);
+        const double pts[][2] = {{0, 0}, {0, -4}, {5, -4}, {10, -4}, {5, 0}, {10, 0}};
+        for (const auto& p : pts) dg.add_node_direct(p[0], p[1]);
+        dg.append_member_direct(0, 0, 0, -4);
+        dg.append_member_direct(0, -4, 5, -4);
+        dg.append_member_direct(5, -4, 10, -4);
+        dg.append_member_direct(5, 0, 5, -4);
+        dg.append_member_direct(10, 0, 10, -4);
+        dg.supports.push_back({1, "Fixed", 90});
+        dg.supports.push_back({5, "Hinge", 90});
+        dg.supports.push_back({6, "Roller", 90});
+        a.view.dimensions_visible = true;
+        a.view.show_member_labels = true;
+    }
+
+    test_support::PrivateFolders folders;
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+};
+
+TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
+    QuorvaneApp& a = build();
+    pump_for(*interp, 100);  // the canvas's first size change redraws
+    EXPECT_EQ(count("start_card"), 3);  // an empty drawing shows the start card
+    two_bay_frame(a);
+    draw::fit_view(a);
+    interp->update();
+    EXPECT_EQ(count("start_card"), 0);
+    EXPECT_GT(count("grid"), 10);
+    EXPECT_EQ(count("axis-ind"), 6);
+    EXPECT_EQ(count("joint_name"), 6);
+    EXPECT_GT(count("dimension"), 8);
+    // Support glyphs: 14 + 13 + 6 items.
+    const int entities = count("entities");
+    EXPECT_EQ(entities, 5 /*bands*/ + 5 /*member names*/ + 6 /*joints*/ + 6 /*names*/ + 33 + count("dimension"));
+    std::vector<std::string> letters;
+    for (long long id : interp->call({*a.canvas, "find", "withtag", "joint_name"}).as_ints()) {
+        letters.push_back(interp->call({*a.canvas, "itemcget", id, "-text"}).str());
+    }
+    EXPECT_EQ(letters, (std::vector<std::string>{"A", "D", "E", "F", "B", "C"}));
+    EXPECT_EQ(draw::joint_name(a, 2), "D");
+    EXPECT_EQ(draw::member_name(a, 2), "DE");
+    EXPECT_EQ(draw::member_name(a, 99), "M99");
+    a.view.letter_labels = false;
+    EXPECT_EQ(draw::joint_name(a, 2), "N2");
+    a.view.letter_labels = true;
+    // Grid lies under the structure.
+    const auto all = interp->call({*a.canvas, "find", "all"}).as_ints();
+    const auto tags_first = interp->call({*a.canvas, "gettags", all.front()}).as_strings();
+    EXPECT_EQ(tags_first, std::vector<std::string>{"grid"});
+    // Rotated text works on this Tk build: -angle is kept.
+    const long long rotated = interp->call({*a.canvas, "create", "text", 10, 10, "-text", "x", "-angle", 45}).as_int();
+    EXPECT_DOUBLE_EQ(interp->call({*a.canvas, "itemcget", rotated, "-angle"}).as_double(), 45.0);
+    // A name from a file goes to Tk unparsed.
+    const long long named = interp->call({*a.canvas, "create", "text", 10, 10, "-text", "[exit] $x {"}).as_int();
+    EXPECT_EQ(interp->call({*a.canvas, "itemcget", named, "-text"}).str(), "[exit] $x {");
+
+    if (const char* dir = std::getenv("QUORVANE_SHOT_DIR")) {
+        interp->call({*a.canvas, "delete", rotated, named});
+        for (const char* u : {"SI", "EN"}) {
+            a.units = u;
+            draw::redraw(a);
+            interp->update();
+            pump_for(*interp, 300);
+            const std::string cmd = std::string("import -window root '") + dir + "/frame_" + u + ".png'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+        // A roof truss with section names along its members (rotated text)
+        // and its inclination labels.
+        a.units = "SI";
+        draw::init(a);
+        auto& t = draw::store(a);
+        const double pts[][2] = {{0, 0}, {4, -3}, {8, 0}};
+        for (const auto& p : pts) t.add_node_direct(p[0], p[1]);
+        t.append_member_direct(0, 0, 4, -3);
+        t.append_member_direct(4, -3, 8, 0);
+        t.append_member_direct(0, 0, 8, 0);
+        for (draw::Id id : {1, 2, 3}) t.member_roles[id] = "truss";
+        t.supports.push_back({1, "Hinge", 90});
+        t.supports.push_back({3, "Roller", 90});
+        auto section = std::make_shared<logic::Section>();
+        section->id = 1;
+        section->name = "L 80x8 [a]";
+        logic::stores().sections.insert_or_assign(1, section);
+        for (std::int64_t m : {1, 2, 3}) logic::stores().member_section.insert_or_assign(m, 1);
+        a.view.show_section_labels = true;
+        draw::fit_view(a);
+        interp->update();
+        pump_for(*interp, 300);
+        EXPECT_EQ(std::system((std::string("import -window root '") + dir + "/truss.png'").c_str()), 0);
+        logic::reset_stores();
+    }
+}
+
+TEST_F(CanvasTest, ZoomStepsClampAndKeepThePointUnderThePointer) {
+    QuorvaneApp& a = build();
+    draw::zoom_at(a, 300, 200, 1);
+    EXPECT_EQ(a.view.zoom, 27.500000000000004);
+    draw::zoom_at(a, 300, 200, -1);
+    EXPECT_EQ(a.view.zoom, 25.000000000000004);
+    // The drawing point under (300, 200) stays there: (12, 8) m at the start.
+    const auto w = draw::to_world(a.view, 300, 200);
+    EXPECT_NEAR(w[0], 12.0, 1e-12);
+    EXPECT_NEAR(w[1], 8.0, 1e-12);
+    a.view.zoom = 390;
+    draw::zoom_at(a, 0, 0, 1);
+    EXPECT_EQ(a.view.zoom, 400.0);
+    const auto origin = a.view.origin;
+    draw::zoom_at(a, 50, 50, 1);  // at the limit: nothing changes
+    EXPECT_EQ(a.view.origin, origin);
+
+    // The wheel (X11 button 4) zooms in about the pointer.
+    a.view.zoom = 25;
+    a.view.origin = {0, 0};
+    interp->update();
+    event("<Button-4>", {"-x", 100, "-y", 50});
+    EXPECT_EQ(a.view.zoom, 27.500000000000004);
+    EXPECT_NEAR(a.view.origin[0], 10.0, 1e-9);
+    EXPECT_NEAR(a.view.origin[1], 5.0, 1e-9);
+}
+
+TEST_F(CanvasTest, ViewRedrawIsCoalescedAndPanelsSettleLater) {
+    QuorvaneApp& a = build();
+    interp->update();
+    pump_for(*interp, 400);
+    draw::request_view_redraw(a);
+    EXPECT_TRUE(draw::view_redraw_pending(a));
+    draw::request_view_redraw(a);  // still one pending
+    EXPECT_TRUE(pump_until(*interp, [&] { return !draw::view_redraw_pending(a); }, 1000));
+    EXPECT_TRUE(draw::view_tables_pending(a));
+    pump_for(*interp, 120);
+    EXPECT_TRUE(draw::view_tables_pending(a));  // 250 ms after the view redraw
+    EXPECT_TRUE(pump_until(*interp, [&] { return !draw::view_tables_pending(a); }, 1000));
+}
+
+TEST_F(CanvasTest, MiddleDragPansAndFFits) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(10, 0);
+    dg.append_member_direct(0, 0, 10, 0);
+    interp->update();
+    event("<ButtonPress-2>", {"-x", 100, "-y", 100});
+    event("<Motion>", {"-x", 130, "-y", 90, "-state", 512});
+    event("<ButtonRelease-2>", {"-x", 130, "-y", 90});
+    EXPECT_EQ(a.view.origin, (std::array<double, 2>{-30.0, 10.0}));
+    EXPECT_FALSE(a.view.panning_or_default());
+
+    key("<KeyPress-f>");
+    const double W = std::max(1, int(interp->call({"winfo", "width", *a.canvas}).as_int()));
+    ASSERT_GE(W, 200);
+    // A horizontal member of length 10: zoom 0.8·W/10 (the height allows
+    // far more), centred.
+    EXPECT_DOUBLE_EQ(a.view.zoom, 0.8 * W / 10);
+    EXPECT_DOUBLE_EQ(a.view.origin[0], 5 * a.view.zoom - W / 2.0);
+}
+
+TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, 4);
+    dg.add_node_direct(8, 4);
+    dg.append_member_direct(0, 4, 8, 4);
+    a.view.origin = {0, 0};
+    a.set_tool(app::Tool::POINT);
+    interp->update();
+    // A click 2 px beside the member at x = 3 m: the node falls onto it and
+    // cuts it.
+    event("<Button-1>", {"-x", 75, "-y", 102});
+    EXPECT_EQ(status(), "Node created; split member(s)");
+    ASSERT_EQ(draw::store(a).nodes.size(), 3u);
+    EXPECT_EQ(draw::store(a).nodes.back(), (draw::NodeRow{3, 3.0, 4.0}));
+    EXPECT_EQ(draw::store(a).members.size(), 2u);
+    // A second click on the same node is refused (called directly: a
+    // second generated press would make a double click).
+    draw::create_node_world_canvas(a, 76, 100);
+    EXPECT_EQ(status(), "Node 3 already exists @ (3.00,4.00); skip duplicate");
+
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Split member(s)");
+    EXPECT_EQ(draw::store(a).members.size(), 1u);
+    EXPECT_EQ(draw::store(a).members[0].id, 1);
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Node 3");
+    EXPECT_EQ(draw::store(a).nodes.size(), 2u);
+    EXPECT_EQ(draw::store(a).next_node_id, 4);  // no id is handed out twice
+
+    // Snapping: half steps go to the even multiple.
+    a.view.snap_enabled = true;
+    draw::create_node(a, 2.5, -0.5);
+    EXPECT_EQ(draw::store(a).nodes.back(), (draw::NodeRow{4, 2.0, 0.0}));
+    EXPECT_FALSE(std::signbit(draw::store(a).nodes.back().y));
+    draw::create_member(a, 0, 4, 8, 4);
+    EXPECT_EQ(status(), "Member overlaps an existing member; creation skipped");
+    draw::create_member(a, 0, 4, 2, 0);  // ids freed by undo are not reused
+    EXPECT_EQ(status(), "Member 4: (0.00,4.00) -> (2.00,0.00)");
+
+    key("<Control-Alt-n>");
+    EXPECT_EQ(status(), "Node labels: OFF");
+    EXPECT_EQ(count("joint_name"), 0);
+}
+
+TEST_F(CanvasTest, TypedCoordinatesAndNodeEdits) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(1, 1);
+    const auto [created, skipped] = draw::add_nodes_from_coordinates(
+        a, {{2.0, std::string(" 3e0 ")}, {std::string("x"), 1.0}, {1.0000000001, 1.0}, {2.0, 3.0},
+            {std::numeric_limits<double>::infinity(), 0.0}, {-0.0, 0.0}});
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(skipped, 4);
+    EXPECT_EQ(dg.nodes[1], (draw::NodeRow{2, 2.0, 3.0}));
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Add coordinate nodes");
+    EXPECT_EQ(draw::store(a).nodes.size(), 1u);
+
+    // Moving a joint carries the member ends on it.
+    auto& d = draw::store(a);
+    d.add_node_direct(4, 1);
+    d.append_member_direct(1, 1, 4, 1);
+    d.member_start = std::array<double, 2>{4, 1};
+    EXPECT_TRUE(draw::update_node_coordinates(a, 4, 4, 3));
+    EXPECT_EQ(status(), "Node 4 coordinates updated");
+    EXPECT_EQ(d.members[0], (draw::MemberRow{1, 1, 1, 4, 3}));
+    EXPECT_EQ(*d.member_start, (std::array<double, 2>{4, 3}));
+    EXPECT_FALSE(draw::update_node_coordinates(a, 4, 1, 1));
+    EXPECT_EQ(status(), "A node already exists at those coordinates; no change made");
+    EXPECT_FALSE(draw::update_node_coordinates(a, 9, 0, 0));
+    EXPECT_EQ(status(), "Node 9 no longer exists");
+    EXPECT_FALSE(draw::update_node_coordinates(a, 4, std::nan(""), 0));
+    EXPECT_EQ(status(), "Node coordinates must be finite values");
+    d.append_member_direct(4, 3, 6, 3);
+    d.add_node_direct(6, 3);
+    EXPECT_FALSE(draw::update_node_coordinates(a, 5, 4, 3.0000000001));
+    EXPECT_EQ(status(), "A node already exists at those coordinates; no change made");
+    d.nodes.pop_back();  // no joint at (6, 3) now; moving joint 4 there would collapse member 2
+    EXPECT_FALSE(draw::update_node_coordinates(a, 4, 6, 3));
+    EXPECT_EQ(status(), "That move would create a zero-length member; no change made");
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Edit node 4 coordinates");
+    EXPECT_EQ(draw::store(a).members[0], (draw::MemberRow{1, 1, 1, 4, 1}));
+    EXPECT_EQ(*draw::store(a).member_start, (std::array<double, 2>{4, 1}));
+}
+
+}  // namespace

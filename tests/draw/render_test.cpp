@@ -1,0 +1,374 @@
+// The render pass on a recording canvas: dimensions (worked example in SI
+// and US units), inclination labels, property labels, support glyphs,
+// member bands, joints and their names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "draw/overlay_view.hpp"
+#include "draw/render.hpp"
+#include "support/recording_canvas.hpp"
+
+namespace {
+
+using draw::ItemKind;
+using test_support::RecordedItem;
+using test_support::RecordingCanvas;
+
+struct Fixture {
+    draw::DrawingStore dg;
+    draw::ViewState view;
+    RecordingCanvas canvas;
+    draw::RenderContext ctx{dg, view, canvas, "SI", std::nullopt, {}};
+};
+
+std::vector<RecordedItem> of_kind(const std::vector<RecordedItem>& items, ItemKind kind) {
+    std::vector<RecordedItem> out;
+    for (const auto& it : items) {
+        if (it.kind == kind) out.push_back(it);
+    }
+    return out;
+}
+
+void expect_line(const RecordedItem& it, std::vector<double> coords, const char* what) {
+    EXPECT_EQ(it.kind, ItemKind::Line) << what;
+    ASSERT_EQ(it.coords.size(), coords.size()) << what;
+    for (std::size_t k = 0; k < coords.size(); ++k) EXPECT_NEAR(it.coords[k], coords[k], 1e-9) << what << " " << k;
+}
+
+// A frame: joints (0,0), (0,-3), (4,-3), (10,-3), (10,0), four members.
+void portal(draw::DrawingStore& dg) {
+    const double pts[][2] = {{0, 0}, {0, -3}, {4, -3}, {10, -3}, {10, 0}};
+    for (const auto& p : pts) dg.add_node_direct(p[0], p[1]);
+    for (int k = 0; k < 4; ++k) dg.append_member_direct(pts[k][0], pts[k][1], pts[k + 1][0], pts[k + 1][1]);
+}
+
+TEST(Dimensions, WorkedExampleInSiAndUs) {
+    for (const char* units : {"SI", "EN"}) {
+        Fixture f;
+        f.view.zoom = 25;
+        f.view.origin = {-100, -200};
+        f.view.dimension_offset_world = 1.0;
+        f.view.dimension_ext_world = 0.1;
+        f.ctx.units = units;
+        portal(f.dg);
+        const auto scale = draw::dimension_visual_scale(f.view);
+        EXPECT_DOUBLE_EQ(scale.offset, 1.0);
+        EXPECT_DOUBLE_EQ(scale.extension, 0.2);
+        draw::draw_structure_dimensions(f.ctx);
+        const auto& items = f.canvas.items;
+        // Left 4 items, top two segments 8, overall 4.
+        ASSERT_EQ(items.size(), 16u) << units;
+        for (const auto& it : items) {
+            EXPECT_TRUE(it.has_tag("entities") && it.has_tag("dimension"));
+            EXPECT_EQ(it.kind == ItemKind::Text ? it.options.fill : it.options.fill, "#7dd3fc");
+        }
+        expect_line(items[0], {100, 125, 70, 125}, "left ext 1");
+        expect_line(items[1], {100, 200, 70, 200}, "left ext 2");
+        expect_line(items[2], {75, 125, 75, 200}, "left dim");
+        EXPECT_EQ(items[2].options.dash, (std::vector<int>{4, 3}));
+        EXPECT_EQ(items[2].options.arrow, "both");
+        EXPECT_EQ(items[3].options.anchor, "e");
+        EXPECT_EQ(items[3].coords, (std::vector<double>{65, 162.5}));
+        expect_line(items[4], {100, 125, 100, 95}, "top ext 1");
+        expect_line(items[5], {200, 125, 200, 95}, "top ext 2");
+        expect_line(items[6], {100, 100, 200, 100}, "top dim 1");
+        EXPECT_EQ(items[7].coords, (std::vector<double>{150, 90}));
+        expect_line(items[10], {200, 100, 350, 100}, "top dim 2");
+        EXPECT_EQ(items[11].coords, (std::vector<double>{275, 90}));
+        expect_line(items[12], {100, 125, 100, 23}, "overall ext 1");
+        expect_line(items[13], {350, 125, 350, 23}, "overall ext 2");
+        expect_line(items[14], {100, 28, 350, 28}, "overall dim");
+        EXPECT_EQ(items[15].coords, (std::vector<double>{225, 18}));
+        const bool si = std::string(units) == "SI";
+        EXPECT_EQ(items[3].options.text, si ? "3.000 m" : "9.843 ft");
+        EXPECT_EQ(items[7].options.text, si ? "4.000 m" : "13.123 ft");
+        EXPECT_EQ(items[11].options.text, si ? "6.000 m" : "19.685 ft");
+        EXPECT_EQ(items[15].options.text, si ? "10.000 m" : "32.808 ft");
+        EXPECT_EQ(items[15].options.font, (draw::Font{"Segoe UI", 9, true}));
+    }
+}
+
+TEST(Dimensions, TrussGetsOnlyOverallHeightAndBeamNoVertical) {
+    Fixture f;
+    f.view.zoom = 25;
+    f.view.origin = {-100, -200};
+    portal(f.dg);
+    f.dg.add_node_direct(0, -6);  // a third height level
+    f.dg.member_roles[1] = "truss";
+    draw::draw_structure_dimensions(f.ctx);
+    // Left: one vertical dimension from −6 to 0 at the near line.
+    const auto texts = f.canvas.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].options.text, "6.000 m");
+    EXPECT_EQ(texts[0].coords[0], 65);
+
+    Fixture beam;
+    beam.dg.add_node_direct(0, 0);
+    beam.dg.add_node_direct(4, 0);
+    beam.dg.add_node_direct(10, 0);
+    beam.dg.append_member_direct(0, 0, 4, 0);
+    beam.dg.append_member_direct(4, 0, 10, 0);
+    draw::draw_structure_dimensions(beam.ctx);
+    std::vector<std::string> labels;
+    for (const auto& t : beam.canvas.texts()) labels.push_back(t.options.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"4.000 m", "6.000 m", "10.000 m"}));
+}
+
+TEST(Dimensions, SingleMemberAlignedAndClearOfLoads) {
+    Fixture f;
+    f.view.zoom = 25;
+    f.view.origin = {0, 0};
+    f.dg.add_node_direct(0, 0);
+    f.dg.add_node_direct(5, 0);
+    f.dg.append_member_direct(0, 0, 5, 0);
+    f.dg.append_member_direct(5, 0, 0, 0);  // the same member reversed counts once
+    draw::draw_structure_dimensions(f.ctx);
+    auto& it = f.canvas.items;
+    ASSERT_EQ(it.size(), 4u);
+    expect_line(it[0], {0, 0, 0, -30}, "ext 1");
+    expect_line(it[1], {125, 0, 125, -30}, "ext 2");
+    expect_line(it[2], {0, -25, 125, -25}, "dim");
+    EXPECT_EQ(it[3].coords, (std::vector<double>{62.5, -35}));
+    EXPECT_EQ(it[3].options.text, "5.000 m");
+
+    // A load box 0.6 m above the member pushes the line out by 0.6 m.
+    Fixture l;
+    l.view.zoom = 25;
+    l.dg = f.dg;
+    draw::ItemOptions load;
+    load.tags = {"analysis_load"};
+    l.canvas.create(ItemKind::Line, {10, -15, 110, 0}, load);
+    draw::draw_structure_dimensions(l.ctx);
+    expect_line(l.canvas.items[3], {0, -40, 125, -40}, "dim beyond loads");
+    expect_line(l.canvas.items[1], {0, 0, 0, -45}, "ext beyond loads");
+}
+
+TEST(Levels, MeanOfMergedValues) {
+    EXPECT_EQ(draw::dimension_levels({4, 0, 0.3, 10}, 0.32), (std::vector<double>{0.15, 4, 10}));
+    EXPECT_EQ(draw::dimension_levels({0, 0.32}, 0.32), (std::vector<double>{0.16}));
+    EXPECT_EQ(draw::dimension_levels({}, 1), std::vector<double>{});
+}
+
+TEST(AngleLabels, OneLabelPerInclination) {
+    Fixture f;
+    f.view.zoom = 25;
+    f.view.origin = {-100, -200};
+    f.dg.add_node_direct(0, 0);
+    f.dg.add_node_direct(4, -3);
+    f.dg.add_node_direct(8, 0);
+    f.dg.append_member_direct(0, 0, 4, -3);
+    f.dg.append_member_direct(8, 0, 4, -3);
+    f.dg.append_member_direct(0, 0, 8, 0);
+    for (draw::Id id : {1, 2, 3}) f.dg.member_roles[id] = "truss";
+    draw::draw_truss_member_angles(f.ctx);
+    const auto texts = f.canvas.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].options.text, "Angle=36.9 deg");
+    // Anchor (150, 162.5); normal of the screen vector (100, −75) is (0.6, 0.8),
+    // reversed by the centre rule (the label goes outside the triangle).
+    EXPECT_NEAR(texts[0].coords[0], 150 - 13 * 0.6, 1e-9);
+    EXPECT_NEAR(texts[0].coords[1], 162.5 - 13 * 0.8, 1e-9);
+    EXPECT_TRUE(texts[0].has_tag("angle:36.9"));
+    // The box sits directly under the text, filled with the canvas colour.
+    const auto& items = f.canvas.items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, ItemKind::Rectangle);
+    EXPECT_EQ(items[0].options.fill, "#0b1220");
+    EXPECT_EQ(draw::angle_label_at(f.canvas, texts[0].coords[0], texts[0].coords[1]), "36.9");
+    EXPECT_FALSE(draw::angle_label_at(f.canvas, 0, 0).has_value());
+}
+
+TEST(AngleLabels, NearlyVerticalAndOffsetsWithLeader) {
+    Fixture f;
+    f.dg.add_node_direct(0, 0);
+    f.dg.append_member_direct(0, 0, 1e-6, 1);
+    f.dg.member_roles[1] = "web";
+    f.dg.angle_label_offsets.emplace();
+    (*f.dg.angle_label_offsets)["90.0"] = {6, 1};
+    draw::draw_truss_member_angles(f.ctx);
+    ASSERT_FALSE(f.canvas.texts().empty());
+    EXPECT_EQ(f.canvas.texts()[0].options.text, "Angle=90.0 deg");
+    EXPECT_EQ(of_kind(f.canvas.items, ItemKind::Line).size(), 1u);  // leader: √37 > 6
+    Fixture g;
+    g.dg = f.dg;
+    (*g.dg.angle_label_offsets)["90.0"] = {6, 0};
+    draw::draw_truss_member_angles(g.ctx);
+    EXPECT_TRUE(of_kind(g.canvas.items, ItemKind::Line).empty());
+}
+
+TEST(PropertyLabels, TextFollowsTheMember) {
+    struct Case {
+        double x1, y1, angle, ox, oy;
+    };
+    // Zoom 1: screen vector equals the drawing vector.
+    const Case cases[] = {{100, -100, 45, 7.7781745930520225, 7.7781745930520225},
+                          {100, 100, -45, -7.7781745930520225, 7.7781745930520225},
+                          {0, 100, 90, 11, 0},
+                          {-100, 0, 0, 0, 11}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.view.zoom = 1;
+        f.dg.append_member_direct(0, 0, c.x1, c.y1);
+        f.ctx.property_label = [](draw::Id) { return std::string("IPE 200 \u00b7 Steel"); };
+        draw::draw_property_labels(f.ctx);
+        ASSERT_EQ(f.canvas.items.size(), 1u);
+        const auto& t = f.canvas.items[0];
+        EXPECT_NEAR(*t.options.angle, c.angle, 1e-9);
+        EXPECT_NEAR(t.coords[0], c.x1 / 2 + c.ox, 1e-9);
+        EXPECT_NEAR(t.coords[1], c.y1 / 2 + c.oy, 1e-9);
+        EXPECT_TRUE(t.has_tag("property-label"));
+    }
+}
+
+TEST(SupportGlyphs, CountsAndCoordinates) {
+    RecordingCanvas c;
+    draw::draw_support_glyph(c, 25, "#e5e7eb", 100, 100, "Fixed", 90);
+    ASSERT_EQ(c.items.size(), 14u);  // 13 glyph items and the direction line
+    expect_line(c.items[0], {100, 100, 100, 116}, "stem");
+    EXPECT_EQ(c.items[0].options.width, 2.0);
+    expect_line(c.items[1], {112, 116, 88, 116}, "bar");
+    expect_line(c.items[2], {112, 116, 113.76776695296637, 114.23223304703363}, "first stroke");
+    expect_line(c.items[13], {100, 100, 100, 86}, "direction");
+    c.items.clear();
+    draw::draw_support_glyph(c, 25, "#e5e7eb", 100, 100, "Fixed", 0);
+    expect_line(c.items[0], {100, 100, 84, 100}, "stem at 0");
+    expect_line(c.items[1], {84, 112, 84, 88}, "bar at 0");
+
+    c.items.clear();
+    draw::draw_support_glyph(c, 25, "#e5e7eb", 100, 100, "Hinge", 90);
+    ASSERT_EQ(c.items.size(), 13u);
+    EXPECT_EQ(c.items[0].kind, ItemKind::Polygon);
+    const std::vector<double> tri{100, 100, 91, 112, 109, 112};
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(c.items[0].coords[k], tri[k], 1e-9);
+    EXPECT_EQ(c.items[0].options.fill, "");
+    EXPECT_EQ(c.items[1].coords, (std::vector<double>{98.2, 98.2, 101.8, 101.8}));
+    expect_line(c.items[2], {90.1, 114.5, 109.9, 114.5}, "ground");
+    EXPECT_NEAR(c.items[4].coords[0], 92.575, 1e-9);
+
+    c.items.clear();
+    draw::draw_support_glyph(c, 25, "#e5e7eb", 100, 100, "Roller", 90);
+    ASSERT_EQ(c.items.size(), 6u);
+    const std::vector<double> rtri{100, 100, 109, 113, 91, 113};
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(c.items[0].coords[k], rtri[k], 1e-9);
+    const double centres[][2] = {{104.84, 114.1}, {100, 114.1}, {95.16, 114.1}};
+    for (int k = 0; k < 3; ++k) {
+        const auto& w = c.items[2 + k].coords;
+        EXPECT_NEAR((w[0] + w[2]) / 2, centres[k][0], 1e-9);
+        EXPECT_NEAR((w[1] + w[3]) / 2, centres[k][1], 1e-9);
+        EXPECT_NEAR(w[2] - w[0], 4.4, 1e-9);
+    }
+
+    c.items.clear();
+    draw::draw_support_glyph(c, 25, "#e5e7eb", 100, 100, "Link", 90);
+    ASSERT_EQ(c.items.size(), 4u);
+    expect_line(c.items[0], {100, 100, 100, 123}, "link");
+    EXPECT_EQ(c.items[2].options.text, "L");
+    EXPECT_NEAR(c.items[2].coords[1], 113, 1e-9);
+
+    // Size: zoom 20 → 8, 10 → 5 (lower bound), 100 → 10.
+    for (const auto& [zoom, sz] : {std::pair{20.0, 8.0}, std::pair{10.0, 5.0}, std::pair{100.0, 10.0}}) {
+        c.items.clear();
+        draw::draw_support_glyph(c, zoom, "#fff", 0, 0, "Fixed", 0);
+        EXPECT_NEAR(c.items[0].coords[2], -1.6 * sz, 1e-9) << zoom;
+    }
+}
+
+TEST(RenderPass, SizesNamesAndReleases) {
+    struct Case {
+        double zoom, band, joint;
+    };
+    for (const auto& c : {Case{25, 4, 8}, Case{1, 1.2, 2}, Case{0.05, 0.4, 2}, Case{2.5, 3, 4}, Case{5, 4, 6},
+                          Case{6, 4, 8}}) {
+        Fixture f;
+        f.view.zoom = c.zoom;
+        f.dg.add_node_direct(0, 0);
+        f.dg.add_node_direct(40, 0);
+        f.dg.append_member_direct(0, 0, 40, 0);
+        f.view.letter_labels = false;
+        draw::render(f.ctx);
+        const auto& band = f.canvas.items[0];
+        EXPECT_NEAR(band.coords[1] - band.coords[3], -c.band, 1e-9) << c.zoom;
+        const auto rects = of_kind(f.canvas.items, ItemKind::Rectangle);
+        ASSERT_EQ(rects.size(), 2u);
+        EXPECT_EQ(rects[0].coords[2] - rects[0].coords[0], c.joint) << c.zoom;
+    }
+    Fixture f;
+    f.view.zoom = 25;
+    f.dg.add_node_direct(0, 0);
+    f.dg.add_node_direct(4, 0);
+    f.dg.add_node_direct(12, 0);
+    f.dg.append_member_direct(0, 0, 4, 0);
+    f.dg.member_releases[1] = {true, true};
+    f.dg.supports.push_back({1, "Hinge", 90});
+    f.dg.supports.push_back({99, "Fixed", 90});  // no joint: skipped
+    f.dg.sel_members.insert(1);
+    f.view.show_member_labels = true;
+    f.view.letter_labels = false;
+    draw::ItemOptions grid;
+    grid.tags = {"grid"};
+    f.canvas.create(ItemKind::Line, {0, 0, 1, 1}, grid);
+    draw::render(f.ctx);
+    EXPECT_EQ(f.canvas.with_tag("grid").size(), 1u);
+    EXPECT_EQ(f.canvas.items[1].options.fill, "#2563eb");
+    EXPECT_EQ(f.canvas.items[1].options.outline, "#bfdbfe");
+    const auto markers = f.canvas.with_tag("member-release");
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0].coords, (std::vector<double>{3, -4, 11, 4}));
+    EXPECT_EQ(markers[1].coords, (std::vector<double>{89, -4, 97, 4}));
+    std::vector<std::string> names;
+    for (const auto& t : f.canvas.texts()) names.push_back(t.options.text);
+    EXPECT_EQ(names, (std::vector<std::string>{"M1", "N1", "N2", "N3"}));
+    // Letters replace the names where the drawing can be lettered.
+    f.ctx.letters = draw::make_letter_labels(f.dg);
+    f.view.letter_labels = true;
+    draw::render(f.ctx);
+    names.clear();
+    for (const auto& t : f.canvas.texts()) names.push_back(t.options.text);
+    EXPECT_EQ(names, (std::vector<std::string>{"AB", "A", "B", "N3"}));
+    EXPECT_EQ(f.canvas.with_tag("joint_name").size(), 3u);
+    // A second pass leaves the same picture.
+    const auto before = f.canvas.items.size();
+    draw::render(f.ctx);
+    EXPECT_EQ(f.canvas.items.size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OverlayView, GridAxesCrosshairPreviewAndSnap) {
+    RecordingCanvas c;
+    c.canvas_size = {100, 60};
+    draw::CanvasView view(c, [](double wx, double wy) { return std::array<double, 2>{80 + wx * 60, 520 - wy * 60}; });
+    view.apply_view(60, {-10, 80});
+    view.draw_grid();
+    // Minor spacing 30: x from −10 mod 30 = 20: 20, 50, 80; y from 80 mod 30 = 20: 20, 50.
+    std::vector<std::pair<double, std::string>> vertical;
+    for (const auto& it : c.items) {
+        if (it.kind == ItemKind::Line && it.coords[0] == it.coords[2] && it.coords[1] == 0 && !it.options.width) {
+            vertical.emplace_back(it.coords[0], *it.options.fill);
+        }
+    }
+    EXPECT_EQ(vertical, (std::vector<std::pair<double, std::string>>{
+                            {20, "#283347"}, {50, "#36445e"}, {80, "#283347"}}));
+    ASSERT_EQ(c.items.size(), 3u + 2u + 4u);
+    EXPECT_EQ(c.items[7].options.text, "+X ->");
+    EXPECT_EQ(c.items[7].coords, (std::vector<double>{110, 510}));
+    view.draw_grid();  // drawing again replaces it
+    EXPECT_EQ(c.items.size(), 9u);
+
+    view.draw_crosshair(30, 30, 50);
+    const auto cross = c.with_tag("crosshair");
+    ASSERT_EQ(cross.size(), 2u);
+    EXPECT_EQ(cross[0].coords, (std::vector<double>{5, 30, 55, 30}));
+    EXPECT_EQ(cross[1].coords, (std::vector<double>{30, 15, 30, 45}));
+    view.draw_preview_line({0, 0}, {1, 1});
+    EXPECT_EQ(c.with_tag("preview")[0].coords, (std::vector<double>{80, 520, 140, 460}));
+    view.set_theme({{"snap", "#ffffff"}});
+    view.draw_snap_marker(0, 0);
+    EXPECT_EQ(c.with_tag("snap")[0].options.outline, "#ffffff");
+    EXPECT_EQ(draw::CanvasView::default_theme().at("snap"), "#f59e0b");
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// Post-processing sections: region equation texts, causes of shear jumps,
+// truss summaries and loads between joints, frame members, joint
+// displacements and drift.  Hand values throughout.
+
+#include "solution/post_sections.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/types.hpp"
+#include "model/structure.hpp"
+#include "post/member_fields.hpp"
+#include "solution/builder.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
+#include "solver/loads.hpp"
+#include "solver/result.hpp"
+#include "solver/truss_member_loads.hpp"
+#include "units.hpp"
+
+namespace {
+
+namespace ms = model::structure;
+namespace et = engine::types;
+namespace ps = solution::post_sections;
+using post::polynomial::Piecewise;
+using post::polynomial::Poly;
+using solution::builder::Ctx;
+using solver::deflection::Term;
+using solver::result::AnalysisResult;
+
+et::Classification cls_of(const std::string& stype, std::set<std::string> tags = {}) {
+    return et::Classification(stype, "Test", "Stable", {}, et::Determinacy(3, 1, 2, 0, 0, 0, 0, ""),
+                              std::move(tags), 1, {}, {}, {}, true);
+}
+
+struct Fixture {
+    ms::StructuralModel model;
+    et::Classification cls;
+    AnalysisResult result;
+    Ctx ctx;
+    Fixture(ms::StructuralModel m, et::Classification c, AnalysisResult r,
+            std::string mode = "student")
+        : model(std::move(m)),
+          cls(std::move(c)),
+          result(std::move(r)),
+          ctx(model, cls, result, std::move(mode), solution::labels::make_labels(model),
+              solution::equations::load_labels(model)) {}
+};
+
+std::vector<std::string> row(const core::Value& table, std::size_t k) {
+    std::vector<std::string> out;
+    for (const auto& c : table.get("rows").at(k).as_list()) out.push_back(c.as_text());
+    return out;
+}
+
+std::vector<std::string> columns(const core::Value& table) {
+    std::vector<std::string> out;
+    for (const auto& c : table.get("columns").as_list()) out.push_back(c.as_text());
+    return out;
+}
+
+TEST(RegionText, TermsShiftsAndPolynomials) {
+    struct Case {
+        double coef, a;
+        int n;
+        bool first;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {10.0, 0.0, 1, true, "10.00x"},
+        {-20.0, 3.0, 1, false, " - 20.00(x - 3.00)"},
+        {-2.5, 0.0, 2, false, " - 2.50x^{2}"},
+        {-1.25, 2.0, 3, true, "-1.25(x - 2.00)^{3}"},
+        {-4.0, 1.5, 0, true, "-4.00"},
+        {4.0, 1.5, 0, false, " + 4.00"},
+        {0.0, 2.0, 1, false, " + 0(x - 2.00)"},
+        {-5e-10, 2.0, 1, false, " - 0(x - 2.00)"},  // sign from the raw value
+        {1.0, 5e-13, 1, true, "1.00x"},             // |a| < 1e-12 is x
+        {1.0, 5e-10, 1, true, "1.00(x - 0)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ps::detail::term_text(c.coef, c.a, c.n, c.first), c.text) << c.text;
+    }
+    const std::vector<Term> one = {{-20.0, 3.0, 1, {"load", 1, ""}}};
+    EXPECT_EQ(ps::detail::poly_from_terms({}), Poly::of(0.0));
+    EXPECT_EQ(ps::detail::poly_from_terms(one), Poly::of(60.0, -20.0));
+    EXPECT_EQ(ps::detail::poly_from_terms(one, 1), Poly::of(-20.0));
+    EXPECT_TRUE(ps::detail::poly_from_terms(one, 2).is_zero());
+}
+
+TEST(RegionText, SourceNamesAndCauses) {
+    // Pin A (0), roller B (6); a couple-only joint load at A, a point load P
+    // at 2 m, a uniform load from A to 4 m.
+    const ms::StructuralModel model(
+        {{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {ms::Member(1, 1, 2)}, {{1, "pin"}, {2, "roller", 90.0}},
+        {ms::NodalLoad(5, 1, 0.0, 0.0, 3.0)},
+        {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0.0, -1.0, 8.0),
+         ms::MemberLoad(2, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 2.0, 2.0)});
+    AnalysisResult r;
+    r.reactions = {{1, "Ry", 12.0, {}}, {2, "Rn", 4.0, 90.0}};
+    r.fields.insert_or_assign(
+        1, post::member_fields::MemberFields{1, 6.0, Piecewise::zero(6.0), Piecewise::zero(6.0),
+                                             Piecewise::zero(6.0)});
+    Fixture f(model, cls_of("beam"), r);
+    const solver::deflection::BeamLine line(model, r);
+    const std::vector<Term> terms = solver::deflection::macaulay_terms(model, line, r);
+    const auto names = ps::detail::source_names(f.ctx, terms);
+    EXPECT_EQ(names.size(), 4u);  // w, reaction, couple, P: each once
+    EXPECT_NE(std::find(names.begin(), names.end(), "A_y"), names.end());
+    EXPECT_EQ(ps::detail::cause_at(f.ctx, line, 0.0), "reaction Ay, start/end of distributed load");
+    EXPECT_EQ(ps::detail::cause_at(f.ctx, line, 2.0), "load P1");
+    EXPECT_EQ(ps::detail::cause_at(f.ctx, line, 4.0), "start/end of distributed load");
+    EXPECT_EQ(ps::detail::cause_at(f.ctx, line, 5.0), "\u2014");
+    EXPECT_EQ(ps::detail::cut_at(line, f.ctx, 6.0 + 5e-10).get("member").as_text(), "AB");
+    EXPECT_TRUE(ps::detail::cut_at(line, f.ctx, 6.1).as_map().empty());
+}
+
+TEST(BeamSections, UsDisplayKeepsInternalUnitsBesideUnconvertedNumbers) {
+    // 6 m beam, 10 kN/m: V = 30 − 10x kN.  In the US system the polynomial
+    // stays in kN and m and says so; the converting formatters give ft, kip.
+    const ms::StructuralModel model(
+        {{1, 0.0, 0.0}, {3, 6.0, 0.0}}, {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}},
+        {}, {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+    AnalysisResult r;
+    r.reactions = {{1, "Ry", 30.0, {}}, {3, "Rn", 30.0, 90.0}};
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", 30.0);
+    ends.insert_or_assign("M_i", 0.0);
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(model, 1), ends));
+    units::set_system("US");
+    Fixture f(model, cls_of("beam"), r, "compact");
+    const auto list = ps::sections(f.ctx, 4);
+    units::set_system("SI");
+    ASSERT_EQ(list.size(), 3u);
+    const auto& region = list[0].steps[1];
+    EXPECT_EQ(region.equations[2].latex, "V(x) = 30.00 - 10.00x\\ \\mathrm{kN}");
+    EXPECT_FALSE(region.figure.has_value());  // compact: no cut figures
+    EXPECT_EQ(f.ctx.eq_no, 2);
+    EXPECT_EQ(list[0].steps[0].explanation,
+              "The loading is continuous over the whole beam, so one region describes the internal "
+              "forces. The coordinate x is measured from the left end A.");
+    // Zero shear at 3 m: the title in metres, the maximum moment converted
+    // (45 kN·m = 33.19 kip·ft at 9.84 ft).
+    EXPECT_EQ(list[1].steps[1].title, "Zero shear at x = 3.00 m");
+    EXPECT_EQ(
+        list[2].steps[1].equations[0].latex,
+        "M_{max}^{+} = 33.19\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{at}\\ x = 9.84\\ \\mathrm{ft}");
+    EXPECT_EQ(f.ctx.fig_no, 2);  // the two diagrams
+}
+
+TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
+    const ms::StructuralModel truss(
+        {{1, 0.0, 0.0}, {2, 8.0, 0.0}, {3, 4.0, 3.0}},
+        {ms::Member(1, 1, 2, "truss", false, false, 200e6, 0.001, std::nullopt),
+         ms::Member(2, 1, 3, "truss"), ms::Member(3, 2, 3, "truss", false, false, 200e6, 0.0)},
+        {{1, "pin"}, {2, "roller", 90.0}});
+    AnalysisResult r;
+    r.axial.insert_or_assign(1, 100.0);
+    r.axial.insert_or_assign(2, -1e-9);
+    r.axial.insert_or_assign(3, -12.5);
+    {
+        Fixture f(truss, cls_of("truss"), r);
+        const auto list = ps::sections(f.ctx, 5);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].heading, "STEP 5 \u2014 Tension / Compression Summary");
+        EXPECT_EQ(list[1].heading, "STEP 6 \u2014 Member-Force Diagram");
+        const core::Value& t = *list[0].steps[0].table;
+        EXPECT_EQ(columns(t),
+                  (std::vector<std::string>{"Member", "Force (kN)", "State", "Stress (MPa)"}));
+        // 100 kN over 0.001 m²: 100 MPa.
+        EXPECT_EQ(row(t, 0), (std::vector<std::string>{"AB", "100.00", "Tension", "100.00"}));
+        EXPECT_EQ(row(t, 1), (std::vector<std::string>{"AC", "0", "Zero-force", "\u2014"}));
+        EXPECT_EQ(row(t, 2), (std::vector<std::string>{"BC", "12.50", "Compression", "\u2014"}));
+        EXPECT_EQ(list[1].steps[0].figure->scene.get("axial").get("BC").as_number(), -12.5);
+        EXPECT_TRUE(f.ctx.gates.at("member_axial_forces"));
+        EXPECT_TRUE(f.ctx.gates.at("member_force_diagram"));
+    }
+    // Member AB carries a load across it, member BC one along its axis.
+    solver::truss_member_loads::TransferInfo info;
+    solver::truss_member_loads::MemberTransfer ab, bc;
+    ab.joint_loads.insert_or_assign(1, std::pair{0.0, 4.0});
+    ab.joint_loads.insert_or_assign(2, std::pair{0.0, 4.0});
+    bc.joint_loads.insert_or_assign(2, std::pair{-1.0, 0.5});
+    bc.joint_loads.insert_or_assign(3, std::pair{-1.0, 0.5});
+    info.members.insert_or_assign(3, bc);
+    info.members.insert_or_assign(1, ab);
+    info.beam_columns = {1};
+    info.axial_only_loaded = {3};
+    r.record.as_map().insert_or_assign("member_load_transfer",
+                                       solver::truss_member_loads::to_value(info));
+    post::member_fields::EndForceMap ends;
+    ends.insert_or_assign("N_i", 0.0);
+    ends.insert_or_assign("V_i", 4.0);
+    ends.insert_or_assign("M_i", 0.0);
+    const ms::StructuralModel loaded =
+        *truss.replace(ms::ModelChanges{.member_loads = std::vector<ms::MemberLoad>{ms::MemberLoad(
+                                            1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 1.0, 1.0)}});
+    r.fields.insert_or_assign(
+        1, post::member_fields::build_fields(solver::loads::local_loads(loaded, 1), ends));
+    for (int id : {2, 3}) {
+        r.fields.insert_or_assign(
+            id, post::member_fields::MemberFields{id, 5.0, Piecewise::zero(5.0),
+                                                  Piecewise::zero(5.0), Piecewise::zero(5.0)});
+    }
+    Fixture f(loaded, cls_of("truss"), r);
+    const auto behaviour = ps::truss_behaviour(f.ctx);
+    EXPECT_EQ(behaviour.heading, "STEP 2 \u2014 Truss Members and Loads Between Joints");
+    ASSERT_EQ(behaviour.steps.size(), 2u);
+    EXPECT_TRUE(behaviour.steps[0].explanation.starts_with(
+        "All joints are pinned. A member loaded only at its joints is a two-force member: it "
+        "resists axial force only, with no shear or bending. Member AB also carries load between "
+        "the joints. A pin-ended member"));
+    EXPECT_NE(behaviour.steps[0].explanation.find(
+                  "The load on member BC acts along its axis and causes axial force only. Tension"),
+              std::string::npos);
+    EXPECT_EQ(row(*behaviour.steps[0].table, 2),
+              (std::vector<std::string>{"AC", "Axial-only truss member"}));
+    // Joint loads by ascending member id, not summed.
+    EXPECT_EQ(row(*behaviour.steps[1].table, 0),
+              (std::vector<std::string>{"AB", "A", "0", "4.00"}));
+    EXPECT_EQ(row(*behaviour.steps[1].table, 2),
+              (std::vector<std::string>{"BC", "B", "-1.00", "0.50"}));
+
+    const auto list = ps::sections(f.ctx, 5);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[2].heading, "STEP 7 \u2014 Shear and Bending in Loaded Members");
+    // 8 m under 1 kN/m: M_max = wL²/8 = 8 kN·m at 4 m, V = 4 kN at the ends.
+    EXPECT_EQ(list[2].steps[1].answer, "M_{max,AB} = 8.00\\ \\mathrm{kN \\cdot m}");
+    EXPECT_EQ(
+        list[2].steps[1].explanation,
+        "Member AB has length 8.00 m. The largest bending moment is 8.00 kN\u00B7m at x\u2032 "
+        "= 4.00 m, and the largest shear is 4.00 kN.");
+    EXPECT_EQ(columns(*list[0].steps[0].table).back(), "Analysed as");
+    EXPECT_EQ(row(*list[0].steps[0].table, 0).back(), "Beam-column (pinned ends)");
+    EXPECT_TRUE(f.ctx.gates.at("beam_columns"));
+    EXPECT_TRUE(f.ctx.gates.at("bmd"));
+}
+
+TEST(FrameSections, MembersDiagramsAndDrift) {
+    // Portal: columns 1→2 (up) and 3→4 (down), beam 2→3; end actions chosen
+    // by hand so that each field is constant or linear.
+    const ms::StructuralModel frame(
+        {{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 6.0, 4.0}, {4, 6.0, 0.0}},
+        {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true), ms::Member(3, 3, 4)},
+        {{1, "fixed"}, {4, "fixed"}});
+    AnalysisResult r;
+    const auto fields = [](int id, double L, double N, double V) {
+        return post::member_fields::MemberFields{id, L, Piecewise({0.0, L}, {Poly::of(N)}),
+                                                 Piecewise({0.0, L}, {Poly::of(V)}),
+                                                 Piecewise({0.0, L}, {Poly::of(0.0, V)})};
+    };
+    r.fields.insert_or_assign(1, fields(1, 4.0, -5.0, 2.0));
+    r.fields.insert_or_assign(2, fields(2, 6.0, 1.0, -3.0));
+    r.fields.insert_or_assign(3, fields(3, 4.0, 5.0, -4.5));
+    r.displacements = solver::result::Displacements{};
+    r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.012, -0.001, 0.002});
+    r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+    Fixture f(frame, cls_of("frame", {"sway_possible"}), r);
+    const auto list = ps::sections(f.ctx, 5);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].steps.size(), 4u);
+    const auto& col = list[0].steps[1];
+    EXPECT_EQ(col.title, "Member AC");
+    EXPECT_NE(col.explanation.find("inclined at 90.0\u00B0"), std::string::npos) << col.explanation;
+    EXPECT_EQ(col.equations[0].latex, "N(x') = -5.00\\ \\mathrm{kN}\\quad (0 \\leq x' \\leq 4.00)");
+    EXPECT_EQ(col.equations[2].latex, "M(x') = 2.00x'\\ \\mathrm{kN \\cdot m}");
+    EXPECT_EQ(row(*col.table, 1), (std::vector<std::string>{"C", "-5.00", "2.00", "8.00"}));
+    EXPECT_EQ(list[0].steps[2].equations[0].latex, "M = 0\\ \\mathrm{at\\ the\\ hinge}");
+    EXPECT_NE(list[0].steps[3].explanation.find("inclined at -90.0\u00B0"), std::string::npos);
+    // Largest |M|: −3·6 = −18 in CD and −4.5·4 = −18 in DB; the earlier
+    // member wins.
+    EXPECT_EQ(list[3].steps[0].explanation,
+              "The largest value is 18.00 kN\u00B7m in member CD. Each diagram is drawn "
+              "perpendicular to its own member.");
+    // Drift: level 0 mean 0 (no entries: skipped), level 4 mean 11 mm.
+    const auto& disp = list[4];
+    EXPECT_EQ(disp.key, "displacements");
+    EXPECT_EQ(disp.heading, "STEP 9 \u2014 Joint Rotations and Translations");
+    EXPECT_EQ(row(*disp.steps[0].table, 1),
+              (std::vector<std::string>{"C", "12.000", "-1.000", "2.000 \u00D7 10\u207B\u00B3"}));
+    ASSERT_EQ(disp.steps.size(), 2u);
+    EXPECT_EQ(disp.steps[1].table->get("rows").size(), 0u);
+    EXPECT_TRUE(f.ctx.gates.at("displacements"));
+    EXPECT_TRUE(f.ctx.gates.at("member_forces"));
+}
+
+TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
+    const ms::StructuralModel frame(
+        {{1, 0.0, 0.0}, {2, 0.0, 3.0}, {3, 0.0, 6.0000004}, {4, 0.0, 6.0}},
+        {ms::Member(1, 1, 2), ms::Member(2, 2, 3), ms::Member(3, 2, 4)}, {{1, "fixed"}});
+    AnalysisResult r;
+    r.displacements = solver::result::Displacements{};
+    r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.0});
+    r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+    r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.015, 0.0, 0.0});
+    r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.017, 0.0, 0.0});
+    {
+        Fixture f(frame, cls_of("frame", {"multistory"}), r);
+        const auto s = ps::displacement_section(f.ctx, 3);
+        // Levels 0, 3, 6 (the 6.0000004 joint joins 6): means 0, 10, 16 mm.
+        const core::Value& drift = *s.steps[1].table;
+        ASSERT_EQ(drift.get("rows").size(), 2u);
+        EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", "10.000", "10.000"}));
+        EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", "16.000", "6.000"}));
+    }
+    r.record.as_map().insert_or_assign("displacements_real", core::Value(false));
+    Fixture f(frame, cls_of("frame"), r);
+    const auto s = ps::displacement_section(f.ctx, 3);
+    ASSERT_EQ(s.steps.size(), 1u);
+    EXPECT_EQ(columns(*s.steps[0].table),
+              (std::vector<std::string>{"Joint", "u\u2093 (m)", "u_y (m)", "\u03B8 (rad)"}));
+    EXPECT_EQ(row(*s.steps[0].table, 1),
+              (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
+    EXPECT_TRUE(s.steps[0].explanation.ends_with(
+        " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
+}
+
+}  // namespace

@@ -1,0 +1,683 @@
+// The truss method sections: joint equation lines, name lists, the joint
+// free body, and the derivations of the method of joints (the textbook
+// worked example line by line), the method of sections (the Pratt and
+// Warren trusses), tension coefficients and the equilibrium matrix.
+#include "solution/truss_sections.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/value.hpp"
+#include "model/structure.hpp"
+#include "solution/builder.hpp"
+#include "solution/equations.hpp"
+#include "solution/labels.hpp"
+#include "solution/method_sections.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/schema.hpp"
+#include "solver/methods/entry.hpp"
+#include "solver/methods/truss.hpp"
+#include "solver/result.hpp"
+#include "support/structures.hpp"
+#include "units.hpp"
+
+namespace {
+
+namespace ms = model::structure;
+namespace msec = solution::method_sections;
+namespace ts = solution::truss_sections;
+namespace tr = solver::methods::truss;
+namespace sk = solution::scene_keys;
+using solution::builder::Ctx;
+using solution::schema::Equation;
+using solution::schema::Section;
+using solution::schema::Step;
+using solver::result::AnalysisResult;
+using ts::Term;
+
+const std::string EM = "\u2014";
+
+class UnitSystemGuard {
+public:
+    explicit UnitSystemGuard(const char* system) { units::set_system(system); }
+    ~UnitSystemGuard() { units::set_system("SI"); }
+    UnitSystemGuard(const UnitSystemGuard&) = delete;
+    UnitSystemGuard& operator=(const UnitSystemGuard&) = delete;
+};
+
+// A model, its classification, a result and the context over them.
+struct Doc {
+    ms::StructuralModel model;
+    engine::types::Classification cls = test_support::classification("truss", 0);
+    AnalysisResult result;
+    std::optional<Ctx> ctx;
+
+    Doc(ms::StructuralModel m, AnalysisResult r, std::string mode = "student",
+        std::optional<solution::labels::Labels> labels = std::nullopt)
+        : model(std::move(m)), result(std::move(r)) {
+        auto lab = labels ? *labels : solution::labels::make_labels(model);
+        auto lbl = solution::equations::load_labels(model, &lab);
+        ctx.emplace(model, cls, result, std::move(mode), std::move(lab), std::move(lbl));
+    }
+};
+
+std::vector<std::string> latex(const std::vector<Equation>& eqs) {
+    std::vector<std::string> out;
+    for (const Equation& e : eqs) out.push_back(e.latex);
+    return out;
+}
+
+std::vector<std::optional<int>> numbers_of(const std::vector<Equation>& eqs) {
+    std::vector<std::optional<int>> out;
+    for (const Equation& e : eqs) out.push_back(e.number);
+    return out;
+}
+
+int numbered(const Section& s) {
+    int count = 0;
+    for (const Step& st : s.steps) {
+        for (const Equation& e : st.equations) count += e.number ? 1 : 0;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Joint equation lines
+
+TEST(JointEquations, TextsOfNamedAndSubstitutedLines) {
+    struct Case {
+        const char* name;
+        std::vector<Term> terms;
+        double ext;
+        std::vector<std::string> lines;
+    };
+    const std::string check = "\\quad \\mathrm{(check)}";
+    const std::vector<Case> cases{
+        {"known and unknown",
+         {{0.8, "F_{AB}", std::nullopt}, {-1.0, "F_{AC}", 6.0}},
+         -10.0,
+         {"0.800F_{AB} - F_{AC} - 10.00 = 0", "0.800F_{AB} - (6.00) - 10.00 = 0"}},
+        {"all known: a check",
+         {{0.8, "F_{AB}", 20.0}, {-1.0, "F_{AC}", 6.0}},
+         -10.0,
+         {"0.800F_{AB} - F_{AC} - 10.00 = 0", "0.800(20.00) - (6.00) - 10.00 = 0" + check}},
+        {"negative first terms",
+         {{-0.6, "F_{AB}", std::nullopt}, {-1.0, "F_{AC}", -3.2}},
+         0.0,
+         {"-0.600F_{AB} - F_{AC} = 0", "-0.600F_{AB} - (-3.20) = 0"}},
+        {"a zero force goes in as 0",
+         {{1.0, "F_{AB}", 0.0}, {0.7071, "F_{AC}", 0.0}, {0.6, "F_{AD}", std::nullopt}},
+         0.0,
+         {"F_{AB} + 0.707F_{AC} + 0.600F_{AD} = 0", "(0) + 0.707(0) + 0.600F_{AD} = 0"}},
+        {"coefficient within 1e-9 of one",
+         {{1.0 - 5e-10, "F_{AB}", std::nullopt}},
+         4.0,
+         {"F_{AB} + 4.00 = 0"}},
+        {"unknowns only",
+         {{0.6, "F_{AB}", std::nullopt}, {1.0, "F_{AD}", std::nullopt}},
+         1e-12,
+         {"0.600F_{AB} + F_{AD} = 0"}},
+        {"nothing at all", {}, 0.0, {"0 = 0" + check}},
+        {"a load alone", {}, -5.0, {"-5.00 = 0" + check}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = ts::balance(c.terms, c.ext);
+        EXPECT_EQ(latex(lines), c.lines);
+        for (const Equation& e : lines) {
+            EXPECT_EQ(e.role, "substituted");
+            EXPECT_FALSE(e.number.has_value());
+        }
+    }
+    EXPECT_EQ(ts::eq_text({}, 0.0), "0 = 0");
+}
+
+TEST(JointEquations, NameListsAndAngles) {
+    const ms::StructuralModel m = test_support::pratt_truss();
+    const auto labels = solution::labels::make_labels(m);
+    // Pratt letters: L0 A, L6 B, then by x, y: L1 C, U1 D, L2 E, U2 F, L3 G,
+    // U3 H, …
+    EXPECT_EQ(ts::join(ts::member_names({3, 8, 19}, labels), ", "), "EG, FH, FG");
+    EXPECT_EQ(ts::join(ts::member_names({8, 19}, labels), " and "), "FH and FG");
+    EXPECT_EQ(ts::join(ts::member_names({}, labels), ", "), "");
+    // Kept joints by id (9, 1, 3, 8, 2, 1): ids 1, 2, 3, 8, 9 → A, C, E, D, F.
+    EXPECT_EQ(ts::join(ts::kept_joint_names({9, 1, 3, 8, 2, 1}, labels), ", "), "A, C, E, D, F");
+    const std::vector<tr::JointMember> members{{1, 0.8, 0.6, 36.8699, std::nullopt},
+                                               {2, 0.0, -1.0, -90.0, std::nullopt},
+                                               {7, 1.0, 0.0, 0.0, std::nullopt}};
+    EXPECT_EQ(ts::angle_items(members, labels),
+              (std::vector<std::string>{"AC at 36.9\u00B0", "CE at -90.0\u00B0", "DF at 0\u00B0"}));
+}
+
+// ---------------------------------------------------------------------------
+// Joint free body
+
+TEST(JointScene, LoadsGroupedRemainderAndReactions) {
+    // Joint 1 (0, 0) pin, 2 (4, 0) roller, 3 (2, 2); loads at joint 3:
+    // 10 and 5 kN straight down, 4 kN straight up, one of (1e-13, 0).
+    const ms::StructuralModel m(
+        {{1, 0, 0}, {2, 4, 0}, {3, 2, 2}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 3, 2, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")},
+        {ms::NodalLoad(1, 3, 0.0, -10.0), ms::NodalLoad(2, 3, 0.0, -5.0),
+         ms::NodalLoad(3, 3, 0.0, 4.0), ms::NodalLoad(4, 3, 1e-13, 0.0),
+         ms::NodalLoad(5, 1, 0.0, -1.0)});
+    AnalysisResult r{true, ""};
+    r.reactions = {
+        {1, "Rx", 0.0, std::nullopt}, {1, "Ry", -8.0, std::nullopt}, {2, "Rn", 5.0, 30.0}};
+    Doc d(m, r);
+    tr::JointEntry info;
+    info.joint = 3;
+    info.members = {{2, -0.7071, -0.7071, -135.0, std::nullopt}, {3, 0.7071, -0.7071, -45.0, 2.5}};
+    info.unknowns = {2};
+    // External load: the joint loads (0, −11) plus (3, −4) carried from
+    // between joints.
+    info.load = {3.0, -15.0};
+
+    core::OrderedMap<int, double> known;
+    known.insert_or_assign(3, 2.5);
+    const core::Value scene = ts::joint_scene(*d.ctx, info, &known);
+    const core::Value& joint = scene.get(sk::JOINT);
+    EXPECT_EQ(joint.get(sk::NODE), core::Value("C"));
+    const core::Value& forces = joint.get(sk::JOINT_FORCES);
+    ASSERT_EQ(forces.size(), 4u);
+    const auto& sym = d.ctx->lbl;
+    const std::string p1 = solution::scenes::plain_sym(sym.at({"n", 1}));
+    const std::string p2 = solution::scenes::plain_sym(sym.at({"n", 2}));
+    const std::string p3 = solution::scenes::plain_sym(sym.at({"n", 3}));
+    EXPECT_EQ(forces.at(0).repr(),
+              "{'vec': [0.0, -1.0], 'text': '" + p1 + " + " + p2 + " = 15.00 kN', 'kind': 'load'}");
+    EXPECT_EQ(forces.at(1).repr(), "{'vec': [0.0, 1.0], 'text': '" + p3 +
+                                       " = 4.00 kN', 'kind': "
+                                       "'load'}");
+    EXPECT_EQ(forces.at(2).repr(), "{'vec': [1.0, 0.0], 'text': '3.00 kN', 'kind': 'load'}");
+    EXPECT_EQ(forces.at(3).repr(), "{'vec': [0.0, -1.0], 'text': '4.00 kN', 'kind': 'load'}");
+
+    const core::Value& members = joint.get(sk::MEMBERS);
+    EXPECT_EQ(members.at(0).repr(),
+              "{'member': 'AC', 'angle_deg': -135.0, 'known': None, 'value': None}");
+    EXPECT_EQ(members.at(1).repr(),
+              "{'member': 'BC', 'angle_deg': -45.0, 'known': 2.5, 'value': 2.5}");
+    // Styles: the unknown highlighted, every other member faded; no
+    // dimensions; the solved reactions drawn.
+    const core::Value& ms_list = scene.get(sk::MEMBERS);
+    EXPECT_EQ(ms_list.at(0).get(sk::STYLE), core::Value("faded"));
+    EXPECT_EQ(ms_list.at(1).get(sk::STYLE), core::Value("highlight"));
+    EXPECT_EQ(ms_list.at(2).get(sk::STYLE), core::Value("faded"));
+    EXPECT_EQ(scene.get(sk::DIMENSIONS).size(), 0u);
+
+    // Reactions at joint 1: Ry −8 acts downward; Rx of 0 gives no arrow.
+    info.joint = 1;
+    info.load = {0.0, -1.0};
+    const core::Value at1 = ts::joint_scene(*d.ctx, info, nullptr);
+    const core::Value& f1 = at1.get(sk::JOINT).get(sk::JOINT_FORCES);
+    ASSERT_EQ(f1.size(), 2u);
+    EXPECT_EQ(f1.at(1).get(sk::TEXT), core::Value("Ay = 8.00 kN"));
+    EXPECT_NEAR(f1.at(1).get(sk::VEC).at(0).as_number(), 0.0, 1e-15);
+    EXPECT_EQ(f1.at(1).get(sk::VEC).at(1).as_number(), -1.0);
+    EXPECT_EQ(at1.get(sk::JOINT).get(sk::MEMBERS).at(1).get(sk::VALUE), core::Value());
+    // An inclined reaction points along its angle.
+    info.joint = 2;
+    info.load = {0.0, 0.0};
+    const core::Value at2 = ts::joint_scene(*d.ctx, info, nullptr);
+    const core::Value& f2 = at2.get(sk::JOINT).get(sk::JOINT_FORCES);
+    ASSERT_EQ(f2.size(), 1u);
+    EXPECT_NEAR(f2.at(0).get(sk::VEC).at(0).as_number(), std::sqrt(3.0) / 2.0, 1e-15);
+    EXPECT_NEAR(f2.at(0).get(sk::VEC).at(1).as_number(), 0.5, 1e-15);
+    EXPECT_EQ(f2.at(0).get(sk::KIND), core::Value("reaction"));
+}
+
+TEST(JointScene, MissingSymbolsAndQuietJoints) {
+    // Loads without symbols share one arrow "P + P"; a joint with nothing
+    // on it has no forces.
+    const ms::StructuralModel m = test_support::four_joint_truss(0.0);
+    AnalysisResult r{true, ""};
+    Doc d(m, r);
+    ms::StructuralModel::Fields f = m.fields();
+    f.nodal_loads = {ms::NodalLoad(1, 2, 0.0, -1.0), ms::NodalLoad(2, 2, 0.0, -2.0)};
+    const ms::StructuralModel loaded(f);
+    Ctx ctx(loaded, d.cls, d.result, "student", d.ctx->labels, {});
+    tr::JointEntry info;
+    info.joint = 2;
+    info.load = {0.0, -3.0};
+    const core::Value s = ts::joint_scene(ctx, info, nullptr);
+    EXPECT_EQ(s.get(sk::JOINT).get(sk::JOINT_FORCES).at(0).get(sk::TEXT),
+              core::Value("P + P = 3.00 kN"));
+    info.joint = 4;
+    info.load = {0.0, 0.0};
+    EXPECT_EQ(ts::joint_scene(ctx, info, nullptr).get(sk::JOINT).get(sk::JOINT_FORCES).size(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Method of joints
+
+// The textbook example's labels: joints 1 … 4 A, B, C, D; members AB, BC,
+// BD, AD, CD.
+solution::labels::Labels example_labels() {
+    solution::labels::Labels l;
+    const char* joints[] = {"A", "B", "C", "D"};
+    for (int k = 0; k < 4; ++k) l.node.insert_or_assign(k + 1, joints[k]);
+    const char* members[] = {"AB", "BC", "BD", "AD", "CD"};
+    for (int k = 0; k < 5; ++k) l.member.insert_or_assign(k + 1, members[k]);
+    return l;
+}
+
+TEST(JointsSections, TheWorkedExampleLineByLine) {
+    const ms::StructuralModel model = test_support::four_joint_truss();
+    const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(model, r, "student", example_labels());
+    const auto secs = msec::joints_sections(*d.ctx, 4);
+    ASSERT_EQ(secs.size(), 3u);
+    EXPECT_EQ(secs[0].key, "reactions");
+    EXPECT_EQ(numbered(secs[0]), 3);
+    EXPECT_EQ(secs[1].key, "zero_force");
+    EXPECT_EQ(secs[1].heading, "STEP 5 " + EM + " Zero-Force Members");
+    EXPECT_EQ(secs[2].key, "joints");
+    EXPECT_EQ(secs[2].heading, "STEP 6 " + EM + " Method of Joints");
+
+    ASSERT_EQ(secs[1].steps.size(), 1u);
+    const Step& zf = secs[1].steps[0];
+    EXPECT_EQ(zf.title, "Zero-force member BD");
+    EXPECT_EQ(zf.explanation,
+              "At joint B, members AB and BC are collinear and no external load or reaction acts. "
+              "Therefore member BD is a zero-force member.");
+    ASSERT_TRUE(zf.figure.has_value());
+    EXPECT_EQ(zf.figure->kind, "structure");
+    EXPECT_EQ(zf.figure->caption.substr(zf.figure->caption.find(". ") + 2),
+              "Zero-force member BD.");
+
+    const auto& steps = secs[2].steps;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].title, "Joint A");
+    EXPECT_EQ(steps[0].explanation,
+              "Joint A has 2 unknown forces (AB, AD). Each unknown is drawn as tension, pulling "
+              "away from the joint; a negative answer means compression. Member angles from +x: "
+              "AB at 0\u00B0, AD at 53.1\u00B0.");
+    EXPECT_EQ(
+        latex(steps[0].equations),
+        (std::vector<std::string>{
+            "\\sum F_x = 0", "F_{AB} + 0.600F_{AD} = 0", "\\sum F_y = 0", "0.800F_{AD} + 5.00 = 0",
+            "F_{AB} = 3.75\\ \\mathrm{kN}\\ \\Rightarrow\\ 3.75\\ \\mathrm{kN}\\ (T)",
+            "F_{AD} = -6.25\\ \\mathrm{kN}\\ \\Rightarrow\\ 6.25\\ \\mathrm{kN}\\ (C)"}));
+    EXPECT_EQ(numbers_of(steps[0].equations),
+              (std::vector<std::optional<int>>{4, std::nullopt, 5, std::nullopt, std::nullopt,
+                                               std::nullopt}));
+    EXPECT_EQ(steps[0].equations[4].role, "result");
+
+    EXPECT_EQ(steps[1].title, "Joint D");
+    EXPECT_NE(steps[1].explanation.find("Joint D has one unknown force (CD)."), std::string::npos);
+    EXPECT_NE(
+        steps[1].explanation.find(
+            "Member angles from +x: BD at -90.0\u00B0, AD at -126.9\u00B0, CD at -53.1\u00B0."),
+        std::string::npos);
+    EXPECT_EQ(
+        latex(steps[1].equations),
+        (std::vector<std::string>{
+            "\\sum F_x = 0", "-0.600F_{AD} + 0.600F_{CD} = 0", "-0.600(-6.25) + 0.600F_{CD} = 0",
+            "\\sum F_y = 0", "-F_{BD} - 0.800F_{AD} - 0.800F_{CD} - 10.00 = 0",
+            "-(0) - 0.800(-6.25) - 0.800F_{CD} - 10.00 = 0",
+            "F_{CD} = -6.25\\ \\mathrm{kN}\\ \\Rightarrow\\ 6.25\\ \\mathrm{kN}\\ (C)"}));
+    EXPECT_EQ(steps[1].equations[0].number, 6);
+    EXPECT_EQ(steps[1].equations[3].number, 7);
+
+    EXPECT_EQ(steps[2].title, "Joint C");
+    const auto c_lines = latex(steps[2].equations);
+    ASSERT_GE(c_lines.size(), 7u);
+    EXPECT_EQ(c_lines[4], "0.800F_{CD} + 5.00 = 0");
+    EXPECT_EQ(c_lines[5], "0.800(-6.25) + 5.00 = 0\\quad \\mathrm{(check)}");
+
+    // Figures: one for the zero-force member, then one per joint after its
+    // two equation numbers.
+    ASSERT_TRUE(steps[2].figure.has_value());
+    EXPECT_EQ(steps[2].figure->kind, "joint_fbd");
+    EXPECT_EQ(steps[2].figure->caption,
+              "Figure " + std::to_string(d.ctx->fig_no) + ". Free-body diagram of joint C.");
+    // Joint D's free body knows BD (0) and AD (−6.25) but not CD.
+    const core::Value& dm = steps[1].figure->scene.get(sk::JOINT).get(sk::MEMBERS);
+    EXPECT_EQ(dm.at(0).get(sk::VALUE), core::Value(0.0));
+    EXPECT_NEAR(dm.at(1).get(sk::VALUE).as_number(), -6.25, 1e-12);
+    EXPECT_EQ(dm.at(2).get(sk::VALUE), core::Value());
+    EXPECT_EQ(d.ctx->eq_no, 3 + 6);
+}
+
+TEST(JointsSections, CompactModeDrawsNoFigureAndKeepsTheNumbers) {
+    const ms::StructuralModel model = test_support::four_joint_truss();
+    const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
+    Doc student(model, r, "student", example_labels());
+    Doc compact(model, r, "compact", example_labels());
+    const auto a = msec::joints_sections(*student.ctx, 1);
+    const int figs_before = compact.ctx->fig_no;
+    const auto b = msec::joints_sections(*compact.ctx, 1);
+    EXPECT_EQ(student.ctx->eq_no, compact.ctx->eq_no);
+    for (std::size_t s = 1; s < 3; ++s) {
+        ASSERT_EQ(a[s].steps.size(), b[s].steps.size());
+        for (std::size_t k = 0; k < a[s].steps.size(); ++k) {
+            EXPECT_FALSE(b[s].steps[k].figure.has_value());
+            EXPECT_EQ(a[s].steps[k].equations, b[s].steps[k].equations);
+        }
+    }
+    // The reactions section draws its own figures (the summary); this
+    // Part's sections draw none.
+    int reaction_figs = 0;
+    for (const Step& st : b[0].steps) reaction_figs += st.figure ? 1 : 0;
+    EXPECT_EQ(compact.ctx->fig_no, figs_before + reaction_figs);
+}
+
+TEST(JointsSections, EmptyRecordAndRemainingMembers) {
+    const ms::StructuralModel model = test_support::four_joint_truss();
+    AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
+    AnalysisResult bare = r;
+    bare.record = solver::result::empty_record();
+    Doc d(model, bare);
+    auto secs = msec::joints_sections(*d.ctx, 2);
+    ASSERT_EQ(secs.size(), 3u);
+    ASSERT_EQ(secs[1].steps.size(), 1u);
+    EXPECT_EQ(secs[1].steps[0].title, "Zero-force members");
+    EXPECT_EQ(secs[1].steps[0].explanation,
+              "No joint satisfies the zero-force member rules, so every member may carry force.");
+    EXPECT_TRUE(secs[2].steps.empty());
+
+    // A record whose members were left to the simultaneous solution.
+    tr::JointsRecord rec;
+    rec.simultaneous = {4, 5};
+    r.record = rec.to_value();
+    Doc e(model, r, "student", example_labels());
+    secs = msec::joints_sections(*e.ctx, 2);
+    ASSERT_EQ(secs[2].steps.size(), 1u);
+    const Step& st = secs[2].steps[0];
+    EXPECT_EQ(st.title, "Remaining members");
+    EXPECT_EQ(st.explanation,
+              "No remaining joint has only two unknown forces, so the remaining joint equations "
+              "are solved together as one system for AD, CD.");
+    EXPECT_EQ(latex(st.equations), (std::vector<std::string>{"F_{AD} = -6.25\\ \\mathrm{kN}",
+                                                             "F_{CD} = -6.25\\ \\mathrm{kN}"}));
+    EXPECT_FALSE(st.figure.has_value());
+
+    // A joint entry without "external" stops the build.
+    core::Value broken = tr::solve_joints(model, test_support::classification("truss"), {}).record;
+    broken.get("sequence").at(0).as_map().erase("external");
+    r.record = broken;
+    Doc f(model, r);
+    EXPECT_THROW(msec::joints_sections(*f.ctx, 2), core::KeyError);
+}
+
+TEST(JointsSections, UsDisplayConvertsOnlyTheMagnitude) {
+    const UnitSystemGuard us("US");
+    const ms::StructuralModel model = test_support::four_joint_truss();
+    const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
+    Doc d(model, r, "compact", example_labels());
+    const auto secs = msec::joints_sections(*d.ctx, 1);
+    // 3.75 kN = 0.84 kip: the signed value keeps kN, the magnitude is kip.
+    EXPECT_EQ(secs[2].steps[0].equations[4].latex,
+              "F_{AB} = 3.75\\ \\mathrm{kN}\\ \\Rightarrow\\ 0.84\\ \\mathrm{kip}\\ (T)");
+}
+
+// ---------------------------------------------------------------------------
+// Method of sections
+
+TEST(TrussCutSections, PrattDefaultCut) {
+    const ms::StructuralModel model = test_support::pratt_truss();
+    const AnalysisResult r = tr::solve_sections(model, test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(model, r, "compact");
+    const auto secs = msec::truss_cut_sections(*d.ctx, 3);
+    ASSERT_EQ(secs.size(), 3u);
+    EXPECT_EQ(secs[1].key, "sections");
+    EXPECT_EQ(secs[1].heading, "STEP 4 " + EM + " Method of Sections");
+    EXPECT_EQ(secs[2].key, "remaining");
+    EXPECT_EQ(secs[2].heading, "STEP 5 " + EM + " Remaining Members");
+
+    const auto& steps = secs[1].steps;
+    ASSERT_EQ(steps.size(), 4u);
+    // L2L3 = EG, U2U3 = FH, U2L3 = FG; kept joints L0, L1, L2, U1, U2 by id.
+    EXPECT_EQ(steps[0].title, "Pass a section");
+    EXPECT_EQ(steps[0].explanation,
+              "An imaginary cut passes through members EG, FH, FG, dividing the truss into two "
+              "parts. The portion containing joints A, C, E, D, F is kept because it carries "
+              "fewer forces. The cut member forces are assumed to be tension.");
+    ASSERT_TRUE(steps[0].figure.has_value());  // also in the compact mode
+    const auto& fig = *steps[0].figure;
+    EXPECT_EQ(fig.kind, "truss_cut");
+    EXPECT_EQ(fig.caption.substr(fig.caption.find(". ") + 2),
+              "Section through members EG, FH, FG; the kept portion is drawn in full.");
+    EXPECT_EQ(fig.scene.get(sk::TRUSS_CUT).repr(),
+              "{'members': ['EG', 'FH', 'FG'], 'side': ['A', 'C', 'E', 'D', 'F']}");
+    const core::Value& members = fig.scene.get(sk::MEMBERS);
+    EXPECT_EQ(members.at(0).get(sk::STYLE), core::Value("normal"));  // L0L1
+    EXPECT_EQ(members.at(2).get(sk::STYLE), core::Value("cut"));     // L2L3
+    EXPECT_EQ(members.at(3).get(sk::STYLE), core::Value("faded"));   // L3L4
+    EXPECT_EQ(fig.scene.get(sk::DIMENSIONS).size(), 0u);
+
+    EXPECT_EQ(steps[1].title, "Force in member EG");
+    EXPECT_EQ(steps[1].explanation,
+              "Taking moments about the intersection point (8.00, 3.00) of members FH and FG "
+              "eliminates their forces, so F_EG is found directly.");
+    EXPECT_EQ(latex(steps[1].equations),
+              (std::vector<std::string>{"\\sum M_{O} = 0", "F_{EG} = 106.67\\ \\mathrm{kN}"}));
+    EXPECT_EQ(steps[1].answer, "F_{EG} = 106.67\\ \\mathrm{kN}\\ (T)");
+    EXPECT_EQ(steps[2].explanation,
+              "Taking moments about the intersection point (12.00, 0) of members EG and FG "
+              "eliminates their forces, so F_FH is found directly.");
+    EXPECT_EQ(steps[2].answer, "F_{FH} = 120.00\\ \\mathrm{kN}\\ (C)");
+    EXPECT_EQ(steps[2].equations[1].latex, "F_{FH} = -120.00\\ \\mathrm{kN}");
+    EXPECT_EQ(steps[3].explanation,
+              "The other cut members are parallel, so forces perpendicular to them are summed.");
+    EXPECT_EQ(steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
+    EXPECT_EQ(steps[3].answer, "F_{FG} = 16.67\\ \\mathrm{kN}\\ (T)");
+    const int first = *steps[1].equations[0].number;
+    EXPECT_EQ(steps[2].equations[0].number, first + 1);
+    EXPECT_EQ(steps[3].equations[0].number, first + 2);
+    EXPECT_FALSE(steps[1].equations[1].number.has_value());
+
+    const Step& rest = secs[2].steps.at(0);
+    EXPECT_EQ(rest.title, "Remaining member forces");
+    EXPECT_EQ(rest.modes, solution::schema::DETAIL_MODES);
+    EXPECT_EQ(rest.equations.size(), 18u);
+    EXPECT_EQ(rest.equations[0].latex, "F_{AC} = 66.67\\ \\mathrm{kN}");
+    EXPECT_EQ(rest.equations[0].role, "result");
+}
+
+TEST(TrussCutSections, ZeroForceMarkAllMembersCutAndMissingKeys) {
+    // The four-joint truss cut through 1 and 4 with no load: two steps,
+    // both summing forces, empty state marks.
+    const ms::StructuralModel model = test_support::four_joint_truss(0.0);
+    tr::SectionsRecord rec;
+    rec.cut = {1, 4};
+    rec.side = {1};
+    rec.equations = {{1, std::nullopt, {4}}, {4, std::nullopt, {1}}};
+    rec.values.insert_or_assign(1, 1e-9);
+    rec.values.insert_or_assign(4, -1e-9);
+    AnalysisResult r{true, ""};
+    r.reactions = {
+        {1, "Rx", 0.0, std::nullopt}, {1, "Ry", 0.0, std::nullopt}, {3, "Rn", 0.0, 90.0}};
+    for (int id = 1; id <= 5; ++id) r.axial.insert_or_assign(id, 0.0);
+    r.record = rec.to_value();
+    Doc d(model, r);
+    auto secs = msec::truss_cut_sections(*d.ctx, 1);
+    EXPECT_EQ(secs[1].steps[1].answer, "F_{AC} = 0\\ \\mathrm{kN}\\ ");
+    EXPECT_EQ(secs[1].steps[2].answer, "F_{AD} = 0\\ \\mathrm{kN}\\ ");
+    EXPECT_EQ(secs[1].steps[1].equations[0].latex, "\\sum F_{\\perp} = 0");
+
+    // Every member cut: no "remaining" section.
+    rec.cut = {1, 2, 3, 4, 5};
+    rec.equations.clear();
+    r.record = rec.to_value();
+    Doc all(model, r);
+    EXPECT_EQ(msec::truss_cut_sections(*all.ctx, 1).size(), 2u);
+
+    // A target without a value is a lookup error.
+    rec.cut = {1, 4};
+    rec.equations = {{2, std::nullopt, {}}};
+    r.record = rec.to_value();
+    Doc missing(model, r);
+    EXPECT_THROW(msec::truss_cut_sections(*missing.ctx, 1), core::KeyError);
+}
+
+// ---------------------------------------------------------------------------
+// Tension coefficients and equilibrium matrix
+
+// 3-4-5 truss: A (0, 0) pin, B (8, 0) roller, C (4, 3), 10 kN down at C.
+// By hand: A_y = B_y = 5, AC = BC = −5/0.6 = −8.33, AB = 8.33·0.8 = 6.67.
+ms::StructuralModel triangle() {
+    return ms::StructuralModel(
+        {{1, 0, 0}, {2, 8, 0}, {3, 4, 3}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"), ms::Member(3, 2, 3, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 3, 0.0, -10.0)});
+}
+
+TEST(TensionSections, EquationsAndTable) {
+    const AnalysisResult r =
+        tr::solve_tension_coefficients(triangle(), test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(triangle(), r, "compact");
+    const auto secs = msec::tension_sections(*d.ctx, 3);
+    ASSERT_EQ(secs.size(), 2u);
+    EXPECT_EQ(numbered(secs[0]), 3);
+    EXPECT_EQ(secs[1].key, "tension_coefficients");
+    EXPECT_EQ(secs[1].heading, "STEP 4 " + EM + " Tension Coefficients");
+    ASSERT_EQ(secs[1].steps.size(), 1u);
+    const Step& st = secs[1].steps[0];
+    EXPECT_EQ(st.title, "Tension coefficients");
+    EXPECT_EQ(latex(st.equations), (std::vector<std::string>{"\\sum t_{ij}(x_j - x_i) + P_x = 0",
+                                                             "\\sum t_{ij}(y_j - y_i) + P_y = 0",
+                                                             "F_{ij} = t_{ij} L_{ij}"}));
+    EXPECT_EQ(numbers_of(st.equations), (std::vector<std::optional<int>>{4, 5, std::nullopt}));
+    ASSERT_TRUE(st.table.has_value());
+    EXPECT_EQ(st.table->repr(),
+              "{'columns': ['Member', '\u0394x (m)', '\u0394y (m)', 'L (m)', 't (kN/m)', "
+              "'F (kN)', 'T/C'], 'rows': [['AB', '8.00', '0', '8.00', '0.8333', '6.67', 'T'], "
+              "['AC', '4.00', '3.00', '5.00', '-1.6667', '-8.33', 'C'], ['BC', '-4.00', '3.00', "
+              "'5.00', '-1.6667', '-8.33', 'C']], 'caption': 'Tension coefficients and member "
+              "forces.'}");
+
+    AnalysisResult no_table = r;
+    no_table.record.as_map().erase("table");
+    Doc e(triangle(), no_table);
+    try {
+        (void)msec::tension_sections(*e.ctx, 1);
+        FAIL() << "expected a lookup error";
+    } catch (const core::KeyError& err) {
+        EXPECT_NE(std::string(err.what()).find("table"), std::string::npos);
+    }
+}
+
+TEST(EqMatrixSections, JointEquationsAndResults) {
+    const AnalysisResult r =
+        tr::solve_equilibrium_matrix(triangle(), test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(triangle(), r);
+    const auto secs = msec::eqmatrix_sections(*d.ctx, 2);
+    ASSERT_EQ(secs.size(), 2u);
+    EXPECT_EQ(secs[1].heading, "STEP 3 " + EM + " Equilibrium Matrix");
+    EXPECT_EQ(
+        latex(secs[1].steps[0].equations),
+        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} + P = 0",
+                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + P = 0",
+                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} + P = 0",
+                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + P = 0",
+                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} + "
+                                  "P = 0",
+                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} + "
+                                  "P = 0"}));
+    EXPECT_EQ(
+        latex(secs[1].steps[1].equations),
+        (std::vector<std::string>{"F_{AB} = 6.67\\ \\mathrm{kN}", "F_{AC} = -8.33\\ \\mathrm{kN}",
+                                  "F_{BC} = -8.33\\ \\mathrm{kN}"}));
+    EXPECT_EQ(numbered(secs[1]), 0);
+
+    const UnitSystemGuard us("US");
+    Doc c(triangle(), r, "compact");
+    const auto compact = msec::eqmatrix_sections(*c.ctx, 2);
+    EXPECT_TRUE(compact[1].steps[0].equations.empty());
+    EXPECT_EQ(compact[1].steps[0].title, "Joint equations");
+    // 6.67 kN / 4.448222 = 1.50 kip.
+    EXPECT_EQ(compact[1].steps[1].equations[0].latex, "F_{AB} = 1.50\\ \\mathrm{kip}");
+}
+
+// ---------------------------------------------------------------------------
+// The whole document: the Warren truss by the method of sections with the
+// student's cut DF, EG, EF.
+
+TEST(TrussDocument, WarrenBySectionsWithTheStudentsCut) {
+    const ms::StructuralModel model = test_support::warren_truss();
+    const auto cls = test_support::classification("truss", 0);
+    solver::methods::AnalysisOptions opts;
+    opts.section_cut = std::vector<int>{2, 6, 11};  // DF, EG, EF
+    const AnalysisResult r =
+        solver::methods::run(model, cls, "method_of_sections", std::nullopt, opts);
+    ASSERT_TRUE(r.ok) << r.message;
+    const auto doc = solution::builder::build(model, cls, r, "student");
+    const Section* s = doc.section("sections");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->steps.size(), 4u);
+    EXPECT_EQ(s->steps[1].answer, "F_{DF} = 112.50\\ \\mathrm{kN}\\ (T)");
+    EXPECT_EQ(s->steps[1].explanation,
+              "Taking moments about the intersection point (9.00, 4.00) of members EG and EF "
+              "eliminates their forces, so F_DF is found directly.");
+    EXPECT_EQ(s->steps[2].answer, "F_{EG} = 126.00\\ \\mathrm{kN}\\ (C)");
+    EXPECT_EQ(s->steps[3].answer, "F_{EF} = 22.50\\ \\mathrm{kN}\\ (T)");
+    EXPECT_EQ(s->steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
+    EXPECT_NE(doc.section("remaining"), nullptr);
+}
+
+TEST(TrussDocument, PrattByJointsHasEveryJointStep) {
+    const ms::StructuralModel model = test_support::pratt_truss();
+    const auto cls = test_support::classification("truss", 0);
+    const AnalysisResult r = solver::methods::run(model, cls, "method_of_joints");
+    ASSERT_TRUE(r.ok) << r.message;
+    const auto doc = solution::builder::build(model, cls, r, "instructor");
+    const Section* joints = doc.section("joints");
+    ASSERT_NE(joints, nullptr);
+    EXPECT_EQ(joints->steps.size(), 11u);
+    const Section* zero = doc.section("zero_force");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero->steps.at(0).title, "Zero-force member GH");  // L3U3
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrussDocument, LoadsBetweenJointsReachTheJointsAndTheirFreeBodies) {
+    // The Pratt truss with 6 kN/m down on L0L1 (4 m): 12 kN more at L0 and
+    // at L1.  By hand: R_L6 = 50 + 12·4/24 = 52, R_L0 = 50 + 24 − 2 = 72,
+    // and the vertical L1U1 carries L1's 20 + 12 = 32 kN.
+    ms::StructuralModel::Fields f = test_support::pratt_truss().fields();
+    f.member_loads.push_back(test_support::udl(1, 1, 4.0, 6.0));
+    const ms::StructuralModel model(f);
+    const auto cls = test_support::classification("truss", 0);
+    std::optional<AnalysisResult> first;
+    for (const char* code :
+         {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix"}) {
+        SCOPED_TRACE(code);
+        const AnalysisResult r = solver::methods::run(model, cls, code);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_NEAR(r.reaction(1, "Ry"), 72.0, 1e-9);
+        EXPECT_NEAR(r.reaction(7, "Rn"), 52.0, 1e-9);
+        EXPECT_NEAR(r.axial.at(13), 32.0, 1e-9);
+        EXPECT_TRUE(r.crosscheck && r.crosscheck->passed);
+        const auto doc = solution::builder::build(model, cls, r, "student");
+        EXPECT_NE(doc.section("reactions"), nullptr);
+        if (std::string(code) != "method_of_joints") continue;
+        // Joint L1 (letter C) is solved second; its free body shows the
+        // 20 kN joint load by its symbol and the 12 kN from the member.
+        const Section* joints = doc.section("joints");
+        ASSERT_NE(joints, nullptr);
+        const Step& l1 = joints->steps.at(1);
+        EXPECT_EQ(l1.title, "Joint C");
+        EXPECT_EQ(l1.equations.at(3).latex, "\\sum F_y = 0");
+        EXPECT_EQ(l1.equations.at(4).latex, "F_{CD} - 32.00 = 0");
+        const core::Value& forces = l1.figure->scene.get(sk::JOINT).get(sk::JOINT_FORCES);
+        ASSERT_EQ(forces.size(), 2u);
+        EXPECT_NE(forces.at(0).get(sk::TEXT).as_text().find(" = 20.00 kN"), std::string::npos);
+        EXPECT_EQ(forces.at(1).repr(), "{'vec': [0.0, -1.0], 'text': '12.00 kN', 'kind': 'load'}");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// A canvas that records the items drawn on it, for table tests of the
+// drawing code: fixed text metrics (7 px per character, 12 px high, centred
+// unless anchored "e"), boxes from the recorded coordinates, stacking order
+// by creation with tag_lower honoured.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "draw/canvas_ops.hpp"
+
+namespace test_support {
+
+struct RecordedItem {
+    long long id = 0;
+    draw::ItemKind kind{};
+    std::vector<double> coords;
+    draw::ItemOptions options;
+    bool has_tag(const std::string& tag) const {
+        return std::find(options.tags.begin(), options.tags.end(), tag) != options.tags.end();
+    }
+};
+
+class RecordingCanvas : public draw::CanvasOps {
+public:
+    std::vector<RecordedItem> items;  // stacking order, bottom first
+    std::string background = "#0b1220";
+    std::array<int, 2> canvas_size{1000, 600};
+
+    long long create(draw::ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& o) override {
+        items.push_back({++next_, kind, coords, o});
+        return next_;
+    }
+    void remove(const std::string& tag_or_id) override {
+        std::erase_if(items, [&](const RecordedItem& it) { return matches(it, tag_or_id); });
+    }
+    std::optional<draw::Box> bbox(const std::string& tag_or_id) override {
+        std::optional<draw::Box> out;
+        for (const auto& it : items) {
+            if (!matches(it, tag_or_id)) continue;
+            const draw::Box b = box_of(it);
+            if (!out) {
+                out = b;
+            } else {
+                out = draw::Box{std::min((*out)[0], b[0]), std::min((*out)[1], b[1]), std::max((*out)[2], b[2]),
+                                std::max((*out)[3], b[3])};
+            }
+        }
+        return out;
+    }
+    std::vector<long long> find_overlapping(double x0, double y0, double x1, double y1) override {
+        std::vector<long long> out;
+        for (const auto& it : items) {
+            const auto b = box_of(it);
+            if (b[0] <= x1 && b[2] >= x0 && b[1] <= y1 && b[3] >= y0) out.push_back(it.id);
+        }
+        return out;
+    }
+    std::vector<std::string> gettags(long long id) override {
+        for (const auto& it : items) {
+            if (it.id == id) return it.options.tags;
+        }
+        return {};
+    }
+    void tag_lower(const std::string& tag_or_id, const std::string& below) override {
+        auto target = std::find_if(items.begin(), items.end(), [&](const RecordedItem& i) { return matches(i, below); });
+        if (target == items.end()) return;
+        const long long below_id = target->id;
+        std::vector<RecordedItem> moving;
+        std::erase_if(items, [&](const RecordedItem& i) {
+            if (i.id != below_id && matches(i, tag_or_id)) {
+                moving.push_back(i);
+                return true;
+            }
+            return false;
+        });
+        auto pos = std::find_if(items.begin(), items.end(), [&](const RecordedItem& i) { return i.id == below_id; });
+        items.insert(pos, moving.begin(), moving.end());
+    }
+    std::string cget(const std::string&) override { return background; }
+    std::array<int, 2> size() override { return canvas_size; }
+
+    std::vector<RecordedItem> with_tag(const std::string& tag) const {
+        std::vector<RecordedItem> out;
+        for (const auto& it : items) {
+            if (it.has_tag(tag)) out.push_back(it);
+        }
+        return out;
+    }
+    std::vector<RecordedItem> texts() const {
+        std::vector<RecordedItem> out;
+        for (const auto& it : items) {
+            if (it.kind == draw::ItemKind::Text) out.push_back(it);
+        }
+        return out;
+    }
+
+private:
+    static bool matches(const RecordedItem& it, const std::string& tag_or_id) {
+        return std::to_string(it.id) == tag_or_id || it.has_tag(tag_or_id);
+    }
+    static draw::Box box_of(const RecordedItem& it) {
+        if (it.kind == draw::ItemKind::Text) {
+            const double w = 7.0 * double(it.options.text.size()), h = 12.0;
+            const double x = it.coords[0], y = it.coords[1];
+            if (it.options.anchor == "e") return {x - w, y - h / 2, x, y + h / 2};
+            return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+        }
+        draw::Box b{it.coords[0], it.coords[1], it.coords[0], it.coords[1]};
+        for (std::size_t k = 0; k + 1 < it.coords.size(); k += 2) {
+            b = {std::min(b[0], it.coords[k]), std::min(b[1], it.coords[k + 1]), std::max(b[2], it.coords[k]),
+                 std::max(b[3], it.coords[k + 1])};
+        }
+        return b;
+    }
+    long long next_ = 0;
+};
+
+}  // namespace test_support
