@@ -613,18 +613,21 @@ void beam_characteristics(const StructuralModel& model, Characteristics& out) {
     }
 }
 
-void frame_characteristics(const StructuralModel& model, int h, Characteristics& out) {
+void frame_characteristics(const StructuralModel& model, int h, std::optional<int> sway_count,
+                           Characteristics& out) {
     auto& tags = out.tags;
 
     // Sway modes of the frame without its free cantilevers; any failure
     // means no mode.
-    bool sway = false;
-    try {
-        const auto shared = std::make_shared<const StructuralModel>(model);
-        const auto pruned = solver::kinematics::prune_cantilevers(shared).first;
-        sway = !solver::kinematics::sway_modes(*pruned).empty();
-    } catch (const std::exception&) {
-        sway = false;
+    bool sway = sway_count.value_or(0) > 0;
+    if (!sway_count) {
+        try {
+            const auto shared = std::make_shared<const StructuralModel>(model);
+            const auto pruned = solver::kinematics::prune_cantilevers(shared).first;
+            sway = solver::kinematics::sway_mode_count(*pruned) > 0;
+        } catch (const std::exception&) {
+            sway = false;
+        }
     }
     if (sway) tags.insert("sway_possible");
 
@@ -690,7 +693,7 @@ void frame_characteristics(const StructuralModel& model, int h, Characteristics&
 }  // namespace
 
 Characteristics characteristics(const StructuralModel& model, std::string_view stype, int h,
-                                const Labels& labels) {
+                                const Labels& labels, std::optional<int> sway_count) {
     Characteristics out;
     auto& tags = out.tags;
     out.spans = static_cast<int>(model.members().size());
@@ -721,7 +724,7 @@ Characteristics characteristics(const StructuralModel& model, std::string_view s
     if (stype == "beam") {
         beam_characteristics(model, out);
     } else if (stype == "frame") {
-        frame_characteristics(model, h, out);
+        frame_characteristics(model, h, sway_count, out);
     } else {
         out.config = "Plane Truss";
     }

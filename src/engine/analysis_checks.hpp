@@ -156,9 +156,12 @@ struct Characteristics {
 // Characteristic tags, number of spans and configuration name of a model of
 // the given type ("beam", "frame" or "truss"); `h` is the number of released
 // moment conditions of the determinacy count.  The model must have at least
-// one member.
+// one member.  `sway_count`: the number of sway modes of the model without
+// its free cantilevers (0 when they cannot be found), when the caller has
+// already found it; otherwise a frame's modes are found here.
 Characteristics characteristics(const StructuralModel& model, std::string_view stype, int h,
-                                const Labels& labels);
+                                const Labels& labels,
+                                std::optional<int> sway_count = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Beam axis and vertical supports

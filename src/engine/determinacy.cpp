@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -34,21 +35,22 @@ int release_count(const ms::StructuralModel& model) {
             fixed_nodes.insert(s.node());
     }
 
+    // Member ends and released ones at every joint, in one pass.
+    std::unordered_map<int, std::pair<int, int>> ends;  // joint -> (ends, released)
+    for (const auto& m : model.members()) {
+        const bool truss = m.role() == "truss";
+        auto& at_i = ends[m.i()];
+        ++at_i.first;
+        if (truss || m.release_i()) ++at_i.second;
+        auto& at_j = ends[m.j()];
+        ++at_j.first;
+        if (truss || m.release_j()) ++at_j.second;
+    }
     int h = 0;
     for (int nid : used_ids(model)) {
-        int c = 0;  // member ends at the joint
-        int k = 0;  // released ones among them
-        for (const auto& m : model.members()) {
-            const bool truss = m.role() == "truss";
-            if (m.i() == nid) {
-                ++c;
-                if (truss || m.release_i()) ++k;
-            }
-            if (m.j() == nid) {
-                ++c;
-                if (truss || m.release_j()) ++k;
-            }
-        }
+        const auto it = ends.find(nid);
+        const int c = it == ends.end() ? 0 : it->second.first;   // member ends at the joint
+        const int k = it == ends.end() ? 0 : it->second.second;  // released ones among them
         if (fixed_nodes.contains(nid))
             h += k;
         else

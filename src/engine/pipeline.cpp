@@ -68,7 +68,7 @@ int sway_count(const ms::StructuralModel& model) {
     try {
         const auto shared = std::make_shared<const ms::StructuralModel>(model);
         const auto pruned = solver::kinematics::prune_cantilevers(shared).first;
-        return static_cast<int>(solver::kinematics::sway_modes(*pruned).size());
+        return static_cast<int>(solver::kinematics::sway_mode_count(*pruned));
     } catch (const std::exception&) {
         return 0;
     }
@@ -193,8 +193,12 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
         if (verdict == UNSTABLE && det.degree() >= 0) verdict = POTENTIAL_MECHANISM;
     }
 
+    // 12 (found first, once, for the characteristics too). Sway count (not
+    // for a truss).
+    const int sway = truss ? 0 : sway_count(model);
+
     // 10. Characteristics.
-    ac::Characteristics ch = ac::characteristics(model, stype, det.h(), labels);
+    ac::Characteristics ch = ac::characteristics(model, stype, det.h(), labels, sway);
     std::set<std::string> tags = std::move(ch.tags);
 
     // 11. No member with the section data of its structure type.
@@ -206,9 +210,6 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
         }
     }
     if (all_missing) tags.insert("all_missing");
-
-    // 12. Sway count (not for a truss).
-    const int sway = truss ? 0 : sway_count(model);
 
     // 13. The method catalogue.
     const bool stable = verdict == STABLE;

@@ -317,6 +317,21 @@ StructuralModel::StructuralModel(Fields f) : f_(std::move(f)) {
     for (std::size_t k = 0; k < f_.nodes.size(); ++k) {
         node_index_[f_.nodes[k].id()] = k;  // a later node with the same id wins
     }
+    indexed_ = f_.members.size() + f_.member_loads.size() + f_.nodal_loads.size() +
+                   f_.supports.size() >
+               kIndexAbove;
+    if (!indexed_) return;
+    member_index_.reserve(f_.members.size());
+    for (std::size_t k = 0; k < f_.members.size(); ++k) member_index_.emplace(f_.members[k].id(), k);
+    for (std::size_t k = 0; k < f_.member_loads.size(); ++k)
+        loads_index_[f_.member_loads[k].member()].push_back(k);
+    for (std::size_t k = 0; k < f_.members.size(); ++k) {
+        members_at_index_[f_.members[k].i()].push_back(k);
+        if (f_.members[k].j() != f_.members[k].i()) members_at_index_[f_.members[k].j()].push_back(k);
+    }
+    for (std::size_t k = 0; k < f_.nodal_loads.size(); ++k)
+        nodal_loads_index_[f_.nodal_loads[k].node()].push_back(k);
+    for (std::size_t k = 0; k < f_.supports.size(); ++k) support_index_.emplace(f_.supports[k].node(), k);
 }
 
 const Node& StructuralModel::node(int node_id) const {
@@ -326,17 +341,25 @@ const Node& StructuralModel::node(int node_id) const {
 }
 
 const Member& StructuralModel::member(int member_id) const {
-    for (const auto& m : f_.members) {
-        if (m.id() == member_id) return m;
+    if (!indexed_) {
+        for (const auto& m : f_.members)
+            if (m.id() == member_id) return m;
+        throw core::KeyError(core::num::integer(member_id));
     }
-    throw core::KeyError(core::num::integer(member_id));
+    const auto it = member_index_.find(member_id);
+    if (it == member_index_.end()) throw core::KeyError(core::num::integer(member_id));
+    return f_.members[it->second];
 }
 
 std::optional<Support> StructuralModel::support_at(int node_id) const {
-    for (const auto& s : f_.supports) {
-        if (s.node() == node_id) return s;
+    if (!indexed_) {
+        for (const auto& s : f_.supports)
+            if (s.node() == node_id) return s;
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto it = support_index_.find(node_id);
+    if (it == support_index_.end()) return std::nullopt;
+    return f_.supports[it->second];
 }
 
 bool StructuralModel::has_node(int node_id) const { return node_index_.contains(node_id); }
@@ -354,25 +377,41 @@ Geometry StructuralModel::geometry(const Member& member) const {
 
 std::vector<MemberLoad> StructuralModel::loads_on(int member_id) const {
     std::vector<MemberLoad> out;
-    for (const auto& l : f_.member_loads) {
-        if (l.member() == member_id) out.push_back(l);
+    if (!indexed_) {
+        for (const auto& l : f_.member_loads)
+            if (l.member() == member_id) out.push_back(l);
+        return out;
     }
+    const auto it = loads_index_.find(member_id);
+    if (it == loads_index_.end()) return out;
+    out.reserve(it->second.size());
+    for (std::size_t k : it->second) out.push_back(f_.member_loads[k]);
     return out;
 }
 
 std::vector<NodalLoad> StructuralModel::nodal_loads_at(int node_id) const {
     std::vector<NodalLoad> out;
-    for (const auto& l : f_.nodal_loads) {
-        if (l.node() == node_id) out.push_back(l);
+    if (!indexed_) {
+        for (const auto& l : f_.nodal_loads)
+            if (l.node() == node_id) out.push_back(l);
+        return out;
     }
+    const auto it = nodal_loads_index_.find(node_id);
+    if (it == nodal_loads_index_.end()) return out;
+    for (std::size_t k : it->second) out.push_back(f_.nodal_loads[k]);
     return out;
 }
 
 std::vector<Member> StructuralModel::members_at(int node_id) const {
     std::vector<Member> out;
-    for (const auto& m : f_.members) {
-        if (m.i() == node_id || m.j() == node_id) out.push_back(m);
+    if (!indexed_) {
+        for (const auto& m : f_.members)
+            if (m.i() == node_id || m.j() == node_id) out.push_back(m);
+        return out;
     }
+    const auto it = members_at_index_.find(node_id);
+    if (it == members_at_index_.end()) return out;
+    for (std::size_t k : it->second) out.push_back(f_.members[k]);
     return out;
 }
 

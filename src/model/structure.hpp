@@ -464,6 +464,20 @@ public:
 private:
     Fields f_;
     std::unordered_map<int, std::size_t> node_index_;  // id -> index in nodes (last wins)
+    // Lookup tables, built only for models with more than kIndexAbove
+    // members and loads (a small model is searched faster than indexed).
+    static constexpr std::size_t kIndexAbove = 64;
+    bool indexed_ = false;
+    // id -> index in members (first wins, as `member` finds it), and member
+    // id -> indices of its loads in member_loads, in order: lookups in
+    // constant time for large models.
+    std::unordered_map<int, std::size_t> member_index_;
+    std::unordered_map<int, std::vector<std::size_t>> loads_index_;
+    // joint id -> indices in members of the members using it (once each, in
+    // order), indices in nodal_loads and in supports of its loads and supports.
+    std::unordered_map<int, std::vector<std::size_t>> members_at_index_;
+    std::unordered_map<int, std::vector<std::size_t>> nodal_loads_index_;
+    std::unordered_map<int, std::size_t> support_index_;  // first support at the joint
 };
 
 // Shares a newly built model.

@@ -1,6 +1,8 @@
 // The derivation of the matrix stiffness method: degrees of freedom, the
 // reduced system, the solved displacements and the member end forces, all in
 // internal units as the solver stored them.
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,11 @@ using schema::Step;
 struct StiffnessRecord {
     std::vector<std::string> labels;
     std::vector<std::size_t> free;
+    // The assembled matrix: rows of numbers, or for large models
+    // {"size": n, "entries": [[row, col, value], …]} of its non-zeros.
     std::vector<std::vector<double>> K;
+    std::map<std::pair<std::size_t, std::size_t>, double> K_entries;
+    std::optional<std::size_t> K_size;
     std::vector<double> P;
     std::vector<double> d;
     std::string kind;
@@ -38,15 +44,40 @@ struct StiffnessRecord {
             if (k < 0) throw core::IndexError("list index out of range");
             r.free.push_back(static_cast<std::size_t>(k));
         }
-        for (const auto& row : v.get("K").as_list()) {
-            std::vector<double> out;
-            for (const auto& x : row.as_list()) out.push_back(x.as_number());
-            r.K.push_back(std::move(out));
+        const core::Value& k = v.get("K");
+        if (k.is_map()) {
+            const auto n = k.get("size").as_int();
+            if (n < 0) throw core::IndexError("list index out of range");
+            r.K_size = static_cast<std::size_t>(n);
+            for (const auto& e : k.get("entries").as_list()) {
+                const auto& t = e.as_list();
+                if (t.size() != 3 || t[0].as_int() < 0 || t[1].as_int() < 0)
+                    throw core::IndexError("list index out of range");
+                r.K_entries[{static_cast<std::size_t>(t[0].as_int()),
+                             static_cast<std::size_t>(t[1].as_int())}] = t[2].as_number();
+            }
+        } else {
+            for (const auto& row : k.as_list()) {
+                std::vector<double> out;
+                for (const auto& x : row.as_list()) out.push_back(x.as_number());
+                r.K.push_back(std::move(out));
+            }
         }
         for (const auto& x : v.get("P").as_list()) r.P.push_back(x.as_number());
         for (const auto& x : v.get("d").as_list()) r.d.push_back(x.as_number());
         r.kind = v.get("kind").as_text();
         return r;
+    }
+
+    // Entry (row, col) of the assembled matrix.
+    double k(std::size_t row, std::size_t col) const {
+        if (!K_size) {
+            if (row >= K.size() || col >= K[row].size()) throw core::IndexError("list index out of range");
+            return K[row][col];
+        }
+        if (row >= *K_size || col >= *K_size) throw core::IndexError("list index out of range");
+        const auto it = K_entries.find({row, col});
+        return it == K_entries.end() ? 0.0 : it->second;
     }
 };
 
@@ -133,8 +164,7 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         std::vector<Row> rows;
         for (std::size_t r = 0; r < rec.free.size(); ++r) {
             Row row{names[r]};
-            const auto& krow = at(rec.K, rec.free[r]);
-            for (std::size_t b : rec.free) row.push_back(plain(at(krow, b), 1));
+            for (std::size_t b : rec.free) row.push_back(plain(rec.k(rec.free[r], b), 1));
             row.push_back(plain(at(rec.P, rec.free[r]), 3));
             rows.push_back(std::move(row));
         }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -72,70 +74,24 @@ std::pair<ModelPtr, std::vector<Cantilever>> prune_cantilevers(const ModelPtr& m
 // ---------------------------------------------------------------------------
 // Sway modes
 
-std::vector<SwayMode> sway_modes(const StructuralModel& model) {
-    using core::linalg::Index;
-    using core::linalg::Matrix;
+namespace {
 
-    const std::vector<int> used = model.used_node_ids();
-    std::unordered_map<int, Index> index;
-    for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
-    const Index n = 2 * static_cast<Index>(used.size());
-    auto position = [&index](int node) -> Index {
-        const auto it = index.find(node);
-        if (it == index.end()) throw core::KeyError(core::num::integer(node));
-        return it->second;
-    };
+using core::linalg::Index;
+using core::linalg::Matrix;
+using SparseRow = std::map<Index, double>;
 
-    std::vector<std::vector<double>> rows;
-    for (const Support& s : model.supports()) {
-        const auto it = index.find(s.node());
-        if (it == index.end()) continue;
-        const Index k = it->second;
-        if (s.kind() == "fixed" || s.kind() == "pin") {
-            std::vector<double> rx(static_cast<std::size_t>(n), 0.0);
-            rx[static_cast<std::size_t>(2 * k)] = 1.0;
-            std::vector<double> ry(static_cast<std::size_t>(n), 0.0);
-            ry[static_cast<std::size_t>(2 * k + 1)] = 1.0;
-            rows.push_back(std::move(rx));
-            rows.push_back(std::move(ry));
-        } else {
-            const auto [dx, dy] = matrix::support_dir(s.angle_deg());
-            std::vector<double> r(static_cast<std::size_t>(n), 0.0);
-            r[static_cast<std::size_t>(2 * k)] = dx;
-            r[static_cast<std::size_t>(2 * k + 1)] = dy;
-            rows.push_back(std::move(r));
-        }
-    }
-
-    struct MemberGeometry {
-        int id;
-        Index p, q;
-        double L, c, s;
-    };
-    std::vector<MemberGeometry> geo;
-    for (const Member& m : model.members()) {
-        const auto g = model.geometry(m);
-        const Index p = position(m.i());
-        const Index q = position(m.j());
-        std::vector<double> r(static_cast<std::size_t>(n), 0.0);
-        r[static_cast<std::size_t>(2 * p)] = -g.c;
-        r[static_cast<std::size_t>(2 * p + 1)] = -g.s;
-        r[static_cast<std::size_t>(2 * q)] = g.c;
-        r[static_cast<std::size_t>(2 * q + 1)] = g.s;
-        rows.push_back(std::move(r));
-        geo.push_back({m.id(), p, q, g.L, g.c, g.s});
-    }
-
-    Matrix C(static_cast<Index>(rows.size()), n);
+// The basis of {x : C·x = 0} in reduced row-echelon form (rows of B), with
+// the pivot column of each row, by the reference route: the null space from
+// a full SVD, then Gauss–Jordan with partial pivoting.
+std::pair<Matrix, std::vector<Index>> echelon_dense(const std::vector<SparseRow>& rows, Index n) {
+    Matrix C = Matrix::Zero(static_cast<Index>(rows.size()), n);
     for (std::size_t r = 0; r < rows.size(); ++r)
-        for (Index c = 0; c < n; ++c) C(static_cast<Index>(r), c) = rows[r][static_cast<std::size_t>(c)];
+        for (const auto& [c, v] : rows[r]) C(static_cast<Index>(r), c) = v;
     const Matrix Z = matrix::null_space(C, n);
     const Index d = Z.cols();
-    if (d == 0) return {};
-
-    // Reduced row-echelon form of the basis (Gauss–Jordan, partial pivoting).
     Matrix B = Z.transpose();
     std::vector<Index> pivots;
+    if (d == 0) return {B, pivots};
     Index r = 0;
     for (Index col = 0; col < n; ++col) {
         if (r >= d) break;
@@ -153,6 +109,175 @@ std::vector<SwayMode> sway_modes(const StructuralModel& model) {
         }
         pivots.push_back(col);
         ++r;
+    }
+    return {B, pivots};
+}
+
+// The same echelon basis without a decomposition of the whole matrix: the
+// reduced row-echelon basis of null(C) is unique, and its pivots are the
+// columns that a row-echelon reduction of C taking its pivot columns from the
+// right leaves free.  Elimination with partial pivoting on sparse rows from
+// the last column to the first; each basis vector is then the unit value at
+// its free column with the pivot unknowns found by back-substitution.  A
+// pivot that is neither clearly present (above 1e-6) nor clearly absent
+// (below 1e-13), a non-finite entry or a basis that fails C·x = 0 gives
+// nullopt: the reference route decides.
+std::optional<std::pair<Matrix, std::vector<Index>>> echelon_sparse(std::vector<SparseRow> rows,
+                                                                     Index n) {
+    for (const SparseRow& row : rows)
+        for (const auto& [c, v] : row)
+            if (!std::isfinite(v)) return std::nullopt;
+    const std::vector<SparseRow> original = rows;
+    std::vector<std::set<std::size_t>> in_col(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (const auto& [c, v] : rows[r]) in_col[static_cast<std::size_t>(c)].insert(r);
+
+    std::vector<std::optional<std::size_t>> pivot_row(static_cast<std::size_t>(n));
+    std::vector<bool> active(rows.size(), true);
+    for (Index col = n - 1; col >= 0; --col) {
+        std::set<std::size_t>& holders = in_col[static_cast<std::size_t>(col)];
+        std::optional<std::size_t> best;
+        double best_mag = 0.0;
+        for (std::size_t r : holders) {
+            if (!active[r]) continue;
+            const double mag = std::abs(rows[r].at(col));
+            if (mag > best_mag) {
+                best_mag = mag;
+                best = r;
+            }
+        }
+        if (!best || best_mag < 1e-13) {
+            // No pivot: the column stays free; rounding residue goes.
+            for (std::size_t r : holders)
+                if (active[r]) rows[r].erase(col);
+            continue;
+        }
+        if (best_mag <= 1e-6) return std::nullopt;
+        const std::size_t p = *best;
+        active[p] = false;
+        pivot_row[static_cast<std::size_t>(col)] = p;
+        const SparseRow& prow = rows[p];
+        const double lead = prow.at(col);
+        const std::vector<std::size_t> targets(holders.begin(), holders.end());
+        for (std::size_t r : targets) {
+            if (!active[r]) continue;
+            SparseRow& row = rows[r];
+            const double f = row.at(col) / lead;
+            for (const auto& [c, v] : prow) {
+                if (c == col) continue;
+                auto [it, fresh] = row.emplace(c, 0.0);
+                it->second = it->second - f * v;
+                if (fresh) in_col[static_cast<std::size_t>(c)].insert(r);
+                if (std::abs(it->second) < 1e-15) {
+                    row.erase(it);
+                    in_col[static_cast<std::size_t>(c)].erase(r);
+                }
+            }
+            row.erase(col);
+        }
+        holders.clear();
+    }
+
+    std::vector<Index> free;
+    for (Index c = 0; c < n; ++c)
+        if (!pivot_row[static_cast<std::size_t>(c)]) free.push_back(c);
+    const Index d = static_cast<Index>(free.size());
+    Matrix B = Matrix::Zero(d, n);
+    for (Index k = 0; k < d; ++k) {
+        const Index f = free[static_cast<std::size_t>(k)];
+        B(k, f) = 1.0;
+        for (Index q = f + 1; q < n; ++q) {
+            const auto& pr = pivot_row[static_cast<std::size_t>(q)];
+            if (!pr) continue;
+            const SparseRow& row = rows[*pr];
+            double sum = 0.0;
+            double lead = 0.0;
+            for (const auto& [c, v] : row) {
+                if (c == q) {
+                    lead = v;
+                } else {
+                    sum = sum + v * B(k, c);
+                }
+            }
+            B(k, q) = -sum / lead;
+        }
+    }
+    for (const SparseRow& row : original) {
+        for (Index k = 0; k < d; ++k) {
+            double sum = 0.0;
+            for (const auto& [c, v] : row) sum = sum + v * B(k, c);
+            if (!(std::abs(sum) <= 1e-9)) return std::nullopt;
+        }
+    }
+    return std::make_pair(std::move(B), std::move(free));
+}
+
+}  // namespace
+
+namespace {
+
+// The sway modes (or, with `count`, only their number, left in *count).
+std::vector<SwayMode> find_sway_modes(const StructuralModel& model, bool reference,
+                                      std::size_t* count) {
+    const std::vector<int> used = model.used_node_ids();
+    std::unordered_map<int, Index> index;
+    for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
+    const Index n = 2 * static_cast<Index>(used.size());
+    auto position = [&index](int node) -> Index {
+        const auto it = index.find(node);
+        if (it == index.end()) throw core::KeyError(core::num::integer(node));
+        return it->second;
+    };
+
+    std::vector<SparseRow> rows;
+    for (const Support& s : model.supports()) {
+        const auto it = index.find(s.node());
+        if (it == index.end()) continue;
+        const Index k = it->second;
+        if (s.kind() == "fixed" || s.kind() == "pin") {
+            rows.push_back(SparseRow{{2 * k, 1.0}});
+            rows.push_back(SparseRow{{2 * k + 1, 1.0}});
+        } else {
+            const auto [dx, dy] = matrix::support_dir(s.angle_deg());
+            SparseRow r;
+            if (dx != 0.0) r[2 * k] = dx;
+            if (dy != 0.0) r[2 * k + 1] = dy;
+            rows.push_back(std::move(r));
+        }
+    }
+
+    struct MemberGeometry {
+        int id;
+        Index p, q;
+        double L, c, s;
+    };
+    std::vector<MemberGeometry> geo;
+    bool degenerate = false;
+    for (const Member& m : model.members()) {
+        const auto g = model.geometry(m);
+        const Index p = position(m.i());
+        const Index q = position(m.j());
+        SparseRow r;
+        r[2 * p] = -g.c;
+        r[2 * p + 1] = -g.s;
+        r[2 * q] = g.c;
+        r[2 * q + 1] = g.s;
+        std::erase_if(r, [](const auto& e) { return e.second == 0.0; });
+        if (p == q || g.L == 0.0) degenerate = true;
+        rows.push_back(std::move(r));
+        geo.push_back({m.id(), p, q, g.L, g.c, g.s});
+    }
+
+    std::optional<std::pair<Matrix, std::vector<Index>>> echelon;
+    if (!reference && !degenerate) echelon = echelon_sparse(rows, n);
+    if (!echelon) echelon = echelon_dense(rows, n);
+    const Matrix& B = echelon->first;
+    const std::vector<Index>& pivots = echelon->second;
+    if (count != nullptr) {
+        for (const MemberGeometry& g : geo)
+            if (!pivots.empty() && g.L == 0.0) throw core::ZeroDivisionError("float division by zero");
+        *count = pivots.size();
+        return {};
     }
 
     // Rows left without a pivot (dependent constraints at the 1e-9 level)
@@ -185,5 +310,25 @@ std::vector<SwayMode> sway_modes(const StructuralModel& model) {
     }
     return modes;
 }
+
+}  // namespace
+
+std::vector<SwayMode> sway_modes(const StructuralModel& model) {
+    return find_sway_modes(model, false, nullptr);
+}
+
+std::size_t sway_mode_count(const StructuralModel& model) {
+    std::size_t count = 0;
+    find_sway_modes(model, false, &count);
+    return count;
+}
+
+namespace detail {
+
+std::vector<SwayMode> sway_modes(const StructuralModel& model, bool reference) {
+    return find_sway_modes(model, reference, nullptr);
+}
+
+}  // namespace detail
 
 }  // namespace solver::kinematics

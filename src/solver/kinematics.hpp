@@ -5,6 +5,7 @@
 // Every operation reads the model only and returns new values.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,20 @@ struct SwayMode {
 //
 // A member naming a joint the model lacks: core::KeyError.  A zero-length
 // member when at least one mode exists: core::ZeroDivisionError.
+//
+// Large models: the echelon basis comes from a sparse elimination of the
+// constraints (the basis is unique, so the route does not change it); the
+// reference route (null space by a full SVD, then Gauss–Jordan) settles
+// every case that elimination finds doubtful.
 std::vector<SwayMode> sway_modes(const model::structure::StructuralModel& model);
+
+// The number of sway modes, `sway_modes(model).size()`, with the same errors,
+// without building the modes.
+std::size_t sway_mode_count(const model::structure::StructuralModel& model);
+
+namespace detail {
+// `sway_modes`, by the reference route alone when `reference` is true.
+std::vector<SwayMode> sway_modes(const model::structure::StructuralModel& model, bool reference);
+}  // namespace detail
 
 }  // namespace solver::kinematics

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/errors.hpp"
+#include "core/sparse.hpp"
 #include "core/numtext.hpp"
 #include "solver/loads.hpp"
 
@@ -114,172 +115,221 @@ MatrixResult refusal(std::string message, std::string_view kind) {
 
 }  // namespace
 
-MatrixResult solve(const StructuralModel& model, std::string_view kind,
-                   const SolveOptions& options) {
-    // --- degrees of freedom --------------------------------------------------
-    const std::vector<int> used = model.used_node_ids();
-    if (used.empty()) return refusal(std::string(NO_MEMBERS_MESSAGE), kind);
+namespace {
 
+// One support constraint C·d = 0 as a row of at most two entries: `ca` at
+// DOF `a`, and `cb` at DOF `b` when b ≥ 0 (the two translations of an
+// inclined component).
+struct ConstraintRow {
+    Index a = 0;
+    double ca = 0.0;
+    Index b = -1;
+    double cb = 0.0;
+};
+
+struct ReactionDef {
+    int node;
+    std::string component;
+};
+
+// Everything the analysis has assembled before it works in the free space.
+struct Assembled {
+    Index n_dof = 0;
+    Index per = 3;
+    std::vector<int> used;
     std::unordered_map<int, Index> index;
-    for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
-    auto position = [&index](int node) -> std::optional<Index> {
-        const auto it = index.find(node);
-        if (it == index.end()) return std::nullopt;
-        return it->second;
-    };
-
-    const bool truss = kind == "truss";
-    const Index per = truss ? 2 : 3;
-    Index n_dof = per * static_cast<Index>(used.size());
     std::vector<std::string> labels;
-    labels.reserve(used.size() * 3);
-    for (int n : used) {
-        labels.push_back("ux@" + id_text(n));
-        labels.push_back("uy@" + id_text(n));
-        if (per == 3) labels.push_back("rz@" + id_text(n));
-    }
-
-    // Own rotations of released ends, keyed by member position in `members`.
-    std::vector<std::array<std::optional<Index>, 2>> extra_dofs;
     std::vector<MemberRecord> members;
-    members.reserve(model.members().size());
-    for (const Member& m : model.members()) {
-        const auto g = model.geometry(m);
-        if (g.L <= 1e-12) return refusal("Member " + id_text(m.id()) + " has zero length.", kind);
-        const double E = pick(m.E(), options.unit_properties, options.default_E);
-        const double A =
-            pick(m.A(), options.unit_properties, options.default_A) * options.axial_scale;
-        const double I = pick(m.I(), options.unit_properties, options.default_I);
-        const bool as_bar = m.role() == "truss" && !truss;
-        const bool rel_i = m.release_i() || as_bar;
-        const bool rel_j = m.release_j() || as_bar;
-        std::array<std::optional<Index>, 2> own{};
-        if (per == 3) {
-            if (rel_i) {
-                own[0] = n_dof++;
-                labels.push_back("rz@" + id_text(m.id()) + "i");
-            }
-            if (rel_j) {
-                own[1] = n_dof++;
-                labels.push_back("rz@" + id_text(m.id()) + "j");
-            }
-        }
-        extra_dofs.push_back(own);
-        members.push_back({&m, g.L, g.c, g.s, E, A, I});
+    std::vector<std::vector<Index>> member_dofs;
+    std::vector<Eigen::Matrix<double, 6, 1>> eq_local;
+    SparseMatrix K;
+    Vector P;
+    std::vector<ConstraintRow> rows;
+    std::vector<ReactionDef> reaction_defs;  // one per support row (the locks follow)
+};
+
+Matrix dense_constraints(const Assembled& s) {
+    Matrix C = Matrix::Zero(static_cast<Index>(s.rows.size()), s.n_dof);
+    for (std::size_t r = 0; r < s.rows.size(); ++r) {
+        const ConstraintRow& row = s.rows[r];
+        C(static_cast<Index>(r), row.a) = row.ca;
+        if (row.b >= 0) C(static_cast<Index>(r), row.b) = row.cb;
     }
+    return C;
+}
 
-    // --- assembly ------------------------------------------------------------
-    Matrix K = Matrix::Zero(n_dof, n_dof);
-    Vector P = Vector::Zero(n_dof);
-    std::vector<std::vector<Index>> member_dofs(members.size());
-    std::vector<Eigen::Matrix<double, 6, 1>> eq_local(members.size(),
-                                                      Eigen::Matrix<double, 6, 1>::Zero());
+SparseMatrix sparse_constraints(const Assembled& s) {
+    std::vector<core::sparse::Triplet> t;
+    for (std::size_t r = 0; r < s.rows.size(); ++r) {
+        const ConstraintRow& row = s.rows[r];
+        if (row.ca != 0.0) t.emplace_back(static_cast<Index>(r), row.a, row.ca);
+        if (row.b >= 0 && row.cb != 0.0) t.emplace_back(static_cast<Index>(r), row.b, row.cb);
+    }
+    SparseMatrix C(static_cast<Index>(s.rows.size()), s.n_dof);
+    C.setFromTriplets(t.begin(), t.end());
+    return C;
+}
 
-    for (std::size_t e = 0; e < members.size(); ++e) {
-        const MemberRecord& r = members[e];
-        const Index a = index.at(r.m->i());
-        const Index b = index.at(r.m->j());
+// The support constraints of one joint's translations, as directions (cx, cy)
+// with their row numbers.
+struct JointRows {
+    std::vector<std::pair<double, double>> dirs;
+    std::vector<std::size_t> rows;
+};
+
+// The free space as a sparse orthonormal basis, when the constraints allow
+// one without a decomposition: every constraint a unit row or an inclined
+// component at one joint, at most one constraint per rotation and at most
+// two independent ones per joint's translations.  Then each column of Z is a
+// unit vector (a DOF the constraints leave alone) or, at a joint with one
+// inclined component, the unit direction along the support.  Any other
+// constraint set gives nullopt (the dense null-space path).
+struct SparseBasis {
+    SparseMatrix Z;
+    std::vector<JointRows> joints;           // per joint
+    std::vector<std::optional<Index>> rot;   // row of the rotation constraint
+};
+
+std::optional<SparseBasis> sparse_basis(const Assembled& s) {
+    const Index nj = static_cast<Index>(s.used.size());
+    SparseBasis out;
+    out.joints.resize(static_cast<std::size_t>(nj));
+    std::vector<int> rot_count(static_cast<std::size_t>(nj), 0);
+    for (std::size_t r = 0; r < s.rows.size(); ++r) {
+        const ConstraintRow& row = s.rows[r];
+        const Index k = row.a / s.per;
+        if (row.a >= s.per * nj) return std::nullopt;
+        const Index comp = row.a % s.per;
+        JointRows& jr = out.joints[static_cast<std::size_t>(k)];
+        if (row.b >= 0) {
+            if (comp != 0 || row.b != row.a + 1) return std::nullopt;
+            jr.dirs.emplace_back(row.ca, row.cb);
+            jr.rows.push_back(r);
+        } else if (comp == 2) {
+            if (++rot_count[static_cast<std::size_t>(k)] > 1) return std::nullopt;
+        } else {
+            jr.dirs.emplace_back(comp == 0 ? row.ca : 0.0, comp == 1 ? row.ca : 0.0);
+            jr.rows.push_back(r);
+        }
+    }
+    out.rot.assign(static_cast<std::size_t>(nj), std::nullopt);
+    for (std::size_t r = 0; r < s.rows.size(); ++r)
+        if (s.rows[r].b < 0 && s.rows[r].a % s.per == 2 && s.per == 3)
+            out.rot[static_cast<std::size_t>(s.rows[r].a / 3)] = static_cast<Index>(r);
+
+    std::vector<core::sparse::Triplet> t;
+    Index col = 0;
+    for (Index k = 0; k < nj; ++k) {
+        const JointRows& jr = out.joints[static_cast<std::size_t>(k)];
+        const Index ux = s.per * k;
+        const Index uy = ux + 1;
+        if (jr.dirs.empty()) {
+            t.emplace_back(ux, col++, 1.0);
+            t.emplace_back(uy, col++, 1.0);
+        } else if (jr.dirs.size() == 1) {
+            const auto [cx, cy] = jr.dirs[0];
+            if (std::abs(cx * cx + cy * cy - 1.0) > 1e-12) return std::nullopt;
+            if (cy == 0.0) {
+                t.emplace_back(uy, col++, 1.0);
+            } else if (cx == 0.0) {
+                t.emplace_back(ux, col++, 1.0);
+            } else {
+                t.emplace_back(ux, col, -cy);
+                t.emplace_back(uy, col++, cx);
+            }
+        } else if (jr.dirs.size() == 2) {
+            const auto [c1, s1] = jr.dirs[0];
+            const auto [c2, s2] = jr.dirs[1];
+            if (std::abs(c1 * c1 + s1 * s1 - 1.0) > 1e-12 || std::abs(c2 * c2 + s2 * s2 - 1.0) > 1e-12)
+                return std::nullopt;
+            if (std::abs(c1 * s2 - s1 * c2) <= 1e-6) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        if (s.per == 3 && !out.rot[static_cast<std::size_t>(k)]) t.emplace_back(3 * k + 2, col++, 1.0);
+    }
+    for (Index q = s.per * nj; q < s.n_dof; ++q) t.emplace_back(q, col++, 1.0);
+    out.Z = SparseMatrix(s.n_dof, col);
+    out.Z.setFromTriplets(t.begin(), t.end());
+    return out;
+}
+
+// The member results from the solved displacement vector.
+void member_results(const Assembled& s, const Vector& d, MatrixResult& result) {
+    const Index per = s.per;
+    for (int id : s.used) {
+        const Index k = s.index.at(id);
+        result.displacements.insert_or_assign(
+            id, result::JointDisplacement{d(per * k), d(per * k + 1), per == 3 ? d(3 * k + 2) : 0.0});
+    }
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        const std::vector<Index>& dofs = s.member_dofs[e];
+        const int id = r.m->id();
         if (per == 2) {
-            const double f = (r.E * r.A) / r.L;
-            const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
-            const double k[4][4] = {{f * cc, f * cs, f * -cc, f * -cs},
-                                    {f * cs, f * ss, f * -cs, f * -ss},
-                                    {f * -cc, f * -cs, f * cc, f * cs},
-                                    {f * -cs, f * -ss, f * cs, f * ss}};
-            const std::vector<Index> dofs = {2 * a, 2 * a + 1, 2 * b, 2 * b + 1};
-            for (int p = 0; p < 4; ++p)
-                for (int q = 0; q < 4; ++q) K(dofs[p], dofs[q]) += k[p][q];
-            member_dofs[e] = dofs;
+            const double ui = d(dofs[0]), vi = d(dofs[1]), uj = d(dofs[2]), vj = d(dofs[3]);
+            const double elong = -r.c * ui - r.s * vi + r.c * uj + r.s * vj;
+            const double N = ((r.E * r.A) / r.L) * elong;
+            result.axial.insert_or_assign(id, N);
+            result.end_forces.insert_or_assign(id, result::EndForces{-N, 0.0, 0.0, N, 0.0, 0.0});
             continue;
         }
-        const Index ri = extra_dofs[e][0].value_or(3 * a + 2);
-        const Index rj = extra_dofs[e][1].value_or(3 * b + 2);
-        const std::vector<Index> dofs = {3 * a, 3 * a + 1, ri, 3 * b, 3 * b + 1, rj};
-        const Matrix6 T = transformation(r.c, r.s);
-        const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
-        const Matrix6 kg = T.transpose() * kl * T;
-        Eigen::Matrix<double, 6, 1> f = Eigen::Matrix<double, 6, 1>::Zero();
-        if (options.include_member_loads && !model.loads_on(r.m->id()).empty()) {
-            const auto feq = loads::equivalent_nodal_loads(loads::local_loads(model, r.m->id()));
-            for (int p = 0; p < 6; ++p) f(p) = feq[static_cast<std::size_t>(p)];
-        }
-        eq_local[e] = f;
-        const Eigen::Matrix<double, 6, 1> fg = T.transpose() * f;
-        for (int p = 0; p < 6; ++p) {
-            P(dofs[p]) += fg(p);
-            for (int q = 0; q < 6; ++q) K(dofs[p], dofs[q]) += kg(p, q);
-        }
-        member_dofs[e] = dofs;
+        Eigen::Matrix<double, 6, 1> dg;
+        for (int p = 0; p < 6; ++p) dg(p) = d(dofs[static_cast<std::size_t>(p)]);
+        const Eigen::Matrix<double, 6, 1> dl = transformation(r.c, r.s) * dg;
+        const Eigen::Matrix<double, 6, 1> fl = frame_k(r.E, r.A, r.I, r.L) * dl - s.eq_local[e];
+        result.end_forces.insert_or_assign(
+            id, result::EndForces{fl(0), fl(1), fl(2), fl(3), fl(4), fl(5)});
+        result.end_rotations.insert_or_assign(result::MemberEnd{id, "i"}, d(dofs[2]));
+        result.end_rotations.insert_or_assign(result::MemberEnd{id, "j"}, d(dofs[5]));
+        result.axial.insert_or_assign(id, -fl(0));
     }
+}
 
-    auto add_joint_load = [&](int node, double fx, double fy, double mz) {
-        const auto k = position(node);
-        if (!k) return;
-        P(per * *k) += fx;
-        P(per * *k + 1) += fy;
-        if (per == 3) P(3 * *k + 2) += mz;
-    };
-    for (const auto& ld : model.nodal_loads()) add_joint_load(ld.node(), ld.fx(), ld.fy(), ld.mz());
-    if (options.extra_nodal) {
-        for (const auto& [node, load] : *options.extra_nodal)
-            add_joint_load(node, load[0], load[1], load[2]);
+// Multipliers and end actions of a finite solution can still overflow.
+bool all_finite(const MatrixResult& result) {
+    for (const auto& r : result.reactions)
+        if (!std::isfinite(r.value)) return false;
+    for (const auto& [id, ef] : result.end_forces) {
+        for (std::string_view key : solver::result::EndForces::keys)
+            if (!std::isfinite(ef.at(key))) return false;
     }
+    return true;
+}
 
-    // --- support constraints -------------------------------------------------
-    std::vector<Vector> rows;
-    struct ReactionDef {
-        int node;
-        std::string component;
-    };
-    std::vector<ReactionDef> reaction_defs;
-    for (const Support& sup : model.supports()) {
-        const auto k = position(sup.node());
-        if (!k) continue;
-        for (const std::string& name : sup.components()) {
-            Vector row = Vector::Zero(n_dof);
-            if (name == "Rx") {
-                row(per * *k) = 1.0;
-            } else if (name == "Ry") {
-                row(per * *k + 1) = 1.0;
-            } else if (name == "Mz") {
-                if (per == 2) continue;
-                row(3 * *k + 2) = 1.0;
-            } else {
-                const auto [dx, dy] = support_dir(sup.angle_deg());
-                row(per * *k) = dx;
-                row(per * *k + 1) = dy;
-            }
-            rows.push_back(std::move(row));
-            reaction_defs.push_back({sup.node(), name});
-        }
+void push_reaction(const StructuralModel& model, const ReactionDef& def, double value,
+                   MatrixResult& result) {
+    result::ReactionEntry entry{def.node, def.component, value, {}};
+    if (def.component != "Rx" && def.component != "Ry" && def.component != "Mz") {
+        const auto sup = model.support_at(def.node);
+        entry.angle_deg = sup ? sup->angle_deg() : 90.0;
     }
+    result.reactions.push_back(std::move(entry));
+}
 
-    // Hold still a joint rotation that no member stiffens and no load drives
-    // (every member end at the joint released), so that it is not taken for
-    // a mechanism.
-    if (per == 3) {
-        std::set<Index> restrained_rot;
-        for (const Support& sup : model.supports()) {
-            const auto k = position(sup.node());
-            if (!k) continue;
-            const auto comps = sup.components();
-            if (std::find(comps.begin(), comps.end(), "Mz") != comps.end()) restrained_rot.insert(*k);
-        }
-        const double scale = std::max(1.0, max_abs(K));
-        for (Index k = 0; k < static_cast<Index>(used.size()); ++k) {
-            if (restrained_rot.count(k)) continue;
-            const Index j = 3 * k + 2;
-            const double row_max = K.row(j).cwiseAbs().maxCoeff();
-            if (row_max <= 1e-12 * scale && std::abs(P(j)) <= 1e-12 * scale) {
-                Vector row = Vector::Zero(n_dof);
-                row(j) = 1.0;
-                rows.push_back(std::move(row));
-            }
-        }
-    }
+SolveOptions check_options(const SolveOptions& options) {
+    // Stability does not depend on the stiffnesses: decide with unit
+    // properties and the eigenvalue test (the same constraints, locks and
+    // joint couples; no axial stiffening).
+    SolveOptions check;
+    check.unit_properties = true;
+    check.check_only = true;
+    check.extra_nodal = options.extra_nodal;
+    check.include_member_loads = options.include_member_loads;
+    check.dense = options.dense;
+    check.dense_up_to = options.dense_up_to;
+    return check;
+}
 
-    Matrix C(static_cast<Index>(rows.size()), n_dof);
-    for (std::size_t r = 0; r < rows.size(); ++r) C.row(static_cast<Index>(r)) = rows[r].transpose();
+// The reference path: dense matrices, the free space from a full SVD of C,
+// the eigenvalue mechanism test, a partial-pivot LU and minimum-norm
+// multipliers.
+MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
+                         const SolveOptions& options, Assembled& s) {
+    const Matrix K(s.K);
+    const Vector& P = s.P;
+    const Matrix C = dense_constraints(s);
+    const Index n_dof = s.n_dof;
     Matrix Z = null_space(C, n_dof);
     const Matrix Kr = Z.transpose() * K * Z;
 
@@ -290,10 +340,6 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     auto unstable = [&result]() {
         result.ok = false;
         result.message = std::string(UNSTABLE_MESSAGE);
-    };
-    auto too_large = [&result]() {
-        result.ok = false;
-        result.message = std::string(solver::result::TOO_LARGE);
     };
 
     // --- mechanism test --------------------------------------------------------
@@ -312,7 +358,7 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
                 MechanismMode mode;
                 for (Index q = 0; q < n_dof; ++q) {
                     if (std::abs(full(q)) > 1e-09 * peak)
-                        mode.insert_or_assign(labels[static_cast<std::size_t>(q)], full(q) / peak);
+                        mode.insert_or_assign(s.labels[static_cast<std::size_t>(q)], full(q) / peak);
                 }
                 result.mechanism_modes.push_back(std::move(mode));
             }
@@ -324,20 +370,13 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
 
     // --- reduced solution ------------------------------------------------------
     // Stiffnesses or loads that overflowed leave nothing to solve.
-    if (!K.allFinite() || !P.allFinite()) {
-        too_large();
-        return result;
-    }
+    if (!K.allFinite() || !P.allFinite()) return refusal(std::string(result::TOO_LARGE), kind);
     // A failed solve is a mechanism, unless the structure is stable: then
     // the numbers overflowed on their way.
     const auto unstable_or_too_large = [&]() {
-        SolveOptions check;
-        check.unit_properties = true;
-        check.check_only = true;
-        check.extra_nodal = options.extra_nodal;
-        check.include_member_loads = options.include_member_loads;
-        if (!options.unit_properties && solve(model, kind, check).ok) {
-            too_large();
+        if (!options.unit_properties && solve(model, kind, check_options(options)).ok) {
+            result.ok = false;
+            result.message = std::string(result::TOO_LARGE);
         } else {
             unstable();
         }
@@ -363,15 +402,7 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     const bool doubtful = residual > kResidualLimit * load ||
                           max_abs(Kr) * max_abs(q) > kGrowthLimit * load;
     if (Kr.size() > 0 && !options.unit_properties && doubtful) {
-        // Stability does not depend on the stiffnesses: decide with unit
-        // properties and the eigenvalue test (the same constraints, locks
-        // and joint couples; no axial stiffening).
-        SolveOptions check;
-        check.unit_properties = true;
-        check.check_only = true;
-        check.extra_nodal = options.extra_nodal;
-        check.include_member_loads = options.include_member_loads;
-        if (!solve(model, kind, check).ok) {
+        if (!solve(model, kind, check_options(options)).ok) {
             unstable();
             return result;
         }
@@ -379,67 +410,342 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     result.residual = residual;
 
     // --- reactions: the multipliers of the constraints -------------------------
-    if (!rows.empty()) {
+    if (!s.rows.empty()) {
         // Minimum-norm multipliers; singular values of Cᵀ at or below
         // ε·max(rows, cols)·σmax count as zero.
         const Matrix Ct = C.transpose();
         const double rcond = la::eps * static_cast<double>(std::max(Ct.rows(), Ct.cols()));
         const la::LstsqResult lam = la::lstsq(Ct, R, rcond);
-        for (std::size_t r = 0; r < reaction_defs.size(); ++r) {
-            const ReactionDef& def = reaction_defs[r];
-            result::ReactionEntry entry{def.node, def.component, lam.x(static_cast<Index>(r)), {}};
-            if (def.component != "Rx" && def.component != "Ry" && def.component != "Mz") {
-                const auto sup = model.support_at(def.node);
-                entry.angle_deg = sup ? sup->angle_deg() : 90.0;
-            }
-            result.reactions.push_back(std::move(entry));
+        for (std::size_t r = 0; r < s.reaction_defs.size(); ++r)
+            push_reaction(model, s.reaction_defs[r], lam.x(static_cast<Index>(r)), result);
+    }
+
+    member_results(s, d, result);
+    if (!all_finite(result)) return refusal(std::string(result::TOO_LARGE), kind);
+    result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
+                                 Z.sparseView(), sparse_constraints(s)};
+    return result;
+}
+
+// The sparse path: Zᵀ·K·Z as a sparse product, an L·D·Lᵀ factorisation with a
+// fill-reducing ordering, and the multipliers joint by joint.  It answers
+// only where its answer is the reference's: any doubt about stability is
+// decided by the eigenvalue test, and a reduced system that the sparse
+// factorisation cannot settle goes to the dense path.
+MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
+                          const SolveOptions& options, Assembled& s, SparseBasis& basis) {
+    const SparseMatrix& Z = basis.Z;
+    const SparseMatrix Kr = SparseMatrix(Z.transpose() * s.K * Z);
+
+    MatrixResult result;
+    result.ok = true;
+    result.kind = std::string(kind);
+    auto unstable = [&result]() {
+        result.ok = false;
+        result.message = std::string(UNSTABLE_MESSAGE);
+    };
+
+    // --- mechanism test ----------------------------------------------------
+    // Stable for certain when every eigenvalue exceeds a shift ten times the
+    // eigenvalue test's limit (1e-10 of the largest eigenvalue) taken on the
+    // Gershgorin bound, itself at least the largest eigenvalue: a margin of
+    // ten or more, far above the factorisation's rounding (about n·ε of the
+    // largest).  Anything else is decided, with its modes, by the
+    // eigenvalue test.
+    if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
+        const double bound = core::sparse::gershgorin_bound(Kr);
+        if (!(bound > 0.0) || !std::isfinite(bound) ||
+            !core::sparse::positive_definite_above(Kr, 1e-9 * bound))
+            return solve_dense(model, kind, options, s);
+    }
+    if (options.check_only) return result;
+
+    // --- reduced solution ----------------------------------------------------
+    // Overflowed stiffnesses or loads: the reference path gives its refusal.
+    if (!s.K.coeffs().allFinite() || !s.P.allFinite())
+        return solve_dense(model, kind, options, s);
+    const Vector Pr = Z.transpose() * s.P;
+    const std::optional<Vector> q = core::sparse::solve_spd(Kr, Pr);
+    Vector d;
+    Vector R;
+    double residual = 0.0;
+    bool settled = q.has_value();
+    if (settled) {
+        d = Z * *q;
+        R = s.K * d - s.P;
+        residual = Kr.rows() > 0 ? max_abs(Vector(Z.transpose() * R)) : 0.0;
+        settled = std::isfinite(residual);
+    }
+    if (!settled) {
+        // A zero or non-positive pivot, or a non-finite answer: a mechanism
+        // when the eigenvalue test says so, else a system for the dense path.
+        if (!options.unit_properties && !solve(model, kind, check_options(options)).ok) {
+            unstable();
+            return result;
+        }
+        return solve_dense(model, kind, options, s);
+    }
+    const double load = max_abs(Pr);
+    const bool doubtful = residual > kResidualLimit * load ||
+                          core::sparse::max_abs(Kr) * max_abs(*q) > kGrowthLimit * load;
+    if (Kr.rows() > 0 && !options.unit_properties && doubtful) {
+        if (!solve(model, kind, check_options(options)).ok) {
+            unstable();
+            return result;
         }
     }
+    result.residual = residual;
 
-    // --- joint displacements ---------------------------------------------------
-    for (int id : used) {
-        const Index k = index.at(id);
-        result.displacements.insert_or_assign(
-            id, result::JointDisplacement{d(per * k), d(per * k + 1), per == 3 ? d(3 * k + 2) : 0.0});
+    // --- reactions: the multipliers, joint by joint --------------------------
+    std::vector<double> lambda(s.rows.size(), 0.0);
+    const Index nj = static_cast<Index>(s.used.size());
+    for (Index k = 0; k < nj; ++k) {
+        const JointRows& jr = basis.joints[static_cast<std::size_t>(k)];
+        const double Rx = R(s.per * k);
+        const double Ry = R(s.per * k + 1);
+        if (jr.dirs.size() == 1) {
+            const auto [cx, cy] = jr.dirs[0];
+            lambda[jr.rows[0]] = (cx * Rx + cy * Ry) / (cx * cx + cy * cy);
+        } else if (jr.dirs.size() == 2) {
+            const auto [c1, s1] = jr.dirs[0];
+            const auto [c2, s2] = jr.dirs[1];
+            const double det = c1 * s2 - s1 * c2;
+            lambda[jr.rows[0]] = (Rx * s2 - c2 * Ry) / det;
+            lambda[jr.rows[1]] = (c1 * Ry - s1 * Rx) / det;
+        }
+        if (const auto r = basis.rot[static_cast<std::size_t>(k)])
+            lambda[static_cast<std::size_t>(*r)] = R(3 * k + 2);
+    }
+    for (std::size_t r = 0; r < s.reaction_defs.size(); ++r)
+        push_reaction(model, s.reaction_defs[r], lambda[r], result);
+
+    member_results(s, d, result);
+    if (!all_finite(result)) return refusal(std::string(result::TOO_LARGE), kind);
+    result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
+                                 std::move(basis.Z), sparse_constraints(s)};
+    return result;
+}
+
+}  // namespace
+
+MatrixResult solve(const StructuralModel& model, std::string_view kind,
+                   const SolveOptions& options) {
+    Assembled s;
+    // --- degrees of freedom --------------------------------------------------
+    s.used = model.used_node_ids();
+    if (s.used.empty()) return refusal(std::string(NO_MEMBERS_MESSAGE), kind);
+    for (std::size_t k = 0; k < s.used.size(); ++k) s.index[s.used[k]] = static_cast<Index>(k);
+    auto position = [&s](int node) -> std::optional<Index> {
+        const auto it = s.index.find(node);
+        if (it == s.index.end()) return std::nullopt;
+        return it->second;
+    };
+
+    const bool truss = kind == "truss";
+    const Index per = truss ? 2 : 3;
+    s.per = per;
+    Index n_dof = per * static_cast<Index>(s.used.size());
+    std::vector<std::string>& labels = s.labels;
+    labels.reserve(s.used.size() * 3);
+    for (int n : s.used) {
+        labels.push_back("ux@" + id_text(n));
+        labels.push_back("uy@" + id_text(n));
+        if (per == 3) labels.push_back("rz@" + id_text(n));
     }
 
-    // --- member end actions ----------------------------------------------------
+    // Own rotations of released ends, keyed by member position in `members`.
+    std::vector<std::array<std::optional<Index>, 2>> extra_dofs;
+    std::vector<MemberRecord>& members = s.members;
+    members.reserve(model.members().size());
+    for (const Member& m : model.members()) {
+        const auto g = model.geometry(m);
+        if (g.L <= 1e-12) return refusal("Member " + id_text(m.id()) + " has zero length.", kind);
+        const double E = pick(m.E(), options.unit_properties, options.default_E);
+        const double A =
+            pick(m.A(), options.unit_properties, options.default_A) * options.axial_scale;
+        const double I = pick(m.I(), options.unit_properties, options.default_I);
+        const bool as_bar = m.role() == "truss" && !truss;
+        const bool rel_i = m.release_i() || as_bar;
+        const bool rel_j = m.release_j() || as_bar;
+        std::array<std::optional<Index>, 2> own{};
+        if (per == 3) {
+            if (rel_i) {
+                own[0] = n_dof++;
+                labels.push_back("rz@" + id_text(m.id()) + "i");
+            }
+            if (rel_j) {
+                own[1] = n_dof++;
+                labels.push_back("rz@" + id_text(m.id()) + "j");
+            }
+        }
+        extra_dofs.push_back(own);
+        members.push_back({&m, g.L, g.c, g.s, E, A, I});
+    }
+    s.n_dof = n_dof;
+
+    // --- assembly ------------------------------------------------------------
+    // Entries are summed in member order, as a dense accumulation would.
+    std::vector<core::sparse::Triplet> entries;
+    entries.reserve(members.size() * (per == 2 ? 16 : 36));
+    s.P = Vector::Zero(n_dof);
+    Vector& P = s.P;
+    s.member_dofs.resize(members.size());
+    s.eq_local.assign(members.size(), Eigen::Matrix<double, 6, 1>::Zero());
+
     for (std::size_t e = 0; e < members.size(); ++e) {
         const MemberRecord& r = members[e];
-        const std::vector<Index>& dofs = member_dofs[e];
-        const int id = r.m->id();
+        const Index a = s.index.at(r.m->i());
+        const Index b = s.index.at(r.m->j());
         if (per == 2) {
-            const double ui = d(dofs[0]), vi = d(dofs[1]), uj = d(dofs[2]), vj = d(dofs[3]);
-            const double elong = -r.c * ui - r.s * vi + r.c * uj + r.s * vj;
-            const double N = ((r.E * r.A) / r.L) * elong;
-            result.axial.insert_or_assign(id, N);
-            result.end_forces.insert_or_assign(id, result::EndForces{-N, 0.0, 0.0, N, 0.0, 0.0});
+            const double f = (r.E * r.A) / r.L;
+            const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
+            const double k[4][4] = {{f * cc, f * cs, f * -cc, f * -cs},
+                                    {f * cs, f * ss, f * -cs, f * -ss},
+                                    {f * -cc, f * -cs, f * cc, f * cs},
+                                    {f * -cs, f * -ss, f * cs, f * ss}};
+            const std::vector<Index> dofs = {2 * a, 2 * a + 1, 2 * b, 2 * b + 1};
+            for (int p = 0; p < 4; ++p)
+                for (int q = 0; q < 4; ++q) entries.emplace_back(dofs[p], dofs[q], k[p][q]);
+            s.member_dofs[e] = dofs;
             continue;
         }
-        Eigen::Matrix<double, 6, 1> dg;
-        for (int p = 0; p < 6; ++p) dg(p) = d(dofs[static_cast<std::size_t>(p)]);
-        const Eigen::Matrix<double, 6, 1> dl = transformation(r.c, r.s) * dg;
-        const Eigen::Matrix<double, 6, 1> fl = frame_k(r.E, r.A, r.I, r.L) * dl - eq_local[e];
-        result.end_forces.insert_or_assign(
-            id, result::EndForces{fl(0), fl(1), fl(2), fl(3), fl(4), fl(5)});
-        result.end_rotations.insert_or_assign(result::MemberEnd{id, "i"}, d(dofs[2]));
-        result.end_rotations.insert_or_assign(result::MemberEnd{id, "j"}, d(dofs[5]));
-        result.axial.insert_or_assign(id, -fl(0));
+        const Index ri = extra_dofs[e][0].value_or(3 * a + 2);
+        const Index rj = extra_dofs[e][1].value_or(3 * b + 2);
+        const std::vector<Index> dofs = {3 * a, 3 * a + 1, ri, 3 * b, 3 * b + 1, rj};
+        const Matrix6 T = transformation(r.c, r.s);
+        const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
+        const Matrix6 kg = T.transpose() * kl * T;
+        Eigen::Matrix<double, 6, 1> f = Eigen::Matrix<double, 6, 1>::Zero();
+        if (options.include_member_loads && !model.loads_on(r.m->id()).empty()) {
+            const auto feq = loads::equivalent_nodal_loads(loads::local_loads(model, r.m->id()));
+            for (int p = 0; p < 6; ++p) f(p) = feq[static_cast<std::size_t>(p)];
+        }
+        s.eq_local[e] = f;
+        const Eigen::Matrix<double, 6, 1> fg = T.transpose() * f;
+        for (int p = 0; p < 6; ++p) {
+            P(dofs[p]) += fg(p);
+            for (int q = 0; q < 6; ++q) entries.emplace_back(dofs[p], dofs[q], kg(p, q));
+        }
+        s.member_dofs[e] = dofs;
+    }
+    s.K = SparseMatrix(n_dof, n_dof);
+    s.K.setFromTriplets(entries.begin(), entries.end());
+    entries.clear();
+    entries.shrink_to_fit();
+
+    auto add_joint_load = [&](int node, double fx, double fy, double mz) {
+        const auto k = position(node);
+        if (!k) return;
+        P(per * *k) += fx;
+        P(per * *k + 1) += fy;
+        if (per == 3) P(3 * *k + 2) += mz;
+    };
+    for (const auto& ld : model.nodal_loads()) add_joint_load(ld.node(), ld.fx(), ld.fy(), ld.mz());
+    if (options.extra_nodal) {
+        for (const auto& [node, load] : *options.extra_nodal)
+            add_joint_load(node, load[0], load[1], load[2]);
     }
 
-    // Multipliers and end actions of a finite solution can still overflow.
-    bool finite = true;
-    for (const auto& r : result.reactions) finite = finite && std::isfinite(r.value);
-    for (const auto& [id, ef] : result.end_forces) {
-        for (std::string_view key : solver::result::EndForces::keys) {
-            finite = finite && std::isfinite(ef.at(key));
+    // --- support constraints -------------------------------------------------
+    for (const Support& sup : model.supports()) {
+        const auto k = position(sup.node());
+        if (!k) continue;
+        for (const std::string& name : sup.components()) {
+            ConstraintRow row;
+            if (name == "Rx") {
+                row.a = per * *k;
+                row.ca = 1.0;
+            } else if (name == "Ry") {
+                row.a = per * *k + 1;
+                row.ca = 1.0;
+            } else if (name == "Mz") {
+                if (per == 2) continue;
+                row.a = 3 * *k + 2;
+                row.ca = 1.0;
+            } else {
+                const auto [dx, dy] = support_dir(sup.angle_deg());
+                row.a = per * *k;
+                row.ca = dx;
+                row.b = per * *k + 1;
+                row.cb = dy;
+            }
+            s.rows.push_back(row);
+            s.reaction_defs.push_back({sup.node(), name});
         }
     }
-    if (!finite) return refusal(std::string(solver::result::TOO_LARGE), kind);
 
-    result.system = MatrixSystem{std::move(K), std::move(P), std::move(labels), std::move(d),
-                                 std::move(Z), std::move(C)};
-    return result;
+    // Hold still a joint rotation that no member stiffens and no load drives
+    // (every member end at the joint released), so that it is not taken for
+    // a mechanism.
+    if (per == 3) {
+        std::set<Index> restrained_rot;
+        for (const Support& sup : model.supports()) {
+            const auto k = position(sup.node());
+            if (!k) continue;
+            const auto comps = sup.components();
+            if (std::find(comps.begin(), comps.end(), "Mz") != comps.end()) restrained_rot.insert(*k);
+        }
+        Vector row_max = Vector::Zero(n_dof);
+        for (Index c = 0; c < s.K.outerSize(); ++c)
+            for (SparseMatrix::InnerIterator it(s.K, c); it; ++it)
+                row_max(it.row()) = std::max(row_max(it.row()), std::abs(it.value()));
+        const double scale = std::max(1.0, max_abs(row_max));
+        for (Index k = 0; k < static_cast<Index>(s.used.size()); ++k) {
+            if (restrained_rot.count(k)) continue;
+            const Index j = 3 * k + 2;
+            if (row_max(j) <= 1e-12 * scale && std::abs(P(j)) <= 1e-12 * scale) {
+                ConstraintRow row;
+                row.a = j;
+                row.ca = 1.0;
+                s.rows.push_back(row);
+            }
+        }
+    }
+
+    // Small systems (every classroom model) take the dense reference path:
+    // the sparse machinery only pays off on large ones.
+    if (!options.dense && n_dof > options.dense_up_to) {
+        if (std::optional<SparseBasis> basis = sparse_basis(s))
+            return solve_sparse(model, kind, options, s, *basis);
+    }
+    return solve_dense(model, kind, options, s);
+}
+
+namespace {
+
+struct Kept {
+    std::optional<StructuralModel> model;
+    std::string kind;
+    SolveOptions options;
+    MatrixResult result;
+};
+
+thread_local std::optional<Kept> kept;
+
+bool same_options(const SolveOptions& a, const SolveOptions& b) {
+    return !a.extra_nodal && !b.extra_nodal && a.unit_properties == b.unit_properties &&
+           a.axial_scale == b.axial_scale && a.include_member_loads == b.include_member_loads &&
+           a.check_only == b.check_only && a.default_I == b.default_I &&
+           a.default_A == b.default_A && a.default_E == b.default_E && a.dense == b.dense &&
+           a.dense_up_to == b.dense_up_to;
+}
+
+}  // namespace
+
+void keep_for_reuse(const StructuralModel& model, std::string_view kind, const SolveOptions& options,
+                    MatrixResult result) {
+    kept.reset();
+    if (options.extra_nodal) return;
+    kept = Kept{model, std::string(kind), options, std::move(result)};
+}
+
+std::optional<MatrixResult> reuse(const StructuralModel& model, std::string_view kind,
+                                  const SolveOptions& options) {
+    std::optional<MatrixResult> out;
+    if (kept && kept->kind == kind && same_options(kept->options, options) && *kept->model == model)
+        out = std::move(kept->result);
+    kept.reset();
+    return out;
 }
 
 Stability is_stable(const StructuralModel& model, std::string_view kind) {

@@ -32,6 +32,7 @@
 
 #include "core/linalg.hpp"
 #include "core/ordered_map.hpp"
+#include "core/sparse.hpp"
 #include "model/structure.hpp"
 #include "solver/result.hpp"
 
@@ -40,6 +41,7 @@ namespace solver::matrix {
 using Matrix = core::linalg::Matrix;
 using Vector = core::linalg::Vector;
 using Index = core::linalg::Index;
+using SparseMatrix = core::sparse::SparseMatrix;
 using Matrix6 = Eigen::Matrix<double, 6, 6>;
 
 inline constexpr std::string_view UNSTABLE_MESSAGE =
@@ -78,14 +80,18 @@ Matrix null_space(const Matrix& C, Index n, double tol = 1e-10);
 // the peak or less are left out; entries in DOF order.
 using MechanismMode = core::OrderedMap<std::string, double>;
 
-// The solved system: the analysis's own arrays.
+// The solved system: the analysis's own arrays.  The matrices are sparse, so
+// a large model keeps memory in proportion to its non-zero entries; Z is an
+// orthonormal basis of the free space (a column selection with the unit
+// directions along inclined supports, or the dense SVD basis for other
+// constraint sets).
 struct MatrixSystem {
-    Matrix K;                         // global stiffness, n_dof × n_dof
+    SparseMatrix K;                   // global stiffness, n_dof × n_dof
     Vector P;                         // load vector
     std::vector<std::string> labels;  // DOF labels
     Vector d;                         // displacement vector
-    Matrix Z;                         // free-space basis, n_dof rows
-    Matrix C;                         // constraint matrix, n_dof columns
+    SparseMatrix Z;                   // free-space basis, n_dof rows
+    SparseMatrix C;                   // constraint matrix, n_dof columns
 };
 
 // Result of `solve`.  Every failure comes back here with `ok` false and a
@@ -128,9 +134,26 @@ struct SolveOptions {
     double default_I = 1.0;
     double default_A = 1.0;
     double default_E = 1.0;
+    // The reference path: dense matrices throughout (the free space from a
+    // full SVD of the constraints, the eigenvalue test, a dense LU).  The
+    // default path works with sparse matrices where the constraints allow
+    // and gives the same answers; it settles every doubt on this path.
+    bool dense = false;
+    // Systems of at most this many degrees of freedom (every classroom
+    // model) take the reference path anyway: the sparse one pays off only on
+    // large systems.
+    Index dense_up_to = 48;
 };
 
-// The analysis.  `kind` "truss" gives a truss analysis (2 DOF per joint,
+// The analysis.  Large models: the stiffness is assembled sparse; when every
+// support component is a unit row or an inclined component at one joint, the
+// reduced system Zᵀ·K·Z is a sparse sub-matrix (rotated at inclined supports)
+// solved by an L·D·Lᵀ factorisation with a fill-reducing ordering, and
+// stability is proved by a shifted factorisation; whatever that path cannot
+// settle (a doubtful pivot, an eigenvalue near the test's limit, another
+// constraint set) is decided by the dense reference path below.
+//
+// `kind` "truss" gives a truss analysis (2 DOF per joint,
 // axial members only, member loads not assembled); any other text a frame
 // analysis (3 DOF per joint, releases honoured); it is copied into the
 // result.
@@ -148,6 +171,18 @@ struct SolveOptions {
 // finds stable) give result::TOO_LARGE instead.
 MatrixResult solve(const model::structure::StructuralModel& model,
                    std::string_view kind = "frame", const SolveOptions& options = {});
+
+// Hand-over of a finished solution on the calling thread, so that a caller
+// about to solve the very same system (the shared finishing after the direct
+// stiffness method) reuses it instead of solving again.  `keep_for_reuse`
+// replaces whatever was kept; `reuse` returns the kept result, bit for bit,
+// when the model is equal to the kept one (operator==), the kind is the same
+// and every option is the same (neither with extra joint loads), and in any
+// case drops what was kept, so no large result stays alive.
+void keep_for_reuse(const model::structure::StructuralModel& model, std::string_view kind,
+                    const SolveOptions& options, MatrixResult result);
+std::optional<MatrixResult> reuse(const model::structure::StructuralModel& model,
+                                  std::string_view kind, const SolveOptions& options);
 
 // Stability of the model: `solve` with unit properties in its check-only
 // mode.  `ok` false with the mechanism modes when it is unstable; `ok` false

@@ -669,6 +669,33 @@ TEST(StiffnessSections, AssembledMatrixOnlyUpToTwelveFreeDofs) {
 }
 
 
+TEST(StiffnessSections, LargeModelsKeepTheirMatrixByEntriesAndShowTheSameTable) {
+    // Four storeys of four bays: 25 joints, 75 DOFs; the record keeps the
+    // assembled matrix as its non-zero entries.  Written out as rows again,
+    // the instructor's table must not change.
+    Solved s(test_support::storey_frame(4, 4, 3.0, 5.0, 10.0, 12.0), "frame", 60, "direct_stiffness",
+             "instructor", false);
+    const core::Value& k = s.result.record.get("K");
+    ASSERT_TRUE(k.is_map());
+    const auto n = static_cast<std::size_t>(k.get("size").as_int());
+    ASSERT_EQ(n, 75u);
+    const Step sparse_step = step(s.build()[0], "Assembled free-DOF equations");
+    ASSERT_EQ(row_count(sparse_step), 60u);
+
+    core::Value::List rows(n, core::Value(core::Value::List(n, core::Value(0.0))));
+    for (const auto& e : k.get("entries").as_list()) {
+        const auto& t = e.as_list();
+        rows[static_cast<std::size_t>(t[0].as_int())].as_list()[static_cast<std::size_t>(t[1].as_int())] = t[2];
+    }
+    core::Value record = s.result.record;
+    record.as_map().insert_or_assign("K", core::Value(std::move(rows)));
+    s.result.record = record;
+    s.reset("instructor");
+    const Step dense_step = step(s.build()[0], "Assembled free-DOF equations");
+    for (std::size_t r = 0; r < 60; ++r) EXPECT_EQ(row(sparse_step, r), row(dense_step, r)) << r;
+    EXPECT_NE(row(sparse_step, 0)[1], "0.0");
+}
+
 // ---------------------------------------------------------------------------
 // Approximate methods
 

@@ -204,7 +204,7 @@ TEST(MatrixNumbering, SingleFrameMemberAssemblesItsLocalMatrix) {
     EXPECT_EQ(r.system->labels,
               (std::vector<std::string>{"ux@1", "uy@1", "rz@1", "ux@2", "uy@2", "rz@2"}));
     const Matrix expected = solver::matrix::frame_k(3, 2, 5, 6);
-    EXPECT_TRUE(r.system->K.isApprox(expected, 1e-15));
+    EXPECT_TRUE(Matrix(r.system->K).isApprox(expected, 1e-15));
 }
 
 TEST(MatrixNumbering, TrussKindUsesTwoDofsAndAxialMatrix) {
@@ -218,7 +218,7 @@ TEST(MatrixNumbering, TrussKindUsesTwoDofsAndAxialMatrix) {
     Matrix expected(4, 4);
     expected << 1, 0, -1, 0, 0, 0, 0, 0, -1, 0, 1, 0, 0, 0, 0, 0;
     expected *= 3.0 * 2.0 / 6.0;
-    EXPECT_TRUE(r.system->K.isApprox(expected, 1e-15));
+    EXPECT_TRUE(Matrix(r.system->K).isApprox(expected, 1e-15));
     EXPECT_TRUE(r.end_rotations.size() == 0);
 }
 
@@ -251,8 +251,8 @@ TEST(MatrixNumbering, FullyReleasedJointRotationHasZeroStiffness) {
     const MatrixResult r = solver::matrix::solve(m);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.system->labels[6], "rz@7j");
-    EXPECT_EQ(r.system->K.row(5).cwiseAbs().maxCoeff(), 0.0);
-    EXPECT_EQ(r.system->K.col(5).cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EQ(Matrix(r.system->K).row(5).cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EQ(Matrix(r.system->K).col(5).cwiseAbs().maxCoeff(), 0.0);
     EXPECT_EQ(r.system->C.rows(), 4);  // Rx, Ry, Mz at 1 and the lock of rz@2
     // The cantilever still carries its tip load; the released end's moment is zero.
     EXPECT_NEAR(r.end_forces.at(7).M_i, 60.0, 1e-9);

@@ -465,8 +465,15 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         ref_model = truss_member_loads::pin_jointed(*dmodel);
         ref_kind = "frame";
     }
-    const matrix::MatrixResult disp = rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
-                                            : matrix::solve(*ref_model, ref_kind);
+    // The direct stiffness method has just solved this very system (same
+    // model and properties, real axial stiffness): its solution is reused.
+    std::optional<matrix::MatrixResult> kept;
+    if (result.primary_method == "direct_stiffness" && !rigid)
+        kept = matrix::reuse(*ref_model, ref_kind, matrix::SolveOptions{});
+    const matrix::MatrixResult disp =
+        kept ? std::move(*kept)
+             : (rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
+                      : matrix::solve(*ref_model, ref_kind));
 
     // Joint displacements where the method gave none.
     if (!result.displacements.has_value() && disp.ok) {

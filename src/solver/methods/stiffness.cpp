@@ -1,6 +1,8 @@
 #include "solver/methods/stiffness.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/value.hpp"
@@ -21,16 +23,33 @@ core::Value vector_value(const matrix::Vector& v) {
     return core::Value(std::move(out));
 }
 
-core::Value matrix_value(const matrix::Matrix& m) {
-    core::Value::List rows;
-    rows.reserve(static_cast<std::size_t>(m.rows()));
-    for (matrix::Index r = 0; r < m.rows(); ++r) {
-        core::Value::List row;
-        row.reserve(static_cast<std::size_t>(m.cols()));
-        for (matrix::Index c = 0; c < m.cols(); ++c) row.emplace_back(m(r, c));
-        rows.emplace_back(std::move(row));
+core::Value matrix_value(const matrix::SparseMatrix& m) {
+    if (m.rows() <= DENSE_K_LIMIT) {
+        const matrix::Matrix dense(m);
+        core::Value::List rows;
+        rows.reserve(static_cast<std::size_t>(dense.rows()));
+        for (matrix::Index r = 0; r < dense.rows(); ++r) {
+            core::Value::List row;
+            row.reserve(static_cast<std::size_t>(dense.cols()));
+            for (matrix::Index c = 0; c < dense.cols(); ++c) row.emplace_back(dense(r, c));
+            rows.emplace_back(std::move(row));
+        }
+        return core::Value(std::move(rows));
     }
-    return core::Value(std::move(rows));
+    core::Value::List entries;
+    entries.reserve(static_cast<std::size_t>(m.nonZeros()));
+    for (matrix::Index c = 0; c < m.outerSize(); ++c) {
+        for (matrix::SparseMatrix::InnerIterator it(m, c); it; ++it) {
+            if (it.value() == 0.0) continue;
+            entries.emplace_back(core::Value::List{core::Value(static_cast<std::int64_t>(it.row())),
+                                                   core::Value(static_cast<std::int64_t>(it.col())),
+                                                   core::Value(it.value())});
+        }
+    }
+    core::Value::Map out;
+    out.insert_or_assign("size", core::Value(static_cast<std::int64_t>(m.rows())));
+    out.insert_or_assign("entries", core::Value(std::move(entries)));
+    return core::Value(std::move(out));
 }
 
 }  // namespace
@@ -54,8 +73,12 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
 
     core::Value::List free;
     if (sys.Z.cols() > 0) {
+        matrix::Vector row_max = matrix::Vector::Zero(sys.Z.rows());
+        for (matrix::Index c = 0; c < sys.Z.outerSize(); ++c)
+            for (matrix::SparseMatrix::InnerIterator it(sys.Z, c); it; ++it)
+                row_max(it.row()) = std::max(row_max(it.row()), std::abs(it.value()));
         for (matrix::Index r = 0; r < sys.Z.rows(); ++r) {
-            if (sys.Z.row(r).cwiseAbs().maxCoeff() > 1e-12) free.emplace_back(static_cast<int>(r));
+            if (row_max(r) > 1e-12) free.emplace_back(static_cast<int>(r));
         }
     }
     core::Value::List labels;
@@ -78,6 +101,9 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     out.displacements = mr.displacements;
     out.end_rotations = mr.end_rotations;
     out.record = core::Value(std::move(record));
+    // The shared finishing solves this same system again for the joint
+    // displacements: hand the solution over.
+    matrix::keep_for_reuse(model, kind, {}, std::move(mr));
     return out;
 }
 

@@ -7,7 +7,12 @@
 // the member end forces.  Keys of the record, exactly:
 //   "method"  "direct_stiffness"
 //   "labels"  names of the global degrees of freedom, in system order
-//   "K"       global stiffness matrix before the supports (list of rows)
+//   "K"       global stiffness matrix before the supports: a list of rows
+//             when the system has at most DENSE_K_LIMIT degrees of freedom
+//             (every classroom model); above that, so that a large model's
+//             record grows with its non-zero entries and not with n², a map
+//             {"size": n, "entries": [[row, column, value], …]} of the
+//             non-zero entries in column order (absent entries are 0)
 //   "P"       global load vector (joint loads and work-equivalent member loads)
 //   "d"       solved displacement of every degree of freedom (m, rad)
 //   "free"    ascending positions of the degrees of freedom the supports
@@ -25,6 +30,9 @@
 #include "solver/result.hpp"
 
 namespace solver::methods::stiffness {
+
+// Largest system whose "K" is kept as a full list of rows.
+inline constexpr int DENSE_K_LIMIT = 60;
 
 inline constexpr std::string_view NEEDS_PROPERTIES =
     "The Matrix Stiffness Method needs E, A and I for every member.";

@@ -1,0 +1,296 @@
+// The sparse analysis path against the dense reference path: on a table of
+// models (beams, frames with releases and inclined rollers, trusses,
+// mechanisms, near-mechanisms, cantilever arms) both give the same verdicts,
+// the same mechanism modes and messages, and numbers that agree to 1e-10
+// relative; the sway modes by sparse elimination equal those of the
+// reference route.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model/structure.hpp"
+#include "solver/kinematics.hpp"
+#include "solver/matrix.hpp"
+#include "support/structures.hpp"
+
+namespace {
+
+using namespace model::structure;
+using solver::matrix::Matrix;
+using solver::matrix::MatrixResult;
+using solver::matrix::SolveOptions;
+using test_support::steel;
+
+struct Case {
+    const char* name;
+    StructuralModel model;
+    const char* kind;
+    bool stable;  // the expected verdict, worked out by hand
+    // Agreement of the numbers with real properties: 1e-10, except for the
+    // near-mechanisms (condition numbers near 1e10, where rounding alone
+    // moves either path's answers by some 1e-10).
+    double tol = 1e-10;
+};
+
+// Portal 6 m × 4 m: fixed at 1, a roller at 4 inclined at `angle`, a hinge
+// at the top of the right column, a lateral load and a beam load.
+StructuralModel portal(double angle, bool hinge) {
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                           {steel(1, 1, 2), steel(2, 2, 3, false, hinge), steel(3, 3, 4)},
+                           {Support(1, "fixed"), Support(4, "roller", angle)},
+                           {NodalLoad(1, 2, 10.0, 0.0, 0.0)}, {test_support::udl(1, 2, 6.0, 12.0)});
+}
+
+// Pratt truss of `panels` 2 m panels, 2.5 m deep, pinned at the left and on a
+// roller inclined at `angle` at the right.
+StructuralModel pratt(int panels, double angle) {
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<NodalLoad> loads;
+    for (int k = 0; k <= panels; ++k) nodes.emplace_back(k + 1, 2.0 * k, 0.0);
+    for (int k = 0; k <= panels; ++k) nodes.emplace_back(panels + 2 + k, 2.0 * k, 2.5);
+    auto bottom = [](int k) { return k + 1; };
+    auto top = [panels](int k) { return panels + 2 + k; };
+    int mid = 1;
+    auto add = [&](int i, int j) {
+        members.emplace_back(mid++, i, j, "truss", false, false, 2.1e8, 0.004, std::nullopt);
+    };
+    for (int k = 0; k < panels; ++k) {
+        add(bottom(k), bottom(k + 1));
+        add(top(k), top(k + 1));
+        add(bottom(k), top(k));
+        add(k < panels / 2 ? top(k) : bottom(k), k < panels / 2 ? bottom(k + 1) : top(k + 1));
+    }
+    add(bottom(panels), top(panels));
+    for (int k = 1; k < panels; ++k) loads.emplace_back(k, bottom(k), 3.0, -10.0, 0.0);
+    return StructuralModel(nodes, members,
+                           {Support(bottom(0), "pin"), Support(bottom(panels), "roller", angle)},
+                           loads);
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    out.push_back({"propped cantilever", test_support::propped_cantilever(), "frame", true});
+    out.push_back({"simple beam", test_support::simple_beam(), "frame", true});
+    // Two spans with a hinge over the middle support: stable.
+    out.push_back({"hinged continuous beam",
+                   StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0)},
+                                   {steel(1, 1, 2, false, true), steel(2, 2, 3)},
+                                   {Support(1, "fixed"), Support(2, "roller"), Support(3, "roller")},
+                                   {}, {test_support::udl(1, 1, 5.0, 8.0), test_support::udl(2, 2, 5.0, 8.0)}),
+                   "frame", true});
+    out.push_back({"portal, vertical roller", portal(90.0, false), "frame", true});
+    out.push_back({"portal, hinge, roller at 60 degrees", portal(60.0, true), "frame", true});
+    out.push_back({"portal, hinge, roller at 0 degrees", portal(0.0, true), "frame", true});
+    out.push_back({"storey frame 3 x 2", test_support::storey_frame(3, 2, 3.5, 6.0, 8.0, 15.0),
+                   "frame", true});
+    // A frame with a bar (role "truss") bracing one bay and a free cantilever arm.
+    out.push_back({"braced frame with a cantilever arm",
+                   StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0),
+                                    Node(5, 8, 4)},
+                                   {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4),
+                                    steel(4, 1, 3, false, false, "truss"), steel(5, 3, 5)},
+                                   {Support(1, "pin"), Support(4, "pin")},
+                                   {NodalLoad(1, 5, 0.0, -15.0, 0.0), NodalLoad(2, 2, 5.0, 0.0, 0.0)},
+                                   {}),
+                   "frame", true});
+    out.push_back({"pratt truss", pratt(6, 90.0), "truss", true});
+    out.push_back({"pratt truss on an inclined roller", pratt(6, 75.0), "truss", true});
+    // Mechanisms: a beam on two rollers, a portal with hinges at both
+    // column tops on pinned bases, a truss panel without its diagonal.
+    out.push_back({"beam on two rollers",
+                   StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                   {Support(1, "roller"), Support(2, "roller")},
+                                   {NodalLoad(1, 2, 1.0, -5.0, 0.0)}, {}),
+                   "frame", false});
+    out.push_back({"portal with four hinges",
+                   StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                                   {steel(1, 1, 2), steel(2, 2, 3, true, true), steel(3, 3, 4)},
+                                   {Support(1, "pin"), Support(4, "pin")},
+                                   {NodalLoad(1, 2, 10.0, 0.0, 0.0)}, {}),
+                   "frame", false});
+    out.push_back({"square truss without a diagonal",
+                   StructuralModel({Node(1, 0, 0), Node(2, 4, 0), Node(3, 4, 4), Node(4, 0, 4)},
+                                   {Member(1, 1, 2, "truss", false, false, 2e8, 0.01),
+                                    Member(2, 2, 3, "truss", false, false, 2e8, 0.01),
+                                    Member(3, 3, 4, "truss", false, false, 2e8, 0.01),
+                                    Member(4, 4, 1, "truss", false, false, 2e8, 0.01)},
+                                   {Support(1, "pin"), Support(2, "roller")},
+                                   {NodalLoad(1, 3, 5.0, 0.0, 0.0)}, {}),
+                   "truss", false});
+    // Near-mechanisms: a three-hinged arch whose crown sits 1 mm above the
+    // line of its springings (stable, badly conditioned), and a roller whose
+    // direction is 0.001° off the beam axis (stable).
+    out.push_back({"shallow three-hinged arch",
+                   StructuralModel({Node(1, 0, 0), Node(2, 5, 0.001), Node(3, 10, 0)},
+                                   {steel(1, 1, 2, false, true), steel(2, 2, 3)},
+                                   {Support(1, "pin"), Support(3, "pin")},
+                                   {NodalLoad(1, 2, 0.0, -10.0, 0.0)}, {}),
+                   "frame", true, 1e-8});
+    // A roller 0.003° off the beam axis holds the beam's rotation about the
+    // pin by E·A/L·sin²(0.003°) = 4.6e-10 with unit properties, about 7e-10 of
+    // the largest stiffness: stable by the eigenvalue test's 1e-10 limit, but
+    // inside the sparse check's safety band, so the eigenvalue test decides.
+    // At 0.001° it is 7.6e-11 of the largest: a mechanism by that limit.
+    for (const auto& [name, angle, stable] :
+         std::vector<std::tuple<const char*, double, bool>>{
+             {"roller 0.003 degrees off the beam axis", 0.003, true},
+             {"roller 0.001 degrees off the beam axis", 0.001, false}}) {
+        out.push_back({name,
+                       StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                       {Support(1, "pin"), Support(2, "roller", angle)},
+                                       {NodalLoad(1, 2, 1.0, -5.0, 0.0)}, {}),
+                       "frame", stable, 1e-8});
+    }
+    return out;
+}
+
+// Agreement relative to the largest value of the compared kind: all
+// displacements together, all forces and moments together (a value that
+// should be zero, such as a moment at a hinge, carries the rounding of the
+// largest ones).  `tol` is 1e-10; for the axially rigid analyses (axial
+// stiffness × 1e6, a condition number near 1e14) rounding alone reaches
+// 1e-7 in either path, and the two agree to 1e-6.
+struct Agreement {
+    double tol;
+    void close(const std::vector<double>& s, const std::vector<double>& d,
+               const std::string& what, double scale) const {
+        ASSERT_EQ(s.size(), d.size()) << what;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            EXPECT_LE(std::abs(s[k] - d[k]), tol * scale)
+                << what << " #" << k << ": " << s[k] << " vs " << d[k];
+    }
+};
+
+void expect_same(const MatrixResult& s, const MatrixResult& d, const Agreement& agree) {
+    ASSERT_EQ(s.ok, d.ok);
+    EXPECT_EQ(s.message, d.message);
+    EXPECT_EQ(s.mechanism_modes, d.mechanism_modes);
+    ASSERT_EQ(s.reactions.size(), d.reactions.size());
+    std::vector<double> rs, rd;
+    for (std::size_t k = 0; k < s.reactions.size(); ++k) {
+        EXPECT_EQ(s.reactions[k].node, d.reactions[k].node);
+        EXPECT_EQ(s.reactions[k].component, d.reactions[k].component);
+        EXPECT_EQ(s.reactions[k].angle_deg, d.reactions[k].angle_deg);
+        rs.push_back(s.reactions[k].value);
+        rd.push_back(d.reactions[k].value);
+    }
+    ASSERT_EQ(s.displacements.size(), d.displacements.size());
+    std::vector<double> us, ud, ts, td;
+    for (const auto& [id, u] : d.displacements) {
+        ASSERT_TRUE(s.displacements.contains(id));
+        const auto& v = s.displacements.at(id);
+        us.insert(us.end(), {v.ux, v.uy});
+        ud.insert(ud.end(), {u.ux, u.uy});
+        ts.push_back(v.rz);
+        td.push_back(u.rz);
+    }
+    ASSERT_EQ(s.end_rotations.size(), d.end_rotations.size());
+    for (const auto& [end, r] : d.end_rotations) {
+        ts.push_back(s.end_rotations.at(end));
+        td.push_back(r);
+    }
+    ASSERT_EQ(s.end_forces.size(), d.end_forces.size());
+    std::vector<double> fs, fd, ms, md;
+    for (const auto& [id, f] : d.end_forces) {
+        const auto& g = s.end_forces.at(id);
+        for (const char* key : {"N_i", "V_i", "N_j", "V_j"}) {
+            fs.push_back(g.at(key));
+            fd.push_back(f.at(key));
+        }
+        for (const char* key : {"M_i", "M_j"}) {
+            ms.push_back(g.at(key));
+            md.push_back(f.at(key));
+        }
+        fs.push_back(s.axial.at(id));
+        fd.push_back(d.axial.at(id));
+    }
+    auto largest = [](std::initializer_list<const std::vector<double>*> groups) {
+        double m = 1e-300;
+        for (const auto* g : groups)
+            for (double v : *g) m = std::max(m, std::abs(v));
+        return m;
+    };
+    const double displacement_scale = largest({&ud, &td});
+    const double force_scale = largest({&rd, &fd, &md});
+    agree.close(us, ud, "translations", displacement_scale);
+    agree.close(ts, td, "rotations", displacement_scale);
+    agree.close(rs, rd, "reactions", force_scale);
+    agree.close(fs, fd, "end forces", force_scale);
+    agree.close(ms, md, "end moments", force_scale);
+    ASSERT_EQ(s.system.has_value(), d.system.has_value());
+    if (!s.system) return;
+    EXPECT_EQ(s.system->labels, d.system->labels);
+    EXPECT_EQ(Matrix(s.system->K), Matrix(d.system->K));
+    EXPECT_EQ(s.system->P, d.system->P);
+    EXPECT_EQ(Matrix(s.system->C), Matrix(d.system->C));
+    // The same free space: Zs·Zsᵀ and Zd·Zdᵀ are the same projector.
+    const Matrix Zs(s.system->Z);
+    const Matrix Zd(d.system->Z);
+    ASSERT_EQ(Zs.cols(), Zd.cols());
+    EXPECT_LE((Zs * Zs.transpose() - Zd * Zd.transpose()).cwiseAbs().maxCoeff(), 1e-10);
+}
+
+void expect_close(double sparse, double dense, const std::string& what) {
+    const double scale = std::max(1.0, std::abs(dense));
+    EXPECT_LE(std::abs(sparse - dense), 1e-10 * scale) << what << ": " << sparse << " vs " << dense;
+}
+
+TEST(MatrixAgreement, SparsePathGivesTheReferenceAnswers) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        SolveOptions sparse;
+        sparse.dense_up_to = 0;  // the sparse path however small the system
+        SolveOptions dense;
+        dense.dense = true;
+        for (const auto& [unit, check, axial] :
+             std::vector<std::tuple<bool, bool, double>>{{false, false, 1.0},
+                                                         {false, false, 1e6},
+                                                         {true, false, 1.0},
+                                                         {true, true, 1.0}}) {
+            SCOPED_TRACE((unit ? "unit " : "real ") + std::string(check ? "check" : "solve") +
+                         (axial == 1.0 ? "" : ", axially rigid"));
+            sparse.unit_properties = dense.unit_properties = unit;
+            sparse.check_only = dense.check_only = check;
+            sparse.axial_scale = dense.axial_scale = axial;
+            const MatrixResult s = solver::matrix::solve(c.model, c.kind, sparse);
+            const MatrixResult d = solver::matrix::solve(c.model, c.kind, dense);
+            if (axial == 1.0) {
+                EXPECT_EQ(d.ok, c.stable);
+            }
+            expect_same(s, d, Agreement{axial == 1.0 ? c.tol : 1e-6});
+        }
+    }
+}
+
+TEST(MatrixAgreement, SparseEliminationGivesTheReferenceSwayModes) {
+    std::vector<std::pair<const char*, StructuralModel>> models;
+    for (const Case& c : cases())
+        if (std::string(c.kind) == "frame") models.emplace_back(c.name, c.model);
+    models.emplace_back("storey frame 6 x 4", test_support::storey_frame(6, 4, 3.5, 6.0, 8.0));
+    for (const auto& [name, model] : models) {
+        SCOPED_TRACE(name);
+        const auto fast = solver::kinematics::sway_modes(model);
+        const auto ref = solver::kinematics::detail::sway_modes(model, true);
+        ASSERT_EQ(fast.size(), ref.size());
+        EXPECT_EQ(solver::kinematics::sway_mode_count(model), ref.size());
+        for (std::size_t k = 0; k < ref.size(); ++k) {
+            EXPECT_EQ(fast[k].reference, ref[k].reference);
+            ASSERT_EQ(fast[k].translations.size(), ref[k].translations.size());
+            for (const auto& [id, t] : ref[k].translations) {
+                expect_close(fast[k].translations.at(id).first, t.first, "translation x");
+                expect_close(fast[k].translations.at(id).second, t.second, "translation y");
+            }
+            for (const auto& [id, p] : ref[k].psi) expect_close(fast[k].psi.at(id), p, "psi");
+        }
+    }
+    // One mode per storey for the storey frame: the count by hand.
+    EXPECT_EQ(solver::kinematics::sway_modes(test_support::storey_frame(6, 4, 3.5, 6.0, 8.0)).size(), 6u);
+}
+
+}  // namespace
