@@ -17,6 +17,7 @@
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
 #include "mathtex/fonts.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/splash.hpp"
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         app::open_argv_project(app, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
         // 12.
         interp.mainloop();
+        // Page layouts still running end before fonts and Cairo go away.
+        ui_tk::shutdown_layout_workers();
         window.reset();
         return 0;
     } catch (const std::exception&) {
