@@ -64,11 +64,7 @@ AnalysisResult make_result(std::string method, std::vector<ReactionEntry> reacti
 
 using Fixture = test_support::CtxFixture;
 
-std::vector<std::string> titles(const Section& s) {
-    std::vector<std::string> out;
-    for (const Step& st : s.steps) out.push_back(st.title);
-    return out;
-}
+using test_support::titles;
 
 std::vector<std::string> headings(const SolutionDocument& d) {
     std::vector<std::string> out;

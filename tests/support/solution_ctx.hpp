@@ -1,18 +1,20 @@
 // What the worked-solution tests set up again and again: a builder context
 // over a model, its classification and its result (with the model's own
 // labels and load labels), and a guard that puts the SI display back after
-// a test that switches units.
+// a test that switches units; the step titles of a section.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
+#include "solution/schema.hpp"
 #include "solver/result.hpp"
 #include "units.hpp"
 
@@ -44,5 +46,12 @@ struct UnitsGuard {
     UnitsGuard(const UnitsGuard&) = delete;
     UnitsGuard& operator=(const UnitsGuard&) = delete;
 };
+
+// The titles of the steps of `s`, in order.
+inline std::vector<std::string> titles(const solution::schema::Section& s) {
+    std::vector<std::string> out;
+    for (const auto& st : s.steps) out.push_back(st.title);
+    return out;
+}
 
 }  // namespace test_support
