@@ -1,7 +1,8 @@
 // What the worked-solution tests set up again and again: a builder context
 // over a model, its classification and its result (with the model's own
 // labels and load labels), and a guard that puts the SI display back after
-// a test that switches units; the step titles of a section.
+// a test that switches units; the step titles of a section and the
+// equations of a step.
 #pragma once
 
 #include <string>
@@ -51,6 +52,13 @@ struct UnitsGuard {
 inline std::vector<std::string> titles(const solution::schema::Section& s) {
     std::vector<std::string> out;
     for (const auto& st : s.steps) out.push_back(st.title);
+    return out;
+}
+
+// The markup of the equations of `st`, in order.
+inline std::vector<std::string> latex(const solution::schema::Step& st) {
+    std::vector<std::string> out;
+    for (const auto& e : st.equations) out.push_back(e.latex);
     return out;
 }
 
