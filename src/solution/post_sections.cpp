@@ -94,6 +94,19 @@ schema::Equation line_eq(std::string latex, std::string role, std::optional<int>
     return schema::Equation{std::move(latex), number, std::move(role)};
 }
 
+// The figure of one internal-force diagram: the structure without loads or
+// dimensions, with the diagram of `quantity` (values in the unit of `kind`).
+Value diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
+                           std::string_view kind) {
+    scenes::SceneOptions options;
+    options.loads = false;
+    options.dims = false;
+    options.extra.insert_or_assign(
+        std::string(scene_keys::DIAGRAM),
+        scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, quantity, unit_text(kind)));
+    return ctx.scene(options);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -204,14 +217,7 @@ std::string cause_at(const builder::Ctx& ctx, const BeamLine& line, double x) {
 }
 
 Value beam_diagram_scene(const builder::Ctx& ctx, std::string_view quantity) {
-    const std::string kind = quantity == "V" ? "force" : "moment";
-    scenes::SceneOptions options;
-    options.loads = false;
-    options.dims = false;
-    options.extra.insert_or_assign(
-        std::string(scene_keys::DIAGRAM),
-        scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, quantity, unit_text(kind)));
-    return ctx.scene(options);
+    return diagram_figure_scene(ctx, quantity, quantity == "V" ? "force" : "moment");
 }
 
 }  // namespace detail
@@ -479,17 +485,6 @@ Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
                        {ctx.labels.n(m.j()), plain(f.N(L, Side::Left)), plain(f.V(L, Side::Left)),
                         cell_m(f.M(L, Side::Left))}},
                       caption);
-}
-
-Value diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
-                           std::string_view kind) {
-    scenes::SceneOptions options;
-    options.loads = false;
-    options.dims = false;
-    options.extra.insert_or_assign(
-        std::string(scene_keys::DIAGRAM),
-        scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, quantity, unit_text(kind)));
-    return ctx.scene(options);
 }
 
 const post::member_fields::MemberFields& fields_of(const builder::Ctx& ctx, int id) {

@@ -406,6 +406,10 @@ std::vector<Page> layout(const solution::schema::DocumentPtr& doc, double scale 
 void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi);
 
 namespace detail {
+// A Python-like truth value of a scene or table entry: false for none,
+// null, false, zero, "" and an empty list or map.
+bool truthy(const core::Value* v);
+
 // UTF-8 text as code points (invalid bytes become U+FFFD) and back.
 std::u32string code_points(std::string_view text);
 std::string utf8(std::u32string_view text);

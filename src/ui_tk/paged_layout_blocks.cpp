@@ -14,6 +14,8 @@ namespace ui_tk::paged_layout {
 
 namespace {
 
+using detail::truthy;
+
 constexpr Rgb NOTE_BAR{148, 163, 184};
 constexpr Rgb CHECK_OK{21, 128, 61};
 constexpr Rgb CHECK_FAILED{185, 28, 28};
@@ -40,21 +42,6 @@ std::vector<std::string_view> split_on(std::string_view text, char sep) {
         out.push_back(text.substr(start, hit - start));
         start = hit + 1;
     }
-}
-
-// A Python-like truth value of a scene entry.
-bool truthy(const core::Value* v) {
-    if (v == nullptr) return false;
-    switch (v->kind()) {
-    case core::Value::Kind::Null: return false;
-    case core::Value::Kind::Bool: return v->as_bool();
-    case core::Value::Kind::Int: return v->as_int() != 0;
-    case core::Value::Kind::Real: return v->as_real() != 0.0;
-    case core::Value::Kind::Text: return !v->as_text().empty();
-    case core::Value::Kind::List:
-    case core::Value::Kind::Map: return v->size() != 0;
-    }
-    return false;
 }
 
 std::mutex& renderer_mutex() {
@@ -101,6 +88,19 @@ std::vector<std::string> wrap(std::string_view text, const platform::gfx::TrueTy
 }
 
 namespace detail {
+bool truthy(const core::Value* v) {
+    if (v == nullptr) return false;
+    switch (v->kind()) {
+    case core::Value::Kind::Null: return false;
+    case core::Value::Kind::Bool: return v->as_bool();
+    case core::Value::Kind::Int: return v->as_int() != 0;
+    case core::Value::Kind::Real: return v->as_real() != 0.0;
+    case core::Value::Kind::Text: return !v->as_text().empty();
+    case core::Value::Kind::List:
+    case core::Value::Kind::Map: return v->size() != 0;
+    }
+    return false;
+}
 
 std::string shorten(std::string_view text, double room, const std::function<double(std::string_view)>& advance,
                     bool strip_always) {

@@ -17,25 +17,13 @@ namespace ui_tk::paged_layout {
 
 namespace {
 
+using detail::truthy;
+
 constexpr Rgb HEADER_FILL{241, 245, 249};
 constexpr Rgb GRID{148, 163, 184};
 // Most value columns of a panel; a table of up to this many plus the
 // row-label column stays whole.
 constexpr std::size_t PANEL_COLUMNS = 8;
-
-bool truthy(const core::Value* v) {
-    if (v == nullptr) return false;
-    switch (v->kind()) {
-    case core::Value::Kind::Null: return false;
-    case core::Value::Kind::Bool: return v->as_bool();
-    case core::Value::Kind::Int: return v->as_int() != 0;
-    case core::Value::Kind::Real: return v->as_real() != 0.0;
-    case core::Value::Kind::Text: return !v->as_text().empty();
-    case core::Value::Kind::List:
-    case core::Value::Kind::Map: return v->size() != 0;
-    }
-    return false;
-}
 
 // A heading or cell as text: text as it is, anything else in its plain form.
 std::string cell_text(const core::Value& v) { return v.is_text() ? v.as_text() : v.str(); }

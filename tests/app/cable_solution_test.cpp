@@ -16,6 +16,7 @@
 #include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "solver/methods/cable.hpp"
+#include "support/solution_ctx.hpp"
 #include "support/temp_log.hpp"
 
 namespace {
@@ -67,17 +68,8 @@ Solved solve(const StructuralModel& m, std::string_view mode = "student") {
     return s;
 }
 
-std::vector<std::string> latex(const Step& st) {
-    std::vector<std::string> out;
-    for (const auto& e : st.equations) out.push_back(e.latex);
-    return out;
-}
-
-std::vector<std::string> titles(const Section& s) {
-    std::vector<std::string> out;
-    for (const auto& st : s.steps) out.push_back(st.title);
-    return out;
-}
+using test_support::latex;
+using test_support::titles;
 
 TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
     const StructuralModel m = cable("parabolic", 5.0, 10.0);

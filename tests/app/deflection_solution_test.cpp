@@ -18,6 +18,7 @@
 #include "solution/labels.hpp"
 #include "solution/numbers.hpp"
 #include "solver/deflection/record.hpp"
+#include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 #include "support/temp_log.hpp"
 
@@ -84,17 +85,8 @@ Solved solve(const StructuralModel& m, const char* deflection,
     return s;
 }
 
-std::vector<std::string> latex(const Step& st) {
-    std::vector<std::string> out;
-    for (const auto& e : st.equations) out.push_back(e.latex);
-    return out;
-}
-
-std::vector<std::string> titles(const Section& s) {
-    std::vector<std::string> out;
-    for (const auto& st : s.steps) out.push_back(st.title);
-    return out;
-}
+using test_support::latex;
+using test_support::titles;
 
 // The heading's text after the step number.
 std::string heading_text(const Section& s) { return s.heading.substr(s.heading.find(EM)); }

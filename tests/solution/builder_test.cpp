@@ -24,6 +24,7 @@
 #include "solver/truss_member_loads.hpp"
 #include "solver/result.hpp"
 #include "units.hpp"
+#include "support/solution_ctx.hpp"
 
 namespace {
 
@@ -40,11 +41,7 @@ using solver::result::ReactionEntry;
 const std::string EM = "\u2014";
 const std::string KN = "\\mathrm{kN}";
 
-// Restores the SI display after a test that switches units.
-struct UnitsGuard {
-    explicit UnitsGuard(std::string_view system) { units::set_system(system); }
-    ~UnitsGuard() { units::set_system("SI"); }
-};
+using test_support::UnitsGuard;
 
 et::Classification make_cls(std::string stype, std::string configuration, et::Determinacy d,
                             std::vector<et::MethodOption> methods = {},
@@ -65,27 +62,9 @@ AnalysisResult make_result(std::string method, std::vector<ReactionEntry> reacti
     return r;
 }
 
-// A context over `model` with its own labels and load labels.
-struct Fixture {
-    ms::StructuralModel model;
-    et::Classification cls;
-    AnalysisResult result;
-    Ctx ctx;
+using Fixture = test_support::CtxFixture;
 
-    Fixture(ms::StructuralModel m, et::Classification c, AnalysisResult r,
-            std::string mode = "student")
-        : model(std::move(m)),
-          cls(std::move(c)),
-          result(std::move(r)),
-          ctx(model, cls, result, std::move(mode), solution::labels::make_labels(model),
-              solution::equations::load_labels(model)) {}
-};
-
-std::vector<std::string> titles(const Section& s) {
-    std::vector<std::string> out;
-    for (const Step& st : s.steps) out.push_back(st.title);
-    return out;
-}
+using test_support::titles;
 
 std::vector<std::string> headings(const SolutionDocument& d) {
     std::vector<std::string> out;

@@ -20,6 +20,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solver/methods/entry.hpp"
 #include "support/indeterminate_frames.hpp"
+#include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 #include "support/temp_log.hpp"
 #include "units.hpp"
@@ -80,11 +81,7 @@ std::vector<std::string> lines(const Section& s) {
     return out;
 }
 
-std::vector<std::string> titles(const Section& s) {
-    std::vector<std::string> out;
-    for (const auto& st : s.steps) out.push_back(st.title);
-    return out;
-}
+using test_support::titles;
 
 const Step& step(const Section& s, const std::string& title) {
     for (const auto& st : s.steps) {

@@ -20,6 +20,7 @@
 #include "solver/result.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "units.hpp"
+#include "support/solution_ctx.hpp"
 
 namespace {
 
@@ -37,19 +38,7 @@ et::Classification cls_of(const std::string& stype, std::set<std::string> tags =
                               std::move(tags), 1, {}, {}, {}, true);
 }
 
-struct Fixture {
-    ms::StructuralModel model;
-    et::Classification cls;
-    AnalysisResult result;
-    Ctx ctx;
-    Fixture(ms::StructuralModel m, et::Classification c, AnalysisResult r,
-            std::string mode = "student")
-        : model(std::move(m)),
-          cls(std::move(c)),
-          result(std::move(r)),
-          ctx(model, cls, result, std::move(mode), solution::labels::make_labels(model),
-              solution::equations::load_labels(model)) {}
-};
+using Fixture = test_support::CtxFixture;
 
 std::vector<std::string> row(const core::Value& table, std::size_t k) {
     std::vector<std::string> out;

@@ -16,6 +16,7 @@
 #include "solver/loads.hpp"
 #include "solver/result.hpp"
 #include "units.hpp"
+#include "support/solution_ctx.hpp"
 
 namespace {
 
@@ -32,11 +33,7 @@ using solver::result::FieldsMap;
 using solver::result::JointDisplacement;
 using solver::result::Reactions;
 
-// Restores the SI display after a test that switches units.
-struct UnitsGuard {
-    explicit UnitsGuard(std::string_view system) { units::set_system(system); }
-    ~UnitsGuard() { units::set_system("SI"); }
-};
+using test_support::UnitsGuard;
 
 // A scene (or part of one) as one line of JSON: keys in order, reals and
 // integers told apart, so equal texts mean equal records.

@@ -18,6 +18,7 @@
 #include "solver/loads.hpp"
 #include "solver/result.hpp"
 #include "units.hpp"
+#include "support/solution_ctx.hpp"
 
 namespace {
 
@@ -32,10 +33,7 @@ using solver::result::ReactionEntry;
 const std::string KN = "\\ \\mathrm{kN}";
 const std::string KNM = "\\ \\mathrm{kN \\cdot m}";
 
-struct UnitsGuard {
-    explicit UnitsGuard(std::string_view system) { units::set_system(system); }
-    ~UnitsGuard() { units::set_system("SI"); }
-};
+using test_support::UnitsGuard;
 
 et::Classification cls_of(const std::string& stype) {
     return et::Classification(stype, "Test", "Stable", {}, et::Determinacy(3, 1, 2, 0, 0, 0, 0, ""),
@@ -64,17 +62,10 @@ AnalysisResult ss_result(double ay = 10.0, double by = 10.0) {
     return r;
 }
 
-struct Fixture {
-    ms::StructuralModel model;
-    et::Classification cls;
-    AnalysisResult result;
-    Ctx ctx;
-    Fixture(ms::StructuralModel m, std::string stype, AnalysisResult r)
-        : model(std::move(m)),
-          cls(cls_of(stype)),
-          result(std::move(r)),
-          ctx(model, cls, result, "student", solution::labels::make_labels(model),
-              solution::equations::load_labels(model)) {}
+// A context over `m` classified as a stable `stype` structure.
+struct Fixture : test_support::CtxFixture {
+    Fixture(ms::StructuralModel m, const std::string& stype, AnalysisResult r)
+        : CtxFixture(std::move(m), cls_of(stype), std::move(r)) {}
 };
 
 std::vector<std::string> row(const core::Value& table, std::size_t k) {

@@ -125,6 +125,18 @@ inline solver::result::AnalysisResult simple_beam_answer(const std::string& meth
     return r;
 }
 
+// Fixed at joint 1 (0, 0), roller at joint 2 (5, 0), fixed at joint 3
+// (12, 0); steel-like EI on 1→2 and twice that on 2→3; 18 kN/m down on both
+// spans.  By hand (three-moment equation): support moments, hogging,
+// 1023/34, 1779/34 and 2859/34 kN·m; reactions 40.553, 107.909, 67.538 kN.
+inline model::structure::StructuralModel fixed_roller_fixed_stepped() {
+    using namespace model::structure;
+    return StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 12, 0)},
+                           {beam_member(1, 1, 2), beam_member(2, 2, 3, kE, kA, 2e-4)},
+                           {Support(1, "fixed"), Support(2, "roller"), Support(3, "fixed")}, {},
+                           {udl(1, 1, 5, 18), udl(2, 2, 7, 18)});
+}
+
 // ---------------------------------------------------------------------------
 // Determinate trusses (members without section data, role "truss")
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/commands.hpp"
-#include "mathtex/typeset.hpp"
 #include "support/indeterminate_frames.hpp"
 #include "support/structures.hpp"
+#include "support/typeset_check.hpp"
 #include "units.hpp"
 
 namespace ac = app::commands;
@@ -33,17 +33,7 @@ int expect_all_typeset(const ms::StructuralModel& m, const char* method, const c
                 continue;
             }
             EXPECT_NE(doc->section(key), nullptr) << key;
-            std::vector<std::string> markup(doc->final_answers.begin(), doc->final_answers.end());
-            for (const auto& section : doc->sections)
-                for (const auto& step : section.steps)
-                    for (const auto& eq : step.equations) markup.push_back(eq.latex);
-            for (const std::string& tex : markup) {
-                mathtex::Options o;
-                o.font_set = mathtex::FontSet::StixSans;
-                const mathtex::Outcome out = mathtex::typeset(tex, o);
-                EXPECT_TRUE(out.ok()) << tex << ": " << out.error;
-                ++count;
-            }
+            count += test_support::expect_markup_typesets(*doc);
         }
     }
     units::set_system("SI");

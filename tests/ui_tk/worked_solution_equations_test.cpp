@@ -1,8 +1,8 @@
 // Every equation and final answer of real worked solutions typesets without
 // the plain-text fallback.
 #include "app/commands.hpp"
-#include "mathtex/typeset.hpp"
 #include "support/structures.hpp"
+#include "support/typeset_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,7 @@ int expect_all_typeset(const model::structure::StructuralModel& m, const char* m
             ADD_FAILURE() << "no document";
             return count;
         }
-        std::vector<std::string> markup(doc->final_answers.begin(), doc->final_answers.end());
-        for (const auto& section : doc->sections)
-            for (const auto& step : section.steps)
-                for (const auto& eq : step.equations) markup.push_back(eq.latex);
-        for (const std::string& tex : markup) {
-            mathtex::Options o;
-            o.font_set = mathtex::FontSet::StixSans;
-            const mathtex::Outcome out = mathtex::typeset(tex, o);
-            EXPECT_TRUE(out.ok()) << tex << ": " << out.error;
-            ++count;
-        }
+        count += test_support::expect_markup_typesets(*doc);
     }
     EXPECT_GT(count, 0);
     return count;

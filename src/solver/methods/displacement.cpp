@@ -145,6 +145,19 @@ statics::DeterminateResult finalize(const DisplacementSetup& setup, const EndMom
     return statics::solve_determinate(*setup.model, "frame", opts);
 }
 
+result::AnalysisResult solved(statics::DeterminateResult sol, core::Value record) {
+    result::AnalysisResult out{true};
+    out.reactions = std::move(sol.reactions);
+    out.end_forces = std::move(sol.end_forces);
+    out.axial = std::move(sol.axial);
+    out.record = std::move(record);
+    return out;
+}
+
+result::AnalysisResult refusal(std::string message) {
+    return result::AnalysisResult{false, std::move(message)};
+}
+
 // ---------------------------------------------------------------------------
 // Sway-mode virtual work
 

@@ -150,6 +150,13 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known = false,
 // without the residual test.  Errors of the statics pass to the caller.
 statics::DeterminateResult finalize(const DisplacementSetup& setup, const EndMoments& end_moments);
 
+// The successful result of a displacement method: the reactions, end forces
+// and axial forces `finalize` gave, with the method's record.
+result::AnalysisResult solved(statics::DeterminateResult sol, core::Value record);
+
+// A refusal (ok false) with `message`.
+result::AnalysisResult refusal(std::string message);
+
 // Virtual work of all loads when the joints translate by `mode` and every
 // member moves rigidly: joint forces, the cantilevers' root forces, member
 // loads (distributed loads integrated exactly) and couples × ψ.

@@ -44,19 +44,6 @@ double divide(double num, double den) {
     return num / den;
 }
 
-core::Value list_of(const std::vector<double>& v) {
-    core::Value::List out;
-    out.reserve(v.size());
-    for (const double x : v) out.emplace_back(x);
-    return core::Value(std::move(out));
-}
-
-std::vector<double> doubles(const core::Value& v) {
-    std::vector<double> out;
-    for (const core::Value& x : v.as_list()) out.push_back(x.as_number());
-    return out;
-}
-
 core::Value fields_value(const MomentFields& fields) {
     core::Value::Map out;
     for (const auto& [id, field] : fields) out.insert_or_assign(id_key(id), piecewise_value(field));
@@ -119,19 +106,34 @@ Redundant redundant_from_value(const core::Value& record) {
     return r;
 }
 
+core::Value numbers_value(const std::vector<double>& v) {
+    core::Value::List out;
+    out.reserve(v.size());
+    for (const double x : v) out.emplace_back(x);
+    return core::Value(std::move(out));
+}
+
+std::vector<double> numbers_from_value(const core::Value& v) {
+    std::vector<double> out;
+    for (const core::Value& x : v.as_list()) out.push_back(x.as_number());
+    return out;
+}
+
 core::Value piecewise_value(const Piecewise& field) {
     core::Value::List pieces;
-    for (const Poly& p : field.pieces()) pieces.push_back(list_of(p.c()));
+    for (const Poly& p : field.pieces()) pieces.push_back(numbers_value(p.c()));
     core::Value::Map out;
-    out.insert_or_assign("breaks", list_of(field.breaks()));
+    out.insert_or_assign("breaks", numbers_value(field.breaks()));
     out.insert_or_assign("pieces", core::Value(std::move(pieces)));
     return core::Value(std::move(out));
 }
 
 Piecewise piecewise_from_value(const core::Value& record) {
     std::vector<Poly> pieces;
-    for (const core::Value& p : record.get("pieces").as_list()) pieces.emplace_back(doubles(p));
-    return Piecewise(doubles(record.get("breaks")), std::move(pieces));
+    for (const core::Value& p : record.get("pieces").as_list()) {
+        pieces.emplace_back(numbers_from_value(p));
+    }
+    return Piecewise(numbers_from_value(record.get("breaks")), std::move(pieces));
 }
 
 core::Value statics_value(const DeterminateResult& sol) {
@@ -195,7 +197,7 @@ core::Value ForceRecord::to_value() const {
         m_value = core::Value(std::move(cases));
     }
     core::Value::List rows;
-    for (const auto& row : f) rows.push_back(list_of(row));
+    for (const auto& row : f) rows.push_back(numbers_value(row));
     core::Value::List contributions;
     for (const Contribution& c : integrals) {
         core::Value::Map e;
@@ -218,8 +220,8 @@ core::Value ForceRecord::to_value() const {
     out.insert_or_assign("M0", M0.has_value() ? fields_value(*M0) : core::Value());
     out.insert_or_assign("m", std::move(m_value));
     out.insert_or_assign("f", core::Value(std::move(rows)));
-    out.insert_or_assign("delta0", list_of(delta0));
-    out.insert_or_assign("X", list_of(X));
+    out.insert_or_assign("delta0", numbers_value(delta0));
+    out.insert_or_assign("X", numbers_value(X));
     out.insert_or_assign("integrals", core::Value(std::move(contributions)));
     out.insert_or_assign("flex", core::Value(std::move(flex_map)));
     out.insert_or_assign("axial_only", core::Value(std::move(ax)));
@@ -248,9 +250,11 @@ ForceRecord ForceRecord::from_value(const core::Value& record) {
             out.m->push_back(fields_from_value(mf));
         }
     }
-    for (const core::Value& row : record.get("f").as_list()) out.f.push_back(doubles(row));
-    out.delta0 = doubles(record.get("delta0"));
-    out.X = doubles(record.get("X"));
+    for (const core::Value& row : record.get("f").as_list()) {
+        out.f.push_back(numbers_from_value(row));
+    }
+    out.delta0 = numbers_from_value(record.get("delta0"));
+    out.X = numbers_from_value(record.get("X"));
     for (const core::Value& c : record.get("integrals").as_list()) {
         out.integrals.push_back({static_cast<int>(c.get("member").as_int()),
                                  static_cast<int>(c.get("a").as_int()),

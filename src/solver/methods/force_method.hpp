@@ -175,6 +175,9 @@ struct ForceModels {
 ForceModels rebuild_models(const StructuralModel& analysed, const ForceRecord& record);
 
 // Plain-data forms shared with the other method records.
+// A list of numbers, as stored, and back (TypeError on another shape).
+core::Value numbers_value(const std::vector<double>& v);
+std::vector<double> numbers_from_value(const core::Value& record);
 core::Value piecewise_value(const Piecewise& field);
 Piecewise piecewise_from_value(const core::Value& record);
 core::Value statics_value(const statics::DeterminateResult& sol);

@@ -81,22 +81,14 @@ KaniRecord KaniRecord::from_value(const core::Value& v) {
 // ---------------------------------------------------------------------------
 // The method
 
-namespace {
-
-result::AnalysisResult refusal(std::string message) {
-    return result::AnalysisResult{false, std::move(message)};
-}
-
-}  // namespace
-
 result::AnalysisResult solve(const model::structure::StructuralModel& model,
                              const engine::types::Classification& cls,
                              const AnalysisOptions& options) {
-    if (cls.structure_type() == "truss") return refusal(std::string(TRUSS_REFUSAL));
+    if (cls.structure_type() == "truss") return dp::refusal(std::string(TRUSS_REFUSAL));
     DisplacementSetup setup =
         dp::prepare(std::make_shared<const model::structure::StructuralModel>(model), false, true);
     for (const auto& [id, info] : setup.members) {
-        if (info.zero_i || info.zero_j) return refusal(std::string(HINGE_REFUSAL));
+        if (info.zero_i || info.zero_j) return dp::refusal(std::string(HINGE_REFUSAL));
     }
 
     // Members by position; end 2m is (member m, "i"), end 2m + 1 is "j".
@@ -220,7 +212,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
             break;
         }
     }
-    if (!converged) return refusal(not_settled_message(limit));
+    if (!converged) return dp::refusal(not_settled_message(limit));
 
     for (std::size_t m = 0; m < nm; ++m) {
         const MemberInfo& info = *members[m];
@@ -235,12 +227,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     statics::DeterminateResult sol = dp::finalize(setup, rec.moments);
     rec.setup = std::move(setup);
 
-    result::AnalysisResult out{true};
-    out.reactions = std::move(sol.reactions);
-    out.end_forces = std::move(sol.end_forces);
-    out.axial = std::move(sol.axial);
-    out.record = rec.to_value();
-    return out;
+    return dp::solved(std::move(sol), rec.to_value());
 }
 
 }  // namespace solver::methods::kani

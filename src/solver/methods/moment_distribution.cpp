@@ -257,10 +257,6 @@ MomentDistributionRecord MomentDistributionRecord::from_value(const core::Value&
 
 namespace {
 
-result::AnalysisResult refusal(std::string message) {
-    return result::AnalysisResult{false, std::move(message)};
-}
-
 // The table as presented: FEM, the release row (when anything was
 // released), then the distribution after its own FEM row, without rows
 // whose every value is within 1e-12 of zero (FEM and Final always stay).
@@ -317,7 +313,7 @@ EndMoments sway_fem(const DisplacementSetup& setup, const dp::SwayMode& mode) {
 result::AnalysisResult solve(const model::structure::StructuralModel& model,
                              const engine::types::Classification& cls,
                              const AnalysisOptions& options) {
-    if (cls.structure_type() == "truss") return refusal(std::string(TRUSS_REFUSAL));
+    if (cls.structure_type() == "truss") return dp::refusal(std::string(TRUSS_REFUSAL));
     DisplacementSetup setup =
         dp::prepare(std::make_shared<const model::structure::StructuralModel>(model), true);
     const EndMap M0 = initial_moments(setup);
@@ -325,7 +321,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
 
     MomentDistributionRecord rec;
     rec.rows = presented_table(setup, M0, nonsway.rows);
-    if (!nonsway.converged) return refusal(not_settled_message(options.max_iterations));
+    if (!nonsway.converged) return dp::refusal(not_settled_message(options.max_iterations));
 
     EndMap combined = nonsway.M;
     if (!setup.modes.empty()) {
@@ -350,7 +346,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
                 start.insert_or_assign({id, "j"}, info.zero_j ? 0.0 : pair.second);
             }
             Distribution sc = distribute(setup, start, {}, options.max_iterations);
-            if (!sc.converged) return refusal(std::string(SWAY_NOT_SETTLED));
+            if (!sc.converged) return dp::refusal(std::string(SWAY_NOT_SETTLED));
             for (std::size_t k = 0; k < n; ++k) {
                 sway.A[k][s] = sway_residual(setup, sc.M, k, false);
             }
@@ -393,12 +389,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     rec.nonsway = std::move(nonsway.M);
     rec.moments = std::move(moments);
 
-    result::AnalysisResult out{true};
-    out.reactions = std::move(sol.reactions);
-    out.end_forces = std::move(sol.end_forces);
-    out.axial = std::move(sol.axial);
-    out.record = rec.to_value();
-    return out;
+    return dp::solved(std::move(sol), rec.to_value());
 }
 
 }  // namespace solver::methods::moment_distribution

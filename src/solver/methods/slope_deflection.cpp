@@ -181,9 +181,7 @@ SlopeDeflectionRecord SlopeDeflectionRecord::from_value(const core::Value& v) {
 result::AnalysisResult solve(const model::structure::StructuralModel& model,
                              const engine::types::Classification& cls,
                              const AnalysisOptions& /*options*/) {
-    if (cls.structure_type() == "truss") {
-        return result::AnalysisResult{false, std::string(TRUSS_REFUSAL)};
-    }
+    if (cls.structure_type() == "truss") return dp::refusal(std::string(TRUSS_REFUSAL));
     DisplacementSetup setup =
         dp::prepare(std::make_shared<const model::structure::StructuralModel>(model));
     System sys = build_system(setup);
@@ -227,12 +225,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     rec.solution = std::move(x);
     rec.moments = std::move(moments);
 
-    result::AnalysisResult out{true};
-    out.reactions = std::move(sol.reactions);
-    out.end_forces = std::move(sol.end_forces);
-    out.axial = std::move(sol.axial);
-    out.record = rec.to_value();
-    return out;
+    return dp::solved(std::move(sol), rec.to_value());
 }
 
 }  // namespace solver::methods::slope_deflection

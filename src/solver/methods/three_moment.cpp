@@ -43,18 +43,6 @@ int id_from_key(const std::string& key) {
     return static_cast<int>(*v);
 }
 
-core::Value list_of(const std::vector<double>& v) {
-    core::Value::List out;
-    for (const double x : v) out.emplace_back(x);
-    return core::Value(std::move(out));
-}
-
-std::vector<double> doubles(const core::Value& v) {
-    std::vector<double> out;
-    for (const core::Value& x : v.as_list()) out.push_back(x.as_number());
-    return out;
-}
-
 core::Value ints(const std::vector<int>& v) {
     core::Value::List out;
     for (const int x : v) out.emplace_back(x);
@@ -160,7 +148,7 @@ core::Value ThreeMomentRecord::to_value() const {
         eqs.emplace_back(std::move(e));
     }
     core::Value::List rows;
-    for (const auto& row : A) rows.push_back(list_of(row));
+    for (const auto& row : A) rows.push_back(force_method::numbers_value(row));
 
     core::Value::Map out;
     out.insert_or_assign("method", core::Value(METHOD_CODE));
@@ -172,7 +160,7 @@ core::Value ThreeMomentRecord::to_value() const {
     out.insert_or_assign("unknowns", keys_value(unknowns));
     out.insert_or_assign("equations", core::Value(std::move(eqs)));
     out.insert_or_assign("A", core::Value(std::move(rows)));
-    out.insert_or_assign("b", list_of(b));
+    out.insert_or_assign("b", force_method::numbers_value(b));
     out.insert_or_assign("sides", key_map_value(sides));
     out.insert_or_assign("known", keys_value(known));
     out.insert_or_assign("split", ints(split));
@@ -212,8 +200,10 @@ ThreeMomentRecord ThreeMomentRecord::from_value(const core::Value& record) {
         q.rhs = e.get("rhs").as_number();
         out.equations.push_back(std::move(q));
     }
-    for (const core::Value& row : record.get("A").as_list()) out.A.push_back(doubles(row));
-    out.b = doubles(record.get("b"));
+    for (const core::Value& row : record.get("A").as_list()) {
+        out.A.push_back(force_method::numbers_from_value(row));
+    }
+    out.b = force_method::numbers_from_value(record.get("b"));
     out.sides = key_map_from(record.get("sides"));
     out.known = keys_from(record.get("known"));
     out.split = ints_from(record.get("split"));

@@ -348,6 +348,21 @@ namespace {
 
 AnalysisResult failed(std::string message) { return AnalysisResult{false, std::move(message)}; }
 
+// The start of every truss method: the applicability check, then the
+// reactions and member forces by statics into `sol`.  Gives the refusal to
+// return when the check fails or the statics raise, otherwise nothing.
+std::optional<AnalysisResult> checked_reactions(const StructuralModel& model,
+                                                const Classification& cls,
+                                                statics::DeterminateResult& sol) {
+    if (auto err = _check(cls)) return failed(std::move(*err));
+    try {
+        sol = _reactions(model);
+    } catch (const core::StaticsError& e) {
+        return failed(e.what());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -530,13 +545,8 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
 
 AnalysisResult solve_joints(const StructuralModel& model, const Classification& cls,
                             const AnalysisOptions& /*options*/) {
-    if (auto err = _check(cls)) return failed(std::move(*err));
     statics::DeterminateResult sol;
-    try {
-        sol = _reactions(model);
-    } catch (const core::StaticsError& e) {
-        return failed(e.what());
-    }
+    if (auto refused = checked_reactions(model, cls, sol)) return std::move(*refused);
 
     JointsRecord record;
     record.zero_force = zero_force_members(model);
@@ -585,13 +595,8 @@ AnalysisResult solve_tension_coefficients(const StructuralModel& model, const Cl
 
 AnalysisResult solve_equilibrium_matrix(const StructuralModel& model, const Classification& cls,
                                         const AnalysisOptions& /*options*/) {
-    if (auto err = _check(cls)) return failed(std::move(*err));
     statics::DeterminateResult sol;
-    try {
-        sol = _reactions(model);
-    } catch (const core::StaticsError& e) {
-        return failed(e.what());
-    }
+    if (auto refused = checked_reactions(model, cls, sol)) return std::move(*refused);
     core::Value::Map record;
     record.insert_or_assign("method", core::Value("equilibrium_matrix"));
     return _result(model, sol, core::Value(std::move(record)));
@@ -738,13 +743,8 @@ std::vector<int> default_cut(const StructuralModel& model) {
 
 AnalysisResult solve_sections(const StructuralModel& model, const Classification& cls,
                               const AnalysisOptions& options) {
-    if (auto err = _check(cls)) return failed(std::move(*err));
     statics::DeterminateResult sol;
-    try {
-        sol = _reactions(model);
-    } catch (const core::StaticsError& e) {
-        return failed(e.what());
-    }
+    if (auto refused = checked_reactions(model, cls, sol)) return std::move(*refused);
 
     std::vector<int> cut;
     if (options.section_cut && !options.section_cut->empty()) {

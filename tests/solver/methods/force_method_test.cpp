@@ -326,11 +326,7 @@ TEST(ForceMethodAnalysis, FixedRollerFixedBeamWithAnAxialOnlyRedundant) {
     // Fixed A (0), roller B (5), fixed C (12); EI on AB, 2EI on BC; 18 kN/m.
     // M_A = −1023/34, M_B = −1779/34, M_C = −2859/34; R 40.553, 107.909,
     // 67.538.  Rx@C bends nothing: its equation is axial, and X = 0.
-    const auto m = StructuralModel(
-        {Node(1, 0, 0), Node(2, 5, 0), Node(3, 12, 0)},
-        {beam_member(1, 1, 2), beam_member(2, 2, 3, test_support::kE, test_support::kA, 2e-4)},
-        {Support(1, "fixed"), Support(2, "roller"), Support(3, "fixed")}, {},
-        {udl(1, 1, 5, 18), udl(2, 2, 7, 18)});
+    const auto m = test_support::fixed_roller_fixed_stepped();
     const AnalysisResult r = run(m);
     ASSERT_TRUE(r.ok) << r.message;
     const auto rec = record_of(r);

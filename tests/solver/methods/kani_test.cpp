@@ -11,6 +11,7 @@
 
 #include "core/errors.hpp"
 #include "core/value.hpp"
+#include "support/end_maps.hpp"
 #include "support/indeterminate_frames.hpp"
 #include "support/structures.hpp"
 
@@ -26,24 +27,13 @@ using ms::StructuralModel;
 using ms::Support;
 using solver::methods::AnalysisOptions;
 using test_support::classification;
+using test_support::expect_ends;
 using test_support::steel;
 
 kani::KaniRecord solved(const StructuralModel& m, const char* stype = "frame") {
     const auto r = kani::solve(m, classification(stype, 1), AnalysisOptions{});
     EXPECT_TRUE(r.ok) << r.message;
     return kani::KaniRecord::from_value(r.record);
-}
-
-void expect_ends(const EndMap& actual,
-                 const std::vector<std::pair<dp::MemberEnd, double>>& expected,
-                 double tol = 1e-12) {
-    ASSERT_EQ(actual.size(), expected.size());
-    std::size_t k = 0;
-    for (const auto& [end, v] : actual) {
-        EXPECT_EQ(end, expected[k].first) << k;
-        EXPECT_NEAR(v, expected[k].second, tol) << dp::end_key(end);
-        ++k;
-    }
 }
 
 // Fixed 1 – roller 2 – fixed 3, 5 m spans, 12 kN/m on span 1: u = −½·½ at
@@ -57,14 +47,14 @@ TEST(KaniIteration, OneJointSettlesInTheSecondCycle) {
               (std::vector<std::string>{"method", "setup", "u", "MF", "rows", "Mp", "sway", "mu",
                                         "moments", "order"}));
     const auto rec = kani::KaniRecord::from_value(r.record);
-    expect_ends(rec.u, {{{1, "j"}, -0.25}, {{2, "i"}, -0.25}});
+    expect_ends(rec.u, {{{1, "j"}, -0.25}, {{2, "i"}, -0.25}}, 1e-12);
     EXPECT_EQ(rec.MF.keys(), std::vector<int>{2});
     EXPECT_NEAR(rec.MF.at(2), -25.0, 1e-12);
     EXPECT_EQ(rec.order, std::vector<int>{2});
     ASSERT_EQ(rec.rows.size(), 2u);
     EXPECT_EQ(rec.rows[0].cycle, 1);
     expect_ends(rec.row_values(0),
-                {{{1, "i"}, 0.0}, {{1, "j"}, 6.25}, {{2, "i"}, 6.25}, {{2, "j"}, 0.0}});
+                {{{1, "i"}, 0.0}, {{1, "j"}, 6.25}, {{2, "i"}, 6.25}, {{2, "j"}, 0.0}}, 1e-12);
     EXPECT_TRUE(rec.rows[0].sway.empty());
     EXPECT_EQ(rec.rows[1].values, rec.rows[0].values);
     EXPECT_EQ(rec.row_values(1), rec.Mp);
@@ -88,7 +78,8 @@ TEST(KaniIteration, SwayPortal) {
     expect_ends(rec.u, {{{1, "j"}, -1.0 / 3.0},
                         {{2, "i"}, -1.0 / 6.0},
                         {{2, "j"}, -1.0 / 6.0},
-                        {{3, "i"}, -1.0 / 3.0}});
+                        {{3, "i"}, -1.0 / 3.0}},
+                1e-12);
     EXPECT_EQ(rec.MF.at(2), 0.0);
     EXPECT_EQ(rec.MF.at(3), 0.0);
     EXPECT_EQ(rec.order, (std::vector<int>{2, 3}));

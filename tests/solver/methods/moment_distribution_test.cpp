@@ -12,6 +12,7 @@
 
 #include "core/errors.hpp"
 #include "core/value.hpp"
+#include "support/end_maps.hpp"
 #include "support/indeterminate_frames.hpp"
 #include "support/structures.hpp"
 
@@ -29,6 +30,7 @@ using ms::StructuralModel;
 using ms::Support;
 using solver::methods::AnalysisOptions;
 using test_support::classification;
+using test_support::expect_ends;
 using test_support::kEI;
 using test_support::steel;
 using test_support::udl;
@@ -47,17 +49,6 @@ std::vector<std::string> labels(const std::vector<md::TableRow>& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(r.label);
     return out;
-}
-
-void expect_ends(const EndMap& actual,
-                 const std::vector<std::pair<dp::MemberEnd, double>>& expected, double tol = 1e-9) {
-    ASSERT_EQ(actual.size(), expected.size());
-    std::size_t k = 0;
-    for (const auto& [end, v] : actual) {
-        EXPECT_EQ(end, expected[k].first) << k;
-        EXPECT_NEAR(v, expected[k].second, tol) << dp::end_key(end);
-        ++k;
-    }
 }
 
 // Span of 6 m, 10 kN/m (clockwise FEMs ±30), ends "fixed" or "roller".

@@ -241,11 +241,7 @@ TEST(ThreeMomentAnalysis, FixedEndsWithSpansOfDifferentRigidity) {
     // Fixed A (0), roller B (5), fixed C (12), EI on AB and 2EI on BC,
     // 18 kN/m: (×1/EI) 10M_A + 5M_B = −562.5, 5M_A + 17M_B + 3.5M_C =
     // −1334.25, 3.5M_B + 7M_C = −771.75.
-    const auto m = StructuralModel(
-        {Node(1, 0, 0), Node(2, 5, 0), Node(3, 12, 0)},
-        {beam_member(1, 1, 2), beam_member(2, 2, 3, test_support::kE, test_support::kA, 2e-4)},
-        {Support(1, "fixed"), Support(2, "roller"), Support(3, "fixed")}, {},
-        {udl(1, 1, 5, 18), udl(2, 2, 7, 18)});
+    const auto m = test_support::fixed_roller_fixed_stepped();
     const AnalysisResult r = run(m);
     ASSERT_TRUE(r.ok) << r.message;
     const auto rec = record_of(r);
