@@ -23,6 +23,11 @@
 
 namespace {
 
+// Windows come and go while the tests walk the window tree; a window that
+// vanished between two requests is simply not found, never a fatal X error.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+const auto kPreviousXErrorHandler = XSetErrorHandler(ignore_x_errors);
+
 // The first window whose name is `name` (or starts with it, when `prefix`).
 Window find_window(Display* d, Window w, const std::string& name, bool prefix) {
     char* n = nullptr;
@@ -121,14 +126,19 @@ TEST(Program, SplashThenReadyThenCleanExit) {
     const auto start = clock::now();
     std::optional<clock::time_point> splash_seen, splash_gone, main_seen;
     while (clock::now() - start < std::chrono::seconds(60) && !main_seen) {
-        const Window splash = find_window(d, DefaultRootWindow(d), "splash", true);
-        const bool up = viewable(d, splash);
-        if (up && !splash_seen) splash_seen = clock::now();
-        if (!up && splash_seen && !splash_gone) splash_gone = clock::now();
-        if (viewable(d, find_window(d, DefaultRootWindow(d), "Quorvane", false))) main_seen = clock::now();
+        // The main window is looked at first: the program maps it only after
+        // the splash is gone, so a splash still up afterwards in the same
+        // round was really up before the main window showed.
+        const auto now = clock::now();
+        const bool main_up = viewable(d, find_window(d, DefaultRootWindow(d), "Quorvane", false));
+        const bool up = viewable(d, find_window(d, DefaultRootWindow(d), "splash", true));
+        if (up && !splash_seen) splash_seen = now;
+        if (!up && splash_seen && !splash_gone) splash_gone = now;
+        if (main_up) main_seen = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(splash_seen.has_value());
+    ASSERT_TRUE(splash_gone.has_value());
     ASSERT_TRUE(main_seen.has_value());
     // The splash stays at least 1.2 s (less the polling step) and is gone
     // before the main window shows.
