@@ -30,6 +30,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/tk/bridge.hpp"
 #include "style/ribbon_kit_tk.hpp"
@@ -122,7 +123,23 @@ struct LateralLoadHooks {
 
 // Analysis request in the main window.
 struct AnalysisHooks {
-    AppFn open_analysis_dialog;  // F5
+    AppFn open_analysis_dialog;  // F5, ribbon and sidebar "Analyse"
+    AppFn check_model;           // the model check command and its window
+    // Opens the worked-solution viewer for the held document inside `parent`
+    // (replacing what it held) or, without one, in a new "Detailed Solution"
+    // window; without a document, the older results window.
+    std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> open_results_view;
+    // Why the held solution no longer matches the drawing, or none.
+    std::function<std::optional<std::string>(QuorvaneApp&)> solution_stale_message;
+    // Discards the held results (closing the viewer) after a model change.
+    std::function<void(QuorvaneApp&, const std::string& reason)> invalidate_analysis_results;
+    // Offers default material and section properties for the members named
+    // in `issues`; calls `on_applied` (when set) after assigning them.
+    std::function<void(QuorvaneApp&, const std::string& structure_type, const std::vector<std::string>& issues,
+                       std::function<void()> on_applied)>
+        offer_default_analysis_properties;
+    // Selects the members named in `issues` and opens the Specifications tab.
+    std::function<void(QuorvaneApp&, const std::vector<std::string>& issues)> open_elastic_properties_workspace;
 };
 
 // Project files and autosave.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/types.hpp"
 #include "model/structure.hpp"
@@ -27,6 +28,14 @@ struct AnalysisRecord {
     bool operator==(const AnalysisRecord&) const = default;
 };
 
+// The method pair last run from the method dialog; it is preselected the
+// next time the dialog opens.
+struct MethodChoice {
+    std::string primary;
+    std::optional<std::string> deflection;  // none when no deflection method was chosen
+    bool operator==(const MethodChoice&) const = default;
+};
+
 struct AnalysisState {
     model::structure::ModelPtr v1_model;
     engine::types::ClassificationPtr v1_cls;
@@ -36,6 +45,10 @@ struct AnalysisState {
     std::shared_ptr<SolutionViewer> v1_viewer;
     std::optional<std::string> v1_mode;  // "student" while absent
     std::optional<AnalysisRecord> analysis_result;
+    // What the method dialog remembers between openings.
+    std::optional<MethodChoice> v1_last_choice;
+    std::optional<std::vector<int>> v1_section_cut;  // member ids in pick order
+    std::optional<std::string> v1_method_window;     // path of the open method dialog
     bool analysis_workspace_active = false;
     // The last run number handed out; each rebuilt document gets the next.
     std::uint64_t last_run = 0;
