@@ -258,4 +258,17 @@ std::string repr_text(std::string_view text) {
     return out;
 }
 
+bool truthy(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::Null: return false;
+        case Value::Kind::Bool: return v.as_bool();
+        case Value::Kind::Int: return v.as_int() != 0;
+        case Value::Kind::Real: return v.as_real() != 0.0;  // NaN compares unequal: true
+        case Value::Kind::Text: return !v.as_text().empty();
+        case Value::Kind::List:
+        case Value::Kind::Map: return v.size() != 0;
+    }
+    return false;
+}
+
 }  // namespace core

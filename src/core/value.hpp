@@ -180,4 +180,8 @@ private:
 // characters escaped ('\n', '\t', '\x00', ...); other characters kept.
 std::string repr_text(std::string_view text);
 
+// The truth of a free-form value: false for null, false, zero of either
+// sign, an empty text and an empty list or map; true otherwise (NaN too).
+bool truthy(const Value& v);
+
 }  // namespace core

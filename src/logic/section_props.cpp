@@ -13,19 +13,6 @@ namespace logic {
 
 namespace detail {
 
-bool truthy(const core::Value& v) {
-    using K = core::Value::Kind;
-    switch (v.kind()) {
-        case K::Null: return false;
-        case K::Bool: return v.as_bool();
-        case K::Int: return v.as_int() != 0;
-        case K::Real: return v.as_real() != 0.0;  // NaN compares unequal: true
-        case K::Text: return !v.as_text().empty();
-        case K::List:
-        case K::Map: return v.size() != 0;
-    }
-    return false;
-}
 
 double to_float(const core::Value& v) {
     using K = core::Value::Kind;

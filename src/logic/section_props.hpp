@@ -44,7 +44,7 @@ namespace detail {
 
 // True unless null, false, zero of either sign, an empty text or an empty
 // container (NaN is true).
-bool truthy(const core::Value& v);
+using core::truthy;
 
 // A number, or text that reads as one; null and other kinds throw TypeError,
 // unreadable text ValueError.

@@ -96,18 +96,6 @@ std::vector<core::Value> elements(const core::Value& seq) {
     }
 }
 
-bool truthy(const core::Value& v) {
-    switch (v.kind()) {
-        case core::Value::Kind::Null: return false;
-        case core::Value::Kind::Bool: return v.as_bool();
-        case core::Value::Kind::Int: return v.as_int() != 0;
-        case core::Value::Kind::Real: return v.as_real() != 0.0;
-        case core::Value::Kind::Text: return !v.as_text().empty();
-        case core::Value::Kind::List: return !v.as_list().empty();
-        case core::Value::Kind::Map: return !v.as_map().empty();
-    }
-    return false;
-}
 
 std::int64_t to_int(const core::Value& v) {
     switch (v.kind()) {

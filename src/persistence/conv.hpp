@@ -34,7 +34,7 @@ core::Value item(const core::Value& row, std::size_t index);
 std::vector<core::Value> elements(const core::Value& seq);
 
 // False for null, false, 0, 0.0, "", [] and {}; true otherwise.
-bool truthy(const core::Value& v);
+using core::truthy;
 
 // To an integer: integers as they are, reals truncated toward zero, bools as
 // 1/0, a text spelling a whole decimal number (blanks around it allowed).

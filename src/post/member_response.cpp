@@ -33,20 +33,7 @@ constexpr ForceQuantity FORCE_QUANTITIES[] = {
 
 double clamp_to(double x, double L) { return std::min(std::max(x, 0.0), L); }
 
-// The truth of a free-form value: false for null, false, zero, an empty text
-// and an empty list or map; true otherwise.
-bool truthy(const core::Value& v) {
-    switch (v.kind()) {
-        case core::Value::Kind::Null: return false;
-        case core::Value::Kind::Bool: return v.as_bool();
-        case core::Value::Kind::Int: return v.as_int() != 0;
-        case core::Value::Kind::Real: return v.as_real() != 0.0;
-        case core::Value::Kind::Text: return !v.as_text().empty();
-        case core::Value::Kind::List:
-        case core::Value::Kind::Map: return v.size() != 0;
-    }
-    return false;
-}
+using core::truthy;
 
 // Whether the displacements were computed with real stiffness properties:
 // the record's "displacements_real" entry, true when absent.

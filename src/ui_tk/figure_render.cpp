@@ -34,18 +34,7 @@ const Value* opt(const Value& rec, const char* key) {
 
 std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
 
-bool truthy(const Value& v) {
-    switch (v.kind()) {
-    case Value::Kind::Null: return false;
-    case Value::Kind::Bool: return v.as_bool();
-    case Value::Kind::Int: return v.as_int() != 0;
-    case Value::Kind::Real: return v.as_real() != 0.0;
-    case Value::Kind::Text: return !v.as_text().empty();
-    case Value::Kind::List: return !v.as_list().empty();
-    case Value::Kind::Map: return v.as_map().size() != 0;
-    }
-    return false;
-}
+using core::truthy;
 
 bool truthy_key(const Value& rec, const char* key, bool absent) {
     const Value* v = rec.find(key);

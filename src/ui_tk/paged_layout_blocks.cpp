@@ -88,19 +88,7 @@ std::vector<std::string> wrap(std::string_view text, const platform::gfx::TrueTy
 }
 
 namespace detail {
-bool truthy(const core::Value* v) {
-    if (v == nullptr) return false;
-    switch (v->kind()) {
-    case core::Value::Kind::Null: return false;
-    case core::Value::Kind::Bool: return v->as_bool();
-    case core::Value::Kind::Int: return v->as_int() != 0;
-    case core::Value::Kind::Real: return v->as_real() != 0.0;
-    case core::Value::Kind::Text: return !v->as_text().empty();
-    case core::Value::Kind::List:
-    case core::Value::Kind::Map: return v->size() != 0;
-    }
-    return false;
-}
+bool truthy(const core::Value* v) { return v != nullptr && core::truthy(*v); }
 
 std::string shorten(std::string_view text, double room, const std::function<double(std::string_view)>& advance,
                     bool strip_always) {
