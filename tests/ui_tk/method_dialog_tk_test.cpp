@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -255,3 +254,4 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
                   .str(),
               "direct_stiffness");
 }
+
