@@ -7,11 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "engine/method_catalog.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -165,6 +168,7 @@ protected:
     }
     void click_canvas(std::pair<long long, long long> at) {
         interp->call({"event", "generate", *window->canvas, "<Button-1>", "-x", at.first, "-y", at.second});
+        interp->call({"event", "generate", *window->canvas, "<ButtonRelease-1>", "-x", at.first, "-y", at.second});
         interp->update();
     }
     void key_main(const char* sequence) {
@@ -255,3 +259,286 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
               "direct_stiffness");
 }
 
+
+// The method of sections shows the cut line; the pick hides the dialog,
+// takes clicks on the canvas (no toggle, nothing for a miss) and Enter
+// brings the dialog back with the members in pick order.  Run stores them.
+TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
+    triangle_truss();
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    ASSERT_TRUE(exists(w));
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->update();
+    const std::string label = one(w, "Label", "Cut members: not selected (a mid-span cut is used)");
+    EXPECT_TRUE(placed(interp->call({"winfo", "parent", label}).str()));
+
+    interp->call({one(w, "Button", "Pick on canvas\u2026"), "invoke"});
+    interp->update();
+    EXPECT_EQ(interp->call({"wm", "state", w}).str(), "withdrawn");
+    EXPECT_EQ(status(), std::string(md::CUT_PICK_PROMPT));
+    EXPECT_TRUE(md::cut_pick_active(*window));
+
+    click_canvas(middle(4, 0, 2, -2));  // BC (member 3)
+    click_canvas(middle(0, 0, 4, 0));   // AB (member 1)
+    click_canvas(middle(4, 0, 2, -2));  // BC again: no toggle
+    click_canvas({5, 5});               // nowhere near a member
+    EXPECT_EQ(draw::store(*window).sel_members, (std::set<draw::Id>{1, 3}));
+    key_main("<Return>");
+
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_TRUE(window->overrides.empty());
+    EXPECT_EQ(interp->call({"wm", "state", w}).str(), "normal");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: BC, AB");
+    EXPECT_TRUE(draw::store(*window).sel_members.empty());
+    EXPECT_EQ(status(), "Selection cleared");
+
+    // Another primary method hides the line and keeps the cut.
+    interp->call({one(w, "Radiobutton", "Method of Joints"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(placed(interp->call({"winfo", "parent", label}).str()));
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    EXPECT_EQ(cget(label, "-text"), "Cut members: BC, AB");
+
+    interp->call({one(w, "Button", "Run analysis"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{3, 1}));
+    ASSERT_TRUE(window->analysis.v1_last_choice);
+    EXPECT_EQ(window->analysis.v1_last_choice->primary, "method_of_sections");
+
+    // The next dialog starts from the stored cut.
+    md::open_method_dialog(*window);
+    interp->update();
+    EXPECT_EQ(with_text(method_window(), "Label", "Cut members: BC, AB").size(), 1u);
+}
+
+// Enter before any click gives the mid-span cut; Escape keeps the cut the
+// dialog had and removes the highlight.
+TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
+    triangle_truss();
+    window->analysis.v1_section_cut = std::vector<int>{2};
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    const std::string label = one(w, "Label", "Cut members: AC");
+    const std::string pick = one(w, "Button", "Pick on canvas\u2026");
+
+    interp->call({pick, "invoke"});
+    click_canvas(middle(0, 0, 4, 0));
+    click_canvas(middle(0, 0, 2, -2));
+    key_main("<Escape>");
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_EQ(cget(label, "-text"), "Cut members: AC");
+    EXPECT_TRUE(draw::store(*window).sel_members.empty());
+
+    interp->call({pick, "invoke"});
+    key_main("<Return>");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a mid-span cut is used)");
+
+    // A cancelled dialog leaves the stored cut alone.
+    interp->call({one(w, "Button", "Cancel"), "invoke"});
+    interp->update();
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2}));
+    EXPECT_FALSE(window->analysis.v1_last_choice);
+}
+
+// A pick ends before a new method dialog opens, so the canvas never keeps
+// picking for a dialog that is gone; a pick whose dialog went meanwhile
+// changes nothing when accepted; Escape in another window ends a pick too.
+TEST_F(MethodDialogTk, PickEndsWithItsDialog) {
+    triangle_truss();
+    md::open_method_dialog(*window);
+    const std::string first = method_window();
+    interp->call({one(first, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->call({one(first, "Button", "Pick on canvas\u2026"), "invoke"});
+    click_canvas(middle(0, 0, 4, 0));
+    ASSERT_TRUE(md::cut_pick_active(*window));
+
+    // F5 opens the analysis command: the method dialog again.
+    window->hooks.analysis.open_analysis_dialog(*window);
+    interp->update();
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_TRUE(window->overrides.empty());
+    EXPECT_FALSE(exists(first));
+    const std::string second = method_window();
+    ASSERT_TRUE(exists(second));
+    EXPECT_NE(second, first);
+
+    // Once that dialog is closed the canvas's left button belongs to the
+    // tools again.
+    interp->call({one(second, "Button", "Cancel"), "invoke"});
+    interp->update();
+    int tool_clicks = 0;
+    const auto tools = window->hooks.editing.on_left_click;
+    window->hooks.editing.on_left_click = [&](QuorvaneApp&, const tk::Event&) {
+        ++tool_clicks;
+        return true;
+    };
+    click_canvas({300, 200});
+    EXPECT_EQ(tool_clicks, 1);
+    window->hooks.editing.on_left_click = tools;
+
+    // The dialog is destroyed while its pick runs; Enter then ends the
+    // pick and touches nothing of the gone dialog.
+    md::open_method_dialog(*window);
+    const std::string gone = method_window();
+    interp->call({one(gone, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->call({one(gone, "Button", "Pick on canvas\u2026"), "invoke"});
+    click_canvas(middle(0, 0, 4, 0));
+    interp->call({"destroy", gone});
+    interp->update();
+    key_main("<Return>");
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_FALSE(window->analysis.v1_section_cut);
+
+    // Escape pressed in another window of the program abandons a pick.
+    md::open_method_dialog(*window);
+    const std::string third = method_window();
+    interp->call({one(third, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->call({one(third, "Button", "Pick on canvas\u2026"), "invoke"});
+    ASSERT_TRUE(md::cut_pick_active(*window));
+    interp->call({"toplevel", ".other"});
+    interp->call({"entry", ".other.e"});
+    interp->call({"pack", ".other.e"});
+    interp->update();
+    interp->call({"focus", "-force", ".other.e"});
+    interp->call({"event", "generate", ".other.e", "<Escape>"});
+    interp->update();
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_EQ(interp->call({"wm", "state", third}).str(), "normal");
+}
+
+// A model that cannot be analysed opens the classification dialog instead,
+// with "Choose Method…" disabled; a method window already open stays.
+TEST_F(MethodDialogTk, UnstableModelOpensTheClassificationDialog) {
+    propped_cantilever();
+    md::open_method_dialog(*window);
+    const std::string method = method_window();
+    ASSERT_TRUE(exists(method));
+
+    // The same beam on one roller only.
+    window->dg.reset();
+    draw::DrawingStore& dg = draw::store(*window);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(5.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 5.0, 0.0);
+    dg.supports.push_back({1, "Roller", 90.0});
+    md::open_method_dialog(*window);
+    interp->update();
+    EXPECT_EQ(method_window(), method);
+    EXPECT_TRUE(exists(method));
+    auto windows = classification_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string c = windows.front();
+    EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "The model needs attention before analysis");
+    const std::string stability = one(c, "Label", "\u25cf Unstable");
+    EXPECT_EQ(cget(stability, "-foreground"), std::string(ui_tk::ERROR));
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    EXPECT_EQ(with_text(c, "Label", "Why the structure is unstable").size(), cls->stability_reasons().empty() ? 0u : 1u);
+    for (const std::string& issue : cls->issues()) EXPECT_EQ(with_text(c, "Label", "\u2715 " + issue).size(), 1u);
+    const std::string choose = one(c, "Button", "Choose Method\u2026");
+    EXPECT_EQ(cget(choose, "-state"), "disabled");
+    interp->call({choose, "invoke"});
+    interp->call({"focus", "-force", c});
+    interp->call({"event", "generate", c, "<Return>"});
+    interp->update();
+    EXPECT_TRUE(exists(c));
+    EXPECT_EQ(method_window(), method);
+
+    // Each check opens a dialog of its own; Close closes one.
+    md::open_classification_dialog(*window);
+    interp->update();
+    EXPECT_EQ(classification_windows().size(), 2u);
+    interp->call({one(c, "Button", "Close"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(c));
+    EXPECT_EQ(classification_windows().size(), 1u);
+}
+
+// "Choose Method…" of a model that can be analysed closes the dialog and
+// opens the method dialog on a fresh classification.
+TEST_F(MethodDialogTk, ClassificationLeadsToTheMethodDialog) {
+    propped_cantilever();
+    md::open_classification_dialog(*window);
+    interp->update();
+    auto windows = classification_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string c = windows.front();
+    EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "Ready for analysis");
+    EXPECT_EQ(cget(one(c, "Label", "\u25cf Stable"), "-foreground"), std::string(ui_tk::SUCCESS));
+    EXPECT_EQ(with_text(c, "Label", "Statically indeterminate (degree 1)").size(), 1u);
+    EXPECT_TRUE(with_text(c, "Label", "Why the structure is unstable").empty());
+    interp->call({one(c, "Button", "Choose Method\u2026"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(c));
+    EXPECT_TRUE(exists(method_window()));
+}
+
+// A method that lacks section data can be chosen but not run; its buttons
+// lead to the defaults offer or the Specifications workspace.
+TEST_F(MethodDialogTk, NeedsDataRows) {
+    propped_cantilever(false);
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    std::optional<engine::types::MethodOption> lacking;
+    for (const auto& o : cls->options("primary")) {
+        if (o.state() == engine::types::MethodState::NEEDS_DATA && !o.needs().empty()) lacking = o;
+    }
+    ASSERT_TRUE(lacking) << "the catalogue asks for section data for some method";
+    ASSERT_TRUE(engine::method_catalog::requires_member_properties(lacking->code(), "beam"));
+
+    std::vector<std::string> offered, opened;
+    std::function<void()> applied;
+    window->hooks.analysis.offer_default_analysis_properties =
+        [&](QuorvaneApp&, const std::string& stype, const std::vector<std::string>& issues, std::function<void()> done) {
+            offered.push_back(stype);
+            offered.insert(offered.end(), issues.begin(), issues.end());
+            applied = std::move(done);
+        };
+    window->hooks.analysis.open_elastic_properties_workspace = [&](QuorvaneApp&,
+                                                                   const std::vector<std::string>& issues) {
+        opened = issues;
+    };
+
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    const std::string run = one(w, "Button", "Run analysis");
+    EXPECT_EQ(cget(run, "-state"), "normal");
+    const std::string rb = one(w, "Radiobutton", lacking->title());
+    interp->call({rb, "invoke"});
+    EXPECT_EQ(cget(run, "-state"), "disabled");
+    const std::string card = interp->call({"winfo", "parent", interp->call({"winfo", "parent", rb}).str()}).str();
+    EXPECT_EQ(with_text(card, "Label", md::needs_text(lacking->needs())).size(), 1u);
+    // Return does not run a disabled Run analysis.
+    interp->call({"focus", "-force", w});
+    interp->call({"event", "generate", w, "<Return>"});
+    interp->update();
+    EXPECT_TRUE(exists(w));
+    EXPECT_FALSE(window->analysis.v1_last_choice);
+
+    // "Assign properties…": the dialog goes, the workspace gets the needs.
+    interp->call({one(card, "Button", "Assign properties\u2026"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w));
+    EXPECT_EQ(opened, lacking->needs());
+
+    // "Use default values…": the offer, and a fresh dialog once applied.
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w2 = method_window();
+    const std::string rb2 = one(w2, "Radiobutton", lacking->title());
+    const std::string card2 = interp->call({"winfo", "parent", interp->call({"winfo", "parent", rb2}).str()}).str();
+    interp->call({one(card2, "Button", "Use default values\u2026"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w2));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), "beam");
+    ASSERT_TRUE(applied);
+    applied();
+    interp->update();
+    EXPECT_TRUE(exists(method_window()));
+    EXPECT_NE(method_window(), w2);
+}
