@@ -542,3 +542,39 @@ TEST_F(MethodDialogTk, NeedsDataRows) {
     EXPECT_TRUE(exists(method_window()));
     EXPECT_NE(method_window(), w2);
 }
+
+// The overrides a pick pushes on the main window: the latest for a target
+// and sequence answers; popping one gives the event back to the one
+// before; a handler may pop itself while it runs.
+TEST_F(MethodDialogTk, OverridesLatestAnswersAndPopRestores) {
+    app::EventOverrides o;
+    std::vector<std::string> calls;
+    auto handler = [&calls](std::string name, bool answer) {
+        return [&calls, name, answer](app::QuorvaneApp&, const platform::tk::Event&) {
+            calls.push_back(name);
+            return answer;
+        };
+    };
+    auto dispatch = [&](const char* target, const char* seq) { return o.dispatch(*window, target, seq, {}); };
+
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::nullopt);
+    const auto first = o.push("canvas", "<Button-1>", handler("first", false));
+    const auto second = o.push("canvas", "<Button-1>", handler("second", true));
+    o.push("root", "<Return>", handler("enter", true));
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::optional<bool>(true));
+    EXPECT_EQ(dispatch("root", "<Escape>"), std::nullopt);
+    o.pop(second);
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::optional<bool>(false));
+    o.pop(second);  // unknown now: nothing
+    o.pop(first);
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::nullopt);
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
+
+    app::EventOverrides::Token self = 0;
+    self = o.push("root", "<Escape>", [&](app::QuorvaneApp&, const platform::tk::Event&) {
+        o.pop(self);
+        return true;
+    });
+    EXPECT_EQ(dispatch("root", "<Escape>"), std::optional<bool>(true));
+    EXPECT_EQ(dispatch("root", "<Escape>"), std::nullopt);
+}
