@@ -145,6 +145,28 @@ void set_units(QuorvaneApp& app, const std::string& system) {
     }
 }
 
+// The method dialog's last choice as the project keeps it: {"primary",
+// "deflection"} (deflection null when none was chosen), or {} when there is
+// none.
+Value last_analysis_of(const std::optional<results::MethodChoice>& choice) {
+    Value::Map out;
+    if (!choice) return out;
+    out["primary"] = choice->primary;
+    out["deflection"] = choice->deflection ? Value(*choice->deflection) : Value();
+    return out;
+}
+
+// Back from the file; anything without a method code is no choice.
+std::optional<results::MethodChoice> last_choice_from(const Value& v) {
+    if (!v.is_map()) return std::nullopt;
+    const Value* primary = v.find("primary");
+    if (primary == nullptr || !primary->is_text() || primary->as_text().empty()) return std::nullopt;
+    results::MethodChoice choice{primary->as_text(), std::nullopt};
+    if (const Value* d = v.find("deflection"); d != nullptr && d->is_text() && !d->as_text().empty())
+        choice.deflection = d->as_text();
+    return choice;
+}
+
 }  // namespace
 
 // --- snapshot and apply --------------------------------------------------------------
@@ -156,7 +178,7 @@ Value snapshot(const QuorvaneApp& app) {
     in.load_sets = load_sets_of(app.loads);
     in.title = app.project.project_title_or_default();
     in.units = ::units::system();
-    in.last_analysis = app.project.last_analysis.value_or(Value::Map{});
+    in.last_analysis = last_analysis_of(app.analysis.v1_last_choice);
     in.created = app.project.project_created.value_or("");
     in.extra = app.project.project_extra.value_or(Value());
     return persistence::capture(in);
@@ -188,10 +210,8 @@ void apply(QuorvaneApp& app, const Value& data) {
     const Value* created = data.find("created_utc");
     if (created != nullptr && !created->is_null()) app.project.project_created = conv::to_text(*created);
     else app.project.project_created.reset();
-    const Value last = data.get_or("last_analysis", Value());
-    app.project.last_analysis = conv::truthy(last) ? last : Value(Value::Map{});
-
     app.analysis.reset_for_new_project();
+    app.analysis.v1_last_choice = last_choice_from(data.get_or("last_analysis", Value()));
     clear_undo(app);
 }
 

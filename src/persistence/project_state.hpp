@@ -17,8 +17,6 @@ struct ProjectState {
     std::optional<core::Value> project_load_report;
     std::optional<std::string> project_title;  // "" while absent
     std::optional<std::string> autosave_id;
-    // The last analysis choice kept with the project ("last_analysis").
-    std::optional<core::Value> last_analysis;
 
     std::string project_title_or_default() const { return project_title.value_or(""); }
 };

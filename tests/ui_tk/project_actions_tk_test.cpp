@@ -120,6 +120,7 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     units::set_system("US");
     a.loads.show_load_combinations_only = true;
     a.loads.active_live_pattern = Value::List{5, 3, 5};
+    a.analysis.v1_last_choice = results::MethodChoice{"slope_deflection", std::nullopt};
     pa::update_title(a);
     EXPECT_EQ(title(), "\xE2\x80\xA2 Quorvane \xE2\x80\x94 bridge works");
 
@@ -136,6 +137,8 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     const std::string saved_fp = io::fingerprint(a);
     const std::string created = a.project.project_created.value_or("");
     EXPECT_EQ(created.size(), 20u);
+    EXPECT_EQ(core::json::dump(persistence::read(file).get("last_analysis")),
+              R"({"primary": "slope_deflection", "deflection": null})");
 
     // A change marks the title; New asks and, answered No, clears.
     a.project.project_title = "";
@@ -165,6 +168,7 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     EXPECT_EQ(*logic::list_loads().front()->P_kN, 12.5);
     EXPECT_TRUE(a.loads.show_load_combinations_only);
     EXPECT_EQ(core::json::dump(a.loads.active_live_pattern.value_or(Value())), "[3, 5]");
+    EXPECT_EQ(a.analysis.v1_last_choice, (results::MethodChoice{"slope_deflection", std::nullopt}));
     EXPECT_TRUE(shown.empty());
 
     // Save writes the same file again without asking; the backup holds
