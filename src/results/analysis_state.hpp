@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "solution/schema.hpp"
@@ -44,6 +45,9 @@ struct AnalysisState {
     std::optional<std::string> v1_model_fingerprint;
     std::shared_ptr<SolutionViewer> v1_viewer;
     std::optional<std::string> v1_mode;  // "student" while absent
+    // The report of the last model check (or the one that passed the
+    // analysis command's gates); absent until the first check.
+    std::optional<core::Value> last_model_check;
     std::optional<AnalysisRecord> analysis_result;
     // What the method dialog remembers between openings.
     std::optional<MethodChoice> v1_last_choice;
