@@ -22,6 +22,7 @@
 #include "utils/applog.hpp"
 #include "utils/applog_tk.hpp"
 #include "ui_tk/project_actions.hpp"
+#include "ui_tk/method_dialog.hpp"
 
 namespace tk = platform::tk;
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);
+            ui_tk::method_dialog::install_method_dialog_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();

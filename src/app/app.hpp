@@ -15,6 +15,7 @@
 // worked solution is named by its run number (analysis.analysis_result).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,36 @@ inline constexpr std::string_view FINITE_NUMBER_MESSAGE = "Enter a finite number
 inline constexpr std::string_view UNITS_LABEL_SI = "SI (kN, m)";
 inline constexpr std::string_view UNITS_LABEL_EN = "US customary (kip, ft)";
 
+// Handlers that take an event of the main window over for a while (the
+// section-cut pick takes the canvas's left button and the window's Enter and
+// Escape).  The handler pushed last for a target and sequence runs instead
+// of the window's own handling, and its answer ends the event or not (true:
+// Tk "break"); popping it gives the event back to what ran before.
+// Targets: "canvas" (the drafting canvas) and "root" (every widget of the
+// main window, not its dialogs).
+class EventOverrides {
+public:
+    using Token = std::uint64_t;
+    Token push(std::string target, std::string sequence, EventHandler handler);
+    // Removes the one entry of `token`; an unknown token does nothing.
+    void pop(Token token);
+    // The answer of the latest handler for (target, sequence); none when
+    // there is none.  The handler may push or pop while it runs.
+    std::optional<bool> dispatch(QuorvaneApp& app, std::string_view target, std::string_view sequence,
+                                 const platform::tk::Event& event) const;
+    bool empty() const noexcept { return entries_.empty(); }
+
+private:
+    struct Entry {
+        Token token = 0;
+        std::string target;
+        std::string sequence;
+        EventHandler handler;
+    };
+    std::vector<Entry> entries_;
+    Token next_ = 1;
+};
+
 class QuorvaneApp : public ui_tk::DialogHost {
 public:
     static constexpr int VIEW_FRAME_MS = 16;
@@ -117,6 +148,7 @@ public:
     Installed installed;
     results::AnalysisState analysis;
     persistence::ProjectState project;
+    EventOverrides overrides;  // consulted by the canvas's <Button-1> and the root's <Return>/<Escape>
 
     // ---- the shell's operations ----
     void bind_events();

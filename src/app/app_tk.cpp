@@ -266,7 +266,8 @@ void QuorvaneApp::toggle_units() {
     if (analysis.v1_result) {
         analysis.v1_document = commands::build_solution(*analysis.v1_model, *analysis.v1_result,
                                                         analysis.v1_mode_or_default(), analysis.v1_cls);
-        analysis.analysis_result = results::AnalysisRecord{true, true, ++analysis.last_run};
+        analysis.last_run = results::next_run_number();
+        analysis.analysis_result = results::AnalysisRecord{true, true, analysis.last_run, "Analysis complete"};
         if (analysis.analysis_workspace_active && installed.show_analysis_workspace) {
             installed.show_analysis_workspace();
         }

@@ -1,6 +1,7 @@
 // The main window's mouse and keyboard bindings, the text-field guard and
 // the Esc closing of dialogs.
 #include <cstring>
+#include <optional>
 #include <exception>
 
 #include "app/app.hpp"
@@ -92,6 +93,27 @@ bool QuorvaneApp::on_create_section_shortcut(const tk::Event& event) {
     return true;
 }
 
+EventOverrides::Token EventOverrides::push(std::string target, std::string sequence, EventHandler handler) {
+    const Token token = next_++;
+    entries_.push_back(Entry{token, std::move(target), std::move(sequence), std::move(handler)});
+    return token;
+}
+
+void EventOverrides::pop(Token token) {
+    std::erase_if(entries_, [token](const Entry& e) { return e.token == token; });
+}
+
+std::optional<bool> EventOverrides::dispatch(QuorvaneApp& app, std::string_view target, std::string_view sequence,
+                                             const tk::Event& event) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->target != target || it->sequence != sequence || !it->handler) continue;
+        // A copy: the handler may pop itself.
+        const EventHandler handler = it->handler;
+        return handler(app, event);
+    }
+    return std::nullopt;
+}
+
 void QuorvaneApp::toggle_developer_mode() {
     const std::string mode = analysis.v1_mode_or_default() == "developer" ? "student" : "developer";
     analysis.v1_mode = mode;
@@ -148,7 +170,10 @@ void QuorvaneApp::bind_events() {
         return false;
     });
     on(c, "<Motion>", handler(&hooks.editing.on_mouse_move));
-    on(c, "<Button-1>", handler(&hooks.editing.on_left_click));
+    on(c, "<Button-1>", [this](const tk::Event& e) {
+        if (auto taken = overrides.dispatch(*this, "canvas", "<Button-1>", e)) return *taken;
+        return hooks.editing.on_left_click ? hooks.editing.on_left_click(*this, e) : false;
+    });
     on(c, "<B1-Motion>", handler(&hooks.editing.on_left_drag));
     on(c, "<ButtonRelease-1>", handler(&hooks.editing.on_left_release));
     on(c, "<MouseWheel>", handler(&hooks.view.on_mouse_wheel));
@@ -180,6 +205,13 @@ void QuorvaneApp::bind_events() {
     for (const char* seq : {"<Control-c>", "<Control-C>"}) on(all, seq, not_text(command(&hooks.editing.copy)));
     for (const char* seq : {"<Control-v>", "<Control-V>"}) on(all, seq, not_text(command(&hooks.editing.paste)));
     for (const char* seq : {"<Control-a>", "<Control-A>"}) on(all, seq, not_text(quiet(&hooks.drawing.select_all)));
+    // Enter and Esc of the main window: only while a handler takes them over.
+    for (const char* seq : {"<Return>", "<Escape>"}) {
+        bindings_.push_back(tk.bind_break(
+            root, seq,
+            [this, seq](const tk::Event& e) { return overrides.dispatch(*this, "root", seq, e).value_or(false); },
+            true));
+    }
     // 22-23: Esc and Delete decide for themselves.
     on(all, "<Escape>", [this](const tk::Event& e) {
         if (hooks.editing.on_escape) return hooks.editing.on_escape(*this, e);

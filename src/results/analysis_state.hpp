@@ -4,6 +4,7 @@
 // an address.  All absent until an analysis has run.  Tk-free.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,8 +27,15 @@ struct AnalysisRecord {
     bool ok = false;
     bool v1 = false;
     std::uint64_t run = 0;
+    std::string message;  // "Analysis complete" after a run
     bool operator==(const AnalysisRecord&) const = default;
 };
+
+// A run number never handed out before in this process (any thread).
+inline std::uint64_t next_run_number() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // The method pair last run from the method dialog; it is preselected the
 // next time the dialog opens.
@@ -54,7 +62,7 @@ struct AnalysisState {
     std::optional<std::vector<int>> v1_section_cut;  // member ids in pick order
     std::optional<std::string> v1_method_window;     // path of the open method dialog
     bool analysis_workspace_active = false;
-    // The last run number handed out; each rebuilt document gets the next.
+    // The run number of the record above, taken from next_run_number().
     std::uint64_t last_run = 0;
 
     std::string v1_mode_or_default() const { return v1_mode.value_or("student"); }

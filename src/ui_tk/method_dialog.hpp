@@ -3,8 +3,13 @@
 // thread and take the main window object.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/types.hpp"
@@ -12,6 +17,7 @@
 
 namespace app {
 class QuorvaneApp;
+struct Hooks;
 }
 
 namespace ui_tk::method_dialog {
@@ -31,5 +37,93 @@ void open_method_dialog(app::QuorvaneApp& app);
 // model itself when none is given.
 void open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model = nullptr,
                                 engine::types::ClassificationPtr cls = nullptr);
+
+// Fills the hooks this module owns: the canvas's questions about a running
+// section-cut pick, and (until the analysis request of the main window
+// replaces it) the analysis command, which opens the method dialog.
+void install_method_dialog_hooks(app::Hooks& hooks);
+
+// Starts a pick of the members a section cut crosses on the main window's
+// drafting canvas: up to three, in click order, each at most once.  Enter
+// hands them to `done`, Escape calls `cancel`.  A pick already running is
+// abandoned first.  Returns the pick's `finish` (true accepts, false
+// abandons; it acts once and always answers true, Tk "break").
+std::function<bool(bool)> start_cut_pick(app::QuorvaneApp& app, std::function<void(const std::vector<int>&)> done,
+                                         std::function<void()> cancel);
+// Whether a section-cut pick is running on this window.
+bool cut_pick_active(app::QuorvaneApp& app);
+// Ends the running pick, if any: true accepts it, false abandons it.
+// Answers true (Tk "break") either way.
+bool finish_cut_pick(app::QuorvaneApp& app, bool ok);
+
+// ---- tables and arithmetic of the dialogs (no Tk) ----
+
+// Background of what this module adds to a dialog body: the shell's SURFACE.
+inline constexpr std::string_view BG = "#ffffff";
+// Text colour of a method's state badge; AVAILABLE shows none.
+extern const std::map<engine::types::MethodState, std::string> BADGE;
+// Badge text by state, upper case as kept ("NEEDS DATA").
+extern const std::map<engine::types::MethodState, std::string> BADGE_TEXT;
+// Methods marked "Advanced" when merely available.
+extern const std::set<std::string> ADVANCED;
+// Primary methods whose joint displacements give the deflections directly.
+extern const std::set<std::string> DISPLACEMENT;
+
+inline constexpr std::string_view FROM_DISPLACEMENT = "from_displacement_method";
+inline constexpr std::string_view METHOD_OF_SECTIONS = "method_of_sections";
+inline constexpr std::string_view CONSTANT_EI_NOTE =
+    "E and I are not assigned: the deflection will be shown in terms of EI.";
+inline constexpr std::string_view CUT_PICK_PROMPT =
+    "Click the members crossed by the cut (up to 3), then press Enter. Esc cancels.";
+// The most members a section cut takes.
+inline constexpr std::size_t MAX_CUT_MEMBERS = 3;
+
+// The badge as shown: the BADGE_TEXT entry with only its first letter upper
+// case ("Needs data"); empty for AVAILABLE.
+std::string badge_label(engine::types::MethodState state);
+// Each word with a capital first letter and the rest lower case (ASCII).
+std::string title_case(std::string_view text);
+
+// (width, height) of the method dialog on a screen of this size for the
+// body's requested height: 720 wide where the screen allows, at least 420
+// high, within the screen less 48 x 96 px, never below 320 x 300.
+std::pair<int, int> bounded_method_dialog_size(long long screen_width, long long screen_height,
+                                               long long requested_height);
+// Wrap length of the body's long texts for a dialog this wide.
+int method_dialog_wrap_width(int dialog_width);
+
+// "Statically determinate", "Statically indeterminate (degree 2)" or "Too
+// few supports or members (1 short)".
+std::string static_condition(const engine::types::Determinacy& determinacy);
+// "Beam · <configuration> · Stable · Statically determinate".
+std::string method_dialog_subtitle(const engine::types::Classification& cls);
+// The six (label, value) rows of the classification dialog's fact panel.
+std::vector<std::pair<std::string, std::string>> classification_facts(const engine::types::Classification& cls);
+// The colour of a stability verdict (SUCCESS, ERROR, WARNING, else INK).
+std::string_view stability_colour(std::string_view stability);
+
+// The method selected when the dialog opens: the last primary while it is
+// still selectable (primary or approximate), else the first selectable
+// primary, else the first primary whatever its state, else "".
+std::string preselected_primary(const engine::types::Classification& cls,
+                                const std::optional<std::string>& last_primary);
+// The deflection offers for this primary method, in order:
+// "from_displacement_method" first for a displacement method, otherwise left
+// out; the rest in rank order.
+std::vector<engine::types::MethodOption> deflection_options(const engine::types::Classification& cls,
+                                                            std::string_view primary);
+// The deflection choice kept when still offered, else the first offer, else "".
+std::string settled_deflection(const std::vector<engine::types::MethodOption>& offers, std::string_view current);
+
+// "Needs: a; b".
+std::string needs_text(const std::vector<std::string>& needs);
+// The name of member `mid` in the worked solution's lettering ("AB"), "M<id>"
+// for an id the model does not hold.
+std::string member_label(const model::structure::StructuralModel& model, int mid);
+// "Cut members: AB, BC", or "Cut members: not selected (a mid-span cut is used)".
+std::string cut_line_text(const model::structure::StructuralModel& model, const std::vector<int>& cut);
+// Adds a clicked member to a pick: not when already there or when the pick
+// is full.  Answers whether it was added.
+bool add_cut_member(std::vector<int>& picked, int member_id);
 
 }  // namespace ui_tk::method_dialog

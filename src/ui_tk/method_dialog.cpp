@@ -1,0 +1,188 @@
+// The method dialog's tables and the arithmetic and texts of the method and
+// classification dialogs.  Nothing here touches Tk, so all of it is tested
+// without a display.
+#include "ui_tk/method_dialog.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/numtext.hpp"
+#include "solution/labels.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace ui_tk::method_dialog {
+
+using engine::types::Classification;
+using engine::types::Determinacy;
+using engine::types::MethodOption;
+using engine::types::MethodState;
+
+static_assert(BG == SURFACE, "the method dialog's rows stand on the shell's surface");
+
+const std::map<MethodState, std::string> BADGE = {
+    {MethodState::RECOMMENDED, "#15803d"},
+    {MethodState::NEEDS_DATA, "#92400e"},
+    {MethodState::NOT_APPLICABLE, "#64748b"},
+};
+
+const std::map<MethodState, std::string> BADGE_TEXT = {
+    {MethodState::RECOMMENDED, "RECOMMENDED"},
+    {MethodState::NEEDS_DATA, "NEEDS DATA"},
+    {MethodState::NOT_APPLICABLE, "NOT APPLICABLE"},
+};
+
+const std::set<std::string> ADVANCED = {"flexibility_matrix",   "kani",
+                                        "castigliano",          "equilibrium_matrix",
+                                        "tension_coefficients", "direct_stiffness"};
+
+const std::set<std::string> DISPLACEMENT = {"slope_deflection", "moment_distribution", "kani", "direct_stiffness"};
+
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+std::string integer_text(long long value) { return core::num::integer(value); }
+
+}  // namespace
+
+std::string badge_label(MethodState state) {
+    auto it = BADGE_TEXT.find(state);
+    if (it == BADGE_TEXT.end() || it->second.empty()) return {};
+    std::string out;
+    out.reserve(it->second.size());
+    for (char c : it->second) out.push_back(lower(c));
+    out[0] = upper(out[0]);
+    return out;
+}
+
+std::string title_case(std::string_view text) {
+    // A letter after a letter is lower case; any other letter starts a word.
+    std::string out;
+    out.reserve(text.size());
+    bool in_word = false;
+    for (char c : text) {
+        if (alpha(c)) {
+            out.push_back(in_word ? lower(c) : upper(c));
+            in_word = true;
+        } else {
+            out.push_back(c);
+            in_word = false;
+        }
+    }
+    return out;
+}
+
+std::pair<int, int> bounded_method_dialog_size(long long screen_width, long long screen_height,
+                                               long long requested_height) {
+    const long long avail_w = std::max<long long>(320, screen_width - 48);
+    const long long avail_h = std::max<long long>(300, screen_height - 96);
+    const long long width = std::min<long long>(720, avail_w);
+    const long long height = std::min(std::max<long long>(420, requested_height), avail_h);
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+int method_dialog_wrap_width(int dialog_width) { return std::max(260, dialog_width - 110); }
+
+std::string static_condition(const Determinacy& determinacy) {
+    const long long degree = determinacy.degree();
+    if (degree == 0) return "Statically determinate";
+    if (degree > 0) return "Statically indeterminate (degree " + integer_text(degree) + ")";
+    return "Too few supports or members (" + integer_text(-degree) + " short)";
+}
+
+std::string method_dialog_subtitle(const Classification& cls) {
+    const std::string dot = " \u00b7 ";
+    return title_case(cls.structure_type()) + dot + cls.configuration() + dot + cls.stability() + dot +
+           static_condition(cls.determinacy());
+}
+
+std::vector<std::pair<std::string, std::string>> classification_facts(const Classification& cls) {
+    const Determinacy& d = cls.determinacy();
+    return {
+        {"Structure type", title_case(cls.structure_type())},
+        {"Configuration", cls.configuration()},
+        {"Stability", cls.stability()},
+        {"Static condition", static_condition(d)},
+        {"Determinacy", d.formula()},
+        {"Internal hinges", d.h() == 0 ? std::string("None") : integer_text(d.h())},
+    };
+}
+
+std::string_view stability_colour(std::string_view stability) {
+    if (stability == "Stable") return SUCCESS;
+    if (stability == "Unstable") return ERROR;
+    if (stability == "Potential mechanism") return WARNING;
+    return INK;
+}
+
+std::string preselected_primary(const Classification& cls, const std::optional<std::string>& last_primary) {
+    const std::vector<MethodOption> primary = cls.options("primary");
+    if (last_primary) {
+        for (const char* category : {"primary", "approximate"}) {
+            for (const MethodOption& o : cls.options(category)) {
+                if (o.code() == *last_primary && o.selectable()) return o.code();
+            }
+        }
+    }
+    if (auto rec = cls.recommended("primary")) return rec->code();
+    if (!primary.empty()) return primary.front().code();
+    return {};
+}
+
+std::vector<MethodOption> deflection_options(const Classification& cls, std::string_view primary) {
+    std::vector<MethodOption> offers;
+    for (const MethodOption& o : cls.options("deflection")) {
+        if (o.code() != FROM_DISPLACEMENT) offers.push_back(o);
+    }
+    if (DISPLACEMENT.contains(std::string(primary))) {
+        for (const MethodOption& o : cls.options("deflection")) {
+            if (o.code() == FROM_DISPLACEMENT) {
+                offers.insert(offers.begin(), o);
+                break;
+            }
+        }
+    }
+    return offers;
+}
+
+std::string settled_deflection(const std::vector<MethodOption>& offers, std::string_view current) {
+    for (const MethodOption& o : offers) {
+        if (o.code() == current) return o.code();
+    }
+    return offers.empty() ? std::string() : offers.front().code();
+}
+
+std::string needs_text(const std::vector<std::string>& needs) {
+    std::string out = "Needs: ";
+    for (std::size_t i = 0; i < needs.size(); ++i) {
+        if (i > 0) out += "; ";
+        out += needs[i];
+    }
+    return out;
+}
+
+std::string member_label(const model::structure::StructuralModel& model, int mid) {
+    return solution::labels::make_labels(model).m(mid);
+}
+
+std::string cut_line_text(const model::structure::StructuralModel& model, const std::vector<int>& cut) {
+    std::string out = "Cut members: ";
+    if (cut.empty()) return out + "not selected (a mid-span cut is used)";
+    const solution::labels::Labels labels = solution::labels::make_labels(model);
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += labels.m(cut[i]);
+    }
+    return out;
+}
+
+bool add_cut_member(std::vector<int>& picked, int member_id) {
+    if (picked.size() >= MAX_CUT_MEMBERS) return false;
+    if (std::find(picked.begin(), picked.end(), member_id) != picked.end()) return false;
+    picked.push_back(member_id);
+    return true;
+}
+
+}  // namespace ui_tk::method_dialog

@@ -1,0 +1,349 @@
+// The "Choose Analysis Method" dialog (method rows, deflection chooser,
+// refresh, Run analysis) and the "Model Classification" dialog.
+//
+// Every text (method titles, reasons, needs, classifier texts, member
+// names) reaches Tk as an object through the bridge.  One opening of the
+// method dialog shares one MethodDialogState (method_dialog_detail.hpp).
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "engine/method_catalog.hpp"
+#include "style/controls_tk.hpp"
+#include "ui_schema/ui_schema.hpp"
+#include "ui_tk/bridge.hpp"
+#include "ui_tk/method_dialog.hpp"
+#include "ui_tk/method_dialog_detail.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace ui_tk::method_dialog {
+
+namespace tk = platform::tk;
+using engine::types::MethodOption;
+using engine::types::MethodState;
+using style::controls::tk_font;
+
+namespace {
+
+tk::Obj pad(int a, int b) { return tk::Obj::list({a, b}); }
+
+// A plain label of the body on the dialog background.
+tk::Widget body_label(tk::Interp& tk, const tk::Widget& parent, std::string_view text, std::string_view colour,
+                      bool bold = false, std::string_view stem = "label") {
+    const tk::Widget l = tk.unique_child(parent, stem);
+    tk.call({"label", l, "-text", text, "-foreground", colour, "-background", BG, "-font", tk_font(FONT, 9, bold),
+             "-justify", "left", "-anchor", "w"});
+    return l;
+}
+
+tk::Widget body_frame(tk::Interp& tk, const tk::Widget& parent, std::string_view stem) {
+    const tk::Widget f = tk.unique_child(parent, stem);
+    tk.call({"frame", f, "-background", BG});
+    return f;
+}
+
+void open_specifications(app::QuorvaneApp& app, const std::vector<std::string>& needs) {
+    if (app.hooks.analysis.open_elastic_properties_workspace) {
+        app.hooks.analysis.open_elastic_properties_workspace(app, needs);
+    } else {
+        app.todo();
+    }
+}
+
+// "Use default values…": defaults for a method that reads section
+// properties, else straight to the Specifications workspace.
+void use_defaults(const StatePtr& state, const MethodOption& o) {
+    app::QuorvaneApp& app = *state->app;
+    const std::string stype = state->cls->structure_type();
+    if (auto d = state->live_dialog()) d->close();
+    if (engine::method_catalog::requires_member_properties(o.code(), stype)) {
+        if (app.hooks.analysis.offer_default_analysis_properties) {
+            app::QuorvaneApp* ap = &app;
+            app.hooks.analysis.offer_default_analysis_properties(app, stype, o.needs(),
+                                                                 [ap] { open_method_dialog(*ap); });
+        } else {
+            app.todo();
+        }
+        return;
+    }
+    open_specifications(app, o.needs());
+}
+
+void assign_properties(const StatePtr& state, const MethodOption& o) {
+    if (auto d = state->live_dialog()) d->close();
+    open_specifications(*state->app, o.needs());
+}
+
+// One method row: radio button, badge or "Advanced" mark, reason, and for a
+// method that lacks data the needs line with its two buttons.
+void option_row(const StatePtr& state, TechnicalDialog& dlg, const tk::Widget& parent, const MethodOption& opt) {
+    tk::Interp& tk = dlg.interp();
+    const tk::Widget card = body_frame(tk, parent, "card");
+    tk.call({"pack", card, "-fill", "x", "-pady", pad(0, 6)});
+    const tk::Widget row = body_frame(tk, card, "row");
+    tk.call({"pack", row, "-fill", "x"});
+
+    const tk::Widget rb = dlg.radio(opt.title(), *state->primary, opt.code(), [state] { refresh(state); }, row);
+    tk.call({rb, "configure", "-font", tk_font(FONT, 9, true)});
+    tk.call({"pack", rb, "-side", "left"});
+    if (opt.state() == MethodState::NOT_APPLICABLE) tk.call({rb, "configure", "-state", "disabled"});
+
+    if (opt.state() != MethodState::AVAILABLE) {
+        const tk::Widget badge = body_label(tk, row, badge_label(opt.state()), BADGE.at(opt.state()), true, "badge");
+        tk.call({"pack", badge, "-side", "right", "-padx", pad(8, 4)});
+    } else if (ADVANCED.contains(opt.code())) {
+        const tk::Widget mark = body_label(tk, row, "Advanced", MUTED, false, "mark");
+        tk.call({"pack", mark, "-side", "right", "-padx", pad(8, 4)});
+    }
+
+    const tk::Widget reason = body_label(tk, card, opt.reason(), MUTED, false, "reason");
+    tk.call({reason, "configure", "-wraplength", std::max(240, state->wrap_width - 24)});
+    tk.call({"pack", reason, "-anchor", "w", "-padx", pad(22, 0)});
+
+    if (opt.needs().empty()) return;
+    const tk::Widget line = body_frame(tk, card, "needs");
+    tk.call({"pack", line, "-fill", "x", "-padx", pad(22, 0)});
+    const tk::Widget text = body_label(tk, line, needs_text(opt.needs()), BADGE.at(MethodState::NEEDS_DATA), false);
+    tk.call({text, "configure", "-wraplength", std::max(220, state->wrap_width - 32)});
+    tk.call({"pack", text, "-anchor", "w", "-pady", pad(2, 0)});
+    const tk::Widget actions = body_frame(tk, line, "actions");
+    tk.call({"pack", actions, "-anchor", "w", "-pady", pad(5, 2)});
+    const tk::Widget defaults = soft_button(tk, tk.unique_child(actions, "button"), "Use default values\u2026",
+                                            dlg.command([state, opt] { use_defaults(state, opt); }));
+    tk.call({"pack", defaults, "-side", "left"});
+    const tk::Widget assign = soft_button(tk, tk.unique_child(actions, "button"), "Assign properties\u2026",
+                                          dlg.command([state, opt] { assign_properties(state, opt); }));
+    tk.call({"pack", assign, "-side", "left", "-padx", pad(8, 0)});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// State
+
+std::shared_ptr<TechnicalDialog> MethodDialogState::live_dialog() const {
+    std::shared_ptr<TechnicalDialog> d = dialog.lock();
+    if (!d || d->closed() || app == nullptr) return nullptr;
+    try {
+        if (!app->tk.exists(win)) return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// Refresh and the deflection chooser
+
+void build_deflection(const StatePtr& state) {
+    std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
+    if (!dlg) return;
+    tk::Interp& tk = dlg->interp();
+    for (const std::string& child : tk.call({"winfo", "children", state->defl_frame}).as_strings()) {
+        tk.call({"destroy", child});
+    }
+    const std::vector<MethodOption> offers = deflection_options(*state->cls, state->primary->get());
+    for (const MethodOption& o : offers) {
+        const tk::Widget rb = dlg->radio(o.title(), *state->deflection, o.code(), {}, state->defl_frame);
+        tk.call({"pack", rb, "-anchor", "w", "-pady", 1});
+    }
+    state->deflection->set(settled_deflection(offers, state->deflection->get()));
+    if (state->cls->assumes_constant_EI()) {
+        tk.call({state->defl_note, "configure", "-text", CONSTANT_EI_NOTE});
+    }
+}
+
+void refresh(const StatePtr& state) {
+    std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
+    if (!dlg) return;
+    tk::Interp& tk = dlg->interp();
+    const std::string code = state->primary->get();
+    const std::optional<MethodOption> opt = state->cls->find(code);
+    if (code == METHOD_OF_SECTIONS) {
+        tk.call({"pack", state->cut_row, "-anchor", "w", "-padx", 24, "-pady", pad(4, 0), "-after",
+                 state->prim_frame});
+        tk.call({state->cut_label, "configure", "-text", cut_line_text(*state->model, state->cut_members)});
+    } else {
+        tk.call({"pack", "forget", state->cut_row});
+    }
+    build_deflection(state);
+    if (state->run_btn) set_enabled(tk, *state->run_btn, opt && opt->selectable());
+}
+
+// ---------------------------------------------------------------------------
+// Run analysis
+
+void run(const StatePtr& state) {
+    std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
+    if (!dlg) return;
+    app::QuorvaneApp& app = *state->app;
+    if (state->run_btn && !is_enabled(app.tk, *state->run_btn)) return;
+    const std::string code = state->primary->get();
+    const std::string d = state->deflection->get();
+    const std::optional<std::string> dcode = d.empty() ? std::nullopt : std::optional<std::string>(d);
+    app.analysis.v1_last_choice = results::MethodChoice{code, dcode};
+    const std::vector<int> cut = state->cut_members;
+    app.analysis.v1_section_cut = cut;
+    dlg->close();
+    run_and_show(app, state->model, state->cls, code, dcode,
+                 cut.empty() ? std::nullopt : std::optional<std::vector<int>>(cut));
+}
+
+// ---------------------------------------------------------------------------
+// The method dialog
+
+void open_method_dialog(app::QuorvaneApp& app) {
+    // A pick left running for an earlier dialog ends before anything else.
+    finish_cut_pick(app, false);
+    const model::structure::ModelPtr model = bridge::build_structural_model(app);
+    const engine::types::ClassificationPtr cls = app::commands::classify(*model);
+    if (!cls->can_analyze()) {
+        open_classification_dialog(app, model, cls);
+        return;
+    }
+    tk::Interp& tk = app.tk;
+    if (app.analysis.v1_method_window) {
+        try {
+            const tk::Widget old(*app.analysis.v1_method_window);
+            if (tk.exists(old)) tk.call({"destroy", old});
+        } catch (const std::exception&) {
+            // Gone already, or refused: the new dialog opens all the same.
+        }
+    }
+
+    auto state = std::make_shared<MethodDialogState>();
+    state->app = &app;
+    state->model = model;
+    state->cls = cls;
+    TechnicalDialog& dlg =
+        TechnicalDialog::open(app, "Choose Analysis Method", {.subtitle = method_dialog_subtitle(*cls), .resizable = true});
+    state->dialog = dlg.weak_from_this();
+    state->win = dlg.window();
+    app.analysis.v1_method_window = state->win.path();
+
+    const long long screen_w = tk.call({"winfo", "screenwidth", state->win}).as_int();
+    const long long screen_h = tk.call({"winfo", "screenheight", state->win}).as_int();
+    const int width = bounded_method_dialog_size(screen_w, screen_h, 620).first;
+    state->wrap_width = method_dialog_wrap_width(width);
+    state->outer = dlg.scroll_area();
+    tk.call({*dlg.scroll_canvas(), "configure", "-width", width - 56});
+    const tk::Widget& outer = state->outer;
+
+    auto section = [&](std::string_view title) {
+        const tk::Widget l = body_label(tk, outer, title, PRIMARY, true, "caption");
+        tk.call({"pack", l, "-fill", "x", "-pady", pad(12, 4)});
+    };
+
+    // Body, top to bottom.
+    for (const std::string& warning : cls->warnings()) {
+        const tk::Widget l = body_label(tk, outer, "! " + warning, WARNING, false, "warning");
+        tk.call({l, "configure", "-wraplength", state->wrap_width});
+        tk.call({"pack", l, "-fill", "x", "-pady", pad(0, 2)});
+    }
+    state->primary = &dlg.var("");
+    state->deflection = &dlg.var("");
+    state->cut_members = app.analysis.v1_section_cut.value_or(std::vector<int>{});
+
+    section("Analysis method");
+    state->prim_frame = body_frame(tk, outer, "primary");
+    tk.call({"pack", state->prim_frame, "-fill", "x"});
+    for (const MethodOption& o : cls->options("primary")) option_row(state, dlg, state->prim_frame, o);
+
+    const std::vector<MethodOption> approximate = cls->options("approximate");
+    if (!approximate.empty()) {
+        section("APPROXIMATE METHODS (lateral loads)");
+        const tk::Widget ap = body_frame(tk, outer, "approximate");
+        tk.call({"pack", ap, "-fill", "x"});
+        for (const MethodOption& o : approximate) option_row(state, dlg, ap, o);
+    }
+
+    if (cls->structure_type() != "cable") section("Deflection method");
+    state->defl_frame = body_frame(tk, outer, "deflection");
+    tk.call({"pack", state->defl_frame, "-fill", "x"});
+    state->defl_note = body_label(tk, outer, "", WARNING, false, "note");
+    tk.call({state->defl_note, "configure", "-wraplength", std::max(240, state->wrap_width - 20)});
+    tk.call({"pack", state->defl_note, "-fill", "x"});
+
+    section("Results you will get");
+    const tk::Widget results = tk.unique_child(outer, "results");
+    tk.call({"label", results, "-text", ui_schema::results_summary(cls->structure_type(), !model->member_loads().empty()),
+             "-background", PANEL, "-foreground", SUCCESS, "-font", tk_font(FONT, 9), "-padx", 10, "-pady", 8,
+             "-wraplength", state->wrap_width - 20, "-justify", "left", "-anchor", "w"});
+    tk.call({"pack", results, "-fill", "x", "-pady", pad(0, 4)});
+
+    state->cut_row = body_frame(tk, outer, "cut");
+    state->cut_label = body_label(tk, state->cut_row, "", INK, false, "text");
+    tk.call({"pack", state->cut_label, "-side", "left"});
+    const tk::Widget pick = soft_button(tk, tk.unique_child(state->cut_row, "button"), "Pick on canvas\u2026",
+                                        dlg.command([state] { pick_cut(state); }));
+    tk.call({"pack", pick, "-side", "left", "-padx", 8});
+
+    // Preselection.
+    const std::optional<results::MethodChoice>& last = app.analysis.v1_last_choice;
+    state->primary->set(preselected_primary(*cls, last ? std::optional<std::string>(last->primary) : std::nullopt));
+    state->deflection->set(last && last->deflection ? *last->deflection : std::string());
+
+    state->run_btn = dlg.actions("Run analysis", [state] { run(state); });
+    refresh(state);
+
+    // Final size: the body as laid out, within the screen.
+    tk.update_idletasks();
+    const long long requested = tk.call({"winfo", "reqheight", outer}).as_int() +
+                                tk.call({"winfo", "reqheight", state->win.child("header")}).as_int() +
+                                tk.call({"winfo", "reqheight", dlg.footer()}).as_int() + 28 + 24;
+    const auto [w, h] = bounded_method_dialog_size(screen_w, screen_h, requested);
+    tk.call({"wm", "geometry", state->win, std::to_string(w) + "x" + std::to_string(h)});
+    tk.call({*dlg.scroll_canvas(), "configure", "-scrollregion", tk.call({*dlg.scroll_canvas(), "bbox", "all"})});
+    dlg.show(state->run_btn);
+}
+
+// ---------------------------------------------------------------------------
+// The classification dialog
+
+void open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model,
+                                engine::types::ClassificationPtr cls) {
+    if (!model) model = bridge::build_structural_model(app);
+    if (!cls) cls = app::commands::classify(*model);
+    TechnicalDialog& dlg = TechnicalDialog::open(
+        app, "Model Classification",
+        {.subtitle = cls->can_analyze() ? "Ready for analysis" : "The model needs attention before analysis",
+         .modal = false});
+
+    std::vector<std::pair<std::string, std::string>> facts = classification_facts(*cls);
+    for (auto& [label, value] : facts) {
+        if (label == "Stability") value = "\u25cf " + value;
+    }
+    dlg.facts(facts, {{"Stability", std::string(stability_colour(cls->stability()))}},
+              {"Stability", "Static condition"});
+    dlg.notes("Issues", cls->issues(), ERROR, "\u2715");
+    dlg.notes("Why the structure is unstable", cls->stability_reasons(), ERROR);
+    dlg.notes("Notes", cls->warnings(), WARNING, "!");
+
+    std::weak_ptr<TechnicalDialog> weak = dlg.weak_from_this();
+    app::QuorvaneApp* ap = &app;
+    const std::optional<tk::Widget> choose = dlg.actions(
+        "Choose Method\u2026",
+        [weak, ap] {
+            if (auto d = weak.lock()) d->close();
+            open_method_dialog(*ap);
+        },
+        "Close");
+    if (!cls->can_analyze() && choose) set_enabled(app.tk, *choose, false);
+    dlg.show(choose);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void install_method_dialog_hooks(app::Hooks& hooks) {
+    hooks.tools.cut_pick_active = [](app::QuorvaneApp& a) { return cut_pick_active(a); };
+    hooks.tools.cut_pick_finish = [](app::QuorvaneApp& a, bool ok) { return finish_cut_pick(a, ok); };
+    hooks.analysis.open_analysis_dialog = [](app::QuorvaneApp& a) { open_method_dialog(a); };
+}
+
+}  // namespace ui_tk::method_dialog

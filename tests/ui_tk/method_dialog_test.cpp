@@ -1,0 +1,197 @@
+// The method dialog's tables, sizing, preselection, deflection order and
+// cut texts, and the classification dialog's facts, without a display.
+#include "ui_tk/method_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/structures.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace md = ui_tk::method_dialog;
+using engine::types::Classification;
+using engine::types::Determinacy;
+using engine::types::MethodOption;
+using engine::types::MethodState;
+
+namespace {
+
+MethodOption opt(const std::string& code, const std::string& category, MethodState state, int rank) {
+    return MethodOption(code, code + " title", category, state, "because", {}, rank);
+}
+
+Classification with_methods(std::vector<MethodOption> methods, int degree = 0, int h = 0,
+                            std::string stability = "Stable", std::string stype = "beam") {
+    return Classification(std::move(stype), "Propped Cantilever", std::move(stability), {},
+                          Determinacy(4, 1, 2, h, degree, degree, 0, "r + 3m = 7 > 3j + h = 6"), {}, 1,
+                          std::move(methods), {}, {}, true);
+}
+
+TEST(MethodDialogSize, FitsTheScreen) {
+    struct Case {
+        long long sw, sh, req;
+        int w, h;
+    };
+    // Width min(720, sw - 48) but not below 320; height max(420, req)
+    // within sh - 96 but not below 300.
+    for (const Case& c : {Case{800, 600, 900, 720, 504}, Case{700, 900, 500, 652, 500}, Case{300, 200, 900, 320, 300},
+                          Case{800, 900, 300, 720, 420}, Case{1920, 1080, 620, 720, 620}}) {
+        const auto [w, h] = md::bounded_method_dialog_size(c.sw, c.sh, c.req);
+        EXPECT_EQ(w, c.w) << c.sw << "x" << c.sh << " " << c.req;
+        EXPECT_EQ(h, c.h) << c.sw << "x" << c.sh << " " << c.req;
+    }
+    // Wrap widths: 700 px screen → dialog 652 → 542; 300 px → 320 → 260.
+    EXPECT_EQ(md::method_dialog_wrap_width(652), 542);
+    EXPECT_EQ(md::method_dialog_wrap_width(320), 260);
+}
+
+TEST(MethodDialogTables, BadgesAndSets) {
+    EXPECT_EQ(md::badge_label(MethodState::RECOMMENDED), "Recommended");
+    EXPECT_EQ(md::badge_label(MethodState::NEEDS_DATA), "Needs data");
+    EXPECT_EQ(md::badge_label(MethodState::NOT_APPLICABLE), "Not applicable");
+    EXPECT_EQ(md::badge_label(MethodState::AVAILABLE), "");
+    EXPECT_EQ(md::BADGE.at(MethodState::RECOMMENDED), "#15803d");
+    EXPECT_EQ(md::BADGE.at(MethodState::NEEDS_DATA), "#92400e");
+    EXPECT_EQ(md::BADGE.at(MethodState::NOT_APPLICABLE), "#64748b");
+    EXPECT_FALSE(md::BADGE.contains(MethodState::AVAILABLE));
+    EXPECT_TRUE(md::ADVANCED.contains("direct_stiffness"));
+    EXPECT_FALSE(md::ADVANCED.contains("slope_deflection"));
+    EXPECT_TRUE(md::DISPLACEMENT.contains("kani"));
+    EXPECT_FALSE(md::DISPLACEMENT.contains("force_method"));
+    EXPECT_EQ(md::BG, ui_tk::SURFACE);
+    EXPECT_EQ(md::title_case("beam"), "Beam");
+    EXPECT_EQ(md::title_case("tRUSS frame"), "Truss Frame");
+}
+
+TEST(ClassificationFacts, RowsAndTexts) {
+    const auto facts = md::classification_facts(with_methods({}, 2, 2));
+    ASSERT_EQ(facts.size(), 6u);
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"Structure type", "Beam"},
+        {"Configuration", "Propped Cantilever"},
+        {"Stability", "Stable"},
+        {"Static condition", "Statically indeterminate (degree 2)"},
+        {"Determinacy", "r + 3m = 7 > 3j + h = 6"},
+        {"Internal hinges", "2"},
+    };
+    EXPECT_EQ(facts, want);
+    EXPECT_EQ(md::classification_facts(with_methods({}, 0, 0))[3].second, "Statically determinate");
+    EXPECT_EQ(md::classification_facts(with_methods({}, 0, 0))[5].second, "None");
+    EXPECT_EQ(md::classification_facts(with_methods({}, -1, 0))[3].second, "Too few supports or members (1 short)");
+
+    EXPECT_EQ(md::stability_colour("Stable"), ui_tk::SUCCESS);
+    EXPECT_EQ(md::stability_colour("Unstable"), ui_tk::ERROR);
+    EXPECT_EQ(md::stability_colour("Potential mechanism"), ui_tk::WARNING);
+    EXPECT_EQ(md::stability_colour("Wobbly"), ui_tk::INK);
+}
+
+TEST(MethodDialogSubtitle, JoinsTypeConfigurationStabilityAndCondition) {
+    EXPECT_EQ(md::method_dialog_subtitle(with_methods({}, 0)),
+              "Beam \u00b7 Propped Cantilever \u00b7 Stable \u00b7 Statically determinate");
+    EXPECT_EQ(md::method_dialog_subtitle(with_methods({}, 2)),
+              "Beam \u00b7 Propped Cantilever \u00b7 Stable \u00b7 Statically indeterminate (degree 2)");
+}
+
+TEST(MethodDialogPreselection, Rules) {
+    using S = MethodState;
+    const Classification cls = with_methods({
+        opt("moment_distribution", "primary", S::NEEDS_DATA, 2),
+        opt("force_method", "primary", S::RECOMMENDED, 3),
+        opt("slope_deflection", "primary", S::AVAILABLE, 4),
+        opt("portal_method", "approximate", S::AVAILABLE, 1),
+        opt("cantilever_method", "approximate", S::NOT_APPLICABLE, 2),
+    });
+    // A last choice that now needs data gives way to the first selectable.
+    EXPECT_EQ(md::preselected_primary(cls, "moment_distribution"), "force_method");
+    // A selectable last choice stays, also among the approximate methods.
+    EXPECT_EQ(md::preselected_primary(cls, "slope_deflection"), "slope_deflection");
+    EXPECT_EQ(md::preselected_primary(cls, "portal_method"), "portal_method");
+    EXPECT_EQ(md::preselected_primary(cls, "cantilever_method"), "force_method");
+    // Without a last choice an approximate method is never chosen.
+    EXPECT_EQ(md::preselected_primary(cls, std::nullopt), "force_method");
+    EXPECT_EQ(md::preselected_primary(cls, ""), "force_method");
+
+    // First by rank not applicable, second available: the second.
+    const Classification second = with_methods({
+        opt("b_available", "primary", S::AVAILABLE, 2),
+        opt("a_not_applicable", "primary", S::NOT_APPLICABLE, 1),
+    });
+    EXPECT_EQ(md::preselected_primary(second, std::nullopt), "b_available");
+    // None selectable: the first by rank all the same.
+    const Classification none = with_methods({
+        opt("later", "primary", S::NEEDS_DATA, 5),
+        opt("first", "primary", S::NOT_APPLICABLE, 1),
+    });
+    EXPECT_EQ(md::preselected_primary(none, "later"), "first");
+    // No primary option at all.
+    EXPECT_EQ(md::preselected_primary(with_methods({opt("portal_method", "approximate", S::AVAILABLE, 1)}),
+                                      std::nullopt),
+              "");
+}
+
+std::vector<std::string> codes(const std::vector<MethodOption>& offers) {
+    std::vector<std::string> out;
+    for (const auto& o : offers) out.push_back(o.code());
+    return out;
+}
+
+TEST(MethodDialogDeflection, DisplacementMethodsPutTheirOwnResultsFirst) {
+    using S = MethodState;
+    const Classification cls = with_methods({
+        opt("slope_deflection", "primary", S::RECOMMENDED, 1),
+        opt("force_method", "primary", S::AVAILABLE, 2),
+        opt("virtual_work", "deflection", S::AVAILABLE, 3),
+        opt("double_integration", "deflection", S::RECOMMENDED, 1),
+        opt("from_displacement_method", "deflection", S::AVAILABLE, 9),
+        opt("moment_area", "deflection", S::NOT_APPLICABLE, 2),
+    });
+    const std::vector<std::string> displacement = {"from_displacement_method", "double_integration", "moment_area",
+                                                   "virtual_work"};
+    const std::vector<std::string> other = {"double_integration", "moment_area", "virtual_work"};
+    EXPECT_EQ(codes(md::deflection_options(cls, "slope_deflection")), displacement);
+    EXPECT_EQ(codes(md::deflection_options(cls, "direct_stiffness")), displacement);
+    EXPECT_EQ(codes(md::deflection_options(cls, "force_method")), other);
+    EXPECT_EQ(codes(md::deflection_options(cls, "")), other);
+
+    // A choice still offered is kept; one no longer offered falls to the
+    // first offer; nothing offered gives "".
+    const auto disp = md::deflection_options(cls, "slope_deflection");
+    EXPECT_EQ(md::settled_deflection(disp, "virtual_work"), "virtual_work");
+    EXPECT_EQ(md::settled_deflection(disp, ""), "from_displacement_method");
+    const auto plain = md::deflection_options(cls, "force_method");
+    EXPECT_EQ(md::settled_deflection(plain, "from_displacement_method"), "double_integration");
+    EXPECT_EQ(md::settled_deflection({}, "virtual_work"), "");
+
+    // A cable offers no deflection method.
+    EXPECT_TRUE(md::deflection_options(with_methods({opt("cable_analysis", "primary", S::RECOMMENDED, 1)}, 0, 0,
+                                                    "Stable", "cable"),
+                                       "cable_analysis")
+                    .empty());
+}
+
+TEST(MethodDialogCut, PickRulesAndCutLine) {
+    std::vector<int> picked;
+    EXPECT_TRUE(md::add_cut_member(picked, 2));
+    EXPECT_TRUE(md::add_cut_member(picked, 1));
+    EXPECT_FALSE(md::add_cut_member(picked, 2));  // a second click does not toggle
+    EXPECT_TRUE(md::add_cut_member(picked, 5));
+    EXPECT_FALSE(md::add_cut_member(picked, 7));  // a fourth member is ignored
+    EXPECT_EQ(picked, (std::vector<int>{2, 1, 5}));
+
+    // A two-span beam on joints 1 (x 0), 2 (x 4) and 3 (x 8), supported at 1
+    // and 3: supported joints letter first, so 1 is A, 3 is B and 2 is C;
+    // a member's name puts its two letters in alphabetical order.
+    using namespace model::structure;
+    const StructuralModel model({Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
+                                {test_support::member(1, 1, 2), test_support::member(2, 2, 3)},
+                                {Support(1, "pin"), Support(3, "roller")});
+    EXPECT_EQ(md::cut_line_text(model, {}), "Cut members: not selected (a mid-span cut is used)");
+    EXPECT_EQ(md::cut_line_text(model, {2, 1}), "Cut members: BC, AC");
+    EXPECT_EQ(md::cut_line_text(model, {9}), "Cut members: M9");
+    EXPECT_EQ(md::needs_text({"E for Member 1", "I for Member 2"}), "Needs: E for Member 1; I for Member 2");
+}
+
+}  // namespace
