@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "app/entry.hpp"
 #include "draw/tools_tk.hpp"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
             draw::install_tool_hooks(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);
             ui_tk::method_dialog::install_method_dialog_hooks(hooks);
+            // After the method dialog's install: replaces its provisional analysis command.
+            app::analysis::install_analysis_request_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();
