@@ -330,8 +330,10 @@ TEST_F(AnalysisRequestTest, InvalidationAndStaleNotice) {
     const tk::Widget frame = top.child("frame");
     interp->call({"frame", frame});
     an::detail::links().viewer_frame = [frame](QuorvaneApp&) { return std::optional<tk::Widget>(frame); };
-    app().analysis.v1_viewer.reset(reinterpret_cast<results::SolutionViewer*>(new int(0)),
-                                   [](results::SolutionViewer* p) { delete reinterpret_cast<int*>(p); });
+    // A held viewer object that is never used, whatever the viewer's type.
+    using Viewer = decltype(app().analysis.v1_viewer)::element_type;
+    app().analysis.v1_viewer.reset(reinterpret_cast<Viewer*>(new int(0)),
+                                   [](Viewer* p) { delete reinterpret_cast<int*>(p); });
 
     auto bridge = [](QuorvaneApp& a) {
         auto [dict, scope] = model::from_canvas::analysis_dict(*a.dg, logic::list_loads(), a.loads);
