@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/entry.hpp"
+#include "app/solution_view.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "platform/os/os.hpp"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);
+            app::install_viewer_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();
