@@ -1,11 +1,13 @@
 // The analysis request's links to its neighbours in the program: the
 // analysis model of the drawing, the model bridge and the method and
-// classification dialogs.
+// classification dialogs, and the worked-solution viewer.
 #include "app/analysis_model.hpp"
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
+#include "app/solution_view.hpp"
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 
 namespace app::analysis {
 
@@ -20,6 +22,13 @@ void install_analysis_request_hooks(Hooks& hooks) {
     links.open_method_dialog = [](QuorvaneApp& app) { ui_tk::method_dialog::open_method_dialog(app); };
     links.open_classification_dialog = [](QuorvaneApp& app) {
         ui_tk::method_dialog::open_classification_dialog(app);
+    };
+    links.show_viewer = [](QuorvaneApp& app, std::optional<platform::tk::Widget> parent) {
+        app::show_solution(app, std::move(parent));
+    };
+    links.viewer_frame = [](QuorvaneApp& app) -> std::optional<platform::tk::Widget> {
+        if (!app.analysis.v1_viewer) return std::nullopt;
+        return app.analysis.v1_viewer->frame;
     };
     fill_analysis_request_hooks(hooks);
 }

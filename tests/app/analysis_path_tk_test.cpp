@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,8 +179,44 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     EXPECT_NEAR(reaction(1, "Ry"), 10.0, 1e-9);
     EXPECT_NEAR(reaction(1, "Rx"), 0.0, 1e-9);
     EXPECT_NEAR(reaction(3, "Rn"), 10.0, 1e-9);  // the roller's reaction, normal to its bed (vertical)
-    test_support::pump_for(*interp, 1500);
-    shot("path_4_after_run");
+    // The worked solution states both reactions to two decimals.
+    std::string answers;
+    for (const std::string& a : app().analysis.v1_document->final_answers) answers += a + "\n";
+    for (const auto& sec : app().analysis.v1_document->sections) {
+        for (const auto& st : sec.steps) {
+            for (const auto& e : st.equations) answers += e.latex + "\n";
+        }
+    }
+    // 20 kN at the middle of 6 m: 10 kN at each support (PL/2).
+    EXPECT_NE(answers.find("A_y = 10.00\\ \\mathrm{kN}"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("B_y = 10.00\\ \\mathrm{kN}"), std::string::npos) << answers;
+    // The viewer opens in a window of its own and lays its pages out.
+    ASSERT_TRUE(pump_until(*interp, [&] { return window_titled("Detailed Solution").has_value(); }, 10000));
+    EXPECT_TRUE(app().analysis.v1_viewer);
+    test_support::pump_for(*interp, 3000);
+    shot("path_4_detailed_solution");
+    // A click on "Support Reactions" in the contents list shows its page.
+    const tk::Widget viewer_window = *window_titled("Detailed Solution");
+    std::optional<tk::Widget> contents;
+    std::function<void(const tk::Widget&)> walk = [&](const tk::Widget& w) {
+        if (interp->call({"winfo", "class", w}).str() == "Listbox") contents = w;
+        for (const std::string& c : interp->call({"winfo", "children", w}).as_strings()) walk(tk::Widget(c));
+    };
+    walk(viewer_window);
+    ASSERT_TRUE(contents);
+    int row = -1;
+    const auto items = interp->call({*contents, "get", 0, "end"}).as_strings();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].find("Support Reactions") != std::string::npos) row = static_cast<int>(k);
+    }
+    ASSERT_GE(row, 0);
+    const auto box = interp->call({*contents, "bbox", row}).as_ints();
+    ASSERT_EQ(box.size(), 4U);
+    const int cx = static_cast<int>(box[0] + 10), cy = static_cast<int>(box[1] + box[3] / 2);
+    interp->call({"event", "generate", *contents, "<Button-1>", "-x", cx, "-y", cy});
+    interp->call({"event", "generate", *contents, "<ButtonRelease-1>", "-x", cx, "-y", cy});
+    test_support::pump_for(*interp, 2500);
+    shot("path_5_support_reactions_page");
 }
 
 TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog) {
@@ -188,7 +225,7 @@ TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog)
     const auto dialog = window_titled("Use Default Section Properties");
     ASSERT_TRUE(dialog) << status();
     EXPECT_FALSE(window_titled("Choose Analysis Method"));
-    shot("path_5_default_dialog");
+    shot("path_6_default_dialog");
     const auto tile = find(*dialog, "Label", "Use Steel Defaults");
     ASSERT_TRUE(tile);
     press_widget(*tile);
@@ -200,7 +237,7 @@ TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog)
         ASSERT_TRUE(p.section) << id;
         EXPECT_EQ(p.section->name, "Default Steel W300x200");
     }
-    shot("path_6_method_dialog_again");
+    shot("path_7_method_dialog_again");
 }
 
 }  // namespace
