@@ -217,6 +217,18 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     interp->call({"event", "generate", *contents, "<ButtonRelease-1>", "-x", cx, "-y", cy});
     test_support::pump_for(*interp, 2500);
     shot("path_5_support_reactions_page");
+
+    // The drawing still gives the solved model; a moved support does not.
+    EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()), std::nullopt);
+    app().dg->supports[1].type = "Hinge";
+    EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()),
+              std::string("Model changed since this solution \u2014 run the analysis again."));
+    // Invalidation closes the viewer's own window.
+    app().hooks.analysis.invalidate_analysis_results(app(), "Structure changed");
+    interp->update();
+    EXPECT_FALSE(window_titled("Detailed Solution"));
+    EXPECT_FALSE(app().analysis.v1_viewer);
+    EXPECT_EQ(status(), "Structure changed; run analysis again to refresh results");
 }
 
 TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog) {
