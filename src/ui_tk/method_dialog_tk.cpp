@@ -291,14 +291,28 @@ void open_method_dialog(app::QuorvaneApp& app) {
     state->run_btn = dlg.actions("Run analysis", [state] { run(state); });
     refresh(state);
 
-    // Final size: the body as laid out, within the screen.
+    // Final size: the body as laid out, within the screen.  The scroll
+    // canvas is asked for the height of its content's bounding box (which
+    // Tk reports a pixel taller than the frame), so a body that fits gets no
+    // scrollbar.
+    const tk::Widget& canvas = *dlg.scroll_canvas();
     tk.update_idletasks();
-    const long long requested = tk.call({"winfo", "reqheight", outer}).as_int() +
-                                tk.call({"winfo", "reqheight", state->win.child("header")}).as_int() +
-                                tk.call({"winfo", "reqheight", dlg.footer()}).as_int() + 28 + 24;
+    long long requested = tk.call({"winfo", "reqheight", outer}).as_int() +
+                          tk.call({"winfo", "reqheight", state->win.child("header")}).as_int() +
+                          tk.call({"winfo", "reqheight", dlg.footer()}).as_int() + 28 + 24;
+    try {
+        const std::vector<long long> box = tk.call({canvas, "bbox", "all"}).as_ints();
+        if (box.size() == 4) {
+            tk.call({canvas, "configure", "-height", std::max(1LL, box[3] - box[1])});
+            tk.update_idletasks();
+            requested = std::max(requested, tk.call({"winfo", "reqheight", state->win}).as_int());
+        }
+    } catch (const tk::TclError&) {
+        // The fixed allowance stands.
+    }
     const auto [w, h] = bounded_method_dialog_size(screen_w, screen_h, requested);
     tk.call({"wm", "geometry", state->win, std::to_string(w) + "x" + std::to_string(h)});
-    tk.call({*dlg.scroll_canvas(), "configure", "-scrollregion", tk.call({*dlg.scroll_canvas(), "bbox", "all"})});
+    tk.call({canvas, "configure", "-scrollregion", tk.call({canvas, "bbox", "all"})});
     dlg.show(state->run_btn);
 }
 

@@ -354,17 +354,21 @@ TEST_F(RunTest, FingerprintFailureStoresNone) {
 // gives "student".
 TEST_F(RunTest, DocumentModeFromTheWindow) {
     simple_beam();
-    std::vector<std::string> modes;
+    std::vector<std::string> modes, cursors;
     md::detail::run_seams().build = [&](const model::structure::StructuralModel& m,
                                         const solver::result::AnalysisResult& r, std::string_view mode,
                                         engine::types::ClassificationPtr cls) {
         modes.emplace_back(mode);
+        cursors.push_back(cursor());
         return app::commands::build_solution(m, r, mode, cls);
     };
     run("classical_equilibrium");
     window->analysis.v1_mode = "instructor";
     run("classical_equilibrium");
     EXPECT_EQ(modes, (std::vector<std::string>{"student", "instructor"}));
+    // The build runs under the busy cursor; it is gone afterwards.
+    EXPECT_EQ(cursors, (std::vector<std::string>{"watch", "watch"}));
+    EXPECT_EQ(cursor(), "");
 }
 
 // With the combination display on, the model carries the combination's
@@ -421,4 +425,33 @@ TEST_F(RunTest, RefusalShowsTheRealBox) {
     EXPECT_EQ(cursor_seen, "watch");
     EXPECT_EQ(cursor(), "");
     EXPECT_FALSE(window->analysis.v1_result);
+}
+
+// The picked cut members reach the method of sections in pick order.
+// Truss: joints 1 (0, 0), 2 (4, 0), 3 (8, 0) below, 4 (4, 3) above; hinge at
+// 1, roller at 3; 10 kN down at 2.  The vertical 2–4 carries the load
+// alone at joint 2 (the chords there are horizontal): +10 kN, tension.
+TEST_F(RunTest, SectionCutReachesTheMethod) {
+    draw::DrawingStore& dg = draw::store(*window);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {8.0, 0.0}, {4.0, -3.0}}) dg.add_node_direct(x, y);
+    dg.append_member_direct(0, 0, 4, 0);    // 1: 1–2
+    dg.append_member_direct(4, 0, 8, 0);    // 2: 2–3
+    dg.append_member_direct(0, 0, 4, -3);   // 3: 1–4
+    dg.append_member_direct(4, -3, 8, 0);   // 4: 4–3
+    dg.append_member_direct(4, 0, 4, -3);   // 5: 2–4
+    for (draw::Id id = 1; id <= 5; ++id) dg.member_roles[id] = "truss";
+    dg.supports = {{1, "Hinge", 90.0}, {3, "Roller", 90.0}};
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
+    def->P_kN = 10.0;
+    auto copy = logic::copy_load_for_application(*def);
+    logic::apply_load_to_node(2, copy);
+
+    auto [m, cls] = model_now();
+    md::run_and_show(*window, m, cls, "method_of_sections", std::nullopt, std::vector<int>{5, 1, 4});
+    ASSERT_TRUE(window->analysis.v1_result) << (infos.empty() ? "" : infos[0].text);
+    const Value& cut = window->analysis.v1_result->record.get("cut");
+    std::vector<long long> ids;
+    for (const auto& v : cut.as_list()) ids.push_back(v.as_int());
+    EXPECT_EQ(ids, (std::vector<long long>{5, 1, 4}));
+    EXPECT_NEAR(window->analysis.v1_result->axial.at(5), 10.0, 1e-9);
 }

@@ -1,0 +1,580 @@
+// The method and classification dialogs on a display, driven as the user
+// drives them: drawings in the store, radio buttons and footer buttons
+// invoked, clicks and keys generated on the main window's canvas.
+#include "ui_tk/method_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "engine/method_catalog.hpp"
+#include "draw/store.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/section_store.hpp"
+#include "logic/session.hpp"
+#include "logic/stores.hpp"
+#include "support/gui.hpp"
+#include "ui_tk/bridge.hpp"
+#include "ui_tk/method_dialog_run.hpp"
+#include "ui_schema/ui_schema.hpp"
+#include "ui_tk/technical_dialog.hpp"
+#include "units.hpp"
+
+namespace tk = platform::tk;
+namespace md = ui_tk::method_dialog;
+using app::QuorvaneApp;
+using core::Value;
+
+namespace {
+
+class MethodDialogTk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        md::install_method_dialog_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1200x800+0+0"});
+        interp->update();
+        auto& s = md::detail::run_seams();
+        s.show_info = [this](QuorvaneApp&, const std::string& title, const std::string& text) {
+            boxes.push_back(title + "|" + text);
+        };
+        s.show_error = [this](QuorvaneApp&, const std::string& title, const std::string& text) {
+            boxes.push_back(title + "|" + text);
+        };
+        // The viewer is not part of these tests.
+        window->hooks.analysis.open_results_view = [](QuorvaneApp&, std::optional<tk::Widget>) {};
+    }
+    void TearDown() override {
+        md::finish_cut_pick(*window, false);
+        md::detail::reset_run_seams();
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+        units::set_system("SI");
+    }
+
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+    std::string cget(const std::string& w, const char* option) { return interp->call({w, "cget", option}).str(); }
+
+    // Every descendant of `top` (depth first, in creation order).
+    std::vector<std::string> descendants(const std::string& top) {
+        std::vector<std::string> out;
+        std::function<void(const std::string&)> walk = [&](const std::string& w) {
+            for (const std::string& c : interp->call({"winfo", "children", w}).as_strings()) {
+                out.push_back(c);
+                walk(c);
+            }
+        };
+        walk(top);
+        return out;
+    }
+    // The widgets of this class under `top` whose -text is `text`.
+    std::vector<std::string> with_text(const std::string& top, const std::string& cls, const std::string& text) {
+        std::vector<std::string> out;
+        for (const std::string& w : descendants(top)) {
+            if (interp->call({"winfo", "class", w}).str() != cls) continue;
+            if (cget(w, "-text") == text) out.push_back(w);
+        }
+        return out;
+    }
+    std::string one(const std::string& top, const std::string& cls, const std::string& text) {
+        auto found = with_text(top, cls, text);
+        EXPECT_EQ(found.size(), 1u) << cls << " " << text;
+        return found.empty() ? std::string(".") : found.front();
+    }
+    // Whether a packed or gridded widget is placed.
+    bool placed(const std::string& w) { return !interp->call({"winfo", "manager", w}).str().empty(); }
+    std::string method_window() { return window->analysis.v1_method_window.value_or(""); }
+    bool exists(const std::string& w) { return !w.empty() && interp->exists(tk::Widget(w)); }
+    // The open "Model Classification" windows.
+    std::vector<std::string> classification_windows() {
+        std::vector<std::string> out;
+        for (const std::string& w : interp->call({"winfo", "children", "."}).as_strings()) {
+            if (interp->call({"winfo", "class", w}).str() != "Toplevel") continue;
+            if (interp->call({"wm", "title", w}).str() == "Model Classification") out.push_back(w);
+        }
+        return out;
+    }
+
+    // A steel I-section on the given members.
+    static void steel_section(const std::vector<std::int64_t>& members) {
+        logic::Material steel(0, "Steel S355", "Steel", 210000, 78.5);
+        logic::save_material(steel);
+        Value dims = Value::Map{};
+        dims["h_mm"] = 300;
+        dims["bf_mm"] = 200;
+        dims["tw_mm"] = 10;
+        dims["tf_mm"] = 15;
+        auto section = std::make_shared<logic::Section>(0, "W300x200", "i-section", dims);
+        section->material_id = steel.id;
+        logic::save_section(section);
+        logic::assign_section_to_members(section->id, members);
+    }
+
+    // Propped cantilever 8 m: fixed at A, roller at B, 10 kN/m downward.
+    void propped_cantilever(bool with_section = true) {
+        draw::DrawingStore& dg = draw::store(*window);
+        dg.add_node_direct(0.0, 0.0);
+        dg.add_node_direct(8.0, 0.0);
+        dg.append_member_direct(0.0, 0.0, 8.0, 0.0);
+        dg.supports.push_back({1, "Fixed", 90.0});
+        dg.supports.push_back({2, "Roller", 90.0});
+        if (with_section) steel_section({1});
+        auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+        udl->w_kNpm = 10.0;
+        logic::save_load(udl);
+        auto copy = logic::copy_load_for_application(*udl);
+        copy->start = 0.0;
+        copy->end = 8.0;
+        logic::apply_load_to_member(1, copy);
+    }
+
+    // A triangle truss: A (0, 0) pinned, B (4, 0) on a roller, C 2 m above
+    // the middle; members 1 AB, 2 AC, 3 BC.
+    void triangle_truss() {
+        draw::DrawingStore& dg = draw::store(*window);
+        dg.add_node_direct(0.0, 0.0);
+        dg.add_node_direct(4.0, 0.0);
+        dg.add_node_direct(2.0, -2.0);
+        dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+        dg.append_member_direct(0.0, 0.0, 2.0, -2.0);
+        dg.append_member_direct(4.0, 0.0, 2.0, -2.0);
+        dg.supports.push_back({1, "Hinge", 90.0});
+        dg.supports.push_back({2, "Roller", 90.0});
+        dg.structure_type = "truss";
+        for (draw::Id m : {1, 2, 3}) dg.member_roles[m] = "truss";
+        steel_section({1, 2, 3});
+        draw::fit_view(*window);
+        interp->update();
+    }
+
+    // Canvas pixel of the middle of a drawing segment.
+    std::pair<long long, long long> middle(double x0, double y0, double x1, double y1) {
+        const auto c = draw::to_canvas(window->view, (x0 + x1) / 2, (y0 + y1) / 2);
+        return {c[0], c[1]};
+    }
+    void click_canvas(std::pair<long long, long long> at) {
+        interp->call({"event", "generate", *window->canvas, "<Button-1>", "-x", at.first, "-y", at.second});
+        interp->call({"event", "generate", *window->canvas, "<ButtonRelease-1>", "-x", at.first, "-y", at.second});
+        interp->update();
+    }
+    void key_main(const char* sequence) {
+        interp->call({"focus", "-force", *window->canvas});
+        interp->update();
+        interp->call({"event", "generate", *window->canvas, sequence});
+        interp->update();
+    }
+
+    test_support::PrivateFolders folders;
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    std::vector<std::string> boxes;
+};
+
+}  // namespace
+
+// The propped cantilever lists its primary methods with their states, the
+// recommended one selected and marked, and Run stores the solution.
+TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
+    propped_cantilever();
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    ASSERT_TRUE(cls->can_analyze());
+    const auto recommended = cls->recommended("primary");
+    ASSERT_TRUE(recommended);
+
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    ASSERT_TRUE(exists(w));
+    EXPECT_EQ(interp->call({"wm", "title", w}).str(), "Choose Analysis Method");
+    // One degree indeterminate: three reactions at the fixed end, one at the roller.
+    EXPECT_EQ(cget(w + ".header.heading.subtitle", "-text"),
+              "Beam \u00b7 " + cls->configuration() + " \u00b7 Stable \u00b7 Statically indeterminate (degree 1)");
+
+    // One radio button per primary offer, in rank order, then the deflection offers.
+    std::vector<std::string> titles;
+    for (const std::string& rb : descendants(w)) {
+        if (interp->call({"winfo", "class", rb}).str() == "Radiobutton") titles.push_back(cget(rb, "-text"));
+    }
+    std::vector<std::string> expected;
+    for (const auto& o : cls->options("primary")) expected.push_back(o.title());
+    for (const auto& o : cls->options("approximate")) expected.push_back(o.title());
+    for (const auto& o : md::deflection_options(*cls, recommended->code())) expected.push_back(o.title());
+    EXPECT_EQ(titles, expected);
+
+    // The recommendation is selected and carries the badge in its row.
+    const std::string rb = one(w, "Radiobutton", recommended->title());
+    EXPECT_EQ(interp->call({"set", cget(rb, "-variable")}).str(), recommended->code());
+    const std::string row = interp->call({"winfo", "parent", rb}).str();
+    EXPECT_EQ(with_text(row, "Label", "Recommended").size(), 1u);
+    EXPECT_EQ(cget(one(row, "Label", "Recommended"), "-foreground"), "#15803d");
+    // The results panel: the beam's summary.
+    EXPECT_EQ(cget(one(w, "Label", ui_schema::results_summary("beam", true)), "-foreground"),
+              std::string(ui_tk::SUCCESS));
+
+    // Run analysis by direct stiffness: the choice is kept and the solution stored.
+    const std::string ds = one(w, "Radiobutton", cls->find("direct_stiffness")->title());
+    interp->call({ds, "invoke"});
+    const std::string run_btn = one(w, "Button", "Run analysis");
+    EXPECT_EQ(cget(run_btn, "-state"), "normal");
+    interp->call({run_btn, "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(window->analysis.v1_last_choice);
+    EXPECT_EQ(window->analysis.v1_last_choice->primary, "direct_stiffness");
+    // The deflection chosen for the recommended method stays chosen: it is
+    // still offered after the switch to direct stiffness.
+    const std::string first_deflection = md::deflection_options(*cls, recommended->code()).front().code();
+    EXPECT_NE(first_deflection, "from_displacement_method");
+    EXPECT_EQ(window->analysis.v1_last_choice->deflection, std::optional<std::string>(first_deflection));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{}));
+    ASSERT_TRUE(window->analysis.v1_result);
+    EXPECT_TRUE(window->analysis.v1_result->ok);
+    EXPECT_TRUE(window->analysis.v1_document);
+    ASSERT_TRUE(window->analysis.v1_cls);
+    EXPECT_EQ(*window->analysis.v1_cls, *cls);
+
+    // The next opening preselects the last choice.
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string again = method_window();
+    EXPECT_NE(again, w);
+    EXPECT_EQ(interp->call({"set", cget(one(again, "Radiobutton", cls->find("direct_stiffness")->title()),
+                                        "-variable")})
+                  .str(),
+              "direct_stiffness");
+}
+
+
+// The method of sections shows the cut line; the pick hides the dialog,
+// takes clicks on the canvas (no toggle, nothing for a miss) and Enter
+// brings the dialog back with the members in pick order.  Run stores them.
+TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
+    triangle_truss();
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    ASSERT_TRUE(exists(w));
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->update();
+    const std::string label = one(w, "Label", "Cut members: not selected (a mid-span cut is used)");
+    EXPECT_TRUE(placed(interp->call({"winfo", "parent", label}).str()));
+
+    interp->call({one(w, "Button", "Pick on canvas\u2026"), "invoke"});
+    interp->update();
+    EXPECT_EQ(interp->call({"wm", "state", w}).str(), "withdrawn");
+    EXPECT_EQ(status(), std::string(md::CUT_PICK_PROMPT));
+    EXPECT_TRUE(md::cut_pick_active(*window));
+
+    click_canvas(middle(4, 0, 2, -2));  // BC (member 3)
+    click_canvas(middle(0, 0, 4, 0));   // AB (member 1)
+    click_canvas(middle(4, 0, 2, -2));  // BC again: no toggle
+    click_canvas({5, 5});               // nowhere near a member
+    EXPECT_EQ(draw::store(*window).sel_members, (std::set<draw::Id>{1, 3}));
+    key_main("<Return>");
+
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_TRUE(window->overrides.empty());
+    EXPECT_EQ(interp->call({"wm", "state", w}).str(), "normal");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: BC, AB");
+    EXPECT_TRUE(draw::store(*window).sel_members.empty());
+    EXPECT_EQ(status(), "Selection cleared");
+
+    // Another primary method hides the line and keeps the cut.
+    interp->call({one(w, "Radiobutton", "Method of Joints"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(placed(interp->call({"winfo", "parent", label}).str()));
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    EXPECT_EQ(cget(label, "-text"), "Cut members: BC, AB");
+
+    interp->call({one(w, "Button", "Run analysis"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{3, 1}));
+    ASSERT_TRUE(window->analysis.v1_last_choice);
+    EXPECT_EQ(window->analysis.v1_last_choice->primary, "method_of_sections");
+
+    // The next dialog starts from the stored cut.
+    md::open_method_dialog(*window);
+    interp->update();
+    EXPECT_EQ(with_text(method_window(), "Label", "Cut members: BC, AB").size(), 1u);
+}
+
+// Enter before any click gives the mid-span cut; Escape keeps the cut the
+// dialog had and removes the highlight.
+TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
+    triangle_truss();
+    window->analysis.v1_section_cut = std::vector<int>{2};
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    const std::string label = one(w, "Label", "Cut members: AC");
+    const std::string pick = one(w, "Button", "Pick on canvas\u2026");
+
+    interp->call({pick, "invoke"});
+    click_canvas(middle(0, 0, 4, 0));
+    click_canvas(middle(0, 0, 2, -2));
+    key_main("<Escape>");
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_EQ(cget(label, "-text"), "Cut members: AC");
+    EXPECT_TRUE(draw::store(*window).sel_members.empty());
+
+    interp->call({pick, "invoke"});
+    key_main("<Return>");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a mid-span cut is used)");
+
+    // A cancelled dialog leaves the stored cut alone.
+    interp->call({one(w, "Button", "Cancel"), "invoke"});
+    interp->update();
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2}));
+    EXPECT_FALSE(window->analysis.v1_last_choice);
+}
+
+// A pick ends before a new method dialog opens, so the canvas never keeps
+// picking for a dialog that is gone; a pick whose dialog went meanwhile
+// changes nothing when accepted; Escape in another window ends a pick too.
+TEST_F(MethodDialogTk, PickEndsWithItsDialog) {
+    triangle_truss();
+    md::open_method_dialog(*window);
+    const std::string first = method_window();
+    interp->call({one(first, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->call({one(first, "Button", "Pick on canvas\u2026"), "invoke"});
+    click_canvas(middle(0, 0, 4, 0));
+    ASSERT_TRUE(md::cut_pick_active(*window));
+
+    // F5 opens the analysis command: the method dialog again.
+    window->hooks.analysis.open_analysis_dialog(*window);
+    interp->update();
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_TRUE(window->overrides.empty());
+    EXPECT_FALSE(exists(first));
+    const std::string second = method_window();
+    ASSERT_TRUE(exists(second));
+    EXPECT_NE(second, first);
+
+    // Once that dialog is closed the canvas's left button belongs to the
+    // tools again.
+    interp->call({one(second, "Button", "Cancel"), "invoke"});
+    interp->update();
+    int tool_clicks = 0;
+    const auto tools = window->hooks.editing.on_left_click;
+    window->hooks.editing.on_left_click = [&](QuorvaneApp&, const tk::Event&) {
+        ++tool_clicks;
+        return true;
+    };
+    click_canvas({300, 200});
+    EXPECT_EQ(tool_clicks, 1);
+    window->hooks.editing.on_left_click = tools;
+
+    // The dialog is destroyed while its pick runs; Enter then ends the
+    // pick and touches nothing of the gone dialog.
+    md::open_method_dialog(*window);
+    const std::string gone = method_window();
+    interp->call({one(gone, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->call({one(gone, "Button", "Pick on canvas\u2026"), "invoke"});
+    click_canvas(middle(0, 0, 4, 0));
+    interp->call({"destroy", gone});
+    interp->update();
+    key_main("<Return>");
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_FALSE(window->analysis.v1_section_cut);
+
+    // Escape pressed in another window of the program abandons a pick.
+    md::open_method_dialog(*window);
+    const std::string third = method_window();
+    interp->call({one(third, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->call({one(third, "Button", "Pick on canvas\u2026"), "invoke"});
+    ASSERT_TRUE(md::cut_pick_active(*window));
+    interp->call({"toplevel", ".other"});
+    interp->call({"entry", ".other.e"});
+    interp->call({"pack", ".other.e"});
+    interp->update();
+    interp->call({"focus", "-force", ".other.e"});
+    interp->call({"event", "generate", ".other.e", "<Escape>"});
+    interp->update();
+    EXPECT_FALSE(md::cut_pick_active(*window));
+    EXPECT_EQ(interp->call({"wm", "state", third}).str(), "normal");
+}
+
+// A model that cannot be analysed opens the classification dialog instead,
+// with "Choose Method…" disabled; a method window already open stays.
+TEST_F(MethodDialogTk, UnstableModelOpensTheClassificationDialog) {
+    propped_cantilever();
+    md::open_method_dialog(*window);
+    const std::string method = method_window();
+    ASSERT_TRUE(exists(method));
+
+    // The same beam on one roller only.
+    window->dg.reset();
+    draw::DrawingStore& dg = draw::store(*window);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(5.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 5.0, 0.0);
+    dg.supports.push_back({1, "Roller", 90.0});
+    md::open_method_dialog(*window);
+    interp->update();
+    EXPECT_EQ(method_window(), method);
+    EXPECT_TRUE(exists(method));
+    auto windows = classification_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string c = windows.front();
+    EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "The model needs attention before analysis");
+    const std::string stability = one(c, "Label", "\u25cf Unstable");
+    EXPECT_EQ(cget(stability, "-foreground"), std::string(ui_tk::ERROR));
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    EXPECT_EQ(with_text(c, "Label", "Why the structure is unstable").size(), cls->stability_reasons().empty() ? 0u : 1u);
+    for (const std::string& issue : cls->issues()) EXPECT_EQ(with_text(c, "Label", "\u2715 " + issue).size(), 1u);
+    const std::string choose = one(c, "Button", "Choose Method\u2026");
+    EXPECT_EQ(cget(choose, "-state"), "disabled");
+    interp->call({choose, "invoke"});
+    interp->call({"focus", "-force", c});
+    interp->call({"event", "generate", c, "<Return>"});
+    interp->update();
+    EXPECT_TRUE(exists(c));
+    EXPECT_EQ(method_window(), method);
+
+    // Each check opens a dialog of its own; Close closes one.
+    md::open_classification_dialog(*window);
+    interp->update();
+    EXPECT_EQ(classification_windows().size(), 2u);
+    interp->call({one(c, "Button", "Close"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(c));
+    EXPECT_EQ(classification_windows().size(), 1u);
+}
+
+// "Choose Method…" of a model that can be analysed closes the dialog and
+// opens the method dialog on a fresh classification.
+TEST_F(MethodDialogTk, ClassificationLeadsToTheMethodDialog) {
+    propped_cantilever();
+    md::open_classification_dialog(*window);
+    interp->update();
+    auto windows = classification_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string c = windows.front();
+    EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "Ready for analysis");
+    EXPECT_EQ(cget(one(c, "Label", "\u25cf Stable"), "-foreground"), std::string(ui_tk::SUCCESS));
+    EXPECT_EQ(with_text(c, "Label", "Statically indeterminate (degree 1)").size(), 1u);
+    EXPECT_TRUE(with_text(c, "Label", "Why the structure is unstable").empty());
+    interp->call({one(c, "Button", "Choose Method\u2026"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(c));
+    EXPECT_TRUE(exists(method_window()));
+}
+
+// A method that lacks section data can be chosen but not run; its buttons
+// lead to the defaults offer or the Specifications workspace.
+TEST_F(MethodDialogTk, NeedsDataRows) {
+    propped_cantilever(false);
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    std::optional<engine::types::MethodOption> lacking;
+    for (const auto& o : cls->options("primary")) {
+        if (o.state() == engine::types::MethodState::NEEDS_DATA && !o.needs().empty()) lacking = o;
+    }
+    ASSERT_TRUE(lacking) << "the catalogue asks for section data for some method";
+    ASSERT_TRUE(engine::method_catalog::requires_member_properties(lacking->code(), "beam"));
+
+    std::vector<std::string> offered, opened;
+    std::function<void()> applied;
+    window->hooks.analysis.offer_default_analysis_properties =
+        [&](QuorvaneApp&, const std::string& stype, const std::vector<std::string>& issues, std::function<void()> done) {
+            offered.push_back(stype);
+            offered.insert(offered.end(), issues.begin(), issues.end());
+            applied = std::move(done);
+        };
+    window->hooks.analysis.open_elastic_properties_workspace = [&](QuorvaneApp&,
+                                                                   const std::vector<std::string>& issues) {
+        opened = issues;
+    };
+
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    const std::string run = one(w, "Button", "Run analysis");
+    EXPECT_EQ(cget(run, "-state"), "normal");
+    const std::string rb = one(w, "Radiobutton", lacking->title());
+    interp->call({rb, "invoke"});
+    EXPECT_EQ(cget(run, "-state"), "disabled");
+    const std::string card = interp->call({"winfo", "parent", interp->call({"winfo", "parent", rb}).str()}).str();
+    EXPECT_EQ(with_text(card, "Label", md::needs_text(lacking->needs())).size(), 1u);
+    // Return does not run a disabled Run analysis.
+    interp->call({"focus", "-force", w});
+    interp->call({"event", "generate", w, "<Return>"});
+    interp->update();
+    EXPECT_TRUE(exists(w));
+    EXPECT_FALSE(window->analysis.v1_last_choice);
+
+    // "Assign properties…": the dialog goes, the workspace gets the needs.
+    interp->call({one(card, "Button", "Assign properties\u2026"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w));
+    EXPECT_EQ(opened, lacking->needs());
+
+    // "Use default values…": the offer, and a fresh dialog once applied.
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w2 = method_window();
+    const std::string rb2 = one(w2, "Radiobutton", lacking->title());
+    const std::string card2 = interp->call({"winfo", "parent", interp->call({"winfo", "parent", rb2}).str()}).str();
+    interp->call({one(card2, "Button", "Use default values\u2026"), "invoke"});
+    interp->update();
+    EXPECT_FALSE(exists(w2));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), "beam");
+    ASSERT_TRUE(applied);
+    applied();
+    interp->update();
+    EXPECT_TRUE(exists(method_window()));
+    EXPECT_NE(method_window(), w2);
+}
+
+// The overrides a pick pushes on the main window: the latest for a target
+// and sequence answers; popping one gives the event back to the one
+// before; a handler may pop itself while it runs.
+TEST_F(MethodDialogTk, OverridesLatestAnswersAndPopRestores) {
+    app::EventOverrides o;
+    std::vector<std::string> calls;
+    auto handler = [&calls](std::string name, bool answer) {
+        return [&calls, name, answer](app::QuorvaneApp&, const platform::tk::Event&) {
+            calls.push_back(name);
+            return answer;
+        };
+    };
+    auto dispatch = [&](const char* target, const char* seq) { return o.dispatch(*window, target, seq, {}); };
+
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::nullopt);
+    const auto first = o.push("canvas", "<Button-1>", handler("first", false));
+    const auto second = o.push("canvas", "<Button-1>", handler("second", true));
+    o.push("root", "<Return>", handler("enter", true));
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::optional<bool>(true));
+    EXPECT_EQ(dispatch("root", "<Escape>"), std::nullopt);
+    o.pop(second);
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::optional<bool>(false));
+    o.pop(second);  // unknown now: nothing
+    o.pop(first);
+    EXPECT_EQ(dispatch("canvas", "<Button-1>"), std::nullopt);
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
+
+    app::EventOverrides::Token self = 0;
+    self = o.push("root", "<Escape>", [&](app::QuorvaneApp&, const platform::tk::Event&) {
+        o.pop(self);
+        return true;
+    });
+    EXPECT_EQ(dispatch("root", "<Escape>"), std::optional<bool>(true));
+    EXPECT_EQ(dispatch("root", "<Escape>"), std::nullopt);
+}
