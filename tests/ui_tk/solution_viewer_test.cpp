@@ -162,7 +162,9 @@ TEST(ViewerTexts, ProgressWritesOnEveryFifthPollWhileNoPagesShow) {
         SCOPED_TRACE(c.ticks);
         const auto text = sv::progress_update(c.ticks, c.pages_shown);
         ASSERT_EQ(text.has_value(), c.line.has_value());
-        if (text) EXPECT_EQ(text->substr(0, text->find('\n')), *c.line);
+        if (text) {
+            EXPECT_EQ(text->substr(0, text->find('\n')), *c.line);
+        }
     }
 }
 

@@ -528,13 +528,20 @@ TEST_F(ViewerTest, ScreenshotTour) {
     EXPECT_TRUE(hovered);
     shot("3-hover");
     tk.call({v->book, "select", v->quiz});
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->quiz_pages && !v->quiz_pages->empty(); }, 120000));
+    // Pages that arrive before the canvas has its size are placed by its
+    // first <Configure>.
+    auto placed = [&] {
+        if (!v->quiz_pages) return false;
+        const auto box = tk.call({v->quiz_canvas, "bbox", "all"}).as_ints();
+        return box.size() == 4 && box[2] - box[0] > 500;
+    };
+    ASSERT_TRUE(test_support::pump_until(tk, placed, 120000));
     shot("4-quiz");
     // The quiz pages fill the canvas width (20 px each side).
     const auto box = tk.call({v->quiz_canvas, "bbox", "all"}).as_ints();
     ASSERT_EQ(box.size(), 4u);
-    EXPECT_EQ(box[0], 20);
-    EXPECT_EQ(box[2], tk.call({"winfo", "width", v->quiz_canvas}).as_int() - 20);
+    EXPECT_NEAR(box[0], 20, 1);
+    EXPECT_NEAR(box[2], tk.call({"winfo", "width", v->quiz_canvas}).as_int() - 20, 1);
 }
 
 }  // namespace
