@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "app/entry.hpp"
+#include "app/solution_view.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "platform/os/os.hpp"
@@ -72,7 +74,10 @@ int main(int argc, char** argv) {
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);
+            app::install_viewer_hooks(hooks);
             ui_tk::method_dialog::install_method_dialog_hooks(hooks);
+            // After the method dialog's install: replaces its provisional analysis command.
+            app::analysis::install_analysis_request_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();

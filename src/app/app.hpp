@@ -34,6 +34,7 @@
 #include "results/analysis_state.hpp"
 #include "ui_schema/ui_schema.hpp"
 #include "ui_tk/technical_dialog.hpp"
+#include "ui_tk/viewer_host.hpp"
 
 namespace draw {
 class DrawingStore;  // the drawing store, defined by its own library
@@ -107,7 +108,7 @@ private:
     Token next_ = 1;
 };
 
-class QuorvaneApp : public ui_tk::DialogHost {
+class QuorvaneApp : public ui_tk::DialogHost, public ui_tk::ViewerHost {
 public:
     static constexpr int VIEW_FRAME_MS = 16;
     static constexpr int VIEW_SETTLE_MS = 250;
@@ -127,6 +128,14 @@ public:
     platform::tk::Interp& interp() override { return tk; }
     platform::tk::Widget root_window() const override { return root; }
     void center_dialog(const platform::tk::Widget& window) override;
+    // ViewerHost (app/viewer_host_tk.cpp): the held worked solution, its
+    // rebuild in another audience mode, the stale check and method notes.
+    solution::schema::DocumentPtr document() override;
+    solution::schema::DocumentPtr rebuild_document(std::string_view mode) override;
+    std::optional<std::string> solution_stale_message() override;
+    std::vector<std::string> method_notes() override;
+    void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& viewer) override;
+    void viewer_closed(const ui_tk::SolutionViewer& viewer) override;
 
     platform::tk::Interp& tk;
     platform::tk::Widget root;
@@ -174,7 +183,7 @@ public:
     void set_select_mode(const std::string& mode);
     void register_tool_button(const std::string& key, const platform::tk::Widget& button);
     void highlight_tool(const std::optional<std::string>& active_key);
-    void update_status(std::string_view message);
+    void update_status(std::string_view message) override;
     void todo();
 
     std::string length_unit_label() const;

@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "solution/schema.hpp"
 #include "solver/result.hpp"
 
-namespace results {
-
+namespace ui_tk {
 class SolutionViewer;  // the worked-solution viewer, defined by its own library
+}
+
+namespace results {
 
 // The record the results workspace watches: a new run number means a new
 // worked solution to show.
@@ -50,8 +53,12 @@ struct AnalysisState {
     solver::result::AnalysisResultPtr v1_result;  // null: no worked solution held
     solution::schema::DocumentPtr v1_document;
     std::optional<std::string> v1_model_fingerprint;
-    std::shared_ptr<SolutionViewer> v1_viewer;
+    // The open viewer, or none; it lets go here when its window closes.
+    std::shared_ptr<ui_tk::SolutionViewer> v1_viewer;
     std::optional<std::string> v1_mode;  // "student" while absent
+    // The report of the last model check (or the one that passed the
+    // analysis command's gates); absent until the first check.
+    std::optional<core::Value> last_model_check;
     std::optional<AnalysisRecord> analysis_result;
     // What the method dialog remembers between openings.
     std::optional<MethodChoice> v1_last_choice;

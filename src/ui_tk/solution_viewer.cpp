@@ -116,6 +116,37 @@ std::string progress_text(int ticks) {
            std::to_string(ticks / 10) + " s)\nLarge models take a few seconds. The other tabs already work.";
 }
 
+std::optional<std::string> progress_update(int ticks, bool pages_shown) {
+    if (pages_shown || ticks <= 0 || ticks % 5 != 0) return std::nullopt;
+    return progress_text(ticks);
+}
+
+DetailPanes detail_panes(double pixels_per_inch) {
+    DetailPanes out;
+    if (std::isfinite(pixels_per_inch)) out.factor = std::max(1.0, pixels_per_inch / 96.0);
+    out.contents_width = static_cast<int>(270 * out.factor);
+    out.contents_min = static_cast<int>(200 * out.factor);
+    out.pages_min = static_cast<int>(300 * out.factor);
+    return out;
+}
+
+std::vector<std::string> method_notes(const core::Value& record) {
+    std::vector<std::string> out;
+    const core::Value* notes = record.is_map() ? record.find("notes") : nullptr;
+    if (notes == nullptr || !notes->is_list()) return out;
+    for (const core::Value& note : notes->as_list()) {
+        std::string text = note.str();
+        if (text.find_first_not_of(" \t\n\r\f\v") != std::string::npos) out.push_back(std::move(text));
+    }
+    return out;
+}
+
+std::string notes_text(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& n : notes) text += (text.empty() ? "" : "\n") + std::string("\u2139 Note: ") + n;
+    return text;
+}
+
 QuizPlacement quiz_placement(int canvas_width, const std::vector<Size>& image_sizes) {
     QuizPlacement out;
     out.width = std::max(300, canvas_width);

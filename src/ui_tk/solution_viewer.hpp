@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/value.hpp"
+
 namespace ui_tk::solution_viewer {
 
 // Pages are laid out at this scale; a zoom of 1/BASE_SCALE shows them at
@@ -79,6 +81,29 @@ std::string page_label(int index, int count);
 std::string contents_title(const std::optional<std::string>& heading, std::string_view key);
 // The waiting text of the detailed tab after `ticks` polls.
 std::string progress_text(int ticks);
+// What the poll after `ticks` unanswered polls (100 ms apart) writes on the
+// canvas: the progress text every fifth poll while no pages are shown,
+// otherwise nothing.
+std::optional<std::string> progress_update(int ticks, bool pages_shown);
+
+// The widths of the detailed tab's two panes on a screen of
+// `pixels_per_inch`: scaled by the screen's resolution over 96 dpi, never
+// by less than 1 (an unreadable resolution counts as 96).
+struct DetailPanes {
+    double factor = 1.0;
+    int contents_width = 270;
+    int contents_min = 200;
+    int pages_min = 300;
+    friend bool operator==(const DetailPanes&, const DetailPanes&) = default;
+};
+DetailPanes detail_panes(double pixels_per_inch);
+
+// The notes the analysis method left for the student in its result record
+// (entry "notes", a list): each entry as text, blank ones dropped, in
+// order.  Anything else (no record, no list) gives none.
+std::vector<std::string> method_notes(const core::Value& record);
+// The text of the notes strip: each note after "ℹ Note: ", one a line.
+std::string notes_text(const std::vector<std::string>& notes);
 
 // The quiz tab shows every page fitted to the canvas width at once.
 struct QuizPlacement {

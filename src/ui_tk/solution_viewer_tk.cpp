@@ -169,7 +169,7 @@ bool shutdown_layout_workers(std::chrono::milliseconds timeout) {
 // Construction
 
 SolutionViewer::SolutionViewer(ViewerHost& host_, const Widget& parent)
-    : host(host_), tk(host_.interp()), doc(host_.document()) {
+    : host(host_), tk(host_.interp()), doc(host_.document()), host_life_(host_.lifetime()) {
     mode_var_ = tk.var("Student");
     frame = tk.unique_child(parent, "viewer");
     tk.call({"frame", frame, "-background", sv::DESK});
@@ -183,17 +183,17 @@ SolutionViewer::SolutionViewer(ViewerHost& host_, const Widget& parent)
              "left", "-padx", 10, "-pady", 4, "-font", Obj::list({"Segoe UI", 9}), "-wraplength", 1000});
     const auto notes = host.method_notes();
     if (!notes.empty()) {
-        std::string text;
-        for (const auto& n : notes) text += (text.empty() ? "" : "\n") + std::string("\u2139 Note: ") + n;
-        tk.call({notes_label, "configure", "-text", text});
+        tk.call({notes_label, "configure", "-text", sv::notes_text(notes)});
         tk.call({"pack", notes_label, "-fill", "x"});
+        bindings_.push_back(tk.bind(
+            notes_label, "<Configure>",
+            [this](const tk::Event& e) {
+                ignore_tk([&] { tk.call({notes_label, "configure", "-wraplength", std::max(300, e.width - 24)}); });
+            },
+            true));
         notes_shown_ = true;
     }
-    ignore_tk([&] {
-        tk.call({"ttk::style", "configure", "Results.TNotebook.Tab", "-padding", Obj::list({14, 6})});
-        tk.call({"ttk::style", "map", "Results.TNotebook.Tab", "-foreground",
-                 Obj::list({"selected", sv::RESULTS_ACCENT})});
-    });
+    style_results_tabs(tk);
     book = frame.child("book");
     tk.call({"ttk::notebook", book, "-style", "Results.TNotebook"});
     tk.call({"pack", book, "-fill", "both", "-expand", 1});
@@ -235,12 +235,51 @@ SolutionViewer::~SolutionViewer() {
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
     bindings_.clear();
+    wheel_bound_.reset();
     try {
         if (tk.exists(frame)) tk.call({"destroy", frame});
     } catch (...) {
     }
     photos_.clear();
     quiz_photos_.clear();
+}
+
+void SolutionViewer::window_gone() {
+    if (!alive_) return;
+    alive_ = false;
+    gen_->fetch_add(1);
+    quiz_gen_->fetch_add(1);
+    poll_job_.cancel();
+    zoom_job_.cancel();
+    lazy_job_.cancel();
+    quiz_poll_job_.cancel();
+    quiz_place_job_.cancel();
+    busy = false;
+    if (!host_life_.expired()) host.viewer_closed(*this);
+}
+
+int SolutionViewer::converted_pages() const {
+    return static_cast<int>(std::count_if(photos_.begin(), photos_.end(), [](const auto& p) { return p.has_value(); }));
+}
+
+void style_results_tabs(tk::Interp& tk) {
+    // The tab's elements without Notebook.focus: no dotted focus box.
+    const Obj label = Obj::list({"Notebook.label", "-side", "top", "-sticky", ""});
+    const Obj padding = Obj::list({"Notebook.padding", "-side", "top", "-sticky", "nswe", "-children", label});
+    const Obj tab = Obj::list({"Notebook.tab", "-sticky", "nswe", "-children", padding});
+    tk.call({"ttk::style", "layout", "Results.TNotebook.Tab", tab});
+    tk.call({"ttk::style", "configure", "Results.TNotebook", "-background", "#e2e8f0", "-borderwidth", 0,
+             "-tabmargins", Obj::list({10, 6, 10, 0})});
+    tk.call({"ttk::style", "configure", "Results.TNotebook.Tab", "-padding", Obj::list({18, 7}), "-font",
+             Obj::list({"Segoe UI", 10}), "-background", "#d5dde3", "-foreground", "#334155", "-borderwidth", 1,
+             "-bordercolor", "#c3ccd3", "-lightcolor", "#d5dde3", "-darkcolor", "#c3ccd3"});
+    tk.call({"ttk::style", "map", "Results.TNotebook.Tab",  //
+             "-background", Obj::list({"selected", "#ffffff", "disabled", "#e5e9ed", "active", "#e9eef2"}),
+             "-foreground", Obj::list({"selected", sv::RESULTS_ACCENT, "disabled", "#9aa5b1", "active", "#0f172a"}),
+             "-lightcolor", Obj::list({"selected", sv::RESULTS_ACCENT}),  //
+             "-font", Obj::list({"selected", Obj::list({"Segoe UI", 10, "bold"})}),
+             "-padding", Obj::list({"selected", Obj::list({18, 8})}),
+             "-expand", Obj::list({"selected", Obj::list({0, 2, 0, 0})})});
 }
 
 void SolutionViewer::build_toolbar() {
@@ -304,11 +343,12 @@ void SolutionViewer::build_toolbar() {
 }
 
 void SolutionViewer::build_detail_area() {
-    double factor = 1.0;
+    double ppi = 96.0;
     try {
-        factor = std::max(1.0, tk.call({"winfo", "fpixels", detail, "1i"}).as_double() / 96.0);
+        ppi = tk.call({"winfo", "fpixels", detail, "1i"}).as_double();
     } catch (const tk::TclError&) {
     }
+    const sv::DetailPanes panes = sv::detail_panes(ppi);
     Widget pane = detail.child("pane");
     tk.call({"panedwindow", pane, "-orient", "horizontal", "-sashwidth", 4, "-background", sv::DESK});
     tk.call({"pack", pane, "-fill", "both", "-expand", 1});
@@ -327,11 +367,11 @@ void SolutionViewer::build_detail_area() {
              "#dbeafe", "-selectforeground", "#1e3a8a", "-width", 1, "-exportselection", 0});
     tk.call({"pack", nav, "-fill", "both", "-expand", 1, "-padx", Obj::list({8, 4}), "-pady", 6});
     bindings_.push_back(tk.bind(nav, "<<ListboxSelect>>", [this](const tk::Event&) { on_nav(); }));
-    tk.call({pane, "add", column, "-minsize", static_cast<int>(200 * factor), "-width",
-             static_cast<int>(270 * factor), "-stretch", "never"});
+    tk.call({pane, "add", column, "-minsize", panes.contents_min, "-width", panes.contents_width, "-stretch",
+             "never"});
     Widget holder = pane.child("pages");
     tk.call({"frame", holder, "-background", sv::DESK});
-    tk.call({pane, "add", holder, "-minsize", static_cast<int>(300 * factor), "-stretch", "always"});
+    tk.call({pane, "add", holder, "-minsize", panes.pages_min, "-stretch", "always"});
     canvas = holder.child("canvas");
     tk.call({"canvas", canvas, "-background", sv::DESK, "-highlightthickness", 0});
     Widget vbar = holder.child("vbar");
@@ -366,10 +406,13 @@ void SolutionViewer::build_detail_area() {
 
 void SolutionViewer::install_local_keys() {
     if (key_tag.empty()) key_tag = std::string(sv::KEY_TAG) + std::to_string(counter_id());
-    bindings_.push_back(tk.bind_break(key_tag, "<Control-Key-0>", [this](const tk::Event&) {
-        actual_size();
-        return true;
-    }));
+    if (!keys_bound_) {
+        bindings_.push_back(tk.bind_break(key_tag, "<Control-Key-0>", [this](const tk::Event&) {
+            actual_size();
+            return true;
+        }));
+        keys_bound_ = true;
+    }
     std::function<void(const Widget&)> add = [&](const Widget& w) {
         std::vector<std::string> children;
         try {
@@ -400,6 +443,7 @@ void SolutionViewer::set_busy(bool value) {
 }
 
 void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
+    if (!alive_) return;
     if (!d) d = doc;
     doc = d;
     auto state = std::make_shared<sv::RunState>();
@@ -429,8 +473,8 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
         return;
     }
     ++ticks;
-    if (ticks % 5 == 0 && (!pages || pages->empty()) && !status_item.empty())
-        ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", sv::progress_text(ticks)}); });
+    if (const auto text = sv::progress_update(ticks, pages && !pages->empty()); text && !status_item.empty())
+        ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", *text}); });
     poll_job_ = tk.after(100, [this, state, ticks] { poll(state, ticks); });
 }
 
@@ -871,10 +915,7 @@ void SolutionViewer::ensure_quiz() {
              Obj::list({"Segoe UI", 11}), "-fill", "#334155"});
     quiz_pages.reset();
     quiz_photos_.clear();
-    // The quiz canvas scrolls with the wheel wherever the pointer is on it.
-    for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
-        bindings_.push_back(tk.bind_break(
-            quiz_canvas, seq, [this](const tk::Event& e) { return wheel(e, quiz_canvas, false); }, true));
+    bind_diagram_wheel(quiz_canvas);
     auto qdoc = std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*doc));
     auto state = std::make_shared<sv::RunState>();
     state->current = quiz_gen_;
@@ -911,7 +952,11 @@ void SolutionViewer::place_quiz() {
     if (!quiz_built_ || !quiz_pages || quiz_pages->empty() || !tk.exists(quiz_canvas)) return;
     std::vector<sv::Size> sizes;
     for (const pl::Page& p : *quiz_pages) sizes.push_back({p.image.width(), p.image.height()});
-    const auto q = sv::quiz_placement(static_cast<int>(tk.call({"winfo", "width", quiz_canvas}).as_int()), sizes);
+    // A canvas not yet given its size (width 1) is placed by its first
+    // <Configure>, not squeezed to the narrowest layout now.
+    const int width = static_cast<int>(tk.call({"winfo", "width", quiz_canvas}).as_int());
+    if (width <= 1) return;
+    const auto q = sv::quiz_placement(width, sizes);
     tk.call({quiz_canvas, "delete", "all"});
     quiz_photos_.clear();
     for (std::size_t k = 0; k < quiz_pages->size(); ++k) {
@@ -941,7 +986,35 @@ void SolutionViewer::reset_quiz() {
     if (quiz_tab_shown && tk.call({book, "select"}).str() == quiz.path()) ensure_quiz();
 }
 
-std::unique_ptr<SolutionViewer> show(ViewerHost& host, std::optional<Widget> parent) {
+void SolutionViewer::bind_diagram_wheel(const Widget& target) {
+    // The mark of a bound widget: it goes, with the widget's handlers, when
+    // the widget is destroyed, so a widget made later under the same name is
+    // bound again.
+    struct WheelMark {
+        std::weak_ptr<std::vector<std::string>> bound;
+        std::string path;
+        std::vector<tk::Binding> handlers;
+        ~WheelMark() {
+            if (auto b = bound.lock()) std::erase(*b, path);
+        }
+    };
+    std::function<void(const Widget&)> visit = [&](const Widget& w) {
+        if (std::find(wheel_bound_->begin(), wheel_bound_->end(), w.path()) == wheel_bound_->end()) {
+            auto mark = std::make_shared<WheelMark>();
+            mark->bound = wheel_bound_;
+            mark->path = w.path();
+            for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
+                mark->handlers.push_back(tk.bind_break(
+                    w, seq, [this, target](const tk::Event& e) { return wheel(e, target, false); }, true));
+            tk.keep_while_exists(w, mark);
+            wheel_bound_->push_back(w.path());
+        }
+        for (const auto& c : tk.call({"winfo", "children", w}).as_strings()) visit(Widget(c));
+    };
+    visit(target);
+}
+
+std::shared_ptr<SolutionViewer> show(ViewerHost& host, std::optional<Widget> parent) {
     tk::Interp& tk = host.interp();
     if (!parent) {
         Widget top = tk.unique_child(host.root_window(), "solution");
@@ -952,7 +1025,25 @@ std::unique_ptr<SolutionViewer> show(ViewerHost& host, std::optional<Widget> par
     } else {
         for (const auto& c : tk.call({"winfo", "children", *parent}).as_strings()) tk.call({"destroy", c});
     }
-    return std::make_unique<SolutionViewer>(host, *parent);
+    auto viewer = std::make_shared<SolutionViewer>(host, *parent);
+    // The frame keeps its viewer; when the frame goes, the viewer stops and
+    // its host lets go of it.
+    struct WindowWatch {
+        std::shared_ptr<SolutionViewer> viewer;
+        ~WindowWatch() {
+            if (!viewer) return;
+            try {
+                viewer->window_gone();
+            } catch (...) {
+                utils::applog::log_exception("Closing the solution viewer failed", std::current_exception());
+            }
+        }
+    };
+    auto watch = std::make_shared<WindowWatch>();
+    watch->viewer = viewer;
+    tk.keep_while_exists(viewer->frame, std::move(watch));
+    host.keep_viewer(viewer);
+    return viewer;
 }
 
 }  // namespace ui_tk

@@ -9,6 +9,12 @@
 //     auto viewer = ui_tk::show(host, parent);   // host: the main window
 //     viewer->step_zoom(+1);
 //
+// Lifetime.  `show` gives the viewer to its host (ViewerHost::keep_viewer)
+// and to its outer frame: it lives while either holds it.  When the frame
+// is destroyed (its window closed, or `show` emptying the container for a
+// newer viewer) the viewer stops its timers and layouts and tells the host
+// (ViewerHost::viewer_closed), which lets go of it.
+//
 // Threads.  Pages are laid out on worker threads.  A run shares with its
 // worker only a RunState (the generation counter and the outcome slot) and
 // the document as shared_ptr<const>; the worker never touches Tcl.  The UI
@@ -37,26 +43,9 @@
 #include "solution/schema.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/solution_viewer.hpp"
+#include "ui_tk/viewer_host.hpp"
 
 namespace ui_tk {
-
-// What the viewer needs of the main window.
-class ViewerHost {
-public:
-    virtual ~ViewerHost() = default;
-    virtual platform::tk::Interp& interp() = 0;
-    virtual platform::tk::Widget root_window() const = 0;
-    // The worked solution on show (the main window's current document).
-    virtual solution::schema::DocumentPtr document() = 0;
-    // The document rebuilt in another audience mode; throws on failure.
-    virtual solution::schema::DocumentPtr rebuild_document(std::string_view mode) = 0;
-    // The main window's status line.
-    virtual void update_status(std::string_view text) = 0;
-    // Why the solution no longer matches the drawing, or none.
-    virtual std::optional<std::string> solution_stale_message() { return std::nullopt; }
-    // The analysis method's notes shown over the tabs.
-    virtual std::vector<std::string> method_notes() { return {}; }
-};
 
 namespace solution_viewer {
 
@@ -131,6 +120,21 @@ public:
     // Hover highlight at a canvas point (canvas coordinates).
     void hover_at(double cx, double cy);
 
+    // Makes the wheel scroll `canvas` wherever the pointer is over it or a
+    // widget inside it (Control+wheel is left to the widget).  Call again
+    // after adding widgets: each widget is bound once.
+    void bind_diagram_wheel(const platform::tk::Widget& canvas);
+    // Gives every widget of the viewer the viewer's own binding tag, where
+    // it is missing, first in its tags; binds Ctrl+0 on it once.
+    void install_local_keys();
+
+    // The outer frame has been destroyed: stops the timers and layouts and
+    // tells the host.  Called once, from the frame's destruction.
+    void window_gone();
+    bool alive() const { return alive_; }
+    // Pages of the detailed solution converted to photos at the current zoom.
+    int converted_pages() const;
+
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
     platform::tk::Interp& tk;
@@ -158,7 +162,6 @@ public:
 private:
     void build_toolbar();
     void build_detail_area();
-    void install_local_keys();
     void set_busy(bool value);
     void poll(std::shared_ptr<solution_viewer::RunState> state, int ticks);
     void pages_ready(const solution_viewer::PagesPtr& new_pages, std::exception_ptr error);
@@ -196,11 +199,23 @@ private:
     platform::tk::Timer poll_job_, zoom_job_, lazy_job_, quiz_poll_job_, quiz_place_job_;
     std::vector<platform::tk::Command> commands_;
     std::vector<platform::tk::Binding> bindings_;
+    bool keys_bound_ = false;
+    // Paths of the widgets that carry a wheel handler of bind_diagram_wheel;
+    // an entry goes when its widget is destroyed.
+    std::shared_ptr<std::vector<std::string>> wheel_bound_ = std::make_shared<std::vector<std::string>>();
+    std::weak_ptr<const void> host_life_;
     bool alive_ = true;
 };
 
-// Fills `parent` (or, without one, a new "Detailed Solution" window) with a
-// new viewer of the host's document; the parent's old children go first.
-std::unique_ptr<SolutionViewer> show(ViewerHost& host, std::optional<platform::tk::Widget> parent = std::nullopt);
+// Sets the application-wide look of the viewer's tab strip (styles
+// "Results.TNotebook" and "Results.TNotebook.Tab"): flat tabs without the
+// dotted focus box, the open tab white and bold with an accent line.
+void style_results_tabs(platform::tk::Interp& tk);
+
+// Fills `parent` (or, without one, a new "Detailed Solution" window of
+// 1200 x 820 on the host's root window) with a new viewer of the host's
+// document; the parent's old children go first.  The host keeps the new
+// viewer (ViewerHost::keep_viewer), which is also returned.
+std::shared_ptr<SolutionViewer> show(ViewerHost& host, std::optional<platform::tk::Widget> parent = std::nullopt);
 
 }  // namespace ui_tk

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sv = ui_tk::solution_viewer;
 
 TEST(ViewerZoom, PercentRoundsHalvesToEven) {
@@ -133,4 +135,87 @@ TEST(ViewerQuiz, AllPagesFitTheWidth) {
     EXPECT_EQ(q.sizes[0].h, 1242);
     EXPECT_EQ(q.placement.scroll_height, 2536);
     EXPECT_EQ(sv::quiz_placement(250, two).width, 300);
+}
+
+TEST(ViewerTexts, ProgressWritesOnEveryFifthPollWhileNoPagesShow) {
+    // Polls 100 ms apart: the text first changes at the 5th (0.5 s), then
+    // every 5th; a re-layout over shown pages leaves the pages alone.
+    struct Case {
+        int ticks;
+        bool pages_shown;
+        std::optional<std::string> line;  // first line of the text written
+    };
+    const Case cases[] = {
+        {1, false, std::nullopt},
+        {4, false, std::nullopt},
+        {5, false, "Preparing the detailed solution..   (0 s)"},   // 1 + 1 % 3 dots, 5 div 10 s
+        {6, false, std::nullopt},
+        {10, false, "Preparing the detailed solution...   (1 s)"},  // 1 + 2 % 3
+        {15, false, "Preparing the detailed solution.   (1 s)"},    // 1 + 3 % 3
+        {20, false, "Preparing the detailed solution..   (2 s)"},
+        {95, false, "Preparing the detailed solution..   (9 s)"},   // 1 + 19 % 3
+        {5, true, std::nullopt},
+        {10, true, std::nullopt},
+        {0, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        const auto text = sv::progress_update(c.ticks, c.pages_shown);
+        ASSERT_EQ(text.has_value(), c.line.has_value());
+        if (text) {
+            EXPECT_EQ(text->substr(0, text->find('\n')), *c.line);
+        }
+    }
+}
+
+TEST(ViewerPanes, WidthsFollowTheScreenResolution) {
+    struct Case {
+        double ppi;
+        sv::DetailPanes panes;
+    };
+    const Case cases[] = {
+        {96.0, {1.0, 270, 200, 300}},
+        {72.0, {1.0, 270, 200, 300}},    // never below 96 dpi sizes
+        {144.0, {1.5, 405, 300, 450}},   // 270 x 1.5, 200 x 1.5, 300 x 1.5
+        {120.0, {1.25, 337, 250, 375}},  // 337.5 truncated
+        {192.0, {2.0, 540, 400, 600}},
+        {std::nan(""), {1.0, 270, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ppi);
+        EXPECT_EQ(sv::detail_panes(c.ppi), c.panes);
+    }
+}
+
+TEST(ViewerNotes, NotesComeFromTheResultRecord) {
+    using core::Value;
+    const std::string axial =
+        "Includes axial deformation; the classical methods assume axially rigid members, so their results can "
+        "differ slightly (typically well under 2 %).";
+    auto record = [](Value notes) {
+        Value::Map m;
+        m.insert_or_assign("notes", std::move(notes));
+        return Value(std::move(m));
+    };
+    struct Case {
+        const char* name;
+        Value record;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"no record", Value(), {}},
+        {"empty record", Value(Value::Map{}), {}},
+        {"record not a map", Value(Value::List{Value("a note")}), {}},
+        {"empty list", record(Value(Value::List{})), {}},
+        {"a single text", record(Value(axial)), {}},
+        {"blanks dropped", record(Value(Value::List{Value(""), Value("   "), Value(axial)})), {axial}},
+        {"kept untrimmed, in order", record(Value(Value::List{Value(" first "), Value("second")})), {" first ", "second"}},
+        {"numbers as text", record(Value(Value::List{Value(2)})), {"2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sv::method_notes(c.record), c.notes);
+    }
+    EXPECT_EQ(sv::notes_text({"one", "two"}), "\u2139 Note: one\n\u2139 Note: two");
+    EXPECT_EQ(sv::notes_text({axial}), "\u2139 Note: " + axial);
 }

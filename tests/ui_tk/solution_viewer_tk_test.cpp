@@ -40,7 +40,16 @@ public:
     }
     void update_status(std::string_view text) override { statuses.emplace_back(text); }
     std::optional<std::string> solution_stale_message() override { return stale; }
+    std::vector<std::string> method_notes() override { return notes; }
+    void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& v) override { kept = v; }
+    void viewer_closed(const ui_tk::SolutionViewer& v) override {
+        if (kept.get() == &v) kept.reset();
+        ++closed;
+    }
 
+    std::shared_ptr<ui_tk::SolutionViewer> kept;
+    int closed = 0;
+    std::vector<std::string> notes;
     std::vector<std::string> rebuilt;
     std::vector<std::string> statuses;
     std::optional<std::string> stale;
@@ -60,7 +69,7 @@ protected:
     }
     void TearDown() override { pl::set_figure_renderer({}); }
 
-    std::unique_ptr<ui_tk::SolutionViewer> open() {
+    std::shared_ptr<ui_tk::SolutionViewer> open() {
         auto v = ui_tk::show(host, tk.root());
         tk.update();
         return v;
@@ -292,6 +301,247 @@ TEST_F(ViewerTest, QuizTabAndPracticeFirstLock) {
     tk.update();
     EXPECT_EQ(tk.call({"winfo", "manager", v->page_tools}).str(), "pack");
     ASSERT_TRUE(wait_pages(*v));
+}
+
+TEST_F(ViewerTest, VisiblePagesFirstThenTheRestWhileIdle) {
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    // Delivered: only the sheets in view hold an image yet.
+    const auto n = static_cast<int>(v->pages->size());
+    const int height = static_cast<int>(tk.call({"winfo", "height", v->canvas}).as_int());
+    const auto sizes = [&] {
+        std::vector<sv::Size> out;
+        for (const auto& p : *v->pages) out.push_back(sv::page_size(p.image.width(), p.image.height(), v->zoom));
+        return out;
+    }();
+    const auto visible = sv::visible_pages(v->page_offsets, sizes, 0.0, height);
+    ASSERT_LT(static_cast<int>(visible.size()), n);
+    EXPECT_EQ(v->converted_pages(), static_cast<int>(visible.size()));
+    // The others follow one by one while the window is idle.
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->converted_pages() == n; }, 120000));
+    const auto items = tk.call({v->canvas, "find", "withtag", "page"}).as_strings();
+    ASSERT_EQ(static_cast<int>(items.size()), 2 * n);
+    for (int k = 0; k < n; ++k) {
+        const std::string image = tk.call({v->canvas, "itemcget", items[static_cast<std::size_t>(2 * k + 1)], "-image"}).str();
+        ASSERT_FALSE(image.empty()) << k;
+        EXPECT_EQ(tk.call({"image", "width", image}).as_int(), sizes[static_cast<std::size_t>(k)].w) << k;
+        EXPECT_EQ(tk.call({"image", "height", image}).as_int(), sizes[static_cast<std::size_t>(k)].h) << k;
+    }
+    // A zoom step starts over: new photos, the visible ones at once.
+    v->step_zoom(-1);
+    v->flush_zoom();
+    EXPECT_LT(v->converted_pages(), n);
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->converted_pages() == n; }, 120000));
+}
+
+TEST_F(ViewerTest, PanesFollowTheScreenResolution) {
+    auto v = open();
+    const double ppi = tk.call({"winfo", "fpixels", v->detail, "1i"}).as_double();
+    const sv::DetailPanes want = sv::detail_panes(ppi);
+    const tk::Widget pane = v->detail.child("pane");
+    const auto panes = tk.call({pane, "panes"}).as_strings();
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_EQ(tk.call({pane, "panecget", panes[0], "-minsize"}).as_int(), want.contents_min);
+    EXPECT_EQ(tk.call({pane, "panecget", panes[0], "-width"}).as_int(), want.contents_width);
+    EXPECT_EQ(tk.call({pane, "panecget", panes[1], "-minsize"}).as_int(), want.pages_min);
+}
+
+TEST_F(ViewerTest, NotesStripAndTabLook) {
+    host.notes = {"Includes axial deformation.", "Loads on members were carried to the joints."};
+    auto v = open();
+    EXPECT_EQ(text_of(v->notes_label),
+              "\u2139 Note: Includes axial deformation.\n\u2139 Note: Loads on members were carried to the joints.");
+    const auto packed = tk.call({"pack", "slaves", v->frame}).as_strings();
+    ASSERT_GE(packed.size(), 3u);
+    EXPECT_EQ(packed[1], v->notes_label.path());  // under the toolbar, over the tabs
+    // The wrap length follows the strip's width.
+    tk.call({"event", "generate", v->notes_label, "<Configure>", "-width", 200});
+    EXPECT_EQ(tk.call({v->notes_label, "cget", "-wraplength"}).as_int(), 300);
+    tk.call({"event", "generate", v->notes_label, "<Configure>", "-width", 1000});
+    EXPECT_EQ(tk.call({v->notes_label, "cget", "-wraplength"}).as_int(), 976);
+
+    // The tab strip draws no focus element, and the open tab is white and bold.
+    const std::string layout = tk.call({"ttk::style", "layout", "Results.TNotebook.Tab"}).str();
+    EXPECT_NE(layout.find("Notebook.label"), std::string::npos) << layout;
+    EXPECT_EQ(layout.find("focus"), std::string::npos) << layout;
+    tk.update();
+    // The strip is drawn: the tab pages start below the tab labels.
+    const long long strip = tk.call({"winfo", "rooty", v->detail}).as_int() - tk.call({"winfo", "rooty", v->book}).as_int();
+    EXPECT_GT(strip, 20) << layout;
+    EXPECT_EQ(tk.call({v->book, "identify", "tab", 30, strip / 2 + 3}).str(), "0");
+    EXPECT_EQ(tk.call({"ttk::style", "map", "Results.TNotebook.Tab", "-background"}).as_strings(),
+              (std::vector<std::string>{"selected", "#ffffff", "disabled", "#e5e9ed", "active", "#e9eef2"}));
+    EXPECT_EQ(tk.call({"ttk::style", "lookup", "Results.TNotebook.Tab", "-foreground", "selected"}).str(), "#1e3a5f");
+    EXPECT_EQ(tk.call({"ttk::style", "lookup", "Results.TNotebook", "-tabmargins"}).str(), "10 6 10 0");
+}
+
+TEST_F(ViewerTest, WithoutNotesTheTabsFollowTheToolbar) {
+    auto v = open();
+    const auto packed = tk.call({"pack", "slaves", v->frame}).as_strings();
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_EQ(packed[1], v->book.path());
+}
+
+TEST_F(ViewerTest, LocalKeysTagEachWidgetOnce) {
+    auto v = open();
+    v->install_local_keys();
+    v->install_local_keys();
+    for (const auto& w : {v->frame, v->canvas, v->nav, v->mode_box}) {
+        const auto tags = tk.call({"bindtags", w}).as_strings();
+        ASSERT_FALSE(tags.empty());
+        EXPECT_EQ(tags.front(), v->key_tag) << w.path();
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), v->key_tag), 1) << w.path();
+    }
+}
+
+TEST_F(ViewerTest, WheelScrollsTheCanvasOverEveryWidgetInIt) {
+    auto v = open();
+    const tk::Widget area = v->diagrams.child("area");
+    tk.call({"canvas", area, "-width", 400, "-height", 200, "-scrollregion", tk::Obj::list({0, 0, 400, 4000})});
+    tk.call({"pack", area, "-fill", "both", "-expand", 1});
+    const tk::Widget card = area.child("card");
+    tk.call({"frame", card});
+    const tk::Widget caption = card.child("caption");
+    tk.call({"label", caption, "-text", "Figure"});
+    tk.call({"pack", caption});
+    tk.call({area, "create", "window", 10, 10, "-anchor", "nw", "-window", card});
+    tk.call({v->book, "select", v->diagrams});
+    tk.update();
+    v->bind_diagram_wheel(area);
+    v->bind_diagram_wheel(area);
+    // One handler per widget, added to what the widget bound before.
+    auto handlers = [&](const tk::Widget& w) {
+        const std::string script = tk.call({"bind", w, "<Button-4>"}).str();
+        return std::count(script.begin(), script.end(), '\n') + (script.empty() ? 0 : 1);
+    };
+    EXPECT_EQ(handlers(area), 1);
+    EXPECT_EQ(handlers(caption), 1);
+    const tk::Widget later = card.child("later");
+    tk.call({"label", later, "-text", "added later"});
+    tk.call({"pack", later});
+    tk.update();
+    v->bind_diagram_wheel(area);
+    EXPECT_EQ(handlers(later), 1);
+    EXPECT_EQ(handlers(caption), 1);
+
+    auto top = [&] { return tk.call({area, "yview"}).as_doubles().front(); };
+    tk.call({"event", "generate", caption, "<Button-5>", "-x", 2, "-y", 2});
+    tk.update();
+    EXPECT_GT(top(), 0.0);  // towards the user: down
+    const double after_down = top();
+    tk.call({"event", "generate", later, "<Button-4>", "-x", 2, "-y", 2});
+    tk.update();
+    EXPECT_LT(top(), after_down);
+    // Control+wheel is left to the widget: no scrolling.
+    const double before = top();
+    tk.call({"event", "generate", caption, "<Button-5>", "-state", 4, "-x", 2, "-y", 2});
+    tk.update();
+    EXPECT_DOUBLE_EQ(top(), before);
+    // A widget made again under a destroyed one's name is bound again.
+    tk.call({"destroy", later});
+    tk.call({"label", later, "-text", "made again"});
+    tk.call({"pack", later});
+    v->bind_diagram_wheel(area);
+    EXPECT_EQ(handlers(later), 1);
+}
+
+TEST_F(ViewerTest, ClosingTheWindowStopsTheViewerAndTellsTheHost) {
+    const tk::Widget holder = tk.root().child("holder");
+    tk.call({"frame", holder});
+    tk.call({"pack", holder, "-fill", "both", "-expand", 1});
+    auto first = ui_tk::show(host, holder);
+    EXPECT_EQ(host.kept, first);
+    std::weak_ptr<ui_tk::SolutionViewer> weak_first = first;
+    first.reset();
+    // A second viewer in the same place replaces the first, which ends.
+    auto second = ui_tk::show(host, holder);
+    EXPECT_EQ(host.kept, second);
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_TRUE(weak_first.expired());
+    EXPECT_TRUE(second->busy);
+    std::weak_ptr<ui_tk::SolutionViewer> weak_second = second;
+    second.reset();
+    // Its window goes while the layout runs: the host lets go, and the
+    // viewer ends with it; the running layout is stopped and no poll runs.
+    tk.call({"destroy", holder});
+    EXPECT_EQ(host.closed, 2);
+    EXPECT_EQ(host.kept, nullptr);
+    EXPECT_TRUE(weak_second.expired());
+    test_support::pump_for(tk, 400);
+}
+
+// Not a check: with $QV_VIEWER_SHOT_DIR set, screenshots of the finished
+// window for a person to look at (fit width, 200 %, a hover highlight, the
+// quiz tab), taken with ImageMagick's `import` on the test's display.
+TEST_F(ViewerTest, ScreenshotTour) {
+    const char* dir = std::getenv("QV_VIEWER_SHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "set QV_VIEWER_SHOT_DIR to take screenshots";
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    host.notes = {"Includes axial deformation; the classical methods assume axially rigid members, so their "
+                  "results can differ slightly (typically well under 2 %)."};
+    host.stale = std::string(app::commands::STALE_SOLUTION_MESSAGE);
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    auto shot = [&](const std::string& name) {
+        test_support::pump_for(tk, 1500);
+        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    };
+    shot("1-fit-width");
+    v->set_zoom(10);
+    v->flush_zoom();
+    shot("2-zoom-200");
+    // Hover over a free-body equation that names elements of a figure.
+    v->fit_width();
+    v->flush_zoom();
+    test_support::pump_for(tk, 300);
+    // The equation closest to a figure on its page, both brought into view.
+    const pl::Region* eq = nullptr;
+    const pl::Region* fig = nullptr;
+    std::size_t on_page = 0;
+    auto centre = [](const pl::Region& r) { return (r.bbox[1] + r.bbox[3]) / 2; };
+    for (std::size_t k = 0; k < v->pages->size(); ++k)
+        for (const auto& f : (*v->pages)[k].regions) {
+            if (f.kind != "figure" || !f.figure) continue;
+            for (const auto& r : (*v->pages)[k].regions)
+                if (r.kind == "equation" && !r.highlights.empty() &&
+                    (!eq || std::abs(centre(r) - centre(f)) < std::abs(centre(*eq) - centre(*fig)))) {
+                    eq = &r;
+                    fig = &f;
+                    on_page = k;
+                }
+        }
+    ASSERT_NE(eq, nullptr);
+    const auto [x, y] = v->page_offsets[on_page];
+    const auto region = tk.call({v->canvas, "cget", "-scrollregion"}).as_doubles();
+    const double first = std::min(fig->bbox[1], eq->bbox[1]);
+    tk.call({v->canvas, "yview", "moveto", std::max(0.0, y + first * v->zoom - 30) / region[3]});
+    test_support::pump_for(tk, 300);
+    const double cx = x + (eq->bbox[0] + eq->bbox[2]) / 2 * v->zoom;
+    const double cy = y + (eq->bbox[1] + eq->bbox[3]) / 2 * v->zoom;
+    const double top = tk.call({v->canvas, "canvasy", 0}).as_double();
+    const double left = tk.call({v->canvas, "canvasx", 0}).as_double();
+    tk.call({"event", "generate", v->canvas, "<Motion>", "-x", static_cast<int>(cx - left), "-y",
+             static_cast<int>(cy - top), "-warp", 1});
+    tk.update();
+    const bool hovered = v->highlight_page.has_value();
+    EXPECT_TRUE(hovered);
+    shot("3-hover");
+    tk.call({v->book, "select", v->quiz});
+    // Pages that arrive before the canvas has its size are placed by its
+    // first <Configure>.
+    auto placed = [&] {
+        if (!v->quiz_pages) return false;
+        const auto box = tk.call({v->quiz_canvas, "bbox", "all"}).as_ints();
+        return box.size() == 4 && box[2] - box[0] > 500;
+    };
+    ASSERT_TRUE(test_support::pump_until(tk, placed, 120000));
+    shot("4-quiz");
+    // The quiz pages fill the canvas width (20 px each side).
+    const auto box = tk.call({v->quiz_canvas, "bbox", "all"}).as_ints();
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NEAR(box[0], 20, 1);
+    EXPECT_NEAR(box[2], tk.call({"winfo", "width", v->quiz_canvas}).as_int() - 20, 1);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// The analysis request of the main window: the analysis command (F5, the
+// ribbon's and the sidebar's Run analysis), the model check command and its
+// window, the property gates with the offer of default properties, the
+// hand-off to the Specifications workspace, the results view, and the
+// discarding of results an edit has made obsolete.
+//
+//     app::Hooks hooks = app::standard_hooks();
+//     ...                                              // the method dialog's install first
+//     app::analysis::install_analysis_request_hooks(hooks);
+//
+// Free functions over the main window, on the UI thread.  Texts that come
+// from the model (issues, section and material names) reach message boxes,
+// dialogs and the status line as Tcl objects, never inside a script.
+//
+// The operations of neighbouring subsystems that this module calls (the
+// analysis model of the drawing, the model bridge, the method and
+// classification dialogs, the viewer) are reached through `detail::links()`,
+// which install_analysis_request_hooks fills; tests set their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/analysis_gates.hpp"
+#include "app/default_properties.hpp"
+#include "app/hooks.hpp"
+#include "core/value.hpp"
+#include "model/from_canvas/from_canvas.hpp"
+#include "model/structure.hpp"
+#include "platform/tk/bridge.hpp"
+
+namespace ui_tk {
+class TechnicalDialog;
+}
+
+namespace app {
+class QuorvaneApp;
+}
+
+namespace app::analysis {
+
+// The analysis command: the model check without a window, the statics-only
+// gate, the default-property offer, then the method dialog or the
+// "Cannot Run Analysis" box.  A drawn cable goes straight to the method
+// dialog.
+void open_analysis_dialog(QuorvaneApp& app);
+
+// The method dialog (the report is not passed on: the dialog classifies
+// the model itself).
+void choose_analysis_method(QuorvaneApp& app, const core::Value& report);
+
+// The viewer for the held worked solution inside `parent`, or in a window
+// of its own; without a document, the older results window (not built:
+// an information box or a status line says so).
+void open_results_view(QuorvaneApp& app, std::optional<platform::tk::Widget> parent = std::nullopt);
+
+// The model check; keeps the report in app.analysis.last_model_check and
+// returns it.  With a window: the classification dialog, or the "Model
+// Check" window when that cannot open.
+core::Value check_model(QuorvaneApp& app, bool show_window = true);
+
+// The fallback "Model Check" window (non-modal) for a report.
+ui_tk::TechnicalDialog& show_model_check_window(QuorvaneApp& app, const core::Value& report);
+
+// Discards the held results, closes the viewer and goes back to the
+// drafting workspace; the status line names `reason` only when results
+// existed.  Returns whether any did.
+bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason = DEFAULT_REASON);
+
+// The stale-solution notice when the drawing no longer gives the model of
+// the worked solution on show; none when it does, when nothing is held, or
+// when the comparison fails (logged).  Rebuilds the model on every call.
+std::optional<std::string> solution_stale_message(QuorvaneApp& app);
+
+// The offer of default properties: the truss question for "truss", else the
+// default-property dialog (returns at once).  `on_applied` runs after an
+// assignment that gave at least one member defaults.
+void offer_default_analysis_properties(QuorvaneApp& app, const std::optional<std::string>& structure_type,
+                                       const std::vector<std::string>& issues,
+                                       std::function<void()> on_applied = {});
+
+// Assigns the defaults, refreshes the canvas and writes the status line.
+DefaultAssignmentResult apply_default_analysis_properties(
+    QuorvaneApp& app, const std::optional<std::string>& structure_type, const std::string& material_kind,
+    const std::optional<std::vector<std::int64_t>>& member_ids);
+
+// Selects the members the issues name (every member when they name none)
+// and opens the Specifications workspace where the window has one.
+void open_elastic_properties_workspace(QuorvaneApp& app, const std::vector<std::string>& issues);
+
+// Fills the analysis slots of the hooks table with the functions above
+// (this module's own part; no links).
+void fill_analysis_request_hooks(Hooks& hooks);
+
+// Sets the links to the program's neighbouring subsystems, then fills the
+// analysis slots.  Call after the method dialog's own install.
+void install_analysis_request_hooks(Hooks& hooks);
+
+namespace detail {
+
+// What this module calls of its neighbours; an empty link counts as "not
+// available" (the operation says so or falls back).
+struct Links {
+    std::function<model::from_canvas::AnalysisDict(QuorvaneApp&)> analysis_model;
+    std::function<bool(QuorvaneApp&)> truss_scope_in_force;
+    std::function<std::vector<std::string>(QuorvaneApp&, bool is_truss_scope)> member_types;
+    std::function<model::structure::ModelPtr(QuorvaneApp&)> build_structural_model;
+    std::function<void(QuorvaneApp&)> open_method_dialog;
+    std::function<void(QuorvaneApp&)> open_classification_dialog;
+    // Opens the viewer for the held document inside `parent` (or a window).
+    std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> show_viewer;
+    // The open viewer's outer frame.
+    std::function<std::optional<platform::tk::Widget>(QuorvaneApp&)> viewer_frame;
+};
+Links& links();
+
+}  // namespace detail
+
+}  // namespace app::analysis

@@ -1,0 +1,349 @@
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <utility>
+
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "draw/store.hpp"
+#include "logic/model_check.hpp"
+#include "logic/stores.hpp"
+#include "ui_tk/messages.hpp"
+#include "ui_tk/technical_dialog.hpp"
+#include "utils/applog.hpp"
+
+namespace app::analysis {
+
+namespace tk = platform::tk;
+using core::Value;
+
+namespace detail {
+Links& links() {
+    static Links l;
+    return l;
+}
+}  // namespace detail
+
+namespace {
+
+// A step whose failure is dropped (refreshes after a change).
+template <class F>
+void ignore_errors(F&& fn) noexcept {
+    try {
+        fn();
+    } catch (...) {
+    }
+}
+
+void redraw(QuorvaneApp& app) {
+    ignore_errors([&] {
+        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+    });
+}
+
+std::string text_of(const Value& report, const std::string& key, const std::string& fallback) {
+    const Value* v = report.is_map() ? report.find(key) : nullptr;
+    if (!v || v->is_null()) return fallback;
+    return v->is_text() ? v->as_text() : v->str();
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The analysis command
+
+void open_analysis_dialog(QuorvaneApp& app) {
+    auto& links = detail::links();
+    // 1. A drawn cable goes to the method dialog without a check.
+    if (app.dg && truthy(app.dg->cable)) {
+        if (!links.build_structural_model) throw core::ValueError("The model bridge is not available.");
+        const model::structure::ModelPtr model = links.build_structural_model(app);
+        if (model && model->cable()) {
+            choose_analysis_method(app, Value::Map{});
+            return;
+        }
+    }
+    // 2.
+    Value report = check_model(app, false);
+    // 3.
+    std::vector<std::string> property_issues = text_list(report, "elastic_property_issues");
+    // 4. A stable, determinate beam runs by statics alone.
+    if (!property_issues.empty() && statics_only_run_allowed(report)) {
+        report = statics_only_report(report, property_issues);
+        app.update_status(STATICS_ONLY_STATUS);
+        property_issues.clear();
+    }
+    // 5.
+    if (!property_issues.empty()) {
+        const std::string structure_type = text_of(report, "structure_type", "beam");
+        offer_default_analysis_properties(app, structure_type, property_issues,
+                                          [&app] { open_analysis_dialog(app); });
+        return;
+    }
+    // 6.
+    const Value* can = report.find("can_analyze");
+    if (can && truthy(*can)) {
+        app.analysis.last_model_check = report;
+        choose_analysis_method(app, report);
+        return;
+    }
+    // 7.
+    ui_tk::messages::showerror(app.tk, std::string(CANNOT_RUN_TITLE), refusal_message(report), {.parent = app.root});
+}
+
+void choose_analysis_method(QuorvaneApp& app, const Value&) {
+    auto& links = detail::links();
+    if (links.open_method_dialog) {
+        links.open_method_dialog(app);
+        return;
+    }
+    app.update_status("The analysis method dialog is not available.");
+}
+
+void open_results_view(QuorvaneApp& app, std::optional<tk::Widget> parent) {
+    auto& links = detail::links();
+    if (app.analysis.v1_document) {
+        if (links.show_viewer) {
+            links.show_viewer(app, std::move(parent));
+            return;
+        }
+        app.update_status("The worked-solution viewer is not available.");
+        return;
+    }
+    // The older results window is not part of this program yet; without any
+    // result it would only say this.
+    if (!app.analysis.analysis_result) {
+        ui_tk::messages::showinfo(app.tk, "Detailed Solution",
+                                  "Compute a lateral load or run analysis first to generate a detailed report.",
+                                  {.parent = app.root});
+        return;
+    }
+    app.update_status("The older results window is not available.");
+}
+
+// ---------------------------------------------------------------------------
+// The model check
+
+Value check_model(QuorvaneApp& app, bool show_window) {
+    auto& links = detail::links();
+    if (!links.analysis_model) throw core::ValueError("The analysis model is not available.");
+    const model::from_canvas::AnalysisDict dict = links.analysis_model(app);
+
+    logic::PointMap points;
+    for (const auto& [id, xy] : dict.nodes) points.insert_or_assign(id, xy);
+    logic::MemberMap members;
+    for (const auto& m : dict.members) members.insert_or_assign(m[0], std::make_pair(m[1], m[2]));
+    const bool is_truss_scope = links.truss_scope_in_force && links.truss_scope_in_force(app);
+    std::vector<std::string> member_types;
+    if (links.member_types) member_types = links.member_types(app, is_truss_scope);
+    logic::SupportList supports;
+    for (const auto& s : dict.supports) supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
+
+    Value report = logic::check_model(points, members, supports, dict.loads, member_types, dict.member_releases);
+
+    if (lower(text_of(report, "structure_type", "")) == "beam") {
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, ends] : members) ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        add_property_issues(report, logic::property_assignment_issues(ids));
+    }
+    if (is_truss_scope) add_roof_scope_warning(report);
+    app.analysis.last_model_check = report;
+
+    const Value* passed = report.find("passed");
+    const std::string_view status = passed && truthy(*passed) ? CHECK_PASSED : CHECK_FOUND_ISSUES;
+    if (!show_window) {
+        app.update_status(status);
+        return report;
+    }
+    try {
+        if (!links.open_classification_dialog) throw core::ValueError("The classification dialog is not available.");
+        links.open_classification_dialog(app);
+        return report;
+    } catch (const std::exception&) {
+        // The classification dialog could not open: the plain window instead.
+    }
+    show_model_check_window(app, report);
+    app.update_status(status);
+    return report;
+}
+
+ui_tk::TechnicalDialog& show_model_check_window(QuorvaneApp& app, const Value& report) {
+    const Value* passed = report.find("passed");
+    ui_tk::DialogOptions options;
+    options.subtitle = std::string(passed && truthy(*passed) ? MODEL_CHECK_READY : MODEL_CHECK_ATTENTION);
+    options.modal = false;
+    ui_tk::TechnicalDialog& dlg = ui_tk::TechnicalDialog::open(app, MODEL_CHECK_TITLE, options);
+    dlg.facts(model_check_facts(report), {}, {"Stability"});
+    dlg.notes("Issues", text_list(report, "issues"), ui_tk::ERROR, "\u2715");
+    dlg.notes("Warnings", text_list(report, "warnings"), ui_tk::WARNING, "!");
+    dlg.text(MODEL_CHECK_TEXT);
+    dlg.actions(std::nullopt, {}, "Close");
+    dlg.show();
+    return dlg;
+}
+
+// ---------------------------------------------------------------------------
+// Results invalidation and the stale notice
+
+bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason) {
+    auto& a = app.analysis;
+    // The lateral load cases are not part of this program yet: none can exist.
+    const bool had_results = a.analysis_result || a.v1_document || a.v1_result || a.v1_model || a.v1_cls ||
+                             a.v1_model_fingerprint.has_value();
+    if (a.v1_viewer) {
+        ignore_errors([&] {
+            auto& links = detail::links();
+            const std::optional<tk::Widget> frame = links.viewer_frame ? links.viewer_frame(app) : std::nullopt;
+            if (!frame) return;
+            const tk::Widget top(app.tk.call({"winfo", "toplevel", *frame}).str());
+            if (top != app.root) {
+                app.tk.call({"destroy", top});
+            } else if (app.tk.exists(*frame)) {
+                app.tk.call({"destroy", *frame});
+            }
+        });
+    }
+    a.v1_viewer.reset();
+    a.analysis_result.reset();
+    a.v1_document.reset();
+    a.v1_result.reset();
+    a.v1_model.reset();
+    a.v1_cls.reset();
+    a.v1_model_fingerprint.reset();
+    a.analysis_workspace_active = false;
+    ignore_errors([&] {
+        if (app.installed.show_drafting_workspace) app.installed.show_drafting_workspace();
+    });
+    if (had_results) app.update_status(invalidated_status(reason));
+    return had_results;
+}
+
+std::optional<std::string> solution_stale_message(QuorvaneApp& app) {
+    if (!app.analysis.v1_result) return std::nullopt;
+    const std::optional<std::string>& stored = app.analysis.v1_model_fingerprint;
+    if (!stored || stored->empty()) return std::nullopt;
+    try {
+        auto& links = detail::links();
+        if (!links.build_structural_model) throw core::ValueError("The model bridge is not available.");
+        const model::structure::ModelPtr model = links.build_structural_model(app);
+        if (!model) throw core::ValueError("The drawing gave no model.");
+        if (commands::model_fingerprint(*model) == *stored) return std::nullopt;
+        return std::string(commands::STALE_SOLUTION_MESSAGE);
+    } catch (const std::exception&) {
+        utils::applog::warning(STALE_COMPARE_FAILED);  // with the error being handled
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Default properties and the hand-off
+
+void offer_default_analysis_properties(QuorvaneApp& app, const std::optional<std::string>& structure_type,
+                                       const std::vector<std::string>& issues, std::function<void()> on_applied) {
+    const std::vector<std::int64_t> member_ids = offer_member_ids(issues);
+    auto apply = [&app, structure_type, member_ids, on_applied](const std::string& kind) {
+        const DefaultAssignmentResult result = apply_default_analysis_properties(
+            app, structure_type, kind,
+            member_ids.empty() ? std::nullopt : std::optional<std::vector<std::int64_t>>(member_ids));
+        if (!result.member_ids.empty() && on_applied) on_applied();
+    };
+    const std::string stype = lower(structure_type.value_or(""));
+
+    if (stype == "truss") {
+        if (ui_tk::messages::askyesno(app.tk, std::string(TRUSS_TITLE), std::string(TRUSS_QUESTION),
+                                      {.parent = app.root})) {
+            apply("steel");
+        } else {
+            open_elastic_properties_workspace(app, issues);
+        }
+        return;
+    }
+
+    ui_tk::DialogOptions options;
+    options.subtitle = std::string(DEFAULTS_SUBTITLE);
+    options.modal = true;
+    ui_tk::TechnicalDialog& dlg = ui_tk::TechnicalDialog::open(app, DEFAULTS_TITLE, options);
+    ui_tk::TechnicalDialog* d = &dlg;
+    dlg.text(DEFAULTS_TEXT);
+    dlg.section("Defaults");
+    // Each tile closes the dialog first; the dialog object itself stays
+    // alive until its callback has returned and is freed later.
+    const tk::Widget rc_tile = dlg.option(RC_TILE, RC_DETAIL, [d, apply] {
+        d->close();
+        apply("concrete");
+    });
+    dlg.option(STEEL_TILE, STEEL_DETAIL, [d, apply] {
+        d->close();
+        apply("steel");
+    });
+    dlg.section("Or");
+    dlg.option(SPECS_TILE, SPECS_DETAIL, [d, &app, issues] {
+        d->close();
+        open_elastic_properties_workspace(app, issues);
+    });
+    dlg.actions(std::nullopt, {}, "Cancel");
+    dlg.show(rc_tile);
+}
+
+DefaultAssignmentResult apply_default_analysis_properties(QuorvaneApp& app,
+                                                          const std::optional<std::string>& structure_type,
+                                                          const std::string& material_kind,
+                                                          const std::optional<std::vector<std::int64_t>>& member_ids) {
+    const DefaultAssignmentResult result =
+        apply_default_properties(app.dg.get(), structure_type, material_kind, member_ids);
+    // The Materials and Sections tables of the Specifications panel are not
+    // part of this program yet; the canvas shows the new section labels.
+    redraw(app);
+    if (!result.member_ids.empty()) app.update_status(default_assignment_status(result));
+    return result;
+}
+
+void open_elastic_properties_workspace(QuorvaneApp& app, const std::vector<std::string>& issues) {
+    std::set<std::int64_t> target_members;
+    for (const std::string& issue : issues) {
+        if (const auto id = handoff_member_id(issue)) target_members.insert(*id);
+    }
+    if (target_members.empty() && app.dg) {
+        for (const draw::MemberRow& row : app.dg->members) target_members.insert(row.id);
+    }
+    if (!target_members.empty() && app.dg) {
+        app.dg->sel_members = target_members;
+        redraw(app);
+    }
+    // The ribbon and its Specifications page are not part of this program
+    // yet: there is no page to switch to.
+    app.update_status(HANDOFF_STATUS);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void fill_analysis_request_hooks(Hooks& hooks) {
+    auto& h = hooks.analysis;
+    h.open_analysis_dialog = [](QuorvaneApp& app) { open_analysis_dialog(app); };
+    h.check_model = [](QuorvaneApp& app) { check_model(app, true); };
+    h.open_results_view = [](QuorvaneApp& app, std::optional<tk::Widget> parent) {
+        open_results_view(app, std::move(parent));
+    };
+    h.solution_stale_message = [](QuorvaneApp& app) { return solution_stale_message(app); };
+    h.invalidate_analysis_results = [](QuorvaneApp& app, const std::string& reason) {
+        invalidate_analysis_results(app, reason);
+    };
+    h.offer_default_analysis_properties = [](QuorvaneApp& app, const std::string& structure_type,
+                                             const std::vector<std::string>& issues,
+                                             std::function<void()> on_applied) {
+        offer_default_analysis_properties(app, structure_type, issues, std::move(on_applied));
+    };
+    h.open_elastic_properties_workspace = [](QuorvaneApp& app, const std::vector<std::string>& issues) {
+        open_elastic_properties_workspace(app, issues);
+    };
+}
+
+}  // namespace app::analysis

@@ -1,0 +1,56 @@
+// What the solution viewer needs of the window that opens it: the main
+// window implements it, tests implement it with a fixed document.
+//
+//     class Host : public ui_tk::ViewerHost { ... };
+//     auto viewer = ui_tk::show(host);   // host.keep_viewer(viewer) is called
+//
+// The viewer keeps a reference to its host, so the host outlives every
+// viewer it opened (the main window holds its viewer and closes it first).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tk/bridge.hpp"
+#include "solution/schema.hpp"
+
+namespace ui_tk {
+
+class SolutionViewer;
+
+class ViewerHost {
+public:
+    virtual ~ViewerHost() = default;
+    virtual platform::tk::Interp& interp() = 0;
+    virtual platform::tk::Widget root_window() const = 0;
+    // The worked solution on show (the main window's current document).
+    virtual solution::schema::DocumentPtr document() = 0;
+    // The document rebuilt in another audience mode, which becomes the
+    // current one; throws on failure.
+    virtual solution::schema::DocumentPtr rebuild_document(std::string_view mode) = 0;
+    // The main window's status line.
+    virtual void update_status(std::string_view text) = 0;
+    // Why the solution no longer matches the drawing, or none.
+    virtual std::optional<std::string> solution_stale_message() { return std::nullopt; }
+    // The analysis method's notes shown over the tabs.
+    virtual std::vector<std::string> method_notes() { return {}; }
+    // `show` hands every new viewer over here: the host keeps it as its
+    // current viewer (replacing the one before).
+    virtual void keep_viewer(const std::shared_ptr<SolutionViewer>& /*viewer*/) {}
+    // The viewer's window has gone: a host that keeps `viewer` lets go of
+    // it.  Called from the window's destruction, never from one of the
+    // viewer's own callbacks, so the viewer may be freed here.
+    virtual void viewer_closed(const SolutionViewer& /*viewer*/) {}
+
+    // Expires when the host is destroyed: a viewer whose window outlives
+    // its host (the program's end) then no longer calls it.
+    std::weak_ptr<const void> lifetime() const { return life_; }
+
+private:
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
+};
+
+}  // namespace ui_tk

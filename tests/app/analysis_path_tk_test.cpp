@@ -1,0 +1,255 @@
+// The first path from drawing to worked solution, driven like a new user:
+// joints and members drawn with the canvas tools by generated pointer
+// events, supports by the support tool, a load armed in the load store and
+// placed by the load tool, F5, the method dialog, the run.  The window is
+// built with the program's own hooks.
+//
+// With QUORVANE_SHOT_DIR set, each stage is saved there as a PNG.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "draw/store.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "support/gui.hpp"
+#include "ui_tk/method_dialog.hpp"
+
+namespace tk = platform::tk;
+namespace an = app::analysis;
+using app::QuorvaneApp;
+using app::Tool;
+using test_support::pump_until;
+
+namespace {
+
+class AnalysisPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
+        an::install_analysis_request_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
+        interp->update();
+        pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
+    }
+    void TearDown() override {
+        answer = tk::Timer();
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+        an::detail::links() = {};
+    }
+
+    QuorvaneApp& app() { return *window; }
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("QUORVANE_SHOT_DIR");
+        if (!dir) return;
+        interp->update();
+        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // A click of the left button at a canvas pixel.
+    void click(int x, int y) {
+        const tk::Widget& c = *app().canvas;
+        interp->call({"event", "generate", c, "<Motion>", "-x", x, "-y", y});
+        interp->call({"event", "generate", c, "<Button-1>", "-x", x, "-y", y});
+        interp->call({"event", "generate", c, "<ButtonRelease-1>", "-x", x, "-y", y});
+        interp->update();
+    }
+    void key(const char* sequence) {
+        const tk::Widget& c = *app().canvas;
+        interp->call({"focus", "-force", c});
+        interp->update();
+        interp->call({"event", "generate", c, sequence});
+        interp->update();
+    }
+    std::optional<tk::Widget> window_titled(const std::string& title) {
+        for (const std::string& child : interp->call({"winfo", "children", "."}).as_strings()) {
+            const tk::Widget w(child);
+            if (interp->call({"winfo", "toplevel", w}).str() != child) continue;
+            if (!interp->call({"winfo", "ismapped", w}).as_bool()) continue;
+            if (interp->call({"wm", "title", w}).str() == title) return w;
+        }
+        return std::nullopt;
+    }
+    // The first widget below `w` of class `cls` whose -text contains `part`.
+    std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {
+        if (interp->call({"winfo", "class", w}).str() == cls &&
+            interp->call({w, "cget", "-text"}).str().find(part) != std::string::npos) {
+            return w;
+        }
+        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
+            if (auto found = find(tk::Widget(child), cls, part)) return found;
+        }
+        return std::nullopt;
+    }
+    void press_widget(const tk::Widget& w) {
+        interp->call({"event", "generate", w, "<Enter>"});
+        interp->call({"event", "generate", w, "<Button-1>", "-x", 4, "-y", 4});
+        // A tile's press closes its dialog: no release to send then.
+        if (interp->exists(w)) interp->call({"event", "generate", w, "<ButtonRelease-1>", "-x", 4, "-y", 4});
+        interp->update();
+    }
+    double reaction(int node, const std::string& component) {
+        double sum = 0.0;
+        for (const auto& r : app().analysis.v1_result->reactions) {
+            if (r.node == node && r.component == component) sum += r.value;
+        }
+        return sum;
+    }
+
+    // The canvas pixel of a drawing point (start view: 25 px per metre).
+    int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
+
+    // A 6 m beam drawn left to right at y = 8 m with a joint at mid-span,
+    // supports `left` and `right`, and 20 kN down at mid-span.
+    void draw_beam(const std::string& left, const std::string& right) {
+        const int y = px(8.0), xa = px(4.0), xm = px(7.0), xb = px(10.0);
+        app().set_tool(Tool::POINT);
+        click(xa, y);
+        click(xm, y);
+        click(xb, y);
+        ASSERT_EQ(app().dg->nodes.size(), 3U);
+        app().set_tool(Tool::MEMBER);
+        click(xa, y);
+        click(xm, y);
+        click(xb, y);
+        click(xm, y);
+        key("<Escape>");
+        ASSERT_EQ(app().dg->members.size(), 2U) << status();
+        shot("path_1_members_" + left);
+
+        app().set_tool(Tool::SUPPORT);
+        draw::set_support_type(app(), left);
+        click(xa, y);
+        draw::set_support_type(app(), right);
+        click(xb, y);
+        ASSERT_EQ(app().dg->supports.size(), 2U) << status();
+
+        auto load = std::make_shared<logic::Load>(0, "point", "member");
+        load->P_kN = 20.0;
+        load->axis_dir = "down";
+        load->angle_global_deg = 270.0;
+        logic::save_load(load);
+        draw::arm_load(app(), load, "single", "node_or_member");
+        click(xm, y);
+        ASSERT_EQ(logic::list_loads_for_node(app().dg->nodes[1].id).size(), 1U) << status();
+        shot("path_2_supports_and_load_" + left);
+    }
+
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    test_support::PrivateFolders folders;
+    tk::Timer answer;
+};
+
+TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
+    draw_beam("Hinge", "Roller");
+    key("<F5>");
+    EXPECT_EQ(status(), std::string(an::STATICS_ONLY_STATUS));
+    const auto dialog = window_titled("Choose Analysis Method");
+    ASSERT_TRUE(dialog);
+    shot("path_3_method_dialog");
+
+    const auto radio = find(*dialog, "Radiobutton", "Classical");
+    ASSERT_TRUE(radio);
+    press_widget(*radio);
+    ASSERT_TRUE(find(*dialog, "Button", "Run analysis"));
+    // Return answers the dialog's primary button, "Run analysis".
+    interp->call({"focus", "-force", *dialog});
+    interp->call({"event", "generate", *dialog, "<Return>"});
+    ASSERT_TRUE(pump_until(*interp, [&] { return app().analysis.v1_document != nullptr; }, 20000)) << status();
+    ASSERT_TRUE(app().analysis.v1_result);
+    // Supports at joints 1 (A) and 3 (B): 20 kN at mid-span shares equally.
+    EXPECT_NEAR(reaction(1, "Ry"), 10.0, 1e-9);
+    EXPECT_NEAR(reaction(1, "Rx"), 0.0, 1e-9);
+    EXPECT_NEAR(reaction(3, "Rn"), 10.0, 1e-9);  // the roller's reaction, normal to its bed (vertical)
+    // The worked solution states both reactions to two decimals.
+    std::string answers;
+    for (const std::string& a : app().analysis.v1_document->final_answers) answers += a + "\n";
+    for (const auto& sec : app().analysis.v1_document->sections) {
+        for (const auto& st : sec.steps) {
+            for (const auto& e : st.equations) answers += e.latex + "\n";
+        }
+    }
+    // 20 kN at the middle of 6 m: 10 kN at each support (PL/2).
+    EXPECT_NE(answers.find("A_y = 10.00\\ \\mathrm{kN}"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("B_y = 10.00\\ \\mathrm{kN}"), std::string::npos) << answers;
+    // The viewer opens in a window of its own and lays its pages out.
+    ASSERT_TRUE(pump_until(*interp, [&] { return window_titled("Detailed Solution").has_value(); }, 10000));
+    EXPECT_TRUE(app().analysis.v1_viewer);
+    test_support::pump_for(*interp, 3000);
+    shot("path_4_detailed_solution");
+    // A click on "Support Reactions" in the contents list shows its page.
+    const tk::Widget viewer_window = *window_titled("Detailed Solution");
+    std::optional<tk::Widget> contents;
+    std::function<void(const tk::Widget&)> walk = [&](const tk::Widget& w) {
+        if (interp->call({"winfo", "class", w}).str() == "Listbox") contents = w;
+        for (const std::string& c : interp->call({"winfo", "children", w}).as_strings()) walk(tk::Widget(c));
+    };
+    walk(viewer_window);
+    ASSERT_TRUE(contents);
+    int row = -1;
+    const auto items = interp->call({*contents, "get", 0, "end"}).as_strings();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].find("Support Reactions") != std::string::npos) row = static_cast<int>(k);
+    }
+    ASSERT_GE(row, 0);
+    const auto box = interp->call({*contents, "bbox", row}).as_ints();
+    ASSERT_EQ(box.size(), 4U);
+    const int cx = static_cast<int>(box[0] + 10), cy = static_cast<int>(box[1] + box[3] / 2);
+    interp->call({"event", "generate", *contents, "<Button-1>", "-x", cx, "-y", cy});
+    interp->call({"event", "generate", *contents, "<ButtonRelease-1>", "-x", cx, "-y", cy});
+    test_support::pump_for(*interp, 2500);
+    shot("path_5_support_reactions_page");
+
+    // The drawing still gives the solved model; a moved support does not.
+    EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()), std::nullopt);
+    app().dg->supports[1].type = "Hinge";
+    EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()),
+              std::string("Model changed since this solution \u2014 run the analysis again."));
+    // Invalidation closes the viewer's own window.
+    app().hooks.analysis.invalidate_analysis_results(app(), "Structure changed");
+    interp->update();
+    EXPECT_FALSE(window_titled("Detailed Solution"));
+    EXPECT_FALSE(app().analysis.v1_viewer);
+    EXPECT_EQ(status(), "Structure changed; run analysis again to refresh results");
+}
+
+TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog) {
+    draw_beam("Fixed", "Roller");
+    key("<F5>");
+    const auto dialog = window_titled("Use Default Section Properties");
+    ASSERT_TRUE(dialog) << status();
+    EXPECT_FALSE(window_titled("Choose Analysis Method"));
+    shot("path_6_default_dialog");
+    const auto tile = find(*dialog, "Label", "Use Steel Defaults");
+    ASSERT_TRUE(tile);
+    press_widget(*tile);
+    EXPECT_FALSE(interp->exists(*dialog));
+    EXPECT_TRUE(window_titled("Choose Analysis Method"));
+    const auto props = logic::member_property_assignments();
+    ASSERT_EQ(props.size(), 2U);
+    for (const auto& [id, p] : props) {
+        ASSERT_TRUE(p.section) << id;
+        EXPECT_EQ(p.section->name, "Default Steel W300x200");
+    }
+    shot("path_7_method_dialog_again");
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// The analysis request on a real main window: the refusal box, the
+// statics-only run, the default-property dialog and its tiles, the
+// fallback Model Check window, the Specifications hand-off and the
+// results invalidation.  The neighbouring subsystems are stand-ins that
+// record their calls, except the analysis model, which is the drawing's
+// own conversion.
+//
+// With QUORVANE_SHOT_DIR set, each window is saved there as a PNG.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "core/errors.hpp"
+#include "solver/result.hpp"
+#include "draw/store.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/model_check.hpp"
+#include "logic/stores.hpp"
+#include "model/from_canvas/project_model.hpp"
+#include "support/gui.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace tk = platform::tk;
+namespace an = app::analysis;
+using app::QuorvaneApp;
+using test_support::pump_until;
+
+namespace {
+
+class AnalysisRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        an::fill_analysis_request_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
+        interp->update();
+
+        auto& links = an::detail::links();
+        links = {};
+        links.analysis_model = [](QuorvaneApp& a) {
+            return model::from_canvas::analysis_dict(*a.dg, logic::list_loads(), a.loads).first;
+        };
+        links.truss_scope_in_force = [](QuorvaneApp& a) {
+            return model::from_canvas::truss_analysis_scope_from_canvas(*a.dg).is_scope;
+        };
+        links.member_types = [](QuorvaneApp&, bool) { return std::vector<std::string>{}; };
+        links.open_method_dialog = [this](QuorvaneApp&) { ++method_dialogs; };
+        links.open_classification_dialog = [this](QuorvaneApp&) {
+            if (classification_fails) throw std::runtime_error("no classification dialog");
+            ++classification_dialogs;
+        };
+    }
+    void TearDown() override {
+        answer = tk::Timer();
+        an::detail::links() = {};
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+    }
+
+    QuorvaneApp& app() { return *window; }
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+
+    // A 6 m beam from (0, 0) to (6, 0) with joints at both ends and one at
+    // mid-span, supports at both ends and 20 kN down at mid-span.
+    void beam(const std::string& left, const std::string& right) {
+        auto& dg = *app().dg;
+        dg.add_node_direct(0, 0);
+        dg.add_node_direct(6, 0);
+        dg.append_member_direct(0, 0, 6, 0);
+        dg.supports.push_back({1, left, 90.0});
+        dg.supports.push_back({2, right, 90.0});
+        auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+        def->P_kN = 20.0;
+        def->axis_dir = "down";
+        auto placed = logic::copy_load_for_application(*def);
+        placed->x = 3.0;
+        logic::apply_load_to_member(1, placed);
+    }
+
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("QUORVANE_SHOT_DIR");
+        if (!dir) return;
+        interp->update();
+        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // The mapped toplevel titled `title`, if any.
+    std::optional<tk::Widget> window_titled(const std::string& title) {
+        for (const std::string& child : interp->call({"winfo", "children", "."}).as_strings()) {
+            const tk::Widget w(child);
+            if (interp->call({"winfo", "toplevel", w}).str() != child) continue;
+            if (!interp->call({"winfo", "ismapped", w}).as_bool()) continue;
+            if (interp->call({"wm", "title", w}).str() == title) return w;
+        }
+        return std::nullopt;
+    }
+    // Every -text of the labels below `w`, depth first.
+    std::vector<std::string> texts(const tk::Widget& w) {
+        std::vector<std::string> out;
+        const std::string cls = interp->call({"winfo", "class", w}).str();
+        if (cls == "Label" || cls == "TLabel" || cls == "Button" || cls == "TButton") {
+            out.push_back(interp->call({w, "cget", "-text"}).str());
+        }
+        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
+            for (std::string& t : texts(tk::Widget(child))) out.push_back(std::move(t));
+        }
+        return out;
+    }
+    // The label below `w` whose text is `text`.
+    std::optional<tk::Widget> label(const tk::Widget& w, const std::string& text) {
+        const std::string cls = interp->call({"winfo", "class", w}).str();
+        if ((cls == "Label" || cls == "TLabel") && interp->call({w, "cget", "-text"}).str() == text) return w;
+        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
+            if (auto found = label(tk::Widget(child), text)) return found;
+        }
+        return std::nullopt;
+    }
+    // Once a window titled `title` is on screen, run `act` with it (inside
+    // a message box's own wait).
+    void when_open(const std::string& title, std::function<void(const tk::Widget&)> act) {
+        answer = interp->after(30, [this, title, act] {
+            if (auto w = window_titled(title)) {
+                act(*w);
+            } else {
+                when_open(title, act);
+            }
+        });
+    }
+    void press(const tk::Widget& w, const char* sequence) {
+        interp->call({"focus", "-force", w});
+        interp->call({"event", "generate", w, sequence});
+    }
+    // A click on the tile whose title is `title`.
+    void click_tile(const tk::Widget& dialog, const std::string& title) {
+        const auto l = label(dialog, title);
+        ASSERT_TRUE(l) << title;
+        interp->call({"event", "generate", *l, "<Button-1>"});
+        interp->update();
+    }
+
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    test_support::PrivateFolders folders;
+    tk::Timer answer;
+    int method_dialogs = 0;
+    int classification_dialogs = 0;
+    bool classification_fails = false;
+};
+
+TEST_F(AnalysisRequestTest, UnsupportedModelGetsTheRefusalBox) {
+    app().dg->add_node_direct(0, 0);
+    app().dg->add_node_direct(6, 0);
+    app().dg->append_member_direct(0, 0, 6, 0);
+    // With sections, so that the property offer does not come first.
+    app::apply_default_properties(app().dg.get(), "beam", "steel");
+    std::vector<std::string> seen;
+    std::string status_then;
+    when_open("Cannot Run Analysis", [&](const tk::Widget& box) {
+        seen = texts(box);
+        status_then = status();
+        shot("refusal_box");
+        press(box, "<Escape>");
+    });
+    app().hooks.analysis.open_analysis_dialog(app());
+    const std::string expected =
+        "\u2022 " + std::string(logic::check_text::NO_SUPPORTS) + "\n\u2022 " + std::string(logic::check_text::NO_LOADS);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(method_dialogs, 0);
+    EXPECT_EQ(status_then, "Model check found issues");
+}
+
+TEST_F(AnalysisRequestTest, DeterminateBeamWithoutSectionsRunsByStatics) {
+    beam("Hinge", "Roller");
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_EQ(method_dialogs, 1);
+    EXPECT_EQ(status(), std::string(an::STATICS_ONLY_STATUS));
+    ASSERT_TRUE(app().analysis.last_model_check);
+    const core::Value& kept = *app().analysis.last_model_check;
+    EXPECT_EQ(kept.get("can_analyze"), core::Value(true));
+    EXPECT_EQ(kept.get("passed"), core::Value(true));
+    EXPECT_FALSE(kept.get("elastic_property_issues").as_list().empty());
+    for (const core::Value& issue : kept.get("issues").as_list()) {
+        EXPECT_EQ(issue.as_text().rfind("Member 1", 0), std::string::npos) << issue.as_text();
+    }
+}
+
+TEST_F(AnalysisRequestTest, ProppedCantileverGetsTheDefaultDialogThenSteel) {
+    beam("Fixed", "Roller");
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_EQ(method_dialogs, 0);
+    const auto dialog = window_titled("Use Default Section Properties");
+    ASSERT_TRUE(dialog);
+    const std::vector<std::string> seen = texts(*dialog);
+    for (const char* t : {"This analysis method needs material and section properties", "Defaults", "Or",
+                          "Use RC Defaults", "Concrete f'c 21 MPa, rectangle 300\u00d7500 mm", "Use Steel Defaults",
+                          "ASTM A992 steel, W300\u00d7200", "Define Values in Specifications",
+                          "Open the Specs tab and enter your own material and section", "Cancel"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t;
+    }
+    // The keyboard starts on the RC tile.
+    const std::string focus = interp->call({"focus"}).str();
+    EXPECT_EQ(focus, label(*dialog, "Use RC Defaults")->parent().path());
+    shot("default_properties_dialog");
+
+    click_tile(*dialog, "Use Steel Defaults");
+    EXPECT_FALSE(interp->exists(*dialog));
+    // Defaults assigned, then the command ran again and reached the method dialog.
+    EXPECT_EQ(method_dialogs, 1);
+    const auto props = logic::member_property_assignments();
+    ASSERT_TRUE(props.count(1));
+    ASSERT_TRUE(props.at(1).section);
+    EXPECT_EQ(props.at(1).section->name, "Default Steel W300x200");
+    EXPECT_EQ(app().analysis.last_model_check->get("passed"), core::Value(true));
+    // The dialog object goes later, from the event loop.
+    EXPECT_TRUE(pump_until(*interp, [&] { return app().dialogs().size() == 0; }, 2000));
+}
+
+TEST_F(AnalysisRequestTest, CancelAssignsNothingAndSpecsTileHandsOff) {
+    beam("Fixed", "Roller");
+    int applied = 0;
+    an::offer_default_analysis_properties(app(), "beam", {"Member 1 has no section assignment."},
+                                          [&] { ++applied; });
+    auto dialog = window_titled("Use Default Section Properties");
+    ASSERT_TRUE(dialog);
+    press(*dialog, "<Escape>");
+    interp->update();
+    EXPECT_FALSE(interp->exists(*dialog));
+    EXPECT_TRUE(logic::member_property_assignments().empty());
+    EXPECT_EQ(applied, 0);
+
+    app().dg->sel_nodes = {2};
+    an::offer_default_analysis_properties(app(), "frame", {"member 1 has no section assignment."}, [&] { ++applied; });
+    dialog = window_titled("Use Default Section Properties");
+    ASSERT_TRUE(dialog);
+    click_tile(*dialog, "Define Values in Specifications");
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(app().dg->sel_members, std::set<std::int64_t>{1});
+    EXPECT_EQ(app().dg->sel_nodes, std::set<std::int64_t>{2});
+    EXPECT_EQ(status(), std::string(an::HANDOFF_STATUS));
+    shot("specifications_handoff");
+}
+
+TEST_F(AnalysisRequestTest, TrussQuestionNoHandsOffYesAssignsAngles) {
+    beam("Hinge", "Roller");
+    int applied = 0;
+    std::vector<std::string> seen;
+    when_open("Truss Section Properties", [&](const tk::Widget& box) {
+        seen = texts(box);
+        shot("truss_question");
+        press(box, "<Escape>");
+    });
+    an::offer_default_analysis_properties(app(), "Truss", {"E and A needed"}, [&] { ++applied; });
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(an::TRUSS_QUESTION)), seen.end());
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(app().dg->sel_members, std::set<std::int64_t>{1});  // no member named: every member
+    EXPECT_TRUE(logic::member_property_assignments().empty());
+
+    when_open("Truss Section Properties", [&](const tk::Widget& box) { press(box, "<Return>"); });
+    an::offer_default_analysis_properties(app(), "truss", {}, [&] { ++applied; });
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(status(),
+              "Default properties assigned to 1 member(s): Default Chord 2L100x100x10. Review them in Specifications "
+              "before design.");
+}
+
+TEST_F(AnalysisRequestTest, HandOffSelectsTheNamedMembers) {
+    auto& dg = *app().dg;
+    for (int k = 0; k <= 8; ++k) dg.add_node_direct(k + 2, 6);
+    for (int k = 0; k < 8; ++k) dg.append_member_direct(k + 2, 6, k + 3, 6);
+    dg.sel_members = {1, 2};
+    dg.sel_nodes = {5};
+    app().view.zoom = 60.0;
+    an::open_elastic_properties_workspace(app(), {"Member 3 has no material assignment.", "M5 needs a section",
+                                                  "member 7 needs a section with positive area and Ixx."});
+    EXPECT_EQ(dg.sel_members, (std::set<std::int64_t>{3, 7}));
+    EXPECT_EQ(dg.sel_nodes, std::set<std::int64_t>{5});
+    EXPECT_EQ(status(), std::string(an::HANDOFF_STATUS));
+    if (app().hooks.view.fit_view) app().hooks.view.fit_view(app());
+    shot("handoff_selection");
+
+    an::open_elastic_properties_workspace(app(), {});
+    EXPECT_EQ(dg.sel_members.size(), 8U);
+}
+
+TEST_F(AnalysisRequestTest, ModelCheckWindowWhenTheClassificationDialogFails) {
+    beam("Hinge", "Roller");
+    const core::Value report = an::check_model(app(), true);
+    EXPECT_EQ(classification_dialogs, 1);
+    EXPECT_FALSE(window_titled("Model Check"));
+
+    classification_fails = true;
+    app().update_status("before");
+    an::check_model(app(), true);
+    const auto w = window_titled("Model Check");
+    ASSERT_TRUE(w);
+    const std::vector<std::string> seen = texts(*w);
+    for (const std::string& t : std::vector<std::string>{"The model needs attention", "Structure type", "Beam", "Stability", "Issues",
+                                "\u2715 Member 1 has no section assignment.", std::string(an::MODEL_CHECK_TEXT), "Close"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t;
+    }
+    EXPECT_EQ(status(), "Model check found issues");
+    // Not modal: no grab.
+    EXPECT_EQ(interp->call({"grab", "current"}).str(), "");
+    shot("model_check_window");
+}
+
+TEST_F(AnalysisRequestTest, InvalidationAndStaleNotice) {
+    beam("Hinge", "Roller");
+    app().update_status("before");
+    EXPECT_FALSE(an::invalidate_analysis_results(app()));
+    EXPECT_EQ(status(), "before");
+
+    // A viewer stand-in in a window of its own.
+    const tk::Widget top(".viewer_top");
+    interp->call({"toplevel", top});
+    const tk::Widget frame = top.child("frame");
+    interp->call({"frame", frame});
+    an::detail::links().viewer_frame = [frame](QuorvaneApp&) { return std::optional<tk::Widget>(frame); };
+    // A held viewer object that is never used, whatever the viewer's type.
+    using Viewer = decltype(app().analysis.v1_viewer)::element_type;
+    app().analysis.v1_viewer.reset(reinterpret_cast<Viewer*>(new int(0)),
+                                   [](Viewer* p) { delete reinterpret_cast<int*>(p); });
+
+    auto bridge = [](QuorvaneApp& a) {
+        auto [dict, scope] = model::from_canvas::analysis_dict(*a.dg, logic::list_loads(), a.loads);
+        return model::from_canvas::structural_model(dict, *a.dg, logic::member_property_assignments(), scope);
+    };
+    an::detail::links().build_structural_model = bridge;
+    app().analysis.v1_model = bridge(app());
+    app().analysis.v1_result = std::make_shared<const solver::result::AnalysisResult>();
+    app().analysis.v1_model_fingerprint = app::commands::model_fingerprint(*app().analysis.v1_model);
+    EXPECT_EQ(an::solution_stale_message(app()), std::nullopt);
+    app().dg->supports[1].type = "Hinge";
+    EXPECT_EQ(an::solution_stale_message(app()), std::string(app::commands::STALE_SOLUTION_MESSAGE));
+    // A conversion failure counts as not stale.
+    an::detail::links().build_structural_model = [](QuorvaneApp&) -> model::structure::ModelPtr {
+        throw core::ValueError("broken");
+    };
+    EXPECT_EQ(an::solution_stale_message(app()), std::nullopt);
+
+    EXPECT_TRUE(an::invalidate_analysis_results(app(), "Members deleted"));
+    EXPECT_EQ(status(), "Members deleted; run analysis again to refresh results");
+    EXPECT_FALSE(interp->exists(top));
+    EXPECT_FALSE(app().analysis.v1_viewer);
+    EXPECT_FALSE(app().analysis.v1_result);
+    EXPECT_FALSE(app().analysis.v1_model_fingerprint);
+    EXPECT_EQ(an::solution_stale_message(app()), std::nullopt);
+}
+
+}  // namespace
