@@ -135,25 +135,6 @@ std::string as_display(const Value& v) { return v.is_text() ? v.as_text() : v.st
 
 }  // namespace
 
-bool truthy(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::Null:
-            return false;
-        case Value::Kind::Bool:
-            return v.as_bool();
-        case Value::Kind::Int:
-            return v.as_int() != 0;
-        case Value::Kind::Real:
-            return v.as_real() != 0.0;
-        case Value::Kind::Text:
-            return !v.as_text().empty();
-        case Value::Kind::List:
-            return !v.as_list().empty();
-        case Value::Kind::Map:
-            return !v.as_map().empty();
-    }
-    return false;
-}
 
 std::optional<std::int64_t> report_degree(const Value& report) {
     try {

@@ -64,9 +64,8 @@ inline constexpr std::string_view TRUSS_QUESTION =
     "\n"
     "You can review or change these values later in Specifications.";
 
-// Python-style truth of a value: null, false, 0, 0.0, "" and empty
-// lists and maps are false.
-bool truthy(const core::Value& v);
+// The truth of a free-form value (core::truthy).
+using core::truthy;
 
 // The degree of static indeterminacy a report gives: the classification's
 // "degree", else stability.determinacy.degree, else 0.  None when a value
