@@ -56,13 +56,7 @@ protected:
 
     QuorvaneApp& app() { return *window; }
     std::string status() const { return window->status_var ? window->status_var->get() : ""; }
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QUORVANE_SHOT_DIR");
-        if (!dir) return;
-        interp->update();
-        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void shot(const std::string& name) { test_support::screenshot(*interp, name); }
     // A click of the left button at a canvas pixel.
     void click(int x, int y) {
         const tk::Widget& c = *app().canvas;

@@ -90,13 +90,7 @@ protected:
         logic::apply_load_to_member(1, placed);
     }
 
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QUORVANE_SHOT_DIR");
-        if (!dir) return;
-        interp->update();
-        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void shot(const std::string& name) { test_support::screenshot(*interp, name); }
 
     // The mapped toplevel titled `title`, if any.
     std::optional<tk::Widget> window_titled(const std::string& title) {

@@ -113,15 +113,12 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     const long long named = interp->call({*a.canvas, "create", "text", 10, 10, "-text", "[exit] $x {"}).as_int();
     EXPECT_EQ(interp->call({*a.canvas, "itemcget", named, "-text"}).str(), "[exit] $x {");
 
-    if (const char* dir = std::getenv("QUORVANE_SHOT_DIR")) {
+    if (test_support::shot_dir() != nullptr) {
         interp->call({*a.canvas, "delete", rotated, named});
         for (const char* u : {"SI", "EN"}) {
             a.units = u;
             draw::redraw(a);
-            interp->update();
-            pump_for(*interp, 300);
-            const std::string cmd = std::string("import -window root '") + dir + "/frame_" + u + ".png'";
-            EXPECT_EQ(std::system(cmd.c_str()), 0);
+            test_support::screenshot(*interp, std::string("frame_") + u, 300);
         }
         // A roof truss with section names along its members (rotated text)
         // and its inclination labels.
@@ -143,9 +140,7 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
         for (std::int64_t m : {1, 2, 3}) logic::stores().member_section.insert_or_assign(m, 1);
         a.view.show_section_labels = true;
         draw::fit_view(a);
-        interp->update();
-        pump_for(*interp, 300);
-        EXPECT_EQ(std::system((std::string("import -window root '") + dir + "/truss.png'").c_str()), 0);
+        test_support::screenshot(*interp, "truss", 300);
         logic::reset_stores();
     }
 }

@@ -75,13 +75,7 @@ protected:
     int count(const char* tag) {
         return static_cast<int>(interp->call({*window->canvas, "find", "withtag", tag}).as_ints().size());
     }
-    void shot(const char* name) {
-        if (const char* dir = std::getenv("QUORVANE_SHOT_DIR")) {
-            interp->update();
-            pump_for(*interp, 150);
-            EXPECT_EQ(std::system((std::string("import -window root '") + dir + "/" + name + ".png'").c_str()), 0);
-        }
-    }
+    void shot(const char* name) { test_support::screenshot(*interp, name, 150); }
     // Joints A (0,0) and B (6,0) m and the member between them: canvas
     // (100,300) and (250,300).
     void beam(QuorvaneApp& a) {

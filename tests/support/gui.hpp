@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,21 @@ inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pr
 
 inline void pump_for(platform::tk::Interp& tk, int ms) {
     pump_until(tk, [] { return false; }, ms);
+}
+
+// Whether screenshots are wanted: $QUORVANE_SHOT_DIR names their folder.
+inline const char* shot_dir() { return std::getenv("QUORVANE_SHOT_DIR"); }
+
+// Not a check: with $QUORVANE_SHOT_DIR set, lets the screen settle for
+// `settle_ms` and writes the whole screen to <dir>/<name>.png (ImageMagick's
+// import), for a person to look at.
+inline void screenshot(platform::tk::Interp& tk, const std::string& name, int settle_ms = 0) {
+    const char* dir = shot_dir();
+    if (dir == nullptr) return;
+    tk.update();
+    if (settle_ms > 0) pump_for(tk, settle_ms);
+    const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 // Points the per-user folders and the log at a scratch folder for the life

@@ -1,6 +1,7 @@
 // The method and classification dialogs on a display, driven as the user
 // drives them: drawings in the store, radio buttons and footer buttons
 // invoked, clicks and keys generated on the main window's canvas.
+// With QUORVANE_SHOT_DIR set, also writes screenshots of both dialogs.
 #include "ui_tk/method_dialog.hpp"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,7 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
     const std::string w = method_window();
     ASSERT_TRUE(exists(w));
     EXPECT_EQ(interp->call({"wm", "title", w}).str(), "Choose Analysis Method");
+    test_support::screenshot(*interp, "method_dialog_propped_cantilever", 150);
     // One degree indeterminate: three reactions at the fixed end, one at the roller.
     EXPECT_EQ(cget(w + ".header.heading.subtitle", "-text"),
               "Beam \u00b7 " + cls->configuration() + " \u00b7 Stable \u00b7 Statically indeterminate (degree 1)");
@@ -291,6 +293,7 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     EXPECT_TRUE(window->overrides.empty());
     EXPECT_EQ(interp->call({"wm", "state", w}).str(), "normal");
     EXPECT_EQ(cget(label, "-text"), "Cut members: BC, AB");
+    test_support::screenshot(*interp, "method_dialog_truss_cut", 150);
     EXPECT_TRUE(draw::store(*window).sel_members.empty());
     EXPECT_EQ(status(), "Selection cleared");
 
@@ -434,6 +437,7 @@ TEST_F(MethodDialogTk, UnstableModelOpensTheClassificationDialog) {
     ASSERT_EQ(windows.size(), 1u);
     const std::string c = windows.front();
     EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "The model needs attention before analysis");
+    test_support::screenshot(*interp, "classification_unstable", 150);
     const std::string stability = one(c, "Label", "\u25cf Unstable");
     EXPECT_EQ(cget(stability, "-foreground"), std::string(ui_tk::ERROR));
     const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
@@ -468,6 +472,7 @@ TEST_F(MethodDialogTk, ClassificationLeadsToTheMethodDialog) {
     ASSERT_EQ(windows.size(), 1u);
     const std::string c = windows.front();
     EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "Ready for analysis");
+    test_support::screenshot(*interp, "classification_ready", 150);
     EXPECT_EQ(cget(one(c, "Label", "\u25cf Stable"), "-foreground"), std::string(ui_tk::SUCCESS));
     EXPECT_EQ(with_text(c, "Label", "Statically indeterminate (degree 1)").size(), 1u);
     EXPECT_TRUE(with_text(c, "Label", "Why the structure is unstable").empty());
