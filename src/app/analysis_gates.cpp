@@ -251,19 +251,6 @@ std::string refusal_message(const Value& report) {
     return out;
 }
 
-std::string title_case(std::string_view text) {
-    std::string out(text);
-    bool in_word = false;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool letter = std::isalpha(u) != 0;
-        if (letter) {
-            c = static_cast<char>(in_word ? std::tolower(u) : std::toupper(u));
-        }
-        in_word = letter;
-    }
-    return out;
-}
 
 std::vector<std::pair<std::string, std::string>> model_check_facts(const Value& report) {
     const Value* cls_found = find_key(report, "classification");

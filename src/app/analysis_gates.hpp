@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/value.hpp"
 
 namespace app::analysis {
@@ -109,9 +110,7 @@ core::Value statics_only_report(const core::Value& report, const std::vector<std
 // the one line of NOT_STABLE_ENOUGH.
 std::string refusal_message(const core::Value& report);
 
-// "truss_frame" → "Truss_Frame": the first letter of every run of letters
-// upper case, the others lower case (ASCII).
-std::string title_case(std::string_view text);
+using core::text::title_case;
 
 // The facts of the Model Check window: (label, value) rows.
 std::vector<std::pair<std::string, std::string>> model_check_facts(const core::Value& report);

@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "logic/model_check.hpp"
 #include "logic/stores.hpp"
 
@@ -17,19 +18,6 @@ namespace {
 const draw::DrawingStore& drawing_or_empty(const QuorvaneApp& app) {
     static const draw::DrawingStore empty;
     return app.dg ? *app.dg : empty;
-}
-
-// Each word's first letter upper case, the rest lower case (ASCII).
-std::string title_case(std::string_view text) {
-    std::string out(text);
-    bool start = true;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool letter = std::isalpha(u) != 0;
-        if (letter) c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
-        start = !letter;
-    }
-    return out;
 }
 
 std::string cable_kind_text(const core::Value& kind) {
@@ -88,7 +76,7 @@ std::string structure_type_panel_text(const draw::DrawingStore* state) {
         const std::size_t count = nodes && !nodes->is_null() ? nodes->as_list().size() : 0;
         if (dg.members.size() + 1 == count) {
             const core::Value* kind = dg.cable.find("kind");
-            return title_case(kind ? cable_kind_text(*kind) : "None") + " cable";
+            return core::text::title_case(kind ? cable_kind_text(*kind) : "None") + " cable";
         }
     }
 

@@ -41,7 +41,6 @@ namespace {
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-bool alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 std::string integer_text(long long value) { return core::num::integer(value); }
 
@@ -57,22 +56,6 @@ std::string badge_label(MethodState state) {
     return out;
 }
 
-std::string title_case(std::string_view text) {
-    // A letter after a letter is lower case; any other letter starts a word.
-    std::string out;
-    out.reserve(text.size());
-    bool in_word = false;
-    for (char c : text) {
-        if (alpha(c)) {
-            out.push_back(in_word ? lower(c) : upper(c));
-            in_word = true;
-        } else {
-            out.push_back(c);
-            in_word = false;
-        }
-    }
-    return out;
-}
 
 std::pair<int, int> bounded_method_dialog_size(long long screen_width, long long screen_height,
                                                long long requested_height) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 
@@ -81,8 +82,7 @@ inline constexpr std::size_t MAX_CUT_MEMBERS = 3;
 // The badge as shown: the BADGE_TEXT entry with only its first letter upper
 // case ("Needs data"); empty for AVAILABLE.
 std::string badge_label(engine::types::MethodState state);
-// Each word with a capital first letter and the rest lower case (ASCII).
-std::string title_case(std::string_view text);
+using core::text::title_case;
 
 // (width, height) of the method dialog on a screen of this size for the
 // body's requested height: 720 wide where the screen allows, at least 420

@@ -73,13 +73,7 @@ protected:
         interp->update();
     }
     std::optional<tk::Widget> window_titled(const std::string& title) {
-        for (const std::string& child : interp->call({"winfo", "children", "."}).as_strings()) {
-            const tk::Widget w(child);
-            if (interp->call({"winfo", "toplevel", w}).str() != child) continue;
-            if (!interp->call({"winfo", "ismapped", w}).as_bool()) continue;
-            if (interp->call({"wm", "title", w}).str() == title) return w;
-        }
-        return std::nullopt;
+        return test_support::mapped_window_titled(*interp, title);
     }
     // The first widget below `w` of class `cls` whose -text contains `part`.
     std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {

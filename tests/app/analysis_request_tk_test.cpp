@@ -94,13 +94,7 @@ protected:
 
     // The mapped toplevel titled `title`, if any.
     std::optional<tk::Widget> window_titled(const std::string& title) {
-        for (const std::string& child : interp->call({"winfo", "children", "."}).as_strings()) {
-            const tk::Widget w(child);
-            if (interp->call({"winfo", "toplevel", w}).str() != child) continue;
-            if (!interp->call({"winfo", "ismapped", w}).as_bool()) continue;
-            if (interp->call({"wm", "title", w}).str() == title) return w;
-        }
-        return std::nullopt;
+        return test_support::mapped_window_titled(*interp, title);
     }
     // Every -text of the labels below `w`, depth first.
     std::vector<std::string> texts(const tk::Widget& w) {

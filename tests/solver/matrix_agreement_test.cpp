@@ -46,32 +46,6 @@ StructuralModel portal(double angle, bool hinge) {
                            {NodalLoad(1, 2, 10.0, 0.0, 0.0)}, {test_support::udl(1, 2, 6.0, 12.0)});
 }
 
-// Pratt truss of `panels` 2 m panels, 2.5 m deep, pinned at the left and on a
-// roller inclined at `angle` at the right.
-StructuralModel pratt(int panels, double angle) {
-    std::vector<Node> nodes;
-    std::vector<Member> members;
-    std::vector<NodalLoad> loads;
-    for (int k = 0; k <= panels; ++k) nodes.emplace_back(k + 1, 2.0 * k, 0.0);
-    for (int k = 0; k <= panels; ++k) nodes.emplace_back(panels + 2 + k, 2.0 * k, 2.5);
-    auto bottom = [](int k) { return k + 1; };
-    auto top = [panels](int k) { return panels + 2 + k; };
-    int mid = 1;
-    auto add = [&](int i, int j) {
-        members.emplace_back(mid++, i, j, "truss", false, false, 2.1e8, 0.004, std::nullopt);
-    };
-    for (int k = 0; k < panels; ++k) {
-        add(bottom(k), bottom(k + 1));
-        add(top(k), top(k + 1));
-        add(bottom(k), top(k));
-        add(k < panels / 2 ? top(k) : bottom(k), k < panels / 2 ? bottom(k + 1) : top(k + 1));
-    }
-    add(bottom(panels), top(panels));
-    for (int k = 1; k < panels; ++k) loads.emplace_back(k, bottom(k), 3.0, -10.0, 0.0);
-    return StructuralModel(nodes, members,
-                           {Support(bottom(0), "pin"), Support(bottom(panels), "roller", angle)},
-                           loads);
-}
 
 std::vector<Case> cases() {
     std::vector<Case> out;
@@ -99,8 +73,8 @@ std::vector<Case> cases() {
                                    {NodalLoad(1, 5, 0.0, -15.0, 0.0), NodalLoad(2, 2, 5.0, 0.0, 0.0)},
                                    {}),
                    "frame", true});
-    out.push_back({"pratt truss", pratt(6, 90.0), "truss", true});
-    out.push_back({"pratt truss on an inclined roller", pratt(6, 75.0), "truss", true});
+    out.push_back({"pratt truss", test_support::pratt_truss(6, 3.0, 90.0), "truss", true});
+    out.push_back({"pratt truss on an inclined roller", test_support::pratt_truss(6, 3.0, 75.0), "truss", true});
     // Mechanisms: a beam on two rollers, a portal with hinges at both
     // column tops on pinned bases, a truss panel without its diagonal.
     out.push_back({"beam on two rollers",

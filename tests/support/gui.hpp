@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tk/bridge.hpp"
 #include "utils/applog.hpp"
@@ -31,6 +33,30 @@ inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pr
 
 inline void pump_for(platform::tk::Interp& tk, int ms) {
     pump_until(tk, [] { return false; }, ms);
+}
+
+// Every widget below `top`, depth first, in creation order.
+inline std::vector<std::string> descendants(platform::tk::Interp& tk, const std::string& top) {
+    std::vector<std::string> out;
+    std::function<void(const std::string&)> walk = [&](const std::string& w) {
+        for (const std::string& c : tk.call({"winfo", "children", platform::tk::Widget(w)}).as_strings()) {
+            out.push_back(c);
+            walk(c);
+        }
+    };
+    walk(top);
+    return out;
+}
+
+// The mapped top-level window below the root titled `title`, if any.
+inline std::optional<platform::tk::Widget> mapped_window_titled(platform::tk::Interp& tk, const std::string& title) {
+    for (const std::string& child : tk.call({"winfo", "children", "."}).as_strings()) {
+        const platform::tk::Widget w(child);
+        if (tk.call({"winfo", "toplevel", w}).str() != child) continue;
+        if (!tk.call({"winfo", "ismapped", w}).as_bool()) continue;
+        if (tk.call({"wm", "title", w}).str() == title) return w;
+    }
+    return std::nullopt;
 }
 
 // Whether screenshots are wanted: $QUORVANE_SHOT_DIR names their folder.

@@ -251,4 +251,37 @@ inline model::structure::StructuralModel storey_frame(int storeys, int bays, dou
     return StructuralModel(nodes, members, supports, loads, member_loads);
 }
 
+// Pratt truss
+
+// Pratt truss of `panels` panels 2 m wide and 2.5 m deep: 4·panels + 1
+// bars (E = 2.1e8, A = 0.004).  Bottom joints 1 … panels+1, top joints
+// panels+2 … 2·panels+2; diagonals slope down towards mid-span.  Each
+// inner bottom joint carries 10 kN down and `fx` kN along +X; a pin at the
+// left and a roller at `roller_angle` degrees at the right.
+inline model::structure::StructuralModel pratt_truss(int panels, double fx = 0.0, double roller_angle = 90.0) {
+    using namespace model::structure;
+    const double w = 2.0, h = 2.5;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<NodalLoad> loads;
+    for (int k = 0; k <= panels; ++k) nodes.emplace_back(k + 1, k * w, 0.0);
+    for (int k = 0; k <= panels; ++k) nodes.emplace_back(panels + 2 + k, k * w, h);
+    auto bottom = [](int k) { return k + 1; };
+    auto top = [panels](int k) { return panels + 2 + k; };
+    int mid = 1;
+    auto add = [&](int i, int j) {
+        members.emplace_back(mid++, i, j, "truss", false, false, 2.1e8, 0.004, std::nullopt);
+    };
+    for (int k = 0; k < panels; ++k) {
+        add(bottom(k), bottom(k + 1));
+        add(top(k), top(k + 1));
+        add(bottom(k), top(k));
+        add(k < panels / 2 ? top(k) : bottom(k), k < panels / 2 ? bottom(k + 1) : top(k + 1));
+    }
+    add(bottom(panels), top(panels));
+    for (int k = 1; k < panels; ++k) loads.emplace_back(k, bottom(k), fx, -10.0, 0.0);
+    return StructuralModel(nodes, members,
+                           {Support(bottom(0), "pin"), Support(bottom(panels), "roller", roller_angle)}, loads);
+}
+
 }  // namespace test_support

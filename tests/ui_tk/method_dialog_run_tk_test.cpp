@@ -20,6 +20,7 @@
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
+#include "support/stores.hpp"
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog_run.hpp"
 #include "units.hpp"
@@ -71,20 +72,7 @@ protected:
         return ss.str();
     }
 
-    // A steel I-section (E = 210 GPa) on the given members.
-    static void steel_section(const std::vector<std::int64_t>& members) {
-        logic::Material steel(0, "Steel S355", "Steel", 210000, 78.5);
-        logic::save_material(steel);
-        Value dims = Value::Map{};
-        dims["h_mm"] = 300;
-        dims["bf_mm"] = 200;
-        dims["tw_mm"] = 10;
-        dims["tf_mm"] = 15;
-        auto section = std::make_shared<logic::Section>(0, "W300x200", "i-section", dims);
-        section->material_id = steel.id;
-        logic::save_section(section);
-        logic::assign_section_to_members(section->id, members);
-    }
+    static void steel_section(const std::vector<std::int64_t>& members) { test_support::steel_i_section(members); }
 
     // A horizontal beam of `length` m on two joints: supports at A (0) and B.
     void draw_beam(double length, const std::string& a_type, const std::string& b_type) {

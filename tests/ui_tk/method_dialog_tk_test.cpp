@@ -23,6 +23,7 @@
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
+#include "support/stores.hpp"
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog_run.hpp"
 #include "ui_schema/ui_schema.hpp"
@@ -71,17 +72,7 @@ protected:
     std::string cget(const std::string& w, const char* option) { return interp->call({w, "cget", option}).str(); }
 
     // Every descendant of `top` (depth first, in creation order).
-    std::vector<std::string> descendants(const std::string& top) {
-        std::vector<std::string> out;
-        std::function<void(const std::string&)> walk = [&](const std::string& w) {
-            for (const std::string& c : interp->call({"winfo", "children", w}).as_strings()) {
-                out.push_back(c);
-                walk(c);
-            }
-        };
-        walk(top);
-        return out;
-    }
+    std::vector<std::string> descendants(const std::string& top) { return test_support::descendants(*interp, top); }
     // The widgets of this class under `top` whose -text is `text`.
     std::vector<std::string> with_text(const std::string& top, const std::string& cls, const std::string& text) {
         std::vector<std::string> out;
@@ -110,20 +101,7 @@ protected:
         return out;
     }
 
-    // A steel I-section on the given members.
-    static void steel_section(const std::vector<std::int64_t>& members) {
-        logic::Material steel(0, "Steel S355", "Steel", 210000, 78.5);
-        logic::save_material(steel);
-        Value dims = Value::Map{};
-        dims["h_mm"] = 300;
-        dims["bf_mm"] = 200;
-        dims["tw_mm"] = 10;
-        dims["tf_mm"] = 15;
-        auto section = std::make_shared<logic::Section>(0, "W300x200", "i-section", dims);
-        section->material_id = steel.id;
-        logic::save_section(section);
-        logic::assign_section_to_members(section->id, members);
-    }
+    static void steel_section(const std::vector<std::int64_t>& members) { test_support::steel_i_section(members); }
 
     // Propped cantilever 8 m: fixed at A, roller at B, 10 kN/m downward.
     void propped_cantilever(bool with_section = true) {
