@@ -162,6 +162,9 @@ bool shutdown_layout_workers(std::chrono::milliseconds timeout) {
         if (ended) w.thread.join();
         else w.thread.detach();
     }
+    // With every worker joined, later layouts may run again (a test that
+    // waits for its viewer's workers before the process ends).
+    if (ended) r.shutdown = false;
     return ended;
 }
 

@@ -81,7 +81,7 @@ void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schem
 
 // Cancels every running layout and waits for it (at most `timeout`); call
 // before fonts and the graphics libraries are torn down.  Returns whether
-// every worker ended.
+// every worker ended; when they all did, new layouts may start again.
 bool shutdown_layout_workers(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 class SolutionViewer {

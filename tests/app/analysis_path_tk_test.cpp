@@ -21,6 +21,7 @@
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/method_dialog.hpp"
 
 namespace tk = platform::tk;
@@ -47,6 +48,7 @@ protected:
         pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
     }
     void TearDown() override {
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
         answer = tk::Timer();
         window.reset();
         interp.reset();

@@ -25,6 +25,7 @@
 #include "logic/stores.hpp"
 #include "model/from_canvas/project_model.hpp"
 #include "support/gui.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
 namespace tk = platform::tk;
@@ -63,6 +64,7 @@ protected:
         };
     }
     void TearDown() override {
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
         answer = tk::Timer();
         an::detail::links() = {};
         window.reset();

@@ -67,7 +67,11 @@ protected:
         tk.call({"wm", "geometry", ".", "1200x820+0+0"});
         tk.call({"wm", "deiconify", "."});
     }
-    void TearDown() override { pl::set_figure_renderer({}); }
+    void TearDown() override {
+        // No layout may still run in the renderer or the fonts as they go.
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        pl::set_figure_renderer({});
+    }
 
     std::shared_ptr<ui_tk::SolutionViewer> open() {
         auto v = ui_tk::show(host, tk.root());
