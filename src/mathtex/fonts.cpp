@@ -9,15 +9,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "core/build_paths.hpp"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#ifndef QUORVANE_BUILD_DATA_DIR
-#define QUORVANE_BUILD_DATA_DIR ""
-#endif
 
 namespace mathtex {
 
@@ -37,7 +35,7 @@ fs::path find_data_folder() {
         for (const fs::path& candidate : {dir / "data", dir.parent_path() / "share" / "quorvane"})
             if (has_fonts(candidate)) return candidate;
     }
-    const fs::path build(QUORVANE_BUILD_DATA_DIR);
+    const fs::path build(core::build_paths::data_dir());
     if (has_fonts(build)) return build;
     return {};
 }

@@ -1,5 +1,6 @@
 #include "utils/paths.hpp"
 
+#include "core/build_paths.hpp"
 #include "platform/os/os.hpp"
 
 #include <system_error>
@@ -9,12 +10,6 @@ namespace utils::paths {
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef QUORVANE_SOURCE_ROOT
-constexpr const char* SOURCE_ROOT = QUORVANE_SOURCE_ROOT;
-#else
-constexpr const char* SOURCE_ROOT = "";
-#endif
 
 fs::path ensure_dir(const fs::path& dir) {
     fs::create_directories(dir);  // an existing folder is fine; errors propagate
@@ -53,7 +48,7 @@ fs::path choose_app_root(const std::string& launcher_dir, const fs::path& execut
 
 fs::path app_root() {
     return detail::choose_app_root(platform::os::env("QUORVANE_APP_ROOT").value_or(""),
-                                   platform::os::executable_path(), fs::path(SOURCE_ROOT));
+                                   platform::os::executable_path(), fs::path(core::build_paths::source_root()));
 }
 
 std::string resource_path(std::string_view relative) {

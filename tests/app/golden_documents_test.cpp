@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/commands.hpp"
+#include "core/build_paths.hpp"
 #include "core/numtext.hpp"
 
 namespace {
@@ -96,7 +97,7 @@ void check(const std::string& name, const StructuralModel& m, const std::string&
     ASSERT_TRUE(r->ok) << r->message;
     const std::string text = dump(*ac::build_solution(m, *r, "student", cls));
     const std::filesystem::path file =
-        std::filesystem::path(QUORVANE_SOURCE_ROOT) / "tests" / "app" / "golden" / (name + ".txt");
+        std::filesystem::path(core::build_paths::source_root()) / "tests" / "app" / "golden" / (name + ".txt");
     if (const char* update = std::getenv("QUORVANE_UPDATE_GOLDEN"); update && *update == '1') {
         std::ofstream(file, std::ios::binary) << text;
         GTEST_SKIP() << "rewrote " << file;

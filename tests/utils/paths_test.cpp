@@ -1,4 +1,5 @@
 #include "utils/paths.hpp"
+#include "core/build_paths.hpp"
 
 #include "platform/os/os.hpp"
 #include "test_support.hpp"
@@ -82,7 +83,7 @@ TEST_F(PathsTest, LauncherFolderIsTheAssetRootUnchanged) {
 TEST_F(PathsTest, DevelopmentRunUsesTheSourceTree) {
     env.set("QUORVANE_APP_ROOT", "");
     // The test executable has no assets folder beside it.
-    EXPECT_EQ(paths::app_root(), fs::canonical(QUORVANE_SOURCE_ROOT));
+    EXPECT_EQ(paths::app_root(), fs::canonical(core::build_paths::source_root()));
 }
 
 TEST(AppRootRule, InstalledExecutableWithAssetsBesideIt) {
