@@ -8,7 +8,7 @@
 //   an empty slot does nothing visible, and a user command whose slot is
 //   empty writes "Not implemented" on the status line (QuorvaneApp::todo).
 //   A slot never pretends to have done the work.
-// * The owner's issue fills its slots: it writes a function
+// * The owning subsystem fills its slots: it writes a function
 //   `void install_<owner>_hooks(app::Hooks&)` in its own folder and program
 //   entry calls it before the window is built (the constructor already
 //   calls the chrome, workspace and drawing slots).

@@ -133,9 +133,8 @@ void draw_horizontal_dimension(RenderContext& ctx, double x0, double x1, double 
     const CanvasInt d0 = to_canvas(v, x0, dimension_y), d1 = to_canvas(v, x1, dimension_y);
     dimension_items(ctx, to_canvas(v, x0, source_y), to_canvas(v, x1, source_y), d0, d1, to_canvas(v, x0, ext_y),
                     to_canvas(v, x1, ext_y));
-    const double mx = double(d0[0] + d1[0]) / 2.0;
     const double ly = double(d0[1]) + (label_below ? 10.0 : -10.0);
-    ctx.canvas.create(ItemKind::Text, {mx, ly}, dim_text(ctx, std::fabs(x1 - x0)));
+    ctx.canvas.create(ItemKind::Text, {canvas_midpoint(d0, d1)[0], ly}, dim_text(ctx, std::fabs(x1 - x0)));
 }
 
 void draw_vertical_dimension(RenderContext& ctx, double source_x, double y0, double y1, double dimension_x) {
@@ -149,7 +148,7 @@ void draw_vertical_dimension(RenderContext& ctx, double source_x, double y0, dou
                     to_canvas(v, ext_x, y1));
     ItemOptions t = dim_text(ctx, std::fabs(y1 - y0));
     t.anchor = "e";
-    ctx.canvas.create(ItemKind::Text, {double(d0[0]) - 10.0, double(d0[1] + d1[1]) / 2.0}, t);
+    ctx.canvas.create(ItemKind::Text, {double(d0[0]) - 10.0, canvas_midpoint(d0, d1)[1]}, t);
 }
 
 void draw_single_member_dimension(RenderContext& ctx, double x0, double y0, double x1, double y1) {
@@ -175,9 +174,8 @@ void draw_single_member_dimension(RenderContext& ctx, double x0, double y0, doub
     const CanvasInt d1 = to_canvas(v, x1 + nx * offset, y1 + ny * offset);
     dimension_items(ctx, to_canvas(v, x0, y0), to_canvas(v, x1, y1), d0, d1, to_canvas(v, x0 + nx * ext, y0 + ny * ext),
                     to_canvas(v, x1 + nx * ext, y1 + ny * ext));
-    const double mx = double(d0[0] + d1[0]) / 2.0 + 10.0 * nx;
-    const double my = double(d0[1] + d1[1]) / 2.0 + 10.0 * ny;
-    ctx.canvas.create(ItemKind::Text, {mx, my}, dim_text(ctx, L));
+    const auto [mx, my] = canvas_midpoint(d0, d1);
+    ctx.canvas.create(ItemKind::Text, {mx + 10.0 * nx, my + 10.0 * ny}, dim_text(ctx, L));
 }
 
 void draw_structure_dimensions(RenderContext& ctx) {
@@ -231,7 +229,7 @@ void draw_property_labels(RenderContext& ctx) {
         const std::string text = ctx.property_label(m.id);
         if (text.empty()) continue;
         const CanvasInt p0 = to_canvas(ctx.view, m.x0, m.y0), p1 = to_canvas(ctx.view, m.x1, m.y1);
-        const double dx = double(p1[0] - p0[0]), dy = double(p1[1] - p0[1]);
+        const auto [dx, dy] = canvas_step(p0, p1);
         double theta = core::degrees(std::atan2(-dy, dx));
         if (theta > 90) {
             theta -= 180;
@@ -245,8 +243,8 @@ void draw_property_labels(RenderContext& ctx) {
         o.fill = "#7dd3fc";
         o.font = Font{"Segoe UI", 8, false};
         o.tags = {"entities", "property-label"};
-        ctx.canvas.create(ItemKind::Text,
-                          {double(p0[0] + p1[0]) / 2.0 + 11 * nx, double(p0[1] + p1[1]) / 2.0 + 11 * ny}, o);
+        const auto [mx, my] = canvas_midpoint(p0, p1);
+        ctx.canvas.create(ItemKind::Text, {mx + 11 * nx, my + 11 * ny}, o);
     }
 }
 
@@ -273,7 +271,7 @@ void draw_truss_member_angles(RenderContext& ctx) {
         const std::string key = core::num::fixed(incl, 1);
         if (!seen_keys.insert(key).second) continue;
         const CanvasInt s0 = to_canvas(ctx.view, m.x0, m.y0), s1 = to_canvas(ctx.view, m.x1, m.y1);
-        const double vx = double(s1[0] - s0[0]), vy = double(s1[1] - s0[1]);
+        const auto [vx, vy] = canvas_step(s0, s1);
         const double L = std::max(std::hypot(vx, vy), 1.0);
         double nx = -vy / L, ny = vx / L;
         const double mx = (m.x0 + m.x1) / 2, my = (m.y0 + m.y1) / 2;
@@ -281,7 +279,7 @@ void draw_truss_member_angles(RenderContext& ctx) {
             nx = -nx;
             ny = -ny;
         }
-        const double ax = double(s0[0] + s1[0]) / 2, ay = double(s0[1] + s1[1]) / 2;
+        const auto [ax, ay] = canvas_midpoint(s0, s1);
         draw_angle_label(ctx, key, ax, ay, ax + 13 * nx, ay + 13 * ny, "Angle=" + key + " deg", color);
     }
 }

@@ -149,6 +149,14 @@ CanvasInt to_canvas(const ViewState& view, double wx, double wy) {
     return {clamp_trunc(wx * view.zoom - view.origin[0]), clamp_trunc(wy * view.zoom - view.origin[1])};
 }
 
+std::array<double, 2> canvas_midpoint(const CanvasInt& a, const CanvasInt& b) {
+    return {(double(a[0]) + double(b[0])) / 2.0, (double(a[1]) + double(b[1])) / 2.0};
+}
+
+std::array<double, 2> canvas_step(const CanvasInt& a, const CanvasInt& b) {
+    return {double(b[0]) - double(a[0]), double(b[1]) - double(a[1])};
+}
+
 std::array<double, 2> to_world(const ViewState& view, double cx, double cy) {
     return {(cx + view.origin[0]) / view.zoom, (cy + view.origin[1]) / view.zoom};
 }

@@ -99,6 +99,10 @@ using CanvasInt = std::array<long long, 2>;
 // Canvas pixel of a drawing point: trunc(wx·zoom − ox), trunc(wy·zoom − oy);
 // values are clamped to ±2^62 first, and a NaN maps to 0.
 CanvasInt to_canvas(const ViewState& view, double wx, double wy);
+// The middle of two canvas points and the step b − a between them, in
+// doubles: at ±2^62 their sum or difference overflows a long long.
+std::array<double, 2> canvas_midpoint(const CanvasInt& a, const CanvasInt& b);
+std::array<double, 2> canvas_step(const CanvasInt& a, const CanvasInt& b);
 std::array<double, 2> to_world(const ViewState& view, double cx, double cy);
 int grid_step(const ViewState& view);
 // The grid point nearest the middle of a canvas of the given size.

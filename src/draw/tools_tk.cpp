@@ -415,7 +415,8 @@ void on_mouse_move(QuorvaneApp& app, int sx, int sy) {
             o.fill = "#7dd3fc";
             o.dash = {4, 3};
             quiet([&] { c.create(ItemKind::Line, {double(a[0]), double(a[1]), double(b[0]), double(b[1])}, o); });
-            length_label(app, (a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0,
+            const auto [mx, my] = canvas_midpoint(a, b);
+            length_label(app, mx, my,
                          std::hypot(n->x - (*dg.member_start)[0], n->y - (*dg.member_start)[1]));
         }
     }
@@ -739,6 +740,7 @@ bool main_on_mouse_move(QuorvaneApp& app, const tk::Event& e) {
     m.fill = app.view.snap_fill;
     quiet([&] { c.create(ItemKind::Rectangle, {sx - 3, sy - 3, sx + 3, sy + 3}, m); });
     quiet([&] { on_mouse_move(app, int(std::nearbyint(sx)), int(std::nearbyint(sy))); });
+    quiet([&] { keep_start_card_on_top(app); });
     return false;
 }
 

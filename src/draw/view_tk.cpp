@@ -1,11 +1,14 @@
 #include "draw/view_tk.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "app/model_change.hpp"
 #include "app/undo_history.hpp"
@@ -14,12 +17,27 @@
 #include "draw/render.hpp"
 #include "draw/split_mend.hpp"
 #include "logic/stores.hpp"
+#include "platform/tk/fonts.hpp"
 
 namespace draw {
 
 namespace tk = platform::tk;
 
 namespace {
+
+// The steps of the start card: number, then text.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> START_STEPS{{
+    {"1.", "Pick a ready-made Beam, Truss, Frame or Cable\n(Geometry ribbon, right side), or draw with Node and Member."},
+    {"2.", "Add supports (Fixed, Hinge, Roller) and loads (Loads tab)."},
+    {"3.", "Press Run analysis on the left to get the full solution."},
+}};
+
+// Width in pixels of `text` in `font` on this display.
+double text_width(app::QuorvaneApp& app, const Font& font, const std::string& text) {
+    std::vector<tk::Obj> spec{tk::Obj(tk::font_family(font.family)), tk::Obj(font.size)};
+    if (font.bold) spec.emplace_back("bold");
+    return double(app.tk.call({"font", "measure", tk::Obj(spec), text}).as_int());
+}
 
 // What the drawing keeps per window besides its store: the Tk canvas, the
 // two view timers and the letter names.
@@ -289,19 +307,34 @@ void draw_start_card(app::QuorvaneApp& app) {
         head.font = Font{"Segoe UI", 14, true};
         head.tags = {"start_card"};
         c.create(ItemKind::Text, {x0 + 24, y0 + 22}, head);
-        ItemOptions steps;
-        steps.text =
-            "1.  Pick a ready-made Beam, Truss, Frame or Cable\n"
-            "      (Geometry ribbon, right side), or draw with Node and Member.\n"
-            "2.  Add supports (Fixed, Hinge, Roller) and loads (Loads tab).\n"
-            "3.  Press Run analysis on the left to get the full solution.";
-        steps.fill = "#1e293b";
-        steps.anchor = "nw";
-        steps.font = Font{"Segoe UI", 10, false};
-        steps.text_width = 420;
-        steps.tags = {"start_card"};
-        c.create(ItemKind::Text, {x0 + 24, y0 + 62}, steps);
+        // Each step's text hangs right of its number (as far as "1.  "
+        // reaches), so a line the canvas wraps starts under the text.
+        ItemOptions step;
+        step.fill = "#1e293b";
+        step.anchor = "nw";
+        step.font = Font{"Segoe UI", 10, false};
+        step.tags = {"start_card"};
+        const double indent = text_width(app, *step.font, "1.  ");
+        double y = y0 + 62;
+        for (const auto& [number, text] : START_STEPS) {
+            step.text = std::string(number);
+            step.text_width.reset();
+            c.create(ItemKind::Text, {x0 + 24, y}, step);
+            step.text = std::string(text);
+            step.text_width = 420 - indent;
+            const long long id = c.create(ItemKind::Text, {x0 + 24 + indent, y}, step);
+            const auto box = c.bbox(core::num::integer(id));
+            y = box ? (*box)[3] : y + 18;
+        }
     });
+}
+
+void keep_start_card_on_top(app::QuorvaneApp& app) {
+    auto& c = canvas(app);
+    if (!c.bbox("start_card")) return;
+    for (const char* tag : {"crosshair", "snap", "preview", "hover"}) {
+        if (c.bbox(tag)) c.tag_lower(tag, "start_card");
+    }
 }
 
 void zoom_at(app::QuorvaneApp& app, int x, int y, int direction) {

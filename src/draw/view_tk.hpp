@@ -46,6 +46,9 @@ bool view_tables_pending(app::QuorvaneApp& app);
 void draw_grid(app::QuorvaneApp& app);
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color = "#16a34a");
 void draw_start_card(app::QuorvaneApp& app);
+// Moves the pointer's cross-hair, snap marker, preview and hover items
+// under the start card, when the card is shown.
+void keep_start_card_on_top(app::QuorvaneApp& app);
 
 // ---- navigation ----
 void zoom_at(app::QuorvaneApp& app, int x, int y, int direction);

@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
+#include "platform/tk/bridge.hpp"
 
 namespace app {
 class QuorvaneApp;
@@ -32,12 +33,13 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
 
 // The "Choose Analysis Method" dialog for the drawing as it is now; the
 // classification dialog instead when the model cannot be analysed.
-void open_method_dialog(app::QuorvaneApp& app);
+// Answers the window of the dialog it opened.
+platform::tk::Widget open_method_dialog(app::QuorvaneApp& app);
 
 // The non-modal "Model Classification" dialog; builds and classifies the
-// model itself when none is given.
-void open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model = nullptr,
-                                engine::types::ClassificationPtr cls = nullptr);
+// model itself when none is given.  Answers the dialog's window.
+platform::tk::Widget open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model = nullptr,
+                                                engine::types::ClassificationPtr cls = nullptr);
 
 // Fills the hooks this module owns: the canvas's questions about a running
 // section-cut pick, and (until the analysis request of the main window

@@ -197,15 +197,12 @@ void run(const StatePtr& state) {
 // ---------------------------------------------------------------------------
 // The method dialog
 
-void open_method_dialog(app::QuorvaneApp& app) {
+tk::Widget open_method_dialog(app::QuorvaneApp& app) {
     // A pick left running for an earlier dialog ends before anything else.
     finish_cut_pick(app, false);
     const model::structure::ModelPtr model = bridge::build_structural_model(app);
     const engine::types::ClassificationPtr cls = app::commands::classify(*model);
-    if (!cls->can_analyze()) {
-        open_classification_dialog(app, model, cls);
-        return;
-    }
+    if (!cls->can_analyze()) return open_classification_dialog(app, model, cls);
     tk::Interp& tk = app.tk;
     if (app.analysis.v1_method_window) {
         try {
@@ -314,13 +311,14 @@ void open_method_dialog(app::QuorvaneApp& app) {
     tk.call({"wm", "geometry", state->win, std::to_string(w) + "x" + std::to_string(h)});
     tk.call({canvas, "configure", "-scrollregion", tk.call({canvas, "bbox", "all"})});
     dlg.show(state->run_btn);
+    return state->win;
 }
 
 // ---------------------------------------------------------------------------
 // The classification dialog
 
-void open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model,
-                                engine::types::ClassificationPtr cls) {
+tk::Widget open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model,
+                                      engine::types::ClassificationPtr cls) {
     if (!model) model = bridge::build_structural_model(app);
     if (!cls) cls = app::commands::classify(*model);
     TechnicalDialog& dlg = TechnicalDialog::open(
@@ -349,6 +347,7 @@ void open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPt
         "Close");
     if (!cls->can_analyze() && choose) set_enabled(app.tk, *choose, false);
     dlg.show(choose);
+    return dlg.window();
 }
 
 // ---------------------------------------------------------------------------

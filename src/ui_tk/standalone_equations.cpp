@@ -6,7 +6,6 @@
 
 #include <array>
 #include <mutex>
-#include <regex>
 #include <utility>
 
 namespace ui_tk {
@@ -48,6 +47,78 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return out;
 }
 
+// One left-to-right pass replacing every `command` whose brace groups (one
+// or two) each hold one or more characters and no brace, as
+// "\\frac\{([^{}]+)\}\{([^{}]+)\}" would match them; `emit` writes the
+// replacement from the groups.  A group's content stops at the first brace,
+// so each attempt reads up to two braces ahead and the pass stays linear
+// (a regular expression engine recurses per character here and overflows
+// the stack on long groups).
+template <class Emit>
+std::string rewrite_command(const std::string& text, std::string_view command, int groups, Emit emit) {
+    // The end of a brace group opening at `open`, or npos.
+    const auto group_end = [&](std::size_t open) -> std::size_t {
+        if (open >= text.size() || text[open] != '{') return std::string::npos;
+        const std::size_t close = text.find_first_of("{}", open + 1);
+        if (close == std::string::npos || text[close] != '}' || close == open + 1) return std::string::npos;
+        return close;
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = text.find(command, pos);
+        if (hit == std::string::npos) break;
+        std::array<std::string_view, 2> content{};
+        std::size_t next = hit + command.size();
+        bool matched = true;
+        for (int g = 0; g < groups && matched; ++g) {
+            const std::size_t close = group_end(next);
+            matched = close != std::string::npos;
+            if (matched) {
+                content[g] = std::string_view(text).substr(next + 1, close - next - 1);
+                next = close + 1;
+            }
+        }
+        if (!matched) {
+            out.append(text, pos, hit + 1 - pos);
+            pos = hit + 1;
+            continue;
+        }
+        out.append(text, pos, hit - pos);
+        emit(out, content[0], content[1]);
+        pos = next;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// Every "_(" followed by one or more characters other than ")" and then ")"
+// becomes the characters between subscript parentheses, left to right.
+std::string rewrite_paren_subscripts(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = text.find("_(", pos);
+        if (hit == std::string::npos) break;
+        const std::size_t close = text.find(')', hit + 2);
+        if (close == std::string::npos) break;  // no later "_(" can close either
+        if (close == hit + 2) {
+            out.append(text, pos, hit + 1 - pos);
+            pos = hit + 1;
+            continue;
+        }
+        out.append(text, pos, hit - pos);
+        out.append("\u208D");
+        out.append(text, hit + 2, close - hit - 2);
+        out.append("\u208E");
+        pos = close + 1;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
 std::string trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     std::size_t a = 0, b = text.size();
@@ -76,13 +147,14 @@ std::string render_latex_math_png(std::string_view tex) {
 std::string equation_fallback_text(std::string_view tex) {
     std::string text = replace_all(trim(tex), "\\\\", "\\");
     for (const auto& [from, to] : FALLBACK_TABLE) text = replace_all(std::move(text), from, to);
-    static const std::regex fraction(R"(\\frac\{([^{}]+)\}\{([^{}]+)\})");
-    static const std::regex root(R"(\\sqrt\{([^{}]+)\})");
-    static const std::regex paren_subscript(R"(_\(([^)]+)\))");
-    text = std::regex_replace(text, fraction, "($1)/($2)");
-    text = std::regex_replace(text, root, "\u221A($1)");
+    text = rewrite_command(text, "\\frac", 2, [](std::string& out, std::string_view num, std::string_view den) {
+        out.append("(").append(num).append(")/(").append(den).append(")");
+    });
+    text = rewrite_command(text, "\\sqrt", 1, [](std::string& out, std::string_view arg, std::string_view) {
+        out.append("\u221A(").append(arg).append(")");
+    });
     for (std::string_view mark : {"{", "}", "\\"}) text = replace_all(std::move(text), mark, "");
-    text = std::regex_replace(text, paren_subscript, "\u208D$1\u208E");
+    text = rewrite_paren_subscripts(text);
     if (text.empty()) return std::string(NO_TEXT);
     return text;
 }

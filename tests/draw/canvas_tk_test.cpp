@@ -79,7 +79,8 @@ protected:
 TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     QuorvaneApp& a = build();
     pump_for(*interp, 100);  // the canvas's first size change redraws
-    EXPECT_EQ(count("start_card"), 3);  // an empty drawing shows the start card
+    // An empty drawing shows the start card: box, heading, three numbers and their steps.
+    EXPECT_EQ(count("start_card"), 8);
     two_bay_frame(a);
     draw::fit_view(a);
     interp->update();

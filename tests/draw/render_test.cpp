@@ -144,6 +144,98 @@ TEST(Dimensions, SingleMemberAlignedAndClearOfLoads) {
     expect_line(l.canvas.items[1], {0, 0, 0, -45}, "ext beyond loads");
 }
 
+// Which side the single-member dimension takes: offset 1.0 and extension
+// 0.2 at zoom 25 (25 and 30 px out).  The normal turns up the screen; an
+// exactly vertical member gets (−1, 0), whichever end comes first.  Inclined
+// members use the 3-4-5 normal (∓0.6, −0.8): 15, 20 px to the dimension
+// line, 18, 24 px to the extension ends; pixels are truncated, hence the
+// 1 px tolerance.
+TEST(Dimensions, SingleMemberSideFollowsTheMember) {
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1;
+        std::vector<double> ext0, ext1, dim, text;
+    };
+    const Case cases[] = {
+        {"vertical, drawn down", 0, 0, 0, 4, {0, 0, -30, 0}, {0, 100, -30, 100}, {-25, 0, -25, 100}, {-35, 50}},
+        {"vertical, drawn up", 0, 4, 0, 0, {0, 100, -30, 100}, {0, 0, -30, 0}, {-25, 100, -25, 0}, {-35, 50}},
+        // Rising to the right: the dimension on the upper left side.
+        {"rising", 0, 0, 4, -3, {0, 0, -18, -24}, {100, -75, 82, -99}, {-15, -20, 85, -95}, {29, -65.5}},
+        {"rising, reversed", 4, -3, 0, 0, {100, -75, 82, -99}, {0, 0, -18, -24}, {85, -95, -15, -20}, {29, -65.5}},
+        // Falling to the right: the dimension on the upper right side.
+        {"falling", 0, 0, 4, 3, {0, 0, 18, -24}, {100, 75, 118, 51}, {15, -20, 115, 55}, {71, 9.5}},
+        {"falling, reversed", 4, 3, 0, 0, {100, 75, 118, 51}, {0, 0, 18, -24}, {115, 55, 15, -20}, {71, 9.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        draw::draw_single_member_dimension(f.ctx, c.x0, c.y0, c.x1, c.y1);
+        const auto& items = f.canvas.items;
+        ASSERT_EQ(items.size(), 4u);
+        const std::vector<double>* expected[] = {&c.ext0, &c.ext1, &c.dim, &c.text};
+        for (std::size_t k = 0; k < 4; ++k) {
+            ASSERT_EQ(items[k].coords.size(), expected[k]->size()) << k;
+            for (std::size_t j = 0; j < items[k].coords.size(); ++j) {
+                EXPECT_NEAR(items[k].coords[j], (*expected[k])[j], 1.0) << "item " << k << " coordinate " << j;
+            }
+        }
+        EXPECT_EQ(items[3].options.text, c.name[0] == 'v' ? "4.000 m" : "5.000 m");
+        EXPECT_FALSE(items[3].options.angle.has_value());  // the text stays horizontal
+    }
+}
+
+// Joints 1e17 m and more apart at zoom 25 map beyond ±2^62 pixels and are
+// clamped there; labels placed from two clamped points must land between
+// them, not at a wrapped-around place.
+TEST(Dimensions, FarApartJointsKeepLabelsInPlace) {
+    constexpr double edge = 4611686018427387904.0;  // 2^62
+    // One member, both ends clamped to x = 2^62: the label is at x = 2^62,
+    // 10 px beyond the dimension line at y = −25.
+    Fixture one;
+    one.dg.add_node_direct(2e17, 0);
+    one.dg.add_node_direct(4e17, 0);
+    one.dg.append_member_direct(2e17, 0, 4e17, 0);
+    draw::draw_structure_dimensions(one.ctx);
+    ASSERT_EQ(one.canvas.texts().size(), 1u);
+    EXPECT_EQ(one.canvas.texts()[0].coords, (std::vector<double>{edge, -35}));
+
+    // A frame whose joints all clamp to (2^62, 2^62): every label there.
+    Fixture frame;
+    const double pts[][2] = {{2e17, 2e17}, {2e17, 3e17}, {3e17, 3e17}};
+    for (const auto& p : pts) frame.dg.add_node_direct(p[0], p[1]);
+    frame.dg.append_member_direct(2e17, 2e17, 2e17, 3e17);
+    frame.dg.append_member_direct(2e17, 3e17, 3e17, 3e17);
+    draw::draw_structure_dimensions(frame.ctx);
+    ASSERT_EQ(frame.canvas.texts().size(), 2u);
+    for (const auto& t : frame.canvas.texts()) EXPECT_EQ(t.coords, (std::vector<double>{edge, edge}));
+
+    // A diagonal from (−2^62, −2^62) to (2^62, 2^62): the property label
+    // sits 11 px off the middle (0, 0) at −45°.
+    Fixture diag;
+    diag.view.zoom = 1;
+    diag.dg.append_member_direct(-5e18, -5e18, 5e18, 5e18);
+    diag.ctx.property_label = [](draw::Id) { return std::string("IPE 200"); };
+    draw::draw_property_labels(diag.ctx);
+    ASSERT_EQ(diag.canvas.items.size(), 1u);
+    EXPECT_NEAR(*diag.canvas.items[0].options.angle, -45, 1e-9);
+    EXPECT_NEAR(diag.canvas.items[0].coords[0], -11 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(diag.canvas.items[0].coords[1], 11 / std::sqrt(2.0), 1e-9);
+
+    // A truss bar from (−2^62, 2^62) to (2^62, −2^62) on the screen: the
+    // screen vector (2^63, −2^63) has the normal (1, 1)/√2, so the label
+    // sits 13 px from the middle (0, 0) along it.
+    Fixture truss;
+    truss.dg.add_node_direct(-4e17, 3e17);
+    truss.dg.add_node_direct(4e17, -3e17);
+    truss.dg.append_member_direct(-4e17, 3e17, 4e17, -3e17);
+    truss.dg.member_roles[1] = "truss";
+    draw::draw_truss_member_angles(truss.ctx);
+    ASSERT_EQ(truss.canvas.texts().size(), 1u);
+    EXPECT_EQ(truss.canvas.texts()[0].options.text, "Angle=36.9 deg");
+    EXPECT_NEAR(truss.canvas.texts()[0].coords[0], 13 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(truss.canvas.texts()[0].coords[1], 13 / std::sqrt(2.0), 1e-9);
+}
+
 TEST(Levels, MeanOfMergedValues) {
     EXPECT_EQ(draw::dimension_levels({4, 0, 0.3, 10}, 0.32), (std::vector<double>{0.15, 4, 10}));
     EXPECT_EQ(draw::dimension_levels({0, 0.32}, 0.32), (std::vector<double>{0.16}));

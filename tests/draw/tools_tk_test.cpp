@@ -7,8 +7,10 @@
 // the hover ring and the selection band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app.hpp"
@@ -113,6 +115,62 @@ TEST_F(ToolsTest, SelectionClickFindsJointsWithinEightPixels) {
     // A plain click on empty canvas clears everything.
     click(400, 100);
     EXPECT_TRUE(dg.sel_nodes.empty() && dg.sel_members.empty());
+}
+
+// An empty drawing shows the start card.  The pointer's cross-hair and snap
+// marker pass under it, and each step hangs under its own text: a line the
+// canvas wraps starts where its step's text starts, right of the number.
+TEST_F(ToolsTest, StartCardStaysAboveTheCrosshairAndIndentsWrappedLines) {
+    QuorvaneApp& a = build();
+    const tk::Obj canvas(*a.canvas);
+    const auto card = interp->call({canvas, "find", "withtag", "start_card"}).as_ints();
+    ASSERT_FALSE(card.empty());
+    const auto box = interp->call({canvas, "bbox", "start_card"}).as_ints();
+    ASSERT_EQ(box.size(), 4u);
+    for (const int dx : {0, 40}) {
+        ev("<Motion>", int((box[0] + box[2]) / 2) + dx, int((box[1] + box[3]) / 2));
+        ASSERT_EQ(count("crosshair"), 2);
+        ASSERT_EQ(count("snap"), 1);
+        // Display list, lowest first: every pointer item before every card item.
+        const auto all = interp->call({canvas, "find", "all"}).as_ints();
+        const auto place = [&](long long id) { return std::find(all.begin(), all.end(), id) - all.begin(); };
+        long long lowest_card = static_cast<long long>(all.size());
+        for (long long id : interp->call({canvas, "find", "withtag", "start_card"}).as_ints()) {
+            lowest_card = std::min<long long>(lowest_card, place(id));
+        }
+        for (const char* tag : {"crosshair", "snap"}) {
+            for (long long id : interp->call({canvas, "find", "withtag", tag}).as_ints()) {
+                EXPECT_LT(place(id), lowest_card) << tag;
+            }
+        }
+    }
+    shot("start_card_under_pointer");
+
+    // The card's texts: numbers at the left, each step's text right of them.
+    std::optional<long long> number_one, wrapped;
+    std::vector<double> body_x;
+    for (long long id : interp->call({canvas, "find", "withtag", "start_card"}).as_ints()) {
+        if (interp->call({canvas, "type", id}).str() != "text") continue;
+        const std::string text = interp->call({canvas, "itemcget", id, "-text"}).str();
+        if (text.rfind("1.", 0) == 0) number_one = id;
+        if (text.find("Member.") != std::string::npos) wrapped = id;
+        for (const char* start : {"Pick", "Add supports", "Press Run"}) {
+            if (text.rfind(start, 0) == 0) body_x.push_back(interp->call({canvas, "coords", id}).as_doubles()[0]);
+        }
+    }
+    ASSERT_TRUE(number_one && wrapped);
+    const double number_x = interp->call({canvas, "coords", *number_one}).as_doubles()[0];
+    const double wrapped_x = interp->call({canvas, "coords", *wrapped}).as_doubles()[0];
+    const tk::Obj font = interp->call({canvas, "itemcget", *number_one, "-font"});
+    const double number_w = interp->call({"font", "measure", font, "1."}).as_double();
+    EXPECT_NE(wrapped, number_one);
+    EXPECT_GE(wrapped_x, number_x + number_w);
+    ASSERT_EQ(body_x.size(), 3u);
+    for (double x : body_x) EXPECT_EQ(x, wrapped_x);
+    // The steps stay inside the card.
+    const auto steps = interp->call({canvas, "bbox", *wrapped}).as_ints();
+    const auto rect = interp->call({canvas, "coords", card.front()}).as_doubles();
+    EXPECT_LE(steps[2], rect[2]);
 }
 
 TEST_F(ToolsTest, MemberToolTextsAndPreview) {

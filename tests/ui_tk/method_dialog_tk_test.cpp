@@ -174,10 +174,11 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
     const auto recommended = cls->recommended("primary");
     ASSERT_TRUE(recommended);
 
-    md::open_method_dialog(*window);
+    const tk::Widget opened = md::open_method_dialog(*window);
     interp->update();
     const std::string w = method_window();
     ASSERT_TRUE(exists(w));
+    EXPECT_EQ(opened.path(), w);
     EXPECT_EQ(interp->call({"wm", "title", w}).str(), "Choose Analysis Method");
     test_support::screenshot(*interp, "method_dialog_propped_cantilever", 150);
     // One degree indeterminate: three reactions at the fixed end, one at the roller.
@@ -407,13 +408,14 @@ TEST_F(MethodDialogTk, UnstableModelOpensTheClassificationDialog) {
     dg.add_node_direct(5.0, 0.0);
     dg.append_member_direct(0.0, 0.0, 5.0, 0.0);
     dg.supports.push_back({1, "Roller", 90.0});
-    md::open_method_dialog(*window);
+    const tk::Widget opened = md::open_method_dialog(*window);
     interp->update();
     EXPECT_EQ(method_window(), method);
     EXPECT_TRUE(exists(method));
     auto windows = classification_windows();
     ASSERT_EQ(windows.size(), 1u);
     const std::string c = windows.front();
+    EXPECT_EQ(opened.path(), c);
     EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "The model needs attention before analysis");
     test_support::screenshot(*interp, "classification_unstable", 150);
     const std::string stability = one(c, "Label", "\u25cf Unstable");
@@ -444,11 +446,12 @@ TEST_F(MethodDialogTk, UnstableModelOpensTheClassificationDialog) {
 // opens the method dialog on a fresh classification.
 TEST_F(MethodDialogTk, ClassificationLeadsToTheMethodDialog) {
     propped_cantilever();
-    md::open_classification_dialog(*window);
+    const tk::Widget opened = md::open_classification_dialog(*window);
     interp->update();
     auto windows = classification_windows();
     ASSERT_EQ(windows.size(), 1u);
     const std::string c = windows.front();
+    EXPECT_EQ(opened.path(), c);
     EXPECT_EQ(cget(c + ".header.heading.subtitle", "-text"), "Ready for analysis");
     test_support::screenshot(*interp, "classification_ready", 150);
     EXPECT_EQ(cget(one(c, "Label", "\u25cf Stable"), "-foreground"), std::string(ui_tk::SUCCESS));
