@@ -52,16 +52,15 @@ function(quorvane_test name)
     set(labels gui)
     # Tk keeps allocations for the life of the process; leak reports there are noise.
     set(env "ASAN_OPTIONS=detect_leaks=0")
-    # The display tests share one X server: focus and pointer are the
-    # server's, so two of them at once could take each other's key events.
-    # They run one at a time, beside the other tests.
-    set(lock display)
+    # Focus and pointer belong to an X server, so each display test runs on
+    # a server of its own and they can run side by side.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+                 ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
   else()
     set(labels unit)
     set(env "")
-    set(lock "")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 RESOURCE_LOCK "${lock}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

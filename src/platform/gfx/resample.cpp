@@ -73,38 +73,56 @@ void check_size(int sw, int sh, int width, int height) {
 // Resamples rows of 32-bit pixels as four byte channels (bits 24, 16, 8, 0).
 // With `premultiplied`, the top byte is alpha and the colour bytes are kept
 // within it, since the filter's lobes ring past the source values.
+// Each output channel is the sum over the taps in ascending order; the
+// loops run over raw rows (the vertical pass a whole row of sums at a time,
+// tap by tap) so the memory is read in order.
 void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src_row_words,
                     std::uint32_t* dst, int width, int height, std::ptrdiff_t dst_row_words,
                     bool premultiplied) {
     const std::vector<Taps> htaps = make_taps(sw, width);
-    std::vector<double> mid(static_cast<std::size_t>(sh) * width * 4, 0.0);
+    const std::size_t row_values = static_cast<std::size_t>(width) * 4;
+    std::vector<double> mid(static_cast<std::size_t>(sh) * row_values);
     for (int y = 0; y < sh; ++y) {
         const std::uint32_t* row = src + y * src_row_words;
+        double* out = mid.data() + static_cast<std::size_t>(y) * row_values;
         for (int x = 0; x < width; ++x) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
-            double* acc = &mid[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const std::uint32_t px = row[t.first + static_cast<int>(k)];
-                for (int ch = 0; ch < 4; ++ch) {
-                    acc[ch] += t.weights[k] * static_cast<double>((px >> (24 - 8 * ch)) & 0xFFu);
-                }
+            const double* w = t.weights.data();
+            const std::size_t n = t.weights.size();
+            const std::uint32_t* p = row + t.first;
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t px = p[k];
+                const double wk = w[k];
+                a0 += wk * static_cast<double>((px >> 24) & 0xFFu);
+                a1 += wk * static_cast<double>((px >> 16) & 0xFFu);
+                a2 += wk * static_cast<double>((px >> 8) & 0xFFu);
+                a3 += wk * static_cast<double>(px & 0xFFu);
             }
+            out[0] = a0;
+            out[1] = a1;
+            out[2] = a2;
+            out[3] = a3;
+            out += 4;
         }
     }
 
     const std::vector<Taps> vtaps = make_taps(sh, height);
+    std::vector<double> sums(row_values);
     for (int y = 0; y < height; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
+        double* acc = sums.data();
+        std::fill(acc, acc + row_values, 0.0);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const double wk = t.weights[k];
+            const double* c = mid.data() + static_cast<std::size_t>(t.first + static_cast<int>(k)) * row_values;
+            for (std::size_t i = 0; i < row_values; ++i) acc[i] += wk * c[i];
+        }
         std::uint32_t* row = dst + y * dst_row_words;
         for (int x = 0; x < width; ++x) {
-            double acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const double* c =
-                    &mid[(static_cast<std::size_t>(t.first + static_cast<int>(k)) * width + x) * 4];
-                for (int ch = 0; ch < 4; ++ch) acc[ch] += t.weights[k] * c[ch];
-            }
+            const double* a = acc + static_cast<std::size_t>(x) * 4;
             std::uint8_t bytes[4];
-            for (int ch = 0; ch < 4; ++ch) bytes[ch] = clamp_byte(acc[ch]);
+            for (int ch = 0; ch < 4; ++ch) bytes[ch] = clamp_byte(a[ch]);
             if (premultiplied) {
                 for (int ch = 1; ch < 4; ++ch) bytes[ch] = std::min(bytes[ch], bytes[0]);
             }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs one display test (or the listing of an executable's tests) on an X
+# server of its own, so display tests can run side by side without taking
+# each other's focus, pointer or key events.  Xvfb picks a free display
+# number itself (-displayfd), so parallel starts never race for one.
+set -u
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "own_display: Xvfb is not installed" >&2
+  exit 1
+fi
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp -noreset 5>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+for _ in $(seq 1 500); do
+  [ -s "$dir/display" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "own_display: Xvfb did not start" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.01
+done
+if [ ! -s "$dir/display" ]; then
+  echo "own_display: Xvfb gave no display number" >&2
+  kill "$server" 2>/dev/null
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$dir/display")"
+"$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
