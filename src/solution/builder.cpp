@@ -143,7 +143,7 @@ Ctx::Ctx(const StructuralModel& model_, const engine::types::Classification& cls
 
 int Ctx::n() { return ++eq_no; }
 
-schema::Figure Ctx::fig(std::string kind, core::Value scene_value, std::string_view caption,
+schema::Figure Ctx::fig(std::string kind, schema::FigureScene scene_value, std::string_view caption,
                         std::vector<std::string> highlights) {
     ++fig_no;
     schema::Figure f;
@@ -158,8 +158,8 @@ const std::string& Ctx::stype() const { return cls.structure_type(); }
 
 bool Ctx::truss() const { return stype() == "truss"; }
 
-core::Value Ctx::scene(const scenes::SceneOptions& options) const {
-    return scenes::structure_scene(model, labels, lbl, options);
+schema::FigureScene Ctx::scene(scenes::SceneOptions options) const {
+    return parts->scene(model, labels, lbl, std::move(options));
 }
 
 // ---------------------------------------------------------------------------
@@ -514,13 +514,25 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
     std::vector<LinEq> out;
 
     for (const int nid : model.used_node_ids()) {
+        // A truss bar's ends are hinges, as the determinacy counts them.
         std::vector<const Member*> released;
+        std::size_t ends_here = 0;
         for (const Member& m : model.members()) {
-            if ((m.i() == nid && m.release_i()) || (m.j() == nid && m.release_j())) {
+            const bool bar = m.role() == "truss";
+            ends_here += (m.i() == nid ? 1u : 0u) + (m.j() == nid ? 1u : 0u);
+            if ((m.i() == nid && (bar || m.release_i())) || (m.j() == nid && (bar || m.release_j()))) {
                 released.push_back(&m);
             }
         }
         if (released.empty()) continue;
+        // Every member end at a joint whose support resists a moment is
+        // released: the members, with all beyond them, are a portion even
+        // when they are the whole structure, and its moment about the joint
+        // leaves the support's couple out.
+        const bool pinned_to_fixed =
+            released.size() == ends_here &&
+            std::any_of(unknowns.begin(), unknowns.end(),
+                        [nid](const Unknown& u) { return u.node == nid && u.component == "Mz"; });
 
         std::optional<std::set<int>> portion;
         std::set<int> portion_nodes;
@@ -539,7 +551,7 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
                     frontier.push_back(m.i() == node ? m.j() : m.i());
                 }
             }
-            if (side.size() == member_count) continue;
+            if (side.size() == member_count && !pinned_to_fixed) continue;
             portion = std::move(side);
             seen.erase(nid);
             portion_nodes = std::move(seen);

@@ -24,6 +24,7 @@
 // Everything runs on the calling thread; nothing is kept between calls.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct Ctx {
     int eq_no = 0;   // last equation number given out
     int fig_no = 0;  // last figure number given out
     completeness::Gates gates{};
+    // The records of the structure that every figure scene of the document
+    // shares, made on first use.
+    std::shared_ptr<scenes::StructureParts> parts = std::make_shared<scenes::StructureParts>();
 
     Ctx(const model::structure::StructuralModel& model, const engine::types::Classification& cls,
         const solver::result::AnalysisResult& result, std::string mode, labels::Labels labels,
@@ -66,14 +70,15 @@ struct Ctx {
     // The next equation number (1 on a new context).
     int n();
     // The next figure: its caption reads "Figure <k>. " + caption.
-    schema::Figure fig(std::string kind, core::Value scene, std::string_view caption,
+    schema::Figure fig(std::string kind, schema::FigureScene scene, std::string_view caption,
                        std::vector<std::string> highlights = {});
     // The structure type, cls.structure_type() unchanged.
     const std::string& stype() const;
     // True exactly when stype() is "truss".
     bool truss() const;
-    // The scene of the whole structure with the given options.
-    core::Value scene(const scenes::SceneOptions& options = {}) const;
+    // The scene of the whole structure with the given options, its records
+    // shared with every other scene of this context (StructureParts).
+    schema::FigureScene scene(scenes::SceneOptions options = {}) const;
 };
 
 // ---------------------------------------------------------------------------

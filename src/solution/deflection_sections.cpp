@@ -229,7 +229,7 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     opt.extra.insert_or_assign(scene_keys::DIAGRAM,
                                scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
                                                      numbers::unit_text("moment")));
-    th.figure = ctx.fig("mdiagram", ctx.scene(opt),
+    th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
                         "M/EI diagram used with the moment-area theorems.");
     steps.push_back(std::move(th));
 

@@ -96,15 +96,15 @@ schema::Equation line_eq(std::string latex, std::string role, std::optional<int>
 
 // The figure of one internal-force diagram: the structure without loads or
 // dimensions, with the diagram of `quantity` (values in the unit of `kind`).
-Value diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
-                           std::string_view kind) {
+schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
+                                         std::string_view kind) {
     scenes::SceneOptions options;
     options.loads = false;
     options.dims = false;
     options.extra.insert_or_assign(
         std::string(scene_keys::DIAGRAM),
         scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, quantity, unit_text(kind)));
-    return ctx.scene(options);
+    return ctx.scene(std::move(options));
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ std::string cause_at(const builder::Ctx& ctx, const BeamLine& line, double x) {
     return unique.empty() ? EM_DASH : join(unique, ", ");
 }
 
-Value beam_diagram_scene(const builder::Ctx& ctx, std::string_view quantity) {
+schema::FigureScene beam_diagram_scene(const builder::Ctx& ctx, std::string_view quantity) {
     return diagram_figure_scene(ctx, quantity, quantity == "V" ? "force" : "moment");
 }
 
@@ -625,9 +625,10 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
             options.dims = false;
-            for (const auto& other : ctx.model.members()) {
-                if (other.id() != m.id()) options.styles[other.id()] = "faded";
-            }
+            // The member drawn as it is and every other one faded; the
+            // records of the structure are the ones every figure shares.
+            options.styles[m.id()] = scene_keys::STYLE_NORMAL;
+            options.other_style = scene_keys::STYLE_FADED;
             step.figure = ctx.fig("fbd", ctx.scene(options), "Member " + name + " highlighted.");
         }
         members.steps.push_back(std::move(step));
@@ -803,7 +804,7 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     schema::Step diagram;
     diagram.title = "Member-force diagram";
     diagram.figure =
-        ctx.fig("member_force", ctx.scene(options),
+        ctx.fig("member_force", ctx.scene(std::move(options)),
                 "Member-force diagram: tension blue, compression red, zero-force dashed.");
     ctx.gates.insert_or_assign("member_force_diagram", true);
 

@@ -39,6 +39,12 @@ inline constexpr char AXIAL[] = "axial";                // member key -> axial f
 inline constexpr char CUTS[] = "cuts";                  // section cuts marked on a beam
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
+// Member styles of a figure whose member records are shared with other
+// figures: {others: style, members: {member key: style}}.  A member listed
+// under `members` is drawn in that style, any other in `others`; the style
+// in a member's own record counts only where there is no such entry.
+inline constexpr char STYLES[] = "styles";
+inline constexpr char OTHERS[] = "others";
 
 // --- joint free body (under JOINT) ------------------------------------------
 // {node: letter, members: [{member: name, angle_deg, known, value}],

@@ -70,7 +70,7 @@ Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
 }
 
 Value members_list(const StructuralModel& model, const labels::Labels& labels,
-                   const std::map<int, std::string>& styles) {
+                   const std::map<int, std::string>& styles, const std::string& other_style) {
     List out;
     for (const Member& m : model.members()) {
         const auto style = styles.find(m.id());
@@ -82,7 +82,7 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
                 {K::RELEASE_I, Value(m.release_i())},
                 {K::RELEASE_J, Value(m.release_j())},
                 {K::STYLE,
-                 Value(style != styles.end() ? style->second : std::string(K::STYLE_NORMAL))}});
+                 Value(style != styles.end() ? style->second : other_style)}});
     }
     return Value(std::move(out));
 }
@@ -305,7 +305,8 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
 
     Map scene;
     scene.insert_or_assign(K::NODES, nodes_list(model, labels, used));
-    scene.insert_or_assign(K::MEMBERS, members_list(model, labels, options.styles));
+    scene.insert_or_assign(K::MEMBERS,
+                           members_list(model, labels, options.styles, options.other_style));
     scene.insert_or_assign(K::SUPPORTS, supports_list(model, labels, id_set(used)));
     scene.insert_or_assign(K::LOADS, options.loads
                                          ? loads_scene(model, labels, lbl, options.resultants)
@@ -315,6 +316,76 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
     scene.insert_or_assign(K::HIGHLIGHTS, Value(std::move(highlights)));
     for (const auto& [key, value] : options.extra) scene.insert_or_assign(key, value);
     return Value(std::move(scene));
+}
+
+schema::FigureScene StructureParts::scene(const StructuralModel& model,
+                                          const labels::Labels& labels,
+                                          const equations::LoadLabels& lbl,
+                                          SceneOptions options) {
+    const auto shared = [](Value v) { return std::make_shared<const Value>(std::move(v)); };
+    if (!nodes_) {
+        const std::vector<int> used = model.used_node_ids();
+        empty_ = shared(Value(List{}));
+        nodes_ = shared(nodes_list(model, labels, used));
+        members_ = shared(members_list(model, labels, {}, K::STYLE_NORMAL));
+        supports_ = shared(supports_list(model, labels, id_set(used)));
+        for (const Member& m : model.members()) names_.try_emplace(m.id(), labels.m(m.id()));
+    }
+
+    Entry reactions = empty_;
+    if (const auto* text = std::get_if<std::string>(&options.reactions)) {
+        if (*text == "assumed") {
+            if (!assumed_) assumed_ = shared(reactions_scene(model, labels));
+            reactions = assumed_;
+        } else if (*text != "none") {
+            throw core::ValueError("Unknown reactions option " + core::repr_text(*text));
+        }
+    } else {
+        const auto& solved = std::get<solver::result::Reactions>(options.reactions);
+        const auto it = std::find_if(solved_.begin(), solved_.end(),
+                                     [&solved](const auto& s) { return s.first == solved; });
+        if (it != solved_.end()) {
+            reactions = it->second;
+        } else {
+            reactions = shared(reactions_scene(model, labels, solved));
+            solved_.emplace_back(solved, reactions);
+        }
+    }
+
+    Entry loads = empty_;
+    if (options.loads) {
+        Entry& cached = loads_[options.resultants ? 1 : 0];
+        if (!cached) cached = shared(loads_scene(model, labels, lbl, options.resultants));
+        loads = cached;
+    }
+    Entry dims = empty_;
+    if (options.dims) {
+        if (!dims_) dims_ = shared(dimensions(model, labels));
+        dims = dims_;
+    }
+
+    List highlights;
+    for (const std::string& h : options.highlights) highlights.emplace_back(h);
+
+    schema::FigureScene scene;
+    scene.share(K::NODES, nodes_);
+    scene.share(K::MEMBERS, members_);
+    scene.share(K::SUPPORTS, supports_);
+    scene.share(K::LOADS, std::move(loads));
+    scene.share(K::REACTIONS, std::move(reactions));
+    scene.share(K::DIMENSIONS, std::move(dims));
+    scene.set(K::HIGHLIGHTS, Value(std::move(highlights)));
+    if (!options.styles.empty() || options.other_style != K::STYLE_NORMAL) {
+        Map styled;
+        for (const auto& [id, style] : options.styles) {
+            const auto name = names_.find(id);
+            if (name != names_.end()) styled.insert_or_assign(name->second, Value(style));
+        }
+        scene.set(K::STYLES, Value(Map{{K::OTHERS, Value(options.other_style)},
+                                       {K::MEMBERS, Value(std::move(styled))}}));
+    }
+    for (auto& [key, value] : options.extra) scene.set(key, std::move(value));
+    return scene;
 }
 
 core::Value dimensions(const StructuralModel& model, const labels::Labels& /*labels*/) {
@@ -386,7 +457,13 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         double lo, hi;
         std::int64_t stack;
     };
-    std::vector<Placed> placed;
+    // Earlier entries by joint or member: an entry meets only those on its
+    // own joint or member, so the levels cost no more than the loads there.
+    std::unordered_map<std::string, std::vector<Placed>> placed;
+    const auto bucket_of = [](const Spot& spot) {
+        return (spot.joint ? "n" : "m") +
+               (spot.where.is_text() ? "t" + spot.where.as_text() : std::string("v"));
+    };
 
     for (Value& entry : loads.as_list()) {
         const std::string& type = entry.get(K::TYPE).as_text();
@@ -415,14 +492,15 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
                 hi = entry.get(K::B).as_number();
             }
         }
+        std::vector<Placed>& near = placed[bucket_of(spot)];
         std::set<std::int64_t> taken;
-        for (const Placed& p : placed) {
+        for (const Placed& p : near) {
             if (p.spot == spot && p.lo <= hi + 1e-9 && lo <= p.hi + 1e-9) taken.insert(p.stack);
         }
         std::int64_t level = 0;
         while (taken.contains(level)) ++level;
         entry[K::STACK] = Value(level);
-        placed.push_back({std::move(spot), lo, hi, level});
+        near.push_back({std::move(spot), lo, hi, level});
     }
 }
 

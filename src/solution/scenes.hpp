@@ -19,9 +19,18 @@
 // Pairs (x, y) or (x, value) are lists of two reals.  "Absent" and
 // "present but empty" are distinct: a reader tests for a key's presence.
 //
-// Every builder is pure: it keeps no state, changes none of its arguments
-// (but `detail::assign_stack_levels`, which fills in its list) and may run on
-// any thread.  Errors of the model, the labels or the fields pass unchanged.
+// The figures of one document draw one structure many times over; they
+// take its records from one `StructureParts`, which builds each record
+// once and shares it, immutable, with every figure scene it makes:
+//
+//   StructureParts parts;
+//   schema::FigureScene a = parts.scene(model, labels, lbl, {.dims = false});
+//   a.entry(scene_keys::NODES) == parts.scene(model, labels, lbl).entry(scene_keys::NODES)
+//
+// Every other builder is pure: it keeps no state, changes none of its
+// arguments (but `detail::assign_stack_levels`, which fills in its list)
+// and may run on any thread.  Errors of the model, the labels or the fields
+// pass unchanged.
 #pragma once
 
 #include <map>
@@ -37,6 +46,7 @@
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
 #include "solution/scene_keys.hpp"
+#include "solution/schema.hpp"
 #include "solver/result.hpp"
 
 namespace solution::scenes {
@@ -53,7 +63,8 @@ struct SceneOptions {
     ReactionsOption reactions = std::string("none");
     bool resultants = false;                // distributed loads by their resultants
     bool dims = true;                       // dimension lines
-    std::map<int, std::string> styles{};    // member id -> style; others "normal"
+    std::map<int, std::string> styles{};    // member id -> style; others `other_style`
+    std::string other_style = scene_keys::STYLE_NORMAL;  // members not in `styles`
     std::vector<std::string> highlights{};  // element keys drawn emphasised
     // Further top-level entries, set last in their order: a key already in
     // the scene keeps its place and takes the new value ({"loads": []}
@@ -71,6 +82,36 @@ struct SceneOptions {
 core::Value structure_scene(const model::structure::StructuralModel& model,
                             const labels::Labels& labels, const equations::LoadLabels& lbl,
                             const SceneOptions& options = {});
+
+// The structure scenes of one model for the figures of one document.  Each
+// record of the structure (joints, members, supports, loads with or
+// without resultants, assumed or solved reactions, dimensions) is built on
+// first use and then shared, immutable, by every scene made here; a scene
+// adds only its own highlights, member styles and `extra` entries, so a
+// document's figures cost the structure once plus what each one adds.
+// Every call must pass the same model, labels and load labels (they are
+// read, never kept); the display unit system must not change in between.
+// Not for use from two threads at once; the scenes it returns may be read
+// from any thread.
+class StructureParts {
+public:
+    // The scene structure_scene(model, labels, lbl, options) would give,
+    // entries in the same order and with the same values but for member
+    // styles: the member records keep style "normal" and, when `options`
+    // restyle any member, the entry `styles` {others, members: {member key:
+    // style}} follows the highlights (scene_keys::STYLES).  Member ids of
+    // `options.styles` that the model lacks are left out.
+    schema::FigureScene scene(const model::structure::StructuralModel& model,
+                              const labels::Labels& labels, const equations::LoadLabels& lbl,
+                              SceneOptions options = {});
+
+private:
+    using Entry = schema::FigureScene::Entry;
+    Entry empty_, nodes_, members_, supports_, dims_, assumed_;
+    Entry loads_[2];  // drawn as given, by resultants
+    std::vector<std::pair<solver::result::Reactions, Entry>> solved_;
+    std::map<int, std::string> names_;  // member id -> key, filled with members_
+};
 
 // Dimension chains: {axis, from, to, label} between the neighbouring
 // distinct x levels of the used joints, then between their y levels (levels

@@ -51,6 +51,74 @@ std::vector<std::string> ModeSet::names() const {
     return out;
 }
 
+// ---------------------------------------------------------------------------
+// Figure scenes
+
+FigureScene::FigureScene(core::Value record) {
+    if (record.is_null()) return;
+    *this = FigureScene(std::move(record.as_map()));  // TypeError when not a map
+}
+
+FigureScene::FigureScene(core::Value::Map record) {
+    entries_.reserve(record.size());
+    for (auto& [key, value] : record) set(key, std::move(value));
+}
+
+void FigureScene::share(const std::string& key, Entry value) {
+    if (!value) throw core::ValueError("a shared scene entry needs a value");
+    entries_.insert_or_assign(key, Slot{std::move(value), false});
+}
+
+void FigureScene::set(const std::string& key, core::Value value) {
+    entries_.insert_or_assign(key, Slot{std::make_shared<core::Value>(std::move(value)), true});
+}
+
+const core::Value* FigureScene::find(const std::string& key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : it->second.value.get();
+}
+
+const core::Value& FigureScene::get(const std::string& key) const {
+    return *entries_.at(key).value;
+}
+
+FigureScene::Entry FigureScene::entry(const std::string& key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : it->second.value;
+}
+
+std::vector<std::string> FigureScene::keys() const { return entries_.keys(); }
+
+core::Value FigureScene::value() const {
+    core::Value::Map out;
+    out.reserve(entries_.size());
+    for (const auto& [key, slot] : entries_) out.insert_or_assign(key, *slot.value);
+    return core::Value(std::move(out));
+}
+
+core::Value& FigureScene::operator[](const std::string& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        set(key, core::Value());
+        it = entries_.find(key);
+    } else if (!it->second.own || it->second.value.use_count() != 1) {
+        // Shared with another figure or a copy of this one: write to a copy.
+        it->second = Slot{std::make_shared<core::Value>(*it->second.value), true};
+    }
+    // Made by this scene with make_shared<core::Value> and held by it alone.
+    return const_cast<core::Value&>(*it->second.value);
+}
+
+bool operator==(const FigureScene& a, const FigureScene& b) {
+    if (a.entries_.size() != b.entries_.size()) return false;
+    for (const auto& [key, slot] : a.entries_) {
+        const auto it = b.entries_.find(key);
+        if (it == b.entries_.end()) return false;
+        if (slot.value != it->second.value && !(*slot.value == *it->second.value)) return false;
+    }
+    return true;
+}
+
 bool table_has_entries(const std::optional<core::Value>& table) {
     return table.has_value() && table->is_map() && table->size() > 0;
 }

@@ -8,9 +8,12 @@
 // typesetter.
 //
 // Every record is a plain value type: copying a document copies the whole
-// tree (figure scenes and tables included), so a copy never shares anything
-// with its source.  A finished document is shared read-only as a
-// DocumentPtr and may then be read from any thread.
+// tree, and a change to a copy never shows in its source.  Figure scenes
+// (FigureScene) hold their top-level entries as immutable shared values, so
+// the figures of one document share one copy of the structure they draw
+// and copying a document copies no scene data; writing to a copy's scene
+// entry copies that entry first.  A finished document is shared read-only
+// as a DocumentPtr and may then be read from any thread.
 #pragma once
 
 #include <array>
@@ -97,12 +100,70 @@ struct Equation {
     bool operator==(const Equation&) const = default;
 };
 
+// The scene record of one figure: a map of top-level entries (keys in
+// solution/scene_keys.hpp), each an immutable value that other figures and
+// copies may share.
+//
+//   FigureScene s = structure_record;            // owned entries
+//   s.share(scene_keys::NODES, nodes);           // a shared entry
+//   s.get(scene_keys::NODES).as_list();          // read in place, no copy
+//   s[scene_keys::HIGHLIGHTS].push_back("AB");   // copies that entry first
+//   core::Value whole = s.value();               // the whole record
+//
+// Reading (find, get, keys, value) never changes anything and may run on
+// any thread; writing (operator[], set, share) is for the owner of a scene
+// not yet shared with other threads.  Two scenes are equal when they hold
+// the same keys with equal values, in any order (as maps of core::Value).
+class FigureScene {
+public:
+    using Entry = std::shared_ptr<const core::Value>;
+
+    FigureScene() = default;  // the empty map
+    // The entries of `record`, owned by this scene.  A null record is the
+    // empty map; any other value that is not a map is a core::TypeError.
+    FigureScene(core::Value record);
+    FigureScene(core::Value::Map record);
+
+    // Sets `key` (appended when new, else in its place) to a value shared as
+    // it is; a null pointer is a core::ValueError.
+    void share(const std::string& key, Entry value);
+    // Sets `key` (appended when new, else in its place) to an owned value.
+    void set(const std::string& key, core::Value value);
+
+    bool contains(const std::string& key) const { return entries_.contains(key); }
+    std::size_t size() const { return entries_.size(); }
+    // The entry of `key`, or nullptr when absent.
+    const core::Value* find(const std::string& key) const;
+    // The entry of `key`; core::KeyError when absent.
+    const core::Value& get(const std::string& key) const;
+    // The shared value behind `key` (null when absent): figures whose
+    // entries come from one structure record hold the same pointer.
+    Entry entry(const std::string& key) const;
+    // The keys in their order.
+    std::vector<std::string> keys() const;
+    // The whole record as one value (a copy of every entry, in order).
+    core::Value value() const;
+
+    // The entry of `key` for writing, inserted as null at the end when
+    // absent; an entry this scene shares with another is copied first.
+    core::Value& operator[](const std::string& key);
+
+    friend bool operator==(const FigureScene& a, const FigureScene& b);
+
+private:
+    struct Slot {
+        Entry value;
+        bool own = false;  // made by this scene (shared only with its copies)
+    };
+    core::OrderedMap<std::string, Slot> entries_{};
+};
+
 // One figure of a step or of the problem statement.
 struct Figure {
     // What the figure shows: "structure", "fbd", "moment_arms", ...
     std::string kind;
-    // The figure scene data the renderer draws (a map).
-    core::Value scene;
+    // The figure scene data the renderer draws.
+    FigureScene scene;
     std::string caption;
     // Keys of scene elements always drawn emphasised.
     std::vector<std::string> highlights{};

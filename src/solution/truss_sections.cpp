@@ -123,7 +123,7 @@ std::string bare(const std::string& symbol) {
 
 }  // namespace
 
-core::Value joint_scene(const builder::Ctx& ctx, const JointEntry& info,
+schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
                         const core::OrderedMap<int, double>* known) {
     const int joint = info.joint;
     core::Value::List forces;
@@ -183,11 +183,7 @@ core::Value joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     }
 
     std::map<int, std::string> styles;
-    for (const auto& m : ctx.model.members()) {
-        const bool unknown =
-            std::find(info.unknowns.begin(), info.unknowns.end(), m.id()) != info.unknowns.end();
-        styles[m.id()] = unknown ? sk::STYLE_HIGHLIGHT : sk::STYLE_FADED;
-    }
+    for (const int id : info.unknowns) styles[id] = sk::STYLE_HIGHLIGHT;
 
     core::Value::List members;
     for (const JointMember& jm : info.members) {
@@ -209,6 +205,7 @@ core::Value joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     opts.reactions = ctx.result.reactions;
     opts.dims = false;
     opts.styles = std::move(styles);
+    opts.other_style = sk::STYLE_FADED;
     opts.extra.insert_or_assign(sk::JOINT, core::Value(std::move(record)));
     return ctx.scene(opts);
 }

@@ -77,12 +77,13 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 
 // The scene of one joint's free body: the whole structure (loads, solved
 // reactions, no dimensions; the joint's unknown members highlighted, every
-// other member faded) plus the entry "joint" (see scene_keys.hpp): its
+// other member faded through the entry "styles") plus the entry "joint" (see scene_keys.hpp): its
 // members with the forces of `known` (none counts as empty), its loads
 // grouped by direction, the part of its external load that no joint load
 // names (loads carried from between joints) as x and y arrows, and its
 // reactions.  Figure texts write forces with plain() and " kN".
-core::Value joint_scene(const builder::Ctx& ctx, const solver::methods::truss::JointEntry& info,
-                        const core::OrderedMap<int, double>* known);
+schema::FigureScene joint_scene(const builder::Ctx& ctx,
+                                const solver::methods::truss::JointEntry& info,
+                                const core::OrderedMap<int, double>* known);
 
 }  // namespace solution::truss_sections

@@ -70,7 +70,7 @@ schema::Section deformed_section(builder::Ctx& ctx, int number) {
     options.loads = false;
     options.dims = false;
     options.extra.insert_or_assign("deformed", std::move(deformed));
-    core::Value scene = ctx.scene(options);
+    schema::FigureScene scene = ctx.scene(std::move(options));
 
     std::string text =
         "The original geometry is drawn thin; the deformed shape is drawn with a magnification "

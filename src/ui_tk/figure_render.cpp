@@ -133,6 +133,19 @@ Scene read_scene(const Value& v) {
             sc.members.push_back(std::move(mem));
         }
     }
+    // Styles given beside shared member records take the place of theirs.
+    if (const Value* st = opt(v, k::STYLES)) {
+        const Value* others = opt(*st, k::OTHERS);
+        const Value* listed = opt(*st, k::MEMBERS);
+        for (SceneMember& mem : sc.members) {
+            const Value* own = listed != nullptr ? listed->find(mem.key) : nullptr;
+            if (own != nullptr) {
+                mem.style = text_of(*own);
+            } else if (others != nullptr) {
+                mem.style = text_of(*others);
+            }
+        }
+    }
     for (const Value& r : list_or_empty(v, k::SUPPORTS)) {
         SceneSupport sup{text_of(r.get(k::NODE)), text_of(r.get(k::KIND))};
         if (const Value* a = r.find(k::ANGLE_DEG)) sup.angle_deg = number(*a);

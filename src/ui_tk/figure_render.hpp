@@ -52,7 +52,7 @@ struct SceneMember {
     std::string key;
     std::string i;
     std::string j;
-    std::string style = "normal";
+    std::string style = "normal";  // as drawn: the scene's "styles" entry before the record's
     bool release_i = false;
     bool release_j = false;
 };

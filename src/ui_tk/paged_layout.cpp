@@ -105,7 +105,11 @@ std::string unicode(std::string_view src) {
 
 Image text_image(std::string_view text, double scale) {
     const auto font = fonts::font(std::trunc(12 * PT * scale));
-    const int width = static_cast<int>(std::trunc(font->advance(text))) + 4;
+    // A text wider than the widest image there is (a check summing every
+    // load of a large frame) is cut off at its end; an equation block
+    // breaks such a line into terms anyway.
+    constexpr double WIDEST = 32767;
+    const int width = static_cast<int>(std::trunc(std::min(font->advance(text) + 4, WIDEST)));
     // At least one row, even at scales below 1/18.
     const int height = std::max(1, static_cast<int>(std::trunc(18 * scale)));
     Image image(width, height);

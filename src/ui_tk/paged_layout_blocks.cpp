@@ -244,7 +244,7 @@ FigureRenderer figure_renderer() {
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
     : figure(std::move(fig)), w(static_cast<int>(std::trunc(CONTENT_W * width_frac))), h(260) {
     if (!figure) throw core::ValueError("a figure block needs a figure");
-    const core::Value& scene = figure->scene;
+    const solution::schema::FigureScene& scene = figure->scene;
     const core::Value* joint = scene.find("joint");
     if (joint != nullptr && joint->is_map()) {
         const core::Value* forces = joint->find("forces");
@@ -298,7 +298,7 @@ TextBlock caption_block(const std::string& caption) {
 double FigureBlock::height(double s) const { return (h + 8) * s + caption_block(figure->caption).height(s); }
 
 void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const Image img = figure_renderer()(figure->scene, w, h, s, figure->highlights);
+    const Image img = figure_renderer()(figure->scene.value(), w, h, s, figure->highlights);
     const int px = static_cast<int>(std::trunc(x + (CONTENT_W * s - img.width()) / 2));
     platform::gfx::paste(page.image.raster(), img, px, static_cast<int>(std::trunc(y)));
     Region region;

@@ -782,7 +782,7 @@ void SolutionViewer::apply_highlight(int k, const pl::Region* region) {
     const int h = static_cast<int>((best->bbox[3] - best->bbox[1]) / sv::BASE_SCALE);
     // Drawn here on the UI thread: each render has its own context, so it
     // needs no RENDER_LOCK even while a layout runs.
-    const platform::gfx::RgbImage fig = pl::figure_renderer()(best->figure->scene, w, h, sv::BASE_SCALE, keys);
+    const platform::gfx::RgbImage fig = pl::figure_renderer()(best->figure->scene.value(), w, h, sv::BASE_SCALE, keys);
     platform::gfx::RgbImage copy = page.image.decode();
     platform::gfx::paste(copy, fig, static_cast<int>(best->bbox[0]), static_cast<int>(best->bbox[1]));
     set_page_image(k, copy);

@@ -173,6 +173,7 @@ const std::string kSsBeamSolvedScene = "{" + kNodesMembersSupports + R"(
 // A scene as one line of JSON: keys in their order, reals and integers
 // told apart, so equal texts mean equal scenes.
 std::string scene_text(const core::Value& scene) { return core::json::dump(scene); }
+std::string scene_text(const solution::schema::FigureScene& scene) { return scene_text(scene.value()); }
 std::string scene_text(const std::string& json) { return core::json::dump(core::json::parse(json)); }
 
 TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
@@ -281,7 +282,7 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     core::Value::List arm_keys;
     for (const std::string& h : rx.steps[1].equations.front().highlights) arm_keys.emplace_back(h);
     ASSERT_FALSE(arm_keys.empty());
-    core::Value arms = rx.steps[1].figure->scene;
+    core::Value arms = rx.steps[1].figure->scene.value();
     EXPECT_EQ(scene_text(arms.get("highlights")), scene_text(core::Value(arm_keys)));
     arms["highlights"] = core::Value::List{};
     EXPECT_EQ(scene_text(arms), scene_text(kSsBeamFbdScene));

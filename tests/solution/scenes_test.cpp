@@ -182,7 +182,7 @@ TEST(LoadsScene, JointLoads) {
     LoadLabels lbl;
     lbl.insert_or_assign({"n", 1}, "P_{1}");
 
-    // 12 kN down at A: the Part's worked example, every key in its order.
+    // 12 kN down at A: one joint load with every key, in order.
     const Value one = solution::scenes::loads_scene(abc_beam({{1, 1, 0.0, -12.0}}), labels, lbl);
     EXPECT_EQ(text(one), text(R"([{"key": "load:n1", "type": "point", "node": "A", "dx": 0.0,
         "dy": -1.0, "p": 12.0, "label": "P1 = 12.00 kN", "case": "", "stack": 0}])"));

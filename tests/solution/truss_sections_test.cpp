@@ -78,6 +78,17 @@ std::vector<std::optional<int>> numbers_of(const std::vector<Equation>& eqs) {
     return out;
 }
 
+// The style member `index` of a figure scene is drawn in: the scene's
+// "styles" entry first, then the member record's own.
+core::Value drawn_style(const solution::schema::FigureScene& scene, std::size_t index) {
+    const core::Value& record = scene.get(sk::MEMBERS).at(index);
+    if (const core::Value* styles = scene.find(sk::STYLES)) {
+        if (const core::Value* own = styles->get(sk::MEMBERS).find(record.get(sk::KEY).as_text())) return *own;
+        return styles->get(sk::OTHERS);
+    }
+    return record.get(sk::STYLE);
+}
+
 int numbered(const Section& s) {
     int count = 0;
     for (const Step& st : s.steps) {
@@ -181,7 +192,7 @@ TEST(JointScene, LoadsGroupedRemainderAndReactions) {
 
     core::OrderedMap<int, double> known;
     known.insert_or_assign(3, 2.5);
-    const core::Value scene = ts::joint_scene(*d.ctx, info, &known);
+    const auto scene = ts::joint_scene(*d.ctx, info, &known);
     const core::Value& joint = scene.get(sk::JOINT);
     EXPECT_EQ(joint.get(sk::NODE), core::Value("C"));
     const core::Value& forces = joint.get(sk::JOINT_FORCES);
@@ -205,16 +216,15 @@ TEST(JointScene, LoadsGroupedRemainderAndReactions) {
               "{'member': 'BC', 'angle_deg': -45.0, 'known': 2.5, 'value': 2.5}");
     // Styles: the unknown highlighted, every other member faded; no
     // dimensions; the solved reactions drawn.
-    const core::Value& ms_list = scene.get(sk::MEMBERS);
-    EXPECT_EQ(ms_list.at(0).get(sk::STYLE), core::Value("faded"));
-    EXPECT_EQ(ms_list.at(1).get(sk::STYLE), core::Value("highlight"));
-    EXPECT_EQ(ms_list.at(2).get(sk::STYLE), core::Value("faded"));
+    EXPECT_EQ(drawn_style(scene, 0), core::Value("faded"));
+    EXPECT_EQ(drawn_style(scene, 1), core::Value("highlight"));
+    EXPECT_EQ(drawn_style(scene, 2), core::Value("faded"));
     EXPECT_EQ(scene.get(sk::DIMENSIONS).size(), 0u);
 
     // Reactions at joint 1: Ry −8 acts downward; Rx of 0 gives no arrow.
     info.joint = 1;
     info.load = {0.0, -1.0};
-    const core::Value at1 = ts::joint_scene(*d.ctx, info, nullptr);
+    const auto at1 = ts::joint_scene(*d.ctx, info, nullptr);
     const core::Value& f1 = at1.get(sk::JOINT).get(sk::JOINT_FORCES);
     ASSERT_EQ(f1.size(), 2u);
     EXPECT_EQ(f1.at(1).get(sk::TEXT), core::Value("Ay = 8.00 kN"));
@@ -224,7 +234,7 @@ TEST(JointScene, LoadsGroupedRemainderAndReactions) {
     // An inclined reaction points along its angle.
     info.joint = 2;
     info.load = {0.0, 0.0};
-    const core::Value at2 = ts::joint_scene(*d.ctx, info, nullptr);
+    const auto at2 = ts::joint_scene(*d.ctx, info, nullptr);
     const core::Value& f2 = at2.get(sk::JOINT).get(sk::JOINT_FORCES);
     ASSERT_EQ(f2.size(), 1u);
     EXPECT_NEAR(f2.at(0).get(sk::VEC).at(0).as_number(), std::sqrt(3.0) / 2.0, 1e-15);
@@ -245,7 +255,7 @@ TEST(JointScene, MissingSymbolsAndQuietJoints) {
     tr::JointEntry info;
     info.joint = 2;
     info.load = {0.0, -3.0};
-    const core::Value s = ts::joint_scene(ctx, info, nullptr);
+    const auto s = ts::joint_scene(ctx, info, nullptr);
     EXPECT_EQ(s.get(sk::JOINT).get(sk::JOINT_FORCES).at(0).get(sk::TEXT),
               core::Value("P + P = 3.00 kN"));
     info.joint = 4;
@@ -362,8 +372,8 @@ TEST(JointsSections, CompactModeDrawsNoFigureAndKeepsTheNumbers) {
             EXPECT_EQ(a[s].steps[k].equations, b[s].steps[k].equations);
         }
     }
-    // The reactions section draws its own figures (the summary); this
-    // Part's sections draw none.
+    // The reactions section draws its own figures (the summary); the joint
+    // sections draw none.
     int reaction_figs = 0;
     for (const Step& st : b[0].steps) reaction_figs += st.figure ? 1 : 0;
     EXPECT_EQ(compact.ctx->fig_no, figs_before + reaction_figs);
@@ -448,10 +458,9 @@ TEST(TrussCutSections, PrattDefaultCut) {
               "Section through members EG, FH, FG; the kept portion is drawn in full.");
     EXPECT_EQ(fig.scene.get(sk::TRUSS_CUT).repr(),
               "{'members': ['EG', 'FH', 'FG'], 'side': ['A', 'C', 'E', 'D', 'F']}");
-    const core::Value& members = fig.scene.get(sk::MEMBERS);
-    EXPECT_EQ(members.at(0).get(sk::STYLE), core::Value("normal"));  // L0L1
-    EXPECT_EQ(members.at(2).get(sk::STYLE), core::Value("cut"));     // L2L3
-    EXPECT_EQ(members.at(3).get(sk::STYLE), core::Value("faded"));   // L3L4
+    EXPECT_EQ(drawn_style(fig.scene, 0), core::Value("normal"));  // L0L1
+    EXPECT_EQ(drawn_style(fig.scene, 2), core::Value("cut"));     // L2L3
+    EXPECT_EQ(drawn_style(fig.scene, 3), core::Value("faded"));   // L3L4
     EXPECT_EQ(fig.scene.get(sk::DIMENSIONS).size(), 0u);
 
     EXPECT_EQ(steps[1].title, "Force in member EG");

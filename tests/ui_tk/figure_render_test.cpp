@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -326,6 +327,43 @@ TEST(FigureMembers, WidthsAndColoursByFigureKind) {
         EXPECT_EQ(e.width, s == 1.0 ? 1 : 3);
         EXPECT_EQ(e.fill, WHITE);
     }
+}
+
+TEST(FigureMembers, StylesBesideSharedRecordsDrawLikeTheRecordsOwn) {
+    // A frame whose member records all say "normal" and a "styles" entry
+    // beside them draws exactly like the records with those styles.
+    const char* frame = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4},
+                                      {"key": "C", "x": 6, "y": 4}, {"key": "D", "x": 6, "y": 0}],
+                            "members": [{"key": "AB", "i": "A", "j": "B", "style": "%s"},
+                                        {"key": "BC", "i": "B", "j": "C", "style": "%s"},
+                                        {"key": "CD", "i": "C", "j": "D", "style": "%s"}] %s})";
+    const auto scene = [&](const char* ab, const char* bc, const char* cd, const char* extra) {
+        char buf[1024];
+        std::snprintf(buf, sizeof buf, frame, ab, bc, cd, extra);
+        return json(buf);
+    };
+    struct Case {
+        const char* styles;
+        std::array<const char*, 3> drawn;
+    };
+    const Case cases[] = {
+        {R"(, "styles": {"others": "faded", "members": {"BC": "normal"}})", {"faded", "normal", "faded"}},
+        {R"(, "styles": {"others": "faded", "members": {"AB": "highlight", "CD": "highlight"}})",
+         {"highlight", "faded", "highlight"}},
+        {R"(, "styles": {"members": {"CD": "cut"}})", {"normal", "normal", "cut"}},
+        {R"(, "styles": {"others": "faded", "members": {}})", {"faded", "faded", "faded"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styles);
+        const Value shared = scene("normal", "normal", "normal", c.styles);
+        const Value own = scene(c.drawn[0], c.drawn[1], c.drawn[2], "");
+        const Scene read = read_scene(shared);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(read.members[k].style, c.drawn[k]) << k;
+        EXPECT_TRUE(render(shared).same_pixels(render(own)));
+    }
+    // Without an entry for it a member keeps its record's style.
+    EXPECT_EQ(read_scene(scene("cut", "faded", "normal", R"(, "styles": {"members": {"AB": "normal"}})")).members[1].style,
+              "faded");
 }
 
 TEST(FigureMembers, AxialLabelTexts) {

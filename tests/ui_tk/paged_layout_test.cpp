@@ -231,6 +231,20 @@ TEST(BlockImage, GreedyLinesOnIndentedCanvas) {
     }
 }
 
+TEST(BlockImage, ASumWiderThanAnyImageBreaksIntoLines) {
+    // A check summing every load of a large frame: as one line it would be
+    // far wider than the widest image (32767 px); its plain-text stand-in
+    // is cut there, and the block breaks the sum into page-wide lines.
+    std::string tex = "\\sum M = ";
+    for (int k = 0; k < 600; ++k) tex += "- (1100.14)(" + std::to_string(k) + ".00) + (15.30) ";
+    tex += "= 0";
+    const Image cut = detail::text_image(detail::unicode(tex), 1.0);
+    EXPECT_EQ(cut.width(), 32767);
+    const ImagePtr img = equation_block_image(tex, 1.5, 700 * 1.5);
+    EXPECT_LE(img->width(), 700 * 1.5);
+    EXPECT_GT(img->info.at("lines"), 10);
+}
+
 TEST(BlockImage, NoRoomBesideTheIndentGivesOneTermPerLine) {
     const char* tex = "a + b + c";
     const ImagePtr img = equation_block_image(tex, 1.0, 30);

@@ -1,0 +1,175 @@
+// The worked solution of square moment frames (bay 6 m, storey 3.5 m,
+// fixed bases, a lateral load at every floor, 15 kN/m on every beam), one
+// row per size, and what the solution viewer does before it can show the
+// document: its page layout.  The viewer rows take minutes at 20 × 20;
+// filter them out (--benchmark_filter=WorkedSolution) for the quick rows.
+//
+// The worked solution shows every member's free body on the whole frame,
+// so its figures grow with the members; the structure they draw is built
+// once and shared, and the rows show time and heap growing in step with
+// the members: the counters `members`, `time_per_member` and
+// `kB_per_member` stay about level from row to row.  Peak memory is the
+// largest heap in use during one document build, counted by the replaced
+// allocation functions below, with the model and the analysis excluded.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+#include "app/commands.hpp"
+#include "model/structure.hpp"
+#include "solution/schema.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+namespace {
+
+std::atomic<long long> g_in_use{0};
+std::atomic<long long> g_peak{0};
+
+void note_alloc(void* p) {
+    if (p == nullptr) return;
+    const long long size = static_cast<long long>(malloc_usable_size(p));
+    const long long now = g_in_use.fetch_add(size) + size;
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void note_free(void* p) {
+    if (p != nullptr) g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+
+}  // namespace
+
+// Every heap allocation goes through malloc: glibc's own functions behind
+// counting wrappers.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t n) {
+    void* p = __libc_malloc(n);
+    note_alloc(p);
+    return p;
+}
+void* calloc(std::size_t n, std::size_t size) {
+    void* p = __libc_calloc(n, size);
+    note_alloc(p);
+    return p;
+}
+void* realloc(void* old, std::size_t n) {
+    note_free(old);
+    void* p = __libc_realloc(old, n);
+    if (p == nullptr && old != nullptr && n != 0) note_alloc(old);
+    note_alloc(p);
+    return p;
+}
+void* memalign(std::size_t align, std::size_t n) {
+    void* p = __libc_memalign(align, n);
+    note_alloc(p);
+    return p;
+}
+void* aligned_alloc(std::size_t align, std::size_t n) { return memalign(align, n); }
+int posix_memalign(void** out, std::size_t align, std::size_t n) {
+    void* p = memalign(align, n);
+    if (p == nullptr) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+void free(void* p) {
+    note_free(p);
+    __libc_free(p);
+}
+}
+
+namespace {
+
+using model::structure::StructuralModel;
+namespace pl = ui_tk::paged_layout;
+
+StructuralModel frame(int n) { return test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0); }
+
+// A finished analysis of the N × N frame, ready for its worked solution.
+struct Analysed {
+    StructuralModel model;
+    engine::types::ClassificationPtr cls;
+    solver::result::AnalysisResultPtr run;
+
+    explicit Analysed(int n)
+        : model(frame(n)), cls(app::commands::classify(model)),
+          run(app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls)) {}
+};
+
+// The worked solution ("student" mode) of the N × N frame.
+void BM_FrameWorkedSolution(benchmark::State& state) {
+    const Analysed a(static_cast<int>(state.range(0)));
+    if (!a.run->ok) {
+        state.SkipWithError(a.run->message.c_str());
+        return;
+    }
+    double peak_mb = 0.0;
+    for (auto _ : state) {
+        g_peak.store(g_in_use.load());
+        const long long base = g_in_use.load();
+        auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+        benchmark::DoNotOptimize(doc);
+        peak_mb = std::max(peak_mb, static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0));
+    }
+    const double members = static_cast<double>(a.model.members().size());
+    state.counters["members"] = members;
+    state.counters["peak_MB"] = peak_mb;
+    state.counters["kB_per_member"] = peak_mb * 1024.0 / members;
+    state.counters["time_per_member"] = benchmark::Counter(
+        members, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWorkedSolution)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(30)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// What the solution viewer waits for before it shows the first page: the
+// page layout of the whole document (the viewer's scale, the program's
+// figure renderer).  The layout draws every page, so this grows with the
+// pages, not with what the first one shows.
+void BM_FrameViewerFirstPage(benchmark::State& state) {
+    const Analysed a(static_cast<int>(state.range(0)));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const auto laid = pl::layout(doc, 1.5);
+        pages = laid.size();
+        benchmark::DoNotOptimize(laid.front().image.width());
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_FrameViewerFirstPage)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The part of that layout that finds where the pages break: the page
+// blocks of the document and their heights (every equation typeset),
+// without drawing a page.
+void BM_FramePageBreaks(benchmark::State& state) {
+    const Analysed a(static_cast<int>(state.range(0)));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    for (auto _ : state) {
+        double height = 0.0;
+        for (const pl::Unit& unit : pl::units(doc, doc->mode))
+            for (const auto& block : unit) height += block->height(1.5);
+        benchmark::DoNotOptimize(height);
+    }
+}
+BENCHMARK(BM_FramePageBreaks)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,110 @@
+// The figures of a worked solution share the structure they draw: a frame
+// of about a hundred members gets one free-body figure per member, a truss
+// solved by the method of joints one figure per joint, and every figure of
+// the document (and of its copies and quiz form) holds the same joint,
+// member and support records instead of a copy each, which would make the
+// document grow with the square of its members.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "solution/quiz.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/schema.hpp"
+#include "support/structures.hpp"
+
+namespace {
+
+namespace ac = app::commands;
+namespace sch = solution::schema;
+namespace K = solution::scene_keys;
+
+std::vector<const sch::Figure*> figures_of(const sch::SolutionDocument& doc) {
+    std::vector<const sch::Figure*> out;
+    if (doc.problem.figure) out.push_back(&*doc.problem.figure);
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.figure) out.push_back(&*step.figure);
+    return out;
+}
+
+// The distinct records held under `key` by the figures.
+std::set<const core::Value*> records(const std::vector<const sch::Figure*>& figures, const char* key) {
+    std::set<const core::Value*> out;
+    for (const sch::Figure* f : figures)
+        if (const auto entry = f->scene.entry(key)) out.insert(entry.get());
+    return out;
+}
+
+TEST(FigureSharing, FrameFiguresHoldOneStructureRecord) {
+    // Five storeys of ten bays: 55 columns and 50 beams.
+    const auto model = test_support::storey_frame(5, 10, 3.5, 6.0, 8.0, 15.0);
+    ASSERT_EQ(model.members().size(), 105u);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+
+    const std::vector<const sch::Figure*> figures = figures_of(*doc);
+    std::vector<const sch::Figure*> member_figures;
+    for (const sch::Figure* f : figures)
+        if (f->caption.find(" highlighted.") != std::string::npos) member_figures.push_back(f);
+    ASSERT_EQ(member_figures.size(), 105u);  // one free body per member
+    ASSERT_GT(figures.size(), member_figures.size());
+
+    for (const char* key : {K::NODES, K::MEMBERS, K::SUPPORTS}) {
+        EXPECT_EQ(records(figures, key).size(), 1u) << key;
+    }
+    // The loads as given, by their resultants (the free-body diagram), and
+    // the empty list of the figures drawn without them.
+    EXPECT_EQ(records(figures, K::LOADS).size(), 3u);
+
+    // A member figure adds only which member it is about.
+    const sch::Figure& first = *member_figures.front();
+    const core::Value& styles = first.scene.get(K::STYLES);
+    EXPECT_EQ(styles.get(K::OTHERS), core::Value(K::STYLE_FADED));
+    ASSERT_EQ(styles.get(K::MEMBERS).size(), 1u);
+    EXPECT_EQ(styles.get(K::MEMBERS).as_map().begin()->second, core::Value(K::STYLE_NORMAL));
+
+    // A copy of the document and its quiz form still share them.
+    const sch::SolutionDocument copy = *doc;
+    const sch::SolutionDocument quiz = solution::quiz::quiz_document(*doc);
+    for (const sch::SolutionDocument* other : {&copy, &quiz}) {
+        std::vector<const sch::Figure*> all = figures;
+        const std::vector<const sch::Figure*> theirs = figures_of(*other);
+        ASSERT_FALSE(theirs.empty());
+        all.insert(all.end(), theirs.begin(), theirs.end());
+        EXPECT_EQ(records(all, K::NODES).size(), 1u);
+        EXPECT_EQ(records(all, K::MEMBERS).size(), 1u);
+    }
+    EXPECT_EQ(copy, *doc);
+}
+
+TEST(FigureSharing, TrussJointFiguresHoldOneStructureRecord) {
+    // The method of joints draws the whole truss at every joint.
+    const auto model = test_support::pratt_truss(12);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "method_of_joints", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+
+    const std::vector<const sch::Figure*> figures = figures_of(*doc);
+    std::size_t joints = 0;
+    for (const sch::Figure* f : figures) {
+        if (f->kind != "joint_fbd") continue;
+        ++joints;
+        // Its unknowns highlighted, every other member faded.
+        EXPECT_EQ(f->scene.get(K::STYLES).get(K::OTHERS), core::Value(K::STYLE_FADED));
+        EXPECT_LE(f->scene.get(K::STYLES).get(K::MEMBERS).size(), 2u);
+    }
+    EXPECT_GE(joints, 10u);
+    for (const char* key : {K::NODES, K::MEMBERS, K::SUPPORTS}) {
+        EXPECT_EQ(records(figures, key).size(), 1u) << key;
+    }
+}
+
+}  // namespace
