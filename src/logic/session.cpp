@@ -68,6 +68,23 @@ const Value& required(const Value& d, const char* key) {
     return *v;
 }
 
+// The member of Load that a real-valued field name stands for.
+std::optional<std::optional<double> Load::*> real_field(const std::string& key) {
+    for (const auto& [name, member] : LOAD_REAL_FIELDS) {
+        if (name == key) return member;
+    }
+    return std::nullopt;
+}
+
+// The fields a "loads" element stands for: a one-entry {"__load__": fields}
+// wrapper gives its fields, anything else is the record itself.
+const Value& load_fields(const Value& element) {
+    if (element.is_map() && element.size() == 1) {
+        if (const Value* inner = element.find("__load__")) return *inner;
+    }
+    return element;
+}
+
 // An assignment map: decimal-text (or integer) keys and integer values,
 // both within 1…2^53; anything else fails the whole map.
 core::OrderedMap<std::int64_t, std::int64_t> assignment_map(const char* name, const Value* v) {
@@ -227,21 +244,10 @@ LoadPtr load_from_record(const Value& record) {
         Load& l = *load;
         if (key == "member_id") l.member_id = optional_of<std::int64_t>(key, v, id);
         else if (key == "node_id") l.node_id = optional_of<std::int64_t>(key, v, id);
-        else if (key == "x") l.x = optional_of<double>(key, v, num);
-        else if (key == "start") l.start = optional_of<double>(key, v, num);
-        else if (key == "end") l.end = optional_of<double>(key, v, num);
-        else if (key == "P_kN") l.P_kN = optional_of<double>(key, v, num);
-        else if (key == "M_kNm") l.M_kNm = optional_of<double>(key, v, num);
-        else if (key == "w_kNpm") l.w_kNpm = optional_of<double>(key, v, num);
-        else if (key == "w1_kNpm") l.w1_kNpm = optional_of<double>(key, v, num);
-        else if (key == "w2_kNpm") l.w2_kNpm = optional_of<double>(key, v, num);
-        else if (key == "wmax_kNpm") l.wmax_kNpm = optional_of<double>(key, v, num);
+        else if (const auto field = real_field(key)) l.*(*field) = optional_of<double>(key, v, num);
         else if (key == "direction") l.direction = optional_of<std::string>(key, v, txt);
         else if (key == "curvature") l.curvature = optional_of<std::string>(key, v, txt);
         else if (key == "axis_dir") l.axis_dir = optional_of<std::string>(key, v, txt);
-        else if (key == "angle_deg") l.angle_deg = optional_of<double>(key, v, num);
-        else if (key == "angle_local_deg") l.angle_local_deg = optional_of<double>(key, v, num);
-        else if (key == "angle_global_deg") l.angle_global_deg = optional_of<double>(key, v, num);
         else if (key == "ref_mode") l.ref_mode = optional_of<std::string>(key, v, txt);
         else if (key == "sign") l.sign = optional_of<std::int64_t>(key, v, id);
         else if (key == "category") l.category = optional_of<std::string>(key, v, txt);
@@ -252,6 +258,22 @@ LoadPtr load_from_record(const Value& record) {
         }
     }
     return load;
+}
+
+LoadPtr restore_load(const Value& element) {
+    try {
+        return load_from_record(load_fields(element));
+    } catch (const core::Error&) {
+        return nullptr;  // load_session skips and counts it
+    }
+}
+
+std::optional<std::string_view> non_finite_field(const Load& load) {
+    for (const auto& [name, member] : LOAD_REAL_FIELDS) {
+        const std::optional<double>& v = load.*member;
+        if (v && !std::isfinite(*v)) return name;
+    }
+    return std::nullopt;
 }
 
 SectionPtr section_from_record(const Value& record) {
@@ -323,12 +345,7 @@ Value load_session(const Value& data) {
     s.sections.clear();
 
     // A record may arrive wrapped as {"__load__": fields}.
-    auto build_load = [](const Value& item) {
-        if (item.is_map() && item.size() == 1) {
-            if (const Value* inner = item.find("__load__")) return load_from_record(*inner);
-        }
-        return load_from_record(item);
-    };
+    auto build_load = [](const Value& item) { return load_from_record(load_fields(item)); };
     const std::int64_t loads_skipped =
         restore_records<LoadPtr>(elements("loads", data.find("loads")), build_load, s.loads, s.next_load_id);
 

@@ -15,8 +15,12 @@
 // re-applies its own snapshot).  Keys no field has are ignored.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/value.hpp"
 #include "logic/records.hpp"
@@ -25,6 +29,29 @@ namespace logic {
 
 // Largest id a restored record or assignment may carry (exact in a double).
 inline constexpr std::int64_t MAX_RESTORED_ID = std::int64_t{1} << 53;
+
+// Largest joint, member or load id the structural model carries (its
+// records hold `int` ids).  The project reader refuses larger ones, so a
+// project that opens can always be analysed.
+inline constexpr std::int64_t MAX_MODEL_ID = std::numeric_limits<int>::max();
+
+// The real-valued fields of Load by name, in record order.  The restore
+// reads each from an integer, a real or a decimal text (core::num::
+// parse_real, so "1e999" reads as infinity).
+inline constexpr std::array<std::pair<std::string_view, std::optional<double> Load::*>, 12> LOAD_REAL_FIELDS = {{
+    {"x", &Load::x},
+    {"start", &Load::start},
+    {"end", &Load::end},
+    {"P_kN", &Load::P_kN},
+    {"M_kNm", &Load::M_kNm},
+    {"w_kNpm", &Load::w_kNpm},
+    {"w1_kNpm", &Load::w1_kNpm},
+    {"w2_kNpm", &Load::w2_kNpm},
+    {"wmax_kNpm", &Load::wmax_kNpm},
+    {"angle_deg", &Load::angle_deg},
+    {"angle_local_deg", &Load::angle_local_deg},
+    {"angle_global_deg", &Load::angle_global_deg},
+}};
 
 core::Value serialize_session();
 core::Value load_session(const core::Value& data);
@@ -39,6 +66,17 @@ core::Value section_to_record(const Section& section);
 LoadPtr load_from_record(const core::Value& d);
 // The same for a section (required: id, name, type, params, A_mm2, Ixx_mm4).
 SectionPtr section_from_record(const core::Value& d);
+
+// A "loads" element of a session exactly as load_session restores it: the
+// fields of a one-entry {"__load__": fields} wrapper or the element itself,
+// through load_from_record.  Null when the restore skips (and counts) the
+// element.  The project reader checks what this gives, so that a file
+// whose loads the session would take with numbers it cannot save is
+// refused on opening.
+LoadPtr restore_load(const core::Value& element);
+
+// The first field of LOAD_REAL_FIELDS that holds NaN or an infinity.
+std::optional<std::string_view> non_finite_field(const Load& load);
 
 // The entries of `d` whose key is a field of the record type ("Load",
 // "Section"), in the order of `d`.

@@ -10,6 +10,8 @@
 
 #include "app_version.hpp"
 #include "core/json.hpp"
+#include "core/numtext.hpp"
+#include "logic/session.hpp"
 #include "persistence/conv.hpp"
 #include "persistence/migrations.hpp"
 #include "platform/os/os.hpp"
@@ -51,6 +53,54 @@ Value rekeyed(const Value* source) {
 Value or_empty_map(const Value& v) { return conv::truthy(v) ? v : Value(Value::Map{}); }
 
 const std::string kDamagedFile = "The file is damaged or is not a Quorvane project.";
+
+// The model holds joint, member and load ids as `int`: a file with a larger
+// one opens and can never be analysed, so it is refused here.
+constexpr std::int64_t kMaxId = logic::MAX_MODEL_ID;
+
+std::string id_range_text() { return "ids run from 1 to " + core::num::integer(kMaxId) + "."; }
+
+void check_id(std::int64_t id, std::string_view what) {
+    if (id < 1 || id > kMaxId)
+        throw ProjectError("A " + std::string(what) + " record has an id out of range (" + core::num::integer(id) +
+                           "); " + id_range_text());
+}
+
+// A next-id counter of the drawing: one past the largest id at most.  Values
+// that are no whole number are left to the drawing store, which refuses them.
+void check_counter(const Value* counter, std::string_view what) {
+    if (counter == nullptr) return;
+    std::optional<double> value;
+    if (counter->is_int()) value = static_cast<double>(counter->as_int());
+    else if (counter->is_real()) value = counter->as_real();
+    else if (counter->is_text()) {
+        if (auto parsed = core::num::parse_integer(counter->as_text())) value = static_cast<double>(*parsed);
+    }
+    if (!value || !std::isfinite(*value) || std::trunc(*value) != *value) return;
+    if (*value > static_cast<double>(kMaxId) + 1.0)
+        throw ProjectError("The drawing's next " + std::string(what) + " id is out of range (" +
+                           (counter->is_text() ? counter->as_text() : counter->str()) + "); it runs up to " +
+                           core::num::integer(kMaxId + 1) + ".");
+}
+
+// A "loads" element as the session will restore it (logic::restore_load:
+// wrapped or plain, numbers from reals, integers or text): a number that
+// would be restored as NaN or infinity, or an id the model cannot hold,
+// refuses the file.  An element the restore skips is reported after
+// opening and is not saved again.
+void check_load(const Value& element) {
+    if (element.is_map()) {
+        for (const auto& [key, value] : element.as_map()) {
+            if (value.is_real() && !std::isfinite(value.as_real()))
+                throw ProjectError("A load record contains an invalid number (" + key + " is not finite).");
+        }
+    }
+    const logic::LoadPtr load = logic::restore_load(element);
+    if (!load) return;
+    if (const auto field = logic::non_finite_field(*load))
+        throw ProjectError("A load record contains an invalid number (" + std::string(*field) + " is not finite).");
+    check_id(load->id, "load");
+}
 
 }  // namespace
 
@@ -121,6 +171,19 @@ std::string to_file_text(const Value& data) { return core::json::dump(data, core
 
 void write(const fs::path& path, const Value& data, bool keep_backup) {
     const std::string text = to_file_text(data);
+    const Value* format = data.is_map() ? data.find("format") : nullptr;
+    if (format != nullptr && format->is_text() && format->as_text() == FORMAT) {
+        // A project is written only as a file that opens again: whatever
+        // the reader would refuse stops the save, and the file on disk
+        // stays as it was.
+        try {
+            (void)read_bytes(text);
+        } catch (const ProjectError&) {
+            throw;
+        } catch (const core::Error&) {
+            throw ProjectError("The project data are damaged.");
+        }
+    }
     platform::os::AtomicWriteOptions options;
     options.sync = true;
     if (keep_backup) {
@@ -173,15 +236,20 @@ Value validate(const Value& input) {
     std::set<std::int64_t> node_ids;
     for (const Value& row : row_list("nodes")) {
         if (conv::length(row) != 3) throw ProjectError("A node record is damaged.");
-        node_ids.insert(conv::to_int(conv::item(row, 0)));
+        const std::int64_t id = conv::to_int(conv::item(row, 0));
+        node_ids.insert(id);
         detail::finite(conv::item(row, 1), "node");
         detail::finite(conv::item(row, 2), "node");
+        check_id(id, "node");
     }
     for (const Value& row : row_list("members")) {
         if (conv::length(row) != 5) throw ProjectError("A member record is damaged.");
         if (row.is_map()) throw core::TypeError("unhashable type: 'slice'");
         for (std::size_t k = 1; k < 5; ++k) detail::finite(conv::item(row, k), "member");
+        check_id(conv::to_int(conv::item(row, 0)), "member");
     }
+    check_counter(canvas->find("next_node_id"), "node");
+    check_counter(canvas->find("next_member_id"), "member");
     for (const Value& row : row_list("supports")) {
         const std::int64_t id = conv::to_int(conv::item(row, 0));
         if (!node_ids.contains(id)) throw ProjectError("A support refers to a joint that does not exist.");
@@ -195,14 +263,7 @@ Value validate(const Value& input) {
         if (loads != nullptr && conv::truthy(*loads)) {
             if (loads->is_bool() || loads->is_number())
                 throw core::TypeError(std::string("'") + loads->type_name() + "' object is not iterable");
-            for (const Value& record : conv::elements(*loads)) {
-                if (!record.is_map()) continue;
-                for (const auto& [key, value] : record.as_map()) {
-                    if (value.is_real() && !std::isfinite(value.as_real()))
-                        throw ProjectError("A load record contains an invalid number (" + key +
-                                           " is not finite).");
-                }
-            }
+            for (const Value& record : conv::elements(*loads)) check_load(record);
         }
     }
     if (session_ptr != nullptr && !session_ptr->is_map())

@@ -9,7 +9,10 @@
 //   [, "autosave_source" in autosave files]
 //
 // Files are written in json::file_form() (CR LF, ASCII, 1-space indent) and
-// read back strictly (UTF-8, one byte-order mark dropped).  Every failure of
+// read back strictly (UTF-8, one byte-order mark dropped).  The load records
+// of "session" are checked through the stores' own restore
+// (logic::restore_load), so what opens is what the session can hold and
+// save again.  Every failure of
 // reading is a core::ProjectError whose text is meant for the user, except
 // index and overflow errors of the checks, which pass unconverted (the
 // caller reports them as damaged data).
@@ -80,7 +83,12 @@ std::string to_file_text(const core::Value& data);
 // complete file.  With `keep_backup` the replaced file's contents stay in
 // "<name>.bak" (made by hard link or copy before the new file takes the
 // name; a failure to keep it is ignored).  Throws
-// std::filesystem::filesystem_error; no folder is created.
+// std::filesystem::filesystem_error; no folder is created.  A project
+// document (its "format" is FORMAT) is first read back from the text about
+// to be written, exactly as opening it would: when the reader would refuse
+// it (a NaN or infinite number, an id the model cannot hold, ...), nothing
+// is written and the reader's ProjectError is thrown, so no save ever
+// leaves a file that cannot be opened.
 void write(const std::filesystem::path& path, const core::Value& data, bool keep_backup = true);
 
 // Reads and checks a project file (saved, autosave or legacy) and returns
@@ -92,7 +100,12 @@ core::Value read_bytes(std::string_view bytes);
 
 // Checks a parsed document (migrating it first) and returns the document
 // to go on with; changes nothing.  Throws ProjectError; type, value, key,
-// index and overflow errors pass through.
+// index and overflow errors pass through.  Besides the rows' numbers it
+// refuses joint, member and load ids outside 1…logic::MAX_MODEL_ID ("A node
+// record has an id out of range (…); ids run from 1 to 2147483647.") and
+// next-id counters beyond one more, and every load number that the
+// session's restore would read as NaN or infinity, whether written as a
+// real, as text ("1e999") or inside a {"__load__": …} wrapper.
 core::Value validate(const core::Value& data);
 
 namespace detail {

@@ -145,4 +145,46 @@ TEST_F(Session, LoadFromRecordNeedsIdTypeScope) {
     EXPECT_EQ(known_fields("Load", core::json::parse(R"({"zz": 1, "id": 2})")).repr(), "{'id': 2}");
 }
 
+// The project reader checks loads through restore_load: it must take an
+// element exactly as load_session does, and report the numbers it would
+// restore as NaN or infinity.
+TEST_F(Session, RestoreLoadIsTheRestoreOfOneElement) {
+    struct Case {
+        const char* element;
+        const char* expected;  // "skipped", "finite" or the non-finite field
+    };
+    const Case cases[] = {
+        {R"({"id": 1, "type": "point", "scope": "member", "P_kN": "1e999"})", "P_kN"},
+        {R"({"__load__": {"id": 1, "type": "point", "scope": "member", "x": 1, "P_kN": NaN}})", "P_kN"},
+        {R"({"id": 1, "type": "udl", "scope": "member", "start": " -Infinity ", "w_kNpm": NaN})", "start"},
+        {R"({"id": 1, "type": "point", "scope": "node", "angle_global_deg": "inf"})", "angle_global_deg"},
+        {R"({"id": 1, "type": "point", "scope": "member", "P_kN": "12.5", "x": 2})", "finite"},
+        // Unknown keys are ignored by the restore.
+        {R"({"id": 1, "type": "point", "scope": "member", "Q": NaN})", "finite"},
+        // What the restore skips: no id, a wrapper with further keys read as
+        // a plain record, a wrapper inside a wrapper, a number that is no number.
+        {R"({"type": "point", "scope": "member", "P_kN": NaN})", "skipped"},
+        {R"({"__load__": {"id": 1, "type": "point", "scope": "member"}, "more": 1})", "skipped"},
+        {R"({"__load__": {"__load__": {"id": 1, "type": "point", "scope": "member", "P_kN": NaN}}})", "skipped"},
+        {R"({"id": 1, "type": "point", "scope": "member", "P_kN": [1e999]})", "skipped"},
+        {R"("text")", "skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const Value element = core::json::parse(c.element);
+        const LoadPtr load = restore_load(element);
+        std::string got = "skipped";
+        if (load) got = std::string(non_finite_field(*load).value_or("finite"));
+        EXPECT_EQ(got, c.expected);
+        // load_session agrees: it skips exactly these, and keeps the others.
+        Value session = Value::Map{};
+        session["loads"] = Value::List{element};
+        EXPECT_EQ(load_session(session).get("loads").as_int(), load ? 0 : 1);
+        if (load) {
+            ASSERT_EQ(list_loads().size(), 1u);
+            EXPECT_EQ(load_to_record(*list_loads()[0]).repr(), load_to_record(*load).repr());  // NaN ≠ NaN
+        }
+    }
+}
+
 }  // namespace

@@ -143,6 +143,15 @@ TEST(ProjectWriter, FailuresLeaveTheOldFileWhole) {
     EXPECT_THROW(write(dir.path / "missing" / "p.qvn", Value::Map{}), fs::filesystem_error);
 }
 
+// The child of the kill test: saves generation after generation until killed.
+[[noreturn]] static void write_generations_forever(const fs::path& target, const Value& big) {
+    for (int g = 1;; ++g) {
+        Value doc = big;
+        doc["generation"] = g;
+        write(target, doc);
+    }
+}
+
 TEST(ProjectWriter, KilledMidSaveLosesNothing) {
     TempDir dir;
     const fs::path target = dir.path / "p.qvn";
@@ -154,13 +163,7 @@ TEST(ProjectWriter, KilledMidSaveLosesNothing) {
     for (int round = 0; round < 5; ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int g = 1;; ++g) {
-                Value doc = big;
-                doc["generation"] = g;
-                write(target, doc);
-            }
-        }
+        if (child == 0) write_generations_forever(target, big);
         ::usleep(static_cast<useconds_t>(20000 + 15000 * round));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -246,6 +249,42 @@ TEST(ProjectReader, ValidationTable) {
         {doc_with_canvas(R"({"nodes": [[1, 0]]})", R"(, "session": {"loads": [{"P": NaN}]})"),
          "A node record is damaged."},
         {doc_with_canvas(R"({"nodes": [[1, 0, 0]], "supports": [[1, "Fixed", 90]]})"), "OK"},
+        // Load numbers as the session reads them: text through the number
+        // parser, wrapped records unwrapped.  A record the session skips
+        // (no id here) is no refusal: it is reported and not saved again.
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "member", )"
+                               R"("member_id": 1, "x": 2.0, "P_kN": "1e999"}]})"),
+         "A load record contains an invalid number (P_kN is not finite)."},
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 1, "type": "point", )"
+                               R"("scope": "member", "P_kN": NaN}}]})"),
+         "A load record contains an invalid number (P_kN is not finite)."},
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 2, "type": "udl", )"
+                               R"("scope": "member", "start": "0", "w_kNpm": " -Infinity "}}]})"),
+         "A load record contains an invalid number (w_kNpm is not finite)."},
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 3, "type": "point", "scope": "node", )"
+                               R"("angle_global_deg": "nan"}]})"),
+         "A load record contains an invalid number (angle_global_deg is not finite)."},
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "member", )"
+                               R"("P_kN": "12.5", "x": 2}, {"__load__": {"type": "point", "P_kN": NaN}}]})"),
+         "OK"},
+        // Ids the structural model cannot hold (it keeps them as int).
+        {doc_with_canvas(R"({"nodes": [[2147483647, 0, 0]], "members": [[2147483647, 0, 0, 1, 0]]})"), "OK"},
+        {doc_with_canvas(R"({"nodes": [[4294967296, 0, 0]]})"),
+         "A node record has an id out of range (4294967296); ids run from 1 to 2147483647."},
+        {doc_with_canvas(R"({"nodes": [[" 0 ", 0, 0]]})"),
+         "A node record has an id out of range (0); ids run from 1 to 2147483647."},
+        {doc_with_canvas(R"({"members": [[2147483648, 0, 0, 1, 0]]})"),
+         "A member record has an id out of range (2147483648); ids run from 1 to 2147483647."},
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 2147483648, "type": "point", "scope": "node"}]})"),
+         "A load record has an id out of range (2147483648); ids run from 1 to 2147483647."},
+        {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 4294967296.0, "type": "udl", )"
+                               R"("scope": "member"}}]})"),
+         "A load record has an id out of range (4294967296); ids run from 1 to 2147483647."},
+        {doc_with_canvas(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
+        {doc_with_canvas(R"({"next_node_id": 2147483649})"),
+         "The drawing's next node id is out of range (2147483649); it runs up to 2147483648."},
+        {doc_with_canvas(R"({"next_member_id": "4294967296"})"),
+         "The drawing's next member id is out of range (4294967296); it runs up to 2147483648."},
     };
     for (const auto& c : cases) EXPECT_EQ(read_result(c.text), c.result) << c.text;
     // Validation leaves texts in the rows.

@@ -8,6 +8,7 @@
 #include "core/numtext.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/section_props.hpp"
+#include "logic/session.hpp"
 #include "units.hpp"
 #include "utils/angles.hpp"
 
@@ -34,9 +35,12 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Model records carry int ids.
+// Model records carry int ids.  The project reader refuses files with
+// larger ones (logic::MAX_MODEL_ID), so this guards only against a caller
+// handing over records that never came through it.
 int model_id(std::int64_t id) {
-    if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max()) {
+    static_assert(logic::MAX_MODEL_ID == std::numeric_limits<int>::max());
+    if (id < std::numeric_limits<int>::min() || id > logic::MAX_MODEL_ID) {
         throw core::ValueError("id out of range: " + core::num::integer(id));
     }
     return static_cast<int>(id);

@@ -561,9 +561,15 @@ AnalysisResult solve_joints(const StructuralModel& model, const Classification& 
         known.insert_or_assign(m.id(), sol.axial.at(m.id()));
     }
 
+    // A disagreement within the rounding of forces this large is no fault
+    // of the geometry: the magnitudes are beyond what the check resolves.
+    double largest = 0.0;
+    for (const auto& [id, N] : sol.axial) largest = std::max(largest, std::abs(N));
     for (const auto& [id, v] : known) {
         const double N = sol.axial.at(id);
         if (std::abs(v - N) > CONSISTENCY_TOL * (1.0 + std::abs(v))) {
+            if (!std::isfinite(v - N) || std::abs(v - N) <= 1e-12 * largest)
+                throw core::OverflowError(std::string(result::TOO_LARGE));
             throw core::ValueError(std::string(INCONSISTENT));
         }
     }

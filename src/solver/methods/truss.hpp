@@ -243,7 +243,9 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
 
 // "method_of_joints": every member force by hand (zero-force rules, then
 // joint by joint, the rest from the statics), each checked against the
-// statics (core::ValueError INCONSISTENT when |v − N| > 1e-6·(1 + |v|)).
+// statics (core::ValueError INCONSISTENT when |v − N| > 1e-6·(1 + |v|);
+// core::OverflowError result::TOO_LARGE instead when that difference lies
+// within 1e-12 of the largest member force, the rounding of huge loads).
 // Record: JointsRecord.  Does not read `options`.
 result::AnalysisResult solve_joints(const StructuralModel& model,
                                     const engine::types::Classification& cls,

@@ -1,7 +1,9 @@
 // Fuzz target: a project file's bytes through the reader, the checks, the
 // drawing store and the stores' session restore, and a write-and-read-back round trip.  Anything
-// but the program's own error kinds, a crash or a round trip that changes
-// the document is a finding.
+// but the program's own error kinds, a crash, a round trip that changes
+// the document, or a file that opens but whose save (drawing and session as
+// the program holds them after opening, captured again) would not open, is
+// a finding.
 //
 // Built as a libFuzzer target with clang (QUORVANE_FUZZ=ON), and always as
 // a replay program that runs every file of the seed and regression folders
@@ -47,18 +49,43 @@ void check_one(std::string_view bytes) {
         std::fprintf(stderr, "round trip changed the document\n");
         std::abort();
     }
+    // The drawing store takes the canvas block or refuses it.  A support
+    // row of joint and type alone stands at 90 degrees, as when opening.
+    core::Value drawing = doc.get("canvas");
+    bool applied = true;
 #ifdef QUORVANE_HAS_DRAWING_STORE
-    // The drawing store takes the canvas block or refuses it.
     try {
-        (void)draw::DrawingStore::from_saved(doc.get("canvas"));
+        core::Value block = drawing.is_map() ? drawing : core::Value(core::Value::Map{});
+        if (core::Value* supports = block.find("supports"); supports && supports->is_list()) {
+            for (core::Value& row : supports->as_list())
+                if (row.is_list() && row.size() == 2) row.push_back(90.0);
+        }
+        drawing = draw::DrawingStore::from_saved(block).to_saved();
     } catch (const core::Error&) {
+        applied = false;
     }
 #endif
     // The stores take the session or refuse it with their own errors.
     try {
-        const core::Value* session = doc.find("session");
-        if (session != nullptr && session->is_map()) (void)logic::load_session(*session);
+        core::Value session = doc.get_or("session", core::Value());
+        if (!core::truthy(session)) session = core::Value::Map{};
+        (void)logic::load_session(session);
     } catch (const core::Error&) {
+        applied = false;
+    }
+    if (!applied) return;  // the program puts the earlier model back
+    // What opened saves as a file that opens again.
+    persistence::CaptureInput in;
+    in.canvas = drawing;
+    in.session = logic::serialize_session();
+    in.load_sets = doc.get_or("load_sets", core::Value());
+    in.extra = doc;
+    const std::string saved = persistence::to_file_text(persistence::capture(in));
+    try {
+        (void)persistence::read_bytes(saved);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "an opened project saves as a file that does not open: %s\n", e.what());
+        std::abort();
     }
 }
 

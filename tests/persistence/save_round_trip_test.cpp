@@ -1,0 +1,189 @@
+// No save produces a file that cannot be opened.  Each document below is
+// one the reader refuses; applied the way the program applies a document
+// (drawing store and session restore) but without the reader, captured and
+// written, it either never reaches the stores, or its save stops with the
+// reader's own message and leaves the file on disk as it was, or the save
+// repairs it and the written file opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/json.hpp"
+#include "draw/store.hpp"
+#include "logic/session.hpp"
+#include "logic/stores.hpp"
+#include "persistence/project_format.hpp"
+#include "platform/os/os.hpp"
+
+namespace fs = std::filesystem;
+using core::Value;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/qv-save-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string reader_says(const std::string& text) {
+    try {
+        (void)persistence::read_bytes(text);
+        return "OK";
+    } catch (const core::ProjectError& e) {
+        return e.what();
+    }
+}
+
+// The document a save would write after `data` had been applied without
+// the reader; nullopt when applying it fails (the program then puts the
+// earlier model back and saves nothing of it).
+std::optional<Value> saved_after_apply(const Value& data) {
+    const Value* canvas = data.find("canvas");
+    if (canvas == nullptr) return std::nullopt;
+    Value drawing;
+    Value session = data.get_or("session", Value());
+    if (!core::truthy(session)) session = Value::Map{};
+    try {
+        drawing = draw::DrawingStore::from_saved(*canvas).to_saved();
+        (void)logic::load_session(session);
+    } catch (const core::Error&) {
+        return std::nullopt;
+    }
+    persistence::CaptureInput in;
+    in.canvas = drawing;
+    in.session = logic::serialize_session();
+    in.load_sets = data.get_or("load_sets", Value());
+    in.title = "Beam";
+    in.extra = data;
+    return persistence::capture(in);
+}
+
+std::string doc(const std::string& canvas, const std::string& rest = "") {
+    return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
+}
+
+std::string with_load(const std::string& load) {
+    return doc(R"({"nodes": [[1, 0, 0], [2, 8, 0]], "members": [[1, 0, 0, 8, 0]]})",
+               R"(, "session": {"loads": [)" + load + "]}");
+}
+
+}  // namespace
+
+TEST(SaveRoundTrip, NoSaveWritesAFileTheReaderRefuses) {
+    enum class After { NotApplied, SaveRefused, Saved };
+    struct Case {
+        std::string text;
+        std::string refusal;  // the reader's message for the file
+        After after;
+    };
+    const std::string nodes = R"({"nodes": [[1, 0, 0], [2, 8, 0]])";
+    const std::string ids = "; ids run from 1 to 2147483647.";
+    const std::vector<Case> cases = {
+        {doc(R"({"nodes": [[1, NaN, 0]]})"), "A node record contains an invalid number (NaN or infinity).",
+         After::SaveRefused},
+        {doc(R"({"members": [[1, 0, 0, 8, -Infinity]]})"),
+         "A member record contains an invalid number (NaN or infinity).", After::SaveRefused},
+        {doc(nodes + R"(, "supports": [[1, "Fixed", Infinity]]})"),
+         "A support record contains an invalid number (NaN or infinity).", After::SaveRefused},
+        {doc(nodes + R"(, "supports": [[9, "Fixed", 90]]})"), "A support refers to a joint that does not exist.",
+         After::SaveRefused},
+        {with_load(R"({"id": 1, "type": "point", "scope": "member", "member_id": 1, "x": 2.0, "P_kN": NaN})"),
+         "A load record contains an invalid number (P_kN is not finite).", After::SaveRefused},
+        {with_load(R"({"id": 1, "type": "point", "scope": "member", "member_id": 1, "x": 2.0, "P_kN": "1e999"})"),
+         "A load record contains an invalid number (P_kN is not finite).", After::SaveRefused},
+        {with_load(R"({"__load__": {"id": 1, "type": "point", "scope": "member", "member_id": 1, "x": 2.0, )"
+                   R"("P_kN": NaN}})"),
+         "A load record contains an invalid number (P_kN is not finite).", After::SaveRefused},
+        {with_load(R"({"id": 2, "type": "udl", "scope": "member", "member_id": 1, "w_kNpm": "-inf"})"),
+         "A load record contains an invalid number (w_kNpm is not finite).", After::SaveRefused},
+        {doc(R"({"nodes": [[4294967296, 0, 0]]})"), "A node record has an id out of range (4294967296)" + ids,
+         After::SaveRefused},
+        {doc(R"({"members": [[2147483648, 0, 0, 8, 0]]})"),
+         "A member record has an id out of range (2147483648)" + ids, After::SaveRefused},
+        {with_load(R"({"id": 2147483648, "type": "point", "scope": "node", "node_id": 1, "P_kN": 5})"),
+         "A load record has an id out of range (2147483648)" + ids, After::SaveRefused},
+        {doc(R"({"next_node_id": 2147483649})"),
+         "The drawing's next node id is out of range (2147483649); it runs up to 2147483648.",
+         After::SaveRefused},
+        // Never reaches the stores: the drawing store refuses the rows.
+        {doc(R"({"nodes": [[1, 0]]})"), "A node record is damaged.", After::NotApplied},
+        {doc(R"({"nodes": [[0, 0, 0]]})"), "A node record has an id out of range (0)" + ids, After::NotApplied},
+        {R"({"format": "quorvane-project", "schema_version": 1})", "The project has no drawing data.",
+         After::NotApplied},
+        // The save writes what the program holds, which opens.
+        {doc("{}", R"(, "session": null)"), "The load and property data are damaged.", After::Saved},
+        {doc("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "node", "Q": NaN}]})"),
+         "A load record contains an invalid number (Q is not finite).", After::Saved},
+    };
+
+    TempDir dir;
+    const fs::path target = dir.path / "project.qvn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(reader_says(c.text), c.refusal);
+
+        logic::reset_stores();
+        const std::optional<Value> saved = saved_after_apply(core::json::parse(c.text));
+        ASSERT_EQ(saved.has_value(), c.after != After::NotApplied);
+        if (!saved) continue;
+
+        // A file that opens is on disk before the save.
+        const std::string before = persistence::to_file_text(*saved_after_apply(core::json::parse(doc("{}"))));
+        platform::os::write_file_atomic(target, before, {});
+        std::string refused = "none";
+        try {
+            persistence::write(target, *saved);
+        } catch (const core::ProjectError& e) {
+            refused = e.what();
+        }
+        if (c.after == After::SaveRefused) {
+            EXPECT_EQ(refused, c.refusal);
+            EXPECT_TRUE(platform::os::read_file(target) == before) << "the refused save changed the file";
+        } else {
+            EXPECT_EQ(refused, "none");
+        }
+        // Whatever the save left under the name opens.
+        EXPECT_NO_THROW((void)persistence::read(target));
+    }
+    logic::reset_stores();
+}
+
+TEST(SaveRoundTrip, SoundProjectSavesAndOpensUnchanged) {
+    logic::reset_stores();
+    const std::string text =
+        with_load(R"({"id": 1, "type": "point", "scope": "member", "member_id": 1, "x": "2.5", "P_kN": "12"})");
+    ASSERT_EQ(reader_says(text), "OK");
+    const std::optional<Value> saved = saved_after_apply(core::json::parse(text));
+    ASSERT_TRUE(saved);
+    TempDir dir;
+    persistence::write(dir.path / "p.qvn", *saved);
+    const Value back = persistence::read(dir.path / "p.qvn");
+    // The text numbers were read as the session reads them and saved as numbers.
+    const Value& load = back.get("session").get("loads").at(0);
+    EXPECT_EQ(load.get("x").as_real(), 2.5);
+    EXPECT_EQ(load.get("P_kN").as_real(), 12.0);
+    EXPECT_EQ(back.get("canvas").get("nodes").at(1).at(1).as_real(), 8.0);
+    logic::reset_stores();
+}
+
+TEST(SaveRoundTrip, OtherDocumentsAreWrittenAsGiven) {
+    // Only project documents are read back; the settings file may hold
+    // anything JSON can.
+    TempDir dir;
+    const Value settings =
+        Value::Map{{"recent_files", Value::List{}}, {"zoom", std::numeric_limits<double>::quiet_NaN()}};
+    EXPECT_NO_THROW(persistence::write(dir.path / "settings.json", settings, false));
+}
