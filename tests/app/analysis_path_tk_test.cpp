@@ -183,8 +183,6 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     // The viewer opens in a window of its own and lays its pages out.
     ASSERT_TRUE(pump_until(*interp, [&] { return window_titled("Detailed Solution").has_value(); }, 10000));
     EXPECT_TRUE(app().analysis.v1_viewer);
-    test_support::pump_for(*interp, 3000);
-    shot("path_4_detailed_solution");
     // A click on "Support Reactions" in the contents list shows its page.
     const tk::Widget viewer_window = *window_titled("Detailed Solution");
     std::optional<tk::Widget> contents;
@@ -194,12 +192,18 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     };
     walk(viewer_window);
     ASSERT_TRUE(contents);
+    // The contents fill in when the pages are laid out (seconds on a busy machine).
     int row = -1;
-    const auto items = interp->call({*contents, "get", 0, "end"}).as_strings();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (items[k].find("Support Reactions") != std::string::npos) row = static_cast<int>(k);
-    }
-    ASSERT_GE(row, 0);
+    const auto find_row = [&] {
+        const auto items = interp->call({*contents, "get", 0, "end"}).as_strings();
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (items[k].find("Support Reactions") != std::string::npos) row = static_cast<int>(k);
+        }
+        return row >= 0;
+    };
+    ASSERT_TRUE(pump_until(*interp, find_row, 60000));
+    test_support::pump_for(*interp, 500);
+    shot("path_4_detailed_solution");
     const auto box = interp->call({*contents, "bbox", row}).as_ints();
     ASSERT_EQ(box.size(), 4U);
     const int cx = static_cast<int>(box[0] + 10), cy = static_cast<int>(box[1] + box[3] / 2);
