@@ -1,8 +1,7 @@
 // The worked solution of square moment frames (bay 6 m, storey 3.5 m,
 // fixed bases, a lateral load at every floor, 15 kN/m on every beam), one
 // row per size, and what the solution viewer does before it can show the
-// document: its page layout.  The viewer rows take minutes at 20 × 20;
-// filter them out (--benchmark_filter=WorkedSolution) for the quick rows.
+// document: its page breaks and its first pages painted.
 //
 // The worked solution shows every member's free body on the whole frame,
 // so its figures grow with the members; the structure they draw is built
@@ -16,8 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
@@ -139,19 +140,31 @@ BENCHMARK(BM_FrameWorkedSolution)
     ->UseRealTime();
 
 // What the solution viewer waits for before it shows the first page: the
-// page layout of the whole document (the viewer's scale, the program's
-// figure renderer).  The layout draws every page, so this grows with the
-// pages, not with what the first one shows.
+// page breaks of the whole document (the viewer's scale) and the painting
+// of what it shows first, the cover and the first content page (the
+// program's figure renderer).  The other pages are painted when they are
+// needed, so this grows with the page-break pass, not with the figures of
+// the whole document; `rest_s` is what painting every other page would
+// add (measured once, for 5 × 5 and 10 × 10 only).
 void BM_FrameViewerFirstPage(benchmark::State& state) {
-    const Analysed a(static_cast<int>(state.range(0)));
+    const int n = static_cast<int>(state.range(0));
+    const Analysed a(n);
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::size_t pages = 0;
+    std::vector<pl::Page> last;
     for (auto _ : state) {
-        const auto laid = pl::layout(doc, 1.5);
+        auto laid = pl::layout(doc, 1.5);
+        for (std::size_t k = 0; k < laid.size() && k < 2; ++k)
+            benchmark::DoNotOptimize(laid[k].painted()->image.width());
         pages = laid.size();
-        benchmark::DoNotOptimize(laid.front().image.width());
+        last = std::move(laid);
     }
     state.counters["pages"] = static_cast<double>(pages);
+    if (n <= 10) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const pl::Page& p : last) benchmark::DoNotOptimize(p.painted()->image.width());
+        state.counters["rest_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }
 BENCHMARK(BM_FrameViewerFirstPage)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -185,15 +185,24 @@ int page_px(double pt, double s) { return static_cast<int>(std::trunc(pt * PT * 
 
 PageImage::PageImage(Image raster) : width_(raster.width()), height_(raster.height()), raster_(std::move(raster)) {}
 
+PageImage::PageImage(int w, int h, std::shared_ptr<const detail::PagePainting> painting)
+    : width_(w), height_(h), deferred_(std::move(painting)) {}
+
 Image& PageImage::raster() {
-    if (!raster_) {
+    if (deferred_) {
+        raster_ = deferred_->page()->image.decode();
+        deferred_.reset();
+    } else if (!raster_) {
         raster_ = packed_.unpack();
         packed_ = platform::gfx::PackedImage();
     }
     return *raster_;
 }
 
-Image PageImage::decode() const { return raster_ ? *raster_ : packed_.unpack(); }
+Image PageImage::decode() const {
+    if (deferred_) return deferred_->page()->image.decode();
+    return raster_ ? *raster_ : packed_.unpack();
+}
 
 void PageImage::pack() {
     if (!raster_) return;
@@ -202,8 +211,58 @@ void PageImage::pack() {
 }
 
 std::size_t PageImage::memory_bytes() const {
+    if (deferred_) return deferred_->done() ? deferred_->page()->image.memory_bytes() : 0;
     return raster_ ? static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4 : packed_.size_bytes();
 }
+
+std::shared_ptr<const Page> Page::painted() const {
+    if (const auto* painting = image.deferred()) return painting->page();
+    return std::shared_ptr<const Page>(std::shared_ptr<const Page>(), this);
+}
+
+bool Page::is_painted() const {
+    const auto* painting = image.deferred();
+    return painting == nullptr || painting->done();
+}
+
+void Page::unpaint() const {
+    if (const auto* painting = image.deferred()) painting->forget();
+}
+
+namespace detail {
+
+PagePainting::PagePainting(std::function<Page()> paint) : paint_(std::move(paint)) {}
+
+PagePainting::~PagePainting() = default;
+
+std::shared_ptr<const Page> PagePainting::page() const {
+    {
+        std::lock_guard hold(slot_);
+        if (page_) return page_;
+    }
+    std::lock_guard lock(RENDER_LOCK);
+    {
+        std::lock_guard hold(slot_);
+        if (page_) return page_;  // painted while this thread waited
+    }
+    auto painted = std::make_shared<const Page>(paint_());
+    std::lock_guard hold(slot_);
+    page_ = painted;
+    return painted;
+}
+
+bool PagePainting::done() const {
+    std::lock_guard hold(slot_);
+    return page_ != nullptr;
+}
+
+void PagePainting::forget() const {
+    std::shared_ptr<const Page> gone;
+    std::lock_guard hold(slot_);
+    gone.swap(page_);
+}
+
+}  // namespace detail
 
 ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std::string_view color) {
     std::lock_guard lock(RENDER_LOCK);

@@ -6,10 +6,14 @@
 //     save_pdf(pages, "solution.pdf", 96 * 1.5);
 //     RgbImage first = pages[1].image.decode();
 //
-// * `layout` reads the footer settings, then holds RENDER_LOCK for the whole
-//   run; `cancelled` is asked before the first unit and between units and
-//   ends the run with LayoutCancelled.  The pages are final when it returns:
-//   their images are kept run-length packed and decoded on demand.
+// * `layout` reads the footer settings, then holds RENDER_LOCK while it
+//   finds the page breaks; `cancelled` is asked before the first unit and
+//   between units and ends the run with LayoutCancelled.  It draws nothing:
+//   each page keeps the blocks placed on it, its size and its section keys,
+//   and is painted on first need (`Page::painted`, `page.image.decode()`),
+//   once, under RENDER_LOCK, from any thread; `unpaint` lets go of the
+//   painting again.  A painted page keeps its image run-length packed and
+//   decodes it on demand.
 // * A document becomes units (`units`): lists of blocks meant to share a
 //   page.  Blocks measure themselves (`height(s)`) and paint themselves
 //   (`draw`) at any scale s; lengths are page pixels at scale 1 (96 per inch)
@@ -34,7 +38,8 @@
 //
 // Images are shared, immutable values: std::shared_ptr<const RgbImage>.
 // Every typesetting runs under RENDER_LOCK, a process-wide recursive mutex
-// that the page layout also holds for a whole layout.
+// that the page layout also holds while it breaks the pages, and the
+// painting of a page while it paints that page.
 //
 //     auto img = equation_image("\\sum F_y = 0", 1.5);
 //     EquationGroup group(step.equations);
@@ -124,36 +129,70 @@ struct Region {
     std::string section{};
 };
 
-// The image of a page: a raster that blocks draw on while the page is
-// laid out, kept run-length packed once the page is finished (`pack`).
-// A finished Letter page at scale 2 holds some hundred kilobytes instead
-// of 13.8 MB.
+struct Page;
+
+namespace detail {
+class PagePainting;
+}
+
+// The image of a page: a raster that blocks draw on, kept run-length
+// packed once the page is finished (`pack`).  A finished Letter page at
+// scale 2 holds some hundred kilobytes instead of 13.8 MB.  The image of a
+// page from `layout` is deferred: it knows its size, and its pixels are
+// painted on first need (`decode`, `raster`).
 class PageImage {
 public:
     PageImage(Image raster);  // NOLINT(google-explicit-constructor): Page{Image(w, h)}
+    // A w × h image painted by `painting` when first needed.
+    PageImage(int w, int h, std::shared_ptr<const detail::PagePainting> painting);
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // The drawable raster; a packed image is unpacked first.
+    // The drawable raster; a packed image is unpacked first, a deferred one
+    // painted and copied first (the image then stands alone).
     Image& raster();
-    // The pixels as a new image, packed or not.
+    // The pixels as a new image, packed or not; a deferred image is
+    // painted first.
     Image decode() const;
     void pack();
+    // True for a packed image and for a deferred one (which holds no raster).
     bool packed() const { return !raster_.has_value(); }
-    // Bytes of pixel memory held now.
+    // Bytes of pixel memory held now: a deferred image counts its painted
+    // image once it is painted, nothing before.
     std::size_t memory_bytes() const;
+    // The painting of a deferred image, else null.
+    const detail::PagePainting* deferred() const { return deferred_.get(); }
 
 private:
     int width_ = 0;
     int height_ = 0;
     std::optional<Image> raster_;
     platform::gfx::PackedImage packed_;
+    std::shared_ptr<const detail::PagePainting> deferred_;
 };
 
+// A page: what blocks draw on (`image`, `regions`, `sections`), or a page
+// from `layout`, whose image is deferred and whose `regions` are empty:
+// its painted image and hover regions are in `painted()`, while its
+// `sections` (the sections whose headings it holds) and `section_tops`
+// (the top of each such heading in page pixels) are known from the start.
 struct Page {
     PageImage image;
     std::vector<Region> regions{};
     std::vector<std::string> sections{};
+    std::vector<double> section_tops{};
+
+    // The page as painted: for a page from `layout` its blocks and footer
+    // drawn (on the first call, once, under RENDER_LOCK; any thread may
+    // call, and a block's error passes through, leaving the page unpainted);
+    // for any other page the page itself (not owned: it lives as long as
+    // this page).
+    std::shared_ptr<const Page> painted() const;
+    // Whether `painted()` returns without painting.
+    bool is_painted() const;
+    // Lets go of the painted page of a page from `layout` (whoever holds it
+    // keeps it); the next `painted()` paints the page again, the same.
+    void unpaint() const;
 };
 
 // Raised by `layout` when its `cancelled` callback answers true.
@@ -399,7 +438,8 @@ std::vector<Page> layout(const solution::schema::DocumentPtr& doc, double scale 
                          const LayoutOptions& options = {});
 
 // The pages as one PDF, a page of w × h pixels becoming w/dpi × h/dpi
-// inches, written atomically.  Throws core::ValueError for an empty list
+// inches, written atomically; a page not painted before is painted for it
+// and let go again.  Throws core::ValueError for an empty list
 // or a dpi that is not a positive number, std::runtime_error when Cairo
 // fails (a full disk included) and std::filesystem::filesystem_error when
 // the file cannot be written; nothing is left at `path` then.
@@ -437,8 +477,29 @@ using UnitSource = std::function<std::vector<Unit>()>;
 std::vector<Page> layout_with(const solution::schema::DocumentPtr& doc, double scale, const LayoutOptions& options,
                               const UnitSource& source);
 
-// The page loop: places the units, breaks pages, draws the cover and the
-// footers; the caller holds RENDER_LOCK.
+// The painting of one page from `layout`: a function run on first need
+// under RENDER_LOCK, whose page is kept (and shared) until `forget`.  Two
+// threads asking at once get the one painting.
+class PagePainting {
+public:
+    explicit PagePainting(std::function<Page()> paint);
+    PagePainting(const PagePainting&) = delete;
+    PagePainting& operator=(const PagePainting&) = delete;
+    ~PagePainting();
+
+    std::shared_ptr<const Page> page() const;
+    bool done() const;
+    void forget() const;
+
+private:
+    const std::function<Page()> paint_;
+    mutable std::mutex slot_;  // guards page_; never held while RENDER_LOCK is taken
+    mutable std::shared_ptr<const Page> page_;
+};
+
+// The page loop: places the units, breaks pages and gives each page the
+// painting of its blocks and footer, and the cover; draws nothing.  The
+// caller holds RENDER_LOCK.
 std::vector<Page> layout_locked(const solution::schema::SolutionDocument& doc, double scale,
                                 const FooterParts& footer, const std::function<bool()>& cancelled,
                                 const UnitSource& source);

@@ -181,46 +181,96 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
     if (!centre.empty()) font->draw(raster, (left_end + right_start) / 2, ty, centre, MUTED, "ma");
 }
 
+namespace {
+
+// A block placed on a page: drawn with its top at `y` (page pixels).
+struct Placement {
+    std::shared_ptr<const Block> block;
+    double y = 0.0;
+};
+
+// What a content page needs to paint itself later.
+struct PagePlan {
+    std::vector<Placement> placed;
+    std::vector<std::string> sections;
+    std::vector<double> section_tops;
+};
+
+// Content page n of `total`: its blocks, then its footer, packed.
+Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s) {
+    Page page = blank_page(s);
+    for (const Placement& p : plan.placed) p.block->draw(page, MARGIN * s, p.y, s, nullptr);
+    paint_footer(page, n, total, footer, s);
+    page.image.pack();
+    return page;
+}
+
+Page deferred_page(double s, std::function<Page()> paint) {
+    auto painting = std::make_shared<const PagePainting>(std::move(paint));
+    return Page{PageImage(whole(PAGE_W * s), whole(PAGE_H * s), std::move(painting))};
+}
+
+}  // namespace
+
 std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
                                 const std::function<bool()>& cancelled, const UnitSource& source) {
     const double s = scale;
     const double limit = CONTENT_H * s;
-    std::vector<Page> pages;
+    std::vector<PagePlan> plans;
     double y = 0.0;
     auto new_page = [&] {
-        pages.push_back(blank_page(s));
+        plans.emplace_back();
         y = 0.0;
     };
-    auto draw = [&](const Block& b) { b.draw(pages.back(), MARGIN * s, MARGIN * s + y, s, nullptr); };
+    // Places a block at the current height of the last page; a section
+    // heading records its key and top there as it would when drawn.
+    auto place = [&](std::shared_ptr<const Block> b) {
+        PagePlan& plan = plans.back();
+        const double top = MARGIN * s + y;
+        if (const auto* heading = dynamic_cast<const TextBlock*>(b.get());
+            heading != nullptr && !heading->section.empty()) {
+            plan.sections.push_back(heading->section);
+            plan.section_tops.push_back(top + heading->before * s);
+        }
+        plan.placed.push_back({std::move(b), top});
+    };
     new_page();
 
     std::vector<Unit> all = source();
-    for (Unit& unit : all) {
+    for (Unit& owned : all) {
         if (cancelled && cancelled()) throw LayoutCancelled();
+        // The pages share the blocks they show.
+        std::vector<std::shared_ptr<Block>> unit;
+        unit.reserve(owned.size());
+        for (auto& b : owned) unit.push_back(std::move(b));
+        // Each block measured once (a measure wraps its text or typesets).
+        std::vector<double> heights;
+        heights.reserve(unit.size());
         double unit_h = 0.0;
-        for (const auto& b : unit) unit_h += b->height(s);
+        for (const auto& b : unit) {
+            heights.push_back(b->height(s));
+            unit_h += heights.back();
+        }
         if (y > 0 && y + unit_h > limit && unit_h <= limit) new_page();
 
         for (std::size_t i = 0; i < unit.size(); ++i) {
-            Block* b = unit[i].get();
-            std::unique_ptr<Block> piece;  // the rest of a split block
-            double bh = b->height(s);
+            std::shared_ptr<Block> b = unit[i];
+            double bh = heights[i];
             double after = 0.0;
             if (b->keep_with_next && i + 1 < unit.size()) {
                 const Block* next = unit[i + 1].get();
                 const auto* table = dynamic_cast<const TableBlock*>(next);
-                after = table != nullptr ? table->min_height(s) : next->height(s);
+                after = table != nullptr ? table->min_height(s) : heights[i + 1];
             }
             auto go_on_with = [&](std::unique_ptr<Block> rest) {
-                piece = std::move(rest);
-                b = piece.get();
+                b = std::move(rest);
                 bh = b->height(s);
             };
             if (y > 0 && y + bh + after > limit) {
-                auto* table = dynamic_cast<TableBlock*>(b);
+                auto* table = dynamic_cast<TableBlock*>(b.get());
                 auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
                 if (parts) {
-                    draw(*parts->first);
+                    place(std::move(parts->first));
                     new_page();
                     go_on_with(std::move(parts->second));
                 } else {
@@ -232,40 +282,50 @@ std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, 
             // or equation runs off the page.
             while (y == 0 && bh > limit) {
                 std::unique_ptr<Block> head, rest;
-                if (auto* table = dynamic_cast<TableBlock*>(b)) {
+                if (auto* table = dynamic_cast<TableBlock*>(b.get())) {
                     if (auto parts = table->split(s, limit)) std::tie(head, rest) = std::move(*parts);
-                } else if (auto* group = dynamic_cast<EquationGroup*>(b)) {
+                } else if (auto* group = dynamic_cast<EquationGroup*>(b.get())) {
                     if (auto parts = group->split(s, limit)) std::tie(head, rest) = std::move(*parts);
                 }
                 if (!head) break;
-                draw(*head);
+                place(std::move(head));
                 new_page();
                 go_on_with(std::move(rest));
             }
-            if (auto* figure = dynamic_cast<FigureBlock*>(b); figure != nullptr && bh > limit) {
+            if (auto* figure = dynamic_cast<FigureBlock*>(b.get()); figure != nullptr && bh > limit) {
                 figure->h = whole(figure->h * limit / bh * 0.95);
                 bh = figure->height(s);
             } else if (bh > limit) {
                 utils::applog::warning("A %s is %s px tall, taller than a page (%s px); its end is cut off",
                                        block_name(*b), core::num::fixed(bh, 1), core::num::fixed(limit, 1));
             }
-            draw(*b);
+            place(b);
             y += bh;
         }
     }
 
-    if (pages.size() > 1 && pages.back().regions.empty() && y == 0) pages.pop_back();
-
-    Page cover = blank_page(s);
-    cover_page::draw_cover(cover.image.raster(), s, cover_page::cover_info(doc), PAGE_W, PAGE_H, MARGIN);
-    const int total = static_cast<int>(pages.size());
-    for (int n = 1; n <= total; ++n) paint_footer(pages[static_cast<std::size_t>(n - 1)], n, total, footer, s);
+    // A last page that received nothing taking room is dropped.
+    if (plans.size() > 1 && y == 0 && plans.back().sections.empty()) plans.pop_back();
 
     std::vector<Page> result;
-    result.reserve(pages.size() + 1);
-    result.push_back(std::move(cover));
-    for (Page& page : pages) result.push_back(std::move(page));
-    for (Page& page : result) page.image.pack();
+    result.reserve(plans.size() + 1);
+    result.push_back(deferred_page(s, [s, info = cover_page::cover_info(doc)] {
+        Page cover = blank_page(s);
+        cover_page::draw_cover(cover.image.raster(), s, info, PAGE_W, PAGE_H, MARGIN);
+        cover.image.pack();
+        return cover;
+    }));
+    const int total = static_cast<int>(plans.size());
+    auto shared_footer = std::make_shared<const FooterParts>(footer);
+    for (int n = 1; n <= total; ++n) {
+        auto plan = std::make_shared<PagePlan>(std::move(plans[static_cast<std::size_t>(n - 1)]));
+        Page page = deferred_page(s, [plan, n, total, shared_footer, s] {
+            return paint_content(*plan, n, total, *shared_footer, s);
+        });
+        page.sections = plan->sections;
+        page.section_tops = plan->section_tops;
+        result.push_back(std::move(page));
+    }
     return result;
 }
 
@@ -318,7 +378,11 @@ void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path,
     try {
         check(cairo_surface_status(pdf));
         for (const Page& page : pages) {
+            // A page painted only for the PDF is let go again at once, so an
+            // export of a long document holds one painted page at a time.
+            const bool was_painted = page.is_painted();
             Image image = page.image.decode();
+            if (!was_painted) page.unpaint();
             cairo_pdf_surface_set_size(pdf, image.width() * points, image.height() * points);
             cairo_surface_t* pixels = cairo_image_surface_create_for_data(
                 reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),

@@ -42,6 +42,17 @@ std::string cell(const core::Value& row, std::size_t k) {
     return k < cells.size() ? cell_text(cells[k]) : std::string();
 }
 
+// The font size of a table's cells by its number of columns (at least one).
+double cell_size(std::size_t columns) { return columns <= 6 ? 11.0 : columns <= 9 ? 9.0 : 7.5; }
+
+// The height of every row, the heading row included; it depends only on
+// the number of columns, so it is found without measuring a cell.
+double row_height(const core::Value& table, double s) {
+    std::size_t n = 0;
+    if (const core::Value* c = table.find("columns"); c != nullptr && !c->is_null()) n = c->as_list().size();
+    return cell_size(std::max<std::size_t>(1, n)) * PT * 1.45 * s;
+}
+
 std::string caption_of(const core::Value& table) {
     const core::Value* c = table.find("caption");
     if (c == nullptr || c->is_null()) return {};
@@ -111,7 +122,7 @@ TableBlock::Layout TableBlock::layout(double s) const {
     Layout out;
     out.cols = column_titles(*table);
     const std::size_t n = std::max<std::size_t>(1, out.cols.size());
-    const double size = n <= 6 ? 11.0 : n <= 9 ? 9.0 : 7.5;
+    const double size = cell_size(n);
     const int px = page_px(size, s);
     out.f = fonts::font(px);
     out.fb = fonts::font(px, "serif", "bold");
@@ -131,25 +142,25 @@ TableBlock::Layout TableBlock::layout(double s) const {
     } else if (width_frac != 0.0 && total < avail * width_frac) {
         for (double& w : out.widths) w = w * avail * width_frac / total;
     }
-    out.row_h = size * PT * 1.45 * s;
+    out.row_h = row_height(*table, s);
     return out;
 }
 
 double TableBlock::height(double s) const {
-    const double row_h = layout(s).row_h;
+    const double row_h = row_height(*table, s);
     double h = row_h * (static_cast<double>(rows.size()) + 1) + 10 * s;
     if (show_caption) h += caption_block(*table).height(s);
     return h;
 }
 
 double TableBlock::min_height(double s) const {
-    const double row_h = layout(s).row_h;
+    const double row_h = row_height(*table, s);
     return row_h * (static_cast<double>(std::min<std::size_t>(rows.size(), 3)) + 1) + 10 * s;
 }
 
 std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> TableBlock::split(
     double s, double avail) const {
-    const double row_h = layout(s).row_h;
+    const double row_h = row_height(*table, s);
     const double n = std::floor((avail - row_h - 10 * s) / row_h);
     if (!(n >= 2) || n >= static_cast<double>(rows.size())) return std::nullopt;
     const auto cut = static_cast<std::ptrdiff_t>(n);

@@ -66,6 +66,17 @@ std::vector<int> visible_pages(const std::vector<Point>& offsets, const std::vec
     return out;
 }
 
+std::vector<int> pages_near(int first, int last, int reach, int count) {
+    std::vector<int> out;
+    if (first > last || count <= 0) return out;
+    for (int k = std::max(first, 0); k <= std::min(last, count - 1); ++k) out.push_back(k);
+    for (int d = 1; d <= reach; ++d) {
+        if (last + d >= 0 && last + d < count) out.push_back(last + d);
+        if (first - d >= 0 && first - d < count) out.push_back(first - d);
+    }
+    return out;
+}
+
 std::optional<int> active_contents_at_scroll(const std::vector<NavPosition>& nav_positions,
                                              const std::vector<Point>& page_offsets, double zoom,
                                              double viewport_top) {

@@ -62,6 +62,18 @@ Placement place_sheets(const std::vector<Size>& sizes, int canvas_width);
 std::vector<int> visible_pages(const std::vector<Point>& offsets, const std::vector<Size>& sizes, double top,
                                int height);
 
+// Which pages hold photos.  A document of at most SMALL_DOCUMENT_PAGES pages
+// has every page converted while idle; a longer one only the pages within
+// AHEAD_PAGES of those in view, and it lets go of the photos of pages more
+// than KEPT_PAGES away, so its memory does not grow with its length.
+inline constexpr int SMALL_DOCUMENT_PAGES = 60;
+inline constexpr int AHEAD_PAGES = 3;
+inline constexpr int KEPT_PAGES = 8;
+// The pages from first − reach to last + reach (within 0 … count − 1):
+// first to last, then outwards, the page after before the page before at
+// each distance.  Empty when first > last.
+std::vector<int> pages_near(int first, int last, int reach, int count);
+
 // A contents entry's heading position: page index and y in layout pixels.
 using NavPosition = std::pair<int, double>;
 // The last entry whose heading is at or above `viewport_top`; 0 when none

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <thread>
 
@@ -102,8 +103,10 @@ void ignore_tk(F&& fn) {
 // ---------------------------------------------------------------------------
 // Workers
 
-void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
-                             bool log_failure) {
+namespace {
+
+// Runs `body` on a registered worker thread (none once shut down).
+void launch_worker(std::function<void()> body) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (r.shutdown) return;
@@ -118,7 +121,46 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::s
     }
     ++r.running;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([state, doc = std::move(doc), log_failure, ended] {
+    std::thread worker([body = std::move(body), ended] {
+        body();
+        Registry& reg = registry();
+        std::lock_guard done(reg.mutex);
+        --reg.running;
+        ended->store(true);
+        reg.cv.notify_all();
+    });
+    r.threads.push_back({std::move(worker), std::move(ended)});
+}
+
+}  // namespace
+
+void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current,
+                            int gen, std::shared_ptr<std::atomic<bool>> finished) {
+    if (!pages || order.empty()) return;
+    launch_worker([pages = std::move(pages), order = std::move(order), current = std::move(current), gen,
+                   finished = std::move(finished)] {
+        struct Finish {
+            std::atomic<bool>* flag;
+            ~Finish() {
+                if (flag != nullptr) flag->store(true);
+            }
+        } finish{finished.get()};
+        for (int k : order) {
+            if (registry().shutdown.load() || current->load() != gen) return;
+            if (k < 0 || static_cast<std::size_t>(k) >= pages->size()) continue;
+            try {
+                (void)(*pages)[static_cast<std::size_t>(k)].painted();
+            } catch (...) {
+                // The page is left unpainted; the viewer meets the error
+                // when it shows the page.
+            }
+        }
+    });
+}
+
+void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
+                             bool log_failure) {
+    launch_worker([state, doc = std::move(doc), log_failure] {
         PagesPtr pages;
         bool cancelled = false;
         std::exception_ptr error;
@@ -127,7 +169,14 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::s
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
             };
-            pages = std::make_shared<const std::vector<pl::Page>>(pl::layout(doc, BASE_SCALE, opts));
+            auto laid = std::make_shared<const std::vector<pl::Page>>(pl::layout(doc, BASE_SCALE, opts));
+            // What the viewer shows first is painted here, off the UI
+            // thread; the other pages wait until they are needed.
+            for (std::size_t k = 0; k < laid->size() && k < FIRST_PAINTED_PAGES; ++k) {
+                if (opts.cancelled()) throw pl::LayoutCancelled();
+                (void)(*laid)[k].painted();
+            }
+            pages = std::move(laid);
         } catch (const pl::LayoutCancelled&) {
             cancelled = true;
         } catch (...) {
@@ -141,13 +190,7 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::s
             state->error = error;
             state->done = true;
         }
-        Registry& reg = registry();
-        std::lock_guard done(reg.mutex);
-        --reg.running;
-        ended->store(true);
-        reg.cv.notify_all();
     });
-    r.threads.push_back({std::move(worker), std::move(ended)});
 }
 
 bool shutdown_layout_workers(std::chrono::milliseconds timeout) {
@@ -232,6 +275,7 @@ SolutionViewer::~SolutionViewer() {
     // Stop this viewer's layouts at their next unit.
     gen_->fetch_add(1);
     quiz_gen_->fetch_add(1);
+    paint_gen_->fetch_add(1);
     poll_job_.cancel();
     zoom_job_.cancel();
     lazy_job_.cancel();
@@ -491,6 +535,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         return;
     }
     pages = new_pages ? new_pages : std::make_shared<const std::vector<pl::Page>>();
+    stop_painting();
     tk.call({canvas, "delete", "all"});
     status_item.clear();
     photos_.clear();
@@ -510,6 +555,7 @@ void SolutionViewer::change_mode() {
     if (busy) return;
     doc = host.rebuild_document(key);
     pages = std::make_shared<const std::vector<pl::Page>>();
+    stop_painting();
     photos_.clear();
     page_items_.clear();
     page_offsets.clear();
@@ -628,7 +674,14 @@ void SolutionViewer::render_page(int k) {
     // starts showing a photo that already holds them.
     tk::Photo photo = tk.photo();
     if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", photo});
-    fill_photo(photo, (*pages)[idx].image.decode(), size.w, size.h);
+    try {
+        fill_photo(photo, (*pages)[idx].image.decode(), size.w, size.h);
+    } catch (const tk::TclError&) {
+        throw;
+    } catch (...) {
+        // A page that cannot be painted stays a blank sheet; the others show.
+        utils::applog::log_exception("A solution page could not be painted", std::current_exception());
+    }
     photos_[idx] = std::move(photo);
 }
 
@@ -646,20 +699,91 @@ void SolutionViewer::schedule_rest(int ms) {
 }
 
 void SolutionViewer::render_rest(int gen) {
-    if (gen != zoom_gen_) return;
-    for (std::size_t k = 0; k < photos_.size(); ++k) {
-        if (!photos_[k]) {
-            render_page(static_cast<int>(k));
+    if (gen != zoom_gen_ || !pages) return;
+    const int n = static_cast<int>(photos_.size());
+    if (n <= sv::SMALL_DOCUMENT_PAGES) {
+        for (int k = 0; k < n; ++k) {
+            if (!photos_[static_cast<std::size_t>(k)]) {
+                render_page(k);
+                schedule_rest(15);
+                return;
+            }
+        }
+        return;
+    }
+    // A long document: the pages near the view, each converted once it is
+    // painted; the painting is left to a worker, and checked on later.
+    const auto [first, last] = view_range();
+    std::vector<int> unpainted;
+    for (int k : sv::pages_near(first, last, sv::AHEAD_PAGES, n)) {
+        if (photos_[static_cast<std::size_t>(k)]) continue;
+        if ((*pages)[static_cast<std::size_t>(k)].is_painted()) {
+            render_page(k);
             schedule_rest(15);
             return;
         }
+        unpainted.push_back(k);
     }
+    if (unpainted.empty()) return;
+    if (unpainted == paint_request_ && paint_finished_->load()) {
+        // The worker is through and left these unpainted (a painting
+        // failed): shown blank here, they are not asked for again.
+        render_page(unpainted.front());
+        schedule_rest(15);
+        return;
+    }
+    request_painting(std::move(unpainted));
+    schedule_rest(50);
+}
+
+std::pair<int, int> SolutionViewer::view_range() const {
+    const int height = static_cast<int>(tk.call({"winfo", "height", canvas}).as_int());
+    const auto seen = sv::visible_pages(page_offsets, page_sizes(), canvas_top(), height);
+    if (seen.empty()) return {0, -1};
+    return {seen.front(), seen.back()};
+}
+
+void SolutionViewer::request_painting(std::vector<int> order) {
+    if (order == paint_request_) return;
+    paint_request_ = order;
+    const int gen = paint_gen_->fetch_add(1) + 1;
+    paint_finished_ = std::make_shared<std::atomic<bool>>(false);
+    sv::start_paint_worker(pages, std::move(order), paint_gen_, gen, paint_finished_);
+}
+
+void SolutionViewer::stop_painting() {
+    paint_gen_->fetch_add(1);
+    paint_request_.clear();
+}
+
+void SolutionViewer::release_far_photos() {
+    const int n = static_cast<int>(photos_.size());
+    if (n <= sv::SMALL_DOCUMENT_PAGES) return;
+    const auto [first, last] = view_range();
+    if (first > last) return;
+    for (int k = 0; k < n; ++k) {
+        const auto idx = static_cast<std::size_t>(k);
+        if (!photos_[idx] || (k >= first - sv::KEPT_PAGES && k <= last + sv::KEPT_PAGES)) continue;
+        if (highlight_page && highlight_page->first == k) highlight_page.reset();
+        if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", ""});
+        photos_[idx].reset();
+    }
+    // The paintings of far pages go too; a page is painted again when it
+    // comes near the view again.
+    for (int k = 0; k < n; ++k)
+        if (k < first - sv::KEPT_PAGES || k > last + sv::KEPT_PAGES) (*pages)[static_cast<std::size_t>(k)].unpaint();
 }
 
 void SolutionViewer::on_scrolled() {
     update_page_label();
     if (pages && !pages->empty() && photos_.size() == pages->size() && page_offsets.size() == pages->size())
-        ignore_tk([&] { render_visible(); });
+        ignore_tk([&] {
+            render_visible();
+            if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) {
+                release_far_photos();
+                schedule_rest(30);
+            }
+        });
 }
 
 bool SolutionViewer::wheel(const tk::Event& e, const Widget& target, bool zooms) {
@@ -691,10 +815,12 @@ void SolutionViewer::fill_nav() {
             tk.call({nav, "insert", "end", sv::contents_title(heading, key)});
             nav_targets.push_back(static_cast<int>(k));
             nav_keys.push_back(key);
+            // The top of the key's first heading on the page, known before
+            // the page is painted.
             double top = 0.0;
-            for (const pl::Region& r : page.regions)
-                if (r.kind == "section" && r.section == key) {
-                    top = r.bbox[1];
+            for (std::size_t i = 0; i < page.sections.size() && i < page.section_tops.size(); ++i)
+                if (page.sections[i] == key) {
+                    top = page.section_tops[i];
                     break;
                 }
             nav_positions.emplace_back(static_cast<int>(k), top);
@@ -745,7 +871,11 @@ void SolutionViewer::hover_at(double cx, double cy) {
         if (cx < x || cx > x + s.w || cy < y || cy > y + s.h) continue;
         const double px = (cx - x) / zoom;
         const double py = (cy - y) / zoom;
-        for (const pl::Region& r : (*pages)[k].regions) {
+        // A page not yet painted has no hover regions yet.
+        const pl::Page& shown = (*pages)[k];
+        if (!shown.is_painted()) break;
+        const auto painted = shown.painted();
+        for (const pl::Region& r : painted->regions) {
             if (r.kind != "equation" || r.highlights.empty()) continue;
             if (px >= r.bbox[0] && px <= r.bbox[2] && py >= r.bbox[1] && py <= r.bbox[3]) {
                 apply_highlight(static_cast<int>(k), &r);
@@ -767,7 +897,8 @@ void SolutionViewer::apply_highlight(int k, const pl::Region* region) {
     }
     highlight_page = key;
     if (!region) return;
-    const pl::Page& page = (*pages)[static_cast<std::size_t>(k)];
+    const auto painted = (*pages)[static_cast<std::size_t>(k)].painted();
+    const pl::Page& page = *painted;
     const pl::Region* best = nullptr;
     const double centre = (region->bbox[1] + region->bbox[3]) / 2;
     for (const pl::Region& r : page.regions) {

@@ -23,9 +23,14 @@
 // generation and the old layout stops at its next unit.  At program exit
 // `shutdown_layout_workers` cancels and joins every worker that still runs.
 //
-// Images.  Each page is converted to a Tk photo at the current zoom when it
-// comes into view, and the rest one by one while idle.  The photos belong
-// to the viewer; a replaced photo is deleted at once.
+// Images.  The layout only breaks the pages; a page is painted when first
+// needed (paged_layout::Page::painted).  Each page is converted to a Tk
+// photo at the current zoom when it comes into view (painted then, on the
+// UI thread, if no worker painted it yet).  While idle, a short document
+// has the rest converted one by one; a long one (more than
+// SMALL_DOCUMENT_PAGES) only the pages near the view, painted ahead on a
+// worker thread, and the photos of pages far from the view are let go.
+// The photos belong to the viewer; a replaced photo is deleted at once.
 #pragma once
 
 #include <atomic>
@@ -71,11 +76,23 @@ struct RunState {
     std::exception_ptr error;
 };
 
-// Starts `doc` laid out at BASE_SCALE on a worker thread; the run stops
-// when `state->current` no longer equals `state->gen`.  `log_failure`
-// writes a failure to the application log.
+// The pages a layout run paints before it delivers: the cover and the
+// first content page, what the viewer shows first.
+inline constexpr std::size_t FIRST_PAINTED_PAGES = 2;
+
+// Starts `doc` laid out at BASE_SCALE on a worker thread, with its first
+// FIRST_PAINTED_PAGES pages painted; the run stops when `state->current`
+// no longer equals `state->gen`.  `log_failure` writes a failure (of the
+// layout or of those pages) to the application log.
 void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
                          bool log_failure);
+
+// Paints `order`'s pages of `pages`, in that order, on a worker thread,
+// stopping between pages once `current` no longer equals `gen`.  A page
+// that fails to paint is left for whoever asks for it next.
+// `finished`, when given, is set once the worker is through.
+void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current, int gen,
+                        std::shared_ptr<std::atomic<bool>> finished = nullptr);
 
 }  // namespace solution_viewer
 
@@ -173,6 +190,11 @@ private:
     void render_visible();
     void render_rest(int gen);
     void schedule_rest(int ms);
+    // The first and last page in view (first > last when none).
+    std::pair<int, int> view_range() const;
+    void release_far_photos();
+    void request_painting(std::vector<int> order);
+    void stop_painting();
     void on_scrolled();
     bool wheel(const platform::tk::Event& e, const platform::tk::Widget& target, bool zooms);
     void fill_nav();
@@ -188,6 +210,10 @@ private:
 
     std::shared_ptr<std::atomic<int>> gen_ = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> quiz_gen_ = std::make_shared<std::atomic<int>>(0);
+    // The paint-ahead worker's generation and the pages last asked of it.
+    std::shared_ptr<std::atomic<int>> paint_gen_ = std::make_shared<std::atomic<int>>(0);
+    std::vector<int> paint_request_;
+    std::shared_ptr<std::atomic<bool>> paint_finished_ = std::make_shared<std::atomic<bool>>(false);
     int zoom_gen_ = 0;
     bool quiz_built_ = false;
     bool practice_built_ = false, diagrams_built_ = false, interactive_built_ = false, animation_built_ = false;

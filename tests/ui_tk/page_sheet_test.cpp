@@ -123,7 +123,7 @@ void expect_pages_whole(const std::vector<pl::Page>& pages, double s) {
         EXPECT_EQ(p.image.height(), static_cast<int>(1056 * s));
         EXPECT_TRUE(p.image.packed());
         // Nothing is drawn into the band between the content and the footer.
-        for (const pl::Region& r : p.regions) EXPECT_LE(r.bbox[3], (96 + 816) * s + 1e-9) << r.kind;
+        for (const pl::Region& r : p.painted()->regions) EXPECT_LE(r.bbox[3], (96 + 816) * s + 1e-9) << r.kind;
     }
 }
 
@@ -149,7 +149,7 @@ TEST(PageSheet, ClassicalEquilibriumBeam) {
     // At the export's scale 2 a raster page is 1632 × 2112 × 4 bytes; the
     // finished pages keep a small part of that.
     std::size_t largest = 0;
-    for (const pl::Page& p : pl::layout(doc, 2.0)) largest = std::max(largest, p.image.memory_bytes());
+    for (const pl::Page& p : pl::layout(doc, 2.0)) largest = std::max(largest, p.painted()->image.memory_bytes());
     RecordProperty("largest_page_bytes_at_scale_2", static_cast<int>(largest));
     EXPECT_LT(largest, 1632u * 2112u * 4u / 8u);
 }

@@ -55,7 +55,7 @@ struct Place {
 std::map<std::string, Place> places(const std::vector<Page>& pages, double s = 1.0) {
     std::map<std::string, Place> out;
     for (std::size_t k = 1; k < pages.size(); ++k)
-        for (const Region& r : pages[k].regions)
+        for (const Region& r : pages[k].painted()->regions)
             if (!r.highlights.empty() && r.kind != "rows")
                 out[r.highlights[0]] = {static_cast<int>(k) - 1, r.bbox[1] / s - 96};
     return out;
@@ -65,7 +65,7 @@ std::map<std::string, Place> places(const std::vector<Page>& pages, double s = 1
 std::vector<std::pair<std::string, int>> drawn_rows(const std::vector<Page>& pages) {
     std::vector<std::pair<std::string, int>> out;
     for (std::size_t k = 1; k < pages.size(); ++k)
-        for (const Region& r : pages[k].regions)
+        for (const Region& r : pages[k].painted()->regions)
             if (r.kind == "rows")
                 for (const std::string& row : r.highlights) out.emplace_back(row, static_cast<int>(k) - 1);
     return out;
@@ -175,7 +175,7 @@ TEST(Pagination, EverythingOnOnePageGivesCoverAndPageOneOfOne) {
         return u;
     });
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_TRUE(pages[0].regions.empty());
+    EXPECT_TRUE(pages[0].painted()->regions.empty());
     EXPECT_TRUE(pages[0].sections.empty());
     const auto at = places(pages);
     EXPECT_EQ(at.at("a").page, 0);
@@ -355,7 +355,7 @@ TEST(Pagination, AnEquationGroupLongerThanAPageBreaksBetweenEquations) {
         previous_y = p.y;
     }
     for (std::size_t k = 1; k < pages.size(); ++k)
-        for (const Region& r : pages[k].regions) EXPECT_LE(r.bbox[3], 96 + 816 + 1e-9);
+        for (const Region& r : pages[k].painted()->regions) EXPECT_LE(r.bbox[3], 96 + 816 + 1e-9);
     EXPECT_GE(pages.size(), 4u);
 }
 
@@ -378,13 +378,15 @@ TEST(Pagination, AFigureTallerThanThePageIsShrunkOnAFreshPage) {
         u.push_back(unit(std::make_unique<FigureBlock>(fig)));
         return u;
     });
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(sizes.empty());  // drawn when its page is painted
+    const auto painted = pages[2].painted();
     set_figure_renderer({});
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0].second, static_cast<int>(260 * 816 / bh * 0.95));
-    ASSERT_EQ(pages.size(), 3u);
-    ASSERT_EQ(pages[2].regions.size(), 1u);
-    EXPECT_EQ(pages[2].regions[0].kind, "figure");
-    EXPECT_DOUBLE_EQ(pages[2].regions[0].bbox[1], 96);
+    ASSERT_EQ(painted->regions.size(), 1u);
+    EXPECT_EQ(pages[2].painted()->regions[0].kind, "figure");
+    EXPECT_DOUBLE_EQ(pages[2].painted()->regions[0].bbox[1], 96);
 }
 
 TEST(Pagination, WhatStaysTallerThanAPageIsLogged) {
@@ -554,8 +556,17 @@ TEST(Layout, PageSizesByScaleAndPackedPages) {
         for (const Page& p : pages) {
             EXPECT_EQ(p.image.width(), c.w) << c.s;
             EXPECT_EQ(p.image.height(), c.h) << c.s;
-            EXPECT_TRUE(p.image.packed());
-            EXPECT_LT(p.image.memory_bytes(), static_cast<std::size_t>(c.w) * c.h / 5);
+            // Nothing is painted before it is asked for; the painted page
+            // keeps its image packed.
+            EXPECT_FALSE(p.is_painted());
+            EXPECT_EQ(p.image.memory_bytes(), 0u);
+            const auto painted = p.painted();
+            EXPECT_EQ(painted->image.width(), c.w) << c.s;
+            EXPECT_EQ(painted->image.height(), c.h) << c.s;
+            EXPECT_TRUE(painted->image.packed());
+            EXPECT_GT(painted->image.memory_bytes(), 0u);
+            EXPECT_LT(painted->image.memory_bytes(), static_cast<std::size_t>(c.w) * c.h / 5);
+            EXPECT_EQ(p.image.memory_bytes(), painted->image.memory_bytes());
         }
     }
     set_figure_renderer({});
@@ -590,14 +601,14 @@ TEST(Layout, TheSameDocumentTwiceGivesTheSamePages) {
     for (std::size_t k = 0; k < a.size(); ++k) {
         EXPECT_TRUE(same(a[k].image.decode(), b[k].image.decode())) << k;
         EXPECT_EQ(a[k].sections, b[k].sections);
-        EXPECT_EQ(a[k].regions.size(), b[k].regions.size());
+        EXPECT_EQ(a[k].painted()->regions.size(), b[k].painted()->regions.size());
     }
     // Sections in reading order, the figure region keeping the document's figure.
     std::vector<std::string> keys;
     for (const Page& p : a) keys.insert(keys.end(), p.sections.begin(), p.sections.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"problem", "reactions", "final"}));
-    EXPECT_EQ(a[1].regions[1].kind, "figure");
-    EXPECT_EQ(a[1].regions[1].figure.get(), &*shared->problem.figure);
+    EXPECT_EQ(a[1].painted()->regions[1].kind, "figure");
+    EXPECT_EQ(a[1].painted()->regions[1].figure.get(), &*shared->problem.figure);
 }
 
 TEST(Layout, LayoutsOnSeveralThreadsWaitForEachOtherAndAgree) {
@@ -663,7 +674,13 @@ TEST(SavePdf, LetterPagesAtTheirResolutionWrittenAtomically) {
     ASSERT_EQ(pages.size(), 3u);
     const auto path = dir / "solution.pdf";
     platform::os::write_file_atomic(path, "old content");
+    // A page painted before stays painted; the others are let go again.
+    const auto shown = pages[1].painted();
     save_pdf(pages, path, 192);
+    EXPECT_TRUE(pages[1].is_painted());
+    EXPECT_EQ(pages[1].painted(), shown);
+    EXPECT_FALSE(pages[0].is_painted());
+    EXPECT_FALSE(pages[2].is_painted());
     const std::string pdf = read(path);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(count_pages(pdf), 3);

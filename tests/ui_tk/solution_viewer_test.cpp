@@ -68,6 +68,24 @@ TEST(ViewerPlacement, VisiblePagesIncludeTouchingEdges) {
     EXPECT_EQ(sv::visible_pages(p.offsets, sizes, 5000, 0), (std::vector<int>{}));
 }
 
+TEST(ViewerPlacement, PagesNearTheViewComeInViewFirstThenOutwards) {
+    using V = std::vector<int>;
+    struct Case {
+        int first, last, reach, count;
+        V want;
+    };
+    const Case cases[] = {
+        {4, 5, 2, 20, V{4, 5, 6, 3, 7, 2}},
+        {0, 0, 3, 20, V{0, 1, 2, 3}},        // nothing before the cover
+        {18, 19, 2, 20, V{18, 19, 17, 16}},  // nothing after the last page
+        {2, 2, 0, 5, V{2}},
+        {3, 2, 2, 5, V{}},  // nothing in view
+        {0, 0, 2, 0, V{}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sv::pages_near(c.first, c.last, c.reach, c.count), c.want) << c.first << " " << c.last;
+}
+
 TEST(ViewerContents, ActiveEntryFollowsTheReadingLine) {
     const std::vector<sv::Point> offsets{{0, 16}, {0, 1000}, {0, 2000}};
     const std::vector<sv::NavPosition> nav{{1, 100}, {1, 600}, {2, 50}, {7, 0}};

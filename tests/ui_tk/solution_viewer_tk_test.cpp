@@ -178,9 +178,9 @@ TEST_F(ViewerTest, HoverHighlightsTheFigureOfAnEquation) {
     for (std::size_t k = 0; k < v->pages->size(); ++k) {
         const auto& page = (*v->pages)[k];
         bool has_figure = false;
-        for (const auto& r : page.regions) has_figure |= r.kind == "figure";
+        for (const auto& r : page.painted()->regions) has_figure |= r.kind == "figure";
         if (!has_figure) continue;
-        for (const auto& r : page.regions) {
+        for (const auto& r : page.painted()->regions) {
             if (r.kind != "equation" || r.highlights.empty()) continue;
             const auto [x, y] = v->page_offsets[k];
             const double cx = x + (r.bbox[0] + r.bbox[2]) / 2 * v->zoom;
@@ -505,9 +505,9 @@ TEST_F(ViewerTest, ScreenshotTour) {
     std::size_t on_page = 0;
     auto centre = [](const pl::Region& r) { return (r.bbox[1] + r.bbox[3]) / 2; };
     for (std::size_t k = 0; k < v->pages->size(); ++k)
-        for (const auto& f : (*v->pages)[k].regions) {
+        for (const auto& f : (*v->pages)[k].painted()->regions) {
             if (f.kind != "figure" || !f.figure) continue;
-            for (const auto& r : (*v->pages)[k].regions)
+            for (const auto& r : (*v->pages)[k].painted()->regions)
                 if (r.kind == "equation" && !r.highlights.empty() &&
                     (!eq || std::abs(centre(r) - centre(f)) < std::abs(centre(*eq) - centre(*fig)))) {
                     eq = &r;

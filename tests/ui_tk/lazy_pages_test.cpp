@@ -1,0 +1,188 @@
+// Pages painted on demand: `layout` finds the page breaks and draws
+// nothing; a page is painted when first asked for, once, whichever thread
+// asks, and comes out the same whatever was painted before it.  The
+// document is the worked solution of a two-storey, two-bay frame, which
+// has a figure on most pages (a free body per member).
+#include "ui_tk/paged_layout.hpp"
+
+#include "app/commands.hpp"
+#include "core/errors.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/figure_render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace pl = ui_tk::paged_layout;
+namespace sch = solution::schema;
+
+namespace {
+
+sch::DocumentPtr frame_document() {
+    static const sch::DocumentPtr doc = [] {
+        const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
+        const auto run = app::commands::run_analysis(model, "direct_stiffness");
+        EXPECT_TRUE(run->ok) << run->message;
+        return app::commands::build_solution(model, *run, "student");
+    }();
+    return doc;
+}
+
+const pl::LayoutOptions FIXED_FOOTER{.footer_left = "Quorvane", .footer_center = "", .page_numbers = true};
+
+// Counts the figures drawn (the program's renderer does the drawing); an
+// optional pause makes a drawing slow enough for threads to meet in it.
+class CountingRenderer {
+public:
+    explicit CountingRenderer(std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+        pl::set_figure_renderer([this, pause](const core::Value& scene, int w, int h, double s,
+                                              const std::vector<std::string>& highlights) {
+            calls.fetch_add(1);
+            if (pause.count() > 0) std::this_thread::sleep_for(pause);
+            return ui_tk::figure_render::render(scene, w, h, s, highlights);
+        });
+    }
+    ~CountingRenderer() { pl::set_figure_renderer({}); }
+    CountingRenderer(const CountingRenderer&) = delete;
+    CountingRenderer& operator=(const CountingRenderer&) = delete;
+    std::atomic<int> calls{0};
+};
+
+int figures_on(const pl::Page& painted) {
+    int n = 0;
+    for (const pl::Region& r : painted.regions) n += r.kind == "figure" ? 1 : 0;
+    return n;
+}
+
+void expect_same_regions(const std::vector<pl::Region>& a, const std::vector<pl::Region>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].bbox, b[i].bbox) << i;
+        EXPECT_EQ(a[i].kind, b[i].kind) << i;
+        EXPECT_EQ(a[i].highlights, b[i].highlights) << i;
+        EXPECT_EQ(a[i].figure, b[i].figure) << i;
+        EXPECT_EQ(a[i].section, b[i].section) << i;
+    }
+}
+
+}  // namespace
+
+TEST(LazyPages, NoFigureIsDrawnUntilItsPageIsAskedFor) {
+    const auto doc = frame_document();
+    CountingRenderer counter;
+    const auto pages = pl::layout(doc, 1.0, FIXED_FOOTER);
+    ASSERT_GE(pages.size(), 4u);
+    EXPECT_EQ(counter.calls.load(), 0);
+    for (const pl::Page& p : pages) {
+        EXPECT_FALSE(p.is_painted());
+        EXPECT_TRUE(p.regions.empty());
+        EXPECT_EQ(p.image.memory_bytes(), 0u);
+    }
+    // The first content page shows the problem figure: painting it draws
+    // exactly its own figures, and no other page gets painted.
+    const auto first = pages[1].painted();
+    EXPECT_TRUE(pages[1].is_painted());
+    EXPECT_GE(figures_on(*first), 1);
+    EXPECT_EQ(counter.calls.load(), figures_on(*first));
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        EXPECT_EQ(pages[k].is_painted(), k == 1) << k;
+    // Asked again (or decoded), the page is not painted again.
+    const pl::Image pixels = pages[1].image.decode();
+    EXPECT_EQ(pages[1].painted(), first);
+    EXPECT_EQ(counter.calls.load(), figures_on(*first));
+    EXPECT_TRUE(pixels.same_pixels(first->image.decode()));
+    EXPECT_EQ(pages[1].image.memory_bytes(), first->image.memory_bytes());
+
+    // Let go of, the page holds no pixels; asked for again it is painted
+    // again, the same, while the old painting lives on with its holder.
+    pages[1].unpaint();
+    EXPECT_FALSE(pages[1].is_painted());
+    EXPECT_EQ(pages[1].image.memory_bytes(), 0u);
+    const auto again = pages[1].painted();
+    EXPECT_NE(again, first);
+    EXPECT_EQ(counter.calls.load(), 2 * figures_on(*first));
+    EXPECT_TRUE(again->image.decode().same_pixels(pixels));
+    expect_same_regions(again->regions, first->regions);
+}
+
+TEST(LazyPages, APageAloneIsPaintedAsWhenEveryPageIsPainted) {
+    const auto doc = frame_document();
+    const auto all = pl::layout(doc, 1.25, FIXED_FOOTER);
+    std::vector<std::shared_ptr<const pl::Page>> painted;
+    for (const pl::Page& p : all) painted.push_back(p.painted());
+
+    const auto again = pl::layout(doc, 1.25, FIXED_FOOTER);
+    ASSERT_EQ(again.size(), all.size());
+    const std::size_t last = all.size() - 1;
+    // Out of order: the last page, a middle one, then the cover.
+    for (std::size_t k : {last, last / 2, std::size_t{0}}) {
+        SCOPED_TRACE(k);
+        const auto alone = again[k].painted();
+        EXPECT_TRUE(alone->image.decode().same_pixels(painted[k]->image.decode()));
+        expect_same_regions(alone->regions, painted[k]->regions);
+        EXPECT_EQ(alone->sections, painted[k]->sections);
+    }
+    // The section keys and heading tops known before painting are those
+    // the painted pages record.
+    bool any = false;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        EXPECT_EQ(all[k].sections, painted[k]->sections) << k;
+        std::vector<double> tops;
+        for (const pl::Region& r : painted[k]->regions)
+            if (r.kind == "section") tops.push_back(r.bbox[1]);
+        EXPECT_EQ(all[k].section_tops, tops) << k;
+        any = any || !tops.empty();
+    }
+    EXPECT_TRUE(any);
+}
+
+TEST(LazyPages, APageAskedForByTwoThreadsAtOnceIsPaintedOnce) {
+    const auto doc = frame_document();
+    CountingRenderer counter(std::chrono::milliseconds(40));
+    const auto pages = pl::layout(doc, 1.0, FIXED_FOOTER);
+    std::atomic<int> ready{0};
+    std::shared_ptr<const pl::Page> seen[4];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4) std::this_thread::yield();
+            seen[t] = pages[1].painted();
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& p : seen) EXPECT_EQ(p, seen[0]);
+    EXPECT_EQ(counter.calls.load(), figures_on(*seen[0]));
+    EXPECT_GE(counter.calls.load(), 1);
+}
+
+TEST(LazyPages, AFailingBlockFailsItsPaintingAndItIsTriedAgain) {
+    class Breaks : public pl::Block {
+    public:
+        explicit Breaks(int* left) : left(left) {}
+        double height(double s) const override { return 10 * s; }
+        void draw(pl::Page& page, double x, double y, double, const pl::DrawContext*) const override {
+            if ((*left)-- > 0) throw core::ValueError("no ink");
+            page.regions.push_back(pl::Region{{x, y, x + 1, y + 1}, "equation"});
+        }
+        int* left;
+    };
+    int failures = 1;
+    const auto pages = pl::detail::layout_with(frame_document(), 1.0, FIXED_FOOTER, [&] {
+        std::vector<pl::Unit> units(1);
+        units[0].push_back(std::make_unique<Breaks>(&failures));
+        return units;
+    });
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_THROW(pages[1].painted(), core::ValueError);
+    EXPECT_FALSE(pages[1].is_painted());
+    // The lock is free again, and the next request paints the page.
+    std::thread other([] {
+        EXPECT_TRUE(pl::RENDER_LOCK.try_lock());
+        pl::RENDER_LOCK.unlock();
+    });
+    other.join();
+    EXPECT_EQ(pages[1].painted()->regions.size(), 1u);
+}

@@ -1,0 +1,168 @@
+// The solution viewer on a long document: the worked solution of a 10 × 10
+// storey frame (a few hundred pages, a free body per member).  The pages
+// are delivered once their breaks are known and the first ones painted;
+// only the pages near the view are painted and become photos, and
+// scrolling away lets go of the photos and paintings left behind.  With $QV_VIEWER_FRAME_SIZE the frame has
+// that many storeys and bays; with $QV_VIEWER_SHOT_DIR a screenshot of
+// the first page shown and of the middle of the document is taken there.
+#include "ui_tk/solution_viewer_tk.hpp"
+
+#include "app/commands.hpp"
+#include "support/gui.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace pl = ui_tk::paged_layout;
+namespace sv = ui_tk::solution_viewer;
+namespace tk = platform::tk;
+
+namespace {
+
+int frame_size() {
+    const char* n = std::getenv("QV_VIEWER_FRAME_SIZE");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 10;
+}
+
+class FrameHost : public ui_tk::ViewerHost {
+public:
+    explicit FrameHost(tk::Interp& t)
+        : t_(t), model_(test_support::storey_frame(frame_size(), frame_size(), 3.5, 6.0, 8.0, 15.0)) {
+        const auto cls = app::commands::classify(model_);
+        result_ = app::commands::run_analysis(model_, "direct_stiffness", std::nullopt, std::nullopt, cls);
+        doc_ = app::commands::build_solution(model_, *result_, "student", cls);
+    }
+    tk::Interp& interp() override { return t_; }
+    tk::Widget root_window() const override { return tk::Widget(); }
+    solution::schema::DocumentPtr document() override { return doc_; }
+    solution::schema::DocumentPtr rebuild_document(std::string_view) override { return doc_; }
+    void update_status(std::string_view) override {}
+    void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& v) override { kept = v; }
+    void viewer_closed(const ui_tk::SolutionViewer& v) override {
+        if (kept.get() == &v) kept.reset();
+    }
+    std::shared_ptr<ui_tk::SolutionViewer> kept;
+    solution::schema::DocumentPtr doc_;
+
+private:
+    tk::Interp& t_;
+    model::structure::StructuralModel model_;
+    solver::result::AnalysisResultPtr result_;
+};
+
+class LongViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk.call({"wm", "geometry", ".", "1200x820+0+0"});
+        tk.call({"wm", "deiconify", "."});
+    }
+    void TearDown() override { EXPECT_TRUE(ui_tk::shutdown_layout_workers()); }
+
+    // Whether sheet k of the canvas shows a photo.
+    bool shows_photo(const ui_tk::SolutionViewer& v, std::size_t k) {
+        const auto items = tk.call({v.canvas, "find", "withtag", "page"}).as_strings();
+        if (2 * k + 1 >= items.size()) return false;
+        return !tk.call({v.canvas, "itemcget", items[2 * k + 1], "-image"}).str().empty();
+    }
+    std::vector<int> in_view(const ui_tk::SolutionViewer& v) {
+        std::vector<sv::Size> sizes;
+        for (const auto& p : *v.pages) sizes.push_back(sv::page_size(p.image.width(), p.image.height(), v.zoom));
+        const double top = tk.call({v.canvas, "canvasy", 0}).as_double();
+        const int height = static_cast<int>(tk.call({"winfo", "height", v.canvas}).as_int());
+        return sv::visible_pages(v.page_offsets, sizes, top, height);
+    }
+    int painted(const ui_tk::SolutionViewer& v) {
+        int n = 0;
+        for (const auto& p : *v.pages) n += p.is_painted() ? 1 : 0;
+        return n;
+    }
+    // The resident memory of the process in MB (0 where it cannot be read).
+    static long resident_mb() {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+        return 0;
+    }
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("QV_VIEWER_SHOT_DIR");
+        if (dir == nullptr || *dir == '\0') return;
+        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    test_support::PrivateFolders folders;
+    tk::Interp tk;
+    FrameHost host{tk};
+};
+
+}  // namespace
+
+TEST_F(LongViewerTest, ShowsTheFirstPageSoonAndKeepsPhotosNearTheView) {
+    const auto start = std::chrono::steady_clock::now();
+    auto v = ui_tk::show(host, tk.root());
+    const auto since_start = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->pages && !v->pages->empty() && shows_photo(*v, 0); },
+                                         300000));
+    const double cover_s = since_start();
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, 1); }, 300000));
+    const double first_page_s = since_start();
+    RecordProperty("cover_ms", static_cast<int>(cover_s * 1000));
+    RecordProperty("first_content_page_ms", static_cast<int>(first_page_s * 1000));
+    std::printf("cover shown after %.2f s, first content page after %.2f s (%zu pages)\n", cover_s, first_page_s,
+                v->pages->size());
+    const int n = static_cast<int>(v->pages->size());
+    ASSERT_GT(n, sv::SMALL_DOCUMENT_PAGES);
+    shot("long-1-first-page");
+
+    // While idle, only the pages near the view are painted and converted.
+    const auto seen = in_view(*v);
+    ASSERT_FALSE(seen.empty());
+    const int near = static_cast<int>(sv::pages_near(seen.front(), seen.back(), sv::AHEAD_PAGES, n).size());
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->converted_pages() == near; }, 120000));
+    test_support::pump_for(tk, 500);
+    EXPECT_EQ(v->converted_pages(), near);
+    EXPECT_LE(painted(*v), near);
+    EXPECT_FALSE(shows_photo(*v, static_cast<std::size_t>(seen.back() + sv::AHEAD_PAGES + 1)));
+
+    // In the middle of the document: the pages there show, with their hover
+    // regions, and the photos near the cover are let go.
+    tk.call({v->canvas, "yview", "moveto", 0.5});
+    tk.update();
+    const auto middle = in_view(*v);
+    ASSERT_FALSE(middle.empty());
+    ASSERT_GT(middle.front(), sv::KEPT_PAGES + sv::AHEAD_PAGES + 2);
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, static_cast<std::size_t>(middle.front())); },
+                                         60000));
+    for (int k : middle) EXPECT_TRUE((*v->pages)[static_cast<std::size_t>(k)].is_painted()) << k;
+    EXPECT_FALSE(shows_photo(*v, 0));
+    EXPECT_FALSE(shows_photo(*v, 1));
+    // The pages near the cover are no longer held painted either.
+    EXPECT_FALSE((*v->pages)[0].is_painted());
+    EXPECT_FALSE((*v->pages)[1].is_painted());
+    test_support::pump_for(tk, 1500);
+    EXPECT_LE(v->converted_pages(), static_cast<int>(middle.size()) + 2 * sv::AHEAD_PAGES);
+    EXPECT_LE(painted(*v), static_cast<int>(middle.size()) + 2 * sv::KEPT_PAGES);
+    RecordProperty("resident_MB_in_the_middle", static_cast<int>(resident_mb()));
+    std::printf("resident memory in the middle: %ld MB, %d photos, %d pages painted\n", resident_mb(),
+                v->converted_pages(), painted(*v));
+    shot("long-2-middle");
+
+    // Back at the first content page: painted and shown again.
+    const auto region = tk.call({v->canvas, "cget", "-scrollregion"}).as_doubles();
+    ASSERT_EQ(region.size(), 4u);
+    tk.call({v->canvas, "yview", "moveto", v->page_offsets[1].y / region[3]});
+    tk.update();
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, 1); }, 60000));
+    EXPECT_TRUE((*v->pages)[1].is_painted());
+    test_support::pump_for(tk, 500);
+    shot("long-3-first-content-page");
+}
