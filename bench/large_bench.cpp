@@ -15,6 +15,7 @@
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
+#include "solver/matrix.hpp"
 #include "support/structures.hpp"
 
 namespace {
@@ -161,11 +162,35 @@ void BM_FrameClassifyRun(benchmark::State& s) {
 }
 void BM_FrameDocument(benchmark::State& s) { document_bench(s, frame_model(static_cast<int>(s.range(0)))); }
 
+// The two sparse factorisations of a classify + run apart: the stability
+// test of the classification (unit properties) and the solve of the direct
+// stiffness method (real properties), each assembled and factorised in
+// every iteration (the fill-reducing ordering of the repeated pattern is
+// taken again, as in a classify + run of one model).
+void BM_FrameStability(benchmark::State& s) {
+    const StructuralModel m = frame_model(static_cast<int>(s.range(0)));
+    for (auto _ : s) {
+        auto st = solver::matrix::is_stable(m, "frame");
+        if (!st.ok) s.SkipWithError("unstable");
+        benchmark::DoNotOptimize(st);
+    }
+}
+void BM_FrameSolve(benchmark::State& s) {
+    const StructuralModel m = frame_model(static_cast<int>(s.range(0)));
+    for (auto _ : s) {
+        auto r = solver::matrix::solve(m, "frame");
+        if (!r.ok) s.SkipWithError(r.message.c_str());
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 #define FRAME_SIZES ->Arg(5)->Arg(10)->Arg(20)->Arg(30)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FrameClassify) FRAME_SIZES;
 BENCHMARK(BM_FrameRun) FRAME_SIZES;
 BENCHMARK(BM_FrameClassifyRun) FRAME_SIZES;
 BENCHMARK(BM_FrameDocument) FRAME_SIZES;
+BENCHMARK(BM_FrameStability)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSolve)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_TrussClassify(benchmark::State& s) { classify_bench(s, truss_model(static_cast<int>(s.range(0)))); }
 void BM_TrussRun(benchmark::State& s) { run_bench(s, truss_model(static_cast<int>(s.range(0)))); }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCholesky>
@@ -10,7 +14,88 @@ namespace core::sparse {
 
 namespace {
 
-using Ldlt = Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>>;
+using Permutation = Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>;
+
+// The fill-reducing ordering of the last factorised pattern.  The
+// approximate minimum degree ordering depends on nothing but the pattern of
+// the lower triangle (explicit zeros included), so a matrix with the very
+// same pattern (the stiffness of the same model with other member values,
+// or shifted on its diagonal) gets the very same ordering, and with it the
+// very same factorisation, whether the ordering is found again or taken
+// from here.  The classification's stability test and the analysis's solve
+// of one model factorise such matrices one after the other, possibly on
+// different threads: the entry is immutable and replaced under a lock.
+struct KnownOrdering {
+    std::vector<int> starts;  // per column, where its lower entries begin in rows
+    std::vector<int> rows;    // row numbers of the lower entries, column by column
+    Permutation inverse;      // the ordering as the factorisation keeps it
+};
+
+std::mutex known_mutex;
+std::shared_ptr<const KnownOrdering> known;
+
+// The ordering the next factorisation on this thread takes instead of
+// finding one; null: find one.
+thread_local const Permutation* preset = nullptr;
+
+// Eigen's ordering interface: the preset ordering when there is one, the
+// approximate minimum degree ordering otherwise.
+struct KnownOrAmdOrdering {
+    using PermutationType = Permutation;
+    template <typename MatrixType>
+    void operator()(const MatrixType& C, PermutationType& perm) const {
+        if (preset != nullptr) {
+            perm = *preset;
+        } else {
+            Eigen::AMDOrdering<int>()(C, perm);
+        }
+    }
+};
+
+using Ldlt = Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, KnownOrAmdOrdering>;
+
+// The pattern of A's lower triangle (A compressed, column major).
+std::pair<std::vector<int>, std::vector<int>> lower_pattern(const SparseMatrix& A) {
+    std::vector<int> starts;
+    std::vector<int> rows;
+    starts.reserve(static_cast<std::size_t>(A.outerSize()) + 1);
+    rows.reserve(static_cast<std::size_t>(A.nonZeros()));
+    for (Index c = 0; c < A.outerSize(); ++c) {
+        starts.push_back(static_cast<int>(rows.size()));
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it)
+            if (it.row() >= c) rows.push_back(static_cast<int>(it.row()));
+    }
+    starts.push_back(static_cast<int>(rows.size()));
+    return {std::move(starts), std::move(rows)};
+}
+
+// L·D·Lᵀ of A (only its lower triangle read), with the known ordering when
+// A has its pattern; otherwise the ordering found is kept for the next one.
+std::unique_ptr<Ldlt> factorise(const SparseMatrix& A) {
+    auto [starts, rows] = lower_pattern(A);
+    std::shared_ptr<const KnownOrdering> entry;
+    {
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        entry = known;
+    }
+    const bool reuse = entry && entry->starts == starts && entry->rows == rows;
+    auto f = std::make_unique<Ldlt>();
+    preset = reuse ? &entry->inverse : nullptr;
+    try {
+        f->compute(A);
+    } catch (...) {
+        preset = nullptr;
+        throw;
+    }
+    preset = nullptr;
+    if (!reuse && f->permutationPinv().size() == A.rows()) {
+        auto fresh = std::make_shared<const KnownOrdering>(
+            KnownOrdering{std::move(starts), std::move(rows), f->permutationPinv()});
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        known = std::move(fresh);
+    }
+    return f;
+}
 
 bool pivots_positive(const Ldlt& f) {
     if (f.info() != Eigen::Success) return false;
@@ -25,10 +110,10 @@ bool pivots_positive(const Ldlt& f) {
 
 std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
     if (A.rows() == 0) return Vector(0);
-    Ldlt f(A);
-    if (!pivots_positive(f)) return std::nullopt;
-    Vector x = f.solve(b);
-    if (f.info() != Eigen::Success || !x.allFinite()) return std::nullopt;
+    const std::unique_ptr<Ldlt> f = factorise(A);
+    if (!pivots_positive(*f)) return std::nullopt;
+    Vector x = f->solve(b);
+    if (f->info() != Eigen::Success || !x.allFinite()) return std::nullopt;
     return x;
 }
 
@@ -37,8 +122,7 @@ bool positive_definite_above(const SparseMatrix& A, double shift) {
     SparseMatrix S(A.rows(), A.cols());
     S.setIdentity();
     S = A - shift * S;
-    const Ldlt f(S);
-    return pivots_positive(f);
+    return pivots_positive(*factorise(S));
 }
 
 double gershgorin_bound(const SparseMatrix& A) {

@@ -1,10 +1,12 @@
 #include "engine/pipeline.hpp"
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,10 @@ int sway_count(const ms::StructuralModel& model) {
         return 0;
     }
 }
+
+// Models with at least this many members test their stability on a worker
+// thread (below it the test takes less than a thread costs to start).
+constexpr std::size_t PARALLEL_STABILITY_FROM = 256;
 
 std::string capitalised(const std::string& s) {
     std::string out = s;
@@ -173,6 +179,26 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
     warnings.insert(warnings.end(), type.notes.begin(), type.notes.end());
     const bool truss = stype == "truss";
 
+    // 8 (started here). Stability.  On a large model the stability test (a
+    // sparse factorisation) runs on a worker thread beside the steps up to
+    // the characteristics, which need nothing from it; they and the test
+    // only read the model, the structure type and the labels, which stay
+    // unchanged until the worker has been joined (the future's destructor
+    // joins it on any early exit).
+    std::future<ac::StabilityResult> pending;
+    std::optional<ac::StabilityResult> checked;
+    if (!blocked) {
+        if (model.members().size() >= PARALLEL_STABILITY_FROM) {
+            try {
+                pending = std::async(std::launch::async,
+                                     [&] { return ac::stability(model, stype, labels); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the test runs below.
+            }
+        }
+        if (!pending.valid()) checked = ac::stability(model, stype, labels);
+    }
+
     // 6. How loads between the joints of a truss are carried.
     if (truss && !model.member_loads().empty() && !blocked) {
         const auto notes = truss_load_notes(model, labels);
@@ -182,17 +208,6 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
     // 7. Degree of static indeterminacy.
     const Determinacy det = determinacy::determinacy(model, stype);
 
-    // 8-9. Stability; an unstable structure with enough restraints by count
-    // is a potential mechanism.
-    std::string verdict = UNSTABLE;
-    std::vector<std::string> reasons;
-    if (!blocked) {
-        ac::StabilityResult st = ac::stability(model, stype, labels);
-        verdict = std::move(st.status);
-        reasons = std::move(st.reasons);
-        if (verdict == UNSTABLE && det.degree() >= 0) verdict = POTENTIAL_MECHANISM;
-    }
-
     // 12 (found first, once, for the characteristics too). Sway count (not
     // for a truss).
     const int sway = truss ? 0 : sway_count(model);
@@ -200,6 +215,17 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
     // 10. Characteristics.
     ac::Characteristics ch = ac::characteristics(model, stype, det.h(), labels, sway);
     std::set<std::string> tags = std::move(ch.tags);
+
+    // 8-9. The stability verdict; an unstable structure with enough
+    // restraints by count is a potential mechanism.
+    std::string verdict = UNSTABLE;
+    std::vector<std::string> reasons;
+    if (!blocked) {
+        if (pending.valid()) checked = pending.get();
+        verdict = std::move(checked->status);
+        reasons = std::move(checked->reasons);
+        if (verdict == UNSTABLE && det.degree() >= 0) verdict = POTENTIAL_MECHANISM;
+    }
 
     // 11. No member with the section data of its structure type.
     bool all_missing = true;

@@ -25,7 +25,7 @@ std::vector<Poly> step_pieces(const std::vector<double>& breaks, Fn piece_of) {
 
 // Every piece multiplied by the polynomial x.
 Piecewise times_x(const Piecewise& f) {
-    const Poly x = Poly::of(0.0, 1.0);
+    static const Poly x = Poly::of(0.0, 1.0);
     std::vector<Poly> pieces;
     pieces.reserve(f.pieces().size());
     for (const Poly& p : f.pieces()) pieces.push_back(p * x);
@@ -34,10 +34,23 @@ Piecewise times_x(const Piecewise& f) {
 
 const Poly& piece_holding(const Piecewise& f, double m) { return f.pieces().at(f.index(m)); }
 
+// (V, M) and N on the breaks B of the loads (ll.breaks()).
+std::pair<Piecewise, Piecewise> transverse_on(const LocalLoads& ll, const std::vector<double>& B,
+                                              double V_i, double M_i);
+Piecewise axial_on(const LocalLoads& ll, const std::vector<double>& B, double N_i);
+
 }  // namespace
 
 std::pair<Piecewise, Piecewise> transverse_fields(const LocalLoads& ll, double V_i, double M_i) {
-    const std::vector<double> B = ll.breaks();
+    return transverse_on(ll, ll.breaks(), V_i, M_i);
+}
+
+Piecewise axial_field(const LocalLoads& ll, double N_i) { return axial_on(ll, ll.breaks(), N_i); }
+
+namespace {
+
+std::pair<Piecewise, Piecewise> transverse_on(const LocalLoads& ll, const std::vector<double>& B,
+                                              double V_i, double M_i) {
     const Piecewise q = ll.qy.refine(B);
     const Piecewise Q = q.cumulative(0.0);
     const Piecewise sq = times_x(q).cumulative(0.0);
@@ -66,8 +79,7 @@ std::pair<Piecewise, Piecewise> transverse_fields(const LocalLoads& ll, double V
     return {Piecewise(B, std::move(v_pieces)), Piecewise(B, std::move(m_pieces))};
 }
 
-Piecewise axial_field(const LocalLoads& ll, double N_i) {
-    const std::vector<double> B = ll.breaks();
+Piecewise axial_on(const LocalLoads& ll, const std::vector<double>& B, double N_i) {
     const Piecewise X = ll.qx.refine(B).cumulative(0.0);
     std::vector<Poly> pieces = step_pieces(B, [&](double m) {
         Poly p = Poly::of(-N_i) - piece_holding(X, m);
@@ -79,13 +91,21 @@ Piecewise axial_field(const LocalLoads& ll, double N_i) {
     return Piecewise(B, std::move(pieces));
 }
 
+}  // namespace
+
 MemberFields build_fields(const LocalLoads& ll, const EndForceMap& end_forces,
+                          const FieldOptions& options) {
+    return build_fields(ll, EndForceMap(end_forces), options);
+}
+
+MemberFields build_fields(const LocalLoads& ll, EndForceMap&& end_forces,
                           const FieldOptions& options) {
     const double V_i = end_forces.at("V_i");
     const double M_i = end_forces.at("M_i");
-    auto [V, M] = transverse_fields(ll, V_i, M_i);
+    const std::vector<double> B = ll.breaks();
+    auto [V, M] = transverse_on(ll, B, V_i, M_i);
     const double N_i = end_forces.at("N_i");
-    Piecewise N = axial_field(ll, N_i);
+    Piecewise N = axial_on(ll, B, N_i);
 
     std::optional<Piecewise> theta;
     std::optional<Piecewise> v;
@@ -107,7 +127,7 @@ MemberFields build_fields(const LocalLoads& ll, const EndForceMap& end_forces,
                         std::move(theta),
                         std::move(v),
                         std::move(u),
-                        end_forces};
+                        std::move(end_forces)};
 }
 
 std::vector<CriticalPoint> MemberFields::critical_points() const {

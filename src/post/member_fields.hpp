@@ -86,6 +86,9 @@ struct FieldOptions {
 // core::KeyError naming the first missing key in that order.
 MemberFields build_fields(const LocalLoads& ll, const EndForceMap& end_forces,
                           const FieldOptions& options = {});
+// The same, taking over the end actions' map instead of copying it.
+MemberFields build_fields(const LocalLoads& ll, EndForceMap&& end_forces,
+                          const FieldOptions& options = {});
 
 // (V, M) from the end-i shear and moment and the transverse loads.
 std::pair<Piecewise, Piecewise> transverse_fields(const LocalLoads& ll, double V_i, double M_i);

@@ -51,6 +51,18 @@ std::vector<double> binomial_row(int n) {
     return row;
 }
 
+// core::num::round_to(v, ndigits) for ndigits ≥ 0, without the decimal
+// text where the answer is v itself: a value with at most ndigits binary
+// digits after the point (every integer, 3.5, 0.25, …) has an exact decimal
+// form of at most ndigits digits, so rounding it to ndigits decimals gives
+// it back unchanged.  Member lengths and load positions are mostly such
+// values, and the break cleaning rounds every one of them.
+double round_decimals(double v, int ndigits) {
+    const double scaled = std::ldexp(v, ndigits);
+    if (std::isfinite(scaled) && std::trunc(scaled) == scaled && v != 0.0) return v;
+    return core::num::round_to(v, ndigits);
+}
+
 // Sorts ascending and keeps the first of equal values.
 std::vector<double> sorted_distinct(std::vector<double> v) {
     std::stable_sort(v.begin(), v.end());
@@ -69,6 +81,10 @@ Poly::Poly(std::vector<double> coefficients) : c_(std::move(coefficients)) {
 }
 
 Poly Poly::of(const std::vector<double>& coefficients) { return Poly(detail::trim(coefficients)); }
+
+Poly Poly::of(std::vector<double>&& coefficients) {
+    return Poly(detail::trim(std::move(coefficients)));
+}
 
 Poly Poly::shifted_power(double a, int n, double k) {
     if (n < 0) return Poly();
@@ -155,7 +171,7 @@ std::vector<double> Poly::roots_in(double a, double b) const {
     for (double x : candidates) {
         if (lo <= x && x <= hi) {
             const double clipped = std::min(std::max(x, a), b);
-            out.push_back(core::num::round_to(clipped, 12));
+            out.push_back(round_decimals(clipped, 12));
         }
     }
     return sorted_distinct(std::move(out));
@@ -180,7 +196,19 @@ Poly operator-(const Poly& p) {
     return Poly(std::move(out));
 }
 
-Poly operator-(const Poly& p, const Poly& q) { return p + (-q); }
+Poly operator-(const Poly& p, const Poly& q) {
+    // p + (−q) term by term, in one pass.
+    const std::vector<double>& a = p.c();
+    const std::vector<double>& b = q.c();
+    const std::size_t n = std::max(a.size(), b.size());
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double ai = i < a.size() ? a[i] : 0.0;
+        const double bi = i < b.size() ? -b[i] : 0.0;
+        out[i] = ai + bi;
+    }
+    return Poly(detail::trim(std::move(out)));
+}
 
 Poly operator*(const Poly& p, const Poly& q) {
     const std::vector<double>& a = p.c();
@@ -213,14 +241,15 @@ std::vector<double> Piecewise::from_breaks(const std::vector<double>& breaks, do
     std::vector<double> vals;
     vals.reserve(breaks.size() + 2);
     for (double p : breaks) {
-        if (-TOL <= p && p <= L + TOL) vals.push_back(core::num::round_to(p, 12));
+        if (-TOL <= p && p <= L + TOL) vals.push_back(round_decimals(p, 12));
     }
     vals.push_back(0.0);
-    vals.push_back(core::num::round_to(L, 12));
+    vals.push_back(round_decimals(L, 12));
     vals = sorted_distinct(std::move(vals));
 
     const double gap = 1e-9 * std::max(1.0, L);
     std::vector<double> out;
+    out.reserve(vals.size());
     for (double v : vals) {
         if (out.empty() || v - out.back() > gap) out.push_back(v);
     }
@@ -254,10 +283,13 @@ double Piecewise::operator()(double x, Side side) const { return piece_at(index(
 double Piecewise::jump_at(double x) const { return (*this)(x, Side::Right) - (*this)(x, Side::Left); }
 
 Piecewise Piecewise::refine(const std::vector<double>& breaks) const {
-    std::vector<double> candidates = breaks_;
+    std::vector<double> candidates;
+    candidates.reserve(breaks_.size() + breaks.size());
+    candidates.insert(candidates.end(), breaks_.begin(), breaks_.end());
     candidates.insert(candidates.end(), breaks.begin(), breaks.end());
     std::vector<double> brk = from_breaks(candidates, L());
     std::vector<Poly> pieces;
+    pieces.reserve(brk.size());
     for (std::size_t i = 0; i + 1 < brk.size(); ++i) {
         const double m = (brk[i] + brk[i + 1]) / 2.0;
         pieces.push_back(piece_at(index(m)));
@@ -267,10 +299,13 @@ Piecewise Piecewise::refine(const std::vector<double>& breaks) const {
 
 template <typename Op>
 Piecewise Piecewise::combine(const Piecewise& other, Op op) const {
-    std::vector<double> candidates = breaks_;
+    std::vector<double> candidates;
+    candidates.reserve(breaks_.size() + other.breaks_.size());
+    candidates.insert(candidates.end(), breaks_.begin(), breaks_.end());
     candidates.insert(candidates.end(), other.breaks_.begin(), other.breaks_.end());
     std::vector<double> brk = from_breaks(candidates, L());
     std::vector<Poly> pieces;
+    pieces.reserve(brk.size());
     for (std::size_t i = 0; i + 1 < brk.size(); ++i) {
         const double m = (brk[i] + brk[i + 1]) / 2.0;
         pieces.push_back(op(piece_at(index(m)), other.piece_at(other.index(m))));
@@ -318,12 +353,20 @@ double Piecewise::integrate(double a, std::optional<double> b) const {
 Piecewise Piecewise::cumulative(double c0) const {
     double value = c0;
     std::vector<Poly> pieces;
+    pieces.reserve(pieces_.size());
     for (std::size_t k = 0; k < pieces_.size() && k + 1 < breaks_.size(); ++k) {
         const double x0 = breaks_[k];
         const double x1 = breaks_[k + 1];
         const Poly P = pieces_[k].integral();
-        pieces.push_back(P + Poly::of(value - P(x0)));
-        value = value + (P(x1) - P(x0));
+        const double at0 = P(x0);
+        const double at1 = P(x1);
+        // P + (value − P(x0)) as a constant polynomial, term by term (the
+        // constant's missing terms count as 0.0), then trimmed.
+        std::vector<double> c = P.c();
+        c[0] = c[0] + (value - at0);
+        for (std::size_t i = 1; i < c.size(); ++i) c[i] = c[i] + 0.0;
+        pieces.emplace_back(detail::trim(std::move(c)));
+        value = value + (at1 - at0);
     }
     return Piecewise(breaks_, std::move(pieces));
 }
@@ -374,7 +417,7 @@ std::vector<double> Piecewise::zeros() const {
         const double r = (*this)(x, Side::Right);
         if (l * r < 0.0 && std::fabs(l) > 1e-9 * scale && std::fabs(r) > 1e-9 * scale) found.push_back(x);
     }
-    for (double& x : found) x = core::num::round_to(x, 10);
+    for (double& x : found) x = round_decimals(x, 10);
     return sorted_distinct(std::move(found));
 }
 

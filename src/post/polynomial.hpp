@@ -52,6 +52,7 @@ public:
         return of(std::vector<double>{static_cast<double>(coefficients)...});
     }
     static Poly of(const std::vector<double>& coefficients);
+    static Poly of(std::vector<double>&& coefficients);
 
     // k·(x − a)^n multiplied out in powers of x.  n = 0 gives the constant k;
     // a negative n or k = 0 gives the zero polynomial.

@@ -588,7 +588,6 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     std::vector<core::sparse::Triplet> entries;
     entries.reserve(members.size() * (per == 2 ? 16 : 36));
     s.P = Vector::Zero(n_dof);
-    Vector& P = s.P;
     s.member_dofs.resize(members.size());
     s.eq_local.assign(members.size(), Eigen::Matrix<double, 6, 1>::Zero());
 
@@ -615,17 +614,8 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         const Matrix6 T = transformation(r.c, r.s);
         const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
         const Matrix6 kg = T.transpose() * kl * T;
-        Eigen::Matrix<double, 6, 1> f = Eigen::Matrix<double, 6, 1>::Zero();
-        if (options.include_member_loads && !model.loads_on(r.m->id()).empty()) {
-            const auto feq = loads::equivalent_nodal_loads(loads::local_loads(model, r.m->id()));
-            for (int p = 0; p < 6; ++p) f(p) = feq[static_cast<std::size_t>(p)];
-        }
-        s.eq_local[e] = f;
-        const Eigen::Matrix<double, 6, 1> fg = T.transpose() * f;
-        for (int p = 0; p < 6; ++p) {
-            P(dofs[p]) += fg(p);
+        for (int p = 0; p < 6; ++p)
             for (int q = 0; q < 6; ++q) entries.emplace_back(dofs[p], dofs[q], kg(p, q));
-        }
         s.member_dofs[e] = dofs;
     }
     s.K = SparseMatrix(n_dof, n_dof);
@@ -633,18 +623,45 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     entries.clear();
     entries.shrink_to_fit();
 
-    auto add_joint_load = [&](int node, double fx, double fy, double mz) {
-        const auto k = position(node);
-        if (!k) return;
-        P(per * *k) += fx;
-        P(per * *k + 1) += fy;
-        if (per == 3) P(3 * *k + 2) += mz;
+    // The load vector: the work-equivalent joint loads of the member loads
+    // (frames), member by member, then the joint loads, then the further
+    // ones.  The stability test reads it only at a joint rotation that no
+    // member stiffens, so there it is assembled only when such a rotation
+    // exists (below).
+    const auto assemble_loads = [&]() {
+        Vector& P = s.P;
+        P = Vector::Zero(n_dof);
+        if (per == 3) {
+            for (std::size_t e = 0; e < members.size(); ++e) {
+                const MemberRecord& r = members[e];
+                Eigen::Matrix<double, 6, 1> f = Eigen::Matrix<double, 6, 1>::Zero();
+                if (options.include_member_loads && !model.loads_on(r.m->id()).empty()) {
+                    const auto feq =
+                        loads::equivalent_nodal_loads(loads::local_loads(model, r.m->id()));
+                    for (int p = 0; p < 6; ++p) f(p) = feq[static_cast<std::size_t>(p)];
+                }
+                s.eq_local[e] = f;
+                const Eigen::Matrix<double, 6, 1> fg = transformation(r.c, r.s).transpose() * f;
+                const std::vector<Index>& dofs = s.member_dofs[e];
+                for (int p = 0; p < 6; ++p) P(dofs[static_cast<std::size_t>(p)]) += fg(p);
+            }
+        }
+        auto add_joint_load = [&](int node, double fx, double fy, double mz) {
+            const auto k = position(node);
+            if (!k) return;
+            P(per * *k) += fx;
+            P(per * *k + 1) += fy;
+            if (per == 3) P(3 * *k + 2) += mz;
+        };
+        for (const auto& ld : model.nodal_loads())
+            add_joint_load(ld.node(), ld.fx(), ld.fy(), ld.mz());
+        if (options.extra_nodal) {
+            for (const auto& [node, load] : *options.extra_nodal)
+                add_joint_load(node, load[0], load[1], load[2]);
+        }
     };
-    for (const auto& ld : model.nodal_loads()) add_joint_load(ld.node(), ld.fx(), ld.fy(), ld.mz());
-    if (options.extra_nodal) {
-        for (const auto& [node, load] : *options.extra_nodal)
-            add_joint_load(node, load[0], load[1], load[2]);
-    }
+    bool loads_assembled = !options.check_only;
+    if (loads_assembled) assemble_loads();
 
     // --- support constraints -------------------------------------------------
     for (const Support& sup : model.supports()) {
@@ -693,7 +710,12 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         for (Index k = 0; k < static_cast<Index>(s.used.size()); ++k) {
             if (restrained_rot.count(k)) continue;
             const Index j = 3 * k + 2;
-            if (row_max(j) <= 1e-12 * scale && std::abs(P(j)) <= 1e-12 * scale) {
+            if (!(row_max(j) <= 1e-12 * scale)) continue;
+            if (!loads_assembled) {
+                assemble_loads();
+                loads_assembled = true;
+            }
+            if (std::abs(s.P(j)) <= 1e-12 * scale) {
                 ConstraintRow row;
                 row.a = j;
                 row.ca = 1.0;
@@ -709,43 +731,6 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
             return solve_sparse(model, kind, options, s, *basis);
     }
     return solve_dense(model, kind, options, s);
-}
-
-namespace {
-
-struct Kept {
-    std::optional<StructuralModel> model;
-    std::string kind;
-    SolveOptions options;
-    MatrixResult result;
-};
-
-thread_local std::optional<Kept> kept;
-
-bool same_options(const SolveOptions& a, const SolveOptions& b) {
-    return !a.extra_nodal && !b.extra_nodal && a.unit_properties == b.unit_properties &&
-           a.axial_scale == b.axial_scale && a.include_member_loads == b.include_member_loads &&
-           a.check_only == b.check_only && a.default_I == b.default_I &&
-           a.default_A == b.default_A && a.default_E == b.default_E && a.dense == b.dense &&
-           a.dense_up_to == b.dense_up_to;
-}
-
-}  // namespace
-
-void keep_for_reuse(const StructuralModel& model, std::string_view kind, const SolveOptions& options,
-                    MatrixResult result) {
-    kept.reset();
-    if (options.extra_nodal) return;
-    kept = Kept{model, std::string(kind), options, std::move(result)};
-}
-
-std::optional<MatrixResult> reuse(const StructuralModel& model, std::string_view kind,
-                                  const SolveOptions& options) {
-    std::optional<MatrixResult> out;
-    if (kept && kept->kind == kind && same_options(kept->options, options) && *kept->model == model)
-        out = std::move(kept->result);
-    kept.reset();
-    return out;
 }
 
 Stability is_stable(const StructuralModel& model, std::string_view kind) {

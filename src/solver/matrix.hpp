@@ -172,18 +172,6 @@ struct SolveOptions {
 MatrixResult solve(const model::structure::StructuralModel& model,
                    std::string_view kind = "frame", const SolveOptions& options = {});
 
-// Hand-over of a finished solution on the calling thread, so that a caller
-// about to solve the very same system (the shared finishing after the direct
-// stiffness method) reuses it instead of solving again.  `keep_for_reuse`
-// replaces whatever was kept; `reuse` returns the kept result, bit for bit,
-// when the model is equal to the kept one (operator==), the kind is the same
-// and every option is the same (neither with extra joint loads), and in any
-// case drops what was kept, so no large result stays alive.
-void keep_for_reuse(const model::structure::StructuralModel& model, std::string_view kind,
-                    const SolveOptions& options, MatrixResult result);
-std::optional<MatrixResult> reuse(const model::structure::StructuralModel& model,
-                                  std::string_view kind, const SolveOptions& options);
-
 // Stability of the model: `solve` with unit properties in its check-only
 // mode.  `ok` false with the mechanism modes when it is unstable; `ok` false
 // with no modes for a model without members or with a zero-length member.

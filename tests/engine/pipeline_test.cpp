@@ -694,3 +694,43 @@ TEST(ClassifyCable, MissingJointsAndMembersAreReportedNotRaised) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large model's stability is tested on a worker thread beside the rest
+// of the classification: the verdict and the reasons are those of the test
+// on its own, for a stable frame and for one whose ground storey sways
+// freely (pinned bases, every ground-storey column hinged at its top).
+TEST(Classify, LargeModelsGetTheVerdictOfTheStabilityTest) {
+    const StructuralModel stable = test_support::storey_frame(12, 12, 3.5, 6.0, 8.0, 15.0);
+    std::vector<Member> members = stable.members();
+    for (Member& m : members) {
+        // Columns 1 … 13 are the ground storey (numbered first).
+        if (m.id() <= 13) m = m.with([](Member::Fields& f) { f.release_j = true; });
+    }
+    std::vector<Support> pins;
+    for (const Support& s : stable.supports()) pins.emplace_back(s.node(), "pin");
+    ms::ModelChanges changes;
+    changes.members = members;
+    changes.supports = pins;
+    const StructuralModel sway = *stable.replace(changes);
+    ASSERT_GE(sway.members().size(), 256u);
+
+    for (const StructuralModel* model : {&stable, &sway}) {
+        const auto cls = engine::classify(*model);
+        const auto on_its_own = engine::analysis_checks::stability(
+            *model, cls->structure_type(), solution::labels::make_labels(*model));
+        EXPECT_EQ(cls->stability_reasons(), on_its_own.reasons);
+        if (model == &stable) {
+            EXPECT_EQ(cls->stability(), "Stable");
+            EXPECT_TRUE(cls->can_analyze());
+        } else {
+            EXPECT_EQ(on_its_own.status, "Unstable");
+            EXPECT_NE(cls->stability(), "Stable");
+            EXPECT_FALSE(on_its_own.reasons.empty());
+            EXPECT_FALSE(cls->can_analyze());
+        }
+    }
+}
+
+}  // namespace

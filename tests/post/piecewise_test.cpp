@@ -54,6 +54,13 @@ TEST(PiecewiseConstruction, FromBreaksCleaning) {
         // gap 1e-8 with L = 10: a run of values 6e-9 apart is measured
         // against the last kept value, so every second one survives.
         {"run measured against last kept", {1.0, 1.000000006, 1.000000012, 1.000000018}, 10.0, {0.0, 1.0, 1.000000012, 10.0}},
+        // Binary fractions of at most 12 places are their own 12-decimal
+        // rounding; thirds and sevenths are not.
+        {"binary fractions kept as they are", {3.5, 0.25, 1.0 / 1024.0, 2.0 + 1.0 / 4096.0}, 6.0,
+         {0.0, 1.0 / 1024.0, 0.25, 2.0 + 1.0 / 4096.0, 3.5, 6.0}},
+        {"thirds and sevenths rounded", {1.0 / 3.0, 2.0 / 3.0, 4.0 / 7.0}, 1.0,
+         {0.0, 0.333333333333, 0.571428571429, 0.666666666667, 1.0}},
+        {"a binary fraction of 13 places is rounded, ties to even", {1.0 / 8192.0}, 1.0, {0.0, 0.000122070312, 1.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +278,27 @@ TEST(PiecewiseCalculus, CumulativeRunningIntegral) {
     EXPECT_EQ(F(1.0, Side::Left), 2.0);
     EXPECT_EQ(F(1.0, Side::Right), 2.0);
     EXPECT_EQ(F(3.0), 0.0);
+}
+
+TEST(PiecewiseCalculus, CumulativePiecesAreTheIntegralPlusAConstant) {
+    // Each piece is P + (c − P(x0)) with P the piece's integral, term by
+    // term: a coefficient −0.0 of P plus the constant's missing 0.0 is +0.0,
+    // and a top term that vanishes is trimmed as by the sum.
+    const Piecewise f({0.0, 2.0, 3.0}, {Poly(std::vector<double>{1.5, -0.0, 2.0}),
+                                        Poly(std::vector<double>{-0.0, 0.0, 0.0})});
+    const Piecewise F = f.cumulative(1.25);
+    ASSERT_EQ(F.pieces().size(), 2u);
+    const std::vector<double>& first = F.pieces()[0].c();
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], 1.25);
+    EXPECT_EQ(first[1], 1.5);
+    EXPECT_EQ(first[2], 0.0);
+    EXPECT_FALSE(std::signbit(first[2]));
+    EXPECT_EQ(first[3], 2.0 / 3.0);
+    // F(2) = 1.25 + 1.5·2 + (2/3)·8; the second piece is that constant.
+    const double at2 = (((2.0 / 3.0) * 2.0 + -0.0) * 2.0 + 1.5) * 2.0 + 0.0;
+    EXPECT_EQ(F.pieces()[1].c(), (std::vector<double>{1.25 + (at2 - 0.0)}));
+    EXPECT_FALSE(std::signbit(F.pieces()[1].c()[0]));
 }
 
 TEST(PiecewiseCalculus, CumulativeKeepsAFirstBreakOtherThanZero) {

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -40,6 +43,92 @@ std::pair<double, double> reaction_force(const ReactionEntry& r) {
 }
 
 bool is_truss(std::string_view kind) { return kind == "truss"; }
+
+// The fields of the given members in their order, up to the first member
+// whose fields cannot be built; that member's error is kept in `failure`.
+struct FieldsBuilt {
+    std::vector<std::optional<post::member_fields::MemberFields>> fields;
+    std::exception_ptr failure;
+};
+
+// Models with at least this many members share the field building among
+// worker threads, each taking a contiguous run of members, while the
+// calling thread does `beside` (the equilibrium checks, which read the same
+// result but not the fields): the fields of one member depend on nothing
+// but the model, its own end actions and the joint displacements, all of
+// which stay unchanged while the workers run, and each worker writes only
+// its own slots.  The outcome (fields, order, first error) is that of
+// building them one after the other and doing `beside` afterwards.
+constexpr std::size_t PARALLEL_FIELDS_FROM = 256;
+constexpr std::size_t FIELDS_PER_WORKER = 128;
+constexpr unsigned MAX_FIELD_WORKERS = 8;
+
+template <typename Fn, typename Beside>
+FieldsBuilt each_member_fields(const std::vector<const Member*>& members, const Fn& fields_of,
+                               const Beside& beside) {
+    const std::size_t n = members.size();
+    std::vector<std::optional<post::member_fields::MemberFields>> slots(n);
+    // Builds the slots [lo, hi) and returns the position of the first
+    // failure (hi when none) with its error.
+    const auto run = [&](std::size_t lo, std::size_t hi, std::exception_ptr& error) {
+        for (std::size_t k = lo; k < hi; ++k) {
+            try {
+                slots[k].emplace(fields_of(*members[k]));
+            } catch (...) {
+                error = std::current_exception();
+                return k;
+            }
+        }
+        return hi;
+    };
+
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = n < PARALLEL_FIELDS_FROM
+                                    ? 1
+                                    : std::min<std::size_t>({std::min(hardware, MAX_FIELD_WORKERS),
+                                                             n / FIELDS_PER_WORKER});
+    std::vector<std::size_t> stop(workers, 0);
+    std::vector<std::exception_ptr> errors(workers);
+    const auto bounds = [&](std::size_t w) {
+        return std::pair<std::size_t, std::size_t>{(n * w) / workers, (n * (w + 1)) / workers};
+    };
+    if (workers <= 1) {
+        stop[0] = run(0, n, errors[0]);
+        beside();
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(workers);
+        try {
+            for (std::size_t w = 0; w < workers; ++w) {
+                threads.emplace_back([&, w] {
+                    const auto [lo, hi] = bounds(w);
+                    stop[w] = run(lo, hi, errors[w]);
+                });
+            }
+        } catch (...) {
+            // No thread to be had: the remaining runs are built here.
+            for (std::size_t w = threads.size(); w < workers; ++w) {
+                const auto [lo, hi] = bounds(w);
+                stop[w] = run(lo, hi, errors[w]);
+            }
+        }
+        beside();
+        for (std::thread& t : threads) t.join();
+    }
+
+    FieldsBuilt out;
+    std::size_t end = n;
+    for (std::size_t w = 0; w < workers; ++w) {
+        if (errors[w]) {
+            end = stop[w];
+            out.failure = errors[w];
+            break;
+        }
+    }
+    slots.resize(end);
+    out.fields = std::move(slots);
+    return out;
+}
 
 }  // namespace
 
@@ -197,16 +286,29 @@ std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
     const auto& ef_all = result.end_forces;
     if (ef_all.empty()) return {rows, true};
 
+    // The members (each once, in model order) and the reaction entries (in
+    // their order) at every joint, gathered in one pass over each list.
+    std::unordered_map<int, std::vector<const Member*>> members_at;
+    for (const Member& m : model.members()) {
+        members_at[m.i()].push_back(&m);
+        if (m.j() != m.i()) members_at[m.j()].push_back(&m);
+    }
+    std::unordered_map<int, std::vector<const ReactionEntry*>> reactions_at;
+    for (const ReactionEntry& r : result.reactions) reactions_at[r.node].push_back(&r);
+    const std::vector<const ReactionEntry*> no_reactions;
+
     for (int joint : model.used_node_ids()) {
-        const std::vector<Member> members = model.members_at(joint);
-        if (members.empty()) continue;
-        const bool complete = std::all_of(members.begin(), members.end(), [&](const Member& m) {
-            return ef_all.contains(m.id());
+        const auto found = members_at.find(joint);
+        if (found == members_at.end()) continue;
+        const std::vector<const Member*>& members = found->second;
+        const bool complete = std::all_of(members.begin(), members.end(), [&](const Member* m) {
+            return ef_all.contains(m->id());
         });
         if (!complete) continue;
 
         double gx = 0.0, gy = 0.0, gm = 0.0;
-        for (const Member& m : members) {
+        for (const Member* member : members) {
+            const Member& m = *member;
             const EndForces& ef = ef_all.at(m.id());
             const bool end_i = m.i() == joint;
             const double N = end_i ? ef.N_i : ef.N_j;
@@ -222,8 +324,9 @@ std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
             gy += p.fy();
             gm += p.mz();
         }
-        for (const ReactionEntry& r : result.reactions) {
-            if (r.node != joint) continue;
+        const auto at = reactions_at.find(joint);
+        for (const ReactionEntry* entry : at == reactions_at.end() ? no_reactions : at->second) {
+            const ReactionEntry& r = *entry;
             if (r.component == "Mz") {
                 gm += r.value;
             } else {
@@ -465,22 +568,24 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         ref_model = truss_member_loads::pin_jointed(*dmodel);
         ref_kind = "frame";
     }
-    // The direct stiffness method has just solved this very system (same
-    // model and properties, real axial stiffness): its solution is reused.
-    std::optional<matrix::MatrixResult> kept;
-    if (result.primary_method == "direct_stiffness" && !rigid)
-        kept = matrix::reuse(*ref_model, ref_kind, matrix::SolveOptions{});
-    const matrix::MatrixResult disp =
-        kept ? std::move(*kept)
-             : (rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
-                      : matrix::solve(*ref_model, ref_kind));
+    // It is solved only where its answers are read: for the joint
+    // displacements of a method that gave none, and with loads between
+    // truss joints for the end rotations and the cross-check of the
+    // pin-jointed frame.  (The direct stiffness method, and every method
+    // that gives its own displacements, need no second solution.)
+    matrix::MatrixResult disp;  // ok false: not solved
+    if (!result.displacements.has_value() || mixed) {
+        disp = rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
+                     : matrix::solve(*ref_model, ref_kind);
+    }
 
-    // Joint displacements where the method gave none.
+    // Joint displacements where the method gave none.  (The cross-check
+    // reads only the verdict, reactions and end forces of `disp`.)
     if (!result.displacements.has_value() && disp.ok) {
-        result.displacements = disp.displacements;
-        result.end_rotations = disp.end_rotations;
+        result.displacements = std::move(disp.displacements);
+        result.end_rotations = std::move(disp.end_rotations);
     } else if (mixed && disp.ok) {
-        result.end_rotations = disp.end_rotations;
+        result.end_rotations = std::move(disp.end_rotations);
     }
 
     // Record keys.
@@ -504,8 +609,12 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
 
     // Member fields.
     const bool have_disp = result.displacements.has_value() && !result.displacements->empty();
+    std::vector<const Member*> with_forces;
+    with_forces.reserve(model.members().size());
     for (const Member& m : model.members()) {
-        if (!result.end_forces.contains(m.id())) continue;
+        if (result.end_forces.contains(m.id())) with_forces.push_back(&m);
+    }
+    const auto fields_of = [&](const Member& m) {
         const EndForces& ef = result.end_forces.at(m.id());
         const loads::LocalLoads ll = loads::local_loads(model, m.id());
         const auto g = model.geometry(m);
@@ -528,12 +637,25 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
                 result.end_rotations.contains(end_i) ? result.end_rotations.at(end_i) : d.rz;
         }
         fo.member_id = m.id();
-        result.fields.insert_or_assign(m.id(),
-                                       post::member_fields::build_fields(ll, ef.as_map(), fo));
-    }
-
-    // Equilibrium checks.
-    result.checks = equilibrium_checks(model, result, kind);
+        return post::member_fields::build_fields(ll, ef.as_map(), fo);
+    };
+    // Equilibrium checks, beside the fields (they read neither the fields
+    // nor anything the fields change).
+    core::Value checks;
+    std::exception_ptr checks_failure;
+    const auto check_equilibrium = [&]() {
+        try {
+            checks = equilibrium_checks(model, result, kind);
+        } catch (...) {
+            checks_failure = std::current_exception();
+        }
+    };
+    FieldsBuilt built = each_member_fields(with_forces, fields_of, check_equilibrium);
+    for (std::size_t k = 0; k < built.fields.size(); ++k)
+        result.fields.insert_or_assign(with_forces[k]->id(), std::move(*built.fields[k]));
+    if (built.failure) std::rethrow_exception(built.failure);
+    if (checks_failure) std::rethrow_exception(checks_failure);
+    result.checks = std::move(checks);
 
     // The matrix cross-check; a withheld result ends the finishing.
     if (_crosscheck(result, mixed, disp, *ref_model, ref_kind)) return;

@@ -95,15 +95,12 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     record.insert_or_assign("kind", core::Value(kind));
 
     result::AnalysisResult out{true};
-    out.reactions = mr.reactions;
-    out.end_forces = mr.end_forces;
-    out.axial = mr.axial;
-    out.displacements = mr.displacements;
-    out.end_rotations = mr.end_rotations;
+    out.reactions = std::move(mr.reactions);
+    out.end_forces = std::move(mr.end_forces);
+    out.axial = std::move(mr.axial);
+    out.displacements = std::move(mr.displacements);
+    out.end_rotations = std::move(mr.end_rotations);
     out.record = core::Value(std::move(record));
-    // The shared finishing solves this same system again for the joint
-    // displacements: hand the solution over.
-    matrix::keep_for_reuse(model, kind, {}, std::move(mr));
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/structure.hpp"
 #include "post/member_fields.hpp"
 #include "solver/loads.hpp"
+#include "solver/matrix.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
 #include "support/temp_log.hpp"
@@ -672,3 +674,79 @@ TEST(SharedFinish, DeflectionFailureIsRecordedAndTheResultStands) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared finishing of a large model (its member fields are built on several
+// threads beside the equilibrium checks)
+
+// A 12-storey, 12-bay frame (300 members) solved by the matrix analysis, as
+// the direct stiffness method hands it over.
+struct LargeFrame {
+    StructuralModel model = test_support::storey_frame(12, 12, 3.5, 6.0, 8.0, 15.0);
+    AnalysisResult result{true, "", "direct_stiffness"};
+    LargeFrame() {
+        const solver::matrix::MatrixResult mr = solver::matrix::solve(model, "frame");
+        EXPECT_TRUE(mr.ok);
+        result.structure_type = "frame";
+        result.reactions = mr.reactions;
+        result.end_forces = mr.end_forces;
+        result.axial = mr.axial;
+        result.displacements = mr.displacements;
+        result.end_rotations = mr.end_rotations;
+    }
+};
+
+TEST(SharedFinishLargeModel, EveryMemberGetsItsOwnFieldsAndTheChecksPass) {
+    LargeFrame f;
+    const AnalysisResult before = f.result;
+    common::finish(f.model, classification("frame"), f.result, std::nullopt, AnalysisOptions{});
+    ASSERT_TRUE(f.result.ok);
+    EXPECT_EQ(f.result.checks, common::equilibrium_checks(f.model, before, "frame"));
+    EXPECT_TRUE(f.result.checks.get("all_satisfied").as_bool());
+
+    // In model order, each field starting from its member's own end actions
+    // at end i, ending on those at end j, and bending into the displaced
+    // position of its own end j (v(L) from the joint displacements).
+    ASSERT_EQ(f.result.fields.size(), f.model.members().size());
+    std::size_t k = 0;
+    for (const auto& [id, fields] : f.result.fields) {
+        const Member& m = f.model.members()[k++];
+        ASSERT_EQ(id, m.id());
+        SCOPED_TRACE(id);
+        const EndForces& ef = f.result.end_forces.at(id);
+        const double L = fields.L;
+        const double scale = std::max({1.0, std::abs(ef.M_i), std::abs(ef.M_j), std::abs(ef.V_i)});
+        EXPECT_NEAR(fields.M(0.0), -ef.M_i, 1e-9 * scale);
+        EXPECT_NEAR(fields.M(L), ef.M_j, 1e-6 * scale);
+        EXPECT_NEAR(fields.V(0.0), ef.V_i, 1e-9 * scale);
+        EXPECT_NEAR(fields.N(0.0), -ef.N_i, 1e-9 * std::max(1.0, std::abs(ef.N_i)));
+        const auto g = f.model.geometry(m);
+        const auto& dj = f.result.displacements->at(m.j());
+        ASSERT_TRUE(fields.v.has_value());
+        const double vj = -dj.ux * g.s + dj.uy * g.c;
+        EXPECT_NEAR((*fields.v)(L), vj, 1e-6 * std::max(1e-6, std::abs(vj)));
+    }
+}
+
+TEST(SharedFinishLargeModel, FirstMemberInModelOrderThatFailsGivesTheError) {
+    // Distributed loads without an end on the members at positions 100 and
+    // 250, listed in the opposite order: the fields fail first at member
+    // position 100 (the equilibrium scales would fail on the other load).
+    LargeFrame f;
+    const int early = f.model.members()[100].id();
+    const int late = f.model.members()[250].id();
+    std::vector<MemberLoad> loads = f.model.member_loads();
+    loads.emplace_back(901, late, "linear", 0.0, std::nullopt, 0.0, -1.0, 0.0, 5.0, 5.0);
+    loads.emplace_back(902, early, "linear", 0.0, std::nullopt, 0.0, -1.0, 0.0, 5.0, 5.0);
+    ModelChanges changes;
+    changes.member_loads = loads;
+    const ModelPtr bad = f.model.replace(changes);
+    try {
+        common::finish(*bad, classification("frame"), f.result, std::nullopt, AnalysisOptions{});
+        FAIL() << "no error";
+    } catch (const core::ValueError& e) {
+        EXPECT_STREQ(e.what(), "Distributed member load 902 has no end position.");
+    }
+    // The members before it have their fields, as built one after another.
+    EXPECT_EQ(f.result.fields.size(), 100u);
+}

@@ -1,0 +1,146 @@
+// Sparse symmetric systems: solve_spd and positive_definite_above answer as
+// a plain L·D·Lᵀ factorisation with the approximate minimum degree ordering
+// does, and bit for bit the same whichever matrices were factorised before
+// (the ordering of a repeated pattern is taken again) and from whichever
+// thread; the definiteness test agrees with the known eigenvalues of the
+// grid Laplacian.
+#include "core/sparse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ios>
+#include <numbers>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
+
+namespace {
+
+using core::sparse::SparseMatrix;
+using core::sparse::Triplet;
+using core::sparse::Vector;
+
+// The five-point Laplacian of an m × m grid with fixed edges, scaled by
+// `scale` and with `extra` added on the diagonal of every third unknown:
+// matrices of one pattern with different values.  `explicit_zero` stores a
+// zero coupling between unknowns 0 and 2 (a pattern of its own).
+SparseMatrix grid(int m, double scale = 1.0, double extra = 0.0, bool explicit_zero = false) {
+    const int n = m * m;
+    std::vector<Triplet> t;
+    for (int r = 0; r < m; ++r) {
+        for (int c = 0; c < m; ++c) {
+            const int k = r * m + c;
+            t.emplace_back(k, k, scale * 4.0 + (k % 3 == 0 ? extra : 0.0));
+            if (c + 1 < m) {
+                t.emplace_back(k, k + 1, -scale);
+                t.emplace_back(k + 1, k, -scale);
+            }
+            if (r + 1 < m) {
+                t.emplace_back(k, k + m, -scale);
+                t.emplace_back(k + m, k, -scale);
+            }
+        }
+    }
+    if (explicit_zero) {
+        t.emplace_back(0, 2, 0.0);
+        t.emplace_back(2, 0, 0.0);
+    }
+    SparseMatrix A(n, n);
+    A.setFromTriplets(t.begin(), t.end());
+    return A;
+}
+
+Vector load(int n) {
+    Vector b(n);
+    for (int k = 0; k < n; ++k) b(k) = std::sin(0.37 * k) + 0.25;
+    return b;
+}
+
+// Eigen's own factorisation, ordering found afresh.
+Vector eigen_solution(const SparseMatrix& A, const Vector& b) {
+    const Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> f(A);
+    EXPECT_EQ(f.info(), Eigen::Success);
+    return f.solve(b);
+}
+
+void expect_bitwise(const std::optional<Vector>& x, const Vector& ref) {
+    ASSERT_TRUE(x.has_value());
+    ASSERT_EQ(x->size(), ref.size());
+    for (Eigen::Index k = 0; k < ref.size(); ++k)
+        ASSERT_EQ((*x)(k), ref(k)) << "entry " << k << ": " << std::hexfloat << (*x)(k) << " vs "
+                                   << ref(k);
+}
+
+// The answer with the ordering found afresh (after a system of another
+// size, whose ordering cannot be taken for it): Eigen's, bit for bit.
+Vector fresh_solution(const SparseMatrix& A, const Vector& b) {
+    const SparseMatrix other = SparseMatrix(Eigen::MatrixXd::Identity(3, 3).sparseView());
+    EXPECT_TRUE(core::sparse::solve_spd(other, Vector::Ones(3)).has_value());
+    const std::optional<Vector> x = core::sparse::solve_spd(A, b);
+    const Vector ref = eigen_solution(A, b);
+    expect_bitwise(x, ref);
+    return ref;
+}
+
+TEST(SparseSolve, SameAnswersBitForBitInAnyOrderOfPatterns) {
+    const int m = 30;
+    const Vector b = load(m * m);
+    const SparseMatrix first = grid(m);
+    const SparseMatrix same_pattern = grid(m, 2.5, 0.75);
+    const SparseMatrix other_pattern = grid(m, 1.0, 0.0, true);
+    const Vector ref_first = fresh_solution(first, b);
+    const Vector ref_same = fresh_solution(same_pattern, b);
+    const Vector ref_other = fresh_solution(other_pattern, b);
+
+    // Repeated, same pattern with other values, another pattern (an
+    // explicit zero), and back: every answer is the fresh one.
+    expect_bitwise(core::sparse::solve_spd(first, b), ref_first);
+    expect_bitwise(core::sparse::solve_spd(first, b), ref_first);
+    expect_bitwise(core::sparse::solve_spd(same_pattern, b), ref_same);
+    expect_bitwise(core::sparse::solve_spd(other_pattern, b), ref_other);
+    expect_bitwise(core::sparse::solve_spd(first, b), ref_first);
+    // A definiteness test in between factorises the shifted matrix (same
+    // pattern): the solve after it is unchanged.
+    EXPECT_TRUE(core::sparse::positive_definite_above(same_pattern, 1e-3));
+    expect_bitwise(core::sparse::solve_spd(same_pattern, b), ref_same);
+}
+
+TEST(SparseSolve, ThreadsFactorisingOtherPatternsGetTheReferenceAnswers) {
+    const int m = 20;
+    const Vector b = load(m * m);
+    const SparseMatrix A = grid(m, 3.0, 1.0);
+    const SparseMatrix B = grid(m, 1.0, 0.0, true);
+    const Vector ref_a = fresh_solution(A, b);
+    const Vector ref_b = fresh_solution(B, b);
+    std::vector<std::optional<Vector>> from_worker(20);
+    std::thread worker([&] {
+        for (auto& x : from_worker) x = core::sparse::solve_spd(A, b);
+    });
+    for (int k = 0; k < 20; ++k) expect_bitwise(core::sparse::solve_spd(B, b), ref_b);
+    worker.join();
+    for (const auto& x : from_worker) expect_bitwise(x, ref_a);
+}
+
+TEST(SparseSolve, DefinitenessFollowsTheSmallestEigenvalue) {
+    // Eigenvalues of the m × m grid Laplacian: 4 − 2·cos(iπ/(m+1)) −
+    // 2·cos(jπ/(m+1)); the smallest is 4 − 4·cos(π/(m+1)).
+    for (const int m : {12, 40}) {
+        SCOPED_TRACE(m);
+        const SparseMatrix A = grid(m);
+        const double smallest = 4.0 - 4.0 * std::cos(std::numbers::pi / (m + 1));
+        EXPECT_TRUE(core::sparse::positive_definite_above(A, smallest * (1.0 - 1e-6)));
+        EXPECT_FALSE(core::sparse::positive_definite_above(A, smallest * (1.0 + 1e-6)));
+        // Shifted past the smallest eigenvalue the matrix is indefinite: no
+        // answer from the solve either.
+        SparseMatrix S(A.rows(), A.cols());
+        S.setIdentity();
+        S = A - (smallest * 1.5) * S;
+        EXPECT_FALSE(core::sparse::solve_spd(S, load(m * m)).has_value());
+    }
+}
+
+}  // namespace
