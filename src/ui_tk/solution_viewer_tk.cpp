@@ -7,6 +7,7 @@
 #include <list>
 #include <thread>
 
+#include "mathtex/fonts.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/quiz.hpp"
@@ -107,6 +108,14 @@ namespace {
 
 // Runs `body` on a registered worker thread (none once shut down).
 void launch_worker(std::function<void()> body) {
+    // The typesetter adds the shipped fonts to the font configuration on its
+    // first use; that must not happen on a worker while the toolkit reads
+    // the configuration here, so it happens on this thread first.  A failure
+    // reaches the user through the worker's own typesetting.
+    try {
+        mathtex::register_bundled_fonts();
+    } catch (const std::exception&) {
+    }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (r.shutdown) return;
