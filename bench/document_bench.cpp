@@ -23,72 +23,10 @@
 #include "app/commands.hpp"
 #include "model/structure.hpp"
 #include "solution/schema.hpp"
+#include "heap_counter.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/paged_layout.hpp"
 
-namespace {
-
-std::atomic<long long> g_in_use{0};
-std::atomic<long long> g_peak{0};
-
-void note_alloc(void* p) {
-    if (p == nullptr) return;
-    const long long size = static_cast<long long>(malloc_usable_size(p));
-    const long long now = g_in_use.fetch_add(size) + size;
-    long long peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void note_free(void* p) {
-    if (p != nullptr) g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-}
-
-}  // namespace
-
-// Every heap allocation goes through malloc: glibc's own functions behind
-// counting wrappers.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-
-void* malloc(std::size_t n) {
-    void* p = __libc_malloc(n);
-    note_alloc(p);
-    return p;
-}
-void* calloc(std::size_t n, std::size_t size) {
-    void* p = __libc_calloc(n, size);
-    note_alloc(p);
-    return p;
-}
-void* realloc(void* old, std::size_t n) {
-    note_free(old);
-    void* p = __libc_realloc(old, n);
-    if (p == nullptr && old != nullptr && n != 0) note_alloc(old);
-    note_alloc(p);
-    return p;
-}
-void* memalign(std::size_t align, std::size_t n) {
-    void* p = __libc_memalign(align, n);
-    note_alloc(p);
-    return p;
-}
-void* aligned_alloc(std::size_t align, std::size_t n) { return memalign(align, n); }
-int posix_memalign(void** out, std::size_t align, std::size_t n) {
-    void* p = memalign(align, n);
-    if (p == nullptr) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-void free(void* p) {
-    note_free(p);
-    __libc_free(p);
-}
-}
 
 namespace {
 
@@ -117,11 +55,11 @@ void BM_FrameWorkedSolution(benchmark::State& state) {
     }
     double peak_mb = 0.0;
     for (auto _ : state) {
-        g_peak.store(g_in_use.load());
-        const long long base = g_in_use.load();
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
         auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
         benchmark::DoNotOptimize(doc);
-        peak_mb = std::max(peak_mb, static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0));
+        peak_mb = std::max(peak_mb, bench_heap::peak_mb_since(base));
     }
     const double members = static_cast<double>(a.model.members().size());
     state.counters["members"] = members;

@@ -16,71 +16,9 @@
 #include "app/commands.hpp"
 #include "model/structure.hpp"
 #include "solver/matrix.hpp"
+#include "heap_counter.hpp"
 #include "support/structures.hpp"
 
-namespace {
-
-std::atomic<long long> g_in_use{0};
-std::atomic<long long> g_peak{0};
-
-void note_alloc(void* p) {
-    if (p == nullptr) return;
-    const long long now = g_in_use.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                          static_cast<long long>(malloc_usable_size(p));
-    long long peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void note_free(void* p) {
-    if (p != nullptr) g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-}
-
-}  // namespace
-
-// Every heap allocation (operator new and Eigen's aligned blocks alike) goes
-// through malloc: glibc's own functions behind counting wrappers.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-
-void* malloc(std::size_t n) {
-    void* p = __libc_malloc(n);
-    note_alloc(p);
-    return p;
-}
-void* calloc(std::size_t n, std::size_t size) {
-    void* p = __libc_calloc(n, size);
-    note_alloc(p);
-    return p;
-}
-void* realloc(void* old, std::size_t n) {
-    note_free(old);
-    void* p = __libc_realloc(old, n);
-    if (p == nullptr && old != nullptr && n != 0) note_alloc(old);
-    note_alloc(p);
-    return p;
-}
-void* memalign(std::size_t align, std::size_t n) {
-    void* p = __libc_memalign(align, n);
-    note_alloc(p);
-    return p;
-}
-void* aligned_alloc(std::size_t align, std::size_t n) { return memalign(align, n); }
-int posix_memalign(void** out, std::size_t align, std::size_t n) {
-    void* p = memalign(align, n);
-    if (p == nullptr) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-void free(void* p) {
-    note_free(p);
-    __libc_free(p);
-}
-}
 
 namespace {
 
@@ -90,17 +28,16 @@ StructuralModel frame_model(int n) { return test_support::storey_frame(n, n, 3.5
 
 StructuralModel truss_model(int panels) { return test_support::pratt_truss(panels); }
 
-void reset_peak() { g_peak.store(g_in_use.load()); }
 
 // Classification alone.
 void classify_bench(benchmark::State& state, const StructuralModel& m) {
     double peak = 0.0;
     for (auto _ : state) {
-        reset_peak();
-        const long long base = g_in_use.load();
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
         auto cls = app::commands::classify(m);
         benchmark::DoNotOptimize(cls);
-        peak = std::max(peak, static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0));
+        peak = std::max(peak, bench_heap::peak_mb_since(base));
     }
     state.counters["peak_MB"] = peak;
 }
@@ -111,12 +48,12 @@ void run_bench(benchmark::State& state, const StructuralModel& m) {
     const auto cls = app::commands::classify(m);
     double peak = 0.0;
     for (auto _ : state) {
-        reset_peak();
-        const long long base = g_in_use.load();
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
         auto r = app::commands::run_analysis(m, "direct_stiffness", std::nullopt, std::nullopt, cls);
         if (!r->ok) state.SkipWithError(r->message.c_str());
         benchmark::DoNotOptimize(r);
-        peak = std::max(peak, static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0));
+        peak = std::max(peak, bench_heap::peak_mb_since(base));
     }
     state.counters["peak_MB"] = peak;
 }
@@ -125,13 +62,13 @@ void run_bench(benchmark::State& state, const StructuralModel& m) {
 void classify_run_bench(benchmark::State& state, const StructuralModel& m) {
     double peak = 0.0;
     for (auto _ : state) {
-        reset_peak();
-        const long long base = g_in_use.load();
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
         auto cls = app::commands::classify(m);
         auto r = app::commands::run_analysis(m, "direct_stiffness", std::nullopt, std::nullopt, cls);
         if (!r->ok) state.SkipWithError(r->message.c_str());
         benchmark::DoNotOptimize(r);
-        peak = std::max(peak, static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0));
+        peak = std::max(peak, bench_heap::peak_mb_since(base));
     }
     state.counters["peak_MB"] = peak;
 }
@@ -146,11 +83,11 @@ void document_bench(benchmark::State& state, const StructuralModel& m) {
     }
     double peak = 0.0;
     for (auto _ : state) {
-        reset_peak();
-        const long long base = g_in_use.load();
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
         auto doc = app::commands::build_solution(m, *r, "student", cls);
         benchmark::DoNotOptimize(doc);
-        peak = std::max(peak, static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0));
+        peak = std::max(peak, bench_heap::peak_mb_since(base));
     }
     state.counters["peak_MB"] = peak;
 }
