@@ -177,18 +177,25 @@ std::vector<double> Poly::roots_in(double a, double b) const {
     return sorted_distinct(std::move(out));
 }
 
-Poly operator+(const Poly& p, const Poly& q) {
+namespace {
+
+// p + q, or p + (−q) with `negate`, term by term in one pass.
+Poly add_terms(const Poly& p, const Poly& q, bool negate) {
     const std::vector<double>& a = p.c();
     const std::vector<double>& b = q.c();
     const std::size_t n = std::max(a.size(), b.size());
     std::vector<double> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double ai = i < a.size() ? a[i] : 0.0;
-        const double bi = i < b.size() ? b[i] : 0.0;
+        const double bi = i < b.size() ? (negate ? -b[i] : b[i]) : 0.0;
         out[i] = ai + bi;
     }
     return Poly(detail::trim(std::move(out)));
 }
+
+}  // namespace
+
+Poly operator+(const Poly& p, const Poly& q) { return add_terms(p, q, false); }
 
 Poly operator-(const Poly& p) {
     std::vector<double> out(p.c().size());
@@ -196,19 +203,7 @@ Poly operator-(const Poly& p) {
     return Poly(std::move(out));
 }
 
-Poly operator-(const Poly& p, const Poly& q) {
-    // p + (−q) term by term, in one pass.
-    const std::vector<double>& a = p.c();
-    const std::vector<double>& b = q.c();
-    const std::size_t n = std::max(a.size(), b.size());
-    std::vector<double> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double ai = i < a.size() ? a[i] : 0.0;
-        const double bi = i < b.size() ? -b[i] : 0.0;
-        out[i] = ai + bi;
-    }
-    return Poly(detail::trim(std::move(out)));
-}
+Poly operator-(const Poly& p, const Poly& q) { return add_terms(p, q, true); }
 
 Poly operator*(const Poly& p, const Poly& q) {
     const std::vector<double>& a = p.c();
