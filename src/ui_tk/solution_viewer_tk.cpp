@@ -451,7 +451,10 @@ void SolutionViewer::build_detail_area() {
         } catch (const tk::TclError&) {
         }
     }));
-    bindings_.push_back(tk.bind(canvas, "<Configure>", [this](const tk::Event&) { place(false); }));
+    bindings_.push_back(tk.bind(canvas, "<Configure>", [this](const tk::Event&) {
+        if (fit_on_size_) fit_width();
+        place(false);
+    }));
     bindings_.push_back(
         tk.bind(canvas, "<Button-1>", [this](const tk::Event&) { ignore_tk([&] { tk.call({"focus", canvas}); }); },
                 true));
@@ -617,8 +620,11 @@ void SolutionViewer::actual_size() { set_zoom(1.0 / sv::BASE_SCALE); }
 
 void SolutionViewer::fit_width() {
     if (!pages || pages->empty()) return;
-    set_zoom(sv::fit_width(static_cast<int>(tk.call({"winfo", "width", canvas}).as_int()),
-                           pages->front().image.width()));
+    const int width = static_cast<int>(tk.call({"winfo", "width", canvas}).as_int());
+    // Pages can arrive before the window has its size: fit when it gets one.
+    fit_on_size_ = width <= 1;
+    if (fit_on_size_) return;
+    set_zoom(sv::fit_width(width, pages->front().image.width()));
 }
 
 void SolutionViewer::flush_zoom() {

@@ -222,6 +222,8 @@ private:
     std::vector<std::string> page_items_;
     std::vector<platform::tk::Photo> quiz_photos_;
     platform::tk::Var mode_var_;
+    // Fit the page width once the canvas has a size (pages came first).
+    bool fit_on_size_ = false;
     platform::tk::Timer poll_job_, zoom_job_, lazy_job_, quiz_poll_job_, quiz_place_job_;
     std::vector<platform::tk::Command> commands_;
     std::vector<platform::tk::Binding> bindings_;

@@ -89,8 +89,10 @@ protected:
 };
 
 TEST_F(ViewerTest, ShowsPagesContentsAndZoom) {
-    auto v = open();
+    // Until the pages arrive (they come through the event loop) the zoom reads "—".
+    auto v = ui_tk::show(host, tk.root());
     EXPECT_EQ(text_of(v->zoom_label), "\u2014");
+    tk.update();
     ASSERT_TRUE(wait_pages(*v));
     tk.update();
     const auto n = v->pages->size();
