@@ -56,6 +56,18 @@ tk::Widget button(tk::Interp& interp, const tk::Widget& path, std::string_view t
     return path;
 }
 
+std::shared_ptr<tk::Photo> icon(tk::Interp& interp, std::string_view kind, int size, const tk::Widget&) {
+    try {
+        std::optional<platform::gfx::Image> image = render_icon(kind, size);
+        if (!image) return nullptr;
+        auto photo = std::make_shared<tk::Photo>(interp.photo());
+        photo->put_argb32_premultiplied(image->data(), image->width(), image->height(), image->stride());
+        return photo;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 void tip(tk::Interp& interp, const tk::Widget& widget, std::string text) {
     struct State {
         std::optional<tk::Widget> win;

@@ -15,14 +15,12 @@
 #include <string_view>
 
 #include "platform/tk/bridge.hpp"
+#include "style/ribbon_icons.hpp"
 
 namespace style::ribbon_kit {
 
 inline constexpr std::string_view GROUP_BG = "#ffffff";
-// Palette of the drawn icons.
-inline constexpr std::string_view INK = "#20333d";
-inline constexpr std::string_view ACCENT = "#1570a6";
-inline constexpr std::string_view LOAD = "#c2410c";
+// The palette of the drawn icons (INK, ACCENT, LOAD) is in ribbon_icons.hpp.
 
 // Makes the icon of `kind` at `size` pixels for `master`, or nullptr when
 // there is none.
@@ -44,6 +42,13 @@ platform::tk::Widget group(platform::tk::Interp& tk, const platform::tk::Widget&
 platform::tk::Widget button(platform::tk::Interp& tk, const platform::tk::Widget& path, std::string_view text,
                             std::string_view icon_kind, const platform::tk::Obj& command,
                             const ButtonOptions& options = {});
+
+// The drawn icon of `kind` (one of ICON_KINDS) as a new photo of `size` x
+// `size` pixels, owned by the caller; nullptr for an unknown kind or when
+// it cannot be made.  Every call draws a new image.  `master` names the
+// widget the icon is made for; the photo belongs to `tk`.
+std::shared_ptr<platform::tk::Photo> icon(platform::tk::Interp& tk, std::string_view kind, int size = 32,
+                                          const platform::tk::Widget& master = {});
 
 // A tooltip shown while the pointer rests on `widget` (8 px right of its
 // left edge, 4 px below it); hidden on leave and on any button press.
