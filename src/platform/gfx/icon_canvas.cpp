@@ -117,14 +117,33 @@ void fill_and_outline(const Context& c, const std::optional<Color>& fill, const 
 
 }  // namespace
 
-IconCanvas::IconCanvas(int size, int factor) : size_(size), canvas_(0, 0) {
+IconCanvas::IconCanvas(int size, int factor) : size_(size), width_(size), height_(size), canvas_(0, 0) {
     if (size < 1 || factor < 1 || size > 32767 / factor) {
         throw core::ValueError("icon size and supersampling factor must be from 1 up to a canvas of 32767 pixels");
     }
     canvas_ = Image(size * factor, size * factor);
 }
 
-Image IconCanvas::downsample() const { return resize_lanczos3(canvas_, size_, size_); }
+IconCanvas::IconCanvas(int width, int height, int factor, const Color& background)
+    : size_(width), width_(width), height_(height), canvas_(0, 0) {
+    if (width < 1 || height < 1 || factor < 1 || width > 32767 / factor || height > 32767 / factor) {
+        throw core::ValueError("picture size and supersampling factor must be from 1 up to a canvas of 32767 pixels");
+    }
+    background_ = Color{background.r, background.g, background.b, 1.0};
+    canvas_ = Image(width * factor, height * factor);
+    Context c(canvas_);
+    cairo_set_operator(*c, CAIRO_OPERATOR_SOURCE);
+    c.color(*background_);
+    cairo_paint(*c);
+}
+
+Image IconCanvas::downsample() const { return resize_lanczos3(canvas_, width_, height_); }
+
+RgbImage IconCanvas::downsample_rgb() const {
+    const auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    const Color bg = background_.value_or(Color{0.0, 0.0, 0.0, 1.0});
+    return over_background(downsample(), Rgb8{byte(bg.r), byte(bg.g), byte(bg.b)});
+}
 
 void IconCanvas::line(std::span<const Point> points, const Color& color, double width, bool curve) {
     if (points.size() < 2 || !finite(points) || !(width > 0.0)) return;

@@ -1,7 +1,8 @@
 // Supersampled icon drawing: a drawing emits its shapes to an `IconSink`;
 // `IconCanvas` paints them without antialiasing on a transparent canvas
 // `factor` times the icon's size and reduces it with the Lanczos filter,
-// `IconRecorder` keeps them as data.
+// `IconRecorder` keeps them as data.  A rectangular `IconCanvas` starts
+// opaque in a background colour instead (antialiased chrome shapes).
 //
 // Coordinates are canvas pixels (origin top-left, y down); widths are
 // canvas pixels.  Painting rules, shared by every backend:
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx.hpp"
+#include "platform/gfx/rgb_image.hpp"
 
 namespace platform::gfx {
 
@@ -78,13 +80,27 @@ public:
     // core::ValueError for a size or factor below 1 or a canvas beyond 32767.
     explicit IconCanvas(int size, int factor = 4);
 
+    // An opaque canvas of (factor * width) x (factor * height) pixels, every
+    // pixel first set to `background` (its alpha is taken as 1), for a
+    // rectangular picture of width x height.  Throws core::ValueError for a
+    // side or factor below 1 or a canvas side beyond 32767.
+    IconCanvas(int width, int height, int factor, const Color& background);
+
     int size() const { return size_; }
-    // The canvas side in pixels.
+    // Size of the reduced picture (both equal size() for a square canvas).
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The canvas side in pixels (its width for a rectangular canvas).
     int side() const { return canvas_.width(); }
     const Image& canvas() const { return canvas_; }
-    // The canvas reduced to size x size with the Lanczos filter (on
+    // The background of an opaque canvas; none for a transparent one.
+    const std::optional<Color>& background() const { return background_; }
+    // The canvas reduced to width() x height() with the Lanczos filter (on
     // premultiplied pixels).
     Image downsample() const;
+    // The reduced canvas as an opaque RGB image: laid over the background
+    // (black for a transparent canvas).
+    RgbImage downsample_rgb() const;
 
     void line(std::span<const Point> points, const Color& color, double width, bool curve = false) override;
     void polygon(std::span<const Point> points, const std::optional<Color>& fill,
@@ -98,6 +114,9 @@ public:
 
 private:
     int size_;
+    int width_;
+    int height_;
+    std::optional<Color> background_;
     Image canvas_;
 };
 
