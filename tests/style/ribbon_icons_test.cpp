@@ -1,4 +1,5 @@
 #include "style/ribbon_icons.hpp"
+#include "support/icon_shapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ std::vector<gfx::IconShape> record(std::string_view kind, int size) {
     return r.shapes;
 }
 
-void expect_points(const gfx::IconShape& s, std::vector<gfx::Point> want) {
-    ASSERT_EQ(s.points.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NEAR(s.points[i].x, want[i].x, 1e-9) << i;
-        EXPECT_NEAR(s.points[i].y, want[i].y, 1e-9) << i;
-    }
-}
+using test_support::expect_points;
 
 const gfx::Color INK = gfx::Color::from_hex(rk::INK);
 const gfx::Color LOAD = gfx::Color::from_hex(rk::LOAD);

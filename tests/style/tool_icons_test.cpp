@@ -1,4 +1,5 @@
 #include "style/tool_icons.hpp"
+#include "support/icon_shapes.hpp"
 #include "style/ribbon_icons.hpp"
 
 #include <cairo.h>
@@ -18,13 +19,7 @@ std::vector<gfx::IconShape> record(std::string_view family, std::string_view kin
     return r.shapes;
 }
 
-void expect_points(const gfx::IconShape& s, std::vector<gfx::Point> want) {
-    ASSERT_EQ(s.points.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NEAR(s.points[i].x, want[i].x, 1e-9) << i;
-        EXPECT_NEAR(s.points[i].y, want[i].y, 1e-9) << i;
-    }
-}
+using test_support::expect_points;
 
 TEST(ToolIcons, DrawIconsAt24Pixels) {
     // Object box (5.76, 15.36, 76.8, 90.24): w 71.04, h 74.88.
