@@ -11,13 +11,17 @@ namespace style::ribbon_kit {
 namespace tk = platform::tk;
 namespace ctl = style::controls;
 
-tk::Widget group(tk::Interp& interp, const tk::Widget& path, std::string_view title) {
+tk::Widget detail::command_group(tk::Interp& interp, const tk::Widget& path, std::string_view title, int padx) {
     interp.call({"labelframe", path, "-text", ctl::sentence(title), "-labelanchor", "s", "-bg", GROUP_BG, "-fg",
                  "#66737c", "-font", ctl::tk_font("Segoe UI", 8), "-bd", 0, "-relief", "flat",
-                 "-highlightthickness", 1, "-highlightbackground", "#cbd2d7", "-padx", 4, "-pady", 2});
+                 "-highlightthickness", 1, "-highlightbackground", "#cbd2d7", "-padx", padx, "-pady", 2});
     interp.call({"pack", path, "-side", "left", "-padx", tk::Obj::list({0, 1}), "-pady", tk::Obj::list({2, 1}),
                  "-fill", "y", "-anchor", "n"});
     return path;
+}
+
+tk::Widget group(tk::Interp& interp, const tk::Widget& path, std::string_view title) {
+    return detail::command_group(interp, path, title, 4);
 }
 
 tk::Widget button(tk::Interp& interp, const tk::Widget& path, std::string_view text, std::string_view icon_kind,

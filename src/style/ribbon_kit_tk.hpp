@@ -37,6 +37,14 @@ struct ButtonOptions {
 // A captioned group (a LabelFrame) packed at the left of `path`'s parent.
 platform::tk::Widget group(platform::tk::Interp& tk, const platform::tk::Widget& path, std::string_view title);
 
+namespace detail {
+// The white, flat command group with its sentence-case caption centred
+// below, `padx` pixels of inner padding left and right; packed at the left
+// of its row, filling its height from the top.
+platform::tk::Widget command_group(platform::tk::Interp& tk, const platform::tk::Widget& path, std::string_view title,
+                                   int padx);
+}  // namespace detail
+
 // A ribbon button packed at the left of its group.  `text` may hold line
 // breaks; it is shown in sentence case.
 platform::tk::Widget button(platform::tk::Interp& tk, const platform::tk::Widget& path, std::string_view text,
