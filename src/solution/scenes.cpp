@@ -284,20 +284,36 @@ std::string plain_sym(std::string_view sym) {
     return text;
 }
 
+namespace {
+
+enum class ReactionsShown { None, Assumed, Solved };
+
+// The reaction arrows `options` asks for: "none", "assumed" or the solved
+// reactions it carries; any other text is a core::ValueError.
+ReactionsShown reactions_shown(const SceneOptions& options) {
+    const auto* text = std::get_if<std::string>(&options.reactions);
+    if (text == nullptr) return ReactionsShown::Solved;
+    if (*text == "assumed") return ReactionsShown::Assumed;
+    if (*text == "none") return ReactionsShown::None;
+    throw core::ValueError("Unknown reactions option " + core::repr_text(*text));
+}
+
+}  // namespace
+
 core::Value structure_scene(const StructuralModel& model, const labels::Labels& labels,
                             const equations::LoadLabels& lbl, const SceneOptions& options) {
     const std::vector<int> used = model.used_node_ids();
 
     Value reactions(List{});
-    if (const auto* text = std::get_if<std::string>(&options.reactions)) {
-        if (*text == "assumed") {
+    switch (reactions_shown(options)) {
+        case ReactionsShown::None:
+            break;
+        case ReactionsShown::Assumed:
             reactions = reactions_scene(model, labels);
-        } else if (*text != "none") {
-            throw core::ValueError("Unknown reactions option " + core::repr_text(*text));
-        }
-    } else {
-        reactions =
-            reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
+            break;
+        case ReactionsShown::Solved:
+            reactions = reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
+            break;
     }
 
     List highlights;
@@ -333,14 +349,11 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     }
 
     Entry reactions = empty_;
-    if (const auto* text = std::get_if<std::string>(&options.reactions)) {
-        if (*text == "assumed") {
-            if (!assumed_) assumed_ = shared(reactions_scene(model, labels));
-            reactions = assumed_;
-        } else if (*text != "none") {
-            throw core::ValueError("Unknown reactions option " + core::repr_text(*text));
-        }
-    } else {
+    const ReactionsShown shown = reactions_shown(options);
+    if (shown == ReactionsShown::Assumed) {
+        if (!assumed_) assumed_ = shared(reactions_scene(model, labels));
+        reactions = assumed_;
+    } else if (shown == ReactionsShown::Solved) {
         const auto& solved = std::get<solver::result::Reactions>(options.reactions);
         const auto it = std::find_if(solved_.begin(), solved_.end(),
                                      [&solved](const auto& s) { return s.first == solved; });
