@@ -218,6 +218,7 @@ bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason) {
     a.v1_cls.reset();
     a.v1_model_fingerprint.reset();
     a.analysis_workspace_active = false;
+    app.workspace.result_token.reset();
     ignore_errors([&] {
         if (app.installed.show_drafting_workspace) app.installed.show_drafting_workspace();
     });
@@ -317,8 +318,11 @@ void open_elastic_properties_workspace(QuorvaneApp& app, const std::vector<std::
         app.dg->sel_members = target_members;
         redraw(app);
     }
-    // The ribbon and its Specifications page are not part of this program
-    // yet: there is no page to switch to.
+    if (app.chrome.show_ribbon_tab) app.chrome.show_ribbon_tab("Specifications");
+    const auto& names = app.chrome.ribbon_tab_names;
+    if (app.chrome.ribbon && std::find(names.begin(), names.end(), "Specifications") != names.end()) {
+        ignore_errors([&] { app.select_ribbon_page("Specifications"); });
+    }
     app.update_status(HANDOFF_STATUS);
 }
 

@@ -32,6 +32,7 @@
 #include "persistence/project_state.hpp"
 #include "platform/tk/bridge.hpp"
 #include "results/analysis_state.hpp"
+#include "style/screen_profile.hpp"
 #include "ui_schema/ui_schema.hpp"
 #include "ui_tk/technical_dialog.hpp"
 #include "ui_tk/viewer_host.hpp"
@@ -60,14 +61,78 @@ struct ToolState {
 // Functions and widgets that the chrome and workspace builders install;
 // each is empty until installed and callers test it.
 struct Installed {
-    std::function<void()> show_analysis_workspace;
+    // Shows the worked solution of the held result; false (nothing changed)
+    // when there is nothing to show.
+    std::function<bool()> show_analysis_workspace;
     std::function<void()> show_help_workspace;
     std::function<void()> show_drafting_workspace;
-    std::function<void()> show_settings_workspace;
+    std::function<bool()> show_settings_workspace;
+    // Takes the drafting sidebar off the screen (false) or puts it back.
+    std::function<void(bool visible)> set_drafting_rail_visible;
+    // The docked side panels of the Geometry, Loads and Specifications stages.
+    std::function<void(bool visible)> set_geometry_sidebar_visible;
+    std::function<void(bool visible)> set_load_sidebar_visible;
+    std::function<void(bool visible)> set_section_sidebar_visible;
     std::function<void()> refresh_side_panels;
     platform::tk::Var* snap_var = nullptr;         // the sidebar's "Snap to grid"
+    platform::tk::Var* dimension_visibility_var = nullptr;  // the sidebar's "Dimensions"
+    platform::tk::Var* ribbon_dimension_var = nullptr;      // the Geometry ribbon's dimensions switch
     platform::tk::Var* ribbon_snap_var = nullptr;  // the Geometry ribbon's "Snap Grid (F8)"
     std::optional<platform::tk::Widget> units_button;
+};
+
+// What the window chrome shares with the rest of the program.  The chrome's
+// own widgets, fonts, scroll records, hit boxes and photos stay in `state`.
+struct ChromeGroup {
+    // The notebook of ribbon pages, never placed: its selected page is the
+    // current ribbon page; select an index of ribbon_workspace_indices on it
+    // to change the stage.
+    std::optional<platform::tk::Widget> ribbon;
+    core::OrderedMap<std::string, int> ribbon_workspace_indices;  // page name -> notebook index
+    std::vector<std::string> ribbon_tab_names;                    // the six pages in notebook order
+    // The stage label the strip marks as current; none until first set.
+    std::optional<std::string> ribbon_header_active;
+    bool stage_compact = false;                    // the strip in its compact form
+    std::optional<std::string> stage_active_name;  // ribbon page last drawn as active
+    std::optional<style::screen::DeviceProfile> ui_profile;
+    // Shows a ribbon page by name without changing the notebook's selection.
+    std::function<void(const std::string& page)> show_ribbon_tab;
+    // The Analysis page's "What happens" group, once that page is built.
+    std::optional<platform::tk::Widget> analysis_hint_group;
+    std::shared_ptr<void> state;
+};
+
+// The frames of the workspace below the ribbon, made by the workspace
+// builder: the drafting sidebar (first child of `main`) with its top strip,
+// and the workspace container `canvas_frame` whose children are exchanged.
+struct WorkspaceFrames {
+    platform::tk::Widget main;
+    platform::tk::Widget sidebar;
+    platform::tk::Widget rail_top;
+    platform::tk::Widget rail_toggle;
+    platform::tk::Widget drafting_options;  // the switch rows
+    platform::tk::Widget canvas_frame;
+    platform::tk::Widget analysis_workspace;
+    platform::tk::Widget help_workspace;
+    platform::tk::Widget settings_workspace;
+    platform::tk::Widget live_pattern_menu;
+};
+
+// The workspaces' records, shared by the switches.
+struct WorkspaceGroup {
+    std::optional<WorkspaceFrames> frames;
+    // The result whose view the analysis workspace holds: its run number and
+    // the canonical text of the wind and seismic cases; none: rebuild.
+    std::optional<std::string> result_token;
+    bool live_menu_visible = false;  // the live-pattern menu was shown when analysis was last entered
+    bool settings_built = false;
+    struct PackedChild {
+        platform::tk::Widget widget;
+        std::vector<platform::tk::Obj> pack_options;  // "-side" "left" ... without "-in"
+    };
+    bool rail_collapsed = false;
+    std::vector<PackedChild> rail_packed;  // what a collapse took off the sidebar, in packing order
+    std::shared_ptr<void> state;           // the switches' own bindings and photos
 };
 
 // Texts the shell writes.
@@ -155,6 +220,8 @@ public:
     platform::tk::Timer argv_open_job;     // the opening of the command line's project
     std::shared_ptr<draw::DrawingStore> dg;
     Installed installed;
+    ChromeGroup chrome;
+    WorkspaceGroup workspace;
     results::AnalysisState analysis;
     persistence::ProjectState project;
     EventOverrides overrides;  // consulted by the canvas's <Button-1> and the root's <Return>/<Escape>
@@ -185,6 +252,10 @@ public:
     void highlight_tool(const std::optional<std::string>& active_key);
     void update_status(std::string_view message) override;
     void todo();
+
+    // Selects `page` on the ribbon notebook (the notebook's page-change
+    // event then shows it); false when there is no ribbon or no such page.
+    bool select_ribbon_page(std::string_view page);
 
     std::string length_unit_label() const;
     void toggle_units();

@@ -238,6 +238,14 @@ void QuorvaneApp::update_status(std::string_view message) {
 
 void QuorvaneApp::todo() { update_status(NOT_IMPLEMENTED); }
 
+bool QuorvaneApp::select_ribbon_page(std::string_view page) {
+    if (!chrome.ribbon) return false;
+    const auto index = chrome.ribbon_workspace_indices.find(std::string(page));
+    if (index == chrome.ribbon_workspace_indices.end()) return false;
+    tk.call({*chrome.ribbon, "select", index->second});
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Display units
 

@@ -65,7 +65,7 @@ bool QuorvaneApp::close_dialog_on_escape(std::string_view widget) {
 
 bool QuorvaneApp::on_toggle_snap_shortcut() {
     if (hooks.view.toggle_snap) {
-        hooks.view.toggle_snap(*this);
+        hooks.view.toggle_snap(*this, std::nullopt);
     } else {
         todo();
     }

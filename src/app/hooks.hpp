@@ -33,7 +33,9 @@
 #include <vector>
 
 #include "platform/tk/bridge.hpp"
+#include "style/chrome_theme.hpp"
 #include "style/ribbon_kit_tk.hpp"
+#include "style/style_tk.hpp"
 
 namespace core {
 class Value;
@@ -51,9 +53,27 @@ using AppFn = std::function<void(QuorvaneApp&)>;
 using AppBoolFn = std::function<bool(QuorvaneApp&)>;
 using EventHandler = std::function<bool(QuorvaneApp&, const platform::tk::Event&)>;
 
+// A ribbon page builder: fills `parent`, the page's inner frame, with its
+// command groups (made with helpers.group).
+using PageBuilder =
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& parent, const style::style::Helpers& helpers)>;
+
 // Window chrome and workspace switching.
 struct ChromeHooks {
     AppFn build_chrome;  // theme, stage tabs, ribbon; sets the window's size
+    // The ribbon pages' builders; an empty slot leaves its page empty.
+    PageBuilder populate_geometry, populate_loading, populate_specification, populate_analysis;
+    // Makes, in `parent`, the Project menu that the "Project" stage tab
+    // posts, coloured from the chrome palette, and answers the menu widget.
+    // Empty: the tab writes "Not implemented".
+    std::function<platform::tk::Widget(QuorvaneApp&, const platform::tk::Widget& parent,
+                                       const style::theme::ChromePalette& colors)>
+        build_project_menu;
+    // The Settings page: built into `parent` on the first settings switch,
+    // refreshed from the saved preferences on every later one.
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& parent, const style::style::Helpers& helpers)>
+        build_settings_page;
+    AppFn refresh_settings_page;
 };
 
 // Workspace builder.
@@ -79,8 +99,12 @@ struct ViewHooks {
     std::function<void(QuorvaneApp&, const std::string& text)> show_mode_label;
     EventHandler on_mouse_wheel;
     EventHandler on_pan_start, on_pan_move, on_pan_end;
-    AppFn fit_view;     // F
-    AppFn toggle_snap;  // F8
+    AppFn fit_view;  // F
+    // Snap to grid on (true), off (false) or toggled (none): F8 and the
+    // sidebar's switch; keeps the switches and the status line in step.
+    std::function<void(QuorvaneApp&, std::optional<bool> enabled)> toggle_snap;
+    // Dimension lines shown or hidden (the sidebar's switch, the ribbon).
+    std::function<void(QuorvaneApp&, bool visible)> toggle_dimensions;
 };
 
 // Canvas editing commands (besides the undo history, which is built).

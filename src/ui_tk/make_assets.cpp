@@ -2,6 +2,8 @@
 //   assets/qvn_icon.png   256 x 256 icon
 //   assets/quorvane.ico   the same icon in a Windows icon file (PNG entry)
 //   assets/logo-ss.png    1200 x 400 splash picture (shown at 600 x 200)
+//   assets/icons/stage_<name>_<16|24>.png  the stage strip's icons, light
+//                         line drawings on a transparent ground
 // Usage: quorvane_make_assets <assets folder>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx.hpp"
+#include "platform/gfx/icon_canvas.hpp"
 #include "platform/os/os.hpp"
 
 namespace gfx = platform::gfx;
@@ -156,6 +159,65 @@ std::string ico_file(const std::string& png, int size) {
     return out + png;
 }
 
+// The stage icons, designed on a 24 x 24 grid: light strokes for the dark
+// top bar, the second colour for what the stage is about.
+void stage_icon(const std::string& name, gfx::IconCanvas& c) {
+    const double k = c.side() / 24.0;
+    const double w = (c.size() <= 16 ? 2.0 : 1.6) * k;  // strokes of about 2 px at 16, 1.6 px at 24
+    const gfx::Color ink = gfx::Color::from_hex("#eef3f6");
+    const gfx::Color accent = gfx::Color::from_hex("#8fd0ea");
+    auto P = [k](double x, double y) { return gfx::Point{x * k, y * k}; };
+    auto line = [&](std::vector<gfx::Point> pts, const gfx::Color& col, bool curve = false) {
+        c.line(pts, col, w, curve);
+    };
+    if (name == "project") {  // a folder
+        const std::vector<gfx::Point> outline = {P(3, 6), P(9, 6), P(11, 8.5), P(21, 8.5), P(21, 19), P(3, 19)};
+        c.polygon(outline, std::nullopt, ink, w);
+        line({P(3, 11), P(21, 11)}, accent);
+    } else if (name == "geometry") {  // a small truss with its joints
+        line({P(3, 18), P(21, 18)}, ink);
+        line({P(3, 18), P(12, 6), P(21, 18)}, ink);
+        line({P(12, 6), P(12, 18)}, ink);
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{3, 18}, {12, 6}, {21, 18}, {12, 18}}) {
+            c.ellipse((x - 2) * k, (y - 2) * k, (x + 2) * k, (y + 2) * k, accent);
+        }
+    } else if (name == "loads") {  // arrows onto a beam
+        line({P(3, 20), P(21, 20)}, ink);
+        for (double x : {6.0, 12.0, 18.0}) {
+            line({P(x, 4), P(x, 14)}, accent);
+            const std::vector<gfx::Point> head = {P(x - 3, 13), P(x + 3, 13), P(x, 17.5)};
+            c.polygon(head, accent);
+        }
+    } else if (name == "specs") {  // an I-section
+        const std::vector<gfx::Point> section = {P(5, 4),   P(19, 4),  P(19, 7.5), P(13.5, 7.5), P(13.5, 16.5), P(19, 16.5),
+                                                 P(19, 20), P(5, 20),  P(5, 16.5), P(10.5, 16.5), P(10.5, 7.5), P(5, 7.5)};
+        c.polygon(section, accent, ink, w);
+    } else if (name == "analysis") {  // a moment diagram under a beam
+        line({P(3, 6), P(21, 6)}, ink);
+        std::vector<gfx::Point> curve;
+        for (int i = 0; i <= 12; ++i) {
+            const double t = i / 12.0;
+            curve.push_back(P(3 + 18 * t, 6 + 13 * 4 * t * (1 - t)));
+        }
+        line(curve, accent, true);
+        line({P(3, 6), P(3, 9)}, ink);
+        line({P(21, 6), P(21, 9)}, ink);
+    } else if (name == "tools") {  // a gear
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * std::numbers::pi / 4;
+            line({P(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)), P(12 + 10 * std::cos(a), 12 + 10 * std::sin(a))},
+                 ink);
+        }
+        c.ellipse(4.5 * k, 4.5 * k, 19.5 * k, 19.5 * k, std::nullopt, ink, w * 1.4);
+        c.ellipse(9 * k, 9 * k, 15 * k, 15 * k, std::nullopt, accent, w);
+    } else if (name == "help") {  // a question mark in a ring
+        c.ellipse(2.5 * k, 2.5 * k, 21.5 * k, 21.5 * k, std::nullopt, ink, w);
+        c.arc(8.5 * k, 6 * k, 15.5 * k, 13 * k, 180, 90, accent, w * 1.2);
+        line({P(12, 13), P(12, 15.5)}, accent);
+        c.ellipse(10.6 * k, 16.6 * k, 13.4 * k, 19.4 * k, accent);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,5 +230,13 @@ int main(int argc, char** argv) {
     ic.write_png(dir / "qvn_icon.png");
     platform::os::write_file_atomic(dir / "quorvane.ico", ico_file(ic.png_bytes(), 256));
     splash().write_png(dir / "logo-ss.png");
+    std::filesystem::create_directories(dir / "icons");
+    for (const char* name : {"project", "geometry", "loads", "specs", "analysis", "tools", "help"}) {
+        for (int size : {16, 24}) {
+            gfx::IconCanvas c(size);
+            stage_icon(name, c);
+            c.downsample().write_png(dir / "icons" / ("stage_" + std::string(name) + "_" + std::to_string(size) + ".png"));
+        }
+    }
     return 0;
 }

@@ -185,11 +185,14 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
 
     guarded([&] { app.update_status(RUN_COMPLETE_STATUS); });
 
+    // The stage strip marks "Analysis & Results"; the page switch keeps
+    // that label when the notebook's page-change event shows the page.
+    app.chrome.ribbon_header_active = "Analysis & Results";
+    guarded([&] { app.select_ribbon_page("Analysis and Design"); });
     if (app.installed.show_analysis_workspace) {
         bool shown = false;
         try {
-            app.installed.show_analysis_workspace();
-            shown = true;
+            shown = app.installed.show_analysis_workspace();
         } catch (...) {
             shown = false;  // the viewer opens in a window of its own
         }

@@ -17,6 +17,7 @@
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "draw/store.hpp"
+#include "style/window_chrome_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
@@ -38,6 +39,7 @@ protected:
         logic::reset_stores();
         interp = std::make_unique<tk::Interp>("quorvane-test");
         app::Hooks hooks = app::standard_hooks();
+        style::style::install_chrome_hooks(hooks);
         draw::install_draw_hooks(hooks);
         draw::install_tool_hooks(hooks);
         ui_tk::method_dialog::install_method_dialog_hooks(hooks);
@@ -169,6 +171,10 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     EXPECT_NEAR(reaction(1, "Ry"), 10.0, 1e-9);
     EXPECT_NEAR(reaction(1, "Rx"), 0.0, 1e-9);
     EXPECT_NEAR(reaction(3, "Rn"), 10.0, 1e-9);  // the roller's reaction, normal to its bed (vertical)
+    // The finished run marks "Analysis & Results" and selects its page.
+    EXPECT_EQ(app().chrome.ribbon_header_active, "Analysis & Results");
+    ASSERT_TRUE(pump_until(*interp, [&] { return app().chrome.stage_active_name == "Analysis and Design"; }, 5000));
+    EXPECT_EQ(app().chrome.ribbon_header_active, "Analysis & Results");
     // The worked solution states both reactions to two decimals.
     std::string answers;
     for (const std::string& a : app().analysis.v1_document->final_answers) answers += a + "\n";

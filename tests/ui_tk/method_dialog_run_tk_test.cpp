@@ -251,10 +251,11 @@ TEST_F(RunTest, SimpleBeamByClassicalEquilibriumTwice) {
 TEST_F(RunTest, WorkspaceSwitchFirstViewerAsFallback) {
     simple_beam();
     int switches = 0, views = 0;
-    bool fail = false;
+    bool fail = false, shows = true;
     window->installed.show_analysis_workspace = [&] {
         ++switches;
         if (fail) throw core::ValueError("no workspace");
+        return shows;
     };
     window->hooks.analysis.open_results_view = [&](QuorvaneApp&, std::optional<tk::Widget>) { ++views; };
     run("classical_equilibrium");
@@ -265,6 +266,12 @@ TEST_F(RunTest, WorkspaceSwitchFirstViewerAsFallback) {
     EXPECT_EQ(switches, 2);
     EXPECT_EQ(views, 1);
     EXPECT_EQ(status(), "Analysis complete \u2014 Detailed Solution opened");
+    // A workspace with nothing to show answers false: the window again.
+    fail = false;
+    shows = false;
+    run("classical_equilibrium");
+    EXPECT_EQ(switches, 3);
+    EXPECT_EQ(views, 2);
 }
 
 // A method that refuses the model: one information box with the method's
