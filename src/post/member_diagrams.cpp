@@ -11,6 +11,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/plain_record.hpp"
 #include "post/member_fields.hpp"
 #include "solver/loads.hpp"
 
@@ -158,53 +159,17 @@ Value diagram_critical_points(const std::vector<double>& x_m, const std::vector<
 // ---------------------------------------------------------------------------
 // Plain-record conversions
 
+// The plain-record conversions are core::plain_record's; an id here must
+// also fit an int.
 int to_int(const Value& v) {
-    double whole;
-    if (v.is_bool()) return v.as_bool() ? 1 : 0;
-    if (v.is_int()) {
-        const std::int64_t i = v.as_int();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
-            throw core::ValueError("integer id out of range: " + core::num::integer(i));
-        }
-        return static_cast<int>(i);
+    const std::int64_t i = core::plain_record::to_int(v);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
+        throw core::ValueError("integer id out of range: " + core::num::integer(i));
     }
-    if (v.is_real()) {
-        const double d = v.as_real();
-        if (!std::isfinite(d)) {
-            throw core::ValueError("cannot convert float " + core::num::shortest(d) + " to integer");
-        }
-        whole = std::trunc(d);
-    } else if (v.is_text()) {
-        const auto parsed = core::num::parse_integer(v.as_text());
-        if (!parsed) {
-            throw core::ValueError("invalid literal for int() with base 10: " + v.repr());
-        }
-        if (*parsed < std::numeric_limits<int>::min() || *parsed > std::numeric_limits<int>::max()) {
-            throw core::ValueError("integer id out of range: " + v.as_text());
-        }
-        return static_cast<int>(*parsed);
-    } else {
-        throw core::TypeError(std::string("int() argument must be a string or a number, not '") +
-                              v.type_name() + "'");
-    }
-    if (whole < static_cast<double>(std::numeric_limits<int>::min()) ||
-        whole > static_cast<double>(std::numeric_limits<int>::max())) {
-        throw core::ValueError("integer id out of range: " + core::num::shortest(whole));
-    }
-    return static_cast<int>(whole);
+    return static_cast<int>(i);
 }
 
-double to_real(const Value& v) {
-    if (v.is_bool()) return v.as_bool() ? 1.0 : 0.0;
-    if (v.is_number()) return v.as_number();
-    if (v.is_text()) {
-        const auto parsed = core::num::parse_real(v.as_text());
-        if (!parsed) throw core::ValueError("could not convert string to float: " + v.repr());
-        return *parsed;
-    }
-    throw core::TypeError(std::string("float() argument must be a string or a number, not '") +
-                          v.type_name() + "'");
-}
+double to_real(const Value& v) { return core::plain_record::to_real(v); }
 
 namespace {
 
