@@ -19,6 +19,7 @@
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
 #include "mathtex/fonts.hpp"
+#include "style/ribbons_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/splash.hpp"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         try {
             app::Hooks hooks = app::standard_hooks();
             style::style::install_chrome_hooks(hooks);
+            style::style::install_ribbon_hooks(hooks);
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);

@@ -58,26 +58,77 @@ struct ToolState {
     core::OrderedMap<std::string, platform::tk::Widget> tool_btns;
 };
 
-// Functions and widgets that the chrome and workspace builders install;
-// each is empty until installed and callers test it.
+// The handles of the workspace: the widgets, Tk variables and operations
+// the workspace builder installs (each set once, in the order of its
+// regions) and the chrome's switches.  Each is empty until installed and
+// callers test it.  The Tk variables are unset with the window.
 struct Installed {
+    // -- drafting sidebar
+    std::optional<platform::tk::Widget> drafting_sidebar;
+    platform::tk::Var* snap_var = nullptr;                  // the sidebar's "Snap to grid"
+    platform::tk::Var* dimension_visibility_var = nullptr;  // the sidebar's "Dimensions"
+    std::optional<platform::tk::Var> selection_heading_var;  // "Selection"
+    std::optional<platform::tk::Var> selection_detail_var;   // "Nothing selected"
+    std::optional<platform::tk::Var> structure_type_var;     // "No structure drawn"
+    std::function<void(bool collapsed)> set_drafting_sidebar_collapsed;
+    std::function<bool()> drafting_sidebar_collapsed;
+    // Takes the drafting sidebar off the screen (false) or puts it back.
+    std::function<void(bool visible)> set_drafting_rail_visible;
+    // -- live-load pattern bar (the canvas is app.canvas)
+    std::optional<platform::tk::Var> live_pattern_view_var;                // "original" or "generated"
+    std::optional<platform::tk::Var> generated_live_pattern_analysis_var;  // "Add to analysis"
+    std::optional<platform::tk::Widget> live_pattern_menu;
+    std::function<void(bool visible)> set_live_pattern_menu_visible;
+    // -- workspaces
     // Shows the worked solution of the held result; false (nothing changed)
     // when there is nothing to show.
     std::function<bool()> show_analysis_workspace;
-    std::function<void()> show_help_workspace;
     std::function<void()> show_drafting_workspace;
+    std::function<bool()> show_help_workspace;
+    // A page of the help workspace: "shortcuts", "geometry", "learn", "about".
+    std::function<bool(const std::string& page, std::optional<std::string> section_id)> show_help_page;
+    std::function<bool()> show_about;
     std::function<bool()> show_settings_workspace;
-    // Takes the drafting sidebar off the screen (false) or puts it back.
-    std::function<void(bool visible)> set_drafting_rail_visible;
-    // The docked side panels of the Geometry, Loads and Specifications stages.
-    std::function<void(bool visible)> set_geometry_sidebar_visible;
+    std::function<bool(std::optional<std::string> section_id)> show_learn_workspace;
+    // -- docked Loads panel
+    std::optional<platform::tk::Widget> load_sidebar;
+    std::function<void(std::optional<bool> collapsed)> set_load_sidebar_accordion;
+    std::optional<platform::tk::Widget> live_pattern_sidebar;  // the Patterns page
+    bool live_pattern_panel_active = false;
+    std::optional<platform::tk::Var> load_apply_reason_var;
+    std::optional<platform::tk::Var> load_combinations_only_var;
+    std::function<std::optional<std::int64_t>()> current_load_library_definition_id;
+    std::function<void()> refresh_load_assignment_table;
+    std::function<void()> refresh_load_display_filters;
+    std::function<void()> refresh_load_combinations_table;
     std::function<void(bool visible)> set_load_sidebar_visible;
+    std::function<void(bool visible)> set_live_pattern_sidebar_visible;
+    // -- docked Geometry panel
+    std::optional<platform::tk::Widget> geometry_sidebar;
+    std::optional<platform::tk::Widget> geometry_resize_grip;
+    std::function<int(int requested)> set_geometry_sidebar_width;  // answers the width applied
+    std::optional<platform::tk::Widget> geometry_sample_button;
+    std::function<void()> refresh_geometry_tables;
+    std::function<void(bool visible)> set_geometry_sidebar_visible;
+    std::function<void(std::optional<bool> collapsed)> set_geometry_sidebar_accordion;
+    // -- docked Sections & Materials panel
+    std::optional<platform::tk::Widget> section_sidebar;
+    std::optional<std::int64_t> selected_section_id;
+    std::function<void()> refresh_section_details_table;
+    std::optional<std::int64_t> selected_material_id;
+    std::function<void()> refresh_material_details_table;
+    std::function<void()> refresh_release_table;
     std::function<void(bool visible)> set_section_sidebar_visible;
+    std::function<void(std::optional<bool> collapsed)> set_section_sidebar_accordion;
+    // -- status bar (the message is app.status_var)
+    std::optional<platform::tk::Var> status_coords_var;
+    std::optional<platform::tk::Var> status_snap_var;  // "Snap: ON" / "Snap: OFF"
+    std::optional<platform::tk::Var> status_toolstep_var;
+    // -- refreshed after model changes
     std::function<void()> refresh_side_panels;
-    platform::tk::Var* snap_var = nullptr;         // the sidebar's "Snap to grid"
-    platform::tk::Var* dimension_visibility_var = nullptr;  // the sidebar's "Dimensions"
-    platform::tk::Var* ribbon_dimension_var = nullptr;      // the Geometry ribbon's dimensions switch
-    platform::tk::Var* ribbon_snap_var = nullptr;  // the Geometry ribbon's "Snap Grid (F8)"
+    // -- ribbon
+    platform::tk::Var* ribbon_dimension_var = nullptr;  // the Geometry ribbon's dimensions switch
+    platform::tk::Var* ribbon_snap_var = nullptr;       // the Geometry ribbon's "Snap Grid (F8)"
     std::optional<platform::tk::Widget> units_button;
 };
 
@@ -126,6 +177,7 @@ struct WorkspaceGroup {
     std::optional<std::string> result_token;
     bool live_menu_visible = false;  // the live-pattern menu was shown when analysis was last entered
     bool settings_built = false;
+    bool help_built = false;
     struct PackedChild {
         platform::tk::Widget widget;
         std::vector<platform::tk::Obj> pack_options;  // "-side" "left" ... without "-in"
@@ -173,6 +225,24 @@ private:
     Token next_ = 1;
 };
 
+// What the ribbon pages leave on the main window for the rest of the
+// program; each is absent until its page is first built.
+struct RibbonWidgets {
+    // The Loads page's "Seismic" and "Wind" buttons (the lateral-load tools
+    // enable them by the kind of structure drawn).
+    std::optional<platform::tk::Widget> lateral_seismic_button, lateral_wind_button;
+    // The Loads page's "Show loads on canvas" switch ("1"/"0"); set it with
+    // the visibility so the tick follows.
+    platform::tk::Var* load_visibility_var = nullptr;
+    // The Specifications page's label switches.
+    platform::tk::Var* show_section_labels_var = nullptr;
+    platform::tk::Var* show_material_labels_var = nullptr;
+    // The hidden ortho switch's state; absent until it is used.
+    std::optional<bool> ortho_enabled;
+    // The pages' own handles (variables, commands, bindings, timers, photos).
+    std::shared_ptr<void> state;
+};
+
 class QuorvaneApp : public ui_tk::DialogHost, public ui_tk::ViewerHost {
 public:
     static constexpr int VIEW_FRAME_MS = 16;
@@ -199,6 +269,10 @@ public:
     solution::schema::DocumentPtr rebuild_document(std::string_view mode) override;
     std::optional<std::string> solution_stale_message() override;
     std::vector<std::string> method_notes() override;
+    model::structure::ModelPtr held_model() override { return analysis.v1_model; }
+    engine::types::ClassificationPtr held_classification() override { return analysis.v1_cls; }
+    solver::result::AnalysisResultPtr held_result() override { return analysis.v1_result; }
+    std::string unit_code() override { return units; }
     void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& viewer) override;
     void viewer_closed(const ui_tk::SolutionViewer& viewer) override;
 
@@ -222,6 +296,7 @@ public:
     Installed installed;
     ChromeGroup chrome;
     WorkspaceGroup workspace;
+    RibbonWidgets ribbon_widgets;
     results::AnalysisState analysis;
     persistence::ProjectState project;
     EventOverrides overrides;  // consulted by the canvas's <Button-1> and the root's <Return>/<Escape>

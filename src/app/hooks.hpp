@@ -79,6 +79,77 @@ struct ChromeHooks {
 // Workspace builder.
 struct WorkspaceHooks {
     AppFn build_workspace;  // sidebars, canvas, panels, status bar: sets canvas and status_var
+    // The help workspace's content, built into `parent` on its first show;
+    // empty: the frame stays empty and the status says "Not implemented".
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& parent)> build_help_workspace;
+    // Selects a page of the built help workspace ("shortcuts", "geometry",
+    // "learn", "about"), at a section of the Learn book when one is given;
+    // false when the page has no tab.
+    std::function<bool(QuorvaneApp&, const std::string& page, const std::optional<std::string>& section_id)>
+        select_help_page;
+};
+
+// The generated live-load patterns (the bar above the canvas).
+struct LivePatternHooks {
+    AppFn show_original_live_loads;
+    AppFn show_generated_live_load_patterns;
+    std::function<void(QuorvaneApp&, bool included)> set_generated_live_patterns_in_analysis;
+};
+
+// The docked side panels' bodies (table refills, selection handlers, the
+// coordinate editor) and the load, section and material commands of their
+// buttons.  A refill slot fills the table it is given (an empty slot leaves
+// it empty); a button whose slot is empty writes "Not implemented".
+struct SidePanelHooks {
+    // -- Loads panel
+    // Refills the load table: definition rows (id: the load id as text),
+    // then "combination:<c>:<g>" rows; tag "selected_load" on the selected
+    // definition's row.
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& table)> refresh_load_assignment_table;
+    // Fills the emptied Display frame with one switch per load category in
+    // use (only called while a load exists).
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& frame)> refresh_load_display_filters;
+    // Refills the combinations table (id: the combination's index as text);
+    // its own selection events are ignored meanwhile.
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& table)> refresh_load_combinations_table;
+    // The load table's selection changed; a double-click on row `row`.
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& table)> select_load_from_panel;
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& table, const std::string& row)>
+        open_load_table_item;
+    std::function<void(QuorvaneApp&, std::int64_t index)> select_generated_load_combination;
+    // "Show all" / "Hide all"; the panel rebuilds the switches afterwards.
+    std::function<void(QuorvaneApp&, bool visible)> set_all_load_categories_visible;
+    std::function<void(QuorvaneApp&, bool enabled)> set_show_load_combinations_only;
+    AppFn open_load_creator;  // "+ Create a load": the form with no type picked
+    AppFn apply_selected_load_to_member, apply_selected_load_to_multiple_members,
+        apply_selected_load_to_selected_members, edit_selected_load_entry, delete_selected_load_definition;
+    // -- Geometry panel
+    // The joints ("node") or members ("member") whose rows the user
+    // selected, in table order.
+    std::function<void(QuorvaneApp&, const std::string& kind, const std::vector<std::int64_t>& ids)>
+        select_table_geometry;
+    // The texts typed into the Nodes table's "New" row; it lives as long as
+    // the panel and the refill shows it.
+    struct CoordinateDraft {
+        std::string x, y;
+    };
+    // The in-cell editor over column "#2" (X) or "#3" (Y) of `row`
+    // ("node-<id>" or "new-coordinate") of the Nodes table; `refresh`
+    // refills the Geometry tables.
+    std::function<void(QuorvaneApp&, const platform::tk::Widget& table, const std::string& row,
+                       const std::string& column, CoordinateDraft& draft, const std::function<void()>& refresh)>
+        open_coordinate_editor;
+    AppFn import_geometry_nodes_from_excel, show_geometry_excel_sample;
+    // -- Sections & Materials panel
+    std::function<void(QuorvaneApp&, std::int64_t section_id)> open_section_dialog;  // view or edit one
+    AppFn apply_selected_sidebar_section_to_selected_members, apply_selected_sidebar_section_to_multiple_members,
+        apply_selected_sidebar_section_to_all_members, edit_selected_sidebar_section, delete_selected_sidebar_section;
+    std::function<void(QuorvaneApp&, std::int64_t material_id)> edit_material;  // "Edit Material" on one
+    AppFn edit_selected_sidebar_material, delete_selected_sidebar_material;
+    // Stores a member's end releases (both false: none); false, with the
+    // reason on the status line, when refused.
+    std::function<bool(QuorvaneApp&, std::int64_t member_id, bool release_i, bool release_j)>
+        set_member_end_releases;
 };
 
 // Drawing store (init), canvas rendering (labels) and canvas tools.
@@ -105,6 +176,12 @@ struct ViewHooks {
     std::function<void(QuorvaneApp&, std::optional<bool> enabled)> toggle_snap;
     // Dimension lines shown or hidden (the sidebar's switch, the ribbon).
     std::function<void(QuorvaneApp&, bool visible)> toggle_dimensions;
+    // The dimension lines' colour (a non-empty text; `units` has no
+    // effect), then a full redraw: the ribbon's "Display Dimensions" after
+    // switching them on, with "#7dd3fc" and "SI".
+    std::function<void(QuorvaneApp&, const std::string& color, const std::optional<std::string>& units)>
+        set_dimension_style;
+    AppFn open_crosshair_settings;  // "Crosshair Settings" (no caller in the window)
 };
 
 // Canvas editing commands (besides the undo history, which is built).
@@ -202,9 +279,40 @@ struct IconHooks {
     style::ribbon_kit::IconFn icon;
 };
 
+// Ribbon commands whose owners are not built yet (the Geometry, Loads and
+// Specifications pages and the Project menu's solution export).  An empty
+// slot makes its control write "Not implemented".
+struct RibbonCommandHooks {
+    // Truss role of the members: scope "selected" or "all"; as_truss false
+    // gives them back the beam/frame role.
+    std::function<void(QuorvaneApp&, const std::string& scope, bool as_truss)> set_truss_members;
+    AppFn offset_node, offset_member;  // the offset dialogs of the selection
+    AppFn open_grid_settings;          // "Grid and Dimension Settings"
+    // Predefined structures: the beam or frame label, the truss kind with
+    // its "Bridge:" or "Roof:" prefix, the cable kind ("catenary",
+    // "parabolic").  Each asks the dimensions and arms a click placement.
+    std::function<void(QuorvaneApp&, const std::string& kind)> insert_predefined_beam, insert_predefined_truss,
+        insert_predefined_frame, insert_predefined_cable;
+    // The load creator opened on a load kind ("point", "udl", "triangle",
+    // "trapezoid", "moment", "lateral").
+    std::function<void(QuorvaneApp&, const std::string& kind)> open_load_creator;
+    // Shows or hides the loads on the canvas (keeps the Loads page's switch in step).
+    std::function<void(QuorvaneApp&, bool visible)> toggle_load_visibility;
+    AppFn generate_live_load_patterns, generate_load_combinations;
+    AppFn open_seismic_load_dialog, open_wind_load_dialog, open_load_combinations_lecture;
+    AppFn assign_section;                  // a stored section to the selected members
+    AppFn open_materials_sections_dialog;  // the material form, empty
+    std::function<void(QuorvaneApp&, const std::string& category, const std::string& preset_match)>
+        open_common_material_preset;
+    // Exports the worked solution the open viewer shows: "docx", "pdf", "xlsx".
+    std::function<void(QuorvaneApp&, const std::string& kind)> export_solution;
+};
+
 struct Hooks {
     ChromeHooks chrome;
     WorkspaceHooks workspace;
+    LivePatternHooks live_patterns;
+    SidePanelHooks side_panels;
     DrawingHooks drawing;
     ViewHooks view;
     EditingHooks editing;
@@ -217,6 +325,7 @@ struct Hooks {
     ExportHooks exports;
     UpdateHooks update;
     IconHooks icons;
+    RibbonCommandHooks ribbon_commands;
 };
 
 // The table the program starts with (see the rules above).

@@ -717,7 +717,12 @@ bool main_on_mouse_move(QuorvaneApp& app, const tk::Event& e) {
     quiet([&] {
         if (auto text = pointer_status_text(app.view, sx, sy)) {
             app.view.pointer_status = *text;
-            app.update_status(*text);
+            // The status bar's coordinates field; without one, the message line.
+            if (app.installed.status_coords_var) {
+                app.installed.status_coords_var->set(*text);
+            } else {
+                app.update_status(*text);
+            }
         }
     });
     const std::string& color = app.view.crosshair_color;

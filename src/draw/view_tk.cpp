@@ -16,6 +16,7 @@
 #include "draw/canvas_tk.hpp"
 #include "draw/render.hpp"
 #include "draw/split_mend.hpp"
+#include "draw/view_settings_tk.hpp"
 #include "logic/stores.hpp"
 #include "platform/tk/fonts.hpp"
 
@@ -129,11 +130,7 @@ void draw_mode_label(app::QuorvaneApp& app) {
     c.create(ItemKind::Text, {10, 8}, o);
 }
 
-void run_view_tables_refresh(app::QuorvaneApp& app) {
-    guarded_log("Lateral load tool refresh failed", true, [&] {
-        if (app.hooks.lateral.refresh_lateral_load_tool_buttons) app.hooks.lateral.refresh_lateral_load_tool_buttons(app);
-    });
-}
+void run_view_tables_refresh(app::QuorvaneApp& app) { refresh_side_panels(app); }
 
 void run_view_redraw(app::QuorvaneApp& app) {
     auto& u = ui(app);
@@ -223,7 +220,7 @@ void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
     }
     draw::render(ctx);
     if (view_only) return;
-    (void)refresh_tables;  // the selection, structure-type and table panels are not built yet
+    render_panels(app, refresh_tables);
 }
 
 void redraw(app::QuorvaneApp& app, bool refresh_tables) {
@@ -237,7 +234,7 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     draw_start_card(app);
     if (refresh_tables) {
         app::notify_model_changed(app);
-        run_view_tables_refresh(app);
+        refresh_panels_after_redraw(app);
     }
     quiet([&] { draw_axis_indicator(app); });
     quiet([&] { draw_mode_label(app); });
@@ -624,6 +621,7 @@ bool end_angle_label_drag(app::QuorvaneApp& app) {
 }
 
 void install_draw_hooks(app::Hooks& hooks) {
+    install_view_settings_hooks(hooks);
     hooks.drawing.init = [](app::QuorvaneApp& a) { init(a); };
     hooks.drawing.set_tool = [](app::QuorvaneApp& a, app::Tool) {
         quiet([&] { canvas(a).remove("preview"); });

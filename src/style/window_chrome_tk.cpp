@@ -14,6 +14,7 @@
 #include "style/ribbon_kit_tk.hpp"
 #include "style/screen_profile.hpp"
 #include "style/style_tk.hpp"
+#include "style/workspace_builder_tk.hpp"
 #include "utils/paths.hpp"
 
 namespace style::style {
@@ -507,6 +508,7 @@ void build_chrome(app::QuorvaneApp& app) {
 }
 
 void install_chrome_hooks(app::Hooks& hooks) {
+    hooks.workspace.build_workspace = build_workspace;
     hooks.chrome.build_chrome = [](app::QuorvaneApp& app) {
         if (!app.hooks.icons.icon) {
             tk::Interp* interp = &app.tk;

@@ -3,7 +3,7 @@
 // the hidden notebook whose selected page is the current stage.
 //
 //     app::Hooks hooks = app::standard_hooks();
-//     style::style::install_chrome_hooks(hooks);   // build_chrome, drawn icons
+//     style::style::install_chrome_hooks(hooks);   // chrome, workspace, drawn icons
 //     app::QuorvaneApp window(tk, std::move(hooks));
 //     window.select_ribbon_page("Create Loads");   // the page-change event shows it
 //

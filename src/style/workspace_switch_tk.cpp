@@ -50,6 +50,7 @@ struct SwitchState {
     tk::Binding rail_toggle_click, rail_top_click;
     std::vector<tk::Binding> bindings;
     std::vector<tk::Timer> timers;  // the docked panels' completions
+    std::vector<std::shared_ptr<void>> kept;
 };
 
 SwitchState& switch_state(app::QuorvaneApp& app) {
@@ -216,7 +217,11 @@ bool show_settings_workspace(app::QuorvaneApp& app) {
     t.call({"pack", "forget", f.live_pattern_menu});
     if (app.canvas) t.call({"pack", "forget", *app.canvas});
     if (!app.workspace.settings_built) {
-        if (app.hooks.chrome.build_settings_page) app.hooks.chrome.build_settings_page(app, f.settings_workspace, HELPERS);
+        if (app.hooks.chrome.build_settings_page) {
+            app.hooks.chrome.build_settings_page(app, f.settings_workspace, HELPERS);
+        } else {
+            app.todo();
+        }
         app.workspace.settings_built = true;
     } else if (app.hooks.chrome.refresh_settings_page) {
         app.hooks.chrome.refresh_settings_page(app);
@@ -298,6 +303,10 @@ void set_drafting_rail_visible(app::QuorvaneApp& app, bool visible) {
     }
     if (managed(t, f.sidebar)) return;
     t.call({"pack", f.sidebar, "-side", "left", "-fill", "y", "-before", f.canvas_frame});
+}
+
+void keep_with_workspace(app::QuorvaneApp& app, std::shared_ptr<void> object) {
+    switch_state(app).kept.push_back(std::move(object));
 }
 
 // ---------------------------------------------------------------------------
@@ -383,7 +392,8 @@ void toggle_switch(app::QuorvaneApp& app, const std::string& label, tk::Var& var
     t.call({"pack", text, "-side", "left", "-anchor", "w"});
     t.call({"canvas", row->control, "-width", 31, "-height", 17, "-background", SIDEBAR_BG, "-highlightthickness", 0,
             "-borderwidth", 0, "-cursor", "hand2"});
-    t.call({"pack", row->control, "-side", "right"});
+    // Packed ahead of its label, so a long label never squeezes the switch.
+    t.call({"pack", row->control, "-side", "right", "-before", text});
     SwitchRow* r = row.get();
     auto click = [&app, r](const tk::Event&) {
         r->variable->set(!truth(*r->variable));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -72,6 +73,9 @@ void toggle_switch(app::QuorvaneApp& app, const std::string& label, platform::tk
 // dimension variables become app.installed.snap_var and
 // dimension_visibility_var.
 void build_drafting_switches(app::QuorvaneApp& app);
+
+// Keeps `object` (a panel, its handles) as long as the workspace lives.
+void keep_with_workspace(app::QuorvaneApp& app, std::shared_ptr<void> object);
 
 // The 31 x 17 switch picture: drawn at four times the size and reduced;
 // straight RGBA bytes.

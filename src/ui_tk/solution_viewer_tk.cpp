@@ -12,6 +12,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/quiz.hpp"
 #include "style/controls_tk.hpp"
+#include "ui_tk/practice_panel_tk.hpp"
 #include "style/ribbon_kit_tk.hpp"
 #include "utils/applog.hpp"
 #include "utils/preferences.hpp"
@@ -296,6 +297,7 @@ SolutionViewer::~SolutionViewer() {
         if (tk.exists(frame)) tk.call({"destroy", frame});
     } catch (...) {
     }
+    practice_panel.reset();
     photos_.clear();
     quiz_photos_.clear();
 }
@@ -584,6 +586,7 @@ void SolutionViewer::refresh_appearance() {
         sync_quiz_tab();
         reset_quiz();
     });
+    if (practice_panel) practice_panel->refresh_units();
     render_async(doc);
 }
 
@@ -603,6 +606,19 @@ void SolutionViewer::update_stale_notice() {
             tk.call({"pack", "forget", stale_label});
         }
     });
+    // A practice panel built for the other state is built again.
+    if (!practice_built_) return;
+    const bool now_stale = message && !message->empty();
+    const bool panel_locked = practice_panel && practice_panel->locked_message && !practice_panel->locked_message->empty();
+    if (now_stale == panel_locked) return;
+    ignore_tk([&] {
+        for (const auto& c : tk.call({"winfo", "children", practice}).as_strings()) tk.call({"destroy", c});
+    });
+    practice_built_ = false;
+    practice_panel.reset();
+    bool selected = false;
+    ignore_tk([&] { selected = tk.call({book, "select"}).str() == practice.path(); });
+    if (selected) ensure_practice();
 }
 
 // ---------------------------------------------------------------------------
@@ -1041,6 +1057,7 @@ void SolutionViewer::ensure_diagrams() {
 void SolutionViewer::ensure_practice() {
     if (practice_built_) return;
     practice_built_ = true;
+    practice_panel = std::make_unique<PracticePanel>(*this, practice);
     ignore_tk([&] { install_local_keys(); });
 }
 void SolutionViewer::ensure_interactive() {

@@ -52,6 +52,8 @@
 
 namespace ui_tk {
 
+class PracticePanel;
+
 namespace solution_viewer {
 
 // The colours of the viewer.
@@ -167,6 +169,9 @@ public:
     std::vector<int> nav_targets;
     std::vector<std::string> nav_keys;
     solution_viewer::PagesPtr quiz_pages;
+    // The Practice tab's panel, from its first visit until a change of the
+    // stale state drops it.
+    std::unique_ptr<PracticePanel> practice_panel;
 
     platform::tk::Widget frame, toolbar, mode_box, page_tools, zoom_label, page_label_widget, print_btn;
     std::vector<platform::tk::Widget> export_btns;

@@ -14,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/types.hpp"
+#include "model/structure.hpp"
 #include "platform/tk/bridge.hpp"
 #include "solution/schema.hpp"
+#include "solver/result.hpp"
 
 namespace ui_tk {
 
@@ -37,6 +40,14 @@ public:
     virtual std::optional<std::string> solution_stale_message() { return std::nullopt; }
     // The analysis method's notes shown over the tabs.
     virtual std::vector<std::string> method_notes() { return {}; }
+    // What the worked solution was built from (each null when not held);
+    // the Practice tab asks its questions of these.
+    virtual model::structure::ModelPtr held_model() { return nullptr; }
+    virtual engine::types::ClassificationPtr held_classification() { return nullptr; }
+    virtual solver::result::AnalysisResultPtr held_result() { return nullptr; }
+    // The main window's display units as the preferences spell them: "SI",
+    // or "EN" for US customary.
+    virtual std::string unit_code() { return "SI"; }
     // `show` hands every new viewer over here: the host keeps it as its
     // current viewer (replacing the one before).
     virtual void keep_viewer(const std::shared_ptr<SolutionViewer>& /*viewer*/) {}

@@ -79,6 +79,7 @@ protected:
     std::optional<tk::Widget> window_titled(const std::string& title) {
         return test_support::mapped_window_titled(*interp, title);
     }
+    bool shown(const tk::Widget& w) { return !interp->call({"winfo", "manager", w}).str().empty(); }
     // The first widget below `w` of class `cls` whose -text contains `part`.
     std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {
         if (interp->call({"winfo", "class", w}).str() == cls &&
@@ -186,11 +187,15 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     // 20 kN at the middle of 6 m: 10 kN at each support (PL/2).
     EXPECT_NE(answers.find("A_y = 10.00\\ \\mathrm{kN}"), std::string::npos) << answers;
     EXPECT_NE(answers.find("B_y = 10.00\\ \\mathrm{kN}"), std::string::npos) << answers;
-    // The viewer opens in a window of its own and lays its pages out.
-    ASSERT_TRUE(pump_until(*interp, [&] { return window_titled("Detailed Solution").has_value(); }, 10000));
-    EXPECT_TRUE(app().analysis.v1_viewer);
+    // The viewer opens inside the window, in the analysis workspace, and
+    // lays its pages out.
+    const tk::Widget viewer_window = app().workspace.frames->analysis_workspace;
+    ASSERT_TRUE(pump_until(*interp, [&] { return shown(viewer_window) && app().analysis.v1_viewer; }, 10000));
+    EXPECT_FALSE(window_titled("Detailed Solution"));
+    EXPECT_FALSE(shown(*app().canvas));
+    EXPECT_TRUE(app().analysis.analysis_workspace_active);
+    const auto* viewer_before = app().analysis.v1_viewer.get();
     // A click on "Support Reactions" in the contents list shows its page.
-    const tk::Widget viewer_window = *window_titled("Detailed Solution");
     std::optional<tk::Widget> contents;
     std::function<void(const tk::Widget&)> walk = [&](const tk::Widget& w) {
         if (interp->call({"winfo", "class", w}).str() == "Listbox") contents = w;
@@ -218,16 +223,27 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
     test_support::pump_for(*interp, 2500);
     shot("path_5_support_reactions_page");
 
+    // Geometry gives the canvas back.
+    app().select_ribbon_page("Geometry");
+    ASSERT_TRUE(pump_until(*interp, [&] { return shown(*app().canvas); }, 3000));
+    EXPECT_FALSE(shown(viewer_window));
     // The drawing still gives the solved model; a moved support does not.
     EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()), std::nullopt);
     app().dg->supports[1].type = "Hinge";
     EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()),
               std::string("Model changed since this solution \u2014 run the analysis again."));
-    // Invalidation closes the viewer's own window.
+    // The Analysis stage shows that solution again, not rebuilt.
+    app().select_ribbon_page("Analysis and Design");
+    ASSERT_TRUE(pump_until(*interp, [&] { return shown(viewer_window); }, 3000));
+    EXPECT_EQ(app().analysis.v1_viewer.get(), viewer_before);
+    shot("path_5b_stale_solution_in_window");
+    // Invalidation empties the analysis workspace and gives the canvas back.
     app().hooks.analysis.invalidate_analysis_results(app(), "Structure changed");
     interp->update();
     EXPECT_FALSE(window_titled("Detailed Solution"));
     EXPECT_FALSE(app().analysis.v1_viewer);
+    EXPECT_TRUE(interp->call({"winfo", "children", viewer_window}).as_strings().empty());
+    EXPECT_TRUE(shown(*app().canvas));
     EXPECT_EQ(status(), "Structure changed; run analysis again to refresh results");
 }
 

@@ -402,7 +402,7 @@ TEST_F(MainWindowTest, ShortcutLibrary) {
     EXPECT_EQ(interp->call({"wm", "title", tk::Widget(win)}).str(), "Shortcut Library");
     EXPECT_EQ(interp->call({tk::Widget(win + ".frame.table"), "children", ""}).as_list().size(), 21u);
     int shown = 0;
-    a.installed.show_help_workspace = [&] { ++shown; };
+    a.installed.show_help_workspace = [&] { ++shown; return true; };
     a.open_shortcut_library();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(interp->call({"winfo", "children", "."}).as_strings().size(), kids.size());

@@ -12,7 +12,8 @@ dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp -noreset 5>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
-for _ in $(seq 1 500); do
+# Up to 30 s: a busy machine starting many servers at once can be slow.
+for _ in $(seq 1 3000); do
   [ -s "$dir/display" ] && break
   if ! kill -0 "$server" 2>/dev/null; then
     echo "own_display: Xvfb did not start" >&2

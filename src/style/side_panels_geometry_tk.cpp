@@ -1,0 +1,249 @@
+// The Geometry panel's pages: the Nodes table (engineering +Y up, a "New"
+// row for typed joints, import buttons), the Members table and the
+// Supports table, filled from the drawing store.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "core/numtext.hpp"
+#include "draw/view_tk.hpp"
+#include "style/controls_tk.hpp"
+#include "style/side_panels_common_tk.hpp"
+#include "style/side_panels_tk.hpp"
+#include "style/workspace_switch_tk.hpp"
+
+namespace style::style {
+
+namespace {
+
+using namespace side_panels;
+
+constexpr Column NODE_COLUMNS[] = {{"node", "Node", 65}, {"x", "X", 130}, {"y", "Y (+ up)", 130}};
+constexpr Column MEMBER_COLUMNS[] = {{"member", "Member", 58}, {"x1", "X1", 40},         {"y1", "Y1 \u2191", 40},
+                                     {"x2", "X2", 40},         {"y2", "Y2 \u2191", 40},  {"length", "Length", 50},
+                                     {"role", "Role", 78}};
+constexpr Column SUPPORT_COLUMNS[] = {{"node", "Support", 54},
+                                      {"type", "Type", 56},
+                                      {"restrains", "Restrains", 104},
+                                      {"reactions", "Reactions", 68},
+                                      {"direction", "Direction", 64}};
+
+struct GeometryState {
+    Handles h;
+    tk::Widget node_table, member_table, support_table;
+    app::SidePanelHooks::CoordinateDraft draft;
+    // The refill guard: selection events during a refill, and until the
+    // idle queue runs after the newest one, are the refill's own.
+    bool active = false;
+    bool suppress_events = false;
+    long long generation = 0;
+    tk::Timer release;
+};
+
+const char* stripe(std::size_t i) { return i % 2 == 0 ? "geometry-even" : "geometry-odd"; }
+
+// Sort key of a display name: shorter first, then by character; rows
+// without a letter name as "~" and the six-digit id, after the named ones.
+std::pair<std::size_t, std::string> name_key(const std::string& name, const std::string& plain, draw::Id id) {
+    if (name == plain) {
+        std::string digits = core::num::integer(id);
+        if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+        const std::string key = "~" + digits;
+        return {key.size(), key};
+    }
+    return {name.size(), name};
+}
+
+void refill(app::QuorvaneApp& app, GeometryState& s) {
+    tk::Interp& t = app.tk;
+    std::set<draw::Id> sel_nodes, sel_members;
+    if (app.dg) {
+        sel_nodes = app.dg->sel_nodes;
+        sel_members = app.dg->sel_members;
+    }
+    s.active = true;
+    try {
+        const draw::DrawingStore empty;
+        const draw::DrawingStore& dg = app.dg ? *app.dg : empty;
+        clear_rows(t, s.node_table);
+        struct Named {
+            std::pair<std::size_t, std::string> key;
+            std::string name;
+            std::size_t index;
+        };
+        std::vector<Named> joints;
+        for (std::size_t i = 0; i < dg.nodes.size(); ++i) {
+            const draw::Id id = dg.nodes[i].id;
+            const std::string name = draw::joint_name(app, id);
+            joints.push_back({name_key(name, "N" + core::num::integer(id), id), name, i});
+        }
+        std::stable_sort(joints.begin(), joints.end(), [](const Named& a, const Named& b) { return a.key < b.key; });
+        for (std::size_t i = 0; i < joints.size(); ++i) {
+            const draw::NodeRow& n = dg.nodes[joints[i].index];
+            insert_row(t, s.node_table, "node-" + core::num::integer(n.id),
+                       {joints[i].name, table_number(n.x), table_number(-n.y)}, stripe(i));
+        }
+        insert_row(t, s.node_table, "new-coordinate", {"New", s.draft.x, s.draft.y}, stripe(joints.size()));
+
+        clear_rows(t, s.member_table);
+        std::vector<Named> members;
+        for (std::size_t i = 0; i < dg.members.size(); ++i) {
+            const draw::Id id = dg.members[i].id;
+            const std::string name = draw::member_name(app, id);
+            members.push_back({name_key(name, "M" + core::num::integer(id), id), name, i});
+        }
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Named& a, const Named& b) { return a.key < b.key; });
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const draw::MemberRow& m = dg.members[members[i].index];
+            const double dx = m.x1 - m.x0, dy = m.y1 - m.y0;
+            const double length = std::sqrt(dx * dx + dy * dy);
+            insert_row(t, s.member_table, "member-" + core::num::integer(m.id),
+                       {members[i].name, table_number(m.x0), table_number(-m.y0), table_number(m.x1),
+                        table_number(-m.y1), table_number(length),
+                        dg.member_roles.contains(m.id) ? "Truss" : "Beam/Frame"},
+                       stripe(i));
+        }
+
+        clear_rows(t, s.support_table);
+        const std::vector<SupportTableRow> rows = support_rows(dg);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const SupportTableRow& r = rows[i];
+            insert_row(t, s.support_table, "support-" + core::num::integer(r.node),
+                       {draw::joint_name(app, r.node), r.type, r.restrains, r.reactions, r.direction}, stripe(i));
+        }
+        for (draw::Id id : sel_nodes) {
+            const std::string row = "node-" + core::num::integer(id);
+            if (t.call({s.node_table, "exists", row}).as_bool()) t.call({s.node_table, "selection", "add", row});
+        }
+        for (draw::Id id : sel_members) {
+            const std::string row = "member-" + core::num::integer(id);
+            if (t.call({s.member_table, "exists", row}).as_bool()) t.call({s.member_table, "selection", "add", row});
+        }
+    } catch (const std::exception&) {
+        // What was refilled stays; the guard below still settles.
+    }
+    s.active = false;
+    s.suppress_events = true;
+    const long long generation = ++s.generation;
+    GeometryState* sp = &s;
+    try {
+        s.release = t.after_idle([sp, generation] {
+            if (sp->generation == generation) sp->suppress_events = false;
+        });
+    } catch (const std::exception&) {
+        s.suppress_events = false;
+    }
+}
+
+void select_geometry(app::QuorvaneApp& app, GeometryState& s, const std::string& kind) {
+    if (s.active || s.suppress_events) return;
+    const tk::Widget& table = kind == "node" ? s.node_table : s.member_table;
+    const std::string prefix = kind + "-";
+    std::vector<std::int64_t> ids;
+    for (const std::string& row : selection(app.tk, table)) {
+        if (!row.starts_with(prefix)) continue;  // the New row
+        if (const auto id = row_record_id(row)) ids.push_back(*id);
+    }
+    const auto& fn = app.hooks.side_panels.select_table_geometry;
+    if (fn) {
+        fn(app, kind, ids);
+    } else {
+        app.todo();
+    }
+}
+
+void edit_coordinate_cell(app::QuorvaneApp& app, GeometryState& s, const tk::Event& e) {
+    tk::Interp& t = app.tk;
+    const std::string row = t.call({s.node_table, "identify", "row", e.x, e.y}).str();
+    const std::string column = t.call({s.node_table, "identify", "column", e.x, e.y}).str();
+    if (row.empty() || (column != "#2" && column != "#3")) return;
+    if (t.call({s.node_table, "bbox", row, column}).as_list().empty()) return;
+    const auto& fn = app.hooks.side_panels.open_coordinate_editor;
+    if (fn) {
+        fn(app, s.node_table, row, column, s.draft, [&app, &s] { refill(app, s); });
+    } else {
+        app.todo();
+    }
+}
+
+void edit_support_row(app::QuorvaneApp& app, GeometryState& s) {
+    const std::vector<std::string> rows = selection(app.tk, s.support_table);
+    if (rows.empty() || !rows.front().starts_with("support-")) return;
+    const auto id = row_record_id(rows.front());
+    if (!id) return;
+    const auto& fn = app.hooks.tools.change_selected_support;
+    if (fn) {
+        fn(app, *id);
+    } else {
+        app.todo();
+    }
+}
+
+tk::Widget bordered_table(tk::Interp& t, const tk::Widget& page, const std::string& name,
+                          std::span<const Column> columns, int height, std::string_view selectmode,
+                          std::pair<int, int> pady) {
+    const tk::Widget border = page.child(name + "_border");
+    t.call({"frame", border, "-bg", BORDER});
+    t.call({"pack", border, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({pady.first, pady.second})});
+    const tk::Widget table = make_table(t, border.child(name), columns, height, "Geometry.Treeview", "center",
+                                        {"-selectmode", selectmode});
+    t.call({"pack", table, "-fill", "both", "-expand", 1, "-padx", 1, "-pady", 1});
+    t.call({table, "tag", "configure", "geometry-even", "-background", "#ffffff"});
+    t.call({table, "tag", "configure", "geometry-odd", "-background", "#f1f5f9"});
+    return table;
+}
+
+tk::Widget page_hint(tk::Interp& t, const tk::Widget& path, std::string_view text) {
+    t.call({"label", path, "-text", text, "-bg", FACE, "-fg", TEXT, "-justify", "left", "-anchor", "w",
+            "-wraplength", 350, "-font", controls::tk_font("Segoe UI", 9)});
+    t.call({"pack", path, "-fill", "x", "-padx", 8, "-pady", tk::Obj::list({8, 5})});
+    return path;
+}
+
+}  // namespace
+
+void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel) {
+    tk::Interp& t = app.tk;
+    auto s = std::make_shared<GeometryState>();
+    keep_with_workspace(app, s);
+    const tk::Widget node_tab = panel.add_page("nodes", "Nodes");
+    const tk::Widget member_tab = panel.add_page("members", "Members");
+    const tk::Widget support_tab = panel.add_page("supports", "Supports");
+    page_hint(t, node_tab.child("hint"),
+              "+Y is up. Double-click an X or Y value to change it. To add a node, fill in X and Y on the New row.");
+    t.call({"ttk::style", "configure", "Geometry.Treeview", "-background", "#ffffff", "-fieldbackground", "#ffffff",
+            "-foreground", "#0f172a", "-rowheight", 25, "-borderwidth", 1, "-relief", "solid"});
+    t.call({"ttk::style", "configure", "Geometry.Treeview.Heading", "-background", "#e2e8f0", "-foreground",
+            "#1e293b", "-font", controls::tk_font("Segoe UI", 9, true), "-borderwidth", 1, "-relief", "solid"});
+    s->node_table = bordered_table(t, node_tab, "node_table", NODE_COLUMNS, 8, "extended", {0, 7});
+    s->member_table = bordered_table(t, member_tab, "member_table", MEMBER_COLUMNS, 10, "extended", {8, 8});
+    page_hint(t, support_tab.child("hint"), "Double-click a row to change that support.");
+    s->support_table = bordered_table(t, support_tab, "support_table", SUPPORT_COLUMNS, 8, "browse", {0, 8});
+    GeometryState* sp = s.get();
+    s->h.bindings.push_back(
+        t.bind(s->support_table, "<Double-1>", [&app, sp](const tk::Event&) { edit_support_row(app, *sp); }));
+    s->h.bindings.push_back(t.bind(s->node_table, "<Double-1>",
+                                   [&app, sp](const tk::Event& e) { edit_coordinate_cell(app, *sp, e); }));
+    s->h.bindings.push_back(t.bind(s->node_table, "<<TreeviewSelect>>",
+                                   [&app, sp](const tk::Event&) { select_geometry(app, *sp, "node"); }));
+    s->h.bindings.push_back(t.bind(s->member_table, "<<TreeviewSelect>>",
+                                   [&app, sp](const tk::Event&) { select_geometry(app, *sp, "member"); }));
+    const tk::Widget actions = node_tab.child("excel_node_actions");
+    t.call({"frame", actions, "-bg", FACE});
+    t.call({"pack", actions, "-side", "bottom", "-fill", "x", "-padx", 8, "-pady", tk::Obj::list({0, 8}), "-before",
+            node_tab.child("node_table_border")});
+    const tk::Widget import = controls::secondary(
+        t, actions.child("import"), "Import nodes from Excel\u2026",
+        slot_command(app, s->h, &app::SidePanelHooks::import_geometry_nodes_from_excel));
+    t.call({"pack", import, "-side", "left"});
+    const tk::Widget sample = controls::secondary(t, actions.child("sample"), "Example sheet",
+                                                  slot_command(app, s->h, &app::SidePanelHooks::show_geometry_excel_sample));
+    app.installed.geometry_sample_button = sample;
+    t.call({"pack", sample, "-side", "left", "-padx", tk::Obj::list({7, 0})});
+    app.installed.refresh_geometry_tables = [&app, sp] { refill(app, *sp); };
+}
+
+}  // namespace style::style

@@ -1,0 +1,273 @@
+// The Loads panel's pages: the Library (hint, "+ Create a load", the load
+// table and the placing and editing buttons), the Display page (which load
+// categories are drawn) and the Combos page (generated combinations).  The
+// rows and the commands belong to the load subsystems, through
+// app.hooks.side_panels.
+#include <memory>
+
+#include "core/numtext.hpp"
+#include "logic/stores.hpp"
+#include "style/controls_tk.hpp"
+#include "style/side_panels_common_tk.hpp"
+#include "style/side_panels_tk.hpp"
+#include "style/workspace_switch_tk.hpp"
+
+namespace style::style {
+
+namespace {
+
+using namespace side_panels;
+
+constexpr Column LOAD_COLUMNS[] = {{"id", "ID", 36},
+                                   {"type", "Load", 44},
+                                   {"load_type", "Type / Combo", 100},
+                                   {"target", "Applied to", 100},
+                                   {"magnitude", "Value", 64}};
+constexpr Column COMBINATION_COLUMNS[] = {
+    {"name", "Combo", 62}, {"formula", "Factors", 90}, {"loads", "Rows", 42}, {"summary", "Factored loads", 170}};
+
+constexpr std::string_view APPLY_HINT =
+    "1. Create a load.  2. Click it in the list.  3. Click on drawing, then click a joint (point loads) or a "
+    "member. Esc stops placing.";
+
+struct LoadState {
+    Handles h;
+    tk::Widget load_table, display_filters, combination_table;
+    // The combinations refill and its own selection events, until the idle
+    // queue runs after it.
+    bool combinations_refreshing = false;
+    long long combinations_generation = 0;
+    tk::Timer combinations_settled;
+};
+
+tk::Widget label(tk::Interp& t, const tk::Widget& path, std::string_view text, std::string_view fg, int size,
+                 bool bold, std::vector<tk::Obj> more = {}) {
+    std::vector<tk::Obj> words = {"label", path, "-text", text, "-bg", FACE, "-fg", fg, "-font",
+                                  controls::tk_font("Segoe UI", size, bold)};
+    for (tk::Obj& o : more) words.push_back(std::move(o));
+    t.call(words);
+    return path;
+}
+
+// The library's bind tag first on `widget` and every widget inside it.
+void attach_wheel(tk::Interp& t, const tk::Widget& widget, const std::string& tag) {
+    std::vector<tk::Obj> tags = t.call({"bindtags", widget}).as_list();
+    bool present = false;
+    for (const tk::Obj& o : tags) present = present || o.str() == tag;
+    if (!present) {
+        tags.insert(tags.begin(), tk::Obj(tag));
+        t.call({"bindtags", widget, tk::Obj(tags)});
+    }
+    for (const std::string& child : t.call({"winfo", "children", widget}).as_strings())
+        attach_wheel(t, tk::Widget(child), tag);
+}
+
+void refresh_display_filters(app::QuorvaneApp& app, LoadState& s) {
+    tk::Interp& t = app.tk;
+    for (const std::string& child : t.call({"winfo", "children", s.display_filters}).as_strings())
+        t.call({"destroy", child});
+    if (logic::list_loads().empty()) {
+        const tk::Widget empty = s.display_filters.child("empty");
+        t.call({"label", empty, "-text", "Create a load to add its type here.", "-bg", FACE, "-fg", "#64748b",
+                "-wraplength", 280, "-justify", "left", "-font", controls::tk_font("Segoe UI", 9)});
+        t.call({"pack", empty, "-anchor", "w"});
+        return;
+    }
+    if (app.hooks.side_panels.refresh_load_display_filters)
+        app.hooks.side_panels.refresh_load_display_filters(app, s.display_filters);
+}
+
+void refresh_load_table(app::QuorvaneApp& app, LoadState& s) {
+    if (app.hooks.side_panels.refresh_load_assignment_table)
+        app.hooks.side_panels.refresh_load_assignment_table(app, s.load_table);
+    refresh_display_filters(app, s);
+}
+
+void refresh_combinations(app::QuorvaneApp& app, LoadState& s) {
+    s.combinations_refreshing = true;
+    try {
+        if (app.hooks.side_panels.refresh_load_combinations_table)
+            app.hooks.side_panels.refresh_load_combinations_table(app, s.combination_table);
+    } catch (...) {
+        s.combinations_refreshing = false;
+        throw;
+    }
+    const long long generation = ++s.combinations_generation;
+    LoadState* sp = &s;
+    s.combinations_settled = app.tk.after_idle([sp, generation] {
+        if (sp->combinations_generation == generation) sp->combinations_refreshing = false;
+    });
+}
+
+void build_library(app::QuorvaneApp& app, LoadState& s, const tk::Widget& content) {
+    tk::Interp& t = app.tk;
+    const tk::Widget hint = label(
+        t, content.child("hint"),
+        "Your loads and where they act. The Point, UDL \u2026 buttons on the ribbon open the same form with that "
+        "type already picked.",
+        TEXT, 9, false, {"-justify", "left", "-wraplength", 340});
+    t.call({"pack", hint, "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({8, 4})});
+    const tk::Widget create =
+        controls::primary(t, content.child("create"), "+ Create a load",
+                          slot_command(app, s.h, &app::SidePanelHooks::open_load_creator), {.pady = 6});
+    t.call({"pack", create, "-fill", "x", "-padx", 8, "-pady", tk::Obj::list({0, 7})});
+    for (const char* prefix : {"Library", "Combos", "Patterns"}) {
+        t.call({"ttk::style", "configure", std::string(prefix) + ".Treeview.Heading", "-background", "#e2e8f0",
+                "-foreground", "#1e293b", "-font", controls::tk_font("Segoe UI", 9, true)});
+    }
+    s.load_table = make_table(t, content.child("load_table"), LOAD_COLUMNS, 7, "Library.Treeview", "center");
+    t.call({"pack", s.load_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    t.call({s.load_table, "tag", "configure", "selected_load", "-background", "#bfdbfe", "-foreground", "#0f172a"});
+    const tk::Widget controls_frame = content.child("controls");
+    t.call({"frame", controls_frame, "-bg", FACE});
+    t.call({"pack", controls_frame, "-fill", "x", "-padx", 8, "-pady", tk::Obj::list({0, 9})});
+    const tk::Widget place = label(t, controls_frame.child("place"), "Place the selected load:", TEXT, 9, true,
+                                   {"-anchor", "w"});
+    t.call({"grid", place, "-row", 0, "-column", 0, "-columnspan", 3, "-sticky", "ew", "-pady", tk::Obj::list({0, 3})});
+    const std::pair<const char*, app::AppFn app::SidePanelHooks::*> placing[] = {
+        {"Click on drawing", &app::SidePanelHooks::apply_selected_load_to_member},
+        {"Click several", &app::SidePanelHooks::apply_selected_load_to_multiple_members},
+        {"On selected members", &app::SidePanelHooks::apply_selected_load_to_selected_members},
+    };
+    const tk::Obj padx[] = {tk::Obj::list({0, 3}), 3, tk::Obj::list({3, 0})};
+    std::vector<tk::Widget> place_buttons;
+    for (int col = 0; col < 3; ++col) {
+        const tk::Widget b = controls::secondary(t, controls_frame.child("place" + std::to_string(col)),
+                                                 placing[col].first, slot_command(app, s.h, placing[col].second));
+        t.call({"grid", b, "-row", 1, "-column", col, "-sticky", "ew", "-padx", padx[col]});
+        place_buttons.push_back(b);
+    }
+    controls::enable_on_selection(t, s.load_table, place_buttons);
+    app.installed.load_apply_reason_var = t.var(APPLY_HINT);
+    const tk::Widget apply_hint = controls_frame.child("apply_hint");
+    t.call({"label", apply_hint, "-textvariable", *app.installed.load_apply_reason_var, "-bg", FACE, "-fg",
+            "#475569", "-justify", "left", "-anchor", "w", "-wraplength", 330, "-font",
+            controls::tk_font("Segoe UI", 9)});
+    t.call({"grid", apply_hint, "-row", 2, "-column", 0, "-columnspan", 3, "-sticky", "ew", "-pady",
+            tk::Obj::list({3, 6})});
+    bind_load_hint_rewrap(app, controls_frame, apply_hint);
+    const tk::Widget edit = controls::secondary(t, controls_frame.child("edit"), "Edit load",
+                                                slot_command(app, s.h, &app::SidePanelHooks::edit_selected_load_entry));
+    t.call({"grid", edit, "-row", 3, "-column", 0, "-sticky", "ew", "-padx", tk::Obj::list({0, 3})});
+    const tk::Widget remove =
+        controls::danger(t, controls_frame.child("delete"), "Delete load",
+                         slot_command(app, s.h, &app::SidePanelHooks::delete_selected_load_definition));
+    t.call({"grid", remove, "-row", 3, "-column", 1, "-sticky", "ew", "-padx", 3});
+    controls::enable_on_selection(t, s.load_table, {edit, remove});
+    place_buttons.push_back(edit);
+    place_buttons.push_back(remove);
+    share_three_columns(t, s.h, controls_frame, place_buttons);
+}
+
+void build_display(app::QuorvaneApp& app, LoadState& s, const tk::Widget& tab) {
+    tk::Interp& t = app.tk;
+    t.call({"pack", label(t, tab.child("title"), "Which loads to draw", "#1e293b", 10, true), "-anchor", "w", "-padx",
+            10, "-pady", tk::Obj::list({10, 2})});
+    t.call({"pack",
+            label(t, tab.child("note"), "Hidden loads are still used in the analysis.", "#475569", 9, false,
+                  {"-justify", "left", "-wraplength", 370}),
+            "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 9})});
+    app.installed.load_combinations_only_var = t.var(app.loads.show_load_combinations_only);
+    const tk::Obj only = s.h.command(t, [&app] {
+        const std::string v = app.installed.load_combinations_only_var->get();
+        const bool enabled = !(v.empty() || v == "0" || v == "false");
+        if (app.hooks.side_panels.set_show_load_combinations_only) {
+            app.hooks.side_panels.set_show_load_combinations_only(app, enabled);
+        } else {
+            app.todo();
+        }
+    });
+    const tk::Widget check = tab.child("combinations_only");
+    configure_panel_styles(t);
+    t.call({"ttk::checkbutton", check, "-text", "Show load combinations only", "-variable",
+            *app.installed.load_combinations_only_var, "-command", only, "-style", CHECK_STYLE});
+    t.call({"pack", check, "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 8})});
+    const tk::Widget actions = tab.child("display_actions");
+    t.call({"ttk::frame", actions, "-style", FRAME_STYLE});
+    t.call({"pack", actions, "-fill", "x", "-padx", 10, "-pady", tk::Obj::list({0, 8})});
+    s.display_filters = tab.child("display_filters");
+    t.call({"frame", s.display_filters, "-bg", FACE});
+    t.call({"pack", s.display_filters, "-fill", "both", "-expand", 1, "-padx", 10, "-pady", tk::Obj::list({0, 10})});
+    LoadState* sp = &s;
+    for (const bool visible : {true, false}) {
+        const tk::Obj cmd = s.h.command(t, [&app, sp, visible] {
+            if (app.hooks.side_panels.set_all_load_categories_visible) {
+                app.hooks.side_panels.set_all_load_categories_visible(app, visible);
+                refresh_display_filters(app, *sp);
+            } else {
+                app.todo();
+            }
+        });
+        const tk::Widget b = controls::secondary(t, actions.child(visible ? "show_all" : "hide_all"),
+                                                 visible ? "Show all" : "Hide all", cmd);
+        t.call({"pack", b, "-side", "left", "-fill", "x", "-expand", 1, "-padx",
+                visible ? tk::Obj::list({0, 3}) : tk::Obj::list({3, 0})});
+    }
+}
+
+void build_combinations(app::QuorvaneApp& app, LoadState& s, const tk::Widget& tab) {
+    tk::Interp& t = app.tk;
+    t.call({"pack", label(t, tab.child("title"), "Load combinations", "#1e293b", 10, true), "-anchor", "w", "-padx",
+            10, "-pady", tk::Obj::list({10, 2})});
+    t.call({"pack",
+            label(t, tab.child("note"), "Click a combination to draw its factored loads.", "#475569", 9, false,
+                  {"-justify", "left", "-wraplength", 370}),
+            "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 8})});
+    s.combination_table =
+        make_table(t, tab.child("combination_table"), COMBINATION_COLUMNS, 15, "Combos.Treeview", "w");
+    t.call({"pack", s.combination_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    LoadState* sp = &s;
+    s.h.bindings.push_back(t.bind(s.combination_table, "<<TreeviewSelect>>", [&app, sp](const tk::Event&) {
+        if (sp->combinations_refreshing) return;
+        const std::vector<std::string> rows = selection(app.tk, sp->combination_table);
+        if (rows.empty()) return;
+        const auto index = core::num::parse_integer(rows.front());
+        if (!index) return;
+        if (app.hooks.side_panels.select_generated_load_combination) {
+            app.hooks.side_panels.select_generated_load_combination(app, *index);
+        } else {
+            app.todo();
+        }
+    }));
+}
+
+}  // namespace
+
+void build_load_pages(app::QuorvaneApp& app, const tk::Widget& library_content, const std::string& wheel_tag,
+                      const tk::Widget& combos_tab, const tk::Widget& display_tab) {
+    tk::Interp& t = app.tk;
+    auto s = std::make_shared<LoadState>();
+    keep_with_workspace(app, s);
+    LoadState* sp = s.get();
+    build_library(app, *s, library_content);
+    attach_wheel(t, library_content.parent(), wheel_tag);
+    build_display(app, *s, display_tab);
+    build_combinations(app, *s, combos_tab);
+    // The selection handler after the two gates: all three run.
+    s->h.bindings.push_back(t.bind(
+        s->load_table, "<<TreeviewSelect>>",
+        [&app, sp](const tk::Event&) {
+            if (app.hooks.side_panels.select_load_from_panel)
+                app.hooks.side_panels.select_load_from_panel(app, sp->load_table);
+        },
+        true));
+    app.installed.current_load_library_definition_id = [&app, sp]() -> std::optional<std::int64_t> {
+        const std::vector<std::string> rows = selection(app.tk, sp->load_table);
+        if (rows.empty()) return std::nullopt;
+        return core::num::parse_integer(rows.front());
+    };
+    s->h.bindings.push_back(t.bind(s->load_table, "<Double-1>", [&app, sp](const tk::Event&) {
+        const std::vector<std::string> rows = selection(app.tk, sp->load_table);
+        if (rows.empty()) return;
+        if (app.hooks.side_panels.open_load_table_item) {
+            app.hooks.side_panels.open_load_table_item(app, sp->load_table, rows.front());
+        } else {
+            app.todo();
+        }
+    }));
+    app.installed.refresh_load_assignment_table = [&app, sp] { refresh_load_table(app, *sp); };
+    app.installed.refresh_load_display_filters = [&app, sp] { refresh_display_filters(app, *sp); };
+    app.installed.refresh_load_combinations_table = [&app, sp] { refresh_combinations(app, *sp); };
+}
+
+}  // namespace style::style

@@ -1,0 +1,78 @@
+// The content of the docked side panels, built by the workspace builder into
+// the panels' pages: the Loads panel's library, combinations and display
+// pages, the Geometry panel's joint, member and support tables, and the
+// Sections & Materials panel's section, material and end-hinge tabs.  Each
+// builder installs its table refreshes and selections on `app.installed`.
+//
+// What the panels fill themselves (from the drawing store and the property
+// stores): the Geometry tables, the Sections, Materials and End hinges
+// tables, the section and material detail lines and the release editor.
+// The load table, the load category switches, the combinations table, the
+// geometry selection, the coordinate editor and every command go through
+// `app.hooks.side_panels` (app/hooks.hpp): an empty refill leaves its table
+// empty, an empty command writes "Not implemented".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "draw/store.hpp"
+#include "logic/records.hpp"
+#include "platform/tk/bridge.hpp"
+#include "style/docked_panel_tk.hpp"
+
+namespace style::style {
+
+// The Loads panel: `library_content` is the frame inside the library page's
+// scrolling canvas (`wheel_tag`, the bind tag that scrolls it, goes first
+// among the bind tags of every widget made in it); `combos_tab` and
+// `display_tab` are the "Combos" and "Display" pages.
+void build_load_pages(app::QuorvaneApp& app, const platform::tk::Widget& library_content, const std::string& wheel_tag,
+                      const platform::tk::Widget& combos_tab, const platform::tk::Widget& display_tab);
+
+// The Geometry panel's "Nodes", "Members" and "Supports" pages.
+void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel);
+
+// The Sections & Materials panel's "Sections", "Materials" and "End hinges"
+// pages.
+void build_section_pages(app::QuorvaneApp& app, DockedPanel& panel);
+
+// ---- what the tables show (no Tk) ----
+
+// A number of the side tables: six significant digits, "%g"-style, and a
+// zero never shown as "-0".
+std::string table_number(double value);
+
+// One row of the Supports table.
+struct SupportTableRow {
+    draw::Id node = 0;
+    std::string label;      // "N4"
+    std::string type;       // the stored kind in title case: "Roller"
+    std::string restrains;  // "Normal direction"
+    std::string reactions;  // "1"
+    std::string direction;  // "90°", or "—" for a kind without direction
+    double x = 0.0, y = 0.0;  // the joint, +Y up; NaN when the joint is missing
+};
+// The supports by joint id (stable); a kind not known shows as stored,
+// with 0 reactions and its direction.
+std::vector<SupportTableRow> support_rows(const draw::DrawingStore& dg);
+
+// The record id of a row identifier: the whole number after the first "-"
+// ("section-4" → 4); none for anything else.
+std::optional<std::int64_t> row_record_id(std::string_view row);
+// The member of a member text: blanks and leading "M"/"m" stripped, then a
+// whole number (ASCII digits, optional sign): " m7 " → 7, "M" → none.
+std::optional<std::int64_t> release_member_id(std::string_view text);
+// The End hinges row of a release: start, end and connection texts.
+struct ReleaseCells {
+    std::string start, end, connection;
+};
+ReleaseCells release_cells(bool release_i, bool release_j);
+// The Materials tab's description of a material (four lines).
+std::string material_detail_text(const logic::Material& material);
+
+}  // namespace style::style
