@@ -12,6 +12,7 @@
 
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
+#include "app/lateral_dialogs.hpp"
 #include "app/entry.hpp"
 #include "app/solution_view.hpp"
 #include "draw/tools_tk.hpp"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
             app::Hooks hooks = app::standard_hooks();
             style::style::install_chrome_hooks(hooks);
             style::style::install_ribbon_hooks(hooks);
+            app::lateral::install_lateral_hooks(hooks);
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);

@@ -1,5 +1,6 @@
 #include "style/ribbons_tk.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -136,6 +137,13 @@ void populate_loading(QuorvaneApp& app, const tk::Widget& parent, const ::style:
     app.ribbon_widgets.lateral_wind_button =
         kit::button(t, nscp.child("wind"), "Wind", "wind", keep_command(t, nscp, slot_or_todo(app, rc.open_wind_load_dialog)),
                     compact(app, "Wind load, MWFRS (NSCP 2015). Needs a frame or truss drawn first."));
+    // The buttons take their states from the drawing at once, not at the next redraw.
+    if (app.hooks.lateral.refresh_lateral_load_tool_buttons) {
+        try {
+            app.hooks.lateral.refresh_lateral_load_tool_buttons(app);
+        } catch (const std::exception&) {
+        }
+    }
     kit::button(t, nscp.child("lecture"), "How combos\nwork", "lecture",
                 keep_command(t, nscp, slot_or_todo(app, rc.open_load_combinations_lecture)),
                 compact(app, "NSCP 2015 / ACI 318-25 load combinations lecture"));

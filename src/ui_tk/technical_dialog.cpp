@@ -91,6 +91,10 @@ TechnicalDialog& TechnicalDialog::open(DialogHost& host, std::string_view title,
     return ref;
 }
 
+void TechnicalDialog::keep_open(DialogHost& host, std::shared_ptr<TechnicalDialog> dialog) {
+    host.dialogs().add(host.interp(), std::move(dialog));
+}
+
 std::shared_ptr<TechnicalDialog> TechnicalDialog::make(DialogHost& host, std::string_view title,
                                                        DialogOptions options) {
     std::shared_ptr<TechnicalDialog> d(new TechnicalDialog(host, title, options));
@@ -336,10 +340,7 @@ tk::Widget TechnicalDialog::field(std::string_view label, tk::Var& variable, Fie
     }
     labels_[entry.path()] = cap;
     keep_row(entry, std::move(row));
-    std::weak_ptr<TechnicalDialog> weak = weak_from_this();
-    bindings_.push_back(tk_.bind(entry, "<KeyRelease>", [weak](const tk::Event&) {
-        if (auto self = weak.lock()) self->clear_error();
-    }));
+    clear_error_on_key_release(entry);
     return entry;
 }
 
@@ -658,6 +659,14 @@ void TechnicalDialog::set_error(std::string_view message, std::optional<tk::Widg
         tk_.call({"focus", *entry});
         tk_.call({*entry, "selection", "range", 0, "end"});
     }
+}
+
+void TechnicalDialog::clear_error_on_key_release(const tk::Widget& entry) {
+    std::weak_ptr<TechnicalDialog> weak = weak_from_this();
+    bindings_.push_back(tk_.bind(entry, "<KeyRelease>", [weak](const tk::Event& e) {
+        if (e.keysym == "Return" || e.keysym == "KP_Enter") return;
+        if (auto self = weak.lock()) self->clear_error();
+    }));
 }
 
 void TechnicalDialog::clear_error() {

@@ -260,9 +260,24 @@ public:
     void set_close_handler(Action handler);
     void bind_key(std::string_view sequence, Action handler);
 
-private:
+protected:
+    // For forms built on the shell (ui_tk/code_load_dialog): make the
+    // object with `new`, own it by a shared_ptr, call `build`, add the
+    // form's own widgets, then `keep_open` puts it in the host's registry
+    // as `open` does.
     TechnicalDialog(DialogHost& host, std::string_view title, DialogOptions options);
     void build(std::string_view title, const DialogOptions& options);
+    static void keep_open(DialogHost& host, std::shared_ptr<TechnicalDialog> dialog);
+    // The next free body row: the row `actions` gives the error line.
+    void set_body_row(int row) { row_ = pane_rows_[0] = pane_rows_[1] = row; }
+    // Keeps a binding of the form's own widgets for the dialog's life.
+    void keep_binding(platform::tk::Binding binding) { bindings_.push_back(std::move(binding)); }
+    // Binds a key release in `entry` to clear_error, except the release of
+    // Return and Enter: those run the primary action on their press, and
+    // the error that action reported must stay until the user types.
+    void clear_error_on_key_release(const platform::tk::Widget& entry);
+
+private:
     // Takes a full-width row: below both panes.
     int full_row();
     platform::tk::Widget new_child(const platform::tk::Widget& parent, std::string_view stem);
