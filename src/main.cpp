@@ -12,8 +12,10 @@
 
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
-#include "app/lateral_dialogs.hpp"
 #include "app/entry.hpp"
+#include "app/lateral_dialogs.hpp"
+#include "app/load_commands_tk.hpp"
+#include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
             app::lateral::install_lateral_hooks(hooks);
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
+            // After the tools: the load commands fill the tools' load slots.
+            app::install_load_hooks(hooks);
+            app::install_property_hooks(hooks);
+            // After the chrome's side panels: the section and material buttons.
+            app::install_property_panel_slots(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);
             app::install_viewer_hooks(hooks);
             ui_tk::method_dialog::install_method_dialog_hooks(hooks);

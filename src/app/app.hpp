@@ -273,6 +273,8 @@ public:
     engine::types::ClassificationPtr held_classification() override { return analysis.v1_cls; }
     solver::result::AnalysisResultPtr held_result() override { return analysis.v1_result; }
     std::string unit_code() override { return units; }
+    // The viewer's save questions go through the window's own seam.
+    std::string ask_save_path(const core::Value& options) override { return ask_save_filename(options); }
     void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& viewer) override;
     void viewer_closed(const ui_tk::SolutionViewer& viewer) override;
 

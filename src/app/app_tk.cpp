@@ -11,6 +11,7 @@
 #include "app/apply_preferences.hpp"
 #include "app/commands.hpp"
 #include "core/errors.hpp"
+#include "core/guarded.hpp"
 #include "core/numtext.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/messages.hpp"
@@ -24,15 +25,6 @@ namespace tk = platform::tk;
 using style::controls::tk_font;
 
 namespace {
-
-// Runs fn and drops any failure: a guarded step.
-template <class F>
-void guarded(F&& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-    }
-}
 
 std::string default_ask_save(tk::Interp& interp, const core::Value& options) {
     std::vector<tk::Obj> words = {"tk_getSaveFile"};
@@ -126,7 +118,7 @@ QuorvaneApp::QuorvaneApp(tk::Interp& interp, Hooks table) : tk(interp), root(int
     // 2-4. Tool, status line, canvas, units and the load sets start as
     //      declared in the members above.
     // 5. The tool button styles, before the ribbons build their buttons.
-    guarded([&] {
+    core::guarded([&] {
         tk.call({"ttk::style", "configure", "Tool.TButton"});
         tk.call({"ttk::style", "configure", "ToolActive.TButton", "-background", "#b23b3b"});
     });
@@ -134,12 +126,12 @@ QuorvaneApp::QuorvaneApp(tk::Interp& interp, Hooks table) : tk(interp), root(int
     if (hooks.chrome.build_chrome) hooks.chrome.build_chrome(*this);
     if (hooks.workspace.build_workspace) hooks.workspace.build_workspace(*this);
     // 8. The drawing store.
-    guarded([&] {
+    core::guarded([&] {
         if (hooks.drawing.init) hooks.drawing.init(*this);
     });
     // 9. The view's start values are those of ViewState.
     // 10. Saved preferences; whatever fails keeps the start values.
-    guarded([&] { apply_to_app(*this, std::nullopt, true); });
+    core::guarded([&] { apply_to_app(*this, std::nullopt, true); });
     // 11. The editing state starts as declared in EditState.
     // 12. Mouse and keyboard.
     bind_events();
@@ -160,7 +152,7 @@ void QuorvaneApp::set_tool(Tool tool) {
             todo();
             return;
         }
-        guarded([&] {
+        core::guarded([&] {
             if (!canvas) throw core::ValueError("no canvas");
             const long long w = tk.call({"winfo", "width", *canvas}).as_int();
             const long long h = tk.call({"winfo", "height", *canvas}).as_int();
@@ -170,7 +162,7 @@ void QuorvaneApp::set_tool(Tool tool) {
         return;
     }
     tools.active_tool = tool;
-    guarded([&] {
+    core::guarded([&] {
         if (hooks.drawing.set_tool) hooks.drawing.set_tool(*this, tool);
     });
     const std::string name(tool_name(tool));
@@ -193,14 +185,14 @@ void QuorvaneApp::set_tool(Tool tool) {
     } else {
         view.mode_label_text = label;
     }
-    guarded([&] {
+    core::guarded([&] {
         if (canvas) tk.call({*canvas, "configure", "-cursor", tool == Tool::PAN ? "fleur" : "crosshair"});
     });
 }
 
 void QuorvaneApp::set_select_mode(const std::string& mode) {
     tools.select_mode = mode;
-    guarded([&] { set_tool(Tool::SELECT); });
+    core::guarded([&] { set_tool(Tool::SELECT); });
     std::string upper = mode;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     highlight_tool("SELECT_" + upper);
@@ -215,21 +207,21 @@ void QuorvaneApp::set_select_mode(const std::string& mode) {
 }
 
 void QuorvaneApp::register_tool_button(const std::string& key, const tk::Widget& button) {
-    guarded([&] { tk.call({button, "configure", "-style", "Tool.TButton"}); });
+    core::guarded([&] { tk.call({button, "configure", "-style", "Tool.TButton"}); });
     tools.tool_btns.insert_or_assign(key, button);
 }
 
 void QuorvaneApp::highlight_tool(const std::optional<std::string>& active_key) {
     for (const auto& [key, button] : tools.tool_btns) {
         const bool active = active_key && !active_key->empty() && *active_key == key;
-        guarded([&] {
+        core::guarded([&] {
             tk.call({button, "configure", "-style", active ? "ToolActive.TButton" : "Tool.TButton"});
         });
     }
 }
 
 void QuorvaneApp::update_status(std::string_view message) {
-    guarded([&] {
+    core::guarded([&] {
         if (!status_var) throw core::ValueError("no status line");
         status_var->set(message);
     });
@@ -259,16 +251,16 @@ void QuorvaneApp::toggle_units() {
     const std::string code = units == "SI" ? "EN" : "SI";
     units = code;
     ::units::set_system(code == "EN" ? "US" : "SI");
-    guarded([&] {
+    core::guarded([&] {
         core::Value::Map values;
         values.insert_or_assign("units", core::Value(code));
         utils::preferences::update("general", core::Value(std::move(values)));
     });
     const std::string_view label = code == "EN" ? UNITS_LABEL_EN : UNITS_LABEL_SI;
-    guarded([&] {
+    core::guarded([&] {
         if (installed.units_button) tk.call({*installed.units_button, "configure", "-text", units_button_text(code)});
     });
-    guarded([&] {
+    core::guarded([&] {
         if (hooks.view.redraw) hooks.view.redraw(*this);
     });
     if (analysis.v1_result) {
@@ -428,7 +420,7 @@ void QuorvaneApp::open_shortcut_library() {
 // Dialog helpers
 
 void QuorvaneApp::center_dialog(const tk::Widget& window) {
-    guarded([&] { ui_tk::centre_over(tk, window, root, false); });
+    core::guarded([&] { ui_tk::centre_over(tk, window, root, false); });
 }
 
 bool QuorvaneApp::focus_existing_window(const std::optional<tk::Widget>& window) {

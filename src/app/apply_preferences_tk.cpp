@@ -3,22 +3,11 @@
 #include <exception>
 
 #include "app/app.hpp"
+#include "core/guarded.hpp"
 #include "units.hpp"
 #include "utils/preferences.hpp"
 
 namespace app {
-
-namespace {
-
-template <class F>
-void guarded(F&& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 void apply_to_app(QuorvaneApp& app, const std::optional<core::Value>& prefs, bool startup) {
     const core::Value all = (prefs && prefs->is_map() && prefs->size() > 0) ? *prefs : utils::preferences::load();
@@ -54,17 +43,17 @@ void apply_to_app(QuorvaneApp& app, const std::optional<core::Value>& prefs, boo
         app.view.selection_color = selection;
         app.view.load_color = load;
     }
-    guarded([&] {
+    core::guarded([&] {
         if (app.canvas) app.tk.call({*app.canvas, "configure", "-background", canvas.get("background").as_text()});
     });
 
     app.view.grid_step_world = drafting.get("grid_spacing").as_number();
 
     app.view.snap_enabled = drafting.get("snap").as_bool();
-    guarded([&] {
+    core::guarded([&] {
         if (app.installed.snap_var) app.installed.snap_var->set(app.view.snap_enabled);
     });
-    guarded([&] {
+    core::guarded([&] {
         if (app.installed.ribbon_snap_var) app.installed.ribbon_snap_var->set(app.view.snap_enabled);
     });
 
@@ -75,22 +64,22 @@ void apply_to_app(QuorvaneApp& app, const std::optional<core::Value>& prefs, boo
     const std::string wanted = all.get("general").get("units").as_text();
     if (app.units != wanted) {
         if (startup) {
-            guarded([&] {
+            core::guarded([&] {
                 units::set_system(wanted == "EN" ? "US" : "SI");
                 app.units = wanted;
             });
         } else {
-            guarded([&] { app.toggle_units(); });
+            core::guarded([&] { app.toggle_units(); });
         }
     }
     if (startup) return;
 
-    guarded([&] {
+    core::guarded([&] {
         if (!app.canvas) return;
         app.tk.call({*app.canvas, "delete", "crosshair"});
         if (app.hooks.view.redraw) app.hooks.view.redraw(app);
     });
-    guarded([&] {
+    core::guarded([&] {
         if (app.analysis.v1_viewer && app.hooks.viewer.refresh_appearance) app.hooks.viewer.refresh_appearance(app);
     });
 }

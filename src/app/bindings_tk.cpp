@@ -86,7 +86,7 @@ bool QuorvaneApp::on_create_section_shortcut(const tk::Event& event) {
     if (class_in(tk, event.widget, {"Entry", "Text", "TEntry", "TCombobox"})) return false;
     if ((event.state & CONTROL_MASK) != 0) return false;
     if (hooks.sections.open_section_dialog) {
-        hooks.sections.open_section_dialog(*this);
+        hooks.sections.open_section_dialog(*this, std::nullopt);
     } else {
         todo();
     }

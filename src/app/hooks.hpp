@@ -214,7 +214,9 @@ struct ToolHooks {
 
 // Section dialogs.
 struct SectionHooks {
-    AppFn open_section_dialog;  // C
+    // Create Section (C, the ribbon), or the Section Properties of one
+    // section (the Sections table).
+    std::function<void(QuorvaneApp&, std::optional<std::int64_t> section_id)> open_section_dialog;
 };
 
 // Lateral load dialogs.
@@ -272,6 +274,8 @@ struct ExportHooks {
 // Update check.
 struct UpdateHooks {
     AppFn schedule_auto_check;
+    // The interactive check ("Check for updates"): reports every outcome.
+    AppFn check_for_updates;
 };
 
 // Ribbon icon drawing: empty gives text-only ribbon buttons.

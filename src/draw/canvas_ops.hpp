@@ -28,11 +28,20 @@ struct ItemOptions {
     std::optional<std::string> anchor;      // text anchor ("e", "nw", ...)
     std::optional<double> angle;            // text rotation, degrees
     std::optional<double> text_width;       // text wrap width
+    std::optional<bool> smooth;             // line: curved through its points
+    std::optional<double> start, extent;    // arc: degrees, counter-clockwise on the screen
+    std::optional<std::string> style;       // arc: "pieslice", "chord", "arc"
     std::string text;
     std::vector<std::string> tags;
 };
 
-enum class ItemKind { Line, Polygon, Oval, Rectangle, Text };
+enum class ItemKind { Line, Polygon, Oval, Rectangle, Text, Arc };
+
+// The canvas's own name of an item kind ("line", "arc", ...).
+inline const char* item_kind_name(ItemKind kind) {
+    static const char* const names[] = {"line", "polygon", "oval", "rectangle", "text", "arc"};
+    return names[static_cast<int>(kind)];
+}
 
 using Box = std::array<double, 4>;
 
@@ -54,6 +63,16 @@ public:
     virtual std::string cget(const std::string& option) = 0;
     // Current width and height in pixels.
     virtual std::array<int, 2> size() = 0;
+    // Moves item(s) by (dx, dy) pixels.
+    virtual void move(const std::string& tag_or_id, double dx, double dy) = 0;
+    // Puts item(s) on top of the stacking order.
+    virtual void raise(const std::string& tag_or_id) = 0;
+    // Ids of the items with this tag, lowest in the stacking order first.
+    virtual std::vector<long long> find_withtag(const std::string& tag) = 0;
+    // The kind name of an item ("text", "line", ...); "" for no such item.
+    virtual std::string type(long long id) = 0;
+    // The coordinate list of an item; empty for no such item.
+    virtual std::vector<double> coords(long long id) = 0;
 };
 
 }  // namespace draw

@@ -7,12 +7,11 @@ namespace draw {
 namespace tk = platform::tk;
 
 long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& o) {
-    static const char* const names[] = {"line", "polygon", "oval", "rectangle", "text"};
     std::vector<tk::Obj> words;
     words.reserve(coords.size() + 24);
     words.emplace_back(canvas_);
     words.emplace_back("create");
-    words.emplace_back(names[static_cast<int>(kind)]);
+    words.emplace_back(item_kind_name(kind));
     for (double c : coords) words.emplace_back(c);
     auto opt = [&](const char* name, tk::Obj value) {
         words.emplace_back(name);
@@ -27,6 +26,10 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     }
     if (o.arrow) opt("-arrow", *o.arrow);
     if (o.arrowshape) opt("-arrowshape", tk::Obj::list({(*o.arrowshape)[0], (*o.arrowshape)[1], (*o.arrowshape)[2]}));
+    if (o.smooth) opt("-smooth", tk::Obj(*o.smooth ? 1 : 0));
+    if (o.start) opt("-start", *o.start);
+    if (o.extent) opt("-extent", *o.extent);
+    if (o.style) opt("-style", *o.style);
     if (kind == ItemKind::Text) {
         opt("-text", o.text);
         if (o.font) {
@@ -66,5 +69,17 @@ std::array<int, 2> TkCanvas::size() {
     return {static_cast<int>(tk_.call({"winfo", "width", canvas_}).as_int()),
             static_cast<int>(tk_.call({"winfo", "height", canvas_}).as_int())};
 }
+
+void TkCanvas::move(const std::string& tag_or_id, double dx, double dy) { tk_.call({canvas_, "move", tag_or_id, dx, dy}); }
+
+void TkCanvas::raise(const std::string& tag_or_id) { tk_.call({canvas_, "raise", tag_or_id}); }
+
+std::vector<long long> TkCanvas::find_withtag(const std::string& tag) {
+    return tk_.call({canvas_, "find", "withtag", tag}).as_ints();
+}
+
+std::string TkCanvas::type(long long id) { return tk_.call({canvas_, "type", id}).str(); }
+
+std::vector<double> TkCanvas::coords(long long id) { return tk_.call({canvas_, "coords", id}).as_doubles(); }
 
 }  // namespace draw

@@ -19,6 +19,11 @@ public:
     void tag_lower(const std::string& tag_or_id, const std::string& below) override;
     std::string cget(const std::string& option) override;
     std::array<int, 2> size() override;
+    void move(const std::string& tag_or_id, double dx, double dy) override;
+    void raise(const std::string& tag_or_id) override;
+    std::vector<long long> find_withtag(const std::string& tag) override;
+    std::string type(long long id) override;
+    std::vector<double> coords(long long id) override;
 
 private:
     platform::tk::Interp& tk_;

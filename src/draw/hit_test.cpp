@@ -1,5 +1,7 @@
 #include "draw/hit_test.hpp"
 
+#include <cctype>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -211,12 +213,22 @@ void select_all_sets(DrawingStore& dg) {
     for (const auto& m : dg.members) dg.sel_members.insert(m.id);
 }
 
-double member_load_angle_deg(const MemberRow& row) {
+double member_load_angle_deg(const MemberRow& row, const std::optional<std::string>& axis_dir) {
     const double vx = row.x1 - row.x0, vy = row.y1 - row.y0;
     double L = std::hypot(vx, vy);
     if (L == 0.0) L = 1.0;
     double nx = -vy / L, ny = vx / L;
     if (ny < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    // The side the load acts from: against the direction word (drawing
+    // axes, y down), the normal turns round.
+    std::string axis = axis_dir.value_or("");
+    for (char& c : axis) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const double ax = axis == "left" ? -1.0 : axis == "right" ? 1.0 : 0.0;
+    const double ay = axis == "up" ? -1.0 : axis == "down" ? 1.0 : 0.0;
+    if (nx * ax + ny * ay < 0.0) {
         nx = -nx;
         ny = -ny;
     }

@@ -84,7 +84,8 @@ void clear_selection_sets(DrawingStore& dg);
 void select_all_sets(DrawingStore& dg);
 
 // The screen angle (degrees, 0 right, 90 up) of a distributed load laid on
-// the member: along its normal turned to point down the screen.
-double member_load_angle_deg(const MemberRow& row);
+// the member: along its normal turned to point down the screen, or up when
+// the load's direction word ("up", "left", "right") lies on the other side.
+double member_load_angle_deg(const MemberRow& row, const std::optional<std::string>& axis_dir = std::nullopt);
 
 }  // namespace draw

@@ -236,7 +236,7 @@ void apply_pending_load(QuorvaneApp& app, int sx, int sy) {
             auto row = member_record_by_id(dg, mid);
             if (!row) return;
             if (is_distributed(type)) {
-                copy->angle_global_deg = member_load_angle_deg(*row);
+                copy->angle_global_deg = member_load_angle_deg(*row, copy->axis_dir);
                 copy->axis_dir.reset();
             }
             const auto& hooks = app.hooks.tools;

@@ -14,6 +14,7 @@
 #include "app/undo_history.hpp"
 #include "core/numtext.hpp"
 #include "draw/canvas_tk.hpp"
+#include "draw/load_overlays_tk.hpp"
 #include "draw/render.hpp"
 #include "draw/split_mend.hpp"
 #include "draw/view_settings_tk.hpp"
@@ -231,6 +232,7 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     });
     draw_grid(app);
     guarded_log("Canvas render failed", false, [&] { render(app, refresh_tables, !refresh_tables); });
+    guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
     draw_start_card(app);
     if (refresh_tables) {
         app::notify_model_changed(app);

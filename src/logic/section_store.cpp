@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "core/angle.hpp"
 #include "logic/stores.hpp"
@@ -11,6 +12,24 @@
 namespace logic {
 
 namespace {
+
+// cos 2θ and sin 2θ of a rotation θ in degrees.  Exact at the quarter turns
+// of 2θ (θ a multiple of 45°), where the radian functions leave residues
+// such as sin π = 1.2e-16 that would give a rotated rectangle a product of
+// inertia of -1.2e-7 mm⁴ instead of 0.
+std::pair<double, double> cos_sin_of_double_angle(double rotation_deg) {
+    const double quarters = 2.0 * rotation_deg / 90.0;
+    if (std::isfinite(quarters) && quarters == std::floor(quarters) && std::abs(quarters) < 1e15) {
+        switch ((static_cast<long long>(quarters) % 4 + 4) % 4) {
+            case 0: return {1.0, 0.0};
+            case 1: return {0.0, 1.0};
+            case 2: return {-1.0, 0.0};
+            default: return {0.0, -1.0};
+        }
+    }
+    const double rad = core::radians(rotation_deg);
+    return {std::cos(2 * rad), std::sin(2 * rad)};
+}
 
 using detail::checked_pow;
 using detail::to_float;
@@ -149,9 +168,7 @@ SectionPtr save_section(const SectionPtr& s) {
     const double ixy = p.contains("Ixy_mm4") ? *present(p, "Ixy_mm4") : zero_defaulted(derived_ixy);
     const double rotation = p.contains("rotation_deg") ? *present(p, "rotation_deg")
                                                        : zero_defaulted(s->rotation_deg);
-    const double rad = core::radians(rotation);
-    const double c = std::cos(2 * rad);
-    const double s2 = std::sin(2 * rad);
+    const auto [c, s2] = cos_sin_of_double_angle(rotation);
     const double average = (base_ixx + base_iyy) / 2.0;
     const double half_difference = (base_ixx - base_iyy) / 2.0;
     const double rotated_ixx = average + half_difference * c + ixy * s2;

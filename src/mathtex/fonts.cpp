@@ -9,8 +9,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "core/build_paths.hpp"
-
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,21 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool has_fonts(const fs::path& folder) {
-    std::error_code ec;
-    return !folder.empty() && fs::is_regular_file(folder / "fonts" / "ttf" / "DejaVuSans.ttf", ec);
-}
-
 fs::path find_data_folder() {
-    const fs::path exe = platform::os::executable_path();
-    if (!exe.empty()) {
-        const fs::path dir = exe.parent_path();
-        for (const fs::path& candidate : {dir / "data", dir.parent_path() / "share" / "quorvane"})
-            if (has_fonts(candidate)) return candidate;
-    }
-    const fs::path build(core::build_paths::data_dir());
-    if (has_fonts(build)) return build;
-    return {};
+    return platform::os::data_folder_holding(fs::path("fonts") / "ttf" / "DejaVuSans.ttf");
 }
 
 // STIX General from the system's fonts-stix package, looked up through

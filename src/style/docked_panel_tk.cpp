@@ -10,10 +10,6 @@ namespace style::style {
 
 namespace tk = platform::tk;
 
-namespace {
-bool managed(tk::Interp& t, const tk::Widget& w) { return !t.call({"winfo", "manager", w}).str().empty(); }
-}  // namespace
-
 DockedPanel::DockedPanel(app::QuorvaneApp& app, const tk::Widget& main, const tk::Widget& sidebar, Config config)
     : app_(app),
       tk_(app.tk),
@@ -110,8 +106,8 @@ void DockedPanel::set_accordion(std::optional<bool> collapsed) {
         tk_.call({frame_, "configure", "-bg", OPEN_BG});
         tk_.call({toggle_, "configure", "-text", "\u00bb", "-bg", "#315d9d", "-activebackground", "#254a7c"});
         change_width(start, open_width_, [this] {
-            if (!managed(tk_, title_)) tk_.call({"pack", title_, "-side", "left", "-fill", "x", "-expand", 1});
-            if (!managed(tk_, tabs_)) {
+            if (!tk_.managed(title_)) tk_.call({"pack", title_, "-side", "left", "-fill", "x", "-expand", 1});
+            if (!tk_.managed(tabs_)) {
                 tk_.call({"pack", tabs_, "-fill", "both", "-expand", 1, "-padx", config_.tabs_pad, "-pady",
                           config_.tabs_pad});
             }
@@ -138,7 +134,7 @@ bool DockedPanel::resize(int x_root) {
 int DockedPanel::set_width(int requested) {
     const int main_width = static_cast<int>(std::max(tk_.call({"winfo", "width", main_}).as_int(),
                                                      tk_.call({"winfo", "reqwidth", main_}).as_int()));
-    const int rail = managed(tk_, sidebar_) ? static_cast<int>(tk_.call({"winfo", "width", sidebar_}).as_int()) : 0;
+    const int rail = tk_.managed(sidebar_) ? static_cast<int>(tk_.call({"winfo", "width", sidebar_}).as_int()) : 0;
     const int width = chrome::clamp_docked_panel_width(requested, main_width, rail);
     open_width_ = width;
     tk_.call({frame_, "configure", "-width", width});
@@ -155,6 +151,6 @@ void DockedPanel::dock() {
 
 void DockedPanel::undock() { tk_.call({"pack", "forget", frame_}); }
 
-bool DockedPanel::docked() const { return managed(tk_, frame_); }
+bool DockedPanel::docked() const { return tk_.managed(frame_); }
 
 }  // namespace style::style

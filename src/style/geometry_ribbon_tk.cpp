@@ -101,7 +101,7 @@ void structure_type_group(QuorvaneApp& app, GeometryState& s, const tk::Widget& 
     const std::string bg = bg_of(t, g);
     const tk::Widget line = g.child("detected");
     std::vector<tk::Obj> words = {"label", line, "-textvariable", s.detected_var, "-fg", "#334155", "-font",
-                                  tk::Obj::list({"Segoe UI", 9})};
+                                  controls::tk_font("Segoe UI", 9)};
     if (!bg.empty()) {
         words.emplace_back("-bg");
         words.emplace_back(bg);

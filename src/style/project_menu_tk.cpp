@@ -7,6 +7,7 @@
 #include "app/project_io.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "style/controls_tk.hpp"
 #include "style/ribbon_state_tk.hpp"
 
 namespace style::project_menu {
@@ -89,7 +90,7 @@ tk::Widget build_project_menu(QuorvaneApp& app, const tk::Widget& parent, const 
     t.call({"menubutton", button, "-text", "Project", "-bg", colour(colors, "MAROON_BG"), "-fg",
             colour(colors, "FG_LIGHT"), "-activebackground", colour(colors, "MAROON_BG_2"), "-activeforeground",
             colour(colors, "FG_LIGHT"), "-padx", 16, "-pady", 7, "-relief", "flat", "-bd", 0, "-highlightthickness", 0,
-            "-font", tk::Obj::list({"Segoe UI", 10, "bold"})});
+            "-font", controls::tk_font("Segoe UI", 10, true)});
     const tk::Widget menu = button.child("menu");
     menu_look(t, menu);
     guarded([&] { t.call({menu, "configure", "-cursor", "hand2"}); });

@@ -202,7 +202,10 @@ void populate_specification(QuorvaneApp& app, const tk::Widget& parent, const ::
 
     const tk::Widget sections = command_group("sections", "Sections");
     const tk::Widget create = command_button(sections.child("create"), "Create\nsection", "section",
-                                             slot_or_todo(app, app.hooks.sections.open_section_dialog));
+                                             [&app] {
+                                                 if (!app.hooks.sections.open_section_dialog) return app.todo();
+                                                 app.hooks.sections.open_section_dialog(app, std::nullopt);
+                                             });
     t.call({"pack", create, "-side", "left", "-padx", tk::Obj::list({0, 3}), "-fill", "y"});
     const tk::Widget assign =
         command_button(sections.child("assign"), "Assign\nsection", "assign", slot_or_todo(app, rc.assign_section));

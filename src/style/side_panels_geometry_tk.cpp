@@ -5,9 +5,13 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <map>
 #include <tuple>
 
 #include "core/numtext.hpp"
+#include "draw/coordinate_commands_tk.hpp"
+#include "draw/load_overlays_tk.hpp"
+#include "draw/support_commands_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "style/controls_tk.hpp"
 #include "style/side_panels_common_tk.hpp"
@@ -203,7 +207,210 @@ tk::Widget page_hint(tk::Interp& t, const tk::Widget& path, std::string_view tex
     return path;
 }
 
+// ---- the canvas following a pick in the node or member table ----
+
+void select_table_geometry(app::QuorvaneApp& app, const std::string& kind, const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return;  // the last row taken out, or the New row alone
+    draw::DrawingStore& dg = draw::store(app);
+    const std::set<draw::Id> picked(ids.begin(), ids.end());
+    if (kind == "node") {
+        dg.sel_nodes = picked;
+        dg.sel_members = {};
+    } else {
+        dg.sel_members = picked;
+        dg.sel_nodes = {};
+    }
+    dg.sel_supports = {};
+    dg.sel_loads = {};
+    app.loads.selected_load_id.reset();
+    auto guarded = [](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception&) {
+        }
+    };
+    guarded([&] { app.set_select_mode(kind); });
+    guarded([&] { draw::render(app, false); });
+    guarded([&] { draw::draw_load_overlays(app); });
+    guarded([&] {
+        const std::size_t n = picked.size();
+        app.update_status("Selected " + std::to_string(n) + " " + kind + (n == 1 ? "" : "s") +
+                          " from Geometry Tables");
+    });
+}
+
+// ---- the in-cell coordinate editor ----
+
+std::string trim_text(const std::string& text) {
+    const char* blanks = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// One open entry over a cell; its callbacks share `completed`, so Return
+// and the focus-out that follows commit once.
+struct CellEditor {
+    std::string row, column, field;
+    tk::Widget entry;
+    std::string shown;  // the text the cell showed when the entry opened
+    bool completed = false;
+    std::vector<tk::Binding> bindings;
+};
+
+// The idle opening of the next cell, per table; released with the table.
+struct EditorSession {
+    tk::Timer next;
+};
+
+EditorSession& editor_session(tk::Interp& t, const tk::Widget& table) {
+    static std::map<std::pair<const tk::Interp*, std::string>, std::weak_ptr<EditorSession>> sessions;
+    std::erase_if(sessions, [](const auto& entry) { return entry.second.expired(); });
+    const auto key = std::pair{&t, table.path()};
+    auto held = sessions[key].lock();
+    if (!held) {
+        held = std::make_shared<EditorSession>();
+        t.keep_while_exists(table, held);
+        sessions[key] = held;
+    }
+    return *held;
+}
+
+void open_coordinate_editor(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row,
+                            const std::string& column, app::SidePanelHooks::CoordinateDraft& draft,
+                            const std::function<void()>& refresh);
+
+void schedule_next_cell(app::QuorvaneApp& app, const tk::Widget& table, const CellEditor& ed,
+                        app::SidePanelHooks::CoordinateDraft& draft, const std::function<void()>& refresh) {
+    tk::Interp& t = app.tk;
+    std::string target = ed.row, column = "#3";
+    if (ed.column == "#3") {
+        column = "#2";
+        target.clear();
+        try {
+            if (t.call({table, "exists", ed.row}).as_bool()) target = t.call({table, "next", ed.row}).str();
+        } catch (const std::exception&) {
+        }
+        if (target.empty()) target = "new-coordinate";
+    }
+    app::SidePanelHooks::CoordinateDraft* dp = &draft;
+    tk::Interp* tp = &t;
+    editor_session(t, table).next = t.after_idle([&app, tp, table, target, column, dp, refresh] {
+        if (!tp->exists(table)) return;
+        open_coordinate_editor(app, table, target, column, *dp, refresh);
+    });
+}
+
+void commit_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::shared_ptr<CellEditor>& ed,
+                 app::SidePanelHooks::CoordinateDraft& draft, const std::function<void()>& refresh, bool advance) {
+    tk::Interp& t = app.tk;
+    if (ed->completed) return;
+    ed->completed = true;
+    std::string entered;
+    try {
+        entered = trim_text(t.call({ed->entry, "get"}).str());
+    } catch (const std::exception&) {
+    }
+    try {
+        t.call({"destroy", ed->entry});
+    } catch (const std::exception&) {
+    }
+    const bool x_field = ed->field == "x";
+    if (ed->row != "new-coordinate") {
+        // The coordinate not edited, and a text left as shown, keep the
+        // stored value exactly (the cells show six digits).
+        const auto id = row_record_id(ed->row);
+        const draw::NodeRow* joint = nullptr;
+        if (id && app.dg) {
+            for (const draw::NodeRow& n : app.dg->nodes)
+                if (n.id == *id) joint = &n;
+        }
+        std::optional<double> value;
+        if (joint) value = entered == ed->shown ? (x_field ? joint->x : -joint->y) : core::num::parse_real(entered);
+        if (!joint || !value) {
+            app.update_status("Coordinate value is invalid; no change made");
+            refresh();
+            return;
+        }
+        const double x = x_field ? *value : joint->x;
+        const double y = x_field ? -joint->y : *value;
+        const bool moved = draw::set_geometry_node_coordinates(app, std::to_string(*id), x, y);
+        if (moved && advance) schedule_next_cell(app, table, *ed, draft, refresh);
+        return;
+    }
+    (x_field ? draft.x : draft.y) = entered;
+    auto show_draft = [&] {
+        try {
+            if (t.call({table, "exists", "new-coordinate"}).as_bool())
+                t.call({table, "item", "new-coordinate", "-values", tk::Obj::list({"New", draft.x, draft.y})});
+        } catch (const std::exception&) {
+        }
+    };
+    if (draft.x.empty() || draft.y.empty()) {
+        show_draft();
+        if (advance) schedule_next_cell(app, table, *ed, draft, refresh);
+        return;
+    }
+    const auto x = core::num::parse_real(draft.x), y = core::num::parse_real(draft.y);
+    if (!x || !y) {
+        app.update_status("Coordinate row is incomplete or invalid; no node created");
+        show_draft();
+        return;
+    }
+    const auto [created, skipped] = draw::add_geometry_coordinate_rows(app, {{*x, *y}});
+    (void)skipped;
+    if (created > 0) {
+        draft.x.clear();
+        draft.y.clear();
+        show_draft();
+        if (advance) schedule_next_cell(app, table, *ed, draft, refresh);
+    }
+}
+
+void open_coordinate_editor(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row,
+                            const std::string& column, app::SidePanelHooks::CoordinateDraft& draft,
+                            const std::function<void()>& refresh) {
+    tk::Interp& t = app.tk;
+    if (row.empty() || (column != "#2" && column != "#3")) return;
+    if (!t.exists(table) || !t.call({table, "exists", row}).as_bool()) return;
+    const std::vector<long long> box = t.call({table, "bbox", row, column}).as_ints();
+    if (box.size() != 4) return;  // scrolled out of view
+    auto ed = std::make_shared<CellEditor>();
+    ed->row = row;
+    ed->column = column;
+    ed->field = column == "#2" ? "x" : "y";
+    if (row == "new-coordinate") {
+        ed->shown = ed->field == "x" ? draft.x : draft.y;
+    } else {
+        ed->shown = t.call({table, "set", row, ed->field}).str();
+    }
+    ed->entry = t.unique_child(table, "cell_editor");
+    t.call({"ttk::entry", ed->entry});
+    t.call({ed->entry, "insert", 0, ed->shown});
+    t.call({"place", ed->entry, "-x", box[0], "-y", box[1], "-width", box[2], "-height", box[3]});
+    t.call({"focus", ed->entry});
+    t.call({ed->entry, "selection", "range", 0, "end"});
+    std::weak_ptr<CellEditor> weak = ed;
+    app::SidePanelHooks::CoordinateDraft* dp = &draft;
+    ed->bindings.push_back(t.bind_break(ed->entry, "<Return>", [&app, table, weak, dp, refresh](const tk::Event&) {
+        if (const auto self = weak.lock()) commit_cell(app, table, self, *dp, refresh, true);
+        return true;
+    }));
+    ed->bindings.push_back(t.bind(ed->entry, "<FocusOut>", [&app, table, weak, dp, refresh](const tk::Event&) {
+        if (const auto self = weak.lock()) commit_cell(app, table, self, *dp, refresh, false);
+    }));
+    t.keep_while_exists(ed->entry, ed);
+}
+
 }  // namespace
+
+void install_side_panel_hooks(app::Hooks& hooks) {
+    draw::install_support_command_hooks(hooks);
+    draw::install_coordinate_command_hooks(hooks);
+    hooks.side_panels.select_table_geometry = select_table_geometry;
+    hooks.side_panels.open_coordinate_editor = open_coordinate_editor;
+    install_load_panel_hooks(hooks);
+}
 
 void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel) {
     tk::Interp& t = app.tk;

@@ -4,8 +4,12 @@
 // rows and the commands belong to the load subsystems, through
 // app.hooks.side_panels.
 #include <memory>
+#include <set>
 
 #include "core/numtext.hpp"
+#include "draw/load_overlays_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/load_categories.hpp"
 #include "logic/stores.hpp"
 #include "style/controls_tk.hpp"
 #include "style/side_panels_common_tk.hpp"
@@ -38,6 +42,12 @@ struct LoadState {
     bool combinations_refreshing = false;
     long long combinations_generation = 0;
     tk::Timer combinations_settled;
+    // The load table's refill guard, as the Geometry tables': the selection
+    // a refill restores is not taken for the user's pick.
+    bool loads_refreshing = false;
+    bool loads_settling = false;
+    long long loads_generation = 0;
+    tk::Timer loads_settled;
 };
 
 tk::Widget label(tk::Interp& t, const tk::Widget& path, std::string_view text, std::string_view fg, int size,
@@ -78,9 +88,190 @@ void refresh_display_filters(app::QuorvaneApp& app, LoadState& s) {
 }
 
 void refresh_load_table(app::QuorvaneApp& app, LoadState& s) {
-    if (app.hooks.side_panels.refresh_load_assignment_table)
-        app.hooks.side_panels.refresh_load_assignment_table(app, s.load_table);
+    s.loads_refreshing = true;
+    auto settle = [&app, &s] {
+        s.loads_refreshing = false;
+        s.loads_settling = true;
+        const long long generation = ++s.loads_generation;
+        LoadState* sp = &s;
+        try {
+            s.loads_settled = app.tk.after_idle([sp, generation] {
+                if (sp->loads_generation == generation) sp->loads_settling = false;
+            });
+        } catch (const std::exception&) {
+            s.loads_settling = false;
+        }
+    };
+    try {
+        if (app.hooks.side_panels.refresh_load_assignment_table)
+            app.hooks.side_panels.refresh_load_assignment_table(app, s.load_table);
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
     refresh_display_filters(app, s);
+}
+
+// ---- the load table's rows and picks ----
+
+std::optional<std::int64_t> as_id(const std::optional<std::string>& text) {
+    return text ? core::num::parse_integer(*text) : std::nullopt;
+}
+
+void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
+    tk::Interp& t = app.tk;
+    clear_rows(t, table);
+    std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
+    if (!selected) selected = as_id(app.loads.selected_load_id);
+    for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected)) {
+        std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
+        insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
+    }
+    if (selected) {
+        const std::string id = core::num::integer(*selected);
+        if (t.call({table, "exists", id}).as_bool()) {
+            t.call({table, "selection", "set", tk::Obj::list({id})});
+            t.call({table, "focus", id});
+        }
+    }
+}
+
+template <class F>
+void quietly(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
+    tk::Interp& t = app.tk;
+    const std::vector<std::string> picked_rows = selection(t, table);
+    if (picked_rows.empty()) return;
+    const std::string picked = picked_rows.front();
+    if (picked.starts_with("combination:")) {
+        quietly([&] {
+            const auto second = picked.find(':', 12);
+            if (second == std::string::npos) return;
+            app.loads.selected_load_id.reset();
+            const auto index = core::num::parse_integer(picked.substr(12, second - 12));
+            if (!index) return;
+            if (app.hooks.side_panels.select_generated_load_combination)
+                app.hooks.side_panels.select_generated_load_combination(app, *index);
+            app.update_status("Selected generated load combination; its factored loads are displayed on the canvas.");
+        });
+        return;
+    }
+    const auto id = core::num::parse_integer(picked);
+    if (!id) return;
+    app.loads.selected_load_id = picked;
+    app.loads.selected_load_definition_id = picked;
+    quietly([&] {
+        std::set<draw::Id> related, members, nodes;
+        bool point = false;
+        for (const logic::LoadPtr& load : logic::list_loads()) {
+            if (!load) continue;
+            if (load->id == *id && !load->definition_id) point = load->type == "point";
+            if (load->id != *id && load->definition_id != *id) continue;
+            related.insert(load->id);
+            if (load->member_id) members.insert(*load->member_id);
+            if (load->node_id) nodes.insert(*load->node_id);
+        }
+        if (app.installed.load_apply_reason_var)
+            app.installed.load_apply_reason_var->set(
+                point ? "Point load: Apply One/Multiple, then click a node for an N# joint load or a member for a "
+                        "span position."
+                      : "Select members first (Select \u2192 Members) for bulk application.");
+        draw::DrawingStore& dg = draw::store(app);
+        dg.sel_loads = related;
+        dg.sel_members = members;
+        dg.sel_nodes = nodes;
+        dg.sel_supports = {};
+    });
+    for (const std::string& row : t.call({table, "children", ""}).as_strings()) {
+        t.call({table, "item", row, "-tags", row == picked ? tk::Obj::list({"selected_load"}) : tk::Obj::list({})});
+    }
+    quietly([&] { draw::render(app); });
+    quietly([&] { draw::draw_load_overlays(app); });
+    app.update_status("Selected load #" + picked + "; all of its applied targets are highlighted.");
+}
+
+// The categories of every load record, an empty one read as "Dead", in
+// code point order.
+std::set<std::string> categories_in_use() {
+    std::set<std::string> out;
+    for (const logic::LoadPtr& load : logic::list_loads()) {
+        if (!load) continue;
+        const std::string c = load->category.value_or("");
+        out.insert(c.empty() ? "Dead" : c);
+    }
+    return out;
+}
+
+void fill_display_filters(app::QuorvaneApp& app, const tk::Widget& frame) {
+    tk::Interp& t = app.tk;
+    configure_panel_styles(t);
+    for (const std::string& category : categories_in_use()) {
+        struct Switch {
+            tk::Var value;
+            tk::Command command;
+        };
+        auto sw = std::make_shared<Switch>();
+        sw->value = t.var(draw::is_load_category_visible(app, category));
+        Switch* raw = sw.get();
+        sw->command = t.command([&app, category, raw] {
+            const std::string v = raw->value.get();
+            draw::set_load_category_visible(app, category, !(v.empty() || v == "0" || v == "false"));
+        });
+        const tk::Widget box = t.unique_child(frame, "category");
+        t.call({"ttk::checkbutton", box, "-text",
+                "Show " + logic::load_category_code(category) + " \u2014 " + category, "-variable", sw->value,
+                "-command", sw->command, "-style", CHECK_STYLE});
+        t.call({"pack", box, "-anchor", "w", "-pady", 3});
+        t.keep_while_exists(box, sw);
+    }
+}
+
+void set_all_load_categories_visible(app::QuorvaneApp& app, bool visible) {
+    try {
+        for (const std::string& category : categories_in_use()) app.loads.load_category_visibility[category] = visible;
+        draw::draw_load_overlays(app);
+    } catch (const std::exception&) {
+        return;
+    }
+    app.update_status(visible ? "All load categories shown" : "All load categories hidden");
+}
+
+void fill_combinations_table(app::QuorvaneApp& app, const tk::Widget& table) {
+    tk::Interp& t = app.tk;
+    try {
+        clear_rows(t, table);
+        const std::vector<core::Value> combinations = app.loads.generated_load_combinations;
+        for (std::size_t index = 0; index < combinations.size(); ++index) {
+            const CombinationRow row = combination_row(combinations[index], index);
+            insert_row(t, table, std::to_string(index), {row.name, row.formula, row.loads, row.preview});
+        }
+        if (const auto active = app.loads.active_load_combination_id) {
+            const std::string id = std::to_string(*active);
+            if (t.call({table, "exists", id}).as_bool()) {
+                t.call({table, "selection", "set", tk::Obj::list({id})});
+                t.call({table, "focus", id});
+            }
+        }
+    } catch (const std::exception&) {
+        // What was filled stays.
+    }
+}
+
+void open_load_table_item(app::QuorvaneApp& app, const std::string& row) {
+    // The combination's target editor belongs to the combination commands.
+    const app::AppFn& edit = app.hooks.side_panels.edit_selected_load_entry;
+    if (!row.starts_with("combination:") && edit) {
+        edit(app);
+    } else {
+        app.todo();
+    }
 }
 
 void refresh_combinations(app::QuorvaneApp& app, LoadState& s) {
@@ -233,6 +424,17 @@ void build_combinations(app::QuorvaneApp& app, LoadState& s, const tk::Widget& t
 
 }  // namespace
 
+void install_load_panel_hooks(app::Hooks& hooks) {
+    hooks.side_panels.refresh_load_assignment_table = fill_load_table;
+    hooks.side_panels.select_load_from_panel = select_load_from_panel;
+    hooks.side_panels.refresh_load_display_filters = fill_display_filters;
+    hooks.side_panels.refresh_load_combinations_table = fill_combinations_table;
+    hooks.side_panels.set_all_load_categories_visible = set_all_load_categories_visible;
+    hooks.side_panels.open_load_table_item = [](app::QuorvaneApp& app, const tk::Widget&, const std::string& row) {
+        open_load_table_item(app, row);
+    };
+}
+
 void build_load_pages(app::QuorvaneApp& app, const tk::Widget& library_content, const std::string& wheel_tag,
                       const tk::Widget& combos_tab, const tk::Widget& display_tab) {
     tk::Interp& t = app.tk;
@@ -247,6 +449,7 @@ void build_load_pages(app::QuorvaneApp& app, const tk::Widget& library_content, 
     s->h.bindings.push_back(t.bind(
         s->load_table, "<<TreeviewSelect>>",
         [&app, sp](const tk::Event&) {
+            if (sp->loads_refreshing || sp->loads_settling) return;  // the refill's own selection
             if (app.hooks.side_panels.select_load_from_panel)
                 app.hooks.side_panels.select_load_from_panel(app, sp->load_table);
         },

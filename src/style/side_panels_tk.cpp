@@ -6,7 +6,10 @@
 #include <map>
 #include <utility>
 
+#include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "logic/load_categories.hpp"
+#include "logic/load_combinations.hpp"
 #include "core/text.hpp"
 #include "style/side_panels_common_tk.hpp"
 
@@ -221,6 +224,179 @@ ReleaseCells release_cells(bool release_i, bool release_j) {
                    : release_j            ? "Pinned at end"
                                           : "Rigid";
     return c;
+}
+
+std::string load_type_code(std::string_view type) {
+    if (type == "point") return "PL";
+    if (type == "triangle") return "TR";
+    if (type == "trapezoid") return "TRP";
+    if (type == "parabola") return "PRL";
+    if (type == "moment") return "M";
+    if (type == "lateral") return "L";
+    std::string out(type);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return out;
+}
+
+namespace {
+
+// The main magnitude of a load by its type.
+std::optional<double> main_magnitude(const logic::Load& load) {
+    const std::string type = load.type.value_or("");
+    if (type == "point") return load.P_kN;
+    if (type == "udl") return load.w_kNpm;
+    if (type == "triangle" || type == "parabola") return load.wmax_kNpm;
+    if (type == "trapezoid") return load.w1_kNpm;
+    return load.M_kNm;
+}
+
+double shown_magnitude(const logic::Load& load) {
+    return logic::displayed_load_magnitude(load, main_magnitude(load).value_or(0.0));
+}
+
+std::string target_text(const logic::Load& load) {
+    if (load.member_id) return "M" + core::num::integer(*load.member_id);
+    if (load.node_id) return "N" + core::num::integer(*load.node_id);
+    return "Not applied";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+const core::Value* entry(const core::Value& record, const std::string& key) {
+    const core::Value* v = record.find(key);
+    return v && !v->is_null() ? v : nullptr;
+}
+
+std::string combination_label(const core::Value& combination) {
+    std::string label;
+    const core::Value* terms = entry(combination, "terms");
+    if (terms && !terms->as_list().empty()) {
+        for (const core::Value& term : terms->as_list()) {
+            const core::Value::List& pair = term.as_list();
+            if (pair.size() != 2) throw core::ValueError("a combination term is not a pair");
+            const std::optional<std::string_view> category =
+                pair[0].is_null() ? std::nullopt : std::optional<std::string_view>(pair[0].as_text());
+            label += (label.empty() ? "" : " + ") + core::num::general(pair[1].as_number(), 6) +
+                     logic::load_category_code(category);
+        }
+    } else if (const core::Value* formula = entry(combination, "formula"); formula && !formula->as_text().empty()) {
+        label = formula->as_text();
+    } else if (const core::Value* name = entry(combination, "name"); name && !name->as_text().empty()) {
+        label = name->as_text();
+    } else {
+        label = "Load combination";
+    }
+    if (const core::Value* pattern = entry(combination, "pattern"); pattern && pattern->is_text() &&
+                                                                    !pattern->as_text().empty()) {
+        label += " [" + pattern->as_text() + "]";
+    }
+    return label;
+}
+
+}  // namespace
+
+LoadGroupKey load_group_key(const logic::Load& load, std::optional<std::string> category) {
+    LoadGroupKey k;
+    k.type = load.type;
+    k.category = category ? category : (load.category ? load.category : std::optional<std::string>("Dead"));
+    k.magnitude = shown_magnitude(load);
+    k.unit = logic::load_magnitude_unit(load.type.value_or(""));
+    k.scope = load.scope;
+    k.x = load.x;
+    k.start = load.start;
+    k.end = load.end;
+    k.w1_kNpm = load.w1_kNpm;
+    k.w2_kNpm = load.w2_kNpm;
+    k.wmax_kNpm = load.wmax_kNpm;
+    k.direction = load.direction;
+    k.curvature = load.curvature;
+    k.axis_dir = load.axis_dir;
+    k.angle_global_deg = load.angle_global_deg;
+    k.angle_local_deg = load.angle_local_deg;
+    k.ref_mode = load.ref_mode;
+    k.sign = load.sign;
+    return k;
+}
+
+std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
+                                          const std::vector<core::Value>& combinations,
+                                          std::optional<std::int64_t> selected_id) {
+    std::vector<LoadTableRow> rows;
+    for (const logic::LoadPtr& load : loads) {
+        if (!load || load->definition_id) continue;
+        LoadTableRow row;
+        row.id = core::num::integer(load->id);
+        const std::optional<std::string_view> category =
+            load->category ? std::optional<std::string_view>(*load->category) : std::nullopt;
+        row.cells = {row.id, load_type_code(load->type.value_or("")), logic::load_category_code(category),
+                     load->applied_targets.empty() ? std::string("Not applied") : joined(load->applied_targets),
+                     core::num::general(shown_magnitude(*load), 6)};
+        row.selected = selected_id && *selected_id == load->id;
+        rows.push_back(std::move(row));
+    }
+    for (std::size_t ci = 0; ci < combinations.size(); ++ci) {
+        const core::Value& combination = combinations[ci];
+        const std::string label = combination_label(combination);
+        const core::Value* name = entry(combination, "name");
+        const std::string shown_name = name && name->is_text() ? name->as_text() : "LC" + std::to_string(ci + 1);
+        const core::Value* display = combination.contains("display_loads") ? entry(combination, "display_loads")
+                                                                            : entry(combination, "loads");
+        struct Group {
+            LoadGroupKey key;
+            double magnitude;
+            std::string unit;
+            std::vector<std::string> targets;
+        };
+        std::vector<Group> groups;
+        if (display) {
+            for (const core::Value& record : display->as_list()) {
+                const auto copy = logic::load_combinations::CombinationLoad::from_record(record);
+                const LoadGroupKey key = load_group_key(copy.load, copy.combined_source_label);
+                const std::string target = target_text(copy.load);
+                auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.key == key; });
+                if (g == groups.end()) {
+                    groups.push_back({key, key.magnitude, key.unit, {}});
+                    g = groups.end() - 1;
+                }
+                if (std::find(g->targets.begin(), g->targets.end(), target) == g->targets.end())
+                    g->targets.push_back(target);
+            }
+        }
+        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+            LoadTableRow row;
+            row.id = "combination:" + std::to_string(ci) + ":" + std::to_string(gi);
+            row.cells = {shown_name, "COMB", label, joined(groups[gi].targets),
+                         core::num::general(groups[gi].magnitude, 6) + " " + groups[gi].unit};
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+CombinationRow combination_row(const core::Value& combination, std::size_t index) {
+    CombinationRow row;
+    const core::Value* name = entry(combination, "name");
+    row.name = name && name->is_text() && !name->as_text().empty() ? name->as_text() : "C" + std::to_string(index + 1);
+    const core::Value* formula = entry(combination, "formula");
+    row.formula = formula && formula->is_text() ? formula->as_text() : std::string();
+    const core::Value* loads = entry(combination, "loads");
+    const std::size_t count = loads ? loads->as_list().size() : 0;
+    row.loads = std::to_string(count);
+    std::vector<std::string> first;
+    if (const core::Value* summary = entry(combination, "summary")) {
+        for (const core::Value& text : summary->as_list()) {
+            if (first.size() == 3) break;
+            first.push_back(text.str());
+        }
+    }
+    row.preview = joined(first);
+    if (count > 3) row.preview += " + " + std::to_string(count - 3) + " more";
+    return row;
 }
 
 std::string material_detail_text(const logic::Material& m) {

@@ -13,6 +13,7 @@
 // empty, an empty command writes "Not implemented".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "app/app.hpp"
 #include "draw/store.hpp"
+#include "core/value.hpp"
 #include "logic/records.hpp"
 #include "platform/tk/bridge.hpp"
 #include "style/docked_panel_tk.hpp"
@@ -33,6 +35,13 @@ namespace style::style {
 // `display_tab` are the "Combos" and "Display" pages.
 void build_load_pages(app::QuorvaneApp& app, const platform::tk::Widget& library_content, const std::string& wheel_tag,
                       const platform::tk::Widget& combos_tab, const platform::tk::Widget& display_tab);
+
+// Fills the side panels' slots of `hooks` (the geometry selection, the
+// coordinate editor, the load table and its selection) and the support,
+// end-release and typed-joint commands they act through.
+void install_side_panel_hooks(app::Hooks& hooks);
+// The Loads panel's share of it.
+void install_load_panel_hooks(app::Hooks& hooks);
 
 // The Geometry panel's "Nodes", "Members" and "Supports" pages.
 void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel);
@@ -72,6 +81,49 @@ struct ReleaseCells {
     std::string start, end, connection;
 };
 ReleaseCells release_cells(bool release_i, bool release_j);
+// ---- the load table (no Tk) ----
+
+// The "Load" column's code of a load type: "PL", "TR", "TRP", "PRL", "M",
+// "L", else the type in capitals ("udl" → "UDL").
+std::string load_type_code(std::string_view type);
+// What makes two display loads of a combination share one row: everything
+// but their target.  Magnitudes are compared exactly.
+struct LoadGroupKey {
+    std::optional<std::string> type, category;
+    double magnitude = 0.0;
+    std::string unit;
+    std::optional<std::string> scope;
+    std::optional<double> x, start, end, w1_kNpm, w2_kNpm, wmax_kNpm;
+    std::optional<std::string> direction, curvature, axis_dir;
+    std::optional<double> angle_global_deg, angle_local_deg;
+    std::optional<std::string> ref_mode;
+    std::optional<std::int64_t> sign;
+    bool operator==(const LoadGroupKey&) const = default;
+};
+// `category` is the display copy's merged source label when it has one.
+LoadGroupKey load_group_key(const logic::Load& load, std::optional<std::string> category);
+// One row of the load table: identifier, the five cells, and whether it is
+// the current definition's row.
+struct LoadTableRow {
+    std::string id;
+    std::array<std::string, 5> cells;
+    bool selected = false;
+};
+// The definition rows (store order; `selected_id` tagged), then one row per
+// group of each generated combination's display loads.  Throws on a
+// malformed combination record.
+std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
+                                          const std::vector<core::Value>& combinations,
+                                          std::optional<std::int64_t> selected_id);
+
+// One row of the Combos table: the name ("C<index+1>" without one), the
+// formula, the number of factored loads, and the first three summary texts
+// with " + <n> more" for the loads beyond three.
+struct CombinationRow {
+    std::string name, formula, loads, preview;
+};
+CombinationRow combination_row(const core::Value& combination, std::size_t index);
+
 // The Materials tab's description of a material (four lines).
 std::string material_detail_text(const logic::Material& material);
 

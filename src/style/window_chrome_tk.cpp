@@ -7,12 +7,18 @@
 #include <utility>
 
 #include "core/errors.hpp"
+#include "core/guarded.hpp"
 #include "core/numtext.hpp"
 #include "platform/gfx/gfx.hpp"
+#include "platform/tk/fonts.hpp"
 #include "style/chrome_paint.hpp"
+#include "style/controls_tk.hpp"
 #include "style/chrome_theme_tk.hpp"
 #include "style/ribbon_kit_tk.hpp"
 #include "style/screen_profile.hpp"
+#include "style/side_panels_tk.hpp"
+#include "style/help_workspace_tk.hpp"
+#include "style/settings_tk.hpp"
 #include "style/style_tk.hpp"
 #include "style/workspace_builder_tk.hpp"
 #include "utils/paths.hpp"
@@ -23,17 +29,6 @@ namespace tk = platform::tk;
 namespace chrome = ::style::chrome;
 
 namespace {
-
-// Runs fn and drops any failure: a guarded step.
-template <class F>
-void guarded(F&& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-    }
-}
-
-bool managed(tk::Interp& interp, const tk::Widget& w) { return !interp.call({"winfo", "manager", w}).str().empty(); }
 
 struct PageScroll {
     tk::Widget canvas, bar, inner;
@@ -46,7 +41,7 @@ struct PageScroll {
 struct ChromeState {
     explicit ChromeState(tk::Interp& interp) : tk(interp) {}
     ~ChromeState() {
-        if (!stage_font.empty()) guarded([&] { tk.call({"font", "delete", stage_font}); });
+        if (!stage_font.empty()) core::guarded([&] { tk.call({"font", "delete", stage_font}); });
     }
     ChromeState(const ChromeState&) = delete;
     ChromeState& operator=(const ChromeState&) = delete;
@@ -143,7 +138,7 @@ void open_project_menu(app::QuorvaneApp& app, const tk::Event& event) {
     } catch (...) {
         failed = std::current_exception();
     }
-    guarded([&] { app.tk.call({"grab", "release", *s.project_menu}); });
+    core::guarded([&] { app.tk.call({"grab", "release", *s.project_menu}); });
     if (failed) std::rethrow_exception(failed);
 }
 
@@ -183,7 +178,7 @@ void build_page(app::QuorvaneApp& app, ChromeState& s, const std::string& name) 
         t.call({"destroy", tk::Widget(child)});
     }
     std::string bg = "#ffffff";
-    guarded([&] { bg = t.call({s.ribbon_content_area, "cget", "-bg"}).str(); });
+    core::guarded([&] { bg = t.call({s.ribbon_content_area, "cget", "-bg"}).str(); });
     PageScroll page;
     page.canvas = container.child("cv");
     page.bar = container.child("hbar");
@@ -197,7 +192,7 @@ void build_page(app::QuorvaneApp& app, ChromeState& s, const std::string& name) 
         if (args.size() < 2) return;
         t.call({bar, "set", args[0], args[1]});
         const bool overflow = args[0].as_double() > 0.0001 || args[1].as_double() < 0.9999;
-        const bool shown = managed(t, bar);
+        const bool shown = t.managed(bar);
         if (overflow && !shown) {
             t.call({"pack", bar, "-in", frame, "-side", "top", "-fill", "x"});
         } else if (!overflow && shown) {
@@ -215,7 +210,7 @@ void build_page(app::QuorvaneApp& app, ChromeState& s, const std::string& name) 
         t.call({cv, "configure", "-scrollregion", t.call({cv, "bbox", "all"})});
     });
     page.canvas_configure = t.bind(cv, "<Configure>", [&t, cv, inner, win_id](const tk::Event& e) {
-        guarded([&] {
+        core::guarded([&] {
             const long long req = t.call({"winfo", "reqwidth", inner}).as_int();
             t.call({cv, "itemconfigure", win_id, "-height", e.height, "-width",
                     std::max<long long>(req, e.width)});
@@ -243,7 +238,7 @@ void show_tab(app::QuorvaneApp& app, const std::string& name) {
     }
     // 2. Every built page's canvas takes the common height.
     for (const std::string& page : s.scroll_order) {
-        guarded([&] {
+        core::guarded([&] {
             const tk::Widget& cv = s.tab_scroll.at(page).canvas;
             if (t.call({cv, "cget", "-height"}).as_int() != s.ribbon_height) {
                 t.call({cv, "configure", "-height", s.ribbon_height});
@@ -251,25 +246,25 @@ void show_tab(app::QuorvaneApp& app, const std::string& name) {
         });
     }
     // 3-4. One page frame in the content area; none for Settings and Help.
-    for (const auto& [page, frame] : s.tabs) guarded([&] { t.call({"pack", "forget", frame}); });
+    for (const auto& [page, frame] : s.tabs) core::guarded([&] { t.call({"pack", "forget", frame}); });
     if (!is_page_tab(name)) {
-        guarded([&] { t.call({"pack", s.tabs.at(name), "-side", "top", "-fill", "x"}); });
+        core::guarded([&] { t.call({"pack", s.tabs.at(name), "-side", "top", "-fill", "x"}); });
     } else {
         t.call({s.ribbon_content_area, "configure", "-height", 1});
     }
     // 5. The docked side panels.
-    guarded([&] {
+    core::guarded([&] {
         if (app.installed.set_load_sidebar_visible) app.installed.set_load_sidebar_visible(name == "Create Loads");
     });
-    guarded([&] {
+    core::guarded([&] {
         if (app.installed.set_geometry_sidebar_visible) app.installed.set_geometry_sidebar_visible(name == "Geometry");
     });
-    guarded([&] {
+    core::guarded([&] {
         if (app.installed.set_section_sidebar_visible)
             app.installed.set_section_sidebar_visible(name == "Specifications");
     });
     // 6. The workspace.
-    guarded([&] {
+    core::guarded([&] {
         auto& in = app.installed;
         if (name == "Analysis and Design") {
             const bool shown = in.show_analysis_workspace && in.show_analysis_workspace();
@@ -425,29 +420,31 @@ void build_chrome(app::QuorvaneApp& app) {
     app.chrome.state = owned;
     // 1-2. Size and minimum size.
     t.call({"wm", "geometry", root, "1280x760"});
-    guarded([&] { t.call({"wm", "minsize", root, 1024, 640}); });
+    core::guarded([&] { t.call({"wm", "minsize", root, 1024, 640}); });
     // 3. Theme and control standard.
     s.colors = theme::apply_theme(t);
     // 4. Screen-size profile.
     std::optional<int> screen_width;
-    guarded([&] { screen_width = static_cast<int>(t.call({"winfo", "screenwidth", root}).as_int()); });
+    core::guarded([&] { screen_width = static_cast<int>(t.call({"winfo", "screenwidth", root}).as_int()); });
     const screen::DeviceProfile profile = screen::device_profile(screen_width);
     app.chrome.ui_profile = profile;
     // 5. Base fonts of the themed widgets.
-    t.call({"ttk::style", "configure", ".", "-font", theme::font_word(screen::base_font_size(profile))});
+    t.call({"ttk::style", "configure", ".", "-font",
+            controls::tk_font(theme::FONT_FAMILY, screen::base_font_size(profile))});
     t.call({"ttk::style", "configure", "TLabelframe.Label", "-font",
-            theme::font_word(screen::caption_font_size(profile), true)});
+            controls::tk_font(theme::FONT_FAMILY, screen::caption_font_size(profile), true)});
     // 6. Display scale.
     std::optional<double> dpi;
-    guarded([&] { dpi = t.call({"winfo", "fpixels", root, "1i"}).as_double(); });
+    core::guarded([&] { dpi = t.call({"winfo", "fpixels", root, "1i"}).as_double(); });
     s.ui_k = chrome::ui_k_from_dpi(dpi);
     s.lengths = chrome::chrome_lengths(s.ui_k);
     // 7-8. The stage font.
     std::vector<std::string> families;
-    guarded([&] { families = t.call({"font", "families"}).as_strings(); });
+    core::guarded([&] { families = t.call({"font", "families"}).as_strings(); });
     const bool narrow = std::find(families.begin(), families.end(), "Arial Narrow") != families.end();
-    s.stage_font = t.call({"font", "create", "-family", narrow ? "Arial Narrow" : theme::FONT_FAMILY, "-size", 8,
-                           "-weight", "bold"})
+    s.stage_font = t.call({"font", "create", "-family",
+                           narrow ? std::string("Arial Narrow") : platform::tk::font_family(theme::FONT_FAMILY),
+                           "-size", 8, "-weight", "bold"})
                        .str();
     // 9. Strip height.
     const int linespace = static_cast<int>(t.call({"font", "metrics", s.stage_font, "-linespace"}).as_int());
@@ -509,6 +506,9 @@ void build_chrome(app::QuorvaneApp& app) {
 
 void install_chrome_hooks(app::Hooks& hooks) {
     hooks.workspace.build_workspace = build_workspace;
+    install_side_panel_hooks(hooks);
+    install_settings_hooks(hooks);
+    install_help_hooks(hooks);
     hooks.chrome.build_chrome = [](app::QuorvaneApp& app) {
         if (!app.hooks.icons.icon) {
             tk::Interp* interp = &app.tk;

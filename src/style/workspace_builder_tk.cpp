@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/guarded.hpp"
 #include "draw/view_settings_tk.hpp"
 #include "style/controls_tk.hpp"
 #include "style/docked_panel_tk.hpp"
@@ -17,16 +18,6 @@ namespace style::style {
 namespace tk = platform::tk;
 
 namespace {
-
-template <class F>
-void guarded(F&& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-    }
-}
-
-bool managed(tk::Interp& t, const tk::Widget& w) { return !t.call({"winfo", "manager", w}).str().empty(); }
 
 // The builder's own handles, kept as long as the workspace.
 struct BuilderState {
@@ -172,7 +163,7 @@ void build_canvas_frame(app::QuorvaneApp& app, BuilderState& b, app::WorkspaceFr
     const tk::Widget bar = f.live_pattern_menu;
     app.installed.set_live_pattern_menu_visible = [&app, bar](bool visible) {
         if (visible) {
-            if (!managed(app.tk, bar)) {
+            if (!app.tk.managed(bar)) {
                 std::vector<tk::Obj> words = {"pack", bar, "-fill", "x"};
                 if (app.canvas) {
                     words.emplace_back("-before");
@@ -240,9 +231,9 @@ void build_load_panel(app::QuorvaneApp& app, BuilderState& b, const app::Workspa
         if (args.size() < 2) return;
         t.call({bar, "set", args[0], args[1]});
         const bool overflow = args[0].as_double() > 0.0 || args[1].as_double() < 1.0;
-        if (overflow && !managed(t, bar)) {
+        if (overflow && !t.managed(bar)) {
             t.call({"pack", bar, "-side", "right", "-fill", "y", "-pady", 2, "-before", cv});
-        } else if (!overflow && managed(t, bar)) {
+        } else if (!overflow && t.managed(bar)) {
             t.call({"pack", "forget", bar});
         }
     }));
@@ -317,7 +308,7 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
     app.installed.set_geometry_sidebar_accordion = [geometry](std::optional<bool> c) { geometry->set_accordion(c); };
     app.installed.set_geometry_sidebar_visible = [&app, loads, geometry, refresh, leave_patterns](bool visible) {
         if (visible) {
-            guarded(leave_patterns);
+            core::guarded(leave_patterns);
             loads->undock();
             geometry->dock();
             geometry->set_accordion(std::nullopt);
@@ -333,7 +324,7 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
     app.installed.set_section_sidebar_visible = [&app, loads, geometry, sections, refresh,
                                                  leave_patterns](bool visible) {
         if (visible) {
-            guarded(leave_patterns);
+            core::guarded(leave_patterns);
             loads->undock();
             geometry->undock();
             sections->dock();
@@ -394,7 +385,7 @@ bool show_help_workspace(app::QuorvaneApp& app) {
         }
         app.workspace.help_built = true;
     }
-    if (!managed(t, f.help_workspace)) t.call({"pack", f.help_workspace, "-fill", "both", "-expand", 1});
+    if (!t.managed(f.help_workspace)) t.call({"pack", f.help_workspace, "-fill", "both", "-expand", 1});
     app.analysis.analysis_workspace_active = false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/guarded.hpp"
 #include "core/json.hpp"
 #include "draw/view_tk.hpp"
 #include "platform/gfx/icon_canvas.hpp"
@@ -21,18 +22,8 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-template <class F>
-void guarded(F&& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-    }
-}
-
-bool managed(tk::Interp& t, const tk::Widget& w) { return !t.call({"winfo", "manager", w}).str().empty(); }
-
 void forget_if_managed(tk::Interp& t, const tk::Widget& w) {
-    if (managed(t, w)) t.call({"pack", "forget", w});
+    if (t.managed(w)) t.call({"pack", "forget", w});
 }
 
 struct SwitchRow {
@@ -99,7 +90,7 @@ void paint_switch(app::QuorvaneApp& app, SwitchRow& row) {
 void apply_side_names(app::QuorvaneApp& app) {
     SwitchState& s = switch_state(app);
     app.view.letter_labels = true;
-    guarded([&] {
+    core::guarded([&] {
         draw::set_node_labels(app, truth(s.side_joint_names));
         draw::set_member_labels(app, truth(s.side_member_names));
     });
@@ -107,7 +98,7 @@ void apply_side_names(app::QuorvaneApp& app) {
 
 void apply_side_grid(app::QuorvaneApp& app) {
     app.view.grid_visible = truth(switch_state(app).side_grid);
-    guarded([&] {
+    core::guarded([&] {
         if (app.hooks.view.redraw) app.hooks.view.redraw(app);
     });
 }
@@ -145,7 +136,7 @@ void set_analysis_hint_visible(app::QuorvaneApp& app, bool visible) {
     const tk::Widget hint = *app.chrome.analysis_hint_group;
     try {
         if (!app.tk.exists(hint)) return;
-        const bool shown = managed(app.tk, hint);
+        const bool shown = app.tk.managed(hint);
         if (visible && !shown) {
             app.tk.call({"pack", hint, "-side", "left", "-padx", tk::Obj::list({0, 1}), "-pady", tk::Obj::list({2, 1}),
                          "-fill", "y", "-anchor", "n"});
@@ -162,8 +153,8 @@ void show_drafting_workspace(app::QuorvaneApp& app) {
     set_drafting_rail_visible(app, true);
     set_analysis_hint_visible(app, true);
     for (const tk::Widget& w : {f.analysis_workspace, f.help_workspace, f.settings_workspace}) forget_if_managed(t, w);
-    if (app.canvas && !managed(t, *app.canvas)) t.call({"pack", *app.canvas, "-fill", "both", "-expand", 1});
-    if (app.workspace.live_menu_visible && !managed(t, f.live_pattern_menu)) {
+    if (app.canvas && !t.managed(*app.canvas)) t.call({"pack", *app.canvas, "-fill", "both", "-expand", 1});
+    if (app.workspace.live_menu_visible && !t.managed(f.live_pattern_menu)) {
         std::vector<tk::Obj> words = {"pack", f.live_pattern_menu, "-fill", "x"};
         if (app.canvas) {
             words.emplace_back("-before");
@@ -183,7 +174,7 @@ bool show_analysis_workspace(app::QuorvaneApp& app) {
     set_analysis_hint_visible(app, false);
     t.call({"pack", "forget", f.help_workspace});
     t.call({"pack", "forget", f.settings_workspace});
-    app.workspace.live_menu_visible = managed(t, f.live_pattern_menu);
+    app.workspace.live_menu_visible = t.managed(f.live_pattern_menu);
     t.call({"pack", "forget", f.live_pattern_menu});
     if (app.canvas) t.call({"pack", "forget", *app.canvas});
     if (token != app.workspace.result_token) {
@@ -200,9 +191,9 @@ bool show_analysis_workspace(app::QuorvaneApp& app) {
             return false;
         }
     }
-    if (!managed(t, f.analysis_workspace)) t.call({"pack", f.analysis_workspace, "-fill", "both", "-expand", 1});
+    if (!t.managed(f.analysis_workspace)) t.call({"pack", f.analysis_workspace, "-fill", "both", "-expand", 1});
     app.analysis.analysis_workspace_active = true;
-    guarded([&] {
+    core::guarded([&] {
         if (app.analysis.v1_viewer) app.analysis.v1_viewer->update_stale_notice();
     });
     return true;
@@ -226,7 +217,7 @@ bool show_settings_workspace(app::QuorvaneApp& app) {
     } else if (app.hooks.chrome.refresh_settings_page) {
         app.hooks.chrome.refresh_settings_page(app);
     }
-    if (!managed(t, f.settings_workspace)) t.call({"pack", f.settings_workspace, "-fill", "both", "-expand", 1});
+    if (!t.managed(f.settings_workspace)) t.call({"pack", f.settings_workspace, "-fill", "both", "-expand", 1});
     app.analysis.analysis_workspace_active = false;
     return true;
 }
@@ -301,7 +292,7 @@ void set_drafting_rail_visible(app::QuorvaneApp& app, bool visible) {
         t.call({"pack", "forget", f.sidebar});
         return;
     }
-    if (managed(t, f.sidebar)) return;
+    if (t.managed(f.sidebar)) return;
     t.call({"pack", f.sidebar, "-side", "left", "-fill", "y", "-before", f.canvas_frame});
 }
 

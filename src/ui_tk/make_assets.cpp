@@ -2,6 +2,7 @@
 //   assets/qvn_icon.png   256 x 256 icon
 //   assets/quorvane.ico   the same icon in a Windows icon file (PNG entry)
 //   assets/logo-ss.png    1200 x 400 splash picture (shown at 600 x 200)
+//   assets/logo-s.png     288 x 288 maker's mark of the About page (shown 72 high)
 //   assets/icons/stage_<name>_<16|24>.png  the stage strip's icons, light
 //                         line drawings on a transparent ground
 // Usage: quorvane_make_assets <assets folder>
@@ -101,6 +102,24 @@ gfx::Image icon(int size) {
     p.set_color(NAVY);
     rounded_rect(p, 0.08 * s, 0.08 * s, 0.84 * s, 0.84 * s, 0.14 * s);
     truss_mark(p, 0, 0.0, s);
+    return img;
+}
+
+// The maker's mark: a slate roundel holding a "T" drawn as a beam on a
+// column over a small support, with a sky-blue accent bar.
+gfx::Image maker_mark(int size) {
+    gfx::Image img(size, size);
+    gfx::Painter p(img);
+    const double s = size;
+    p.set_color("#1e3a5f");
+    rounded_rect(p, 0.02 * s, 0.02 * s, 0.96 * s, 0.96 * s, 0.22 * s);
+    p.set_color("#ffffff");
+    p.fill_rectangle(0.20 * s, 0.22 * s, 0.60 * s, 0.13 * s);  // the beam
+    p.fill_rectangle(0.435 * s, 0.34 * s, 0.13 * s, 0.38 * s);  // the column
+    std::vector<gfx::Point> support = {{0.5 * s, 0.69 * s}, {0.38 * s, 0.82 * s}, {0.62 * s, 0.82 * s}};
+    p.fill_polygon(support);
+    p.set_color(ACCENT);
+    p.fill_rectangle(0.30 * s, 0.855 * s, 0.40 * s, 0.035 * s);
     return img;
 }
 
@@ -230,6 +249,7 @@ int main(int argc, char** argv) {
     ic.write_png(dir / "qvn_icon.png");
     platform::os::write_file_atomic(dir / "quorvane.ico", ico_file(ic.png_bytes(), 256));
     splash().write_png(dir / "logo-ss.png");
+    maker_mark(288).write_png(dir / "logo-s.png");
     std::filesystem::create_directories(dir / "icons");
     for (const char* name : {"project", "geometry", "loads", "specs", "analysis", "tools", "help"}) {
         for (int size : {16, 24}) {

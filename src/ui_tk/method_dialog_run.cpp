@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "core/errors.hpp"
+#include "core/guarded.hpp"
 #include "core/json.hpp"
 #include "results/analysis_state.hpp"
 #include "solver/methods/options.hpp"
@@ -68,13 +69,6 @@ std::string failure_log_text(std::string_view code, const std::optional<std::str
 namespace {
 
 // A decorating step: its failure is ignored and the fallback stands.
-template <class F>
-void guarded(F&& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-    }
-}
 
 void set_cursor(app::QuorvaneApp& app, std::string_view cursor) {
     app.tk.call({app.root, "configure", "-cursor", std::string(cursor)});
@@ -112,7 +106,7 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
     // The busy cursor, drawn before the blocking work: `update idletasks`
     // runs the pending redraws and then syncs the X display, so the server
     // has the cursor before the event loop stops.
-    guarded([&] {
+    core::guarded([&] {
         set_cursor(app, BUSY_CURSOR);
         app.tk.update_idletasks();
     });
@@ -163,10 +157,10 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
                      std::string(RUN_FAILED_TEXT) + "\n" + describe(failure));
         }
     } catch (...) {
-        guarded([&] { set_cursor(app, ""); });
+        core::guarded([&] { set_cursor(app, ""); });
         throw;
     }
-    guarded([&] { set_cursor(app, ""); });
+    core::guarded([&] { set_cursor(app, ""); });
     if (refused || failure) return;
 
     results::AnalysisState& state = app.analysis;
@@ -183,12 +177,12 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
     state.last_run = results::next_run_number();
     state.analysis_result = results::AnalysisRecord{true, true, state.last_run, std::string(RUN_COMPLETE_MESSAGE)};
 
-    guarded([&] { app.update_status(RUN_COMPLETE_STATUS); });
+    core::guarded([&] { app.update_status(RUN_COMPLETE_STATUS); });
 
     // The stage strip marks "Analysis & Results"; the page switch keeps
     // that label when the notebook's page-change event shows the page.
     app.chrome.ribbon_header_active = "Analysis & Results";
-    guarded([&] { app.select_ribbon_page("Analysis and Design"); });
+    core::guarded([&] { app.select_ribbon_page("Analysis and Design"); });
     if (app.installed.show_analysis_workspace) {
         bool shown = false;
         try {

@@ -12,6 +12,9 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/quiz.hpp"
 #include "style/controls_tk.hpp"
+#include "ui_tk/interactive_diagram_tk.hpp"
+#include "ui_tk/interactive_results_tk.hpp"
+#include "ui_tk/deflection_animation_tk.hpp"
 #include "ui_tk/practice_panel_tk.hpp"
 #include "style/ribbon_kit_tk.hpp"
 #include "utils/applog.hpp"
@@ -273,6 +276,7 @@ SolutionViewer::SolutionViewer(ViewerHost& host_, const Widget& parent)
     tk.call({book, "add", animate, "-text", "Animate deflection"});
     build_detail_area();
     bindings_.push_back(tk.bind(book, "<<NotebookTabChanged>>", [this](const tk::Event&) { on_tab_changed(); }, true));
+    build_tables();
     sync_quiz_tab();
     apply_practice_first();
     install_local_keys();
@@ -298,6 +302,9 @@ SolutionViewer::~SolutionViewer() {
     } catch (...) {
     }
     practice_panel.reset();
+    animate_panel.reset();
+    interactive_panel.reset();
+    diagram_views.clear();
     photos_.clear();
     quiz_photos_.clear();
 }
@@ -312,6 +319,7 @@ void SolutionViewer::window_gone() {
     lazy_job_.cancel();
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
+    if (animate_panel) animate_panel->stop();
     busy = false;
     if (!host_life_.expired()) host.viewer_closed(*this);
 }
@@ -582,6 +590,19 @@ void SolutionViewer::change_mode() {
 }
 
 void SolutionViewer::refresh_appearance() {
+    // The Diagrams tab is drawn anew in the new colours: now when it is
+    // shown, else at its next selection.
+    if (diagrams_built_) {
+        ignore_tk([&] {
+            for (const auto& c : tk.call({"winfo", "children", diagrams}).as_strings()) tk.call({"destroy", c});
+        });
+        diagram_views.clear();
+        diagram_commands_.clear();
+        diagram_bindings_.clear();
+        diagrams_built_ = false;
+        if (tk.call({book, "select"}).str() == diagrams.path()) ensure_diagrams();
+    }
+    if (interactive_built_ && interactive_panel) interactive_panel->refresh();
     ignore_tk([&] {
         sync_quiz_tab();
         reset_quiz();
@@ -1052,6 +1073,7 @@ void SolutionViewer::on_tab_changed() {
 void SolutionViewer::ensure_diagrams() {
     if (diagrams_built_) return;
     diagrams_built_ = true;
+    build_diagrams();
     ignore_tk([&] { install_local_keys(); });
 }
 void SolutionViewer::ensure_practice() {
@@ -1063,9 +1085,14 @@ void SolutionViewer::ensure_practice() {
 void SolutionViewer::ensure_interactive() {
     if (interactive_built_) return;
     interactive_built_ = true;
+    interactive_panel = std::make_unique<InteractiveResultsPanel>(*this, interactive);
     ignore_tk([&] { install_local_keys(); });
 }
-void SolutionViewer::ensure_animation() { animation_built_ = true; }
+void SolutionViewer::ensure_animation() {
+    if (animate_panel) return;
+    animate_panel = std::make_unique<DeflectionAnimationPanel>(*this, animate);
+    animation_built_ = true;
+}
 
 void SolutionViewer::ensure_quiz() {
     if (quiz_built_) return;

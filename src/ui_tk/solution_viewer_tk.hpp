@@ -53,6 +53,9 @@
 namespace ui_tk {
 
 class PracticePanel;
+class InteractiveDiagram;
+class InteractiveResultsPanel;
+class DeflectionAnimationPanel;
 
 namespace solution_viewer {
 
@@ -135,6 +138,15 @@ public:
     void ensure_animation();
     void sync_quiz_tab();
     std::vector<platform::tk::Widget> solution_tabs() const;
+    // The Tables tab (result_tables_tk.cpp): filled once by the constructor;
+    // a table's "Copy table" puts it on the clipboard as tab-separated lines.
+    void build_tables();
+    void copy_table(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows);
+    // The Diagrams tab (diagram_views_tk.cpp): one box per main figure, each
+    // with zoomable views and "Export PNG…" (asks ViewerHost::ask_save_path,
+    // writes the figure at 2750 x 1312 and 300 dpi).
+    void build_diagrams();
+    void export_png(const solution::schema::Figure& figure);
 
     // Hover highlight at a canvas point (canvas coordinates).
     void hover_at(double cx, double cy);
@@ -172,6 +184,13 @@ public:
     // The Practice tab's panel, from its first visit until a change of the
     // stale state drops it.
     std::unique_ptr<PracticePanel> practice_panel;
+    // The views of the Diagrams tab, in the order built; they die with the
+    // tab's contents.
+    std::vector<std::unique_ptr<InteractiveDiagram>> diagram_views;
+    // The Interactive tab's panel, from its first selection.
+    std::unique_ptr<InteractiveResultsPanel> interactive_panel;
+    // The animation tab's panel, from its first selection.
+    std::unique_ptr<DeflectionAnimationPanel> animate_panel;
 
     platform::tk::Widget frame, toolbar, mode_box, page_tools, zoom_label, page_label_widget, print_btn;
     std::vector<platform::tk::Widget> export_btns;
@@ -232,6 +251,10 @@ private:
     platform::tk::Timer poll_job_, zoom_job_, lazy_job_, quiz_poll_job_, quiz_place_job_;
     std::vector<platform::tk::Command> commands_;
     std::vector<platform::tk::Binding> bindings_;
+    // The Diagrams tab's export commands and bindings, dropped with its
+    // contents.
+    std::vector<platform::tk::Command> diagram_commands_;
+    std::vector<platform::tk::Binding> diagram_bindings_;
     bool keys_bound_ = false;
     // Paths of the widgets that carry a wheel handler of bind_diagram_wheel;
     // an entry goes when its widget is destroyed.
@@ -239,6 +262,10 @@ private:
     std::weak_ptr<const void> host_life_;
     bool alive_ = true;
 };
+
+// The text "Copy table" puts on the clipboard: the headings, then one line
+// per row, cells separated by tabs, no line end after the last row.
+std::string table_text(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows);
 
 // Sets the application-wide look of the viewer's tab strip (styles
 // "Results.TNotebook" and "Results.TNotebook.Tab"): flat tabs without the

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "platform/tk/bridge.hpp"
@@ -48,6 +49,12 @@ public:
     // The main window's display units as the preferences spell them: "SI",
     // or "EN" for US customary.
     virtual std::string unit_code() { return "SI"; }
+    // The save-file question of an export: `options` are those of the
+    // toolkit's save dialog (a map: "parent", "defaultextension",
+    // "filetypes" as a list of (name, pattern) pairs, "initialdir" ...).
+    // Returns the chosen path, empty when cancelled.  By default the
+    // toolkit's save dialog on interp().
+    virtual std::string ask_save_path(const core::Value& options);
     // `show` hands every new viewer over here: the host keeps it as its
     // current viewer (replacing the one before).
     virtual void keep_viewer(const std::shared_ptr<SolutionViewer>& /*viewer*/) {}

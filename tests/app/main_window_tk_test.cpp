@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, ShortcutsStepAsideWhileTyping) {
         h.editing.copy = [&](QuorvaneApp&) { ++calls["copy"]; };
         h.view.fit_view = [&](QuorvaneApp&) { ++calls["fit"]; };
         h.editing.offset_selected_geometry = [&](QuorvaneApp&) { ++calls["offset"]; };
-        h.sections.open_section_dialog = [&](QuorvaneApp&) { ++calls["section"]; };
+        h.sections.open_section_dialog = [&](QuorvaneApp&, std::optional<std::int64_t>) { ++calls["section"]; };
         h.project.save = [&](QuorvaneApp&) {
             ++calls["save"];
             return true;

@@ -91,7 +91,9 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     EXPECT_GT(count("dimension"), 8);
     // Support glyphs: 14 + 13 + 6 items.
     const int entities = count("entities");
-    EXPECT_EQ(entities, 5 /*bands*/ + 5 /*member names*/ + 6 /*joints*/ + 6 /*names*/ + 33 + count("dimension"));
+    EXPECT_EQ(entities, 5 /*bands*/ + 5 /*member names*/ + 6 /*joints*/ + 6 /*names*/ + 6 /*their backings*/ + 33 +
+                            count("dimension"));
+    EXPECT_EQ(count("joint_name_back"), 6);
     std::vector<std::string> letters;
     for (long long id : interp->call({*a.canvas, "find", "withtag", "joint_name"}).as_ints()) {
         letters.push_back(interp->call({*a.canvas, "itemcget", id, "-text"}).str());

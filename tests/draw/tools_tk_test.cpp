@@ -504,6 +504,8 @@ TEST_F(ToolsTest, LoadSelectionByClick) {
         logic::save_load(l);
     }
     a.auto_select_enabled = false;
+    // Load glyphs hidden: the clicks find the loads through the member.
+    a.loads.loads_visible = false;
     a.tools.select_mode = "load";
     a.set_tool(Tool::SELECT);
     a.tools.select_mode = "load";

@@ -71,7 +71,20 @@ TEST_F(SectionStore, RotationAndPrincipalAxes) {
     save_section(quarter);
     EXPECT_EQ(quarter->rotation_deg, 90.0);
     EXPECT_NEAR(quarter->Ixx_mm4, 16666666.666666666, 1e-6);
-    EXPECT_NEAR(quarter->Ixy_mm4, 0.0, 1e-8);
+    // Exactly: a quarter turn leaves no rounding residue in the product.
+    EXPECT_EQ(quarter->Ixy_mm4, 0.0);
+    EXPECT_DOUBLE_EQ(quarter->Ixx_mm4, 200.0 * 100 * 100 * 100 / 12);
+    for (double turn : {45.0, -90.0, 180.0, 270.0, 450.0}) {
+        auto t = section("rectangle", params({{"b_mm", 100}, {"h_mm", 200}, {"rotation_deg", turn}}));
+        save_section(t);
+        const bool swapped = std::fmod(std::abs(turn), 180.0) == 90.0;
+        if (turn == 45.0) {
+            EXPECT_DOUBLE_EQ(t->Ixx_mm4, *t->Iyy_mm4) << turn;  // the average on both axes
+        } else {
+            EXPECT_EQ(t->Ixy_mm4, 0.0) << turn;
+            EXPECT_DOUBLE_EQ(t->Ixx_mm4, swapped ? 200.0 * 100 * 100 * 100 / 12 : 100.0 * 200 * 200 * 200 / 12) << turn;
+        }
+    }
 
     // Iyy larger, no product of inertia: atan2(−0.0, negative) gives −90.
     auto wide = save_section(section("rect", params({{"b_mm", 200}, {"h_mm", 100}})));

@@ -415,6 +415,10 @@ TEST_F(PanelsTest, ButtonsCallTheirSlotOrSayNotImplemented) {
         });
         std::size_t expected_calls = 0;
         for (const SlotButton& b : slot_buttons()) {
+            // The workbook buttons' and "Show all" slots come filled with the window.
+            const bool prefilled = b.button.ends_with(".import") || b.button.ends_with(".sample") ||
+                                   b.button.ends_with(".show_all");
+            if (!filled && prefilled) continue;
             if (!b.table.empty() && !call({tk::Widget(b.table), "exists", b.row}).as_bool()) {
                 insert(b.table, b.row, {1, "x"});
             }
@@ -732,16 +736,18 @@ TEST_F(PanelsTest, LoadTablesThroughTheirSlots) {
     EXPECT_EQ(a.installed.current_load_library_definition_id(), 7);
     double_click_row(LOAD_TABLE, "7");
     EXPECT_EQ(opened, (std::vector<std::string>{"7"}));
-    // A combination row enables the buttons but names no definition.
+    // A combination row enables the buttons, names no definition and
+    // draws that combination.
     select(LOAD_TABLE, {"combination:0:0"});
     EXPECT_EQ(a.installed.current_load_library_definition_id(), std::nullopt);
     EXPECT_EQ(state(LOAD_CONTROLS + ".edit"), "normal");
+    EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{0}));
     // The refill's own selection does not select the combination again.
     a.installed.refresh_load_combinations_table();
     interp->update();
-    EXPECT_TRUE(combos_selected.empty());
+    EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{0}));
     select(COMBO_TABLE, {"1"});
-    EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{0, 1}));
 }
 
 TEST_F(PanelsTest, LibraryWidgetsScrollThePage) {

@@ -111,7 +111,8 @@ TEST_F(BuilderTest, EachStageDocksOnlyItsPanel) {
         const bool drafting = std::string(c.page) != "Settings" && std::string(c.page) != "Help";
         EXPECT_EQ(shown(*a.canvas), drafting);
         EXPECT_EQ(shown(*a.installed.drafting_sidebar), drafting);
-        if (!drafting) EXPECT_EQ(a.status_var->get(), "Not implemented");
+        // The Settings and Help pages are built: no stand-in message.
+        if (!drafting) EXPECT_NE(a.status_var->get(), "Not implemented");
         test_support::screenshot(*interp, std::string("workspace_stage_") + c.page, 100);
     }
 }

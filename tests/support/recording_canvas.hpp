@@ -1,7 +1,7 @@
 // A canvas that records the items drawn on it, for table tests of the
 // drawing code: fixed text metrics (7 px per character, 12 px high, centred
 // unless anchored "e"), boxes from the recorded coordinates, stacking order
-// by creation with tag_lower honoured.
+// by creation with tag_lower and raise honoured, move shifting coordinates.
 #pragma once
 
 #include <algorithm>
@@ -80,6 +80,49 @@ public:
     }
     std::string cget(const std::string&) override { return background; }
     std::array<int, 2> size() override { return canvas_size; }
+    void move(const std::string& tag_or_id, double dx, double dy) override {
+        for (auto& it : items) {
+            if (!matches(it, tag_or_id)) continue;
+            for (std::size_t k = 0; k + 1 < it.coords.size(); k += 2) {
+                it.coords[k] += dx;
+                it.coords[k + 1] += dy;
+            }
+        }
+    }
+    void raise(const std::string& tag_or_id) override {
+        std::vector<RecordedItem> moving;
+        std::erase_if(items, [&](const RecordedItem& i) {
+            if (!matches(i, tag_or_id)) return false;
+            moving.push_back(i);
+            return true;
+        });
+        items.insert(items.end(), moving.begin(), moving.end());
+    }
+    std::vector<long long> find_withtag(const std::string& tag) override {
+        std::vector<long long> out;
+        for (const auto& it : items) {
+            if (matches(it, tag)) out.push_back(it.id);
+        }
+        return out;
+    }
+    std::string type(long long id) override {
+        for (const auto& it : items) {
+            if (it.id == id) return draw::item_kind_name(it.kind);
+        }
+        return "";
+    }
+    std::vector<double> coords(long long id) override {
+        for (const auto& it : items) {
+            if (it.id == id) return it.coords;
+        }
+        return {};
+    }
+    const RecordedItem* by_id(long long id) const {
+        for (const auto& it : items) {
+            if (it.id == id) return &it;
+        }
+        return nullptr;
+    }
 
     std::vector<RecordedItem> with_tag(const std::string& tag) const {
         std::vector<RecordedItem> out;

@@ -6,6 +6,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
 #include <stdexcept>
 #include <cstring>
 
@@ -77,9 +80,48 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 }
 }  // namespace
 
-std::string png_bytes(const RgbImage& image) {
+namespace {
+
+std::uint32_t png_crc(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (char ch : bytes) c = table[(c ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// The pHYs chunk of a resolution in dots per inch (unit: metre).
+std::string phys_chunk(double dots_per_inch) {
+    const auto per_metre = static_cast<std::uint32_t>(std::nearbyint(dots_per_inch / 0.0254));
+    std::string body = "pHYs";
+    put_u32(body, per_metre);
+    put_u32(body, per_metre);
+    body.push_back('\1');
+    std::string chunk;
+    put_u32(chunk, 9);
+    chunk += body;
+    put_u32(chunk, png_crc(body));
+    return chunk;
+}
+
+}  // namespace
+
+std::string png_bytes(const RgbImage& image, std::optional<double> dots_per_inch) {
     if (image.width() == 0 || image.height() == 0)
         throw core::ValueError("an empty image cannot be saved as PNG");
+    if (dots_per_inch && !(std::isfinite(*dots_per_inch) && *dots_per_inch > 0.0 && *dots_per_inch < 1e9))
+        throw core::ValueError("a PNG resolution must be a positive number of dots per inch");
     // Cairo only reads the words; the const_cast never leads to a write.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.words())), CAIRO_FORMAT_RGB24,
@@ -89,6 +131,14 @@ std::string png_bytes(const RgbImage& image) {
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("PNG encoding failed: ") + cairo_status_to_string(status));
+    if (dots_per_inch) {
+        // Signature (8 bytes), then IHDR (length 4, type 4, data 13, CRC 4):
+        // the resolution goes right after it, before the image data.
+        constexpr std::size_t after_ihdr = 8 + 25;
+        if (out.size() < after_ihdr || out.compare(12, 4, "IHDR") != 0)
+            throw std::runtime_error("PNG encoding failed: unexpected stream layout");
+        out.insert(after_ihdr, phys_chunk(*dots_per_inch));
+    }
     return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,10 @@ void paste(RgbImage& dst, const RgbImage& src, int x, int y);
 // becomes alpha/255 x colour + (1 - alpha/255) x background.
 RgbImage over_background(const Image& argb, Rgb8 background = WHITE_RGB);
 
-// PNG encoding (8-bit RGB).  Throws core::ValueError for an empty image.
-std::string png_bytes(const RgbImage& image);
+// PNG encoding (8-bit RGB).  With `dots_per_inch` the file states that
+// resolution in both directions (a pHYs chunk in pixels per metre, rounded).
+// Throws core::ValueError for an empty image or a resolution that is not a
+// positive finite number.
+std::string png_bytes(const RgbImage& image, std::optional<double> dots_per_inch = std::nullopt);
 
 }  // namespace platform::gfx

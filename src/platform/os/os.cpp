@@ -3,6 +3,8 @@
 // POSIX file calls).
 #include "platform/os/os.hpp"
 
+#include "core/build_paths.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -322,6 +324,22 @@ fs::path executable_path() {
     if (ec) return {};
     return p;
 #endif
+}
+
+fs::path data_folder_holding(const fs::path& marker) {
+    const auto holds = [&](const fs::path& folder) {
+        std::error_code ec;
+        return !folder.empty() && fs::is_regular_file(folder / marker, ec);
+    };
+    const fs::path exe = executable_path();
+    if (!exe.empty()) {
+        const fs::path dir = exe.parent_path();
+        for (const fs::path& candidate : {dir / "data", dir.parent_path() / "share" / "quorvane"})
+            if (holds(candidate)) return candidate;
+    }
+    const fs::path build(core::build_paths::data_dir());
+    if (holds(build)) return build;
+    return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,12 @@ std::filesystem::path private_temp_dir(std::string_view prefix);
 // Canonical path of the running executable (empty if it cannot be found).
 std::filesystem::path executable_path();
 
+// The program's data folder: the first of <executable folder>/data,
+// <executable folder>/../share/quorvane and the build tree's data folder
+// that holds the file `marker` (a path relative to the folder, such as
+// "fonts/ttf/DejaVuSans.ttf").  Empty when none does.
+std::filesystem::path data_folder_holding(const std::filesystem::path& marker);
+
 struct AtomicWriteOptions {
     // Flush file data to disk before the rename.
     bool sync = true;

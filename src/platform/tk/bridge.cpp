@@ -1012,6 +1012,8 @@ bool Interp::exists(const Widget& widget) {
     return call({"winfo", "exists", widget}).as_bool();
 }
 
+bool Interp::managed(const Widget& widget) { return !call({"winfo", "manager", widget}).str().empty(); }
+
 Widget Interp::unique_child(const Widget& parent, std::string_view stem) {
     check_child_name(stem);
     return parent.child(shared_->unique(stem));

@@ -388,6 +388,8 @@ public:
 
     // True when the window exists.
     bool exists(const Widget& widget);
+    // True when a geometry manager (pack, grid, place, ...) manages the window.
+    bool managed(const Widget& widget);
     // A child path of `parent` not used before in this interpreter:
     // "<stem><n>".  The stem follows Widget::child's rules.
     Widget unique_child(const Widget& parent, std::string_view stem = "w");

@@ -15,7 +15,7 @@ struct FontAlias {
 // Stand-ins close in shape and width: the Liberation fonts share the metrics
 // of Arial and Times New Roman, so text laid out for them keeps its size.
 constexpr std::array<FontAlias, 4> FONT_ALIASES{{
-    {"Segoe UI", "DejaVu Sans"},
+    {"Segoe UI", "Liberation Sans"},
     {"Consolas", "DejaVu Sans Mono"},
     {"Times New Roman", "Liberation Serif"},
     {"Arial", "Liberation Sans"},

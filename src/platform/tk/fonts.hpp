@@ -8,7 +8,7 @@
 namespace platform::tk {
 
 // The installed family to use for a Windows family name the interface asks
-// for: "Segoe UI" -> "DejaVu Sans", "Consolas" -> "DejaVu Sans Mono",
+// for: "Segoe UI" -> "Liberation Sans", "Consolas" -> "DejaVu Sans Mono",
 // "Times New Roman" -> "Liberation Serif", "Arial" -> "Liberation Sans"
 // (names match without regard to case).  Other names, and every name on
 // Windows, come back unchanged.

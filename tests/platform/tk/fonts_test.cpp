@@ -19,7 +19,7 @@ TEST(TkFonts, WindowsNamesMapToInstalledFamilies) {
         const char* windows;
         const char* expected;
     };
-    for (const Case& c : {Case{"Segoe UI", "DejaVu Sans"}, Case{"Consolas", "DejaVu Sans Mono"},
+    for (const Case& c : {Case{"Segoe UI", "Liberation Sans"}, Case{"Consolas", "DejaVu Sans Mono"},
                           Case{"Times New Roman", "Liberation Serif"},
                           Case{"Arial", "Liberation Sans"}}) {
         SCOPED_TRACE(c.windows);
@@ -33,7 +33,7 @@ TEST(TkFonts, WindowsNamesMapToInstalledFamilies) {
 }
 
 TEST(TkFonts, MatchingIgnoresCaseAndPassesOtherNamesThrough) {
-    EXPECT_EQ(tk::font_family("segoe ui"), "DejaVu Sans");
+    EXPECT_EQ(tk::font_family("segoe ui"), "Liberation Sans");
     EXPECT_EQ(tk::font_family("CONSOLAS"), "DejaVu Sans Mono");
     EXPECT_EQ(tk::font_family("DejaVu Serif"), "DejaVu Serif");
     EXPECT_EQ(tk::font_family("Segoe UI Semibold"), "Segoe UI Semibold");

@@ -1,0 +1,223 @@
+#include "app/load_commands_tk.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "app/app.hpp"
+#include "app/load_dialogs_tk.hpp"
+#include "app/load_edits_tk.hpp"
+#include "app/undo_history.hpp"
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "draw/load_overlays_tk.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "ui_tk/messages.hpp"
+
+namespace app {
+
+namespace {
+
+std::string num(std::int64_t v) { return core::num::integer(v); }
+
+std::string bracketed(const std::vector<std::int64_t>& ids) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < ids.size(); ++k) out += (k ? ", " : "") + num(ids[k]);
+    return out + "]";
+}
+
+void redraw(QuorvaneApp& app) {
+    if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+}
+
+void refuse(QuorvaneApp& app, const std::string& message) {
+    set_load_apply_reason(app, message);
+    ui_tk::messages::showwarning(app.tk, "Apply Load", message);
+}
+
+const draw::MemberRow* member_row(QuorvaneApp& app, std::int64_t id) {
+    if (!app.dg) return nullptr;
+    for (const auto& m : app.dg->members) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+logic::LoadPtr selected_load_definition(QuorvaneApp& app) {
+    std::optional<std::int64_t> candidate;
+    if (app.installed.current_load_library_definition_id) {
+        try {
+            candidate = app.installed.current_load_library_definition_id();
+        } catch (const std::exception&) {
+        }
+    }
+    if (!candidate && app.loads.selected_load_definition_id)
+        candidate = core::num::parse_integer(*app.loads.selected_load_definition_id);
+    if (!candidate && app.loads.selected_load_id) candidate = core::num::parse_integer(*app.loads.selected_load_id);
+    if (!candidate) return nullptr;
+    for (const auto& l : logic::list_loads()) {
+        if (l->id == *candidate && !l->definition_id) {
+            app.loads.selected_load_definition_id = num(l->id);
+            return l;
+        }
+    }
+    return nullptr;
+}
+
+logic::LoadPtr placed_load(std::int64_t load_id) {
+    for (const auto& l : logic::list_loads()) {
+        if (l->id == load_id && l->definition_id) return l;
+    }
+    return nullptr;
+}
+
+void set_load_apply_reason(QuorvaneApp& app, const std::string& message) {
+    try {
+        if (app.installed.load_apply_reason_var) app.installed.load_apply_reason_var->set(message);
+    } catch (const std::exception&) {
+    }
+}
+
+bool start_member_load_application(QuorvaneApp& app, const std::string& mode) {
+    const auto def = selected_load_definition(app);
+    if (!def) {
+        const std::string msg = "Select a created load in the Load Library first.";
+        refuse(app, msg);
+        return false;
+    }
+    auto copy = logic::copy_load_for_application(*def);
+    copy->scope = "member";
+    const bool point = copy->type.value_or("") == "point";
+    draw::arm_load(app, copy, mode, point ? "node_or_member" : "member");
+    set_load_apply_reason(app, point ? "Point load: click a joint to put it there, or click a member to put it along "
+                                       "the span."
+                                     : "");
+    const std::string target = point ? "joint or member" : "member";
+    app.update_status(mode == "multiple"
+                          ? "Click each " + target + " to place load " + num(def->id) + ". Press Esc when done."
+                          : "Click the " + target + " for load " + num(def->id) + ".");
+    return true;
+}
+
+void apply_selected_load_to_member(QuorvaneApp& app) { start_member_load_application(app, "single"); }
+void apply_selected_load_to_multiple_members(QuorvaneApp& app) { start_member_load_application(app, "multiple"); }
+
+logic::LoadPtr bulk_member_load_copy(const logic::Load& source, double x0, double y0, double x1, double y1) {
+    const double L = std::hypot(x1 - x0, y1 - y0);
+    if (!(L > 1e-9)) throw core::ValueError("member has zero length");
+    auto copy = logic::copy_load_for_application(source);
+    copy->scope = "member";
+    const std::string type = copy->type.value_or("");
+    if (type == "point") {
+        copy->x = L / 2.0;
+    } else if (type == "moment") {
+        copy->x = 0.0;
+    } else {
+        copy->start = 0.0;
+        copy->end = L;
+    }
+    return copy;
+}
+
+void apply_selected_load_to_selected_members(QuorvaneApp& app) {
+    const auto def = selected_load_definition(app);
+    if (!def) return refuse(app, "Not possible: select a created load in the Load Library first.");
+    const std::set<std::int64_t> selected = app.dg ? app.dg->sel_members : std::set<std::int64_t>{};
+    if (selected.empty()) return refuse(app, "Not possible: select one or more members first (Select \u2192 Members).");
+    std::vector<std::int64_t> missing;
+    for (const auto id : selected) {
+        if (!member_row(app, id)) missing.push_back(id);
+    }
+    if (!missing.empty()) return refuse(app, "Not possible: selected member(s) " + bracketed(missing) + " no longer exist.");
+
+    // Plan every copy first: a cancelled prompt or a bad member adds nothing.
+    std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
+    const std::vector<std::int64_t> ids(selected.begin(), selected.end());
+    for (const auto id : ids) {
+        const auto* row = member_row(app, id);
+        if (!row) return refuse(app, "Not possible: selected member(s) " + bracketed({id}) + " no longer exist.");
+        logic::LoadPtr copy;
+        try {
+            copy = bulk_member_load_copy(*def, row->x0, row->y0, row->x1, row->y1);
+        } catch (const core::ValueError& e) {
+            return refuse(app, std::string("Not possible: ") + e.what() + ".");
+        }
+        if (copy->type.value_or("") == "point") {
+            const double L = std::hypot(row->x1 - row->x0, row->y1 - row->y0);
+            if (!configure_member_point_location(app, id, *copy, L)) {
+                set_load_apply_reason(app, "Point-load application canceled; no loads were added.");
+                return;
+            }
+        }
+        plan.emplace_back(id, copy);
+    }
+    // The prompts ran the event loop: the definition or members may be gone.
+    const auto stored = logic::list_loads();
+    if (std::none_of(stored.begin(), stored.end(), [&](const logic::LoadPtr& l) { return l == def; }))
+        return refuse(app, "Not possible: select a created load in the Load Library first.");
+    for (const auto& [id, copy] : plan) {
+        if (!member_row(app, id))
+            return refuse(app, "Not possible: selected member(s) " + bracketed({id}) + " no longer exist.");
+    }
+    std::vector<std::int64_t> created;
+    std::vector<logic::LoadPtr> replaced;
+    for (const auto& [id, copy] : plan) {
+        for (const auto& l : logic::list_loads_for_member(id)) {
+            if (l->definition_id && l->definition_id == copy->definition_id) replaced.push_back(l);
+        }
+        logic::apply_load_to_member(id, copy);
+        created.push_back(copy->id);
+    }
+    try {
+        push_undo(app, "Apply load to selected members", [&app, created, replaced] {
+            for (const auto id : created) logic::delete_load(id);
+            for (const auto& r : replaced) logic::restore_load_placement(r);
+            redraw(app);
+        });
+    } catch (const std::exception&) {
+    }
+    set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
+                                   " selected member(s).");
+    redraw(app);
+    app.update_status("Applied load #" + num(def->id) + " to members " + bracketed(ids) + ".");
+}
+
+void set_load_select_mode(QuorvaneApp& app) {
+    app.tools.select_mode = "load";
+    app.set_tool(Tool::SELECT);
+    try {
+        if (app.canvas) app.tk.call({*app.canvas, "configure", "-cursor", "hand2"});
+    } catch (const std::exception&) {
+    }
+    if (app.hooks.view.show_mode_label) app.hooks.view.show_mode_label(app, "SELECT LOAD");
+    app.update_status("Click a loaded member or node to select its load. Press Delete to remove it.");
+}
+
+void install_load_hooks(Hooks& hooks) {
+    hooks.ribbon_commands.open_load_creator = [](QuorvaneApp& a, const std::string& kind) { open_load_creator(a, kind); };
+    hooks.ribbon_commands.toggle_load_visibility = [](QuorvaneApp& a, bool visible) {
+        draw::toggle_load_visibility(a, visible);
+    };
+    hooks.side_panels.open_load_creator = [](QuorvaneApp& a) { open_load_creator(a); };
+    hooks.side_panels.apply_selected_load_to_member = apply_selected_load_to_member;
+    hooks.side_panels.apply_selected_load_to_multiple_members = apply_selected_load_to_multiple_members;
+    hooks.side_panels.apply_selected_load_to_selected_members = apply_selected_load_to_selected_members;
+    hooks.side_panels.edit_selected_load_entry = [](QuorvaneApp& a) { edit_selected_load_entry(a); };
+    hooks.side_panels.delete_selected_load_definition = delete_selected_load_definition;
+    hooks.tools.set_load_select_mode = set_load_select_mode;
+    hooks.tools.configure_member_point_location = [](QuorvaneApp& a, std::int64_t mid, logic::Load& l) {
+        return configure_member_point_location(a, mid, l);
+    };
+    hooks.tools.configure_member_moment_location = [](QuorvaneApp& a, std::int64_t mid, logic::Load& l) {
+        return configure_member_moment_location(a, mid, l);
+    };
+    hooks.tools.configure_member_load_span = [](QuorvaneApp& a, std::int64_t mid, logic::Load& l) {
+        return configure_member_load_span(a, mid, l);
+    };
+}
+
+}  // namespace app

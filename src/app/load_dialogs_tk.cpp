@@ -1,0 +1,498 @@
+#include "app/load_dialogs_tk.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/app.hpp"
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "draw/store.hpp"
+#include "logic/load_categories.hpp"
+#include "logic/stores.hpp"
+#include "draw/tools_tk.hpp"
+#include "ui_tk/messages.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace app {
+
+namespace tk = platform::tk;
+
+namespace {
+
+// (label, kind) of the "Load type" list, in order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LOAD_TYPES{{
+    {"Point", "point"},
+    {"UDL", "udl"},
+    {"Triangular", "triangle"},
+    {"Trapezoidal", "trapezoid"},
+    {"Parabolic", "parabola"},
+    {"Moment", "moment"},
+    {"Lateral", "lateral"},
+}};
+const std::vector<std::string> FORCE_DIRECTIONS{"Down", "Up", "Left", "Right"};
+const std::vector<std::string> MOMENT_DIRECTIONS{"Clockwise", "Counter-Clockwise"};
+const std::vector<std::string> ZERO_ENDS{"M1 (first end)", "M2 (second end)"};
+constexpr std::string_view CUSTOM_CHOICE = "Customized Name (C)";
+
+std::string lower_trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+std::string kind_of_label(const std::string& label) {
+    for (const auto& [l, k] : LOAD_TYPES) {
+        if (l == label) return std::string(k);
+    }
+    return "point";
+}
+
+std::string label_of_kind(const std::string& kind) {
+    for (const auto& [l, k] : LOAD_TYPES) {
+        if (k == kind) return std::string(l);
+    }
+    return "Point";
+}
+
+bool distributed(std::string_view kind) {
+    return kind == "udl" || kind == "triangle" || kind == "trapezoid" || kind == "parabola";
+}
+
+std::string general(double v) { return core::num::general(v, 6); }
+
+double member_length(QuorvaneApp& app, std::int64_t member_id) {
+    if (app.dg) {
+        for (const auto& m : app.dg->members) {
+            if (m.id == member_id) return std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+        }
+    }
+    throw core::ValueError("member " + core::num::integer(member_id) + " does not exist");
+}
+
+void configure(QuorvaneApp& app, const tk::Widget& w, std::initializer_list<tk::Obj> options) {
+    std::vector<tk::Obj> words{tk::Obj(w), "configure"};
+    words.insert(words.end(), options);
+    app.tk.call(std::span<const tk::Obj>(words));
+}
+
+void relabel(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const tk::Widget& input, const std::string& text) {
+    if (auto label = dlg.row_label(input)) configure(app, *label, {"-text", text});
+}
+
+void focus_select(QuorvaneApp& app, const tk::Widget& entry) {
+    try {
+        app.tk.call({"focus", entry});
+        app.tk.call({entry, "selection", "range", "0", "end"});
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Create Load
+
+void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
+                       const std::map<std::string, std::string>& preset) {
+    auto get = [&](const char* key, std::string fallback) {
+        const auto it = preset.find(key);
+        return it == preset.end() ? fallback : it->second;
+    };
+    auto& dlg = ui_tk::TechnicalDialog::open(
+        app, "Create Load", {.subtitle = "Define a reusable load, then apply it from the Load Library"});
+    const std::string kind0 = lower_trim(get("type", initial_type));
+    const std::string category0 = get("category", "Dead");
+    std::string custom0;
+    if (category0.starts_with("Custom:")) {
+        std::string_view rest = std::string_view(category0).substr(category0.find(':') + 1);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+        custom0 = rest;
+    }
+    auto& typ = dlg.var(label_of_kind(kind0));
+    auto& category = dlg.var(logic::category_choice(category0));
+    auto& custom = dlg.var(custom0);
+    auto scope = std::make_shared<std::string>(distributed(kind0) ? "member" : "node");
+    auto& magnitude = dlg.var(get("magnitude", ""));
+    auto& magnitude_2 = dlg.var(get("magnitude_2", ""));
+    auto& direction = dlg.var("Down");
+    auto& zero_end = dlg.var(get("zero_intensity_at", "M1 (first end)"));
+
+    std::vector<std::string> type_labels, categories, suggestions;
+    for (const auto& [l, k] : LOAD_TYPES) type_labels.emplace_back(l);
+    for (const auto c : logic::LOAD_CATEGORY_CHOICES) categories.emplace_back(c);
+    for (const auto c : logic::CUSTOM_LOAD_NAME_SUGGESTIONS) suggestions.emplace_back(c);
+
+    dlg.choice("Load type", typ, type_labels);
+    dlg.choice("Category", category, categories);
+    const tk::Widget custom_box = dlg.choice("Custom name", custom, suggestions, {.editable = true});
+    const tk::Widget magnitude_input = dlg.field("Magnitude (kN)", magnitude);
+    const tk::Widget magnitude_2_input = dlg.field("M2 (kN/m)", magnitude_2);
+    const tk::Widget direction_box = dlg.choice("Direction", direction, FORCE_DIRECTIONS);
+    const tk::Widget zero_end_box = dlg.choice("Zero intensity at", zero_end, ZERO_ENDS);
+    dlg.text("Add as many load definitions as needed. Select one from the Load Library to apply it to the structure.");
+
+    auto current_type = [&typ] { return kind_of_label(typ.get()); };
+    auto type_changed = [&app, &dlg, &direction, &category, scope, current_type, magnitude_input, magnitude_2_input,
+                         direction_box, zero_end_box](const std::string&) {
+        const std::string kind = current_type();
+        if (distributed(kind)) *scope = "member";
+        else if (kind == "point" || kind == "lateral" || kind == "moment") *scope = "node";
+        if (kind == "moment") {
+            configure(app, direction_box, {"-values", tk::Obj(MOMENT_DIRECTIONS)});
+            direction.set("Clockwise");
+        } else {
+            configure(app, direction_box, {"-values", tk::Obj(FORCE_DIRECTIONS)});
+            std::string d = logic::default_load_direction(kind, category.get());
+            if (!d.empty()) d[0] = char(std::toupper(static_cast<unsigned char>(d[0])));
+            direction.set(d);
+        }
+        relabel(app, dlg, magnitude_input, "Magnitude (" + logic::load_magnitude_unit(kind) + ")");
+        if (kind == "trapezoid") {
+            relabel(app, dlg, magnitude_input, "M1 \u2014 first end (kN/m)");
+            relabel(app, dlg, magnitude_2_input, "M2 \u2014 second end (kN/m)");
+            dlg.set_visible(magnitude_2_input, true);
+            dlg.set_visible(zero_end_box, false);
+        } else if (kind == "triangle") {
+            relabel(app, dlg, magnitude_input, "Peak intensity (kN/m)");
+            dlg.set_visible(magnitude_2_input, false);
+            dlg.set_visible(zero_end_box, true);
+        } else {
+            dlg.set_visible(magnitude_2_input, false);
+            dlg.set_visible(zero_end_box, false);
+        }
+        configure(app, magnitude_input, {"-state", "normal"});
+    };
+    type_changed("");
+    typ.on_write(type_changed);
+    auto custom_state = [&app, &category, custom_box](const std::string&) {
+        configure(app, custom_box, {"-state", category.get() == CUSTOM_CHOICE ? "normal" : "disabled"});
+    };
+    category.on_write(custom_state);
+    custom_state("");
+
+    auto save = [&app, &dlg, &typ, &category, &custom, scope, &magnitude, &magnitude_2, &direction, &zero_end,
+                 magnitude_input, magnitude_2_input, custom_box] {
+        dlg.clear_error();
+        const std::string kind = kind_of_label(typ.get());
+        auto number = [](std::string text) {
+            std::replace(text.begin(), text.end(), ',', '.');
+            return finite_float(text);
+        };
+        double value = 0.0, value_2 = 0.0;
+        try {
+            value = number(magnitude.get());
+        } catch (const core::ValueError&) {
+            return dlg.set_error("Magnitude: enter a valid number.", magnitude_input);
+        }
+        if (kind == "trapezoid") {
+            try {
+                value_2 = number(magnitude_2.get());
+            } catch (const core::ValueError&) {
+                return dlg.set_error("M2: enter a valid number for the second end.", magnitude_2_input);
+            }
+        }
+        std::string category_value = logic::category_value(category.get());
+        if (category.get() == CUSTOM_CHOICE) {
+            try {
+                category_value = logic::custom_load_category(custom.get());
+            } catch (const core::ValueError& e) {
+                dlg.set_error(e.what());
+                focus_select(app, custom_box);
+                return;
+            }
+        }
+        const std::string dir = lower_trim(direction.get());
+        const std::string type = kind == "lateral" ? "point" : kind;
+        auto load = std::make_shared<logic::Load>(0, type, distributed(kind) ? "member" : *scope);
+        load->category = category_value;
+        if (kind == "point" || kind == "lateral") {
+            load->P_kN = value;
+            load->axis_dir = dir;
+        } else if (kind == "moment") {
+            load->M_kNm = logic::signed_moment_kNm(value, dir);
+        } else {
+            load->start = 0.0;
+            load->axis_dir = dir;
+            if (kind == "udl") load->w_kNpm = value;
+            if (kind == "triangle" || kind == "parabola") load->wmax_kNpm = value;
+            if (kind == "triangle") load->direction = zero_end.get().starts_with("M2") ? "RtoL" : "LtoR";
+            if (kind == "parabola") load->curvature = "concave_down";
+            if (kind == "trapezoid") {
+                load->w1_kNpm = value;
+                load->w2_kNpm = value_2;
+            }
+        }
+        logic::save_load(load);
+        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+        magnitude.set("");
+        magnitude_2.set("");
+        try {
+            app.tk.call({"focus", magnitude_input});
+        } catch (const std::exception&) {
+        }
+        app.update_status(logic::load_category_code(category_value) +
+                          " load added. Select it in the Load Library, then apply it to the structure.");
+    };
+    dlg.actions("Add Load", save, "Close");
+    dlg.show(magnitude_input);
+}
+
+// ---------------------------------------------------------------------------
+// Location prompts
+
+double resolve_member_point_location(std::string_view choice, double length, std::string_view custom) {
+    if (!(length > 1e-9)) throw core::ValueError("member has zero length");
+    const std::string c = lower_trim(choice);
+    if (c == "support_a") return 0.0;
+    if (c == "midspan") return length / 2.0;
+    if (c == "support_b") return length;
+    if (c == "custom") {
+        const auto v = core::num::parse_real(custom);
+        if (!v) throw core::ValueError("could not convert string to float: '" + std::string(custom) + "'");
+        if (*v >= 0.0 && *v <= length) return *v;
+    }
+    throw core::ValueError("enter a distance from 0 to " + general(length) + " m");
+}
+
+namespace {
+
+// Shown modally; answers once the window is gone.
+bool wait_for(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const std::shared_ptr<bool>& accepted) {
+    const tk::Widget window = dlg.window();
+    ui_tk::wait_window(app.tk, window);
+    return *accepted;
+}
+
+}  // namespace
+
+bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
+                                     std::optional<double> length_in) {
+    const double length = length_in ? *length_in : member_length(app, member_id);
+    const std::string id = core::num::integer(member_id), len = general(length);
+    auto& dlg = ui_tk::TechnicalDialog::open(app, "Point Load Location \u2014 Member " + id,
+                                             {.subtitle = "Where should the point load act? Member " + id + " is " +
+                                                          len + " m long"});
+    auto accepted = std::make_shared<bool>(false);
+    auto x = std::make_shared<double>(0.0);
+    auto& choice = dlg.var("midspan");
+    auto& custom = dlg.var("");
+    dlg.radios("Location", choice,
+               {{"Start joint / member start (x = 0 \u2192 N# load)", "support_a"},
+                {"Midspan (x = L / 2)", "midspan"},
+                {"End joint / member end (x = L \u2192 N# load)", "support_b"},
+                {"Custom distance from member start", "custom"}},
+               {.vertical = true});
+    const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
+    auto update_custom_state = [&app, &choice, entry](const std::string&) {
+        const bool on = choice.get() == "custom";
+        configure(app, entry, {"-state", on ? "normal" : "disabled"});
+        if (on) focus_select(app, entry);
+    };
+    update_custom_state("");
+    choice.on_write(update_custom_state);
+    dlg.actions("Apply Point Load", [&dlg, &choice, &custom, entry, length, len, accepted, x] {
+        try {
+            *x = resolve_member_point_location(choice.get(), length, custom.get());
+        } catch (const core::ValueError&) {
+            return dlg.set_error("Enter a valid distance from 0 to " + len + " m.", entry);
+        }
+        *accepted = true;
+        dlg.close();
+    });
+    dlg.show();
+    if (!wait_for(app, dlg, accepted)) return false;
+    load.x = *x;
+    return true;
+}
+
+bool configure_member_moment_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
+                                      std::optional<double> length_in) {
+    const double length = length_in ? *length_in : member_length(app, member_id);
+    const std::string id = core::num::integer(member_id), len = general(length);
+    auto& dlg = ui_tk::TechnicalDialog::open(
+        app, "Moment Location \u2014 Member " + id,
+        {.subtitle = "Concentrated moment on Member " + id + " \u00b7 L = " + len + " m"});
+    auto accepted = std::make_shared<bool>(false);
+    auto x = std::make_shared<double>(0.0);
+    auto& distance = dlg.var(general(load.x && *load.x != 0.0 ? *load.x : 0.0));
+    const tk::Widget entry = dlg.field("Distance from member start", distance, {.unit = "m", .width = 12});
+    dlg.text("Positive is clockwise; counter-clockwise is negative. Default: 0 m.");
+    dlg.actions("Apply Moment", [&dlg, &distance, entry, length, len, accepted, x] {
+        double v = 0.0;
+        bool ok = false;
+        try {
+            v = finite_float(distance.get());
+            ok = v >= 0.0 && v <= length;
+        } catch (const core::ValueError&) {
+        }
+        if (!ok) return dlg.set_error("Enter a distance from 0 to " + len + " m.", entry);
+        *x = v;
+        *accepted = true;
+        dlg.close();
+    });
+    dlg.show(entry);
+    focus_select(app, entry);
+    if (!wait_for(app, dlg, accepted)) return false;
+    load.x = *x;
+    return true;
+}
+
+bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
+                                std::optional<double> length_in) {
+    const std::string type = load.type.value_or("");
+    if (!distributed(type)) return true;
+    const double length = length_in ? *length_in : member_length(app, member_id);
+    const std::string id = core::num::integer(member_id), len = general(length);
+    std::string upper = type.empty() ? std::string("load") : type;
+    if (!type.empty()) {
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    }
+    auto& dlg = ui_tk::TechnicalDialog::open(
+        app, "Load Span \u2014 Member " + id, {.subtitle = upper + " on Member " + id + " \u00b7 L = " + len + " m"});
+    auto accepted = std::make_shared<bool>(false);
+    auto span = std::make_shared<std::pair<double, double>>(0.0, length);
+    auto& mode = dlg.var("full");
+    auto& start = dlg.var("0");
+    auto& end = dlg.var(len);
+    dlg.radios("Extent", mode, {{"Whole span", "full"}, {"Partial span", "partial"}});
+    const tk::Widget start_entry = dlg.field("Start", start, {.unit = "m", .width = 12});
+    const tk::Widget end_entry = dlg.field("End", end, {.unit = "m", .width = 12});
+    auto update_state = [&app, &mode, start_entry, end_entry](const std::string&) {
+        const char* state = mode.get() == "partial" ? "normal" : "disabled";
+        configure(app, start_entry, {"-state", state});
+        configure(app, end_entry, {"-state", state});
+    };
+    update_state("");
+    mode.on_write(update_state);
+    dlg.actions("Apply to Member", [&dlg, &mode, &start, &end, start_entry, length, len, accepted, span] {
+        if (mode.get() != "partial") {
+            *span = {0.0, length};
+        } else {
+            bool ok = false;
+            double s = 0.0, e = 0.0;
+            try {
+                s = finite_float(start.get());
+                // The End text left as offered means the member's length
+                // itself (its six-digit text may be a little longer).
+                e = end.get() == len ? length : finite_float(end.get());
+                ok = 0.0 <= s && s < e && e <= length;
+            } catch (const core::ValueError&) {
+            }
+            if (!ok)
+                return dlg.set_error("Enter a span with 0 \u2264 start < end \u2264 " + len + " m.", start_entry);
+            *span = {s, e};
+        }
+        *accepted = true;
+        dlg.close();
+    });
+    dlg.show();
+    if (!wait_for(app, dlg, accepted)) return false;
+    load.start = span->first;
+    load.end = span->second;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Load items window
+
+tk::Widget open_load_items(QuorvaneApp& app) {
+    tk::Interp& t = app.tk;
+    const tk::Widget win = t.unique_child(app.root, "load_items");
+    t.call({"toplevel", win});
+    t.call({"wm", "transient", win, app.root});
+    t.call({"wm", "title", win, "Load Items \u2014 LC1"});
+    // Six columns of 130 px and the 12 px margins: 804 px, so that the
+    // last column is not cut off.
+    t.call({"wm", "geometry", win, "804x450"});
+    const tk::Widget tree = win.child("tree");
+    const std::vector<std::string> columns{"ID", "Category", "Type", "Target", "Magnitude", "Direction"};
+    t.call({"ttk::treeview", tree, "-show", "headings", "-height", 13, "-columns", tk::Obj(columns)});
+    for (const auto& c : columns) {
+        t.call({tree, "heading", c, "-text", c});
+        t.call({tree, "column", c, "-width", 130, "-anchor", "center"});
+    }
+    t.call({"pack", tree, "-fill", "both", "-expand", 1, "-padx", 12, "-pady", 12});
+    struct Handles {
+        std::vector<tk::Command> commands;
+    };
+    auto h = std::make_shared<Handles>();
+    auto refresh = [&app, tree] {
+        tk::Interp& i = app.tk;
+        i.call({tree, "delete", i.call({tree, "children", ""})});
+        for (const auto& l : logic::list_loads()) {
+            if (l->definition_id) continue;
+            std::string targets;
+            for (const auto& a : l->applied_targets) targets += (targets.empty() ? "" : ", ") + a;
+            std::string type = l->type.value_or("");
+            std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            const std::string lt = l->type.value_or("");
+            const auto value = lt == "point" ? l->P_kN : lt == "udl" ? l->w_kNpm : l->M_kNm;
+            const std::vector<std::string> row{core::num::integer(l->id), l->category.value_or("Dead"), type,
+                                               targets.empty() ? "Not applied" : targets,
+                                               general(logic::displayed_load_magnitude(*l, value)),
+                                               l->axis_dir && !l->axis_dir->empty() ? *l->axis_dir : "CCW"};
+            i.call({tree, "insert", "", "end", "-id", core::num::integer(l->id), "-values", tk::Obj(row)});
+        }
+    };
+    auto selected = [&app, tree] { return app.tk.call({tree, "selection"}).as_strings(); };
+    auto remove = [&app, refresh, selected] {
+        // With their placements: a placement never outlives its definition.
+        for (const auto& id : selected()) {
+            if (const auto v = core::num::parse_integer(id)) logic::delete_load_definition(*v);
+        }
+        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+        refresh();
+    };
+    auto apply_selected = [&app, win, selected] {
+        const auto rows = selected();
+        if (rows.empty()) {
+            ui_tk::messages::showwarning(app.tk, "Apply Load", "Select a load in the library first.", {.parent = win});
+            return;
+        }
+        const auto id = core::num::parse_integer(rows.front());
+        logic::LoadPtr record;
+        for (const auto& l : logic::list_loads()) {
+            if (id && l->id == *id) {
+                record = l;
+                break;
+            }
+        }
+        if (!record) return;
+        auto copy = logic::copy_load_for_application(*record);
+        const bool point = copy->type.value_or("") == "point";
+        draw::arm_load(app, copy, draw::pending_load(app).application_mode,
+                       point ? std::string("node_or_member") : record->scope.value_or(""));
+        app.tk.call({"destroy", win});
+        app.update_status("Click a node or member for a point load. Distributed-load span is chosen after the member "
+                          "click.");
+    };
+    const tk::Widget bar = win.child("bar");
+    t.call({"frame", bar});
+    t.call({"pack", bar, "-fill", "x", "-padx", 12, "-pady", tk::Obj::list({0, 12})});
+    const std::array<std::pair<const char*, std::function<void()>>, 3> buttons{{
+        {"Add Load", [&app] { open_load_creator(app); }},
+        {"Delete Selected", remove},
+        {"Apply Selected to Canvas", apply_selected},
+    }};
+    int k = 0;
+    for (const auto& [text, fn] : buttons) {
+        h->commands.push_back(t.command(fn));
+        const tk::Widget b = bar.child("b" + std::to_string(k));
+        t.call({"ttk::button", b, "-text", text, "-command", h->commands.back()});
+        t.call({"pack", b, "-side", "left", "-padx", k == 0 ? 0 : 6});
+        ++k;
+    }
+    t.keep_while_exists(win, h);
+    refresh();
+    return win;
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+// The load dialogs of the main window: the Create Load form with its type
+// switching, and the three prompts that ask where a load placed on a member
+// acts (point position, moment position, loaded span).  The prompts block
+// the caller in a nested event loop until their window is gone; a click or
+// Esc meanwhile does no harm, and the caller checks the armed load again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "logic/records.hpp"
+#include "platform/tk/bridge.hpp"
+
+namespace app {
+
+class QuorvaneApp;
+
+// The Create Load form.  `initial_type`: "point", "udl", "triangle",
+// "trapezoid", "parabola", "moment" or "lateral" (anything else: Point).
+// `preset` keys: "type", "category", "magnitude", "magnitude_2",
+// "zero_intensity_at".
+void open_load_creator(QuorvaneApp& app, const std::string& initial_type = "point",
+                       const std::map<std::string, std::string>& preset = {});
+
+// The distance of a point load from the member start for a location
+// choice ("support_a", "midspan", "support_b", "custom"); core::ValueError
+// "member has zero length" or "enter a distance from 0 to <L> m".
+double resolve_member_point_location(std::string_view choice, double length, std::string_view custom = "");
+
+// The prompts: they fill the load's position and answer false when
+// cancelled.  `length` none: the length of the member row.
+bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
+                                     std::optional<double> length = std::nullopt);
+bool configure_member_moment_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
+                                      std::optional<double> length = std::nullopt);
+bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
+                                std::optional<double> length = std::nullopt);
+
+// The load items window (not modal): every library definition with its
+// targets; "Add Load" opens the Create Load form, "Delete Selected" deletes
+// the selected definitions with their placements, "Apply Selected to
+// Canvas" arms the first selected one for canvas clicks.  Answers the
+// window.
+platform::tk::Widget open_load_items(QuorvaneApp& app);
+
+}  // namespace app

@@ -1,0 +1,62 @@
+// Editing and removing loads: member target lists of a library definition,
+// removing one placement (with undo), deleting a definition with its
+// placements, the Edit Load dialog of a definition and the editor of one
+// placement.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/store.hpp"
+#include "logic/records.hpp"
+
+namespace app {
+
+class QuorvaneApp;
+
+// Exactly one of the two is set.
+struct MemberTargets {
+    std::optional<std::vector<std::int64_t>> ids;
+    std::optional<std::string> message;
+};
+// " m3 ;M1,, m3 " → [3, 1]; an empty text → []; any piece that is not
+// M<digits> with a value ≥ 1 refuses the whole text.
+MemberTargets parse_member_targets(std::string_view text);
+
+struct ValidatedMembers {
+    std::optional<std::map<std::int64_t, draw::MemberRow>> rows;  // every member of the drawing
+    std::optional<std::string> message;
+};
+ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std::vector<std::int64_t>& ids);
+// Replaces every placement of `definition` by fresh copies on `ids`, in
+// order; the validation message (nothing changed) or none.
+std::optional<std::string> replace_service_load_member_targets(const draw::DrawingStore& dg,
+                                                               const logic::LoadPtr& definition,
+                                                               const std::vector<std::int64_t>& ids);
+
+// Removes one placement after asking (when `confirm`); one undo entry puts
+// it back, refused ("Undo failed") when that definition sits on that
+// target again.  False when nothing changed.
+bool delete_placed_load(QuorvaneApp& app, std::int64_t load_id, bool confirm = true);
+// The load library's "Delete load": the selected definition and its
+// placements, after a question; no undo.
+void delete_selected_load_definition(QuorvaneApp& app);
+
+// The id of a target text "<prefix><ASCII digits>" (blanks around, any
+// case), value ≥ 1; none otherwise.
+std::optional<std::int64_t> parse_target(std::string_view text, char prefix);
+// The editor of one placement: target, magnitude, position or span,
+// rotation or turning sense; one undo entry.
+void edit_placed_load(QuorvaneApp& app, std::int64_t load_id);
+
+// The library's Edit command: a generated-combination row goes to the
+// combination editor (until it exists, its out-of-range warning), any other
+// to the Edit Load dialog of the selected definition.
+void edit_selected_load_entry(QuorvaneApp& app, std::optional<std::int64_t> combination_index = std::nullopt);
+void edit_selected_load_definition(QuorvaneApp& app);
+
+}  // namespace app

@@ -1,0 +1,585 @@
+#include "draw/load_overlays.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <tuple>
+
+#include "core/numtext.hpp"
+#include "draw/render.hpp"
+#include "logic/load_categories.hpp"
+#include "logic/session.hpp"
+
+namespace draw {
+
+namespace {
+
+constexpr double DIST_BASE = 8.0, DIST_SCALE = 42.0, DIST_GAP = 28.0, PEAK_FLOOR = 1e-9;
+constexpr double POINT_LIFT_MAX = 24.0, POINT_GROWTH = 46.0;
+constexpr double MOMENT_LABEL_LIFT = 12.0, MOMENT_GROWTH = 42.0;
+constexpr double LANE_SPACING = 20.0;
+constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
+
+const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+double val(const std::optional<double>& v) { return v && *v != 0.0 ? *v : 0.0; }
+
+std::string category_key(const logic::Load& l) {
+    return l.category && !l.category->empty() ? *l.category : std::string("Dead");
+}
+
+bool is_distributed(const std::string& t) { return t == "udl" || t == "triangle" || t == "trapezoid" || t == "parabola"; }
+
+std::int64_t member_key(const logic::Load& l) { return l.member_id && *l.member_id != 0 ? *l.member_id : -1; }
+
+const MemberRow* find_member(const std::vector<MemberRow>& members, const std::optional<std::int64_t>& id) {
+    if (!id) return nullptr;
+    for (const auto& m : members) {
+        if (m.id == *id) return &m;
+    }
+    return nullptr;
+}
+
+struct Pt {
+    double x, y;
+};
+
+Pt on_canvas(const ViewState& v, double wx, double wy) { return {wx * v.zoom - v.origin[0], wy * v.zoom - v.origin[1]}; }
+
+double world_length(const MemberRow& m) {
+    const double len = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+    return len == 0.0 ? 1.0 : len;
+}
+
+Pt on_member(const ViewState& v, const MemberRow& m, double ratio) {
+    return on_canvas(v, m.x0 + (m.x1 - m.x0) * ratio, m.y0 + (m.y1 - m.y0) * ratio);
+}
+
+// One pass's shared values.
+struct Pass {
+    LoadOverlayContext& ctx;
+    std::map<Id, Pt> nodes;
+    double max_peak = 0.0;
+    StackOffsets stack;
+    std::map<std::int64_t, double> lanes;
+
+    void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags) {
+        ItemOptions o;
+        o.text = s;
+        o.fill = color;
+        o.font = MAGNITUDE_FONT;
+        o.tags = tags;
+        ctx.canvas.create(ItemKind::Text, {x, y}, o);
+    }
+
+    void arrow(const Pt& tip, double dx, double dy, const DisplayLoad& d, const std::string& color,
+               const std::vector<std::string>& tags) {
+        ItemOptions o;
+        o.fill = color;
+        o.width = 2;
+        o.arrow = "last";
+        o.tags = tags;
+        ctx.canvas.create(ItemKind::Line, {tip.x - dx, tip.y - dy, tip.x, tip.y}, o);
+        text(tip.x - 1.25 * dx, tip.y - 1.25 * dy,
+             format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN"), color, tags);
+    }
+
+    void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {
+        const double len = point_arrow_length(val(d.load.P_kN));
+        const auto [dx, dy] = point_arrow_vector(d.load, len);
+        const auto lane_it = lanes.find(d.load.id);
+        const double lane = lane_it == lanes.end() ? 0.0 : lane_it->second;
+        const double n = std::max(std::hypot(dx, dy), 1.0);
+        const Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
+        arrow(tip, dx, dy, d, color, tags);
+    }
+
+    void member_point(const DisplayLoad& d, const MemberRow& m, const std::string& color,
+                      const std::vector<std::string>& tags) {
+        const double len = point_arrow_length(val(d.load.P_kN));
+        const auto [dx, dy] = point_arrow_vector(d.load, len);
+        const double L = world_length(m);
+        const double x = d.load.x ? *d.load.x : L / 2.0;
+        const Pt p = on_member(ctx.view, m, x / L);
+        const auto s_it = stack.point.find(d.load.id);
+        const double s = s_it == stack.point.end() ? 0.0 : s_it->second;
+        arrow({p.x - dx / len * s, p.y - dy / len * s}, dx, dy, d, color, tags);
+    }
+
+    void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
+                const std::vector<std::string>& tags) {
+        draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
+        text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN.m"), color,
+             tags);
+    }
+
+    void distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
+                     const std::vector<std::string>& tags);
+};
+
+void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
+                       const std::vector<std::string>& tags) {
+    const logic::Load& l = d.load;
+    const std::string type = l.type.value_or("");
+    double w1 = 0.0, w2 = 0.0;
+    if (type == "udl") {
+        w1 = w2 = val(l.w_kNpm);
+    } else if (type == "triangle") {
+        std::tie(w1, w2) = logic::triangular_end_intensities(l);
+    } else if (type == "trapezoid") {
+        w1 = val(l.w1_kNpm);
+        w2 = val(l.w2_kNpm);
+    } else {
+        w1 = w2 = val(l.wmax_kNpm);
+    }
+    const double representative = (w1 + w2) / 2.0;
+    const Pt a = on_canvas(ctx.view, m.x0, m.y0), b = on_canvas(ctx.view, m.x1, m.y1);
+    const double wl = world_length(m);
+    const double start = std::clamp(val(l.start), 0.0, wl);
+    const double end = std::clamp(l.end ? *l.end : wl, start, wl);
+    const double q0 = start / wl, q1 = end / wl;
+    const double fvx = b.x - a.x, fvy = b.y - a.y;
+    const double sx0 = a.x + fvx * q0, sy0 = a.y + fvy * q0;
+    const double sx1 = sx0 + fvx * (q1 - q0), sy1 = sy0 + fvy * (q1 - q0);
+    const double vx = sx1 - sx0, vy = sy1 - sy0;
+    double mlen = std::hypot(vx, vy);
+    if (mlen == 0.0) mlen = 1.0;
+    double rnx = -vy / mlen, rny = vx / mlen;
+    if (rny < 0) {
+        rnx = -rnx;
+        rny = -rny;
+    }
+    double nx = rnx, ny = rny;
+    if (l.angle_global_deg) {
+        const double t = *l.angle_global_deg * std::numbers::pi / 180.0;
+        nx = std::cos(t);
+        ny = -std::sin(t);
+    }
+    const bool opposite = nx * rnx + ny * rny < -1e-6;
+    if (representative < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    const auto s_it = stack.distributed.find(l.id);
+    const double stack_offset = s_it == stack.distributed.end() ? 0.0 : s_it->second;
+    const double peak = std::max(max_peak, PEAK_FLOOR);
+    double max_height = DIST_BASE;
+    std::vector<double> top;
+    ItemOptions ao;
+    ao.fill = color;
+    ao.width = 1;
+    ao.arrow = "last";
+    ao.tags = tags;
+    for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        double x = sx0 + vx * f, y = sy0 + vy * f;
+        const double intensity = type == "parabola" ? w1 * 4.0 * f * (1.0 - f) : w1 + (w2 - w1) * f;
+        const double height = DIST_BASE + DIST_SCALE * std::abs(intensity) / peak;
+        max_height = std::max(max_height, height);
+        x -= nx * stack_offset;
+        y -= ny * stack_offset;
+        const double tx = x - nx * height, ty = y - ny * height;
+        top.push_back(tx);
+        top.push_back(ty);
+        ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
+    }
+    ItemOptions oo;
+    oo.fill = color;
+    oo.width = 2;
+    oo.smooth = type == "parabola";
+    oo.tags = tags;
+    ctx.canvas.create(ItemKind::Line, top, oo);
+    const std::size_t last = top.size() - 2;
+    if (type == "trapezoid") {
+        text(top[0] - nx * 10, top[1] - ny * 10, format_magnitude(d, w1, "kN/m", opposite), color, tags);
+        text(top[last] - nx * 10, top[last + 1] - ny * 10, format_magnitude(d, w2, "kN/m", opposite), color, tags);
+    } else if (type == "triangle") {
+        const bool peak_at_start = std::abs(w1) >= std::abs(w2);
+        const std::size_t i = peak_at_start ? 0 : last;
+        text(top[i] - nx * 10, top[i + 1] - ny * 10,
+             format_magnitude(d, std::max(std::abs(w1), std::abs(w2)), "kN/m", opposite), color, tags);
+    } else {
+        const double dd = stack_offset + max_height + 16.0;
+        text(sx0 + vx * 0.5 - nx * dd, sy0 + vy * 0.5 - ny * dd, format_magnitude(d, w1, "kN/m", opposite), color,
+             tags);
+    }
+}
+
+// Step 11: the dimensions are redrawn clear of the loads, whatever happened
+// before; its own failures are dropped.
+struct DimensionRefresh {
+    LoadOverlayContext& ctx;
+    ~DimensionRefresh() {
+        if (!ctx.view.dimensions_visible) return;
+        try {
+            ctx.canvas.remove("dimension");
+            RenderContext r{ctx.dg, ctx.view, ctx.canvas, ctx.units, std::nullopt, {}};
+            draw_structure_dimensions(r);
+        } catch (...) {
+        }
+    }
+};
+
+bool overlaps(const Box& b, const Box& p) {
+    return b[0] < p[2] + 2 && p[0] < b[2] + 2 && b[1] < p[3] && p[1] < b[3];
+}
+
+double place_one(const std::vector<Box>& placed, const Box& box, const std::vector<Segment>& segments) {
+    const double h = box[3] - box[1] + 2.0;
+    for (int k = 0; k <= 16; ++k) {
+        const int step = k == 0 ? 0 : (k % 2 == 1 ? -(k + 1) / 2 : k / 2);
+        const Box b{box[0], box[1] + step * h, box[2], box[3] + step * h};
+        bool blocked = false;
+        for (const auto& p : placed) {
+            if (overlaps(b, p)) {
+                blocked = true;
+                break;
+            }
+        }
+        if (blocked) continue;
+        if (box_hits_segments({b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, segments)) continue;
+        return step * h;
+    }
+    return 0.0;
+}
+
+void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags, long long item) {
+    ItemOptions o;
+    o.fill = LABEL_BACKING_COLOR;
+    o.outline = "";
+    o.tags = tags;
+    const long long r = canvas.create(ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, o);
+    canvas.raise(std::to_string(r));
+    canvas.raise(std::to_string(item));
+}
+
+}  // namespace
+
+const core::Value* active_combination(const LoadSetState& sets) {
+    if (!sets.active_load_combination_id) return nullptr;
+    const std::size_t i = *sets.active_load_combination_id;
+    if (i >= sets.generated_load_combinations.size()) return nullptr;
+    return &sets.generated_load_combinations[i];
+}
+
+DisplayLoad display_load_from_record(const core::Value& record) {
+    core::Value copy = record;
+    std::int64_t id = 0;
+    if (const auto* v = record.find("id"); v && v->is_int()) id = v->as_int();
+    copy["id"] = std::int64_t{1};
+    DisplayLoad d;
+    d.load = *logic::load_from_record(copy);
+    d.load.id = id;
+    if (const auto* v = record.find("_combination_name"); v && v->is_text()) d.combination_name = v->as_text();
+    if (const auto* v = record.find("_combined_source_label"); v && v->is_text()) d.combined_source_label = v->as_text();
+    return d;
+}
+
+std::vector<DisplayLoad> shown_loads(const LoadSetState& sets, const std::vector<logic::LoadPtr>& library) {
+    std::vector<DisplayLoad> out;
+    const core::Value* combo = active_combination(sets);
+    if (combo && sets.show_load_combinations_only && combo->is_map()) {
+        const core::Value* list = combo->find("display_loads");
+        if (!list) list = combo->find("loads");
+        if (list && list->is_list()) {
+            for (const auto& rec : list->as_list()) out.push_back(display_load_from_record(rec));
+        }
+        return out;
+    }
+    const bool pattern_on = sets.active_live_pattern && !sets.active_live_pattern->is_null();
+    std::set<std::int64_t> pattern;
+    if (pattern_on && sets.active_live_pattern->is_list()) {
+        for (const auto& v : sets.active_live_pattern->as_list()) {
+            if (v.is_int()) pattern.insert(v.as_int());
+        }
+    }
+    for (const auto& l : library) {
+        if (!l) continue;
+        const std::string cat = l->category.value_or("Dead");
+        if (pattern_on && cat == "Live" && !pattern.count(l->id)) continue;
+        if (pattern_on && sets.generated_pattern_show_live_only && cat != "Live") continue;
+        const auto vis = sets.load_category_visibility.find(category_key(*l));
+        if (vis != sets.load_category_visibility.end() && !vis->second) continue;
+        out.push_back({*l, "", std::nullopt});
+    }
+    return out;
+}
+
+double distributed_peak(const logic::Load& l) {
+    const std::string t = l.type.value_or("");
+    if (t == "udl") return std::abs(val(l.w_kNpm));
+    if (t == "triangle" || t == "parabola") return std::abs(val(l.wmax_kNpm));
+    if (t == "trapezoid") return std::max(std::abs(val(l.w1_kNpm)), std::abs(val(l.w2_kNpm)));
+    return 0.0;
+}
+
+std::string format_magnitude(const DisplayLoad& d, double value, const std::string& unit, bool opposite) {
+    double v = value == 0.0 ? 0.0 : value;
+    if (opposite) v = -std::abs(v);
+    const std::string category = d.combined_source_label
+                                     ? *d.combined_source_label
+                                     : logic::displayed_load_category(d.load.category.value_or("Dead"));
+    const std::string prefix = d.combination_name.empty() ? "" : d.combination_name + " \u2022 ";
+    return prefix + category + " = " + core::num::general(v, 6) + " " + unit;
+}
+
+int load_priority(const std::string& t) {
+    if (t == "udl") return 0;
+    if (t == "trapezoid") return 1;
+    if (t == "parabola") return 2;
+    if (t == "triangle") return 3;
+    if (t == "point") return 5;
+    return 4;
+}
+
+double point_arrow_length(double p) { return std::max(20.0, std::min(90.0, 14.0 + 6.0 * std::sqrt(std::abs(p)))); }
+
+std::array<double, 2> point_arrow_vector(const logic::Load& l, double len) {
+    double dx = 0.0, dy = len;
+    if (l.angle_global_deg) {
+        const double t = *l.angle_global_deg * std::numbers::pi / 180.0;
+        dx = len * std::cos(t);
+        dy = -len * std::sin(t);
+    } else {
+        const std::string axis = lower(l.axis_dir.value_or(""));
+        if (axis == "up") {
+            dx = 0.0;
+            dy = -len;
+        } else if (axis == "left") {
+            dx = -len;
+            dy = 0.0;
+        } else if (axis == "right") {
+            dx = len;
+            dy = 0.0;
+        }
+    }
+    if (val(l.P_kN) < 0.0) {
+        dx = -dx;
+        dy = -dy;
+    }
+    return {dx, dy};
+}
+
+StackOffsets stack_offsets(const std::vector<DisplayLoad>& loads, const std::vector<MemberRow>& members,
+                           double max_peak) {
+    StackOffsets out;
+    std::set<Id> ids;
+    for (const auto& m : members) ids.insert(m.id);
+    for (const Id mid : ids) {
+        std::vector<const logic::Load*> on;
+        for (const auto& d : loads) {
+            if (d.load.scope == std::optional<std::string>("member") && member_key(d.load) == mid) on.push_back(&d.load);
+        }
+        std::stable_sort(on.begin(), on.end(), [](const logic::Load* a, const logic::Load* b) {
+            return std::pair{load_priority(lower(a->type.value_or(""))), a->id} <
+                   std::pair{load_priority(lower(b->type.value_or(""))), b->id};
+        });
+        double outward = 0.0;
+        for (const auto* l : on) {
+            const std::string t = lower(l->type.value_or(""));
+            if (is_distributed(t)) {
+                out.distributed[l->id] = outward;
+                outward += DIST_BASE + DIST_SCALE * distributed_peak(*l) / std::max(max_peak, PEAK_FLOOR) + DIST_GAP;
+            } else if (t == "point") {
+                out.point[l->id] = outward > 0.0 ? std::min(POINT_LIFT_MAX, outward) : 0.0;
+                outward += POINT_GROWTH;
+            } else {
+                out.other[l->id] = outward + MOMENT_LABEL_LIFT;
+                outward += MOMENT_GROWTH;
+            }
+        }
+    }
+    return out;
+}
+
+std::map<std::int64_t, double> lateral_point_display_lanes(const std::vector<DisplayLoad>& loads) {
+    // (joint, keyed by angle?, angle, axis word)
+    using Key = std::tuple<std::optional<std::int64_t>, bool, double, std::string>;
+    std::vector<std::pair<Key, std::vector<const logic::Load*>>> groups;
+    for (const auto& d : loads) {
+        const logic::Load& l = d.load;
+        if (l.scope != std::optional<std::string>("node") || l.type != std::optional<std::string>("point")) continue;
+        const std::string cat = lower(l.category.value_or(""));
+        if (cat != "seismic" && cat != "wind") continue;
+        Key key = l.angle_global_deg
+                      ? Key{l.node_id, true, core::num::round_to(core::num::floor_mod(*l.angle_global_deg, 360.0), 3), ""}
+                      : Key{l.node_id, false, 0.0, lower(l.axis_dir.value_or(""))};
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        if (it == groups.end()) {
+            groups.push_back({key, {}});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(&l);
+    }
+    std::map<std::int64_t, double> lanes;
+    for (auto& [key, members] : groups) {
+        auto rank = [](const logic::Load* l) { return lower(l->category.value_or("")) == "seismic" ? 0 : 1; };
+        std::stable_sort(members.begin(), members.end(), [&](const logic::Load* a, const logic::Load* b) {
+            return std::pair{rank(a), a->id} < std::pair{rank(b), b->id};
+        });
+        const double middle = (double(members.size()) - 1.0) / 2.0;
+        for (std::size_t i = 0; i < members.size(); ++i) lanes[members[i]->id] = double(i) - middle;
+    }
+    return lanes;
+}
+
+void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<double> magnitude,
+                        const std::string& color, const std::vector<std::string>& tags) {
+    const bool clockwise = magnitude.value_or(0.0) >= 0.0;
+    const double start = clockwise ? 315.0 : 45.0, extent = clockwise ? -300.0 : 300.0;
+    ItemOptions a;
+    a.start = start;
+    a.extent = extent;
+    a.style = "arc";
+    a.outline = color;
+    a.width = 2;
+    a.tags = tags;
+    const double r = MOMENT_RADIUS;
+    canvas.create(ItemKind::Arc, {x - r, y - r, x + r, y + r}, a);
+    const double end = (start + extent) * std::numbers::pi / 180.0;
+    const double sign = extent > 0 ? 1.0 : -1.0;
+    const double tx = -std::sin(end) * sign, ty = -std::cos(end) * sign;
+    const double px = x + r * std::cos(end), py = y - r * std::sin(end);
+    ItemOptions l;
+    l.fill = color;
+    l.width = 2;
+    l.arrow = "last";
+    l.tags = tags;
+    canvas.create(ItemKind::Line, {px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py}, l);
+}
+
+bool box_hits_segments(const Box& b, const std::vector<Segment>& segments) {
+    for (const auto& [ax, ay, bx, by] : segments) {
+        if (std::max(ax, bx) < b[0] || std::min(ax, bx) > b[2] || std::max(ay, by) < b[1] || std::min(ay, by) > b[3]) {
+            continue;
+        }
+        for (int k = 0; k <= 20; ++k) {
+            const double t = k / 20.0;
+            const double px = ax + (bx - ax) * t, py = ay + (by - ay) * t;
+            if (b[0] <= px && px <= b[2] && b[1] <= py && py <= b[3]) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<double> place_labels(std::vector<Box> placed, const std::vector<Box>& labels,
+                                 const std::vector<Segment>& segments) {
+    std::vector<double> out;
+    for (const auto& box : labels) {
+        const double dy = place_one(placed, box, segments);
+        out.push_back(dy);
+        placed.push_back({box[0], box[1] + dy, box[2], box[3] + dy});
+    }
+    return out;
+}
+
+void separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view) {
+    canvas.remove("joint_name_back");
+    std::vector<Box> placed;
+    for (const long long id : canvas.find_withtag("joint_name")) {
+        const auto b = canvas.bbox(std::to_string(id));
+        if (!b) continue;
+        placed.push_back(*b);
+        back(canvas, *b, {"entities", "joint_name_back"}, id);
+    }
+    std::vector<Segment> segments;
+    try {
+        if (dg) {
+            for (const auto& m : dg->members) {
+                const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
+                segments.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+            }
+        }
+    } catch (const std::exception&) {
+        segments.clear();
+    }
+    struct Label {
+        long long id;
+        double y, x;
+    };
+    std::vector<Label> labels;
+    for (const long long id : canvas.find_withtag(LOAD_TAG)) {
+        if (canvas.type(id) != "text") continue;
+        const auto c = canvas.coords(id);
+        labels.push_back({id, c.size() >= 2 ? c[1] : 0.0, c.size() >= 2 ? c[0] : 0.0});
+    }
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const Label& a, const Label& b) { return std::pair{a.y, a.x} < std::pair{b.y, b.x}; });
+    for (const auto& label : labels) {
+        const std::string key = std::to_string(label.id);
+        const auto box = canvas.bbox(key);
+        if (!box) continue;
+        const double dy = place_one(placed, *box, segments);
+        if (dy != 0.0) canvas.move(key, 0.0, dy);
+        // The moved box is the old one shifted: no second query.
+        const Box moved{(*box)[0], (*box)[1] + dy, (*box)[2], (*box)[3] + dy};
+        placed.push_back(moved);
+        back(canvas, moved, canvas.gettags(label.id), label.id);
+    }
+}
+
+void draw_load_overlays(LoadOverlayContext& ctx) {
+    DimensionRefresh finish{ctx};
+    ctx.canvas.remove(LOAD_TAG);
+    if (!ctx.sets.loads_visible) return;
+
+    Pass pass{ctx, {}, 0.0, {}, {}};
+    for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
+    const auto& members = ctx.dg.members;
+    std::vector<DisplayLoad> shown = shown_loads(ctx.sets, ctx.library);
+    for (const auto& d : shown) {
+        if (d.load.scope == std::optional<std::string>("member") && find_member(members, d.load.member_id)) {
+            pass.max_peak = std::max(pass.max_peak, distributed_peak(d.load));
+        }
+    }
+    pass.stack = stack_offsets(shown, members, pass.max_peak);
+    std::stable_sort(shown.begin(), shown.end(), [](const DisplayLoad& a, const DisplayLoad& b) {
+        return std::pair{load_priority(lower(a.load.type.value_or(""))), a.load.id} <
+               std::pair{load_priority(lower(b.load.type.value_or(""))), b.load.id};
+    });
+    pass.lanes = lateral_point_display_lanes(shown);
+
+    std::optional<std::int64_t> selected_id;
+    if (ctx.sets.selected_load_id) selected_id = core::num::parse_integer(*ctx.sets.selected_load_id);
+    const std::string base_color =
+        ctx.view.load_color && !ctx.view.load_color->empty() ? *ctx.view.load_color : std::string(DEFAULT_LOAD_COLOR);
+
+    for (const auto& d : shown) {
+        const logic::Load& l = d.load;
+        const bool selected = (selected_id && *selected_id == l.id) || ctx.dg.sel_loads.count(l.id) > 0;
+        const std::string cat = lower(l.category.value_or(""));
+        std::string color = cat == "seismic" ? SEISMIC_LOAD_COLOR : cat == "wind" ? WIND_LOAD_COLOR : base_color;
+        if (selected) color = SELECTED_LOAD_COLOR;
+        const std::vector<std::string> tags{LOAD_TAG, "load_" + core::num::integer(l.id)};
+        const std::string scope = l.scope.value_or(""), type = l.type.value_or("");
+        if (scope == "node") {
+            const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();
+            if (it == pass.nodes.end()) continue;
+            if (type == "point") pass.joint_point(d, it->second, color, tags);
+            else if (type == "moment") pass.moment(d, it->second, 0.0, color, tags);
+        } else if (scope == "member") {
+            const MemberRow* m = find_member(members, l.member_id);
+            if (!m) continue;
+            if (type == "moment") {
+                const double L = world_length(*m);
+                const double dist = std::clamp(val(l.x), 0.0, L);
+                const auto lift = pass.stack.other.find(l.id);
+                pass.moment(d, on_member(ctx.view, *m, dist / L), lift == pass.stack.other.end() ? 0.0 : lift->second,
+                            color, tags);
+            } else if (type == "point") {
+                pass.member_point(d, *m, color, tags);
+            } else if (is_distributed(type)) {
+                pass.distributed(d, *m, color, tags);
+            }
+        }
+    }
+    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view);
+}
+
+}  // namespace draw

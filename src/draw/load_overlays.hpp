@@ -1,0 +1,106 @@
+// The load overlays on the drafting canvas: every shown load drawn over the
+// structure as arrows, moment symbols and distributed-load glyphs with
+// magnitude labels, loads on one member stacked outward, coincident lateral
+// joint loads spread into lanes, and the labels moved apart at the end.
+// Every item carries the tags "analysis_load" and "load_<id>"; a pass
+// deletes all "analysis_load" items first.  Tk-free: drawn through
+// draw::CanvasOps, so the geometry is table-tested on a recording canvas.
+//
+//   LoadOverlayContext ctx{dg, view, app.loads, canvas, logic::list_loads()};
+//   draw_load_overlays(ctx);
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/value.hpp"
+#include "draw/canvas_ops.hpp"
+#include "draw/load_set_state.hpp"
+#include "draw/store.hpp"
+#include "draw/view_state.hpp"
+#include "logic/records.hpp"
+
+namespace draw {
+
+inline constexpr const char* LOAD_TAG = "analysis_load";
+inline constexpr const char* DEFAULT_LOAD_COLOR = "#22c55e";
+inline constexpr const char* SELECTED_LOAD_COLOR = "#f97316";
+inline constexpr const char* SEISMIC_LOAD_COLOR = "#f59e0b";
+inline constexpr const char* WIND_LOAD_COLOR = "#38bdf8";
+inline constexpr const char* LABEL_BACKING_COLOR = "#111827";
+
+// A load as the overlays show it: a stored load, or a factored copy of a
+// generated combination with its two display marks.
+struct DisplayLoad {
+    logic::Load load;
+    std::string combination_name;                       // "" for a basic load
+    std::optional<std::string> combined_source_label;   // replaces the category text
+};
+
+struct LoadOverlayContext {
+    DrawingStore& dg;
+    const ViewState& view;
+    const LoadSetState& sets;
+    CanvasOps& canvas;
+    std::vector<logic::LoadPtr> library;  // every stored load, store order
+    std::string units = "SI";             // for the dimension refresh
+};
+
+// One overlay pass.  The dimension refresh (when dimensions are shown) runs
+// last even when drawing fails; the failure then passes on.
+void draw_load_overlays(LoadOverlayContext& ctx);
+
+// ---- parts of the pass, reachable for tests -----------------------------
+
+// The combination at the active index, when the index is in range.
+const core::Value* active_combination(const LoadSetState& sets);
+// A combination's load record as a display load (factored copies may carry
+// negative ids, kept as they are).
+DisplayLoad display_load_from_record(const core::Value& record);
+// The loads shown, in order: the active combination's "display_loads" (else
+// "loads") in the combination-only view, otherwise the stored loads less
+// those the live pattern or the category switches hide.
+std::vector<DisplayLoad> shown_loads(const LoadSetState& sets, const std::vector<logic::LoadPtr>& library);
+
+// Peak intensity magnitude of a distributed load (0 for other types).
+double distributed_peak(const logic::Load& load);
+// "[name • ]category = value unit", the value in general format.
+std::string format_magnitude(const DisplayLoad& load, double value, const std::string& unit, bool opposite = false);
+// Drawing priority of a lower-cased type: udl 0, trapezoid 1, parabola 2,
+// triangle 3, point 5, anything else 4.
+int load_priority(const std::string& lower_type);
+// Arrow length of a point load in pixels: 14 + 6·√|P| held to 20…90.
+double point_arrow_length(double p_kN);
+// Canvas vector of a point load's arrow (already reversed for P < 0).
+std::array<double, 2> point_arrow_vector(const logic::Load& load, double length);
+
+struct StackOffsets {
+    std::map<std::int64_t, double> distributed, point, other;
+};
+// Outward offsets of the loads that share a member.
+StackOffsets stack_offsets(const std::vector<DisplayLoad>& loads, const std::vector<MemberRow>& members,
+                           double max_distributed_peak);
+
+// Lanes of coincident seismic and wind joint point loads: load id → lane,
+// centred on 0 within each group (joint, direction).
+std::map<std::int64_t, double> lateral_point_display_lanes(const std::vector<DisplayLoad>& loads);
+
+// A circular arrow of radius 22 centred on (x, y): clockwise for a zero or
+// positive magnitude (stored clockwise-positive), else counter-clockwise.
+void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<double> magnitude,
+                        const std::string& color, const std::vector<std::string>& tags = {LOAD_TAG});
+
+// Where each label goes: labels (boxes in processing order) are tried at
+// 0, −1, +1, … −8, +8 steps of their height + 2 until clear of the settled
+// boxes and of the segments; answers the shift in y of each.
+using Segment = std::array<double, 4>;  // ax, ay, bx, by
+std::vector<double> place_labels(std::vector<Box> placed, const std::vector<Box>& labels,
+                                 const std::vector<Segment>& segments);
+bool box_hits_segments(const Box& b, const std::vector<Segment>& segments);
+// Backs the joint names and the load labels and moves the labels apart.
+void separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view);
+
+}  // namespace draw

@@ -1,0 +1,121 @@
+#include "ui_tk/deflection_animation_tk.hpp"
+
+#include "core/numtext.hpp"
+
+#include "ui_tk/deflection_animation.hpp"
+#include "ui_tk/interactive_diagram_tk.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+
+namespace ui_tk {
+
+namespace tk = platform::tk;
+namespace da = deflection_animation;
+using tk::Obj;
+using tk::Widget;
+
+DeflectionAnimationPanel::DeflectionAnimationPanel(SolutionViewer& v, const Widget& p)
+    : viewer(v), tk(v.tk), parent(p) {
+    scene = da::deformed_scene_of(viewer.host.document().get());
+    speed = tk.var(1.0);
+    const Widget bar = tk.unique_child(parent, "bar");
+    tk.call({"frame", bar, "-background", "#f1f5f9"});
+    tk.call({"pack", bar, "-side", "top", "-fill", "x"});
+    const Widget title = bar.child("title");
+    tk.call({"label", title, "-text", "Animate deflection", "-foreground", "#1e3a5f", "-background", "#f1f5f9",
+             "-font", Obj::list({"Segoe UI", 11, "bold"})});
+    tk.call({"pack", title, "-side", "left", "-padx", 12, "-pady", 8});
+    commands_.push_back(tk.command([this] { toggle(); }));
+    play_btn = bar.child("play");
+    tk.call({"ttk::button", play_btn, "-text", "Pause", "-width", 9, "-command", commands_.back()});
+    tk.call({"pack", play_btn, "-side", "right", "-padx", 12, "-pady", 6});
+    const Widget slider = bar.child("speed");
+    tk.call({"ttk::scale", slider, "-orient", "horizontal", "-length", 140, "-from", 0.25, "-to", 2.0, "-variable",
+             speed});
+    tk.call({"pack", slider, "-side", "right", "-pady", 6});
+    const Widget caption = bar.child("caption");
+    tk.call({"label", caption, "-text", "Speed", "-foreground", "#475569", "-background", "#f1f5f9", "-font",
+             Obj::list({"Segoe UI", 9})});
+    tk.call({"pack", caption, "-side", "right", "-padx", Obj::list({0, 6})});
+    label = tk.unique_child(parent, "picture");
+    tk.call({"label", label, "-background", da::BG});
+    tk.call({"pack", label, "-fill", "both", "-expand", 1});
+    note = tk.unique_child(parent, "note");
+    tk.call({"label", note, "-background", da::BG, "-foreground", "#64748b", "-font", Obj::list({"Segoe UI", 9}),
+             "-justify", "left", "-anchor", "w"});
+    tk.call({"pack", note, "-fill", "x", "-padx", 12, "-pady", Obj::list({0, 8})});
+    if (!scene) {
+        playing = false;
+        tk.call({play_btn, "state", Obj::list({"disabled"})});
+        tk.call({label, "configure", "-text", da::NO_SHAPE, "-foreground", "#475569", "-font",
+                 Obj::list({"Segoe UI", 11})});
+        return;
+    }
+    tk.call({note, "configure", "-text", da::note_text(*scene)});
+    bindings_.push_back(tk.bind(label, "<Configure>", [this](const tk::Event& e) { on_resize(e.width, e.height); }, true));
+}
+
+DeflectionAnimationPanel::~DeflectionAnimationPanel() {
+    job.cancel();
+    resize_job.cancel();
+    bindings_.clear();
+    try {
+        if (tk.exists(label)) tk.call({label, "configure", "-image", ""});
+    } catch (...) {
+    }
+    frames.clear();
+}
+
+void DeflectionAnimationPanel::on_resize(int width, int height) {
+    const auto wanted = da::frame_size(width, height);
+    if (!da::needs_rebuild(!frames.empty(), size, wanted)) return;
+    resize_job = tk.after(150, [this, wanted] { build(wanted); });  // replaces (cancels) a pending one
+}
+
+void DeflectionAnimationPanel::build(std::pair<int, int> wanted) {
+    if (!tk.exists(label)) return;
+    size = wanted;
+    std::vector<tk::Photo> fresh;
+    for (int n = 0; n < da::FRAMES; ++n) {
+        tk::Photo photo = tk.photo();
+        put_image(photo, da::frame_image(*scene, n, wanted.first, wanted.second));
+        fresh.push_back(std::move(photo));
+    }
+    k = 0;
+    // The label shows a new frame before the old photos are deleted.
+    tk.call({label, "configure", "-image", fresh.front()});
+    frames = std::move(fresh);
+    ++builds;
+    show();
+    if (playing && !job.pending()) tick();
+}
+
+void DeflectionAnimationPanel::show() {
+    if (frames.empty()) return;
+    tk.call({label, "configure", "-image", frames[static_cast<std::size_t>(k) % frames.size()]});
+}
+
+void DeflectionAnimationPanel::tick() {
+    if (!playing || frames.empty()) return;
+    try {
+        if (!tk.exists(label)) return;
+    } catch (const tk::TclError&) {
+        return;
+    }
+    k = (k + 1) % static_cast<int>(frames.size());
+    show();
+    const double s = core::num::parse_real(speed.get()).value_or(1.0);
+    job = tk.after(da::frame_delay(s), [this] { tick(); });
+}
+
+void DeflectionAnimationPanel::toggle() {
+    playing = !playing;
+    tk.call({play_btn, "configure", "-text", playing ? "Pause" : "Play"});
+    if (playing && !job.pending()) tick();
+}
+
+void DeflectionAnimationPanel::stop() {
+    playing = false;
+    job.cancel();
+}
+
+}  // namespace ui_tk

@@ -1,0 +1,123 @@
+// The Diagrams tab of the solution viewer: the main figures of the worked
+// solution one below the other, each under its caption and "Export PNG…",
+// as zoomable views (with a notebook of one-member variants for a force
+// diagram), and the PNG export of one figure.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/os.hpp"
+#include "solution/scenes.hpp"
+#include "style/controls_tk.hpp"
+#include "ui_tk/diagram_views.hpp"
+#include "ui_tk/interactive_diagram_tk.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+#include "utils/preferences.hpp"
+
+namespace ui_tk {
+
+namespace tk = platform::tk;
+namespace dv = diagram_views;
+using tk::Obj;
+using tk::Widget;
+
+std::string ViewerHost::ask_save_path(const core::Value& options) {
+    std::vector<Obj> words{Obj("tk_getSaveFile")};
+    if (options.is_map()) {
+        for (const auto& [key, value] : options.as_map()) {
+            words.emplace_back("-" + key);
+            if (value.is_list()) {
+                std::vector<Obj> items;
+                for (const core::Value& row : value.as_list()) {
+                    std::vector<Obj> pair;
+                    if (row.is_list())
+                        for (const core::Value& cell : row.as_list()) pair.emplace_back(cell.as_text());
+                    items.emplace_back(pair);
+                }
+                words.emplace_back(items);
+            } else {
+                words.emplace_back(value.as_text());
+            }
+        }
+    }
+    return interp().call(words).str();
+}
+
+void SolutionViewer::build_diagrams() {
+    diagram_views.clear();
+    diagram_commands_.clear();
+    diagram_bindings_.clear();
+    const Widget canvas_w = diagrams.child("canvas"), bar = diagrams.child("vbar");
+    tk.call({"canvas", canvas_w, "-background", "#ffffff", "-highlightthickness", 0});
+    tk.call({"ttk::scrollbar", bar, "-orient", "vertical", "-command", Obj::list({canvas_w, "yview"})});
+    tk.call({canvas_w, "configure", "-yscrollcommand", style::controls::autohide(tk, bar)});
+    tk.call({"pack", bar, "-side", "right", "-fill", "y"});
+    tk.call({"pack", canvas_w, "-fill", "both", "-expand", 1});
+    const Widget inner = canvas_w.child("inner");
+    tk.call({"frame", inner, "-background", "#ffffff"});
+    tk.call({canvas_w, "create", "window", 10, 10, "-anchor", "nw", "-window", inner});
+    diagram_bindings_.push_back(tk.bind(
+        inner, "<Configure>",
+        [this, canvas_w](const tk::Event&) {
+            if (tk.exists(canvas_w))
+                tk.call({canvas_w, "configure", "-scrollregion", tk.call({canvas_w, "bbox", "all"})});
+        },
+        true));
+
+    int n = 0;
+    for (const solution::schema::Figure* fig : dv::shown_figures(*doc)) {
+        const Widget box = inner.child("fig" + std::to_string(n++));
+        tk.call({"frame", box, "-background", "#ffffff"});
+        tk.call({"pack", box, "-fill", "x", "-anchor", "w", "-pady", 8});
+        const Widget caption_row = box.child("head");
+        tk.call({"frame", caption_row, "-background", "#ffffff"});
+        tk.call({"pack", caption_row, "-fill", "x"});
+        const Widget caption = caption_row.child("caption");
+        tk.call({"label", caption, "-text", dv::caption_text(fig->caption), "-background", "#ffffff", "-foreground",
+                 "#1e3a5f", "-font", Obj::list({"Segoe UI", 12, "bold"})});
+        tk.call({"pack", caption, "-side", "left"});
+        // The button keeps its own copy of the figure: the viewer's document
+        // may be replaced (another audience mode) while the tab stays.
+        auto figure = std::make_shared<const solution::schema::Figure>(*fig);
+        diagram_commands_.push_back(tk.command([this, figure] { export_png(*figure); }));
+        const Widget export_btn = caption_row.child("export");
+        tk.call({"ttk::button", export_btn, "-text", "Export PNG\u2026", "-command", diagram_commands_.back()});
+        tk.call({"pack", export_btn, "-side", "left", "-padx", 10});
+
+        const core::Value scene = fig->scene.value();
+        const auto variants = solution::scenes::isolated_diagram_scenes(scene);
+        if (variants.empty()) {
+            auto view = std::make_unique<InteractiveDiagram>(tk, box, scene, fig->highlights);
+            view->pack({"-fill", "both", "-expand", 1, "-pady", Obj::list({5, 0})});
+            diagram_views.push_back(std::move(view));
+            continue;
+        }
+        const Widget members = box.child("members");
+        tk.call({"ttk::notebook", members});
+        tk.call({"pack", members, "-fill", "both", "-expand", 1, "-pady", Obj::list({5, 0})});
+        const auto page = [&](const std::string& title, const core::Value& s) {
+            const Widget p = tk.unique_child(members, "page");
+            tk.call({"frame", p, "-background", "#ffffff"});
+            tk.call({members, "add", p, "-text", title});
+            auto view = std::make_unique<InteractiveDiagram>(tk, p, s, fig->highlights);
+            view->pack({"-fill", "both", "-expand", 1});
+            diagram_views.push_back(std::move(view));
+        };
+        page("Overall", scene);
+        for (const auto& [key, s] : variants) page("Member " + key, s);
+    }
+    bind_diagram_wheel(canvas_w);
+}
+
+void SolutionViewer::export_png(const solution::schema::Figure& figure) {
+    core::Value::Map o;
+    o.insert_or_assign("parent", core::Value(host.root_window().path()));
+    o.insert_or_assign("defaultextension", core::Value(".png"));
+    o.insert_or_assign("filetypes", core::Value(core::Value::List{
+                                        core::Value(core::Value::List{core::Value("PNG image"), core::Value("*.png")})}));
+    const std::string path = host.ask_save_path(utils::preferences::save_dialog_options(core::Value(std::move(o))));
+    if (path.empty()) return;
+    platform::os::write_file_atomic(path, dv::diagram_png(figure));
+}
+
+}  // namespace ui_tk

@@ -1,0 +1,256 @@
+// Loads from the Create Load form to the reactions, driven like a user: a
+// 6 m pin–roller beam drawn with the tools, a Dead UDL of 10 kN/m, a Live
+// point load of 20 kN and a Dead clockwise moment of 12 kN·m defined in the
+// form, each armed from the library and placed by a click on the member
+// (whole span, midspan, 2 m from the start) through its location prompt,
+// drawn with labels, F5 and the method dialog; then Ctrl+Z and a removal
+// take loads off the canvas.
+//
+// By hand, moments about A (counter-clockwise positive):
+//   6·R_B − 60·3 − 20·3 − 12 = 0  →  R_B = 42 kN,  R_A = 80 − 42 = 38 kN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "app/load_commands_tk.hpp"
+#include "app/load_dialogs_tk.hpp"
+#include "app/load_edits_tk.hpp"
+#include "draw/store.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "style/window_chrome_tk.hpp"
+#include "support/gui.hpp"
+#include "ui_tk/method_dialog.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+
+namespace tk = platform::tk;
+namespace an = app::analysis;
+using app::QuorvaneApp;
+using app::Tool;
+using test_support::pump_until;
+
+namespace {
+
+class LoadPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        style::style::install_chrome_hooks(hooks);
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
+        an::install_analysis_request_hooks(hooks);
+        app::install_load_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
+        interp->update();
+        pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
+    }
+    void TearDown() override {
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        answer = tk::Timer();
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+        an::detail::links() = {};
+    }
+
+    QuorvaneApp& app() { return *window; }
+    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
+    void shot(const std::string& name) { test_support::screenshot(*interp, name, 150); }
+    void click(int x, int y) {
+        const tk::Widget& c = *app().canvas;
+        interp->call({"event", "generate", c, "<Motion>", "-x", x, "-y", y});
+        interp->call({"event", "generate", c, "<Button-1>", "-x", x, "-y", y});
+        interp->call({"event", "generate", c, "<ButtonRelease-1>", "-x", x, "-y", y});
+        interp->update();
+    }
+    void key(const char* sequence) {
+        const tk::Widget& c = *app().canvas;
+        interp->call({"focus", "-force", c});
+        interp->update();
+        interp->call({"event", "generate", c, sequence});
+        interp->update();
+    }
+    void press(const tk::Widget& w, const char* k) {
+        interp->call({"focus", "-force", w});
+        interp->update();
+        interp->call({"event", "generate", w, std::string("<KeyPress-") + k + ">"});
+        if (interp->exists(w)) interp->call({"event", "generate", w, std::string("<KeyRelease-") + k + ">"});
+        interp->update();
+    }
+    std::vector<tk::Widget> inputs(const tk::Widget& top) {
+        std::vector<tk::Widget> out;
+        for (const auto& d : test_support::descendants(*interp, top.path())) {
+            const std::string cls = interp->call({"winfo", "class", tk::Widget(d)}).str();
+            if (cls == "TCombobox" || cls == "Entry") out.emplace_back(d);
+        }
+        return out;
+    }
+    void type(const tk::Widget& entry, const std::string& text) {
+        interp->call({entry, "delete", 0, "end"});
+        interp->call({entry, "insert", 0, text});
+        interp->update();
+    }
+    void choose(const tk::Widget& box, const std::string& value) {
+        interp->call({box, "set", value});
+        interp->call({"event", "generate", box, "<<ComboboxSelected>>"});
+        interp->update();
+    }
+    void when_shown(const std::string& title, std::function<void(const tk::Widget&)> fn) {
+        answer = interp->after(30, [this, title, fn] {
+            if (auto w = test_support::mapped_window_titled(*interp, title)) return fn(*w);
+            when_shown(title, fn);
+        });
+    }
+    std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {
+        if (interp->call({"winfo", "class", w}).str() == cls &&
+            interp->call({w, "cget", "-text"}).str().find(part) != std::string::npos) {
+            return w;
+        }
+        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
+            if (auto found = find(tk::Widget(child), cls, part)) return found;
+        }
+        return std::nullopt;
+    }
+    double reaction(int node, const std::string& component) {
+        double sum = 0.0;
+        for (const auto& r : app().analysis.v1_result->reactions) {
+            if (r.node == node && r.component == component) sum += r.value;
+        }
+        return sum;
+    }
+    // Selects the definition's row in the Loads panel's library table (the
+    // remembered id when the panel has no such row).
+    void select_library_row(std::int64_t id) {
+        app().loads.selected_load_definition_id = std::to_string(id);
+        if (app().hooks.view.redraw) app().hooks.view.redraw(app());  // refills the table
+        const std::string row = std::to_string(id);
+        for (const auto& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            if (interp->call({w, "exists", row}).as_bool()) {
+                interp->call({w, "selection", "set", tk::Obj::list({row})});
+                interp->update();
+                return;
+            }
+            interp->call({w, "selection", "set", tk::Obj::list({})});
+        }
+        interp->update();
+    }
+    int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
+    int count(const std::string& tag) {
+        return static_cast<int>(interp->call({*app().canvas, "find", "withtag", tag}).as_ints().size());
+    }
+
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    test_support::PrivateFolders folders;
+    tk::Timer answer;
+};
+
+TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
+    const int y = px(8.0), xa = px(4.0), xb = px(10.0);
+    app().set_tool(Tool::POINT);
+    click(xa, y);
+    click(xb, y);
+    app().set_tool(Tool::MEMBER);
+    click(xa, y);
+    click(xb, y);
+    key("<Escape>");
+    ASSERT_EQ(app().dg->members.size(), 1U) << status();
+    app().set_tool(Tool::SUPPORT);
+    draw::set_support_type(app(), "Hinge");
+    click(xa, y);
+    draw::set_support_type(app(), "Roller");
+    click(xb, y);
+    ASSERT_EQ(app().dg->supports.size(), 2U);
+
+    // Three definitions through the form (the ribbon's "UDL" button).
+    app().hooks.ribbon_commands.open_load_creator(app(), "udl");
+    const auto form = test_support::mapped_window_titled(*interp, "Create Load");
+    ASSERT_TRUE(form);
+    const auto in = inputs(*form);
+    const auto &typ = in[0], &category = in[1], &mag = in[3], &dir = in[5];
+    type(mag, "10");
+    press(mag, "Return");
+    choose(typ, "Point");
+    choose(category, "Live Load (LL)");
+    type(mag, "20");
+    press(mag, "Return");
+    choose(typ, "Moment");
+    choose(category, "Dead Load (DL)");
+    choose(dir, "Clockwise");
+    type(mag, "12");
+    press(mag, "Return");
+    press(*form, "Escape");
+    const auto defs = logic::list_loads();
+    ASSERT_EQ(defs.size(), 3U);
+    EXPECT_EQ(defs[1]->category, "Live");
+    EXPECT_EQ(defs[2]->M_kNm, 12.0);
+
+    // Each armed from the library ("Click on drawing") and clicked on the member.
+    const int xm = px(6.5);  // a point on the member away from its joints
+    auto place = [&](const logic::LoadPtr& def, const std::string& prompt, std::function<void(const tk::Widget&)> fill) {
+        select_library_row(def->id);
+        app().hooks.side_panels.apply_selected_load_to_member(app());
+        ASSERT_NE(status().find(" for load " + std::to_string(def->id) + "."), std::string::npos) << status();
+        ASSERT_EQ(app().tools.active_tool, Tool::LOAD_POINT);
+        when_shown(prompt, fill);
+        click(xm, y);
+        EXPECT_EQ(status(), "Load applied. Crosshair ready.");
+    };
+    place(defs[0], "Load Span \u2014 Member 1", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[1], "Point Load Location \u2014 Member 1", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[2], "Moment Location \u2014 Member 1", [&](const tk::Widget& w) {
+        const auto e = inputs(w).at(0);
+        type(e, "2");
+        press(e, "Return");
+    });
+    const auto placed = logic::list_loads_for_member(1);
+    ASSERT_EQ(placed.size(), 3U);
+    EXPECT_EQ(placed[0]->end, 6.0);
+    EXPECT_EQ(placed[1]->x, 3.0);
+    EXPECT_EQ(placed[2]->x, 2.0);
+    // Drawn, each with its label.
+    int labels = 0;
+    for (const long long id : interp->call({*app().canvas, "find", "withtag", "analysis_load"}).as_ints()) {
+        if (interp->call({*app().canvas, "type", id}).str() == "text") ++labels;
+    }
+    EXPECT_EQ(labels, 3);
+    shot("load_path_beam");
+
+    key("<F5>");
+    const auto dialog = test_support::mapped_window_titled(*interp, "Choose Analysis Method");
+    ASSERT_TRUE(dialog);
+    const auto radio = find(*dialog, "Radiobutton", "Classical");
+    ASSERT_TRUE(radio);
+    interp->call({*radio, "invoke"});
+    interp->call({"focus", "-force", *dialog});
+    interp->call({"event", "generate", *dialog, "<Return>"});
+    ASSERT_TRUE(pump_until(*interp, [&] { return app().analysis.v1_document != nullptr; }, 20000)) << status();
+    ASSERT_TRUE(app().analysis.v1_result);
+    EXPECT_NEAR(reaction(1, "Ry"), 38.0, 1e-9);
+    EXPECT_NEAR(reaction(2, "Rn"), 42.0, 1e-9);
+
+    // Ctrl+Z takes the moment off; removing the point load takes it off too.
+    const std::string moment_tag = "load_" + std::to_string(placed[2]->id);
+    const std::string point_tag = "load_" + std::to_string(placed[1]->id);
+    EXPECT_GT(count(moment_tag), 0);
+    key("<Control-z>");
+    EXPECT_EQ(count(moment_tag), 0) << status();
+    EXPECT_TRUE(app::delete_placed_load(app(), placed[1]->id, false));
+    EXPECT_EQ(count(point_tag), 0);
+    EXPECT_EQ(logic::list_loads_for_member(1).size(), 1U);
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The load overlays on a recording canvas: arrow lengths and directions,
+// stacking on one member, distributed-load glyphs, the moment symbol, the
+// lateral lanes, the choice of the loads shown, colours, label separation
+// and the dimension refresh after a failed pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "draw/hit_test.hpp"
+#include "draw/load_overlays.hpp"
+#include "logic/session.hpp"
+#include "support/recording_canvas.hpp"
+
+namespace {
+
+using draw::DisplayLoad;
+using draw::ItemKind;
+using logic::Load;
+using logic::LoadPtr;
+using test_support::RecordedItem;
+using test_support::RecordingCanvas;
+
+LoadPtr point_on_node(std::int64_t id, std::int64_t node, double p, const char* axis = "down") {
+    auto l = std::make_shared<Load>(id, "point", "node");
+    l->node_id = node;
+    l->P_kN = p;
+    l->axis_dir = axis;
+    return l;
+}
+
+LoadPtr on_member(std::int64_t id, const char* type, std::int64_t member) {
+    auto l = std::make_shared<Load>(id, type, "member");
+    l->member_id = member;
+    return l;
+}
+
+struct Fixture {
+    draw::DrawingStore dg;
+    draw::ViewState view;
+    draw::LoadSetState sets;
+    RecordingCanvas canvas;
+    std::vector<LoadPtr> library;
+
+    void run() {
+        draw::LoadOverlayContext ctx{dg, view, sets, canvas, library};
+        draw::draw_load_overlays(ctx);
+    }
+    std::vector<RecordedItem> of(std::int64_t id, ItemKind kind) const {
+        std::vector<RecordedItem> out;
+        for (const auto& it : canvas.with_tag("load_" + std::to_string(id))) {
+            if (it.kind == kind && it.options.fill != draw::LABEL_BACKING_COLOR) out.push_back(it);
+        }
+        return out;
+    }
+    // A horizontal member 1 from (0, 0) to (len, 0): canvas x = 25·m.
+    void beam(double len = 6.0) {
+        dg.nodes = {{1, 0.0, 0.0}, {2, len, 0.0}};
+        dg.members = {{1, 0.0, 0.0, len, 0.0}};
+    }
+};
+
+double length(const RecordedItem& line) {
+    return std::hypot(line.coords[2] - line.coords[0], line.coords[3] - line.coords[1]);
+}
+
+TEST(LoadOverlays, PointArrowLengthFollowsSquareRootAndIsHeld) {
+    // 14 + 6·√P: 100 kN → 74; 1000 kN → 203.7, held at 90; 0.25 kN → 17, raised to 20.
+    const struct {
+        double p, expected;
+    } cases[] = {{100, 74}, {1000, 90}, {0.25, 20}, {0, 20}, {-100, 74}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, 4.0, 4.0}};
+        f.library = {point_on_node(3, 1, c.p)};
+        f.run();
+        const auto lines = f.of(3, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 1u) << c.p;
+        EXPECT_NEAR(length(lines[0]), c.expected, 1e-9) << c.p;
+        // The tip stands on the joint (100, 100).
+        EXPECT_DOUBLE_EQ(lines[0].coords[2], 100.0);
+        EXPECT_DOUBLE_EQ(lines[0].coords[3], 100.0);
+        EXPECT_EQ(lines[0].options.arrow, "last");
+    }
+}
+
+TEST(LoadOverlays, ArrowDirectionFromAngleAxisAndSign) {
+    const struct {
+        const char* axis;
+        std::optional<double> angle;
+        double p, dx, dy;  // unit direction on the canvas (y down)
+    } cases[] = {
+        {"down", std::nullopt, 100, 0, 1},  {"down", std::nullopt, -100, 0, -1}, {"Up", std::nullopt, 100, 0, -1},
+        {"left", std::nullopt, 100, -1, 0}, {"right", std::nullopt, 100, 1, 0},  {"down", 0.0, 100, 1, 0},
+        {"down", 90.0, 100, 0, -1},         {"sideways", std::nullopt, 100, 0, 1},
+    };
+    for (const auto& c : cases) {
+        auto l = point_on_node(1, 1, c.p, c.axis);
+        l->angle_global_deg = c.angle;
+        const auto v = draw::point_arrow_vector(*l, 74.0);
+        EXPECT_NEAR(v[0], 74.0 * c.dx, 1e-9) << c.axis << " " << c.p;
+        EXPECT_NEAR(v[1], 74.0 * c.dy, 1e-9) << c.axis << " " << c.p;
+    }
+}
+
+TEST(LoadOverlays, UdlMomentAndPointStackOnOneMember) {
+    Fixture f;
+    f.beam();
+    auto udl = on_member(4, "udl", 1);
+    udl->w_kNpm = 10.0;
+    auto m = on_member(2, "moment", 1);
+    m->M_kNm = 12.0;
+    m->x = 2.0;
+    auto p = on_member(1, "point", 1);
+    p->P_kN = 20.0;
+    p->x = 3.0;
+    f.library = {p, m, udl};
+    const std::vector<DisplayLoad> shown{{*p, "", {}}, {*m, "", {}}, {*udl, "", {}}};
+    const auto s = draw::stack_offsets(shown, f.dg.members, 10.0);
+    EXPECT_DOUBLE_EQ(s.distributed.at(4), 0.0);
+    EXPECT_DOUBLE_EQ(s.other.at(2), 90.0);  // 50 + 28 + 12
+    EXPECT_DOUBLE_EQ(s.point.at(1), 24.0);  // held, not 120
+
+    f.run();
+    // The point load's tip is lifted 24 px above the member at 3 m (x 75).
+    const auto arrow = f.of(1, ItemKind::Line);
+    ASSERT_EQ(arrow.size(), 1u);
+    EXPECT_NEAR(arrow[0].coords[2], 75.0, 1e-9);
+    EXPECT_NEAR(arrow[0].coords[3], -24.0, 1e-9);
+    // The moment symbol stands on the member at 2 m; its arc is 44 px wide.
+    const auto arc = f.of(2, ItemKind::Arc);
+    ASSERT_EQ(arc.size(), 1u);
+    EXPECT_EQ(arc[0].coords, (std::vector<double>{28, -22, 72, 22}));
+    // Drawing order: the UDL first, then the moment, then the point load.
+    std::vector<std::string> order;
+    for (const auto& it : f.canvas.items) {
+        if (it.has_tag("analysis_load") && (order.empty() || order.back() != it.options.tags[1]))
+            order.push_back(it.options.tags[1]);
+    }
+    EXPECT_EQ(order.front(), "load_4");
+}
+
+TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
+    Fixture f;
+    f.beam(4.0);
+    auto udl = on_member(7, "udl", 1);
+    udl->w_kNpm = 10.0;
+    f.library = {udl};
+    f.run();
+    const auto lines = f.of(7, ItemKind::Line);
+    ASSERT_EQ(lines.size(), 6u);  // five arrows and the outline
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(lines[k].coords[0], 25.0 * k, 1e-9);  // tail over the sample point
+        EXPECT_NEAR(lines[k].coords[1], -50.0, 1e-9);
+        EXPECT_NEAR(lines[k].coords[2], 25.0 * k, 1e-9);  // head on the member
+        EXPECT_NEAR(lines[k].coords[3], 0.0, 1e-9);
+        EXPECT_EQ(lines[k].options.width, 1.0);
+    }
+    EXPECT_EQ(lines[5].options.width, 2.0);
+    EXPECT_EQ(lines[5].options.smooth, false);
+    EXPECT_EQ(lines[5].coords.size(), 10u);
+    const auto labels = f.of(7, ItemKind::Text);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_NEAR(labels[0].coords[0], 50.0, 1e-9);
+    EXPECT_NEAR(labels[0].coords[1], -66.0, 1e-9);  // 50 + 16
+    EXPECT_EQ(labels[0].options.text, "DL = 10 kN/m");  // the intensity as stored
+}
+
+TEST(LoadOverlays, DistributedGlyphHeightsByType) {
+    const struct {
+        const char* type;
+        double w, w1, w2;
+        const char* direction;
+        std::vector<double> heights;
+    } cases[] = {
+        {"triangle", 10, 0, 0, "LtoR", {8, 18.5, 29, 39.5, 50}},
+        {"triangle", 10, 0, 0, "RtoL", {50, 39.5, 29, 18.5, 8}},
+        {"parabola", 10, 0, 0, "", {8, 39.5, 50, 39.5, 8}},
+        {"trapezoid", 0, -5, 5, "", {50, 29, 8, 29, 50}},
+        {"udl", 0, 0, 0, "", {8, 8, 8, 8, 8}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.beam(4.0);
+        auto l = on_member(1, c.type, 1);
+        l->w_kNpm = c.w;
+        l->wmax_kNpm = c.w;
+        l->w1_kNpm = c.w1;
+        l->w2_kNpm = c.w2;
+        if (*c.direction) l->direction = c.direction;
+        f.library = {l};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 6u) << c.type;
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(length(lines[k]), c.heights[k], 1e-9) << c.type << " " << k;
+        EXPECT_EQ(lines[5].options.smooth, std::string(c.type) == "parabola") << c.type;
+    }
+}
+
+TEST(LoadOverlays, DistributedDirectionAndSpan) {
+    // A negative UDL hangs below with arrows up; angle 90 on a horizontal
+    // member points up and is opposite; a member drawn down the screen takes
+    // arrows to the left; start 1 end 3 on 4 m puts arrows at 1…3 m.
+    {
+        Fixture f;
+        f.beam(4.0);
+        auto l = on_member(1, "udl", 1);
+        l->w_kNpm = -5.0;
+        f.library = {l};
+        f.run();
+        const auto a = f.of(1, ItemKind::Line)[0];
+        EXPECT_NEAR(a.coords[1], 50.0, 1e-9);  // tail below
+        EXPECT_NEAR(a.coords[3], 0.0, 1e-9);
+    }
+    {
+        Fixture f;
+        f.beam(4.0);
+        auto l = on_member(1, "udl", 1);
+        l->w_kNpm = 5.0;
+        l->angle_global_deg = 90.0;
+        l->axis_dir = "up";
+        f.library = {l};
+        f.run();
+        const auto a = f.of(1, ItemKind::Line)[0];
+        EXPECT_NEAR(a.coords[1], 50.0, 1e-9);
+        EXPECT_EQ(f.of(1, ItemKind::Text)[0].options.text, "DL = -5 kN/m");  // opposite: shown negative
+    }
+    {
+        Fixture f;
+        f.dg.members = {{1, 2.0, 0.0, 2.0, 4.0}};
+        auto l = on_member(1, "udl", 1);
+        l->w_kNpm = 5.0;
+        f.library = {l};
+        f.run();
+        const auto a = f.of(1, ItemKind::Line)[0];
+        EXPECT_NEAR(a.coords[0] - a.coords[2], 50.0, 1e-9);  // tail to the right, arrow points left
+    }
+    {
+        Fixture f;
+        f.beam(4.0);
+        auto l = on_member(1, "udl", 1);
+        l->w_kNpm = 5.0;
+        l->start = 1.0;
+        l->end = 3.0;
+        f.library = {l};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(lines[k].coords[2], 25.0 * (1.0 + 0.5 * k), 1e-9);
+    }
+    {
+        Fixture f;
+        f.beam(4.0);
+        auto l = on_member(1, "UDL", 1);  // case matters
+        l->w_kNpm = 5.0;
+        f.library = {l};
+        f.run();
+        EXPECT_TRUE(f.canvas.with_tag("load_1").empty());
+    }
+}
+
+TEST(LoadOverlays, MomentSymbolSenseAndArrowEnd) {
+    const struct {
+        std::optional<double> magnitude;
+        double start, extent, ey;
+    } cases[] = {
+        {12.0, 315, -300, -1}, {0.0, 315, -300, -1}, {std::nullopt, 315, -300, -1},
+        {500.0, 315, -300, -1}, {-5.0, 45, 300, 1},
+    };
+    for (const auto& c : cases) {
+        RecordingCanvas canvas;
+        draw::draw_moment_symbol(canvas, 0.0, 0.0, c.magnitude, "#fff");
+        ASSERT_EQ(canvas.items.size(), 2u);
+        const auto& arc = canvas.items[0];
+        EXPECT_EQ(arc.kind, ItemKind::Arc);
+        EXPECT_EQ(arc.options.start, c.start);
+        EXPECT_EQ(arc.options.extent, c.extent);
+        EXPECT_EQ(arc.options.style, "arc");
+        EXPECT_EQ(arc.options.outline, "#fff");
+        EXPECT_EQ(arc.coords, (std::vector<double>{-22, -22, 22, 22}));
+        const auto& line = canvas.items[1];
+        EXPECT_NEAR(line.coords[0], 18.66, 0.005);
+        EXPECT_NEAR(line.coords[1], c.ey * 15.35, 0.005);
+        EXPECT_NEAR(line.coords[2], 21.25, 0.005);
+        EXPECT_NEAR(line.coords[3], c.ey * 5.69, 0.005);
+        EXPECT_EQ(line.options.arrow, "last");
+        for (const auto& it : canvas.items) EXPECT_EQ(it.options.tags, std::vector<std::string>{"analysis_load"});
+    }
+}
+
+TEST(LoadOverlays, LateralLanes) {
+    auto lat = [](std::int64_t id, const char* cat, std::int64_t node, std::optional<double> angle,
+                  const char* axis = "") {
+        auto l = point_on_node(id, node, 10, axis);
+        l->category = cat;
+        l->angle_global_deg = angle;
+        return DisplayLoad{*l, "", {}};
+    };
+    using Lanes = std::map<std::int64_t, double>;
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(12, "Seismic", 3, {}, "down"), lat(5, "Wind", 3, {}, "down")}),
+              (Lanes{{12, -0.5}, {5, 0.5}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(7, "Wind", 3, {}, "x"), lat(4, "wind", 3, {}, "x")}),
+              (Lanes{{4, -0.5}, {7, 0.5}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, -90.0), lat(2, "Wind", 3, 270.0)}),
+              (Lanes{{1, -0.5}, {2, 0.5}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, 10.0001), lat(2, "Wind", 3, 10.0004)}),
+              (Lanes{{1, -0.5}, {2, 0.5}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, 359.9996), lat(2, "Wind", 3, 0.0)}),
+              (Lanes{{1, 0.0}, {2, 0.0}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, 0.0, "right"), lat(2, "Wind", 3, {}, "right")}),
+              (Lanes{{1, 0.0}, {2, 0.0}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, {}, "Down"), lat(2, "Wind", 3, {}, "down")}),
+              (Lanes{{1, -0.5}, {2, 0.5}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, {}), lat(2, "Wind", 4, {})}),
+              (Lanes{{1, 0.0}, {2, 0.0}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Dead", 3, {}), lat(2, "Wind", 3, {})}), (Lanes{{2, 0.0}}));
+    EXPECT_EQ(draw::lateral_point_display_lanes({lat(1, "Wind", 3, {}), lat(2, "Wind", 3, {}), lat(3, "Wind", 3, {}),
+                                                 lat(4, "Wind", 3, {})}),
+              (Lanes{{1, -1.5}, {2, -0.5}, {3, 0.5}, {4, 1.5}}));
+    EXPECT_TRUE(draw::lateral_point_display_lanes({}).empty());
+}
+
+TEST(LoadOverlays, LanedJointLoadsAreDrawnTwentyPixelsApart) {
+    Fixture f;
+    f.dg.nodes = {{3, 4.0, 4.0}};
+    auto s = point_on_node(12, 3, 50, "right");
+    s->category = "Seismic";
+    auto w = point_on_node(5, 3, 50, "right");
+    w->category = "Wind";
+    f.library = {s, w};
+    f.run();
+    const auto a = f.of(12, ItemKind::Line), b = f.of(5, ItemKind::Line);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    // Arrows to the right, shifted across by −0.5 and +0.5 lanes of 20 px.
+    EXPECT_NEAR(a[0].coords[3], 100.0 - 10.0, 1e-9);
+    EXPECT_NEAR(b[0].coords[3], 100.0 + 10.0, 1e-9);
+    EXPECT_NEAR(a[0].coords[2], 100.0, 1e-9);
+    EXPECT_EQ(a[0].options.fill, draw::SEISMIC_LOAD_COLOR);
+    EXPECT_EQ(b[0].options.fill, draw::WIND_LOAD_COLOR);
+}
+
+TEST(LoadOverlays, LoadsShownByCombinationPatternAndCategory) {
+    auto dead = point_on_node(1, 1, 10);
+    auto live = point_on_node(2, 1, 10);
+    live->category = "Live";
+    auto live2 = point_on_node(3, 1, 10);
+    live2->category = "Live";
+    auto none = point_on_node(4, 1, 10);
+    none->category.reset();
+    const std::vector<LoadPtr> lib{dead, live, live2, none};
+    auto ids = [](const std::vector<DisplayLoad>& v) {
+        std::vector<std::int64_t> out;
+        for (const auto& d : v) out.push_back(d.load.id);
+        return out;
+    };
+    draw::LoadSetState s;
+    EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    s.load_category_visibility["Dead"] = false;  // also hides the load without a category
+    EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{2, 3}));
+    s.load_category_visibility.clear();
+    s.active_live_pattern = core::Value(core::Value::List{core::Value(std::int64_t{3})});
+    EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{1, 3, 4}));
+    s.generated_pattern_show_live_only = true;
+    EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{3}));
+    s = {};
+
+    core::Value rec = logic::load_to_record(*dead);
+    rec["id"] = std::int64_t{-7};
+    rec["P_kN"] = 14.0;
+    rec["_combination_name"] = std::string("1.2D + 1.6L");
+    core::Value combo = core::Value::Map{};
+    combo["loads"] = core::Value::List{rec};
+    s.generated_load_combinations = {combo};
+    s.active_load_combination_id = 0;
+    s.show_load_combinations_only = true;
+    s.load_category_visibility["Dead"] = false;  // the combination is not filtered
+    auto shown = draw::shown_loads(s, lib);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].load.id, -7);
+    EXPECT_EQ(draw::format_magnitude(shown[0], 14.0, "kN"), "1.2D + 1.6L \u2022 DL = 14 kN");
+    rec["_combined_source_label"] = std::string("D+L");
+    s.generated_load_combinations[0]["display_loads"] = core::Value::List{rec, rec};
+    EXPECT_EQ(draw::shown_loads(s, lib).size(), 2u);
+    EXPECT_EQ(draw::format_magnitude(draw::shown_loads(s, lib)[0], 14.0, "kN"), "1.2D + 1.6L \u2022 D+L = 14 kN");
+    s.active_load_combination_id = 1;  // out of range: the basic loads
+    EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{2, 3}));  // Dead still switched off
+}
+
+TEST(LoadOverlays, MagnitudeTextInGeneralFormat) {
+    const DisplayLoad d{*point_on_node(1, 1, 0), "", {}};
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {{12.5, "DL = 12.5 kN"}, {3.0, "DL = 3 kN"}, {-12.0, "DL = -12 kN"}, {1234567, "DL = 1.23457e+06 kN"}};
+    for (const auto& c : cases) EXPECT_EQ(draw::format_magnitude(d, c.v, "kN"), c.text);
+    EXPECT_EQ(draw::format_magnitude(d, 5.0, "kN/m", true), "DL = -5 kN/m");
+}
+
+TEST(LoadOverlays, ColoursAndSelection) {
+    Fixture f;
+    f.dg.nodes = {{1, 2.0, 2.0}, {2, 6.0, 2.0}, {3, 10.0, 2.0}};
+    f.view.load_color = "#123456";
+    auto a = point_on_node(1, 1, 10);
+    a->category = "Seismic";
+    auto b = point_on_node(2, 2, 10);
+    b->category = "seismic";
+    auto c = point_on_node(3, 3, 10);
+    f.library = {a, b, c};
+    f.dg.sel_loads = {1};
+    f.run();
+    EXPECT_EQ(f.of(1, ItemKind::Line)[0].options.fill, draw::SELECTED_LOAD_COLOR);
+    EXPECT_EQ(f.of(2, ItemKind::Line)[0].options.fill, draw::SEISMIC_LOAD_COLOR);
+    EXPECT_EQ(f.of(3, ItemKind::Line)[0].options.fill, "#123456");
+    f.view.load_color.reset();
+    f.sets.selected_load_id = "3";
+    f.dg.sel_loads.clear();
+    f.run();
+    EXPECT_EQ(f.of(3, ItemKind::Line)[0].options.fill, draw::SELECTED_LOAD_COLOR);
+    EXPECT_EQ(f.of(1, ItemKind::Line)[0].options.fill, draw::SEISMIC_LOAD_COLOR);
+    EXPECT_EQ(f.of(1, ItemKind::Line)[0].options.tags, (std::vector<std::string>{"analysis_load", "load_1"}));
+}
+
+TEST(LoadOverlays, LabelPlacement) {
+    const draw::Box b{0, 0, 70, 12};  // h + 2 = 14
+    // Same anchor: stays, up, down, up two.
+    EXPECT_EQ(draw::place_labels({}, {b, b, b, b}, {}), (std::vector<double>{0, -14, 14, -28}));
+    // Side by side: a 2 px gap is free, 1 px is not.
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{72, 0, 142, 12}}, {}), (std::vector<double>{0}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{71, 0, 141, 12}}, {}), (std::vector<double>{-14}));
+    // Touching vertically is free.
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{0, 12, 70, 24}}, {}), (std::vector<double>{0}));
+    // A member through the label moves it up one step.
+    EXPECT_EQ(draw::place_labels({}, {b}, {{{-100, 6, 100, 6}}}), (std::vector<double>{-14}));
+    // The backing's margin counts: 2 px beside, 1 px above.
+    EXPECT_TRUE(draw::box_hits_segments({-2, -1, 72, 13}, {{{72, -50, 72, 50}}}));
+    EXPECT_TRUE(draw::box_hits_segments({-2, -1, 72, 13}, {{{-100, -1, 100, -1}}}));
+    EXPECT_FALSE(draw::box_hits_segments({-2, -1, 72, 13}, {{{73, -50, 73, 50}}}));
+    // Nowhere free: the label stays.
+    std::vector<draw::Box> wall;
+    for (int k = -9; k <= 9; ++k) wall.push_back({0, 14.0 * k, 70, 14.0 * k + 12});
+    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (std::vector<double>{0}));
+}
+
+TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
+    Fixture f;
+    f.dg.nodes = {{1, 4.0, 4.0}};
+    f.library = {point_on_node(1, 1, 100), point_on_node(2, 1, 100)};
+    f.run();
+    const auto l1 = f.of(1, ItemKind::Text), l2 = f.of(2, ItemKind::Text);
+    ASSERT_EQ(l1.size(), 1u);
+    ASSERT_EQ(l2.size(), 1u);
+    // Both drawn at (100, 100 − 1.25·74); the second moved up by 12 + 2.
+    EXPECT_NEAR(l1[0].coords[1], 100 - 92.5, 1e-9);
+    EXPECT_NEAR(l2[0].coords[1], 100 - 92.5 - 14, 1e-9);
+    // Each label has a backing with its tags right below it, on top.
+    const auto& items = f.canvas.items;
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[items.size() - 2].kind, ItemKind::Rectangle);
+    EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_2"}));
+    EXPECT_EQ(items.back().id, l2[0].id);
+}
+
+TEST(LoadOverlays, HiddenLoadsAndDimensionRefreshAfterFailure) {
+    Fixture f;
+    f.beam();
+    f.view.dimensions_visible = true;
+    f.library = {on_member(1, "point", 1)};
+    f.run();
+    EXPECT_FALSE(f.canvas.with_tag("load_1").empty());
+    f.sets.loads_visible = false;
+    f.run();
+    EXPECT_TRUE(f.canvas.with_tag("analysis_load").empty());
+    EXPECT_FALSE(f.canvas.with_tag("dimension").empty());
+
+    // A canvas that fails on arcs: the pass fails, the dimensions still come.
+    struct Failing : RecordingCanvas {
+        long long create(ItemKind kind, const std::vector<double>& c, const draw::ItemOptions& o) override {
+            if (kind == ItemKind::Arc) throw std::runtime_error("arc");
+            return RecordingCanvas::create(kind, c, o);
+        }
+    } failing;
+    auto m = on_member(2, "moment", 1);
+    f.library = {m};
+    f.sets.loads_visible = true;
+    draw::LoadOverlayContext ctx{f.dg, f.view, f.sets, failing, f.library};
+    EXPECT_THROW(draw::draw_load_overlays(ctx), std::runtime_error);
+    EXPECT_FALSE(failing.with_tag("dimension").empty());
+}
+
+TEST(LoadOverlays, ClickPlacedNormalFollowsTheDirectionWord) {
+    const draw::MemberRow flat{1, 0, 0, 6, 0}, down_the_screen{2, 0, 0, 0, 4};
+    const struct {
+        draw::MemberRow row;
+        std::optional<std::string> axis;
+        double angle;
+    } cases[] = {
+        {flat, std::nullopt, -90}, {flat, "down", -90}, {flat, "Up", 90},    {flat, "left", -90},
+        {down_the_screen, std::nullopt, -180}, {down_the_screen, "right", 0}, {down_the_screen, "left", -180},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(draw::member_load_angle_deg(c.row, c.axis), c.angle, 1e-9) << c.axis.value_or("none");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The Diagrams tab on a display: built on its first selection, one box per
+// main figure with member tabs for a force diagram, "Export PNG…" writing
+// the figure (2750 x 1312 at 300 dpi, checked with ImageMagick's identify)
+// or nothing when cancelled; and one zoomable view: Ctrl+wheel about the
+// pointer, the toolbar's zoom steps, a dragged label's offset kept across
+// zoom changes with its leader, "Reset labels".  With $QUORVANE_SHOT_DIR
+// set, screenshots of the tab and of a view with a moved label.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "solved_viewer_host.hpp"
+#include "support/gui.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/diagram_views.hpp"
+#include "ui_tk/interactive_diagram_tk.hpp"
+
+namespace {
+
+namespace tk = platform::tk;
+namespace fs = std::filesystem;
+using model::structure::StructuralModel;
+using Host = test_support::SolvedViewerHost;
+
+// Simply supported beam, 6 m, 10 kN down at 3 m.
+StructuralModel loaded_beam() {
+    using namespace model::structure;
+    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {test_support::beam_member(1, 1, 2)},
+                           {Support(1, "pin"), Support(2, "roller")}, {}, {test_support::point_load(1, 1, 3.0, 10.0)});
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+class DiagramsTab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk.call({"wm", "geometry", ".", "1400x900+0+0"});
+        tk.call({"wm", "deiconify", "."});
+        dir = fs::temp_directory_path() / ("qv_diagrams_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        viewer.reset();
+        if (host) host->kept.reset();
+        for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
+        host.reset();
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        fs::remove_all(dir);
+    }
+    void open() {
+        host = std::make_unique<Host>(tk, loaded_beam(), "classical_equilibrium");
+        viewer = ui_tk::show(*host, tk.root());
+        tk.update();
+    }
+    tk::Widget box(int n) const { return viewer->diagrams.child("canvas").child("inner").child("fig" + std::to_string(n)); }
+
+    tk::Interp tk;
+    fs::path dir;
+    std::unique_ptr<Host> host;
+    std::shared_ptr<ui_tk::SolutionViewer> viewer;
+};
+
+TEST_F(DiagramsTab, BuiltOnFirstSelectionAndExportsPng) {
+    open();
+    EXPECT_TRUE(tk.call({"winfo", "children", viewer->diagrams}).as_strings().empty());
+    EXPECT_TRUE(viewer->diagram_views.empty());
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    ASSERT_FALSE(viewer->diagram_views.empty());
+    const std::size_t views = viewer->diagram_views.size();
+    // The problem figure first, its caption without "Figure 1. ".
+    const std::string first = tk.call({box(0).child("head").child("caption"), "cget", "-text"}).str();
+    EXPECT_FALSE(first.starts_with("Figure")) << first;
+    // Selecting the tab again builds nothing more.
+    tk.call({viewer->book, "select", viewer->detail});
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    EXPECT_EQ(viewer->diagram_views.size(), views);
+    // A force diagram of one member: "Overall" and "Member …" tabs.
+    bool member_tabs = false;
+    for (int n = 0; tk.exists(box(n)); ++n)
+        if (tk.exists(box(n).child("members"))) {
+            const auto tabs = tk.call({box(n).child("members"), "tabs"}).as_strings();
+            ASSERT_EQ(tabs.size(), 2u);
+            EXPECT_EQ(tk.call({box(n).child("members"), "tab", tabs[0], "-text"}).str(), "Overall");
+            EXPECT_TRUE(tk.call({box(n).child("members"), "tab", tabs[1], "-text"}).str().starts_with("Member "));
+            member_tabs = true;
+        }
+    EXPECT_TRUE(member_tabs);
+    test_support::screenshot(tk, "diagrams_tab", 300);
+
+    // Export: the dialog is asked for a PNG; the file is the whole figure at
+    // print resolution.
+    const fs::path target = dir / "figure.png";
+    host->save_answer = target.string();
+    tk.call({box(0).child("head").child("export"), "invoke"});
+    ASSERT_EQ(host->save_questions.size(), 1u);
+    const core::Value& q = host->save_questions[0];
+    EXPECT_EQ(q.find("defaultextension")->as_text(), ".png");
+    EXPECT_EQ(q.find("filetypes")->as_list().at(0).as_list().at(1).as_text(), "*.png");
+    ASSERT_TRUE(fs::exists(target));
+    const std::string id = run("identify -units PixelsPerInch -format '%w %h %x %y' '" + target.string() + "'");
+    int w = 0, h = 0;
+    double xres = 0, yres = 0;
+    ASSERT_EQ(std::sscanf(id.c_str(), "%d %d %lf %lf", &w, &h, &xres, &yres), 4) << id;
+    EXPECT_EQ(w, 2750);
+    EXPECT_EQ(h, 1312);
+    EXPECT_NEAR(xres, 300.0, 0.01) << id;
+    EXPECT_NEAR(yres, 300.0, 0.01) << id;
+
+    // Cancel writes nothing.
+    host->save_answer.clear();
+    tk.call({box(0).child("head").child("export"), "invoke"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // A change of the appearance builds the shown tab anew.
+    const auto* before = viewer->diagram_views.front().get();
+    viewer->refresh_appearance();
+    tk.update();
+    ASSERT_EQ(viewer->diagram_views.size(), views);
+    EXPECT_NE(viewer->diagram_views.front().get(), before);
+}
+
+// ---------------------------------------------------------------------------
+// One view
+
+class DiagramView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Smaller than the figure at 120 %: both views can move.
+        tk.call({"wm", "geometry", ".", "800x400+0+0"});
+        tk.call({"wm", "deiconify", "."});
+        const auto model = loaded_beam();
+        host = std::make_unique<Host>(tk, model, "classical_equilibrium");
+        for (const auto* f : ui_tk::diagram_views::shown_figures(*host->doc_))
+            if (f->kind == "bmd") bmd = *f;
+        ASSERT_FALSE(bmd.kind.empty());
+        view = std::make_unique<ui_tk::InteractiveDiagram>(tk, tk.root(), bmd.scene.value(), bmd.highlights);
+        view->pack({"-fill", "both", "-expand", 1});
+        tk.update();
+    }
+    void TearDown() override {
+        view.reset();
+        for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
+    }
+    double canvas_x(double widget_x) { return tk.call({view->canvas, "canvasx", widget_x}).as_double(); }
+    double canvas_y(double widget_y) { return tk.call({view->canvas, "canvasy", widget_y}).as_double(); }
+    // The centre of label `key` on the canvas.
+    std::pair<double, double> label_at(const std::string& key) {
+        const auto items = tk.call({view->canvas, "find", "withtag", ui_tk::diagram_views::label_tag(key)}).as_strings();
+        for (const auto& id : items)
+            if (tk.call({view->canvas, "type", id}).str() == "text") {
+                const auto c = tk.call({view->canvas, "coords", id}).as_doubles();
+                return {c.at(0), c.at(1)};
+            }
+        ADD_FAILURE() << "no label " << key;
+        return {0, 0};
+    }
+
+    tk::Interp tk;
+    std::unique_ptr<Host> host;
+    solution::schema::Figure bmd;
+    std::unique_ptr<ui_tk::InteractiveDiagram> view;
+};
+
+TEST_F(DiagramView, CtrlWheelZoomsAboutThePointer) {
+    EXPECT_EQ(view->zoom, 1.0);
+    const double cx = canvas_x(100), cy = canvas_y(50);
+    tk.call({"event", "generate", view->canvas, "<Control-Button-4>", "-x", 100, "-y", 50});
+    tk.update();
+    EXPECT_EQ(view->zoom, 1.2);
+    EXPECT_EQ(view->zoom_text.get(), "120%");
+    // The canvas scrolls by whole pixels.
+    EXPECT_NEAR(tk.call({view->canvas, "xview"}).as_doubles().at(0), (1.2 * cx - 100) / 1056.0, 1.0 / 1056.0);
+    EXPECT_NEAR(tk.call({view->canvas, "yview"}).as_doubles().at(0), (1.2 * cy - 50) / 504.0, 1.0 / 504.0);
+    EXPECT_GT(tk.call({view->canvas, "yview"}).as_doubles().at(0), 0.0);
+    // The figure point under the pointer is under it again.
+    EXPECT_NEAR(canvas_x(100) / 1.2, cx, 1.0);
+    // Ctrl+wheel down near the corner: the view stays at the origin.
+    tk.call({"event", "generate", view->canvas, "<Control-Button-5>", "-x", 5, "-y", 5});
+    tk.call({"event", "generate", view->canvas, "<Control-Button-5>", "-x", 5, "-y", 5});
+    tk.update();
+    EXPECT_EQ(view->zoom, 0.833);
+    EXPECT_EQ(tk.call({view->canvas, "xview"}).as_doubles().at(0), 0.0);
+}
+
+TEST_F(DiagramView, ToolbarStepsStopAtTheBounds) {
+    const std::vector<const char*> readouts{"120%", "144%", "173%", "207%", "249%", "299%", "358%", "400%"};
+    for (const char* r : readouts) {
+        tk.call({view->plus_btn, "invoke"});
+        EXPECT_EQ(view->zoom_text.get(), r);
+    }
+    const int renders = view->renders;
+    tk.call({view->plus_btn, "invoke"});
+    EXPECT_EQ(view->renders, renders);  // nothing to do at 400 %
+    EXPECT_EQ(tk.call({"image", "width", view->photo.name()}).as_int(), 3520);
+    tk.call({view->actual_btn, "invoke"});
+    for (const char* r : {"83%", "69%", "58%", "50%"}) {
+        tk.call({view->minus_btn, "invoke"});
+        EXPECT_EQ(view->zoom_text.get(), r);
+    }
+    const std::string old_photo = view->photo.name();
+    tk.call({view->minus_btn, "invoke"});
+    EXPECT_EQ(view->zoom, 0.5);
+    EXPECT_EQ(view->photo.name(), old_photo);  // nothing rendered
+    // A render deletes the photo it replaces.
+    tk.call({view->actual_btn, "invoke"});
+    const auto names = tk.call({"image", "names"}).as_strings();
+    EXPECT_EQ(std::count(names.begin(), names.end(), old_photo), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), view->photo.name()), 1);
+}
+
+TEST_F(DiagramView, DraggedLabelKeepsItsOffsetAcrossZoom) {
+    ASSERT_FALSE(view->layout().empty()) << "the moment diagram carries value labels";
+    view->set_zoom(1.2);
+    tk.update();
+    const auto rec = view->layout().front();
+    const auto [lx, ly] = label_at(rec.key);
+    EXPECT_NEAR(lx, rec.x, 1e-6);
+    const double wx = lx - canvas_x(0), wy = ly - canvas_y(0);
+    tk.call({"event", "generate", view->canvas, "<Motion>", "-x", wx, "-y", wy});
+    tk.call({"event", "generate", view->canvas, "<ButtonPress-1>", "-x", wx, "-y", wy});
+    tk.call({"event", "generate", view->canvas, "<B1-Motion>", "-x", wx + 12, "-y", wy});
+    tk.call({"event", "generate", view->canvas, "<B1-Motion>", "-x", wx + 24, "-y", wy});
+    tk.call({"event", "generate", view->canvas, "<ButtonRelease-1>", "-x", wx + 24, "-y", wy});
+    tk.update();
+    ASSERT_TRUE(view->label_offsets.contains(rec.key));
+    EXPECT_NEAR(view->label_offsets.at(rec.key).first, 20.0, 1e-9);  // 24 px at 120 %
+    EXPECT_NEAR(view->label_offsets.at(rec.key).second, 0.0, 1e-9);
+    EXPECT_NEAR(label_at(rec.key).first, rec.x + 24.0, 1e-6);
+    const std::string leader = ui_tk::diagram_views::leader_tag(rec.key);
+    ASSERT_EQ(tk.call({view->canvas, "find", "withtag", leader}).as_strings().size(), 1u);
+    EXPECT_EQ(tk.call({view->canvas, "itemcget", leader, "-width"}).as_double(), 1.0);
+    test_support::screenshot(tk, "diagram_label_moved", 200);
+
+    tk.call({view->plus_btn, "invoke"});  // 144 %
+    EXPECT_NEAR(label_at(rec.key).first, view->layout().front().x + 28.8, 1e-6);
+    ASSERT_EQ(tk.call({view->canvas, "find", "withtag", leader}).as_strings().size(), 1u);
+    view->set_zoom(2.0);
+    EXPECT_EQ(tk.call({view->canvas, "itemcget", leader, "-width"}).as_double(), 2.0);
+    tk.call({view->actual_btn, "invoke"});
+    EXPECT_NEAR(label_at(rec.key).first, view->layout().front().x + 20.0, 1e-6);
+
+    tk.call({view->reset_btn, "invoke"});
+    EXPECT_TRUE(view->label_offsets.empty());
+    EXPECT_TRUE(tk.call({view->canvas, "find", "withtag", "diagram_leader"}).as_strings().empty());
+    EXPECT_NEAR(label_at(rec.key).first, view->layout().front().x, 1e-6);
+    EXPECT_EQ(view->zoom, 1.0);
+}
+
+TEST_F(DiagramView, SmallMovesDrawNoLeaderAndRightDragPans) {
+    ASSERT_FALSE(view->layout().empty());
+    const auto rec = view->layout().front();
+    const double wx = rec.x - canvas_x(0), wy = rec.y - canvas_y(0);
+    tk.call({"event", "generate", view->canvas, "<Motion>", "-x", wx, "-y", wy});
+    tk.call({"event", "generate", view->canvas, "<ButtonPress-1>", "-x", wx, "-y", wy});
+    tk.call({"event", "generate", view->canvas, "<B1-Motion>", "-x", wx + 1, "-y", wy});
+    const std::string leader = ui_tk::diagram_views::leader_tag(rec.key);
+    EXPECT_TRUE(tk.call({view->canvas, "find", "withtag", leader}).as_strings().empty());
+    tk.call({"event", "generate", view->canvas, "<B1-Motion>", "-x", wx + 1, "-y", wy + 1});  // |dx| + |dy| = 2
+    EXPECT_EQ(tk.call({view->canvas, "find", "withtag", leader}).as_strings().size(), 1u);
+    tk.call({"event", "generate", view->canvas, "<B1-Motion>", "-x", wx, "-y", wy});
+    EXPECT_TRUE(tk.call({view->canvas, "find", "withtag", leader}).as_strings().empty());
+    tk.call({"event", "generate", view->canvas, "<ButtonRelease-1>", "-x", wx, "-y", wy});
+    EXPECT_FALSE(view->drag.has_value());
+
+    // Right-button drag pans a zoomed figure.
+    view->set_zoom(2.0, 0.0, 0.0);
+    tk.update();
+    const double before = tk.call({view->canvas, "xview"}).as_doubles().at(0);
+    tk.call({"event", "generate", view->canvas, "<ButtonPress-3>", "-x", 400, "-y", 200});
+    tk.call({"event", "generate", view->canvas, "<B3-Motion>", "-x", 300, "-y", 200});
+    tk.update();
+    EXPECT_GT(tk.call({view->canvas, "xview"}).as_doubles().at(0), before);
+}
+
+}  // namespace
