@@ -1,6 +1,7 @@
 #include "app/property_assignment_tk.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "app/app.hpp"
@@ -466,20 +467,18 @@ std::pair<ui_tk::TechnicalDialog&, tk::Widget> member_picker_dialog(QuorvaneApp&
     return {dialog, list};
 }
 
-void apply_selected_sidebar_section_to_multiple_members(QuorvaneApp& app) {
-    const auto members = drawing_member_ids(app);
-    if (members.empty()) {
-        warn(app, "Apply to Multiple Members", "Create one or more members first.");
-        return;
-    }
-    if (!selected_sidebar_section(app)) return;
-    auto [dialog, list] = member_picker_dialog(app, "Apply Section to Multiple Members",
-                                               "Choose the members that should receive the selected section.",
-                                               members);
+namespace {
+
+// The member picker with its one action: `then` gets the chosen members
+// (at least one) after the picker has closed.
+void pick_members(QuorvaneApp& app, const std::string& title, const std::string& subtitle,
+                  const std::string& action, const std::vector<std::int64_t>& members,
+                  std::function<void(QuorvaneApp&, const std::vector<std::int64_t>&)> then) {
+    auto [dialog, list] = member_picker_dialog(app, title, subtitle, members);
     QuorvaneApp* window = &app;
     ui_tk::TechnicalDialog* dlg = &dialog;
     const tk::Widget picked = list;
-    dialog.actions("Apply Section", [window, dlg, picked, members] {
+    dialog.actions(action, [window, dlg, picked, members, then = std::move(then)] {
         std::vector<std::int64_t> chosen;
         for (long long k : window->tk.call({picked, "curselection"}).as_ints()) {
             chosen.push_back(members.at(static_cast<std::size_t>(k)));
@@ -489,9 +488,25 @@ void apply_selected_sidebar_section_to_multiple_members(QuorvaneApp& app) {
             return;
         }
         dlg->close();
-        apply_sidebar_section(*window, chosen, "Apply to Multiple Members");
+        then(*window, chosen);
     });
     dialog.show(list);
+}
+
+}  // namespace
+
+void apply_selected_sidebar_section_to_multiple_members(QuorvaneApp& app) {
+    const auto members = drawing_member_ids(app);
+    if (members.empty()) {
+        warn(app, "Apply to Multiple Members", "Create one or more members first.");
+        return;
+    }
+    if (!selected_sidebar_section(app)) return;
+    pick_members(app, "Apply Section to Multiple Members",
+                 "Choose the members that should receive the selected section.", "Apply Section", members,
+                 [](QuorvaneApp& window, const std::vector<std::int64_t>& chosen) {
+                     apply_sidebar_section(window, chosen, "Apply to Multiple Members");
+                 });
 }
 
 // --- one material and one section together ----------------------------------------------------
@@ -576,25 +591,11 @@ void assign_props_to_multiple(QuorvaneApp& app) {
         warn(app, "Apply to Multiple Members", "Create one or more members first.");
         return;
     }
-    auto [dialog, list] = member_picker_dialog(app, "Choose Multiple Members",
-                                               "Choose the members that should receive the same material and section.",
-                                               members);
-    QuorvaneApp* window = &app;
-    ui_tk::TechnicalDialog* dlg = &dialog;
-    const tk::Widget picked = list;
-    dialog.actions("Continue", [window, dlg, picked, members] {
-        std::vector<std::int64_t> chosen;
-        for (long long k : window->tk.call({picked, "curselection"}).as_ints()) {
-            chosen.push_back(members.at(static_cast<std::size_t>(k)));
-        }
-        if (chosen.empty()) {
-            dlg->set_error("Choose at least one member.");
-            return;
-        }
-        dlg->close();
-        assign_props_to_members(*window, chosen, "Property Library \u2014 Apply to Multiple Members");
-    });
-    dialog.show(list);
+    pick_members(app, "Choose Multiple Members",
+                 "Choose the members that should receive the same material and section.", "Continue", members,
+                 [](QuorvaneApp& window, const std::vector<std::int64_t>& chosen) {
+                     assign_props_to_members(window, chosen, "Property Library \u2014 Apply to Multiple Members");
+                 });
 }
 
 void install_property_hooks(Hooks& hooks) {

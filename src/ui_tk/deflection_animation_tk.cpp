@@ -2,6 +2,7 @@
 
 #include "core/numtext.hpp"
 
+#include "style/controls_tk.hpp"
 #include "ui_tk/deflection_animation.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
@@ -22,7 +23,7 @@ DeflectionAnimationPanel::DeflectionAnimationPanel(SolutionViewer& v, const Widg
     tk.call({"pack", bar, "-side", "top", "-fill", "x"});
     const Widget title = bar.child("title");
     tk.call({"label", title, "-text", "Animate deflection", "-foreground", "#1e3a5f", "-background", "#f1f5f9",
-             "-font", Obj::list({"Segoe UI", 11, "bold"})});
+             "-font", style::controls::tk_font("Segoe UI", 11, true)});
     tk.call({"pack", title, "-side", "left", "-padx", 12, "-pady", 8});
     commands_.push_back(tk.command([this] { toggle(); }));
     play_btn = bar.child("play");
@@ -34,20 +35,20 @@ DeflectionAnimationPanel::DeflectionAnimationPanel(SolutionViewer& v, const Widg
     tk.call({"pack", slider, "-side", "right", "-pady", 6});
     const Widget caption = bar.child("caption");
     tk.call({"label", caption, "-text", "Speed", "-foreground", "#475569", "-background", "#f1f5f9", "-font",
-             Obj::list({"Segoe UI", 9})});
+             style::controls::tk_font("Segoe UI", 9)});
     tk.call({"pack", caption, "-side", "right", "-padx", Obj::list({0, 6})});
     label = tk.unique_child(parent, "picture");
     tk.call({"label", label, "-background", da::BG});
     tk.call({"pack", label, "-fill", "both", "-expand", 1});
     note = tk.unique_child(parent, "note");
-    tk.call({"label", note, "-background", da::BG, "-foreground", "#64748b", "-font", Obj::list({"Segoe UI", 9}),
+    tk.call({"label", note, "-background", da::BG, "-foreground", "#64748b", "-font", style::controls::tk_font("Segoe UI", 9),
              "-justify", "left", "-anchor", "w"});
     tk.call({"pack", note, "-fill", "x", "-padx", 12, "-pady", Obj::list({0, 8})});
     if (!scene) {
         playing = false;
         tk.call({play_btn, "state", Obj::list({"disabled"})});
         tk.call({label, "configure", "-text", da::NO_SHAPE, "-foreground", "#475569", "-font",
-                 Obj::list({"Segoe UI", 11})});
+                 style::controls::tk_font("Segoe UI", 11)});
         return;
     }
     tk.call({note, "configure", "-text", da::note_text(*scene)});

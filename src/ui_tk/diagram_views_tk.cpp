@@ -74,7 +74,7 @@ void SolutionViewer::build_diagrams() {
         tk.call({"pack", caption_row, "-fill", "x"});
         const Widget caption = caption_row.child("caption");
         tk.call({"label", caption, "-text", dv::caption_text(fig->caption), "-background", "#ffffff", "-foreground",
-                 "#1e3a5f", "-font", Obj::list({"Segoe UI", 12, "bold"})});
+                 "#1e3a5f", "-font", style::controls::tk_font("Segoe UI", 12, true)});
         tk.call({"pack", caption, "-side", "left"});
         // The button keeps its own copy of the figure: the viewer's document
         // may be replaced (another audience mode) while the tab stays.

@@ -56,11 +56,11 @@ InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, core
     tk.call({"pack", reset_btn, "-side", "left", "-padx", Obj::list({8, 0})});
     const Widget readout = bar.child("zoom");
     tk.call({"label", readout, "-textvariable", zoom_text, "-background", BAR_BG, "-foreground", "#334155", "-font",
-             Obj::list({"Segoe UI", 9, "bold"})});
+             style::controls::tk_font("Segoe UI", 9, true)});
     tk.call({"pack", readout, "-side", "left", "-padx", 8});
     const Widget hint = bar.child("hint");
     tk.call({"label", hint, "-text", HINT, "-background", BAR_BG, "-foreground", "#64748b", "-font",
-             Obj::list({"Segoe UI", 9})});
+             style::controls::tk_font("Segoe UI", 9)});
     tk.call({"pack", hint, "-side", "right"});
 
     const Widget holder = frame.child("holder");
@@ -189,7 +189,7 @@ void InteractiveDiagram::create_label(std::size_t index, double x, double y) {
     const std::string colour = dv::hex_colour(rec.color.r, rec.color.g, rec.color.b);
     const Obj tags = Obj::list({"diagram_value", tag});
     const Obj text = tk.call({canvas, "create", "text", x, y, "-anchor", "center", "-text", rec.text, "-fill", colour,
-                              "-font", Obj::list({"Segoe UI", dv::label_font_size(zoom), "bold"}), "-tags", tags});
+                              "-font", style::controls::tk_font("Segoe UI", dv::label_font_size(zoom), true), "-tags", tags});
     const auto bb = tk.call({canvas, "bbox", text}).as_doubles();
     const Obj box = tk.call({canvas, "create", "rectangle", bb.at(0) - 3, bb.at(1) - 2, bb.at(2) + 3, bb.at(3) + 2,
                              "-fill", "#ffffff", "-outline", "#cbd5e1", "-width", 1, "-tags", tags});

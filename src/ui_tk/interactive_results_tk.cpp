@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "style/controls_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "utils/preferences.hpp"
 
@@ -18,7 +19,7 @@ constexpr const char* NOTHING_APPLIES = "No member diagram applies to this analy
 constexpr const char* BULLET = "  \u2022  ";
 
 Obj font(int size, bool bold = false) {
-    return bold ? Obj::list({"Segoe UI", size, "bold"}) : Obj::list({"Segoe UI", size});
+    return style::controls::tk_font("Segoe UI", size, bold);
 }
 }  // namespace
 

@@ -12,11 +12,11 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/quiz.hpp"
 #include "style/controls_tk.hpp"
+#include "style/ribbon_kit_tk.hpp"
+#include "ui_tk/deflection_animation_tk.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/interactive_results_tk.hpp"
-#include "ui_tk/deflection_animation_tk.hpp"
 #include "ui_tk/practice_panel_tk.hpp"
-#include "style/ribbon_kit_tk.hpp"
 #include "utils/applog.hpp"
 #include "utils/preferences.hpp"
 
@@ -236,10 +236,10 @@ SolutionViewer::SolutionViewer(ViewerHost& host_, const Widget& parent)
     build_toolbar();
     stale_label = frame.child("stale");
     tk.call({"label", stale_label, "-text", "", "-background", "#fef3c7", "-foreground", "#92400e", "-anchor", "w",
-             "-padx", 10, "-pady", 4, "-font", Obj::list({"Segoe UI", 10, "bold"})});
+             "-padx", 10, "-pady", 4, "-font", style::controls::tk_font("Segoe UI", 10, true)});
     notes_label = frame.child("notes");
     tk.call({"label", notes_label, "-background", "#e0f2fe", "-foreground", "#075985", "-anchor", "w", "-justify",
-             "left", "-padx", 10, "-pady", 4, "-font", Obj::list({"Segoe UI", 9}), "-wraplength", 1000});
+             "left", "-padx", 10, "-pady", 4, "-font", style::controls::tk_font("Segoe UI", 9), "-wraplength", 1000});
     const auto notes = host.method_notes();
     if (!notes.empty()) {
         tk.call({notes_label, "configure", "-text", sv::notes_text(notes)});
@@ -337,13 +337,13 @@ void style_results_tabs(tk::Interp& tk) {
     tk.call({"ttk::style", "configure", "Results.TNotebook", "-background", "#e2e8f0", "-borderwidth", 0,
              "-tabmargins", Obj::list({10, 6, 10, 0})});
     tk.call({"ttk::style", "configure", "Results.TNotebook.Tab", "-padding", Obj::list({18, 7}), "-font",
-             Obj::list({"Segoe UI", 10}), "-background", "#d5dde3", "-foreground", "#334155", "-borderwidth", 1,
+             style::controls::tk_font("Segoe UI", 10), "-background", "#d5dde3", "-foreground", "#334155", "-borderwidth", 1,
              "-bordercolor", "#c3ccd3", "-lightcolor", "#d5dde3", "-darkcolor", "#c3ccd3"});
     tk.call({"ttk::style", "map", "Results.TNotebook.Tab",  //
              "-background", Obj::list({"selected", "#ffffff", "disabled", "#e5e9ed", "active", "#e9eef2"}),
              "-foreground", Obj::list({"selected", sv::RESULTS_ACCENT, "disabled", "#9aa5b1", "active", "#0f172a"}),
              "-lightcolor", Obj::list({"selected", sv::RESULTS_ACCENT}),  //
-             "-font", Obj::list({"selected", Obj::list({"Segoe UI", 10, "bold"})}),
+             "-font", Obj::list({"selected", style::controls::tk_font("Segoe UI", 10, true)}),
              "-padding", Obj::list({"selected", Obj::list({18, 8})}),
              "-expand", Obj::list({"selected", Obj::list({0, 2, 0, 0})})});
 }
@@ -422,14 +422,14 @@ void SolutionViewer::build_detail_area() {
     tk.call({"frame", column, "-background", sv::NAV_BG, "-highlightthickness", 1, "-highlightbackground", "#cbd5e1"});
     Widget heading = column.child("heading");
     tk.call({"label", heading, "-text", "Contents", "-background", sv::NAV_BG, "-foreground", "#1e3a5f", "-font",
-             Obj::list({"Segoe UI", 10, "bold"}), "-anchor", "w"});
+             style::controls::tk_font("Segoe UI", 10, true), "-anchor", "w"});
     tk.call({"pack", heading, "-fill", "x", "-padx", 12, "-pady", Obj::list({12, 6})});
     Widget rule = column.child("rule");
     tk.call({"frame", rule, "-background", "#cbd5e1", "-height", 1});
     tk.call({"pack", rule, "-fill", "x", "-padx", 10});
     nav = column.child("nav");
     tk.call({"listbox", nav, "-activestyle", "none", "-borderwidth", 0, "-highlightthickness", 0, "-background",
-             sv::NAV_BG, "-foreground", "#1f2937", "-font", Obj::list({"Segoe UI", 10}), "-selectbackground",
+             sv::NAV_BG, "-foreground", "#1f2937", "-font", style::controls::tk_font("Segoe UI", 10), "-selectbackground",
              "#dbeafe", "-selectforeground", "#1e3a8a", "-width", 1, "-exportselection", 0});
     tk.call({"pack", nav, "-fill", "both", "-expand", 1, "-padx", Obj::list({8, 4}), "-pady", 6});
     bindings_.push_back(tk.bind(nav, "<<ListboxSelect>>", [this](const tk::Event&) { on_nav(); }));
@@ -469,7 +469,7 @@ void SolutionViewer::build_detail_area() {
         tk.bind(canvas, "<Button-1>", [this](const tk::Event&) { ignore_tk([&] { tk.call({"focus", canvas}); }); },
                 true));
     status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", PREPARING, "-font",
-                           Obj::list({"Segoe UI", 11}), "-fill", "#334155"})
+                           style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
                       .str();
 }
 
@@ -583,7 +583,7 @@ void SolutionViewer::change_mode() {
     page_offsets.clear();
     tk.call({canvas, "delete", "all"});
     status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", PREPARING, "-font",
-                           Obj::list({"Segoe UI", 11}), "-fill", "#334155"})
+                           style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
                       .str();
     reset_quiz();
     render_async(doc);
@@ -1105,7 +1105,7 @@ void SolutionViewer::ensure_quiz() {
     tk.call({"pack", bar, "-side", "right", "-fill", "y"});
     tk.call({"pack", quiz_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_PREPARING, "-font",
-             Obj::list({"Segoe UI", 11}), "-fill", "#334155"});
+             style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"});
     quiz_pages.reset();
     quiz_photos_.clear();
     bind_diagram_wheel(quiz_canvas);
@@ -1132,7 +1132,7 @@ void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
     if (state->error) {
         tk.call({quiz_canvas, "delete", "all"});
         tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_FAILED, "-font",
-                 Obj::list({"Segoe UI", 11}), "-fill", "#b91c1c"});
+                 style::controls::tk_font("Segoe UI", 11), "-fill", "#b91c1c"});
         return;
     }
     quiz_pages = state->pages;
