@@ -495,4 +495,105 @@ tk::Widget open_load_items(QuorvaneApp& app) {
     return win;
 }
 
+std::optional<logic::Load> quick_add_load_record(const std::string& type, const std::string& scope,
+                                                 const std::string& target, const std::string& magnitude,
+                                                 const std::string& direction) {
+    const std::optional<std::int64_t> id = core::num::parse_integer(target);
+    if (!id) return std::nullopt;
+    double value = 0.0;
+    try {
+        value = finite_float(magnitude);
+    } catch (const core::ValueError&) {
+        return std::nullopt;
+    }
+    if (type == "udl") {
+        logic::Load load(0, "udl", "member");
+        load.member_id = *id;
+        load.w_kNpm = value;
+        load.axis_dir = direction;
+        return load;
+    }
+    const bool point = type == "point";
+    logic::Load load(0, point ? "point" : "moment", scope);
+    if (scope == "node") {
+        load.node_id = *id;
+    } else {
+        load.member_id = *id;
+    }
+    if (point) {
+        load.P_kN = value;
+        load.axis_dir = direction;
+    } else {
+        load.M_kNm = value;  // the sign as typed; no direction
+    }
+    return load;
+}
+
+tk::Widget open_quick_add_load(QuorvaneApp& app, const tk::Widget& items_window, std::function<void()> refresh) {
+    tk::Interp& t = app.tk;
+    const tk::Widget form = t.unique_child(items_window, "add_load");
+    t.call({"toplevel", form});
+    t.call({"wm", "title", form, "Add Load"});
+    t.call({"wm", "transient", form, items_window});
+    struct Form {
+        tk::Var type, scope, target, magnitude, direction;
+        tk::Command save;
+    };
+    auto f = std::make_shared<Form>();
+    f->type = t.var("point");
+    f->scope = t.var("node");
+    f->target = t.var("");
+    f->magnitude = t.var("");
+    f->direction = t.var("down");
+    const std::vector<std::string> types{"point", "udl", "moment"}, scopes{"node", "member"},
+        directions{"down", "up", "left", "right"};
+    struct Row {
+        const char* label;
+        tk::Var* var;
+        const std::vector<std::string>* values;  // none: an entry
+    };
+    const Row rows[] = {{"Type", &f->type, &types},
+                        {"Apply to", &f->scope, &scopes},
+                        {"Node / member ID", &f->target, nullptr},
+                        {"Magnitude (kN, kN/m, or kN\u00b7m)", &f->magnitude, nullptr},
+                        {"Direction", &f->direction, &directions}};
+    for (int r = 0; r < 5; ++r) {
+        const tk::Widget label = form.child("label" + std::to_string(r));
+        t.call({"ttk::label", label, "-text", rows[r].label});
+        t.call({"grid", label, "-row", r, "-column", 0, "-sticky", "w", "-padx", 10, "-pady", 6});
+        const tk::Widget input = form.child("input" + std::to_string(r));
+        if (rows[r].values != nullptr) {
+            t.call({"ttk::combobox", input, "-textvariable", *rows[r].var, "-state", "readonly", "-values",
+                    tk::Obj(*rows[r].values)});
+        } else {
+            t.call({"ttk::entry", input, "-textvariable", *rows[r].var});
+        }
+        t.call({"grid", input, "-row", r, "-column", 1, "-sticky", "ew", "-padx", 10, "-pady", 6});
+    }
+    Form* state = f.get();
+    f->save = t.command([&app, form, state, refresh = std::move(refresh)] {
+        const auto record = quick_add_load_record(state->type.get(), state->scope.get(), state->target.get(),
+                                                  state->magnitude.get(), state->direction.get());
+        if (!record) {
+            ui_tk::messages::showerror(app.tk, "Load", "Enter a numeric target ID and magnitude.", {.parent = form});
+            return;
+        }
+        logic::save_load(std::make_shared<logic::Load>(*record));
+        // The form's state (this command among it) goes with its window:
+        // everything else first, the window last.
+        const tk::Widget window = form;
+        QuorvaneApp& main = app;
+        if (refresh) refresh();
+        if (main.hooks.view.redraw) main.hooks.view.redraw(main);
+        main.update_status("Load added to LC1");
+        if (main.tk.exists(window)) main.tk.call({"destroy", window});
+    });
+    const tk::Widget add = form.child("add");
+    t.call({"ttk::button", add, "-text", "Add Load", "-command", f->save});
+    t.call({"grid", add, "-row", 5, "-column", 1, "-sticky", "e", "-padx", 10, "-pady", 10});
+    t.keep_while_exists(form, f);
+    t.call({"grab", "set", form});
+    return form;
+}
+
 }  // namespace app

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,5 +45,21 @@ bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic:
 // Canvas" arms the first selected one for canvas clicks.  Answers the
 // window.
 platform::tk::Widget open_load_items(QuorvaneApp& app);
+
+// The quick-add form's definition: type "point", "udl" or "moment", "Apply
+// to" "node" or "member", the target id (a whole number, blanks around it
+// allowed) and the magnitude (a finite number).  A "udl" always loads a
+// member; a moment keeps its sign and no direction.  None when the id or
+// the magnitude does not read.
+std::optional<logic::Load> quick_add_load_record(const std::string& type, const std::string& scope,
+                                                 const std::string& target, const std::string& magnitude,
+                                                 const std::string& direction);
+
+// The load items window's quick-add form (modal on `items_window`): Type,
+// Apply to, Node / member ID, Magnitude, Direction and "Add Load", which
+// stores the definition, closes the form, calls `refresh` and redraws.  No
+// control of the load items window opens it; answers the form.
+platform::tk::Widget open_quick_add_load(QuorvaneApp& app, const platform::tk::Widget& items_window,
+                                         std::function<void()> refresh);
 
 }  // namespace app

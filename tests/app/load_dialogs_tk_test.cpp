@@ -760,3 +760,76 @@ TEST_F(LoadDialogs, EditLoadSavesValuesAndReplacesTargets) {
 }
 
 }  // namespace
+
+// The quick-add form's definition, by the type and "Apply to" chosen.
+TEST(QuickAddLoad, RecordsByTypeAndRefusals) {
+    const auto point_node = app::quick_add_load_record("point", "node", " 3 ", "12.5", "up");
+    ASSERT_TRUE(point_node);
+    EXPECT_EQ(point_node->type, "point");
+    EXPECT_EQ(point_node->scope, "node");
+    EXPECT_EQ(point_node->node_id, 3);
+    EXPECT_FALSE(point_node->member_id);
+    EXPECT_EQ(point_node->P_kN, 12.5);
+    EXPECT_EQ(point_node->axis_dir, "up");
+    EXPECT_EQ(point_node->category, "Dead");
+    EXPECT_TRUE(point_node->applied_targets.empty());
+
+    const auto point_member = app::quick_add_load_record("point", "member", "2", "5", "down");
+    ASSERT_TRUE(point_member);
+    EXPECT_EQ(point_member->member_id, 2);
+    EXPECT_FALSE(point_member->node_id);
+
+    // A uniform load always loads a member, whatever "Apply to" says.
+    const auto udl = app::quick_add_load_record("udl", "node", "4", "10", "down");
+    ASSERT_TRUE(udl);
+    EXPECT_EQ(udl->scope, "member");
+    EXPECT_EQ(udl->member_id, 4);
+    EXPECT_FALSE(udl->node_id);
+    EXPECT_EQ(udl->w_kNpm, 10.0);
+
+    // A moment keeps its sign and takes no direction.
+    const auto moment = app::quick_add_load_record("moment", "node", "1", "-7", "left");
+    ASSERT_TRUE(moment);
+    EXPECT_EQ(moment->type, "moment");
+    EXPECT_EQ(moment->M_kNm, -7.0);
+    EXPECT_FALSE(moment->axis_dir);
+
+    for (const auto& [target, magnitude] : std::vector<std::pair<std::string, std::string>>{
+             {"1.0", "5"}, {"", "5"}, {"x", "5"}, {"2", "nan"}, {"2", "inf"}, {"2", "1e999"}, {"2", "abc"}}) {
+        EXPECT_FALSE(app::quick_add_load_record("point", "node", target, magnitude, "down"))
+            << target << " / " << magnitude;
+    }
+}
+
+TEST_F(LoadDialogs, QuickAddFormStoresADefinitionOrSaysWhatIsWrong) {
+    const tk::Widget win = app::open_load_items(app());
+    int refreshed = 0;
+    tk::Widget form = app::open_quick_add_load(app(), win, [&] { ++refreshed; });
+    interp->update();
+    EXPECT_EQ(interp->call({"wm", "title", form}).str(), "Add Load");
+    // A bad magnitude: the error box, nothing stored, the form stays.
+    std::string box;
+    when_shown("Load", [&](const tk::Widget& w) {
+        box = error_text(w);
+        press(w, "Escape");
+    });
+    interp->call({form.child("input2"), "insert", 0, "2"});
+    interp->call({form.child("input3"), "insert", 0, "1e999"});
+    interp->call({form.child("add"), "invoke"});
+    EXPECT_NE(box.find("Enter a numeric target ID and magnitude."), std::string::npos);
+    EXPECT_TRUE(logic::list_loads().empty());
+    ASSERT_TRUE(interp->exists(form));
+    // A good one: stored, the form gone, the list refreshed.
+    interp->call({form.child("input3"), "delete", 0, "end"});
+    interp->call({form.child("input3"), "insert", 0, "20"});
+    interp->call({form.child("add"), "invoke"});
+    interp->update();
+    ASSERT_EQ(logic::list_loads().size(), 1u);
+    const logic::LoadPtr stored = logic::list_loads().front();
+    EXPECT_EQ(stored->type, "point");
+    EXPECT_EQ(stored->node_id, 2);
+    EXPECT_EQ(stored->P_kN, 20.0);
+    EXPECT_FALSE(interp->exists(form));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(status(), "Load added to LC1");
+}
