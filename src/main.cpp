@@ -12,6 +12,7 @@
 
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
+#include "app/combination_commands_tk.hpp"
 #include "app/entry.hpp"
 #include "app/lateral_dialogs.hpp"
 #include "app/load_commands_tk.hpp"
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
             ui_tk::method_dialog::install_method_dialog_hooks(hooks);
             // After the method dialog's install: replaces its provisional analysis command.
             app::analysis::install_analysis_request_hooks(hooks);
+            // After the analysis request: wraps F5 with the check that the
+            // shown combination or live-load case is not out of date.
+            app::install_combination_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();

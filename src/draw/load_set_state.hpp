@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/value.hpp"
@@ -27,6 +29,17 @@ struct LoadSetState {
     std::optional<core::Value> live_load_patterns;
     std::optional<core::Value> active_live_pattern;
     std::optional<std::string> active_live_pattern_id;
+    // The last pattern generation's case labels, (stories, spans) and the
+    // applied Live loads no case covers.  Not saved with the project.
+    std::optional<std::vector<std::string>> live_load_pattern_labels;
+    std::optional<std::pair<int, int>> live_load_pattern_dimensions;
+    std::optional<std::vector<std::int64_t>> live_load_pattern_ignored_ids;
+    // Categories of the applied loads that no generated combination uses.
+    std::vector<std::string> load_combination_left_out_categories;
+    // Fingerprints of the applied loads when the combinations and the
+    // pattern cases were generated; none when unknown (an opened project).
+    std::optional<std::string> load_combinations_fingerprint;
+    std::optional<std::string> live_load_patterns_fingerprint;
     std::optional<core::Value> lateral_load_cases;
     std::optional<std::string> selected_load_id;
     std::optional<std::string> selected_load_definition_id;
@@ -39,6 +52,12 @@ struct LoadSetState {
         active_load_combination_id.reset();
         show_load_combinations_only = false;
         generated_live_patterns_in_analysis = true;
+        live_load_pattern_labels.reset();
+        live_load_pattern_dimensions.reset();
+        live_load_pattern_ignored_ids.reset();
+        load_combination_left_out_categories.clear();
+        load_combinations_fingerprint.reset();
+        live_load_patterns_fingerprint.reset();
     }
 };
 

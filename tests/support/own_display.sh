@@ -30,6 +30,13 @@ fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 "$@"
 status=$?
+# Xvfb has been seen to stay up after the termination request, leaving the
+# test to hang until CTest's time-out: after 5 s it is killed outright.
 kill "$server" 2>/dev/null
+for _ in $(seq 1 500); do
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.01
+done
+kill -9 "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 exit $status
