@@ -67,20 +67,8 @@ protected:
     QuorvaneApp& app() { return *window; }
     std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     void shot(const std::string& name) { test_support::screenshot(*interp, name, 150); }
-    void click(int x, int y) {
-        const tk::Widget& c = *app().canvas;
-        interp->call({"event", "generate", c, "<Motion>", "-x", x, "-y", y});
-        interp->call({"event", "generate", c, "<Button-1>", "-x", x, "-y", y});
-        interp->call({"event", "generate", c, "<ButtonRelease-1>", "-x", x, "-y", y});
-        interp->update();
-    }
-    void key(const char* sequence) {
-        const tk::Widget& c = *app().canvas;
-        interp->call({"focus", "-force", c});
-        interp->update();
-        interp->call({"event", "generate", c, sequence});
-        interp->update();
-    }
+    void click(int x, int y) { test_support::click_canvas(*interp, *app().canvas, x, y); }
+    void key(const char* sequence) { test_support::key_on(*interp, *app().canvas, sequence); }
     void press(const tk::Widget& w, const char* k) {
         interp->call({"focus", "-force", w});
         interp->update();

@@ -124,20 +124,8 @@ protected:
 
     // Canvas clicks at drawing metres (start view: 25 px per metre).
     int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
-    void click(int x, int y) {
-        const tk::Widget& c = *app().canvas;
-        interp->call({"event", "generate", c, "<Motion>", "-x", x, "-y", y});
-        interp->call({"event", "generate", c, "<Button-1>", "-x", x, "-y", y});
-        interp->call({"event", "generate", c, "<ButtonRelease-1>", "-x", x, "-y", y});
-        interp->update();
-    }
-    void key(const char* sequence) {
-        const tk::Widget& c = *app().canvas;
-        interp->call({"focus", "-force", c});
-        interp->update();
-        interp->call({"event", "generate", c, sequence});
-        interp->update();
-    }
+    void click(int x, int y) { test_support::click_canvas(*interp, *app().canvas, x, y); }
+    void key(const char* sequence) { test_support::key_on(*interp, *app().canvas, sequence); }
 
     test_support::PrivateFolders folders;
     std::unique_ptr<tk::Interp> interp;

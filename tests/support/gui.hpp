@@ -35,6 +35,24 @@ inline void pump_for(platform::tk::Interp& tk, int ms) {
     pump_until(tk, [] { return false; }, ms);
 }
 
+// A left click at (x, y) of `canvas`: the pointer moves there, presses and
+// releases the first button; the events are then processed.
+inline void click_canvas(platform::tk::Interp& tk, const platform::tk::Widget& canvas, int x, int y) {
+    tk.call({"event", "generate", canvas, "<Motion>", "-x", x, "-y", y});
+    tk.call({"event", "generate", canvas, "<Button-1>", "-x", x, "-y", y});
+    tk.call({"event", "generate", canvas, "<ButtonRelease-1>", "-x", x, "-y", y});
+    tk.update();
+}
+
+// A key press (`sequence`, such as "<F5>") delivered to `widget` after it
+// has taken the focus.
+inline void key_on(platform::tk::Interp& tk, const platform::tk::Widget& widget, const char* sequence) {
+    tk.call({"focus", "-force", widget});
+    tk.update();
+    tk.call({"event", "generate", widget, sequence});
+    tk.update();
+}
+
 // Every widget below `top`, depth first, in creation order.
 inline std::vector<std::string> descendants(platform::tk::Interp& tk, const std::string& top) {
     std::vector<std::string> out;
