@@ -5,6 +5,7 @@
 
 #include "style/chrome_layout.hpp"
 #include "style/controls_tk.hpp"
+#include "style/workspace_switch_tk.hpp"
 
 namespace style::style {
 
@@ -79,13 +80,7 @@ int DockedPanel::current_width() const {
 }
 
 void DockedPanel::change_width(int start, int end, std::function<void()> complete) {
-    const chrome::PanelWidthChange plan = chrome::plan_panel_width_change(start, end);
-    if (plan.complete_at_once) {
-        complete();
-        return;
-    }
-    tk_.call({frame_, "configure", "-width", *plan.configure_width});
-    completion_ = tk_.after_idle(std::move(complete));
+    animate_right_panel(tk_, frame_, start, end, std::move(complete), completion_);
 }
 
 void DockedPanel::set_accordion(std::optional<bool> collapsed) {

@@ -40,7 +40,6 @@ struct SwitchState {
     std::vector<std::unique_ptr<SwitchRow>> rows;
     tk::Binding rail_toggle_click, rail_top_click;
     std::vector<tk::Binding> bindings;
-    std::vector<tk::Timer> timers;  // the docked panels' completions
     std::vector<std::shared_ptr<void>> kept;
 };
 
@@ -303,19 +302,17 @@ void keep_with_workspace(app::QuorvaneApp& app, std::shared_ptr<void> object) {
 // ---------------------------------------------------------------------------
 // Docked panels
 
-void animate_right_panel(app::QuorvaneApp& app, const tk::Widget& panel, int start, int end,
-                         std::function<void()> complete) {
+void animate_right_panel(tk::Interp& tk, const tk::Widget& panel, int start, int end, std::function<void()> complete,
+                         tk::Timer& completion) {
     const chrome::PanelWidthChange plan = chrome::plan_panel_width_change(start, end);
     if (plan.complete_at_once) {
         if (complete) complete();
         return;
     }
-    app.tk.call({panel, "configure", "-width", *plan.configure_width});
-    SwitchState& s = switch_state(app);
-    std::erase_if(s.timers, [](const tk::Timer& timer) { return !timer.pending(); });
-    s.timers.push_back(app.tk.after_idle([complete = std::move(complete)] {
+    tk.call({panel, "configure", "-width", *plan.configure_width});
+    completion = tk.after_idle([complete = std::move(complete)] {
         if (complete) complete();
-    }));
+    });
 }
 
 void bind_load_hint_rewrap(app::QuorvaneApp& app, const tk::Widget& container, const tk::Widget& label) {

@@ -53,9 +53,10 @@ inline constexpr int COLLAPSED_RAIL_W = 26;
 inline constexpr std::string_view SIDEBAR_BG = "#e9edf1";
 
 // A docked panel's width set to `end` in one geometry step; `complete`
-// runs from the idle queue, or at once when the width does not change.
-void animate_right_panel(app::QuorvaneApp& app, const platform::tk::Widget& panel, int start, int end,
-                         std::function<void()> complete);
+// runs from the idle queue (held by `completion`, which its owner keeps and
+// which cancels it when it dies), or at once when the width does not change.
+void animate_right_panel(platform::tk::Interp& tk, const platform::tk::Widget& panel, int start, int end,
+                         std::function<void()> complete, platform::tk::Timer& completion);
 // Keeps the Loads panel's hint wrapped to its container's width.
 void bind_load_hint_rewrap(app::QuorvaneApp& app, const platform::tk::Widget& container,
                            const platform::tk::Widget& label);

@@ -312,9 +312,10 @@ TEST_F(WorkspaceTest, PanelWidthChangeAndHintRewrap) {
     const tk::Widget panel = a.root.child("panel");
     interp->call({"frame", panel, "-width", 300});
     int done = 0;
-    ss::animate_right_panel(a, panel, 300, 300, [&] { ++done; });
+    tk::Timer completion;
+    ss::animate_right_panel(a.tk, panel, 300, 300, [&] { ++done; }, completion);
     EXPECT_EQ(done, 1);
-    ss::animate_right_panel(a, panel, 300, 420, [&] { ++done; });
+    ss::animate_right_panel(a.tk, panel, 300, 420, [&] { ++done; }, completion);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(interp->call({panel, "cget", "-width"}).as_int(), 420);
     interp->update();
