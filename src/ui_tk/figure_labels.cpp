@@ -74,8 +74,19 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
         const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Fit>> best;
-    for (const Pt& xy : candidates) {
-        const Box box = d.text_box(xy, anchor, text, font);
+    const double W = d.width(), H = d.height();
+    for (Pt xy : candidates) {
+        Box box = d.text_box(xy, anchor, text, font);
+        // A label that would run off the figure is moved back inside it
+        // (when it fits at all), so a value beside a support at the edge
+        // stays readable.
+        const double shift_x = box.x0 < 0.0 ? -box.x0 : (box.x1 > W ? W - box.x1 : 0.0);
+        const double shift_y = box.y0 < 0.0 ? -box.y0 : (box.y1 > H ? H - box.y1 : 0.0);
+        const bool fits_x = box.x1 - box.x0 <= W, fits_y = box.y1 - box.y0 <= H;
+        if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
+            xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
+            box = d.text_box(xy, anchor, text, font);
+        }
         const double cover = overlap(ctx, box, pad) + (avoid_lines ? line_cover(ctx, box) : 0.0);
         if (cover == 0.0) return Fit{xy, box, true};
         if (!best || cover < best->first) best = {cover, Fit{xy, box, false}};

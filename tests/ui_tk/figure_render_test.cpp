@@ -431,6 +431,21 @@ TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     EXPECT_NEAR(arrows[2].pts[0].y, B.y + 18, 1e-9);
 }
 
+TEST(FigureReactions, ALabelAtTheFigureEdgeIsMovedInside) {
+    // A horizontal reaction at the leftmost joint: its arrow's tail lies
+    // near the edge and a right-anchored label there would be cut off.
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                "reactions": [
+                                  {"node": "A", "key": "r1", "type": "force", "dx": 1, "dy": 0,
+                                   "label": "Ax = 0 kN"}]})"));
+    const Op* ax = d->canvas.text_op("Ax = 0 kN");
+    ASSERT_NE(ax, nullptr);
+    const double width = 0.6 * 12 * 9;  // nine characters at 12 px
+    EXPECT_EQ(ax->anchor, "rm");
+    EXPECT_GE(ax->pts[0].x - width, 0.0);
+    EXPECT_LE(ax->pts[0].x, d->canvas.width());
+}
+
 // ---------------------------------------------------------------------------
 // Label placement
 
