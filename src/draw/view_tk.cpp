@@ -148,22 +148,54 @@ void run_view_redraw(app::QuorvaneApp& app) {
     }
 }
 
-// The store's rows and maps that a split changes, for its undo entry.
+// What a split changed in the drawing store, for its undo entry: the cut
+// members' rows (with their places in the list) and role and release
+// entries and the pieces made.  Undo puts back only these, so rows and
+// entries changed since on other members stay; the pieces' ids are not
+// handed out again.
 struct SplitSnapshot {
-    std::vector<MemberRow> members;
+    std::vector<std::pair<std::size_t, MemberRow>> cut;  // place in the list, row
     std::map<Id, std::string> roles;
     std::map<Id, Release> releases;
+    std::set<Id> pieces;
 };
 
-SplitSnapshot snapshot(const DrawingStore& dg) { return {dg.members, dg.member_roles, dg.member_releases}; }
+SplitSnapshot snapshot(const DrawingStore& before, const SplitResult& res) {
+    SplitSnapshot snap;
+    for (const MemberRow& row : res.removed) {
+        for (std::size_t k = 0; k < before.members.size(); ++k)
+            if (before.members[k].id == row.id) snap.cut.emplace_back(k, row);
+        if (auto it = before.member_roles.find(row.id); it != before.member_roles.end()) snap.roles.insert(*it);
+        if (auto it = before.member_releases.find(row.id); it != before.member_releases.end())
+            snap.releases.insert(*it);
+    }
+    std::sort(snap.cut.begin(), snap.cut.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& pair : res.created) snap.pieces.insert(pair.begin(), pair.end());
+    return snap;
+}
+
+void undo_split(DrawingStore& d, const SplitSnapshot& snap) {
+    std::erase_if(d.members, [&](const MemberRow& m) { return snap.pieces.count(m.id) != 0; });
+    for (const auto& [place, row] : snap.cut) {
+        const auto at = d.members.begin() + static_cast<std::ptrdiff_t>(std::min(place, d.members.size()));
+        d.members.insert(at, row);
+    }
+    for (Id piece : snap.pieces) {
+        d.member_roles.erase(piece);
+        d.member_releases.erase(piece);
+    }
+    for (const auto& [id, role] : snap.roles) d.member_roles[id] = role;
+    for (const auto& [id, rel] : snap.releases) d.member_releases[id] = rel;
+}
 
 // Splits at the point and records the undo entry with the stores' mend;
 // answers whether members were cut.
 bool split_with_undo(app::QuorvaneApp& app, double wx, double wy, double tol_w, std::string& unsplit_note) {
     DrawingStore& dg = store(app);
-    SplitSnapshot snap = snapshot(dg);
+    const DrawingStore before = dg;
     const SplitResult res = split_members_at_point(dg, wx, wy, tol_w);
     if (res.created.empty()) return false;
+    SplitSnapshot snap = snapshot(before, res);
     auto mend = std::make_shared<SplitMend>(SplitMend::apply(res, wx, wy));
     if (!mend->unsplit_loads().empty()) {
         std::string ids;
@@ -171,11 +203,8 @@ bool split_with_undo(app::QuorvaneApp& app, double wx, double wy, double tol_w, 
         unsplit_note = "; re-apply load(s) " + ids + " across the split";
     }
     app::push_undo(app, "Split member(s)", [&app, snap = std::move(snap), mend] {
-        DrawingStore& d = store(app);
-        d.member_roles = snap.roles;
-        d.member_releases = snap.releases;
         mend->undo();
-        d.members = snap.members;
+        undo_split(store(app), snap);
         render(app);
     });
     return true;

@@ -22,6 +22,7 @@
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
+#include "support/program_window.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/method_dialog.hpp"
 
@@ -33,52 +34,10 @@ using test_support::pump_until;
 
 namespace {
 
-class AnalysisPathTest : public ::testing::Test {
+class AnalysisPathTest : public test_support::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
-        an::install_analysis_request_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
-        interp->update();
-        pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
-    }
-    void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
-        answer = tk::Timer();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
-        an::detail::links() = {};
-    }
 
-    QuorvaneApp& app() { return *window; }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
-    void shot(const std::string& name) { test_support::screenshot(*interp, name); }
-    // A click of the left button at a canvas pixel.
-    void click(int x, int y) { test_support::click_canvas(*interp, *app().canvas, x, y); }
-    void key(const char* sequence) { test_support::key_on(*interp, *app().canvas, sequence); }
-    std::optional<tk::Widget> window_titled(const std::string& title) {
-        return test_support::mapped_window_titled(*interp, title);
-    }
     bool shown(const tk::Widget& w) { return !interp->call({"winfo", "manager", w}).str().empty(); }
-    // The first widget below `w` of class `cls` whose -text contains `part`.
-    std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {
-        if (interp->call({"winfo", "class", w}).str() == cls &&
-            interp->call({w, "cget", "-text"}).str().find(part) != std::string::npos) {
-            return w;
-        }
-        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
-            if (auto found = find(tk::Widget(child), cls, part)) return found;
-        }
-        return std::nullopt;
-    }
     void press_widget(const tk::Widget& w) {
         interp->call({"event", "generate", w, "<Enter>"});
         interp->call({"event", "generate", w, "<Button-1>", "-x", 4, "-y", 4});
@@ -86,16 +45,7 @@ protected:
         if (interp->exists(w)) interp->call({"event", "generate", w, "<ButtonRelease-1>", "-x", 4, "-y", 4});
         interp->update();
     }
-    double reaction(int node, const std::string& component) {
-        double sum = 0.0;
-        for (const auto& r : app().analysis.v1_result->reactions) {
-            if (r.node == node && r.component == component) sum += r.value;
-        }
-        return sum;
-    }
 
-    // The canvas pixel of a drawing point (start view: 25 px per metre).
-    int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
 
     // A 6 m beam drawn left to right at y = 8 m with a joint at mid-span,
     // supports `left` and `right`, and 20 kN down at mid-span.
@@ -133,10 +83,6 @@ protected:
         shot("path_2_supports_and_load_" + left);
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
-    test_support::PrivateFolders folders;
-    tk::Timer answer;
 };
 
 TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {

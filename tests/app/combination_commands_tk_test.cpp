@@ -24,6 +24,7 @@
 #include "logic/stores.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
+#include "support/program_window.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 
@@ -35,50 +36,13 @@ using test_support::pump_until;
 
 namespace {
 
-class CombinationCommandsTest : public ::testing::Test {
+class CombinationCommandsTest : public test_support::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
-        an::install_analysis_request_hooks(hooks);
+    void install(app::Hooks& hooks) override {
         app::install_load_hooks(hooks);
         app::install_combination_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
-        interp->update();
-        pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
-    }
-    void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
-        answer = tk::Timer();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
-        an::detail::links() = {};
     }
 
-    QuorvaneApp& app() { return *window; }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
-    void click(int x, int y) { test_support::click_canvas(*interp, *app().canvas, x, y); }
-    void key(const char* sequence) { test_support::key_on(*interp, *app().canvas, sequence); }
-    void press(const tk::Widget& w, const char* k) {
-        interp->call({"focus", "-force", w});
-        interp->update();
-        interp->call({"event", "generate", w, std::string("<KeyPress-") + k + ">"});
-        if (interp->exists(w)) interp->call({"event", "generate", w, std::string("<KeyRelease-") + k + ">"});
-        interp->update();
-    }
-    void when_shown(const std::string& title, std::function<void(const tk::Widget&)> fn) {
-        answer = interp->after(30, [this, title, fn] {
-            if (auto w = test_support::mapped_window_titled(*interp, title)) return fn(*w);
-            when_shown(title, fn);
-        });
-    }
     // Answers the next message box titled `title`, remembering that it came.
     void expect_box(const std::string& title, bool& seen) {
         seen = false;
@@ -88,17 +52,6 @@ protected:
             if (interp->exists(w)) interp->call({"destroy", w});
         });
     }
-    std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {
-        if (interp->call({"winfo", "class", w}).str() == cls &&
-            interp->call({w, "cget", "-text"}).str().find(part) != std::string::npos) {
-            return w;
-        }
-        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
-            if (auto found = find(tk::Widget(child), cls, part)) return found;
-        }
-        return std::nullopt;
-    }
-    int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
 
     // A 6 m pin–roller beam drawn with the tools (member 1, joints 1 and 2).
     void draw_beam() {
@@ -154,10 +107,6 @@ protected:
         return pump_until(*interp, [&] { return app().analysis.v1_document != nullptr; }, 20000);
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
-    test_support::PrivateFolders folders;
-    tk::Timer answer;
 };
 
 TEST_F(CombinationCommandsTest, GeneratedCombinationIsShownAndAnalysedUnderItsName) {

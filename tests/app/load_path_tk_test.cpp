@@ -27,6 +27,7 @@
 #include "logic/stores.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
+#include "support/program_window.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 
@@ -38,44 +39,13 @@ using test_support::pump_until;
 
 namespace {
 
-class LoadPathTest : public ::testing::Test {
+class LoadPathTest : public test_support::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
-        an::install_analysis_request_hooks(hooks);
+    void install(app::Hooks& hooks) override {
         app::install_load_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
-        interp->update();
-        pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
-    }
-    void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
-        answer = tk::Timer();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
-        an::detail::links() = {};
     }
 
-    QuorvaneApp& app() { return *window; }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
-    void shot(const std::string& name) { test_support::screenshot(*interp, name, 150); }
-    void click(int x, int y) { test_support::click_canvas(*interp, *app().canvas, x, y); }
-    void key(const char* sequence) { test_support::key_on(*interp, *app().canvas, sequence); }
-    void press(const tk::Widget& w, const char* k) {
-        interp->call({"focus", "-force", w});
-        interp->update();
-        interp->call({"event", "generate", w, std::string("<KeyPress-") + k + ">"});
-        if (interp->exists(w)) interp->call({"event", "generate", w, std::string("<KeyRelease-") + k + ">"});
-        interp->update();
-    }
+    void shot(const std::string& name) { ProgramWindowTest::shot(name, 150); }
     std::vector<tk::Widget> inputs(const tk::Widget& top) {
         std::vector<tk::Widget> out;
         for (const auto& d : test_support::descendants(*interp, top.path())) {
@@ -93,29 +63,6 @@ protected:
         interp->call({box, "set", value});
         interp->call({"event", "generate", box, "<<ComboboxSelected>>"});
         interp->update();
-    }
-    void when_shown(const std::string& title, std::function<void(const tk::Widget&)> fn) {
-        answer = interp->after(30, [this, title, fn] {
-            if (auto w = test_support::mapped_window_titled(*interp, title)) return fn(*w);
-            when_shown(title, fn);
-        });
-    }
-    std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& part) {
-        if (interp->call({"winfo", "class", w}).str() == cls &&
-            interp->call({w, "cget", "-text"}).str().find(part) != std::string::npos) {
-            return w;
-        }
-        for (const std::string& child : interp->call({"winfo", "children", w}).as_strings()) {
-            if (auto found = find(tk::Widget(child), cls, part)) return found;
-        }
-        return std::nullopt;
-    }
-    double reaction(int node, const std::string& component) {
-        double sum = 0.0;
-        for (const auto& r : app().analysis.v1_result->reactions) {
-            if (r.node == node && r.component == component) sum += r.value;
-        }
-        return sum;
     }
     // Selects the definition's row in the Loads panel's library table (the
     // remembered id when the panel has no such row).
@@ -135,15 +82,10 @@ protected:
         }
         interp->update();
     }
-    int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
     int count(const std::string& tag) {
         return static_cast<int>(interp->call({*app().canvas, "find", "withtag", tag}).as_ints().size());
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
-    test_support::PrivateFolders folders;
-    tk::Timer answer;
 };
 
 TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {

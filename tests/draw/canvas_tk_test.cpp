@@ -256,6 +256,30 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     EXPECT_EQ(count("joint_name"), 0);
 }
 
+TEST_F(CanvasTest, UndoingASplitPutsBackOnlyTheCutMember) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, 4);
+    dg.add_node_direct(8, 4);
+    dg.append_member_direct(0, 4, 8, 4);
+    dg.member_roles[1] = "truss";
+    a.view.origin = {0, 0};
+    a.set_tool(app::Tool::POINT);
+    interp->update();
+    event("<Button-1>", {"-x", 75, "-y", 102});
+    ASSERT_EQ(status(), "Node created; split member(s)");
+    // Drawn since, outside the history: a member with its own role.
+    const draw::Id later = draw::store(a).append_member_direct(0, 0, 0, 4);
+    draw::store(a).member_roles[later] = "truss";
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Split member(s)");
+    const auto& d = draw::store(a);
+    ASSERT_EQ(d.members.size(), 2u);
+    EXPECT_EQ(d.members[0].id, 1);
+    EXPECT_EQ(d.members[1].id, later);
+    EXPECT_EQ(d.member_roles, (std::map<draw::Id, std::string>{{1, "truss"}, {later, "truss"}}));
+}
+
 TEST_F(CanvasTest, TypedCoordinatesAndNodeEdits) {
     QuorvaneApp& a = build();
     auto& dg = draw::store(a);
