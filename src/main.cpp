@@ -16,14 +16,18 @@
 #include "app/entry.hpp"
 #include "app/lateral_dialogs.hpp"
 #include "app/load_commands_tk.hpp"
+#include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
+#include "draw/editing_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "platform/os/os.hpp"
 #include "platform/tk/bridge.hpp"
 #include "mathtex/fonts.hpp"
+#include "results/exporters/export_dxf_tk.hpp"
 #include "style/ribbons_tk.hpp"
+#include "style/update_check_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/splash.hpp"
@@ -31,6 +35,9 @@
 #include "utils/applog_tk.hpp"
 #include "ui_tk/project_actions.hpp"
 #include "ui_tk/method_dialog.hpp"
+#include "results/solution_export_hooks.hpp"
+#include "results/analysis_workbook.hpp"
+#include "app/commands.hpp"
 
 namespace tk = platform::tk;
 
@@ -72,6 +79,11 @@ int main(int argc, char** argv) {
         // regular DejaVu file stops the start with a message naming it.
         mathtex::register_bundled_fonts();
 
+        // The older results' workbook export.
+        app::commands::set_workbook_exporter([](const core::Value& results, const std::string& destination) {
+            results::analysis_workbook::export_workbook(results, destination);
+        });
+
         // 6. The main window; the splash closes and the root shows either way.
         std::unique_ptr<app::QuorvaneApp> window;
         std::exception_ptr failed;
@@ -82,19 +94,26 @@ int main(int argc, char** argv) {
             app::lateral::install_lateral_hooks(hooks);
             draw::install_draw_hooks(hooks);
             draw::install_tool_hooks(hooks);
+            draw::install_editing_hooks(hooks);
             // After the tools: the load commands fill the tools' load slots.
             app::install_load_hooks(hooks);
             app::install_property_hooks(hooks);
             // After the chrome's side panels: the section and material buttons.
             app::install_property_panel_slots(hooks);
             ui_tk::project_actions::install_project_hooks(hooks);
+            results::exporters::install_export_hooks(hooks);
             app::install_viewer_hooks(hooks);
+            results::solution_export::install_solution_export_hooks(hooks);
             ui_tk::method_dialog::install_method_dialog_hooks(hooks);
             // After the method dialog's install: replaces its provisional analysis command.
             app::analysis::install_analysis_request_hooks(hooks);
             // After the analysis request: wraps F5 with the check that the
             // shown combination or live-load case is not out of date.
             app::install_combination_hooks(hooks);
+            // The manual and the quiet update check.
+            style::update_check::install_update_hooks(hooks);
+            // The predefined structures' commands, their click placement and the wizard.
+            app::predefined::install_predefined_hooks(hooks);
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();

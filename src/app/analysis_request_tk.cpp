@@ -60,6 +60,12 @@ std::string lower(std::string text) {
 
 void open_analysis_dialog(QuorvaneApp& app) {
     auto& links = detail::links();
+    // An older analysis run processes pending events while it works: F5
+    // waits until it has finished.
+    if (app.analysis.older_run_active) {
+        app.update_status("An analysis is already running.");
+        return;
+    }
     // 1. A drawn cable goes to the method dialog without a check.
     if (app.dg && truthy(app.dg->cable)) {
         if (!links.build_structural_model) throw core::ValueError("The model bridge is not available.");
@@ -196,7 +202,7 @@ bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason) {
     auto& a = app.analysis;
     // The lateral load cases are not part of this program yet: none can exist.
     const bool had_results = a.analysis_result || a.v1_document || a.v1_result || a.v1_model || a.v1_cls ||
-                             a.v1_model_fingerprint.has_value();
+                             a.v1_model_fingerprint.has_value() || a.older_result;
     if (a.v1_viewer) {
         ignore_errors([&] {
             auto& links = detail::links();
@@ -212,6 +218,7 @@ bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason) {
     }
     a.v1_viewer.reset();
     a.analysis_result.reset();
+    a.older_result.reset();
     a.v1_document.reset();
     a.v1_result.reset();
     a.v1_model.reset();

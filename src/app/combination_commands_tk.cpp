@@ -1,12 +1,15 @@
 #include "app/combination_commands_tk.hpp"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "app/analysis_model.hpp"
 #include "app/app.hpp"
+#include "app/combination_lectures_tk.hpp"
+#include "app/combination_windows_tk.hpp"
 #include "app/hooks.hpp"
 #include "core/numtext.hpp"
 #include "draw/load_overlays_tk.hpp"
@@ -62,6 +65,15 @@ void guarded(const std::function<void()>& step) {
         if (step) step();
     } catch (const std::exception&) {
     }
+}
+
+// The combination index of a load-table row "combination:<c>:<g>".
+std::optional<std::int64_t> combination_row_index(const std::string& row) {
+    constexpr std::string_view prefix = "combination:";
+    if (!row.starts_with(prefix)) return std::nullopt;
+    const auto colon = row.find(':', prefix.size());
+    return core::num::parse_integer(row.substr(prefix.size(), colon == std::string::npos ? std::string::npos
+                                                                                          : colon - prefix.size()));
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -192,12 +204,14 @@ bool activate_live_load_pattern(QuorvaneApp& app, std::int64_t number) {
 
 namespace {
 
-// Shows the cases: the panel when it is built, case 1 drawn.
+// Shows the cases: the panel of the "Patterns" tab, case 1 drawn; without a
+// built panel, case 1 is drawn all the same.
 void open_pattern_view(QuorvaneApp& app) {
+    if (app.installed.live_pattern_sidebar) {
+        open_generated_live_load_patterns(app);
+        return;
+    }
     activate_live_load_pattern(app, 1);
-    guarded([&] {
-        if (app.installed.set_live_pattern_sidebar_visible) app.installed.set_live_pattern_sidebar_visible(true);
-    });
     draw::draw_load_overlays(app);
     const auto& labels = app.loads.live_load_pattern_labels;
     std::string status = "Displaying live-load case 1";
@@ -307,6 +321,58 @@ void install_combination_hooks(Hooks& hooks) {
     hooks.live_patterns.set_generated_live_patterns_in_analysis = [](QuorvaneApp& app, bool included) {
         set_generated_live_patterns_in_analysis(app, included);
     };
+    hooks.ribbon_commands.open_load_combinations_lecture = [](QuorvaneApp& app) {
+        open_load_combinations_lecture(app);
+    };
+    // The Loads panel's load table: a combination row opens the member-target
+    // editor, by double-click or by the library's Edit button (which reads
+    // the row the table has selected now).
+    auto load_table = std::make_shared<std::optional<platform::tk::Widget>>();
+    hooks.side_panels.select_load_from_panel = [inner = std::move(hooks.side_panels.select_load_from_panel),
+                                                load_table](QuorvaneApp& app, const platform::tk::Widget& table) {
+        *load_table = table;
+        if (inner) inner(app, table);
+    };
+    hooks.side_panels.edit_selected_load_entry = [inner = std::move(hooks.side_panels.edit_selected_load_entry),
+                                                  load_table](QuorvaneApp& app) {
+        std::optional<std::int64_t> combination;
+        if (*load_table && app.tk.exists(**load_table)) {
+            const auto rows = app.tk.call({**load_table, "selection"}).as_strings();
+            if (!rows.empty()) combination = combination_row_index(rows.front());
+        }
+        if (combination) {
+            edit_generated_load_combination_targets(app, *combination);
+        } else if (inner) {
+            inner(app);
+        } else {
+            app.todo();
+        }
+    };
+    hooks.side_panels.open_load_table_item = [inner = std::move(hooks.side_panels.open_load_table_item)](
+                                                 QuorvaneApp& app, const platform::tk::Widget& table,
+                                                 const std::string& row) {
+        if (const auto index = combination_row_index(row)) {
+            edit_generated_load_combination_targets(app, *index);
+        } else if (inner) {
+            inner(app, table, row);
+        }
+    };
+    // Out-of-date marks: the combinations table's rows, the pattern panel's line.
+    hooks.side_panels.refresh_load_combinations_table =
+        [inner = std::move(hooks.side_panels.refresh_load_combinations_table)](QuorvaneApp& app,
+                                                                              const platform::tk::Widget& table) {
+            if (inner) inner(app, table);
+            if (!load_combinations_out_of_date(app)) return;
+            for (const std::string& row : app.tk.call({table, "children", ""}).as_strings())
+                app.tk.call({table, "item", row, "-tags", platform::tk::Obj::list({std::string(OUT_OF_DATE_TAG)})});
+        };
+    hooks.side_panels.refresh_load_assignment_table =
+        [inner = std::move(hooks.side_panels.refresh_load_assignment_table), load_table](
+            QuorvaneApp& app, const platform::tk::Widget& table) {
+            *load_table = table;
+            if (inner) inner(app, table);
+            guarded([&] { refresh_live_pattern_mark(app); });
+        };
     // The analysis command refuses loads that no longer match the drawing.
     hooks.analysis.open_analysis_dialog = [inner = std::move(hooks.analysis.open_analysis_dialog)](QuorvaneApp& app) {
         if (const auto message = load_sets_out_of_date_message(app)) {

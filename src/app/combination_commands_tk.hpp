@@ -43,8 +43,17 @@ inline constexpr std::string_view PATTERNS_OUT_OF_DATE =
     "The Live loads have changed since the live-load patterns were generated. Generate the live-load patterns "
     "again before analysing this case.";
 
-// Fills the combination and pattern slots and wraps the analysis command
-// with the out-of-date check (install after the analysis request hooks).
+// The tag of the combinations table's rows while the combinations are out
+// of date (the Loads panel greys them and says why).
+inline constexpr std::string_view OUT_OF_DATE_TAG = "out_of_date";
+inline constexpr std::string_view COMBINATIONS_OUT_OF_DATE_MARK =
+    "Out of date: the basic loads changed after these combinations were generated. Generate them again.";
+
+// Fills the combination and pattern slots (the Generate group, the lecture,
+// the load table's combination rows, the pattern bar), marks out-of-date
+// combinations and cases in the Loads panel, and wraps the analysis command
+// with the out-of-date check (install after the analysis request and the
+// side panel hooks).
 void install_combination_hooks(Hooks& hooks);
 
 // -- combinations

@@ -3,13 +3,19 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "beam_solver.hpp"
+#include "core/errors.hpp"
+#include "core/json.hpp"
 #include "core/value.hpp"
 #include "engine/engine.hpp"
+#include "platform/os/os.hpp"
+#include "solver/direct_stiffness.hpp"
 #include "solution/builder.hpp"
 #include "solver/methods/entry.hpp"
 
@@ -118,6 +124,63 @@ solution::schema::DocumentPtr build_solution(const ms::StructuralModel& model,
     if (!cls) cls = classify(model);
     return std::make_shared<const solution::schema::SolutionDocument>(
         solution::builder::build(model, *cls, result, mode));
+}
+
+// --- the older result path's plain-record commands ---------------------------
+
+core::Value run_direct_stiffness(const core::Value& model, const std::string& structure_type) {
+    std::string type = structure_type;
+    for (char& c : type) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    try {
+        if (type == "truss") return solver::direct_stiffness::solve_truss_2d(model);
+        if (type == "frame" || type == "beam") return solver::direct_stiffness::solve_frame_2d(model);
+    } catch (const core::AnalysisError& e) {
+        return core::Value::Map{{"ok", false}, {"message", e.what()}, {"analysis_method", "direct_stiffness"}};
+    }
+    return core::Value::Map{{"ok", false}, {"message", "Unsupported V2 structure type: " + structure_type}};
+}
+
+core::Value run_full_analysis(const core::Value& model_state) {
+    try {
+        return beam_solver::analyze_beam(model_state);
+    } catch (...) {
+        return core::Value::Map{};
+    }
+}
+
+namespace {
+
+WorkbookExporter& workbook_exporter() {
+    static WorkbookExporter exporter;
+    return exporter;
+}
+
+}  // namespace
+
+void set_workbook_exporter(WorkbookExporter exporter) { workbook_exporter() = std::move(exporter); }
+
+void export_results(const core::Value& results, const std::string& destination) {
+    std::string reason;
+    if (const WorkbookExporter& exporter = workbook_exporter()) {
+        try {
+            exporter(results, destination);
+            return;
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+    } else {
+        reason = "no workbook writer is available";
+    }
+    std::filesystem::path json_path(destination);
+    json_path.replace_extension(".json");
+    core::json::WriteOptions options;
+    options.indent = 2;
+    options.ensure_ascii = true;
+    platform::os::write_file_atomic(json_path, core::json::dump(results, options) + "\n");
+    throw core::ValueError("The workbook could not be written (" + reason + "); the results were saved as JSON to " +
+                           json_path.string());
 }
 
 }  // namespace app::commands

@@ -16,9 +16,12 @@
 // Called on the user-interface thread; no lock is taken.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/value.hpp"
 
 #include "engine/types.hpp"
 #include "model/structure.hpp"
@@ -66,6 +69,33 @@ solution::schema::DocumentPtr build_solution(const model::structure::StructuralM
                                              const solver::result::AnalysisResult& result,
                                              std::string_view mode = "student",
                                              engine::types::ClassificationPtr cls = nullptr);
+
+// --- the older result path's plain-record commands ---------------------------
+
+// Solves a plain-record stiffness model: "truss" (any letter case) by the
+// truss solver, "frame" or "beam" by the frame solver, the solver's record
+// returned as it is.  Another type gives {"ok": false, "message":
+// "Unsupported V2 structure type: <type as written>"}; a core::AnalysisError
+// of the solver gives {"ok": false, "message": <its text>,
+// "analysis_method": "direct_stiffness"}.  Other errors reach the caller.
+core::Value run_direct_stiffness(const core::Value& model, const std::string& structure_type);
+
+// The older single-span beam solver's record for `model_state`, or an empty
+// record when the solver raises any error.
+core::Value run_full_analysis(const core::Value& model_state);
+
+// The analysis workbook writer: (results, destination path).  Empty until
+// the workbook exporter installs itself.
+using WorkbookExporter = std::function<void(const core::Value&, const std::string&)>;
+void set_workbook_exporter(WorkbookExporter exporter);
+
+// Writes `results` as the analysis workbook at `destination`.  When no
+// workbook exporter is installed or it fails, the results are written as
+// JSON (2-blank indent, keys in order, non-ASCII as \u escapes) beside
+// the destination as "<stem>.json", atomically, and a core::ValueError
+// naming that file follows, so a workbook name never holds JSON.  An error
+// writing the JSON file reaches the caller.
+void export_results(const core::Value& results, const std::string& destination);
 
 namespace detail {
 

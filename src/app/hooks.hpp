@@ -206,8 +206,10 @@ struct ToolHooks {
     std::function<void(QuorvaneApp&, std::optional<std::int64_t> node_id)> change_selected_support;
     std::function<bool(QuorvaneApp&, int x, int y)> on_right_click;  // context menu; true when shown
     // Places the armed predefined structure (app.loads.pending_predef) at a
-    // drawing point; false when refused.
-    std::function<bool(QuorvaneApp&, const core::Value& predef, double wx, double wy)> insert_predefined_at;
+    // drawing point; gives the note that follows "Placed KIND" on the status
+    // line (empty for most), or none when refused.
+    std::function<std::optional<std::string>(QuorvaneApp&, const core::Value& predef, double wx, double wy)>
+        insert_predefined_at;
     AppBoolFn cut_pick_active;  // a section-cut pick is waiting for a click
     std::function<bool(QuorvaneApp&, bool ok)> cut_pick_finish;
 };
@@ -297,6 +299,7 @@ struct RibbonCommandHooks {
     // "parabolic").  Each asks the dimensions and arms a click placement.
     std::function<void(QuorvaneApp&, const std::string& kind)> insert_predefined_beam, insert_predefined_truss,
         insert_predefined_frame, insert_predefined_cable;
+    AppFn open_structure_wizard;  // the predefined menu's "Structure Wizard…"
     // The load creator opened on a load kind ("point", "udl", "triangle",
     // "trapezoid", "moment", "lateral").
     std::function<void(QuorvaneApp&, const std::string& kind)> open_load_creator;

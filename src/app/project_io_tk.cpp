@@ -86,6 +86,11 @@ Value load_sets_of(const draw::LoadSetState& s) {
     out["_active_live_pattern_id"] = s.active_live_pattern_id ? Value(*s.active_live_pattern_id) : Value();
     out["_generated_live_patterns_in_analysis"] = s.generated_live_patterns_in_analysis;
     out["_lateral_load_cases"] = s.lateral_load_cases.value_or(Value());
+    // The applied loads the last generations saw, so that a reopened project
+    // still knows when its combinations or cases are out of date.  Written
+    // only when known: files without them open as before.
+    if (s.load_combinations_fingerprint) out["_load_combinations_fingerprint"] = *s.load_combinations_fingerprint;
+    if (s.live_load_patterns_fingerprint) out["_live_load_patterns_fingerprint"] = *s.live_load_patterns_fingerprint;
     return out;
 }
 
@@ -124,6 +129,9 @@ void apply_load_sets(draw::LoadSetState& s, const Value& sets_in) {
     if (Value v = get("_generated_live_patterns_in_analysis"); !v.is_null())
         fresh.generated_live_patterns_in_analysis = flag(v);
     if (Value v = get("_lateral_load_cases"); !v.is_null()) fresh.lateral_load_cases = v;
+    if (Value v = get("_load_combinations_fingerprint"); v.is_text()) fresh.load_combinations_fingerprint = v.as_text();
+    if (Value v = get("_live_load_patterns_fingerprint"); v.is_text())
+        fresh.live_load_patterns_fingerprint = v.as_text();
     // The picks that belong to the old model go.
     s = std::move(fresh);
 }

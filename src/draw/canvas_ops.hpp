@@ -14,6 +14,7 @@ struct Font {
     std::string family = "Segoe UI";
     int size = 9;
     bool bold = false;
+    bool italic = false;
     bool operator==(const Font&) const = default;
 };
 
@@ -31,15 +32,20 @@ struct ItemOptions {
     std::optional<bool> smooth;             // line: curved through its points
     std::optional<double> start, extent;    // arc: degrees, counter-clockwise on the screen
     std::optional<std::string> style;       // arc: "pieslice", "chord", "arc"
+    std::optional<std::string> capstyle;    // line ends: "butt", "round", "projecting"
+    std::optional<std::string> joinstyle;   // line corners: "bevel", "miter", "round"
+    std::optional<int> splinesteps;         // smoothed line: segments per curve piece
+    std::optional<std::string> justify;     // multi-line text: "left", "center", "right"
+    std::optional<std::string> image;       // image item: the name of the photo shown (anchor: "anchor")
     std::string text;
     std::vector<std::string> tags;
 };
 
-enum class ItemKind { Line, Polygon, Oval, Rectangle, Text, Arc };
+enum class ItemKind { Line, Polygon, Oval, Rectangle, Text, Arc, Image };
 
 // The canvas's own name of an item kind ("line", "arc", ...).
 inline const char* item_kind_name(ItemKind kind) {
-    static const char* const names[] = {"line", "polygon", "oval", "rectangle", "text", "arc"};
+    static const char* const names[] = {"line", "polygon", "oval", "rectangle", "text", "arc", "image"};
     return names[static_cast<int>(kind)];
 }
 

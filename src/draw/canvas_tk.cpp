@@ -1,5 +1,7 @@
 #include "draw/canvas_tk.hpp"
 
+#include <cmath>
+
 #include "platform/tk/fonts.hpp"
 
 namespace draw {
@@ -24,25 +26,63 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
         std::vector<tk::Obj> d(o.dash.begin(), o.dash.end());
         opt("-dash", tk::Obj(d));
     }
-    if (o.arrow) opt("-arrow", *o.arrow);
+    // Tk's arcs take no arrowhead: an arc's is a short arrowed segment
+    // along the sweep at its end (added below).
+    const bool arc_arrow = kind == ItemKind::Arc && o.arrow;
+    if (o.arrow && !arc_arrow) opt("-arrow", *o.arrow);
     if (o.arrowshape) opt("-arrowshape", tk::Obj::list({(*o.arrowshape)[0], (*o.arrowshape)[1], (*o.arrowshape)[2]}));
     if (o.smooth) opt("-smooth", tk::Obj(*o.smooth ? 1 : 0));
     if (o.start) opt("-start", *o.start);
     if (o.extent) opt("-extent", *o.extent);
     if (o.style) opt("-style", *o.style);
+    if (o.capstyle) opt("-capstyle", *o.capstyle);
+    if (o.joinstyle) opt("-joinstyle", *o.joinstyle);
+    if (o.splinesteps) opt("-splinesteps", tk::Obj(*o.splinesteps));
     if (kind == ItemKind::Text) {
         opt("-text", o.text);
         if (o.font) {
             std::vector<tk::Obj> f{tk::Obj(tk::font_family(o.font->family)), tk::Obj(o.font->size)};
             if (o.font->bold) f.emplace_back("bold");
+            if (o.font->italic) f.emplace_back("italic");
             opt("-font", tk::Obj(f));
         }
         if (o.anchor) opt("-anchor", *o.anchor);
         if (o.angle) opt("-angle", *o.angle);
         if (o.text_width) opt("-width", *o.text_width);
+        if (o.justify) opt("-justify", *o.justify);
+    }
+    if (kind == ItemKind::Image) {
+        if (o.image) opt("-image", *o.image);
+        if (o.anchor) opt("-anchor", *o.anchor);
     }
     opt("-tags", tk::Obj(o.tags));
-    return tk_.call(std::span<const tk::Obj>(words)).as_int();
+    const long long id = tk_.call(std::span<const tk::Obj>(words)).as_int();
+    if (arc_arrow && coords.size() >= 4) {
+        const double cx = (coords[0] + coords[2]) / 2.0, cy = (coords[1] + coords[3]) / 2.0;
+        const double rx = std::abs(coords[2] - coords[0]) / 2.0, ry = std::abs(coords[3] - coords[1]) / 2.0;
+        const double start = o.start.value_or(0.0), extent = o.extent.value_or(90.0);
+        const double sense = extent >= 0.0 ? 1.0 : -1.0;
+        const auto head = [&](double deg, double along) {
+            // The point at `deg` (counter-clockwise on the screen) and the
+            // sweep's direction there, `along` = +1 forward, -1 backward.
+            const double t = deg * 3.14159265358979323846 / 180.0;
+            const double px = cx + rx * std::cos(t), py = cy - ry * std::sin(t);
+            double dx = -rx * std::sin(t) * sense * along, dy = -ry * std::cos(t) * sense * along;
+            const double len = std::hypot(dx, dy);
+            if (len <= 0.0) return;
+            dx /= len;
+            dy /= len;
+            ItemOptions line;
+            line.fill = o.outline ? o.outline : o.fill;
+            line.width = o.width;
+            line.arrow = "last";
+            line.tags = o.tags;
+            create(ItemKind::Line, {px - 10.0 * dx, py - 10.0 * dy, px, py}, line);
+        };
+        if (*o.arrow == "last" || *o.arrow == "both") head(start + extent, 1.0);
+        if (*o.arrow == "first" || *o.arrow == "both") head(start, -1.0);
+    }
+    return id;
 }
 
 void TkCanvas::remove(const std::string& tag_or_id) { tk_.call({canvas_, "delete", tag_or_id}); }

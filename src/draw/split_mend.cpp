@@ -35,13 +35,19 @@ void rebuild_targets(std::int64_t definition_id) {
 SplitMend SplitMend::apply(const SplitResult& split, double wx, double wy) {
     SplitMend mend;
     auto& s = logic::stores();
-    mend.material_ = s.member_material;
-    mend.section_ = s.member_section;
+    mend.material_order_ = s.member_material.keys();
+    mend.section_order_ = s.member_section.keys();
     std::set<std::int64_t> definitions;
     std::vector<logic::LoadPtr> added;
     for (std::size_t k = 0; k < split.removed.size() && k < split.created.size(); ++k) {
         const MemberRow& m = split.removed[k];
         const Id a = split.created[k][0], b = split.created[k][1];
+        auto value = [](const core::OrderedMap<std::int64_t, std::int64_t>& map, std::int64_t id) {
+            return map.contains(id) ? std::optional(map.at(id)) : std::nullopt;
+        };
+        mend.assignments_.push_back({m.id, value(s.member_material, m.id), value(s.member_section, m.id)});
+        mend.pieces_.push_back(a);
+        mend.pieces_.push_back(b);
         for (auto* map : {&s.member_material, &s.member_section}) {
             if (map->contains(m.id)) {
                 const std::int64_t v = map->at(m.id);
@@ -125,8 +131,24 @@ SplitMend SplitMend::apply(const SplitResult& split, double wx, double wy) {
 
 void SplitMend::undo() const {
     auto& s = logic::stores();
-    s.member_material = material_;
-    s.member_section = section_;
+    auto put_back = [this](core::OrderedMap<std::int64_t, std::int64_t>& map, auto field,
+                           const std::vector<std::int64_t>& order) {
+        for (auto id : pieces_) map.erase(id);
+        for (const auto& a : assignments_) {
+            if (a.*field) map.insert_or_assign(a.member, *(a.*field));
+            else map.erase(a.member);
+        }
+        core::OrderedMap<std::int64_t, std::int64_t> ordered;
+        for (auto id : order) {
+            if (map.contains(id)) ordered.insert_or_assign(id, map.at(id));
+        }
+        for (const auto& [id, v] : map) {
+            if (!ordered.contains(id)) ordered.insert_or_assign(id, v);
+        }
+        map.swap(ordered);
+    };
+    put_back(s.member_material, &Assignment::material, material_order_);
+    put_back(s.member_section, &Assignment::section, section_order_);
     for (auto id : created_) {
         s.loads.erase(id);
         auto h = std::find(s.load_history.begin(), s.load_history.end(), id);

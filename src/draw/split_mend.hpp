@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,16 @@ public:
     const std::vector<std::int64_t>& unsplit_loads() const { return unsplit_; }
 
 private:
-    core::OrderedMap<std::int64_t, std::int64_t> material_, section_;
+    // The cut members' own assignments and the pieces' ids: undo puts back
+    // only these entries (and the maps' key order), so assignments made
+    // since on other members stay.
+    struct Assignment {
+        std::int64_t member = 0;
+        std::optional<std::int64_t> material, section;
+    };
+    std::vector<Assignment> assignments_;
+    std::vector<std::int64_t> pieces_;
+    std::vector<std::int64_t> material_order_, section_order_;
     std::vector<std::pair<logic::LoadPtr, logic::Load>> changed_;  // object, former value
     std::vector<std::int64_t> created_;
     std::vector<std::pair<logic::LoadPtr, logic::Load>> definitions_;

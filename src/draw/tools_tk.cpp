@@ -615,13 +615,13 @@ bool main_on_left_click(QuorvaneApp& app, const tk::Event& e) {
         try {
             const auto w = to_world(app.view, p[0], p[1]);
             const core::Value armed = *predef;
-            const bool placed = app.hooks.tools.insert_predefined_at &&
-                                app.hooks.tools.insert_predefined_at(app, armed, w[0], w[1]);
+            std::optional<std::string> note;
+            if (app.hooks.tools.insert_predefined_at) note = app.hooks.tools.insert_predefined_at(app, armed, w[0], w[1]);
             predef.reset();
             quiet([&] { show_mode_label(app, ""); });
-            if (placed) {
+            if (note) {
                 const core::Value* kind = armed.find("kind");
-                status(app, "Placed " + (kind && kind->is_text() ? kind->as_text() : std::string()));
+                status(app, "Placed " + (kind && kind->is_text() ? kind->as_text() : std::string()) + *note);
             } else {
                 status(app, "Insertion aborted due to overlaps or error");
             }

@@ -67,6 +67,14 @@ struct AnalysisState {
     bool analysis_workspace_active = false;
     // The run number of the record above, taken from next_run_number().
     std::uint64_t last_run = 0;
+    // The older result record of the older analysis run, changed in place by
+    // that run and named by its run number (next_run_number()); none until
+    // a run attaches one.
+    std::shared_ptr<core::Value> older_result;
+    std::uint64_t older_run = 0;
+    // True while an older analysis run is under way: the analysis commands
+    // refuse (the run's progress updates process every pending event).
+    bool older_run_active = false;
 
     std::string v1_mode_or_default() const { return v1_mode.value_or("student"); }
 
@@ -78,6 +86,8 @@ struct AnalysisState {
         v1_document.reset();
         v1_model_fingerprint.reset();
         analysis_result.reset();
+        older_result.reset();
+        older_run = 0;
     }
 };
 

@@ -547,6 +547,14 @@ void predefined_group(QuorvaneApp& app, GeometryState& s, const tk::Widget& pare
     const auto [mb_frame, m_frame] = make_button("frame", "Frame", "predef-frame");
     for (const std::string& label : ui_schema::predefined_kinds("frame"))
         add(m_frame, label, insert(&app::RibbonCommandHooks::insert_predefined_frame, label));
+    t.call({m_frame, "add", "separator"});
+    add(m_frame, "Structure Wizard\u2026", [&app] {
+        if (app.hooks.ribbon_commands.open_structure_wizard) {
+            app.hooks.ribbon_commands.open_structure_wizard(app);
+        } else {
+            app.todo();
+        }
+    });
     pack(mb_frame);
 
     const auto [mb_cable, m_cable] = make_button("cable", "Cable", "predef-cable");

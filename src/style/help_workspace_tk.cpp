@@ -12,6 +12,7 @@
 #include "platform/os/launcher.hpp"
 #include "platform/tk/fonts.hpp"
 #include "style/controls_tk.hpp"
+#include "style/learn_page_tk.hpp"
 #include "utils/paths.hpp"
 
 namespace style::help {
@@ -432,8 +433,11 @@ void HelpWorkspace::build_about(const tk::Widget& tab) {
 // ---------------------------------------------------------------------------
 
 void HelpWorkspace::build_selected_page() {
-    // The Learn book's page is not part of this workspace yet: the Learn tab
-    // stays an empty frame until its builder is installed.
+    // The Learn page is built the first time its tab is shown.
+    const std::optional<tk::Widget> frame = page("learn");
+    if (learn_built_ || !frame || tk_.call({book_, "select"}).str() != frame->path()) return;
+    ::style::learn_page::build_learn_tab(app_, *frame);
+    learn_built_ = true;
 }
 
 bool HelpWorkspace::select_page(const std::string& key, const std::optional<std::string>& section_id) {
@@ -441,7 +445,9 @@ bool HelpWorkspace::select_page(const std::string& key, const std::optional<std:
     if (!frame) return false;
     tk_.call({book_, "select", *frame});
     build_selected_page();
-    (void)section_id;  // opened by the Learn page once it exists
+    if (key == "learn" && section_id) {
+        if (::style::learn_page::LearnPage* learn = ::style::learn_page::learn_page(app_)) learn->open(*section_id);
+    }
     return true;
 }
 

@@ -82,8 +82,8 @@ public:
     // and builds it when needed; false for another page key.  A Learn
     // section is opened once the Learn page exists.
     bool select_page(const std::string& page, const std::optional<std::string>& section_id);
-    // The notebook's tab-changed handler: builds the Learn page on the
-    // first selection of its tab, once a Learn page builder is installed.
+    // The notebook's tab-changed handler: builds the Learn page
+    // (style/learn_page_tk) on the first selection of its tab.
     void build_selected_page();
 
     const platform::tk::Widget& book() const { return book_; }

@@ -3,9 +3,11 @@
 // categories are drawn) and the Combos page (generated combinations).  The
 // rows and the commands belong to the load subsystems, through
 // app.hooks.side_panels.
+#include <algorithm>
 #include <memory>
 #include <set>
 
+#include "app/combination_commands_tk.hpp"
 #include "core/numtext.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -36,7 +38,7 @@ constexpr std::string_view APPLY_HINT =
 
 struct LoadState {
     Handles h;
-    tk::Widget load_table, display_filters, combination_table;
+    tk::Widget load_table, display_filters, combination_table, combination_stale;
     // The combinations refill and its own selection events, until the idle
     // queue runs after it.
     bool combinations_refreshing = false;
@@ -87,6 +89,8 @@ void refresh_display_filters(app::QuorvaneApp& app, LoadState& s) {
         app.hooks.side_panels.refresh_load_display_filters(app, s.display_filters);
 }
 
+void refresh_combinations(app::QuorvaneApp& app, LoadState& s);
+
 void refresh_load_table(app::QuorvaneApp& app, LoadState& s) {
     s.loads_refreshing = true;
     auto settle = [&app, &s] {
@@ -111,6 +115,11 @@ void refresh_load_table(app::QuorvaneApp& app, LoadState& s) {
     }
     settle();
     refresh_display_filters(app, s);
+    // A change of the loads may put the generated combinations out of date.
+    try {
+        refresh_combinations(app, s);
+    } catch (const std::exception&) {
+    }
 }
 
 // ---- the load table's rows and picks ----
@@ -274,6 +283,10 @@ void open_load_table_item(app::QuorvaneApp& app, const std::string& row) {
     }
 }
 
+std::vector<std::string> out_of_date_rows(tk::Interp& t, const tk::Widget& table) {
+    return t.call({table, "tag", "has", std::string(app::OUT_OF_DATE_TAG)}).as_strings();
+}
+
 void refresh_combinations(app::QuorvaneApp& app, LoadState& s) {
     s.combinations_refreshing = true;
     try {
@@ -282,6 +295,14 @@ void refresh_combinations(app::QuorvaneApp& app, LoadState& s) {
     } catch (...) {
         s.combinations_refreshing = false;
         throw;
+    }
+    // The combination commands tag the rows of out-of-date combinations.
+    const bool stale = !out_of_date_rows(app.tk, s.combination_table).empty();
+    if (stale && !app.tk.managed(s.combination_stale)) {
+        app.tk.call({"pack", s.combination_stale, "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 6}),
+                     "-before", s.combination_table});
+    } else if (!stale && app.tk.managed(s.combination_stale)) {
+        app.tk.call({"pack", "forget", s.combination_stale});
     }
     const long long generation = ++s.combinations_generation;
     LoadState* sp = &s;
@@ -407,6 +428,13 @@ void build_combinations(app::QuorvaneApp& app, LoadState& s, const tk::Widget& t
     s.combination_table =
         make_table(t, tab.child("combination_table"), COMBINATION_COLUMNS, 15, "Combos.Treeview", "w");
     t.call({"pack", s.combination_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    t.call({s.combination_table, "tag", "configure", std::string(app::OUT_OF_DATE_TAG), "-foreground", "#94a3b8"});
+    s.combination_stale = label(t, tab.child("stale"), app::COMBINATIONS_OUT_OF_DATE_MARK, "#b45309", 9, true,
+                                {"-justify", "left", "-wraplength", 370});
+    const tk::Widget stale = s.combination_stale;
+    s.h.bindings.push_back(t.bind(tab, "<Configure>", [&t, stale](const tk::Event& e) {
+        if (t.exists(stale)) t.call({stale, "configure", "-wraplength", std::clamp(e.width - 24, 120, 370)});
+    }));
     LoadState* sp = &s;
     s.h.bindings.push_back(t.bind(s.combination_table, "<<TreeviewSelect>>", [&app, sp](const tk::Event&) {
         if (sp->combinations_refreshing) return;

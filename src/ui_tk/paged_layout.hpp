@@ -437,13 +437,28 @@ struct LayoutOptions {
 std::vector<Page> layout(const solution::schema::DocumentPtr& doc, double scale = 1.0,
                          const LayoutOptions& options = {});
 
-// The pages as one PDF, a page of w × h pixels becoming w/dpi × h/dpi
-// inches, written atomically; a page not painted before is painted for it
-// and let go again.  Throws core::ValueError for an empty list
-// or a dpi that is not a positive number, std::runtime_error when Cairo
-// fails (a full disk included) and std::filesystem::filesystem_error when
-// the file cannot be written; nothing is left at `path` then.
-void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi);
+// The document information of a PDF; an empty entry is left out.
+struct PdfInfo {
+    std::string title{};
+    std::string author{};
+};
+
+// The bytes of one PDF of `count` pages: page k shows the image `sheet(k)`
+// (asked for in page order, one at a time, so only one is held), w × h
+// pixels becoming a page of w/dpi × h/dpi inches, each page its own size.
+// Throws core::ValueError for no pages or a dpi that is not a positive
+// number, std::runtime_error when Cairo fails; an error of `sheet` passes
+// through.
+std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>& sheet, double dpi,
+                      const PdfInfo& info = {});
+
+// The pages as one PDF (pdf_bytes), written atomically; a page not painted
+// before is painted for it and let go again.  Throws core::ValueError for an
+// empty list or a dpi that is not a positive number, std::runtime_error
+// when Cairo fails and std::filesystem::filesystem_error when the file
+// cannot be written; nothing is left at `path` then.
+void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi,
+              const PdfInfo& info = {});
 
 namespace detail {
 // A Python-like truth value of a scene or table entry: false for none,

@@ -368,21 +368,21 @@ void check(cairo_status_t status) {
 
 }  // namespace
 
-void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi) {
-    if (pages.empty()) throw core::ValueError("there are no pages to save");
+std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>& sheet, double dpi,
+                      const PdfInfo& info) {
+    if (count == 0) throw core::ValueError("there are no pages to save");
     if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
     const double points = 72.0 / dpi;
     std::string bytes;
-    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-        append_bytes, &bytes, pages[0].image.width() * points, pages[0].image.height() * points);
+    // The first page's size is set with that page; Cairo wants some size now.
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, 612.0, 792.0);
     try {
         check(cairo_surface_status(pdf));
-        for (const Page& page : pages) {
-            // A page painted only for the PDF is let go again at once, so an
-            // export of a long document holds one painted page at a time.
-            const bool was_painted = page.is_painted();
-            Image image = page.image.decode();
-            if (!was_painted) page.unpaint();
+        if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+        if (!info.author.empty())
+            cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_AUTHOR, info.author.c_str());
+        for (std::size_t k = 0; k < count; ++k) {
+            Image image = sheet(k);
             cairo_pdf_surface_set_size(pdf, image.width() * points, image.height() * points);
             cairo_surface_t* pixels = cairo_image_surface_create_for_data(
                 reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),
@@ -407,6 +407,22 @@ void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path,
         throw;
     }
     cairo_surface_destroy(pdf);
+    return bytes;
+}
+
+void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi, const PdfInfo& info) {
+    // A page painted only for the PDF is let go again at once, so an export
+    // of a long document holds one painted page at a time.
+    const std::string bytes = pdf_bytes(
+        pages.size(),
+        [&pages](std::size_t k) {
+            const Page& page = pages[k];
+            const bool was_painted = page.is_painted();
+            Image image = page.image.decode();
+            if (!was_painted) page.unpaint();
+            return image;
+        },
+        dpi, info);
     platform::os::write_file_atomic(path, bytes);
 }
 

@@ -394,14 +394,12 @@ void SolutionViewer::build_toolbar() {
     page_label_widget = page_tools.child("page");
     tk.call({"label", page_label_widget, "-text", "", "-background", BAR, "-foreground", "#334155"});
     tk.call({"pack", page_label_widget, "-side", "left", "-padx", 14});
-    // Printing and exports belong to the export subsystem; until it is
-    // built they say so on the status line.
-    auto not_yet = [this] { host.update_status("Not implemented"); };
-    print_btn = button(toolbar, "print", "Print\u2026", not_yet, std::nullopt);
+    print_btn = button(toolbar, "print", "Print\u2026", [this] { print_doc(); }, std::nullopt);
     tk.call({"pack", print_btn, "-side", "right"});
     const char* exports[][2] = {{"pdf", "Export PDF\u2026"}, {"docx", "Export Word\u2026"}, {"xlsx", "Export Excel\u2026"}};
     for (const auto& e : exports) {
-        Widget b = button(toolbar, e[0], e[1], not_yet, std::nullopt);
+        const std::string kind = e[0];
+        Widget b = button(toolbar, e[0], e[1], [this, kind] { export_(kind); }, std::nullopt);
         tk.call({"pack", b, "-side", "right", "-padx", 4});
         export_btns.push_back(b);
     }
@@ -1219,6 +1217,7 @@ std::shared_ptr<SolutionViewer> show(ViewerHost& host, std::optional<Widget> par
         for (const auto& c : tk.call({"winfo", "children", *parent}).as_strings()) tk.call({"destroy", c});
     }
     auto viewer = std::make_shared<SolutionViewer>(host, *parent);
+    viewer->self = viewer;
     // The frame keeps its viewer; when the frame goes, the viewer stops and
     // its host lets go of it.
     struct WindowWatch {

@@ -33,6 +33,7 @@
 // The photos belong to the viewer; a replaced photo is deleted at once.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -49,6 +50,10 @@
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/solution_viewer.hpp"
 #include "ui_tk/viewer_host.hpp"
+
+namespace results::solution_export {
+class PrintLauncher;
+}
 
 namespace ui_tk {
 
@@ -99,6 +104,17 @@ void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schem
 void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current, int gen,
                         std::shared_ptr<std::atomic<bool>> finished = nullptr);
 
+// The solution chooser's offers, in list order: label -> solution names.
+struct SolutionChoice {
+    const char* label;
+    std::vector<std::string> names;
+};
+inline const std::array<SolutionChoice, 3> SOLUTION_CHOICES = {{
+    {"Detailed Solution (with explanations)", {"detailed"}},
+    {"Quiz-Type Solution (no explanations)", {"quiz"}},
+    {"Both solutions", {"detailed", "quiz"}},
+}};
+
 }  // namespace solution_viewer
 
 // Cancels every running layout and waits for it (at most `timeout`); call
@@ -147,6 +163,37 @@ public:
     // writes the figure at 2750 x 1312 and 300 dpi).
     void build_diagrams();
     void export_png(const solution::schema::Figure& figure);
+
+    // Print and export (solution_viewer_export_tk.cpp).  Each keeps the
+    // viewer alive while its dialogs wait, and stops without output when
+    // the viewer's window goes meanwhile.
+    using Solutions = std::vector<std::pair<std::string, solution::schema::DocumentPtr>>;
+    // Writes the solution as kind "pdf", "docx" or "xlsx" to files the user
+    // names: output guard, solution and paper choosers, save question, the
+    // writers, then "Exported: …" on the status line.
+    void export_(const std::string& kind);
+    // Prints the chosen solutions through PDFs in the private temporary folder.
+    void print_doc();
+    // True, after telling the user why, while print and export must not run.
+    bool blocked_output(const std::string& title);
+    // Logs "<title> failed" and shows "The operation failed: …".
+    void output_failed(const std::string& title, std::exception_ptr exc);
+    // The chosen solutions, none when cancelled; no question while the
+    // quiz-type solution is switched off in the Settings.
+    std::optional<Solutions> choose_solutions(const std::string& title);
+    std::optional<Solutions> solutions_for(const std::optional<std::vector<std::string>>& which);
+    // The paper of a PDF export, preselected from the Settings; none when
+    // cancelled.  Nothing is saved.
+    std::optional<std::string> choose_pdf_paper();
+    bool quiz_enabled() const;
+    // The quiz-type form of `doc`, built anew.
+    solution::schema::DocumentPtr quiz_doc() const;
+    // The chooser dialog waiting now (its window), if any.
+    std::optional<platform::tk::Widget> chooser_window() const { return chooser_window_; }
+    // The print and open actions of print_doc (the system's when empty).
+    std::shared_ptr<results::solution_export::PrintLauncher> print_launcher;
+    // The viewer itself, set by `show`.
+    std::weak_ptr<SolutionViewer> self;
 
     // Hover highlight at a canvas point (canvas coordinates).
     void hover_at(double cx, double cy);
@@ -261,6 +308,10 @@ private:
     std::shared_ptr<std::vector<std::string>> wheel_bound_ = std::make_shared<std::vector<std::string>>();
     std::weak_ptr<const void> host_life_;
     bool alive_ = true;
+    std::optional<platform::tk::Widget> chooser_window_;
+    // Runs the event loop until `window` is gone; closes it when the viewer
+    // goes first.
+    void wait_for_chooser(const platform::tk::Widget& window);
 };
 
 // The text "Copy table" puts on the clipboard: the headings, then one line

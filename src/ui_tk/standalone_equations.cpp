@@ -133,7 +133,13 @@ std::string render_latex_math_png(std::string_view tex) {
     const std::string source = trim(tex);
     if (source.empty()) throw core::ValueError(std::string(REQUIRED));
     const std::string src = replace_all(source, "\\\\", "\\");
-    std::lock_guard lock(paged_layout::RENDER_LOCK);
+    // A page layout may hold RENDER_LOCK for a long time: never wait for it,
+    // typeset under a lock of our own instead (the typesetter needs no
+    // shared state).
+    static std::recursive_mutex own_lock;
+    std::unique_lock shared(paged_layout::RENDER_LOCK, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> own;
+    if (!shared.owns_lock()) own = std::unique_lock(own_lock);
     mathtex::Options options;
     options.font_set = mathtex::FontSet::Serif;
     options.size_pt = 12.0;

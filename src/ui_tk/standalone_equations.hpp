@@ -15,7 +15,8 @@ namespace ui_tk {
 // "#0f172a"; fractions keep their inline size.  Blank markup throws
 // core::ValueError "An equation is required."; markup the typesetter
 // rejects throws core::ValueError with its reason.  Runs under the paged
-// layout's RENDER_LOCK.
+// layout's RENDER_LOCK, or, while another thread holds that, under a
+// private lock: it never waits for a page layout.
 std::string render_latex_math_png(std::string_view tex);
 
 // Readable Unicode text of `tex`, never empty ("Mathematical expression"

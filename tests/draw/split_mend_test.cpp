@@ -67,7 +67,10 @@ TEST(SplitMend, AssignmentsAndLoadsFollowThePieces) {
     EXPECT_EQ(whole->member_id, 2);  // 0…10 is across the cut: split
     EXPECT_DOUBLE_EQ(*whole->end, 4.0);
 
+    // An assignment made since, on another member, outlives the undo.
+    s.member_section.insert_or_assign(9, 4);
     mend.undo();
+    EXPECT_EQ(s.member_section.at(9), 4);
     EXPECT_EQ(s.member_section.at(1), 5);
     EXPECT_FALSE(s.member_section.contains(2));
     EXPECT_EQ(*trap, trap_before);

@@ -141,7 +141,7 @@ public:
 
 private:
     static bool matches(const RecordedItem& it, const std::string& tag_or_id) {
-        return std::to_string(it.id) == tag_or_id || it.has_tag(tag_or_id);
+        return tag_or_id == "all" || std::to_string(it.id) == tag_or_id || it.has_tag(tag_or_id);
     }
     static draw::Box box_of(const RecordedItem& it) {
         if (it.kind == draw::ItemKind::Text) {

@@ -19,7 +19,7 @@ class SolvedViewerHost : public ui_tk::ViewerHost {
 public:
     SolvedViewerHost(platform::tk::Interp& t, model::structure::StructuralModel model, const char* method,
                      std::optional<std::string> deflection = std::nullopt)
-        : t_(t), model_(std::make_shared<const model::structure::StructuralModel>(std::move(model))) {
+        : model_(std::make_shared<const model::structure::StructuralModel>(std::move(model))), t_(t) {
         cls_ = app::commands::classify(*model_);
         result_ = app::commands::run_analysis(*model_, method, deflection, std::nullopt, cls_);
         doc_ = app::commands::build_solution(*model_, *result_, "student", cls_);

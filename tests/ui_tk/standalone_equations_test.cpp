@@ -3,12 +3,16 @@
 
 #include "core/errors.hpp"
 #include "platform/gfx/gfx.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 
 using namespace ui_tk;
 
@@ -35,6 +39,24 @@ TEST(StandaloneImage, BlankAndRejectedMarkupThrow) {
     }
     EXPECT_THROW(render_latex_math_png(R"(\foo{x})"), core::ValueError);
     EXPECT_NO_THROW(render_latex_math_png("x = 1"));  // nothing left over
+}
+
+// A page layout holding the shared render lock on another thread does not
+// hold up an equation image here.
+TEST(StandaloneImage, NeverWaitsForAPageLayout) {
+    std::promise<void> held, done;
+    std::thread layout([&] {
+        std::lock_guard lock(paged_layout::RENDER_LOCK);
+        held.set_value();
+        done.get_future().wait_for(std::chrono::seconds(30));
+    });
+    held.get_future().wait();
+    auto image = std::async(std::launch::async, [] { return render_latex_math_png(R"(\frac{wL^2}{8})"); });
+    const bool finished = image.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    done.set_value();
+    layout.join();
+    ASSERT_TRUE(finished);
+    EXPECT_GT(platform::gfx::Image::from_png_bytes(image.get()).width(), 10);
 }
 
 TEST(StandaloneText, Table) {

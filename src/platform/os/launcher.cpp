@@ -132,6 +132,47 @@ bool open_address(std::string_view address, bool allow_mailto) {
     return launch({"xdg-open", std::string(address)});
 }
 
+RunOutcome run_program(const std::vector<std::string>& argv, std::chrono::milliseconds wait) {
+    if (argv.empty()) return RunOutcome::NotStarted;
+    {
+        std::lock_guard<std::mutex> lock(seam_mutex());
+        if (seam()) return seam()(argv) ? RunOutcome::Succeeded : RunOutcome::NotStarted;
+    }
+#ifdef _WIN32
+    (void)wait;
+    return RunOutcome::NotStarted;
+#else
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return RunOutcome::NotStarted;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (true) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            // posix_spawnp of glibc reports a missing program as exit 127.
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return RunOutcome::NotStarted;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunOutcome::Succeeded : RunOutcome::Failed;
+        }
+        if (done < 0 && errno != EINTR) return RunOutcome::Failed;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+    return RunOutcome::StillRunning;
+#endif
+}
+
 void set_launcher_for_tests(LaunchFn fn) {
     std::lock_guard<std::mutex> lock(seam_mutex());
     seam() = std::move(fn);

@@ -15,6 +15,7 @@
 //     platform::os::open_address("https://example.org/help");
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +40,15 @@ bool safe_address(std::string_view address, bool allow_mailto = false);
 bool open_folder(const std::filesystem::path& folder);
 // Opens a safe address; false when refused or not started.
 bool open_address(std::string_view address, bool allow_mailto = false);
+
+// Runs a program (argv[0] looked up on PATH; an argument vector, never a
+// shell) and waits up to `wait` for it to end.  Succeeded: it ended with
+// exit status 0; Failed: another status or a signal; NotStarted: it could
+// not be started; StillRunning: it had not ended by then (it is then
+// reaped in the background).  The test seam below answers for it too:
+// true reads as Succeeded, false as NotStarted.
+enum class RunOutcome { NotStarted, Succeeded, Failed, StillRunning };
+RunOutcome run_program(const std::vector<std::string>& argv, std::chrono::milliseconds wait);
 
 // The process start, for tests: receives the argument vector
 // ({"xdg-open", target}) instead of starting anything and answers whether

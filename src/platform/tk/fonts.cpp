@@ -14,9 +14,10 @@ struct FontAlias {
 
 // Stand-ins close in shape and width: the Liberation fonts share the metrics
 // of Arial and Times New Roman, so text laid out for them keeps its size.
-constexpr std::array<FontAlias, 4> FONT_ALIASES{{
+constexpr std::array<FontAlias, 5> FONT_ALIASES{{
     {"Segoe UI", "Liberation Sans"},
     {"Consolas", "DejaVu Sans Mono"},
+    {"Courier New", "Liberation Mono"},
     {"Times New Roman", "Liberation Serif"},
     {"Arial", "Liberation Sans"},
 }};

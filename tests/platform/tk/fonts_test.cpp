@@ -21,7 +21,7 @@ TEST(TkFonts, WindowsNamesMapToInstalledFamilies) {
     };
     for (const Case& c : {Case{"Segoe UI", "Liberation Sans"}, Case{"Consolas", "DejaVu Sans Mono"},
                           Case{"Times New Roman", "Liberation Serif"},
-                          Case{"Arial", "Liberation Sans"}}) {
+                          Case{"Courier New", "Liberation Mono"}, Case{"Arial", "Liberation Sans"}}) {
         SCOPED_TRACE(c.windows);
         std::string family = tk::font_family(c.windows);
         EXPECT_EQ(family, c.expected);

@@ -1,0 +1,137 @@
+// The Structure Wizard window: a structure and three default load values;
+// "Create structure" checks them, closes the window and hands the choice to
+// the frame or truss command with the loads.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/predefined_commands_tk.hpp"
+#include "core/errors.hpp"
+#include "ui_tk/messages.hpp"
+
+namespace tk = platform::tk;
+
+namespace app::predefined {
+
+namespace {
+
+const std::vector<std::string>& choices() {
+    static const std::vector<std::string> list = {
+        "Frame \u2014 Portal (1-Bay)",      "Frame \u2014 Portal (Multi-Bay)", "Frame \u2014 Moment Frame (2-Storey)",
+        "Frame \u2014 Moment Frame (Multi-Storey)", "Frame \u2014 Braced Frame", "Truss \u2014 Pratt",
+        "Truss \u2014 Howe"};
+    return list;
+}
+constexpr const char* SEPARATOR = " \u2014 ";
+constexpr const char* FRAME_HELP =
+    "Frame loads are full-span UDLs: Dead and Live in kN/m. Live UDLs are ready for story/span pattern generation.";
+constexpr const char* TRUSS_HELP =
+    "Truss loads are point loads at the top-chord joints, in kN. Dead and live act down; wind acts sideways "
+    "(normal to a sloped chord).";
+
+struct WizardState {
+    tk::Var choice, dead, live, wind, help;
+    tk::Command create;
+};
+
+}  // namespace
+
+tk::Widget open_structure_wizard(QuorvaneApp& app) {
+    tk::Interp& t = app.tk;
+    const tk::Widget w = t.unique_child(app.root, "structure_wizard");
+    t.call({"toplevel", w});
+    t.call({"wm", "title", w, "Structure Wizard"});
+    t.call({"wm", "transient", w, app.root});
+    auto state = std::make_shared<WizardState>();
+    state->choice = t.var(choices().front());
+    state->dead = t.var("5");
+    state->live = t.var("3");
+    state->wind = t.var("5");
+    state->help = t.var("");
+
+    const auto grid = [&](const tk::Widget& widget, int row, int column, std::initializer_list<tk::Obj> more) {
+        std::vector<tk::Obj> words = {"grid", widget, "-row", row, "-column", column, "-padx", 14};
+        words.insert(words.end(), more.begin(), more.end());
+        t.call(words);
+    };
+    const tk::Widget heading = w.child("heading");
+    t.call({"ttk::label", heading, "-text", "Create a supported structure with default loads and stiffness properties.",
+            "-font", tk::Obj::list({"Segoe UI", 10, "bold"})});
+    grid(heading, 0, 0, {"-columnspan", 2, "-sticky", "w", "-pady", tk::Obj::list({14, 5})});
+    const tk::Widget structure = w.child("structure_label");
+    t.call({"ttk::label", structure, "-text", "Structure"});
+    grid(structure, 1, 0, {"-sticky", "w", "-pady", 5});
+    const tk::Widget box = w.child("structure");
+    t.call({"ttk::combobox", box, "-textvariable", state->choice, "-values", tk::Obj(choices()), "-state", "readonly",
+            "-width", 38});
+    grid(box, 1, 1, {"-sticky", "ew", "-pady", 5});
+    int row = 2;
+    for (auto [name, text, var] : {std::tuple{"dead", "Dead load", &state->dead}, std::tuple{"live", "Live load", &state->live},
+                                   std::tuple{"wind", "Wind load (truss)", &state->wind}}) {
+        const tk::Widget label = w.child(std::string(name) + "_label");
+        t.call({"ttk::label", label, "-text", text});
+        grid(label, row, 0, {"-sticky", "w", "-pady", 5});
+        const tk::Widget entry = w.child(name);
+        t.call({"ttk::entry", entry, "-textvariable", *var, "-width", 12});
+        grid(entry, row, 1, {"-sticky", "w", "-pady", 5});
+        ++row;
+    }
+    const tk::Widget help = w.child("help");
+    t.call({"ttk::label", help, "-textvariable", state->help, "-foreground", "#475569", "-wraplength", 430, "-justify",
+            "left"});
+    grid(help, 5, 0, {"-columnspan", 2, "-sticky", "w", "-pady", tk::Obj::list({4, 8})});
+
+    std::weak_ptr<WizardState> weak = state;
+    const auto update_help = [weak](const std::string& value) {
+        if (auto s = weak.lock()) s->help.set(value.rfind("Frame", 0) == 0 ? FRAME_HELP : TRUSS_HELP);
+    };
+    state->choice.on_write(update_help);
+    update_help(state->choice.get());
+
+    QuorvaneApp* ap = &app;
+    state->create = t.command([ap, weak, w] {
+        const auto s = weak.lock();  // kept until the handler returns, past the destroy below
+        if (!s) return;
+        WizardLoads loads;
+        bool ok = true;
+        try {
+            loads = {app::finite_float(s->dead.get()), app::finite_float(s->live.get()),
+                     app::finite_float(s->wind.get())};
+            ok = loads.dead > 0 && loads.live > 0 && loads.wind > 0;
+        } catch (const core::ValueError&) {
+            ok = false;
+        }
+        if (!ok) {
+            ui_tk::messages::showerror(ap->tk, "Structure Wizard", "Enter positive numeric default load values.",
+                                       {.parent = w});
+            return;
+        }
+        const std::string choice = s->choice.get();
+        ap->tk.call({"destroy", w});
+        const auto cut = choice.find(SEPARATOR);
+        const std::string kind = cut == std::string::npos ? choice : choice.substr(cut + std::string(SEPARATOR).size());
+        if (choice.rfind("Frame", 0) == 0) {
+            insert_predefined_frame(*ap, kind, loads);
+        } else {
+            insert_predefined_truss(*ap, "Bridge:" + kind, loads);
+        }
+    });
+    const tk::Widget create = w.child("create");
+    t.call({"ttk::button", create, "-text", "Create structure", "-style", "Primary.TButton", "-command", state->create});
+    grid(create, 6, 1, {"-sticky", "e", "-pady", tk::Obj::list({4, 14})});
+    t.keep_while_exists(w, state);
+    try {
+        app.center_dialog(w);
+    } catch (const std::exception&) {
+        // Placement is cosmetic.
+    }
+    try {
+        t.call({"grab", "set", w});
+    } catch (const tk::TclError&) {
+        // Not viewable yet under some window managers: no grab then.
+    }
+    return w;
+}
+
+}  // namespace app::predefined

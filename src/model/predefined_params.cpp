@@ -1,0 +1,148 @@
+#include "model/predefined_params.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "ui_schema/ui_schema.hpp"
+
+namespace model::predefined {
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view label, std::string_view rule) {
+    throw core::ValueError(std::string(label) + std::string(rule));
+}
+
+std::string bound_text(double bound) { return core::num::general(bound, 6); }
+
+std::string trimmed(std::string_view text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+int whole(double v) { return static_cast<int>(v); }  // bounds already checked
+
+}  // namespace
+
+std::string_view cable_load_label(std::string_view kind) {
+    if (kind == "catenary") return "Self-weight per metre of cable, w (kN/m)";
+    return "Uniform load per horizontal metre, w (kN/m)";
+}
+
+double _number(std::string_view text, std::string_view label, const NumberOptions& options) {
+    std::string t = trimmed(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    const std::optional<double> read = t.empty() ? std::nullopt : core::num::parse_real(t);
+    if (!read || !std::isfinite(*read)) refuse(label, ": enter a number.");
+    double v = *read;
+    if (options.integer) {
+        // Compared as a double: a huge whole value never reaches an integer type.
+        if (v != std::trunc(v)) refuse(label, ": enter a whole number.");
+        v = std::trunc(v) + 0.0;  // -0 reads as 0
+    }
+    if (options.above && !(v > *options.above)) {
+        refuse(label, ": must be greater than " + bound_text(*options.above) + ".");
+    }
+    if (options.low && !(v >= *options.low)) refuse(label, ": must be at least " + bound_text(*options.low) + ".");
+    if (options.high && !(v <= *options.high)) refuse(label, ": must be " + bound_text(*options.high) + " or less.");
+    return v;
+}
+
+const core::OrderedMap<std::string, std::vector<FrameField>>& FRAME_FIELDS() {
+    static const core::OrderedMap<std::string, std::vector<FrameField>> table = [] {
+        core::OrderedMap<std::string, std::vector<FrameField>> out;
+        for (const auto& [key, rows] : ui_schema::frame_fields()) {
+            std::vector<FrameField> fields;
+            for (const auto& row : rows) fields.push_back({row.key, row.label, row.default_text});
+            out.insert_or_assign(key, std::move(fields));
+        }
+        return out;
+    }();
+    return table;
+}
+
+const std::vector<FrameField>& frame_fields(std::string_view kind) {
+    const std::string text = lower(kind);
+    const auto& table = FRAME_FIELDS();
+    for (const auto& [key, fields] : table) {
+        if (text.find(key) != std::string::npos) return fields;
+    }
+    return table.at("portal");
+}
+
+BeamParams parse_beam(const Raw& raw, bool use_default) {
+    BeamParams out;
+    out.span = _number(raw.at("span"), "Span", {.above = 0.0});
+    out.over = _number(raw.at("over"), "Overhang", {.low = 0.0});
+    out.use_def = use_default;
+    if (!use_default) {
+        const auto angle = [&](const char* key, const char* label) -> std::optional<double> {
+            const std::string text = raw.contains(key) ? trimmed(raw.at(key)) : std::string();
+            if (text.empty()) return std::nullopt;
+            return _number(text, label, {.low = -360.0, .high = 360.0});
+        };
+        out.a = angle("a", "Support A angle");
+        out.b = angle("b", "Support B angle");
+    }
+    return out;
+}
+
+TrussParams parse_truss(const Raw& raw) {
+    TrussParams out;
+    out.panels = whole(_number(raw.at("panels"), "Number of panels", {.integer = true, .low = 1.0, .high = 60.0}));
+    out.span = _number(raw.at("span"), "Span", {.above = 0.0});
+    out.height = _number(raw.at("height"), "Height", {.above = 0.0});
+    return out;
+}
+
+FrameParams parse_frame(std::string_view kind, const Raw& raw) {
+    FrameParams out;
+    for (const FrameField& field : frame_fields(kind)) {
+        double v = 0.0;
+        if (field.key == "bays") {
+            v = _number(raw.at(field.key), field.label, {.integer = true, .low = 1.0, .high = 20.0});
+        } else if (field.key == "storeys") {
+            v = _number(raw.at(field.key), field.label, {.integer = true, .low = 1.0, .high = 30.0});
+        } else {
+            v = _number(raw.at(field.key), field.label, {.above = 0.0});
+        }
+        out.insert_or_assign(field.key, v);
+    }
+    return out;
+}
+
+CableParams parse_cable(std::string_view kind, const Raw& raw, const SagForLength& sag_for_length) {
+    CableParams out;
+    out.span = _number(raw.at("span"), "Horizontal length", {.above = 0.0});
+    const double left = _number(raw.at("left"), "Left support elevation");
+    const double right = _number(raw.at("right"), "Right support elevation");
+    out.points = whole(_number(raw.at("points"), "Number of points", {.integer = true, .low = 3.0, .high = 101.0}));
+    out.w = _number(raw.at("w"), "Uniform load", {.low = 0.0});
+    out.rise = right - left;
+    const bool by_length = raw.contains("mode") && raw.at("mode") == LENGTH;
+    if (by_length) {
+        const double length = _number(raw.at("size"), "Cable length", {.above = 0.0});
+        out.sag = sag_for_length(kind, out.span, out.rise, length);
+        out.sag_x = out.span / 2.0;
+    } else {
+        out.sag = _number(raw.at("size"), "Sag", {.above = 0.0});
+        out.sag_x = _number(raw.at("sag_x"), "Sag location", {.above = 0.0});
+        if (out.sag_x >= out.span) throw core::ValueError("Sag location: must lie between the two supports.");
+    }
+    return out;
+}
+
+}  // namespace model::predefined

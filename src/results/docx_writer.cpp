@@ -1,0 +1,721 @@
+#include "results/docx_writer.hpp"
+
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+
+namespace results::docx {
+
+namespace {
+
+constexpr const char* NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char* NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* NS_WP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr const char* NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr const char* NS_PIC = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+constexpr const char* REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+// UTF-8 decoding that also reports invalid bytes.
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+pugi::xml_node add(pugi::xml_node parent, const char* name) { return parent.append_child(name); }
+
+pugi::xml_node add_val(pugi::xml_node parent, const char* name, const std::string& val) {
+    pugi::xml_node n = parent.append_child(name);
+    n.append_attribute("w:val") = val.c_str();
+    return n;
+}
+
+void set(pugi::xml_node n, const char* attr, const std::string& value) { n.append_attribute(attr) = value.c_str(); }
+
+std::string to_xml(const pugi::xml_document& doc) {
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
+pugi::xml_document new_part() {
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    decl.append_attribute("standalone") = "yes";
+    return doc;
+}
+
+void write_border(pugi::xml_node parent, const char* side, const Border& b, bool with_space) {
+    pugi::xml_node n = add(parent, side);
+    set(n, "w:val", b.val);
+    set(n, "w:sz", num(b.size));
+    if (with_space) set(n, "w:space", num(b.space.value_or(0)));
+    set(n, "w:color", b.color);
+}
+
+void write_rpr(pugi::xml_node parent, const RunProps& p) {
+    if (!p.font && !p.bold && !p.italic && !p.color && !p.half_points) return;
+    pugi::xml_node rpr = add(parent, "w:rPr");
+    // Schema order: rFonts, b, i, color, sz.
+    if (p.font) {
+        pugi::xml_node f = add(rpr, "w:rFonts");
+        set(f, "w:ascii", xml_safe(*p.font));
+        set(f, "w:hAnsi", xml_safe(*p.font));
+    }
+    if (p.bold) add_val(rpr, "w:b", *p.bold ? "1" : "0");
+    if (p.italic) add_val(rpr, "w:i", *p.italic ? "1" : "0");
+    if (p.color) add_val(rpr, "w:color", *p.color);
+    if (p.half_points) add_val(rpr, "w:sz", num(*p.half_points));
+}
+
+void write_sectpr(pugi::xml_node parent, const Section& s) {
+    pugi::xml_node sp = add(parent, "w:sectPr");
+    // Schema order: footerReference, type, pgSz, pgMar, pgNumType, cols, docGrid.
+    if (s.footer_rel) {
+        pugi::xml_node f = add(sp, "w:footerReference");
+        set(f, "w:type", "default");
+        set(f, "r:id", *s.footer_rel);
+    }
+    if (s.next_page) add_val(sp, "w:type", "nextPage");
+    pugi::xml_node sz = add(sp, "w:pgSz");
+    set(sz, "w:w", num(s.page_w));
+    set(sz, "w:h", num(s.page_h));
+    pugi::xml_node mar = add(sp, "w:pgMar");
+    set(mar, "w:top", num(s.margin_top));
+    set(mar, "w:right", num(s.margin_right));
+    set(mar, "w:bottom", num(s.margin_bottom));
+    set(mar, "w:left", num(s.margin_left));
+    set(mar, "w:header", num(s.header));
+    set(mar, "w:footer", num(s.footer_distance));
+    set(mar, "w:gutter", "0");
+    if (s.page_start) {
+        pugi::xml_node pg = add(sp, "w:pgNumType");
+        set(pg, "w:start", num(*s.page_start));
+    }
+    set(add(sp, "w:cols"), "w:space", "720");
+}
+
+void write_ppr(pugi::xml_node parent, const ParagraphProps& p, const std::optional<Section>& section) {
+    const bool any = p.style || p.keep_next || p.bottom_border || !p.tabs.empty() || p.before || p.after ||
+                     p.ind_left || p.jc || section;
+    if (!any) return;
+    pugi::xml_node ppr = add(parent, "w:pPr");
+    // Schema order: pStyle, keepNext, pBdr, tabs, spacing, ind, jc, sectPr.
+    if (p.style) add_val(ppr, "w:pStyle", *p.style);
+    if (p.keep_next) add(ppr, "w:keepNext");
+    if (p.bottom_border) write_border(add(ppr, "w:pBdr"), "w:bottom", *p.bottom_border, true);
+    if (!p.tabs.empty()) {
+        pugi::xml_node tabs = add(ppr, "w:tabs");
+        for (const TabStop& t : p.tabs) {
+            pugi::xml_node tab = add(tabs, "w:tab");
+            set(tab, "w:val", t.align);
+            set(tab, "w:pos", num(t.pos));
+        }
+    }
+    if (p.before || p.after) {
+        pugi::xml_node sp = add(ppr, "w:spacing");
+        if (p.before) set(sp, "w:before", num(*p.before));
+        if (p.after) set(sp, "w:after", num(*p.after));
+    }
+    if (p.ind_left) set(add(ppr, "w:ind"), "w:left", num(*p.ind_left));
+    if (p.jc) add_val(ppr, "w:jc", *p.jc);
+    if (section) write_sectpr(ppr, *section);
+}
+
+void write_picture(pugi::xml_node run, const Picture& pic) {
+    pugi::xml_node inl = add(add(run, "w:drawing"), "wp:inline");
+    for (const char* a : {"distT", "distB", "distL", "distR"}) set(inl, a, "0");
+    pugi::xml_node ext = add(inl, "wp:extent");
+    set(ext, "cx", num(pic.cx));
+    set(ext, "cy", num(pic.cy));
+    pugi::xml_node eff = add(inl, "wp:effectExtent");
+    for (const char* a : {"l", "t", "r", "b"}) set(eff, a, "0");
+    pugi::xml_node pr = add(inl, "wp:docPr");
+    set(pr, "id", num(pic.id));
+    set(pr, "name", "Picture " + num(pic.id));
+    pugi::xml_node locks = add(add(inl, "wp:cNvGraphicFramePr"), "a:graphicFrameLocks");
+    set(locks, "xmlns:a", NS_A);
+    set(locks, "noChangeAspect", "1");
+    pugi::xml_node graphic = add(inl, "a:graphic");
+    set(graphic, "xmlns:a", NS_A);
+    pugi::xml_node data = add(graphic, "a:graphicData");
+    set(data, "uri", NS_PIC);
+    pugi::xml_node p = add(data, "pic:pic");
+    set(p, "xmlns:pic", NS_PIC);
+    pugi::xml_node nv = add(p, "pic:nvPicPr");
+    pugi::xml_node c = add(nv, "pic:cNvPr");
+    set(c, "id", "0");
+    set(c, "name", pic.name);
+    add(nv, "pic:cNvPicPr");
+    pugi::xml_node fill = add(p, "pic:blipFill");
+    set(add(fill, "a:blip"), "r:embed", pic.rel_id);
+    add(add(fill, "a:stretch"), "a:fillRect");
+    pugi::xml_node sp = add(p, "pic:spPr");
+    pugi::xml_node xfrm = add(sp, "a:xfrm");
+    pugi::xml_node off = add(xfrm, "a:off");
+    set(off, "x", "0");
+    set(off, "y", "0");
+    pugi::xml_node e2 = add(xfrm, "a:ext");
+    set(e2, "cx", num(pic.cx));
+    set(e2, "cy", num(pic.cy));
+    pugi::xml_node geom = add(sp, "a:prstGeom");
+    set(geom, "prst", "rect");
+    add(geom, "a:avLst");
+}
+
+void write_run(pugi::xml_node parent, const Run& r) {
+    pugi::xml_node run = add(parent, "w:r");
+    write_rpr(run, r.props);
+    for (const RunItem& item : r.items) {
+        if (const auto* t = std::get_if<Text>(&item)) {
+            pugi::xml_node n = add(run, "w:t");
+            set(n, "xml:space", "preserve");
+            n.append_child(pugi::node_pcdata).set_value(t->text.c_str());
+        } else if (std::holds_alternative<TabMark>(item)) {
+            add(run, "w:tab");
+        } else if (std::holds_alternative<BreakMark>(item)) {
+            add(run, "w:br");
+        } else if (const auto* pic = std::get_if<Picture>(&item)) {
+            write_picture(run, *pic);
+        } else if (std::holds_alternative<FieldBegin>(item)) {
+            set(add(run, "w:fldChar"), "w:fldCharType", "begin");
+        } else if (const auto* code = std::get_if<FieldCode>(&item)) {
+            pugi::xml_node n = add(run, "w:instrText");
+            set(n, "xml:space", "preserve");
+            n.append_child(pugi::node_pcdata).set_value(code->code.c_str());
+        } else if (std::holds_alternative<FieldEnd>(item)) {
+            set(add(run, "w:fldChar"), "w:fldCharType", "end");
+        }
+    }
+}
+
+void write_paragraph(pugi::xml_node parent, const Paragraph& p) {
+    pugi::xml_node para = add(parent, "w:p");
+    write_ppr(para, p.props, p.section);
+    for (const Run& r : p.runs) write_run(para, r);
+}
+
+void write_table(pugi::xml_node parent, const Table& t) {
+    pugi::xml_node tbl = add(parent, "w:tbl");
+    pugi::xml_node pr = add(tbl, "w:tblPr");
+    // Schema order: tblStyle, tblW, jc, tblLook.
+    if (t.style) add_val(pr, "w:tblStyle", *t.style);
+    pugi::xml_node w = add(pr, "w:tblW");
+    set(w, "w:w", "0");
+    set(w, "w:type", "auto");
+    if (t.jc) add_val(pr, "w:jc", *t.jc);
+    pugi::xml_node look = add(pr, "w:tblLook");
+    set(look, "w:val", "04A0");
+    pugi::xml_node grid = add(tbl, "w:tblGrid");
+    const int cols = std::max(1, t.columns);
+    for (int k = 0; k < cols; ++k) {
+        const bool own = t.grid_columns.size() == static_cast<std::size_t>(cols);
+        set(add(grid, "w:gridCol"), "w:w", num(own ? t.grid_columns[static_cast<std::size_t>(k)] : t.grid_width / cols));
+    }
+    for (const Row& row : t.rows) {
+        pugi::xml_node tr = add(tbl, "w:tr");
+        for (const Cell& cell : row.cells) {
+            pugi::xml_node tc = add(tr, "w:tc");
+            pugi::xml_node tcpr = add(tc, "w:tcPr");
+            // Schema order: tcW, tcBorders.
+            pugi::xml_node tcw = add(tcpr, "w:tcW");
+            set(tcw, "w:w", num(cell.width.value_or(t.grid_width / cols)));
+            set(tcw, "w:type", "dxa");
+            if (cell.bottom_border) write_border(add(tcpr, "w:tcBorders"), "w:bottom", *cell.bottom_border, false);
+            if (cell.paragraphs.empty()) add(tc, "w:p");
+            for (const Paragraph& p : cell.paragraphs) write_paragraph(tc, p);
+        }
+    }
+}
+
+void set_namespaces(pugi::xml_node root) {
+    set(root, "xmlns:w", NS_W);
+    set(root, "xmlns:r", NS_R);
+    set(root, "xmlns:wp", NS_WP);
+    set(root, "xmlns:a", NS_A);
+    set(root, "xmlns:pic", NS_PIC);
+}
+
+std::string footer_xml(const std::deque<Paragraph>& paragraphs) {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node ftr = add(doc, "w:ftr");
+    set_namespaces(ftr);
+    if (paragraphs.empty()) add(ftr, "w:p");
+    for (const Paragraph& p : paragraphs) write_paragraph(ftr, p);
+    return to_xml(doc);
+}
+
+std::string styles_xml(const std::string& font, int half_points) {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node styles = add(doc, "w:styles");
+    set(styles, "xmlns:w", NS_W);
+    pugi::xml_node defaults = add(styles, "w:docDefaults");
+    pugi::xml_node rpr = add(add(defaults, "w:rPrDefault"), "w:rPr");
+    pugi::xml_node fonts = add(rpr, "w:rFonts");
+    for (const char* a : {"w:ascii", "w:eastAsia", "w:hAnsi", "w:cs"}) set(fonts, a, font);
+    add_val(rpr, "w:sz", num(half_points));
+    add_val(rpr, "w:szCs", num(half_points));
+    pugi::xml_node ppr = add(add(defaults, "w:pPrDefault"), "w:pPr");
+    pugi::xml_node sp = add(ppr, "w:spacing");
+    set(sp, "w:after", "120");
+    set(sp, "w:line", "259");
+    set(sp, "w:lineRule", "auto");
+
+    const auto style = [&](const char* type, const char* id, const char* name, bool is_default) {
+        pugi::xml_node s = add(styles, "w:style");
+        set(s, "w:type", type);
+        if (is_default) set(s, "w:default", "1");
+        set(s, "w:styleId", id);
+        add_val(s, "w:name", name);
+        return s;
+    };
+    pugi::xml_node normal = style("paragraph", "Normal", "Normal", true);
+    add(normal, "w:qFormat");
+    pugi::xml_node nr = add(normal, "w:rPr");
+    pugi::xml_node nf = add(nr, "w:rFonts");
+    for (const char* a : {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs"}) set(nf, a, font);
+    add_val(nr, "w:sz", num(half_points));
+    add_val(nr, "w:szCs", num(half_points));
+
+    const auto list_style = [&](const char* id, const char* name, int num_id) {
+        pugi::xml_node s = style("paragraph", id, name, false);
+        add_val(s, "w:basedOn", "Normal");
+        pugi::xml_node p = add(s, "w:pPr");
+        pugi::xml_node np = add(p, "w:numPr");
+        add_val(np, "w:numId", num(num_id));
+        pugi::xml_node ind = add(p, "w:ind");
+        set(ind, "w:left", "360");
+        set(ind, "w:hanging", "360");
+    };
+    list_style("ListBullet", "List Bullet", 1);
+    list_style("ListNumber", "List Number", 2);
+
+    pugi::xml_node footer = style("paragraph", "Footer", "footer", false);
+    add_val(footer, "w:basedOn", "Normal");
+    pugi::xml_node fp = add(footer, "w:pPr");
+    pugi::xml_node fs = add(fp, "w:spacing");
+    set(fs, "w:after", "0");
+
+    pugi::xml_node tn = style("table", "TableNormal", "Normal Table", true);
+    pugi::xml_node tnp = add(tn, "w:tblPr");
+    pugi::xml_node ind = add(tnp, "w:tblInd");
+    set(ind, "w:w", "0");
+    set(ind, "w:type", "dxa");
+    pugi::xml_node mar = add(tnp, "w:tblCellMar");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right"}) {
+        pugi::xml_node m = add(mar, side);
+        const bool lr = std::string_view(side) == "w:left" || std::string_view(side) == "w:right";
+        set(m, "w:w", lr ? "108" : "0");
+        set(m, "w:type", "dxa");
+    }
+
+    pugi::xml_node grid = style("table", "TableGrid", "Table Grid", false);
+    add_val(grid, "w:basedOn", "TableNormal");
+    pugi::xml_node gp = add(grid, "w:pPr");
+    pugi::xml_node gs = add(gp, "w:spacing");
+    set(gs, "w:after", "0");
+    pugi::xml_node gtp = add(grid, "w:tblPr");
+    pugi::xml_node borders = add(gtp, "w:tblBorders");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+        pugi::xml_node b = add(borders, side);
+        set(b, "w:val", "single");
+        set(b, "w:sz", "4");
+        set(b, "w:space", "0");
+        set(b, "w:color", "auto");
+    }
+    return to_xml(doc);
+}
+
+std::string numbering_xml() {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node numbering = add(doc, "w:numbering");
+    set(numbering, "xmlns:w", NS_W);
+    const auto abstract = [&](int id, const char* fmt, const char* text) {
+        pugi::xml_node a = add(numbering, "w:abstractNum");
+        set(a, "w:abstractNumId", num(id));
+        add_val(a, "w:multiLevelType", "singleLevel");
+        pugi::xml_node lvl = add(a, "w:lvl");
+        set(lvl, "w:ilvl", "0");
+        add_val(lvl, "w:start", "1");
+        add_val(lvl, "w:numFmt", fmt);
+        add_val(lvl, "w:lvlText", text);
+        add_val(lvl, "w:lvlJc", "left");
+        pugi::xml_node ind = add(add(lvl, "w:pPr"), "w:ind");
+        set(ind, "w:left", "360");
+        set(ind, "w:hanging", "360");
+    };
+    abstract(0, "bullet", "\u2022");
+    abstract(1, "decimal", "%1.");
+    for (int k = 1; k <= 2; ++k) {
+        pugi::xml_node n = add(numbering, "w:num");
+        set(n, "w:numId", num(k));
+        add_val(n, "w:abstractNumId", num(k - 1));
+    }
+    return to_xml(doc);
+}
+
+std::string settings_xml() {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node s = add(doc, "w:settings");
+    set(s, "xmlns:w", NS_W);
+    add_val(s, "w:defaultTabStop", "720");
+    add_val(s, "w:characterSpacingControl", "doNotCompress");
+    return to_xml(doc);
+}
+
+std::string core_xml(const std::string& title, const std::string& author) {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node cp = add(doc, "cp:coreProperties");
+    set(cp, "xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
+    set(cp, "xmlns:dc", "http://purl.org/dc/elements/1.1/");
+    set(cp, "xmlns:dcterms", "http://purl.org/dc/terms/");
+    set(cp, "xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    add(cp, "dc:title").append_child(pugi::node_pcdata).set_value(xml_safe(title).c_str());
+    add(cp, "dc:creator").append_child(pugi::node_pcdata).set_value(xml_safe(author).c_str());
+    return to_xml(doc);
+}
+
+std::string app_xml() {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node p = add(doc, "Properties");
+    set(p, "xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
+    add(p, "Application").append_child(pugi::node_pcdata).set_value("Quorvane");
+    return to_xml(doc);
+}
+
+std::string content_types_xml(bool footer) {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node t = add(doc, "Types");
+    set(t, "xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
+    const auto dflt = [&](const char* ext, const char* type) {
+        pugi::xml_node d = add(t, "Default");
+        set(d, "Extension", ext);
+        set(d, "ContentType", type);
+    };
+    dflt("rels", "application/vnd.openxmlformats-package.relationships+xml");
+    dflt("xml", "application/xml");
+    dflt("png", "image/png");
+    const auto over = [&](const char* part, const char* type) {
+        pugi::xml_node o = add(t, "Override");
+        set(o, "PartName", part);
+        set(o, "ContentType", type);
+    };
+    over("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    over("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
+    over("/word/numbering.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
+    over("/word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+    if (footer) over("/word/footer1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
+    over("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    over("/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
+    return to_xml(doc);
+}
+
+std::string package_rels_xml() {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node r = add(doc, "Relationships");
+    set(r, "xmlns", PKG_REL);
+    const auto rel = [&](const char* id, const std::string& type, const char* target) {
+        pugi::xml_node n = add(r, "Relationship");
+        set(n, "Id", id);
+        set(n, "Type", type);
+        set(n, "Target", target);
+    };
+    rel("rId1", std::string(REL) + "/officeDocument", "word/document.xml");
+    rel("rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+        "docProps/core.xml");
+    rel("rId3", std::string(REL) + "/extended-properties", "docProps/app.xml");
+    return to_xml(doc);
+}
+
+// Relationship ids of document.xml: rId1 styles, rId2 numbering, rId3
+// settings, rId4 footer1, rId(10 + n) image n.
+constexpr const char* FOOTER_REL = "rId4";
+std::string image_rel(std::size_t n) { return "rId" + num(static_cast<std::int64_t>(10 + n)); }
+
+std::string document_rels_xml(std::size_t images, bool footer) {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node r = add(doc, "Relationships");
+    set(r, "xmlns", PKG_REL);
+    const auto rel = [&](const std::string& id, const std::string& type, const std::string& target) {
+        pugi::xml_node n = add(r, "Relationship");
+        set(n, "Id", id);
+        set(n, "Type", std::string(REL) + "/" + type);
+        set(n, "Target", target);
+    };
+    rel("rId1", "styles", "styles.xml");
+    rel("rId2", "numbering", "numbering.xml");
+    rel("rId3", "settings", "settings.xml");
+    if (footer) rel(FOOTER_REL, "footer", "footer1.xml");
+    for (std::size_t n = 1; n <= images; ++n) rel(image_rel(n), "image", "media/image" + num(static_cast<std::int64_t>(n)) + ".png");
+    return to_xml(doc);
+}
+
+// An in-memory zip.
+class ZipOut {
+public:
+    ZipOut() {
+        zip_error_init(&error_);
+        source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
+        if (!source_) fail("cannot make the package buffer");
+        archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error_);
+        if (!archive_) {
+            zip_source_free(source_);
+            fail("cannot make the package");
+        }
+        zip_source_keep(source_);
+    }
+    ~ZipOut() {
+        if (archive_) zip_discard(archive_);
+        if (source_) zip_source_free(source_);
+        zip_error_fini(&error_);
+    }
+    ZipOut(const ZipOut&) = delete;
+    ZipOut& operator=(const ZipOut&) = delete;
+
+    void add(const std::string& name, std::string data) {
+        parts_.push_back(std::make_unique<std::string>(std::move(data)));
+        const std::string& d = *parts_.back();
+        zip_source_t* s = zip_source_buffer(archive_, d.data(), d.size(), 0);
+        if (!s) fail("cannot add " + name);
+        if (zip_file_add(archive_, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(s);
+            fail("cannot add " + name);
+        }
+    }
+
+    std::string finish() {
+        zip_t* a = archive_;
+        archive_ = nullptr;
+        if (zip_close(a) != 0) {
+            zip_discard(a);
+            fail("cannot finish the package");
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_source_stat(source_, &st) != 0 || zip_source_open(source_) != 0) fail("cannot read the package");
+        std::string out(static_cast<std::size_t>(st.size), '\0');
+        const zip_int64_t got = zip_source_read(source_, out.data(), st.size);
+        zip_source_close(source_);
+        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) fail("cannot read the package");
+        return out;
+    }
+
+private:
+    [[noreturn]] static void fail(const std::string& what) { throw std::runtime_error("DOCX: " + what); }
+    zip_error_t error_{};
+    zip_source_t* source_ = nullptr;
+    zip_t* archive_ = nullptr;
+    std::vector<std::unique_ptr<std::string>> parts_;
+};
+
+std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view png) {
+    if (png.size() < 24 || png.substr(1, 3) != "PNG" || png.substr(12, 4) != "IHDR")
+        throw core::ValueError("not a PNG picture");
+    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[i])); };
+    return {(b(16) << 24) | (b(17) << 16) | (b(18) << 8) | b(19), (b(20) << 24) | (b(21) << 16) | (b(22) << 8) | b(23)};
+}
+
+}  // namespace
+
+int twips(double inches) { return static_cast<int>(core::num::round_half_even(inches * TWIPS_PER_INCH)); }
+int pt_twips(double points) { return static_cast<int>(core::num::round_half_even(points * 20.0)); }
+
+std::string xml_safe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t k = 0;
+    while (k < text.size()) {
+        const auto c0 = static_cast<unsigned char>(text[k]);
+        char32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        const std::size_t need = c0 < 0x80 ? 0 : (c0 >= 0xC2 && c0 < 0xE0) ? 1 : (c0 >= 0xE0 && c0 < 0xF0) ? 2
+                                : (c0 >= 0xF0 && c0 < 0xF5) ? 3 : 99;
+        if (need == 0) {
+            cp = c0;
+        } else if (need <= 3 && k + need < text.size()) {
+            char32_t v = c0 & (need == 1 ? 0x1Fu : need == 2 ? 0x0Fu : 0x07u);
+            bool ok = true;
+            for (std::size_t j = 1; j <= need; ++j) {
+                const auto cj = static_cast<unsigned char>(text[k + j]);
+                if ((cj & 0xC0u) != 0x80u) {
+                    ok = false;
+                    break;
+                }
+                v = (v << 6) | (cj & 0x3Fu);
+            }
+            const bool overlong = (need == 2 && v < 0x800) || (need == 3 && (v < 0x10000 || v > 0x10FFFF));
+            if (ok && !overlong && !(v >= 0xD800 && v <= 0xDFFF)) {
+                cp = v;
+                len = need + 1;
+            }
+        }
+        k += len;
+        const bool forbidden = (cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) || cp == 0xFFFE || cp == 0xFFFF;
+        if (!forbidden) append_utf8(out, cp);
+    }
+    return out;
+}
+
+Run& Run::text(std::string_view t) {
+    const std::string safe = xml_safe(t);
+    std::string chunk;
+    const auto flush = [&] {
+        if (!chunk.empty()) items.emplace_back(Text{chunk});
+        chunk.clear();
+    };
+    for (const char c : safe) {
+        if (c == '\t') {
+            flush();
+            items.emplace_back(TabMark{});
+        } else if (c == '\n' || c == '\r') {
+            flush();
+            items.emplace_back(BreakMark{});
+        } else {
+            chunk.push_back(c);
+        }
+    }
+    flush();
+    return *this;
+}
+
+Run& Run::field(std::string_view code) {
+    if (code != "PAGE" && code != "SECTIONPAGES") throw core::ValueError("unsupported field code");
+    items.emplace_back(FieldBegin{});
+    items.emplace_back(FieldCode{std::string(code)});
+    items.emplace_back(FieldEnd{});
+    return *this;
+}
+
+Run& Paragraph::add_run(std::string_view t) {
+    runs.emplace_back();
+    if (!t.empty()) runs.back().text(t);
+    return runs.back();
+}
+
+Paragraph& Cell::set_text(std::string_view t) {
+    paragraphs.clear();
+    paragraphs.emplace_back();
+    paragraphs.back().add_run(t);
+    return paragraphs.back();
+}
+
+Row& Table::add_row() {
+    rows.emplace_back();
+    for (int k = 0; k < columns; ++k) {
+        rows.back().cells.emplace_back();
+        rows.back().cells.back().paragraphs.emplace_back();
+    }
+    return rows.back();
+}
+
+Document::Document() = default;
+
+Paragraph& Document::add_paragraph(std::string_view t) {
+    blocks_.emplace_back(Paragraph{});
+    Paragraph& p = std::get<Paragraph>(blocks_.back());
+    if (!t.empty()) p.add_run(t);
+    return p;
+}
+
+Table& Document::add_table(int rows, int columns, int grid_width) {
+    blocks_.emplace_back(Table{});
+    Table& t = std::get<Table>(blocks_.back());
+    t.columns = columns;
+    t.grid_width = grid_width;
+    for (int r = 0; r < rows; ++r) t.add_row();
+    return t;
+}
+
+void Document::add_section() {
+    Paragraph& closing = add_paragraph();
+    closing.section = section_;
+    Section next = section_;
+    next.footer_rel.reset();
+    next.page_start.reset();
+    next.next_page = true;
+    section_ = next;
+    footer_.reset();
+    ++sections_;
+}
+
+void Document::add_picture(Run& run, std::string png, double width_in) {
+    const auto [pw, ph] = png_size(png);
+    if (pw == 0 || ph == 0) throw core::ValueError("empty picture");
+    if (!std::isfinite(width_in) || width_in <= 0.0) throw core::ValueError("the picture width must be positive");
+    images_.push_back(std::move(png));
+    Picture pic;
+    pic.rel_id = image_rel(images_.size());
+    pic.cx = static_cast<std::int64_t>(core::num::round_half_even(width_in * EMU_PER_INCH));
+    pic.cy = static_cast<std::int64_t>(core::num::round_half_even(static_cast<double>(pic.cx) * ph / pw));
+    pic.id = next_drawing_++;
+    pic.name = "image" + num(static_cast<std::int64_t>(images_.size())) + ".png";
+    run.items.emplace_back(std::move(pic));
+}
+
+std::deque<Paragraph>& Document::footer() {
+    if (!footer_) {
+        footer_.emplace();
+        footer_->emplace_back();
+        footer_->back().props.style = "Footer";
+    }
+    return *footer_;
+}
+
+std::string Document::document_xml() const {
+    pugi::xml_document doc = new_part();
+    pugi::xml_node root = add(doc, "w:document");
+    set_namespaces(root);
+    pugi::xml_node body = add(root, "w:body");
+    for (const Block& b : blocks_) {
+        if (const auto* p = std::get_if<Paragraph>(&b)) write_paragraph(body, *p);
+        else write_table(body, std::get<Table>(b));
+    }
+    Section last = section_;
+    if (footer_) last.footer_rel = FOOTER_REL;
+    write_sectpr(body, last);
+    return to_xml(doc);
+}
+
+std::string Document::bytes() const {
+    ZipOut zip;
+    const bool footer = footer_.has_value();
+    zip.add("[Content_Types].xml", content_types_xml(footer));
+    zip.add("_rels/.rels", package_rels_xml());
+    zip.add("docProps/core.xml", core_xml(title, author));
+    zip.add("docProps/app.xml", app_xml());
+    zip.add("word/document.xml", document_xml());
+    zip.add("word/styles.xml", styles_xml(xml_safe(normal_font), normal_half_points));
+    zip.add("word/numbering.xml", numbering_xml());
+    zip.add("word/settings.xml", settings_xml());
+    if (footer) zip.add("word/footer1.xml", footer_xml(*footer_));
+    zip.add("word/_rels/document.xml.rels", document_rels_xml(images_.size(), footer));
+    for (std::size_t n = 0; n < images_.size(); ++n)
+        zip.add("word/media/image" + num(static_cast<std::int64_t>(n + 1)) + ".png", images_[n]);
+    return zip.finish();
+}
+
+}  // namespace results::docx

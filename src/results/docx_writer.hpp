@@ -1,0 +1,200 @@
+// A small DOCX (WordprocessingML) writer: paragraphs with runs of text,
+// tabs, line breaks, inline PNG pictures and page fields; tables; sections
+// with page size, margins, a footer and page numbering; the styles a
+// worked-solution export names; the title and author.  `bytes` gives the
+// whole package (a zip made in memory with libzip, XML made with pugixml).
+//
+//     results::docx::Document d;
+//     d.section().page_w = 12240;                 // twips (1/1440 in)
+//     auto& p = d.add_paragraph();
+//     auto& r = p.add_run("Beam \u2014 A & B");   // text is data: escaped
+//     r.props.bold = true;
+//     std::string bytes = d.bytes();
+//
+// Rules the writer keeps whatever order the caller sets things in:
+// * the children of every property element (w:pPr, w:rPr, w:tblPr, w:tcPr,
+//   w:sectPr) come in the order the schema fixes, since properties are
+//   fields, written in one fixed order;
+// * text is escaped by the XML library, and the characters XML 1.0 forbids
+//   (controls other than tab, line feed and carriage return; U+FFFE,
+//   U+FFFF) are dropped; a tab in run text becomes w:tab, a line feed or
+//   carriage return w:br;
+// * a field holds one of the codes PAGE and SECTIONPAGES, nothing else;
+// * every style a paragraph or table names is defined in styles.xml.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace results::docx {
+
+inline constexpr int TWIPS_PER_INCH = 1440;
+inline constexpr std::int64_t EMU_PER_INCH = 914400;
+
+// Inches to twips and points to twips, rounded to whole units.
+int twips(double inches);
+int pt_twips(double points);
+
+// A single line under a paragraph or cell: w:val, w:sz (eighths of a
+// point), w:space (points; paragraphs only), w:color.
+struct Border {
+    std::string val = "single";
+    int size = 4;
+    std::optional<int> space{};
+    std::string color = "auto";
+};
+
+struct TabStop {
+    std::string align;  // "center", "right", "left"
+    int pos = 0;        // twips
+};
+
+struct ParagraphProps {
+    std::optional<std::string> style{};  // style id, e.g. "ListBullet"
+    bool keep_next = false;
+    std::optional<Border> bottom_border{};
+    std::vector<TabStop> tabs{};
+    std::optional<int> before{};     // twips
+    std::optional<int> after{};      // twips
+    std::optional<int> ind_left{};   // twips
+    std::optional<std::string> jc{};  // "left", "center", "right"
+};
+
+struct RunProps {
+    std::optional<std::string> font{};  // w:rFonts ascii and hAnsi
+    std::optional<bool> bold{};         // written also when false
+    std::optional<bool> italic{};
+    std::optional<std::string> color{};  // "0F172A"
+    std::optional<int> half_points{};    // w:sz
+};
+
+struct Picture {
+    std::string rel_id;
+    std::int64_t cx = 0;  // EMU
+    std::int64_t cy = 0;
+    int id = 0;           // unique drawing id
+    std::string name;
+};
+
+// A piece of run content.
+struct Text {
+    std::string text;
+};
+struct TabMark {};
+struct BreakMark {};
+struct FieldBegin {};
+struct FieldCode {
+    std::string code;
+};
+struct FieldEnd {};
+using RunItem = std::variant<Text, TabMark, BreakMark, Picture, FieldBegin, FieldCode, FieldEnd>;
+
+struct Run {
+    RunProps props{};
+    std::vector<RunItem> items{};
+    // Appends text: tabs become TabMark, "\n" and "\r" BreakMark, forbidden
+    // characters are dropped.
+    Run& text(std::string_view t);
+    // A complex field: begin, the code ("PAGE" or "SECTIONPAGES"; anything
+    // else is a core::ValueError), end.
+    Run& field(std::string_view code);
+};
+
+struct Section {
+    int page_w = 12240;  // twips
+    int page_h = 15840;
+    int margin_left = 1440, margin_right = 1440, margin_top = 1440, margin_bottom = 1440;
+    int header = 720, footer_distance = 720;
+    bool next_page = true;                 // w:type nextPage
+    std::optional<std::string> footer_rel{};  // w:footerReference default
+    std::optional<int> page_start{};          // w:pgNumType w:start
+};
+
+struct Paragraph {
+    ParagraphProps props{};
+    std::vector<Run> runs{};
+    // Set on the paragraph that ends a section (all but the last section).
+    std::optional<Section> section{};
+    Run& add_run(std::string_view text = {});
+};
+
+struct Cell {
+    std::optional<int> width{};  // twips
+    std::optional<Border> bottom_border{};
+    std::deque<Paragraph> paragraphs{};  // at least one when written
+    // Empties the cell to one paragraph holding one empty run, and returns it.
+    Paragraph& set_text(std::string_view text);
+};
+
+struct Row {
+    std::deque<Cell> cells{};
+};
+
+struct Table {
+    std::optional<std::string> style{};  // style id, e.g. "TableGrid"
+    std::optional<std::string> jc{};
+    int columns = 0;
+    int grid_width = 9360;  // twips shared equally by the grid columns
+    // The grid's own column widths (twips), when set; else equal shares.
+    std::vector<int> grid_columns{};
+    std::deque<Row> rows{};
+    Row& add_row();
+};
+
+using Block = std::variant<Paragraph, Table>;
+
+class Document {
+public:
+    Document();
+
+    // The section the body is being written into (the last one).
+    Section& section() { return section_; }
+    Paragraph& add_paragraph(std::string_view text = {});
+    Table& add_table(int rows, int columns, int grid_width);
+    // Ends the current section with an empty paragraph that carries its
+    // properties; the new last section starts with a copy of them, on a new
+    // page, without footer or page numbering.
+    void add_section();
+    std::size_t section_count() const { return sections_ + 1; }
+
+    // A PNG picture `width_in` wide, its height in proportion to the pixel
+    // size (read from the PNG header), placed in `run`.
+    void add_picture(Run& run, std::string png, double width_in);
+
+    // The last section's own footer paragraphs (a new footer starts with one
+    // empty paragraph).
+    std::deque<Paragraph>& footer();
+
+    // Normal style and document properties.
+    std::string normal_font = "Calibri";
+    int normal_half_points = 22;
+    std::string title;
+    std::string author;
+
+    const std::deque<Block>& blocks() const { return blocks_; }
+
+    // The package.  Throws std::runtime_error when the zip cannot be made.
+    std::string bytes() const;
+    // The main part alone (word/document.xml), for tests.
+    std::string document_xml() const;
+
+private:
+    std::deque<Block> blocks_;
+    Section section_;
+    int sections_ = 0;
+    std::vector<std::string> images_;  // PNG bytes, image1.png ...
+    int next_drawing_ = 1;
+    std::optional<std::deque<Paragraph>> footer_;
+};
+
+// Text without the characters XML 1.0 forbids (invalid UTF-8 bytes become
+// U+FFFD).
+std::string xml_safe(std::string_view text);
+
+}  // namespace results::docx

@@ -1,0 +1,372 @@
+// The PDF export, the shared pieces of the Word and workbook exports, and
+// the pure pieces of the viewer's export and print commands.
+#include "results/solution_export.hpp"
+
+#include <glib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "platform/gfx/resample.hpp"
+#include "platform/os/launcher.hpp"
+#include "platform/os/os.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/result_tables.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace results::solution_export {
+
+namespace fs = std::filesystem;
+namespace pl = ui_tk::paged_layout;
+namespace gfx = platform::gfx;
+
+const utils::preferences::PaperFormat* paper_format(std::string_view name) {
+    for (const auto& row : PDF_PAPER_FORMATS) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+std::string _paper(std::optional<std::string_view> paper) {
+    if (paper && paper_format(*paper)) return std::string(*paper);
+    return utils::preferences::paper();
+}
+
+// ---------------------------------------------------------------------------
+// Page fitting
+
+namespace {
+
+int round_even(double v) { return static_cast<int>(core::num::round_half_even(v)); }
+
+RgbImage argb_to_rgb(const gfx::Image& image) {
+    // Straight colour, alpha dropped (not composited over white).
+    RgbImage out(image.width(), image.height());
+    const std::vector<std::uint8_t> px = image.rgba();
+    std::uint32_t* w = out.words();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(image.width()) * image.height(); ++k)
+        w[k] = gfx::pack(gfx::Rgb8{px[4 * k], px[4 * k + 1], px[4 * k + 2]});
+    return out;
+}
+
+}  // namespace
+
+RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper, double dpi) {
+    const auto* row = paper_format(paper);
+    if (!row) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
+    if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
+    if (image.width() < 1 || image.height() < 1) throw core::ValueError("the page image is empty");
+    const int sw = round_even(row->width_in * dpi);
+    const int sh = round_even(row->height_in * dpi);
+    const double factor = std::min(static_cast<double>(sw) / image.width(), static_cast<double>(sh) / image.height());
+    const int fw = std::max(1, round_even(image.width() * factor));
+    const int fh = std::max(1, round_even(image.height() * factor));
+    RgbImage sheet(sw, sh);
+    if (fw == image.width() && fh == image.height()) {
+        gfx::paste(sheet, image, (sw - fw) / 2, (sh - fh) / 2);
+    } else {
+        gfx::paste(sheet, gfx::resize_lanczos3(image, fw, fh), (sw - fw) / 2, (sh - fh) / 2);
+    }
+    return sheet;
+}
+
+RgbImage fit_pdf_page(const gfx::Image& image, std::string_view paper, double dpi) {
+    if (!paper_format(paper)) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
+    return fit_pdf_page(argb_to_rgb(image), paper, dpi);
+}
+
+void _save(const fs::path& path, std::string_view bytes) { platform::os::write_file_atomic(path, bytes); }
+
+int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper) {
+    if (!doc) throw core::ValueError("no document to export");
+    const std::string name = _paper(paper);
+    const std::vector<pl::Page> pages = pl::layout(doc, PDF_SCALE);
+    const double dpi = 96.0 * PDF_SCALE;
+    // Each page is painted, fitted and handed to the PDF one at a time.
+    const std::string bytes = pl::pdf_bytes(
+        pages.size(),
+        [&](std::size_t k) {
+            const pl::Page& page = pages[k];
+            const bool was_painted = page.is_painted();
+            RgbImage sheet = fit_pdf_page(page.image.decode(), name, dpi);
+            if (!was_painted) page.unpaint();
+            return sheet;
+        },
+        dpi, pl::PdfInfo{doc->title, AUTHOR});
+    _save(path, bytes);
+    return static_cast<int>(pages.size());
+}
+
+// ---------------------------------------------------------------------------
+// PNG with a stated resolution
+
+namespace {
+
+std::uint32_t crc32(std::string_view bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) c = table[(c ^ static_cast<std::uint8_t>(ch)) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFFu));
+}
+
+constexpr std::uint32_t PX_PER_METRE = 11811;  // 300 per inch
+
+// `png` with any pHYs chunk replaced by 300 per inch, placed after IHDR.
+std::string with_phys(const std::string& png) {
+    constexpr std::size_t SIG = 8;
+    if (png.size() < SIG + 25) throw core::ValueError("not a PNG stream");
+    std::string out = png.substr(0, SIG);
+    std::size_t at = SIG;
+    bool placed = false;
+    while (at + 12 <= png.size()) {
+        const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[i])); };
+        const std::uint32_t len = (b(at) << 24) | (b(at + 1) << 16) | (b(at + 2) << 8) | b(at + 3);
+        const std::string type = png.substr(at + 4, 4);
+        const std::size_t whole = 12 + static_cast<std::size_t>(len);
+        if (at + whole > png.size()) throw core::ValueError("not a PNG stream");
+        if (type != "pHYs") out.append(png, at, whole);
+        if (type == "IHDR" && !placed) {
+            std::string chunk = "pHYs";
+            put32(chunk, PX_PER_METRE);
+            put32(chunk, PX_PER_METRE);
+            chunk.push_back('\x01');
+            put32(out, 9);
+            out += chunk;
+            put32(out, crc32(chunk));
+            placed = true;
+        }
+        at += whole;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string _png(const RgbImage& img) { return gfx::png_bytes(img, 300.0); }
+
+std::string _png(const gfx::Image& img) { return with_phys(img.png_bytes()); }
+
+// ---------------------------------------------------------------------------
+// Cells and footers
+
+std::variant<double, std::string> _num(std::string_view v) {
+    std::string text(v);
+    for (std::size_t at = text.find("\u2212"); at != std::string::npos; at = text.find("\u2212", at))
+        text.replace(at, 3, "-");
+    const std::optional<double> value = ui_tk::result_tables::read_decimal(text);
+    if (value && std::isfinite(*value)) return *value;
+    return std::string(v);
+}
+
+std::string _xlsx_footer(std::string_view left, bool page_numbers) {
+    constexpr std::size_t LIMIT = 255;
+    const std::string right = page_numbers ? "&RPage &P of &N" : "";
+    std::string escaped;
+    for (const char c : left) {
+        if (c == '&') escaped += "&&";
+        else escaped += c;
+    }
+    std::string out;
+    if (!escaped.empty()) {
+        // Room for "&L" and the right section; cut at a code point, never
+        // inside an "&&" pair.
+        const std::size_t room = LIMIT - 2 - right.size();
+        if (escaped.size() > room) {
+            std::size_t cut = room;
+            while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xC0u) == 0x80u) --cut;
+            std::size_t amps = 0;
+            for (std::size_t k = cut; k > 0 && escaped[k - 1] == '&'; --k) ++amps;
+            if (amps % 2 == 1) --cut;
+            escaped.resize(cut);
+        }
+        out = "&L" + escaped;
+    }
+    return out + right;
+}
+
+int xlsx_paper_code(std::string_view name) {
+    if (name == PDF_PAPER_FORMATS[1].name) return 9;
+    if (name == PDF_PAPER_FORMATS[2].name) return 5;
+    return 1;
+}
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string first_code_points(const std::u32string& cps, std::size_t n) {
+    return pl::detail::utf8(std::u32string_view(cps).substr(0, std::min(n, cps.size())));
+}
+
+}  // namespace
+
+std::string sheet_name(std::string_view title, const std::vector<std::string>& taken) {
+    std::u32string cps = pl::detail::code_points(title);
+    for (char32_t& c : cps) {
+        if (c == U'[' || c == U']' || c == U':' || c == U'*' || c == U'?' || c == U'/' || c == U'\\' || c < 0x20)
+            c = U'_';
+    }
+    // A sheet name may not start or end with an apostrophe.
+    if (!cps.empty() && cps.front() == U'\'') cps.front() = U'_';
+    if (!cps.empty() && cps.back() == U'\'') cps.back() = U'_';
+    if (cps.empty()) cps = U"Sheet";
+    const auto used = [&](const std::string& name) {
+        for (const std::string& t : taken) {
+            if (lower_ascii(t) == lower_ascii(name)) return true;
+        }
+        return false;
+    };
+    std::string name = first_code_points(cps, 31);
+    for (int n = 2; used(name); ++n) {
+        const std::u32string suffix = pl::detail::code_points(" (" + std::to_string(n) + ")");
+        name = first_code_points(cps, 31 - suffix.size()) + pl::detail::utf8(suffix);
+    }
+    return name;
+}
+
+// ---------------------------------------------------------------------------
+// Export and print command pieces
+
+namespace {
+
+bool keeps(char32_t c) {
+    if (c == U' ' || c == U'-' || c == U'_') return true;
+    switch (g_unichar_type(static_cast<gunichar>(c))) {
+        case G_UNICODE_UPPERCASE_LETTER:
+        case G_UNICODE_LOWERCASE_LETTER:
+        case G_UNICODE_TITLECASE_LETTER:
+        case G_UNICODE_MODIFIER_LETTER:
+        case G_UNICODE_OTHER_LETTER:
+        case G_UNICODE_DECIMAL_NUMBER:
+        case G_UNICODE_LETTER_NUMBER:
+        case G_UNICODE_OTHER_NUMBER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string default_file_name(std::string_view title, std::string_view extension) {
+    std::u32string cps = pl::detail::code_points(title);
+    for (char32_t& c : cps) {
+        if (!keeps(c)) c = U'_';
+    }
+    std::string stem = first_code_points(cps, 60);
+    if (stem.empty()) stem = "solution";
+    return stem + std::string(extension);
+}
+
+std::string _quiz_path(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot <= base) return std::string(path) + " (Quiz)";
+    return std::string(path.substr(0, dot)) + " (Quiz)" + std::string(path.substr(dot));
+}
+
+std::vector<std::pair<DocumentPtr, std::string>> _export_targets(
+    const std::vector<std::pair<std::string, DocumentPtr>>& solutions, const std::string& path) {
+    std::vector<std::pair<DocumentPtr, std::string>> out;
+    for (std::size_t n = 0; n < solutions.size(); ++n)
+        out.emplace_back(solutions[n].second, n == 0 ? path : _quiz_path(path));
+    return out;
+}
+
+std::string exported_status(const std::vector<std::pair<DocumentPtr, std::string>>& targets) {
+    std::string out = "Exported: ";
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        if (k > 0) out += "  \u00b7  ";
+        out += targets[k].second;
+    }
+    return out;
+}
+
+std::optional<Refusal> output_refusal(bool locked, bool busy, const std::optional<std::string>& stale) {
+    if (locked) return Refusal{PRACTICE_FIRST_TEXT, false};
+    if (busy) return Refusal{BUSY_TEXT, false};
+    if (stale && !stale->empty()) return Refusal{*stale, true};
+    return std::nullopt;
+}
+
+std::string saved_only_text(const fs::path& file) {
+    return "The solution was saved to " + file.string() + ". Open it to print.";
+}
+
+void print_solutions(const std::vector<std::pair<std::string, DocumentPtr>>& solutions, const fs::path& folder,
+                     PrintLauncher& launcher, const PrintSteps& steps) {
+    for (const auto& [name, doc] : solutions) {
+        const fs::path file = folder / (name == "detailed" ? PRINT_FILE : PRINT_QUIZ_FILE);
+        try {
+            steps.write(doc, file);
+        } catch (...) {
+            steps.failed(std::current_exception());
+            return;
+        }
+        if (launcher.print(file)) continue;
+        if (launcher.open(file)) continue;
+        steps.saved_only(file);
+    }
+}
+
+namespace {
+
+class SystemLauncher : public PrintLauncher {
+public:
+#ifdef _WIN32
+    bool print(const fs::path& file) override { return shell(L"print", file); }
+    bool open(const fs::path& file) override { return shell(L"open", file); }
+
+private:
+    static bool shell(const wchar_t* verb, const fs::path& file) {
+        const auto result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, verb, file.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        return result > 32;
+    }
+#else
+    bool print(const fs::path& file) override {
+        using platform::os::RunOutcome;
+        return platform::os::run_program({"lp", "--", file.string()}, std::chrono::seconds(20)) ==
+               RunOutcome::Succeeded;
+    }
+    bool open(const fs::path& file) override {
+        using platform::os::RunOutcome;
+        // The opener may stay until its viewer closes: still running counts
+        // as opened.
+        const RunOutcome r = platform::os::run_program({"xdg-open", file.string()}, std::chrono::seconds(5));
+        return r == RunOutcome::Succeeded || r == RunOutcome::StillRunning;
+    }
+#endif
+};
+
+}  // namespace
+
+std::unique_ptr<PrintLauncher> system_print_launcher() { return std::make_unique<SystemLauncher>(); }
+
+}  // namespace results::solution_export

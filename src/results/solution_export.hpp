@@ -1,0 +1,202 @@
+// The worked solution as files: a PDF of the viewer's own pages fitted onto
+// Letter, A4 or Legal paper, an editable Word document (DOCX) and a workbook
+// (XLSX) of the structure, its figures and the result tables.  Also the
+// pure pieces of the viewer's export and print commands: default file
+// names, the quiz copy's name, the output guard's verdict and the print
+// sequence behind a launcher interface.
+//
+//     int n = export_pdf(doc, "beam.pdf", "A4 \u2014 210 \u00d7 297 mm");
+//     export_docx(doc, "beam.docx");
+//     export_xlsx(model, result, doc, "beam.xlsx");
+//
+// Files.  Every writer builds the whole file in memory and hands the bytes
+// to `_save`, the one atomic writer (platform::os::write_file_atomic: an
+// exclusive temporary beside the target, renamed over it), so a failure
+// leaves an earlier file untouched and no partial file.  A failure to
+// create, write or replace the file is a std::system_error (a
+// std::filesystem::filesystem_error); any other failure is some other
+// exception.
+//
+// Threads.  Everything runs on the caller's thread; `export_pdf` takes the
+// paged layout's RENDER_LOCK while it lays the pages out.  No state is kept
+// between calls.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "model/structure.hpp"
+#include "platform/gfx/gfx.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "solution/schema.hpp"
+#include "solver/result.hpp"
+#include "utils/preferences.hpp"
+
+namespace results::solution_export {
+
+using platform::gfx::RgbImage;
+using solution::schema::DocumentPtr;
+using solution::schema::SolutionDocument;
+
+// The preferences' paper table itself, name -> (width, height) in inches.
+inline constexpr const auto& PDF_PAPER_FORMATS = utils::preferences::PAPER_FORMATS;
+inline constexpr std::string_view DEFAULT_PDF_PAPER = utils::preferences::DEFAULT_PAPER;
+// Layout scale of PDF pages: 1632 x 2112 pixels, 192 per inch.
+inline constexpr double PDF_SCALE = 2.0;
+inline constexpr const char* AUTHOR = "Quorvane";
+
+// The paper row named exactly `name`, or null.
+const utils::preferences::PaperFormat* paper_format(std::string_view name);
+
+// `paper_format` when it is exactly a paper name, else the saved paper.
+std::string _paper(std::optional<std::string_view> paper_format = std::nullopt);
+
+// One page on one sheet of `paper_format` at `dpi`: the sheet is the
+// paper's size rounded to whole pixels (halves to even), white; the page is
+// scaled uniformly to touch the sheet's edges in one direction (Lanczos,
+// only when its size changes) and pasted centred (spare pixels halved,
+// rounded down).  core::ValueError "Unknown PDF paper format: " + name for
+// a name outside the table, before any image work.
+RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper_format, double dpi);
+// The same for a transparent image: its alpha is dropped, colours kept.
+RgbImage fit_pdf_page(const platform::gfx::Image& image, std::string_view paper_format, double dpi);
+
+// Writes `bytes` to `path` atomically (see the header comment).
+void _save(const std::filesystem::path& path, std::string_view bytes);
+
+// The PDF of `doc` laid out at PDF_SCALE (footers from the Settings), every
+// page fitted onto the paper `_paper(paper_format)` at 192 dpi, with the
+// title `doc->title` and the author "Quorvane".  Returns the page count.
+int export_pdf(const DocumentPtr& doc, const std::filesystem::path& path,
+               std::optional<std::string> paper_format = std::nullopt);
+
+// The editable Word document of `doc` (cover section, then the body with
+// its own numbered footer) on the paper `_paper(paper_format)`.
+void export_docx(const DocumentPtr& doc, const std::filesystem::path& path,
+                 std::optional<std::string> paper_format = std::nullopt);
+// The same document as bytes (what export_docx saves).
+std::string docx_bytes(const SolutionDocument& doc, std::optional<std::string> paper_format = std::nullopt);
+
+// The workbook: "Structure", "Figures" (when a main figure exists), then one
+// sheet per result table of tables(model, result, classify(model)).
+void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,
+                 const SolutionDocument& doc, const std::filesystem::path& path,
+                 std::optional<std::string> paper_format = std::nullopt);
+
+// One result table as the workbook writes it: (title, columns, rows).
+struct SheetTable {
+    std::string title;
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+// The workbook of `doc` and the given tables as bytes (what export_xlsx
+// saves); `paper_format` as for export_xlsx.
+std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable>& tables,
+                       std::optional<std::string> paper_format = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Shared pieces
+
+// PNG bytes of the image stating 300 pixels per inch (pHYs 11811 per metre);
+// an RGB image gives colour type 2, a transparent one type 6.
+std::string _png(const RgbImage& img);
+std::string _png(const platform::gfx::Image& img);
+
+// A cell as a number when its text, with "−" (U+2212) read as "-", is a
+// strict decimal (blanks around, sign, digits, point, exponent) of finite
+// value; else the text unchanged.
+std::variant<double, std::string> _num(std::string_view v);
+
+// The odd-page footer of a worksheet: "&L" + left with "&" doubled (cut so
+// the whole stays within 255 characters) and, with page numbers,
+// "&RPage &P of &N"; empty when there is nothing to show.
+std::string _xlsx_footer(std::string_view left, bool page_numbers);
+
+// The XLSX paper-size code of a paper name: Letter 1, Legal 5, A4 9.
+int xlsx_paper_code(std::string_view paper_name);
+
+// A sheet name from a table title: `[]:*?/\` become "_", at most 31
+// characters, "Sheet" when empty, and made unique against `taken` (case
+// blind) by a " (n)" suffix within the 31.
+std::string sheet_name(std::string_view title, const std::vector<std::string>& taken);
+
+// ---------------------------------------------------------------------------
+// Pieces of the viewer's export and print commands
+
+// The initial file name of an export: the title with every code point that
+// is neither a Unicode letter, a numeric character, " ", "-" nor "_"
+// turned into "_", cut to 60 code points, "solution" when empty, then
+// `extension` (".pdf", ".docx", ".xlsx").
+std::string default_file_name(std::string_view title, std::string_view extension);
+
+// The quiz copy's path: " (Quiz)" before the extension of the last
+// component (from its last dot; a leading dot does not count), or at the
+// end when there is none.  "b.final.docx" -> "b.final (Quiz).docx".
+std::string _quiz_path(std::string_view path);
+
+// The files of an export: the first solution under `path`, every later one
+// under _quiz_path(path).
+std::vector<std::pair<DocumentPtr, std::string>> _export_targets(
+    const std::vector<std::pair<std::string, DocumentPtr>>& solutions, const std::string& path);
+
+// "Exported: " + the paths joined by "  ·  ".
+std::string exported_status(const std::vector<std::pair<DocumentPtr, std::string>>& targets);
+
+// Why print and export must not run now: the first of the practice lock,
+// the pages being prepared and a stale solution.  `warning` is true for the
+// stale text (a warning box), false for the others (an information box).
+struct Refusal {
+    std::string text;
+    bool warning = false;
+};
+std::optional<Refusal> output_refusal(bool practice_first_locked, bool busy,
+                                      const std::optional<std::string>& stale_message);
+
+inline constexpr const char* PRACTICE_FIRST_TEXT =
+    "Practice first is on. Finish the practice questions (or open a solution step from Practice) before "
+    "printing or exporting.";
+inline constexpr const char* BUSY_TEXT = "The solution pages are still being prepared. Try again in a moment.";
+inline constexpr const char* SAVE_FAILED_PREFIX = "The file could not be saved: ";
+inline constexpr const char* FAILED_PREFIX = "The operation failed: ";
+
+// The operating system's print and open actions for a file.
+class PrintLauncher {
+public:
+    virtual ~PrintLauncher() = default;
+    // Sends the file to the default printer; false when that failed.
+    virtual bool print(const std::filesystem::path& file) = 0;
+    // Opens the file in its default application; false when that failed.
+    virtual bool open(const std::filesystem::path& file) = 0;
+};
+
+// Windows: the shell verbs "print" and "open".  Elsewhere `lp -- path` and
+// `xdg-open path`, started with an argument vector (never a shell); a
+// non-zero exit or a failed start counts as failed.
+std::unique_ptr<PrintLauncher> system_print_launcher();
+
+// File names of the print command by solution name.
+inline constexpr const char* PRINT_FILE = "Quorvane_solution.pdf";
+inline constexpr const char* PRINT_QUIZ_FILE = "Quorvane_solution_quiz.pdf";
+
+// What the print command does for each chosen solution, in order: writes
+// it with `write` to `folder` / its print file name; a write failure goes
+// to `failed` and ends the run; then prints it, else opens it, else tells
+// `saved_only` the path (the run goes on).
+struct PrintSteps {
+    std::function<void(const DocumentPtr&, const std::filesystem::path&)> write;
+    std::function<void(std::exception_ptr)> failed;
+    std::function<void(const std::filesystem::path&)> saved_only;
+};
+void print_solutions(const std::vector<std::pair<std::string, DocumentPtr>>& solutions,
+                     const std::filesystem::path& folder, PrintLauncher& launcher, const PrintSteps& steps);
+// "The solution was saved to " + path + ". Open it to print."
+std::string saved_only_text(const std::filesystem::path& file);
+
+}  // namespace results::solution_export

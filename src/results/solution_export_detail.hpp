@@ -1,0 +1,32 @@
+// Inner pieces of the solution export, open to its tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/value.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "results/docx_writer.hpp"
+#include "results/solution_export.hpp"
+
+namespace results::solution_export::detail {
+
+// "0F172A" for (15, 23, 42).
+std::string hex(const platform::gfx::Rgb8& c);
+// The text of every entry of a list value (none or not a list: empty).
+std::vector<std::string> value_texts(const core::Value* list);
+
+// Appends the cover page to `d` and closes its section (the next section
+// starts on a new page).
+void docx_cover(docx::Document& d, const SolutionDocument& doc, double text_w);
+// The whole Word document of `doc`, not yet packed.
+docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format);
+
+// Displayed size of a figure picture on a workbook sheet, in pixels, and
+// the scale that gives it for an image of `px` pixels at 300 per inch.
+inline constexpr int XLSX_PICTURE_W = 720;
+inline constexpr int XLSX_PICTURE_H = 360;
+double xlsx_picture_scale(int shown_px, int image_px);
+
+}  // namespace results::solution_export::detail

@@ -1,0 +1,324 @@
+// The editable Word export: the cover section, then the body with its own
+// numbered footer, every block written through the DOCX writer.
+#include <cmath>
+#include <string>
+
+#include "core/errors.hpp"
+#include "platform/gfx/rgb_painter.hpp"
+#include "results/docx_writer.hpp"
+#include "results/solution_export.hpp"
+#include "results/solution_export_detail.hpp"
+#include "ui_tk/cover_page.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+namespace results::solution_export {
+
+namespace fs = std::filesystem;
+namespace pl = ui_tk::paged_layout;
+namespace cover = ui_tk::cover_page;
+namespace gfx = platform::gfx;
+namespace sch = solution::schema;
+using docx::Border;
+using docx::Document;
+using docx::Paragraph;
+using docx::Run;
+
+namespace detail {
+
+std::string hex(const gfx::Rgb8& c) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    for (const std::uint8_t v : {c.r, c.g, c.b}) {
+        out.push_back(DIGITS[v >> 4]);
+        out.push_back(DIGITS[v & 0xF]);
+    }
+    return out;
+}
+
+std::vector<std::string> value_texts(const core::Value* list) {
+    std::vector<std::string> out;
+    if (!list || list->kind() != core::Value::Kind::List) return out;
+    for (const core::Value& v : list->as_list()) out.push_back(v.str());
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr gfx::Rgb8 HEADING_INK{15, 23, 42};
+constexpr gfx::Rgb8 BLUE_HEADING{30, 58, 95};
+constexpr const char* COVER_FONT = "Segoe UI";
+
+// The block writers of one export, bound to its document and text width.
+class Writer {
+public:
+    Writer(Document& d, double text_w) : d(d), text_w(text_w) {}
+
+    Paragraph& heading(const std::string& text, double size, gfx::Rgb8 color = HEADING_INK, double before = 12) {
+        Paragraph& p = d.add_paragraph();
+        p.props.before = docx::pt_twips(before);
+        p.props.keep_next = true;
+        Run& r = p.add_run(text);
+        r.props.bold = true;
+        r.props.half_points = static_cast<int>(std::lround(size * 2));
+        r.props.color = detail::hex(color);
+        return p;
+    }
+
+    Paragraph& para(const std::string& text, bool italic = false, double size = 12) {
+        Paragraph& p = d.add_paragraph();
+        Run& r = p.add_run(text);
+        r.props.italic = italic;
+        r.props.half_points = static_cast<int>(std::lround(size * 2));
+        return p;
+    }
+
+    void equation(const std::string& latex, std::optional<int> number = std::nullopt) {
+        const bool numbered = number && *number != 0;
+        const double max_in = text_w - 0.25 - (numbered ? 0.6 : 0.0);
+        const pl::ImagePtr img = pl::equation_block_image(latex, 3.125, max_in * 300);
+        Paragraph& p = d.add_paragraph();
+        p.props.ind_left = docx::twips(0.25);
+        p.props.after = docx::pt_twips(2);
+        Run& r = p.add_run();
+        d.add_picture(r, _png(*img), std::min(img->width() / 300.0, max_in));
+        if (numbered) p.add_run("\t(" + std::to_string(*number) + ")");
+    }
+
+    void figure(const sch::Figure& fig) {
+        const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), 620, 300, 3.125, fig.highlights);
+        Paragraph& p = d.add_paragraph();
+        p.props.jc = "center";
+        p.props.keep_next = true;
+        Run& r = p.add_run();
+        d.add_picture(r, _png(img), std::min(6.0, text_w));
+        Paragraph& caption = para(fig.caption, true, 11);
+        caption.props.jc = "center";
+    }
+
+    void table(const core::Value& t) {
+        const std::vector<std::string> cols = detail::value_texts(t.find("columns"));
+        if (cols.empty()) return;  // a table needs a column
+        const int n = static_cast<int>(cols.size());
+        docx::Table& table = d.add_table(1, n, docx::twips(text_w));
+        table.style = "TableGrid";
+        for (int k = 0; k < n; ++k) {
+            Paragraph& cp = table.rows[0].cells[static_cast<std::size_t>(k)].set_text(cols[static_cast<std::size_t>(k)]);
+            for (Run& r : cp.runs) {
+                r.props.bold = true;
+                r.props.half_points = 20;
+            }
+        }
+        const core::Value* rows = t.find("rows");
+        if (rows && rows->kind() == core::Value::Kind::List) {
+            for (const core::Value& row : rows->as_list()) {
+                docx::Row& tr = table.add_row();
+                if (row.kind() != core::Value::Kind::List) continue;
+                const auto& cells = row.as_list();
+                for (std::size_t k = 0; k < cells.size() && k < cols.size(); ++k) {
+                    Paragraph& cp = tr.cells[k].set_text(cells[k].str());
+                    for (Run& r : cp.runs) r.props.half_points = 20;
+                }
+            }
+        }
+        const core::Value* caption = t.find("caption");
+        if (caption && !caption->is_null() && !caption->str().empty()) para(caption->str(), true, 11);
+    }
+
+    static void field(Paragraph& par, const char* code) {
+        Run& r = par.add_run();
+        r.props.half_points = 18;
+        r.field(code);
+    }
+
+    Document& d;
+    double text_w;
+};
+
+void picture_paragraph_run(Document& d, Paragraph& p, std::string png, double width_in) {
+    Run& r = p.add_run();
+    d.add_picture(r, std::move(png), width_in);
+}
+
+Run& cover_run(Paragraph& p, const std::string& text, int half_points) {
+    Run& r = p.add_run(text);
+    r.props.font = COVER_FONT;
+    r.props.half_points = half_points;
+    return r;
+}
+
+}  // namespace
+
+namespace detail {
+
+void docx_cover(Document& d, const SolutionDocument& doc, double text_w) {
+    const cover::CoverInfo info = cover::cover_info(doc);
+    const auto field = [&](const char* key) -> std::string {
+        const auto it = info.find(key);
+        return it == info.end() ? std::string() : it->second;
+    };
+
+    // Band: navy with a blue strip, as wide as the text.
+    gfx::RgbImage band(2000, 40, cover::NAVY);
+    for (int y = 30; y < 40; ++y)
+        for (int x = 0; x < 2000; ++x) band.set(x, y, cover::BLUE);
+    Paragraph& band_p = d.add_paragraph();
+    picture_paragraph_run(d, band_p, _png(band), text_w);
+    band_p.props.after = docx::pt_twips(60);
+
+    // Mark.
+    Paragraph& mark_p = d.add_paragraph();
+    mark_p.props.jc = "center";
+    const gfx::Image mark = cover::brand_mark(160);
+    picture_paragraph_run(d, mark_p, _png(mark),
+                          std::min(3.2, static_cast<double>(mark.width()) / mark.height() * 0.55));
+    mark_p.props.after = docx::pt_twips(28);
+
+    // Title.
+    Paragraph& title_p = d.add_paragraph();
+    title_p.props.jc = "center";
+    Run& title_r = cover_run(title_p, std::string(cover::HEADING), 60);
+    title_r.props.bold = true;
+    title_r.props.color = "0F172A";
+    title_p.props.after = docx::pt_twips(2);
+
+    // Subtitle over its rule.
+    Paragraph& sub_p = d.add_paragraph();
+    sub_p.props.jc = "center";
+    const std::string subtitle = field("subtitle");
+    Run& sub_r = cover_run(sub_p, subtitle.empty() ? std::string(cover::DETAILED_SUBTITLE) : subtitle, 24);
+    sub_r.props.color = "64748B";
+    sub_p.props.bottom_border = Border{"single", 12, 12, "0F172A"};
+    sub_p.props.after = docx::pt_twips(36);
+
+    // Details.
+    docx::Table& table = d.add_table(0, 3, docx::twips(text_w));
+    table.jc = "center";
+    static constexpr std::pair<const char*, const char*> ROWS[] = {
+        {"Method of Analysis", "method"}, {"Type of Structure", "structure"}, {"Date", "date"}, {"Name", "name"}};
+    for (const auto& [label, key] : ROWS) {
+        docx::Row& row = table.add_row();
+        const std::pair<std::string, bool> texts[] = {{label, true}, {":", true}, {field(key), false}};
+        for (std::size_t k = 0; k < 3; ++k) {
+            Paragraph& p = row.cells[k].set_text("");
+            Run& r = cover_run(p, texts[k].first, 26);
+            r.props.bold = texts[k].second;
+            p.props.before = docx::pt_twips(10);
+        }
+        row.cells[2].bottom_border = Border{"single", 8, std::nullopt, "94A3B8"};
+    }
+    // The grid follows the cell widths, so readers that lay the table out
+    // by its grid show the same columns.
+    table.grid_columns = {docx::twips(2.0), docx::twips(0.25), docx::twips(text_w - 2.3)};
+    for (docx::Row& row : table.rows) {
+        row.cells[0].width = docx::twips(2.0);
+        row.cells[1].width = docx::twips(0.25);
+        row.cells[2].width = docx::twips(text_w - 2.3);
+    }
+
+    // Frame art.
+    gfx::RgbImage art(900, 820);
+    {
+        gfx::RgbPainter painter(art);
+        cover::frame_art(painter, 20, 20, 860, 780, 2.6);
+    }
+    Paragraph& art_p = d.add_paragraph();
+    art_p.props.jc = "right";
+    art_p.props.before = docx::pt_twips(30);
+    picture_paragraph_run(d, art_p, _png(art), 2.4);
+
+    Paragraph& small = d.add_paragraph();
+    Run& small_r = cover_run(small, std::string(cover::FOOTER), 18);
+    small_r.props.color = "64748B";
+
+    d.add_section();
+}
+
+Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format) {
+    const std::string paper = _paper(paper_format);
+    const auto* row = solution_export::paper_format(paper);
+    const double paper_w = row->width_in;
+    const double paper_h = row->height_in;
+    const double text_w = paper_w - 2.0;
+
+    Document d;
+    d.section().page_w = docx::twips(paper_w);
+    d.section().page_h = docx::twips(paper_h);
+    d.section().margin_left = d.section().margin_right = docx::twips(1.0);
+    d.section().margin_top = d.section().margin_bottom = docx::twips(1.0);
+    d.normal_font = "Times New Roman";
+    d.normal_half_points = 24;
+    d.title = doc.title;
+    d.author = AUTHOR;
+
+    Writer w(d, text_w);
+    docx_cover(d, doc, text_w);
+
+    w.heading(doc.title, 14, HEADING_INK, 0);
+    w.heading("PROBLEM", 13, BLUE_HEADING);
+    if (!doc.problem.figure) throw core::KeyError("The problem statement has no figure.");
+    w.figure(*doc.problem.figure);
+    w.heading("GIVEN", 13, BLUE_HEADING);
+    for (const std::string& g : doc.problem.given) d.add_paragraph(g).props.style = "ListBullet";
+    w.heading("REQUIRED", 13, BLUE_HEADING);
+    for (const std::string& r : doc.problem.required) d.add_paragraph(r).props.style = "ListNumber";
+    w.heading("SOLUTION", 14);
+    const std::string& mode = doc.mode;
+    const bool compact = mode == "compact";
+    for (const sch::Section& section : doc.sections) {
+        w.heading(section.heading, 14);
+        for (const sch::Step& step : section.steps) {
+            if (!step.visible_in(mode)) continue;
+            if (!step.title.empty()) w.heading(step.title, 13, BLUE_HEADING, 8);
+            if (!step.explanation.empty() && !compact) w.para(step.explanation);
+            for (const sch::Equation& eq : step.equations) {
+                if (compact && eq.role != "governing" && eq.role != "result") continue;
+                w.equation(eq.latex, eq.number);
+            }
+            if (step.answer && !step.answer->empty()) w.equation(*step.answer);
+            for (const sch::Check& c : step.checks) w.para(c.ok ? "\u2713 Satisfied" : "\u2715 Not satisfied");
+            if (step.note && !step.note->empty()) w.para(*step.note, true);
+            if (sch::table_has_entries(step.table)) w.table(*step.table);
+            if (step.figure) w.figure(*step.figure);
+        }
+    }
+    w.heading("FINAL ANSWERS", 14);
+    if (!doc.final_tables.empty()) {
+        for (const core::Value& t : doc.final_tables) {
+            const core::Value* title = t.find("title");
+            w.heading(title && !title->is_null() ? title->str() : std::string(), 13, BLUE_HEADING, 8);
+            w.table(t);
+        }
+    } else {
+        for (const std::string& a : doc.final_answers) w.equation(a);
+    }
+
+    // The body section's own footer, pages counted from 1.
+    d.section().page_start = 1;
+    const utils::preferences::FooterParts parts = utils::preferences::footer_parts(doc.title, doc.style == "quiz");
+    Paragraph& fp = d.footer().front();
+    fp.props.tabs = {{"center", docx::twips(text_w / 2)}, {"right", docx::twips(text_w)}};
+    Run& fr = fp.add_run(parts.left + "\t" + parts.center + "\t" + (parts.page_numbers ? "Page " : ""));
+    fr.props.half_points = 18;
+    if (parts.page_numbers) {
+        Writer::field(fp, "PAGE");
+        fp.add_run(" of ").props.half_points = 18;
+        Writer::field(fp, "SECTIONPAGES");
+    }
+    return d;
+}
+
+}  // namespace detail
+
+std::string docx_bytes(const SolutionDocument& doc, std::optional<std::string> paper_format) {
+    return detail::build_docx(doc, std::move(paper_format)).bytes();
+}
+
+void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper_format) {
+    if (!doc) throw core::ValueError("no document to export");
+    const std::string bytes = docx_bytes(*doc, std::move(paper_format));
+    _save(path, bytes);
+}
+
+}  // namespace results::solution_export

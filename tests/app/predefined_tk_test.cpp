@@ -1,0 +1,439 @@
+// The predefined structures driven like a student: a ribbon entry, the
+// dimension form, a click on the canvas, loads, and the analysis; the
+// Structure Wizard from its menu entry.  Forces are checked against hand
+// solutions (method of joints, slope-deflection, three-moment equation,
+// parabolic cable).
+//
+// With QUORVANE_SHOT_DIR set, the stages are saved there as PNGs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "app/predefined_commands_tk.hpp"
+#include "draw/store.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "style/ribbons_tk.hpp"
+#include "style/window_chrome_tk.hpp"
+#include "app/undo_history.hpp"
+#include "support/gui.hpp"
+#include "support/program_window.hpp"
+#include "ui_tk/bridge.hpp"
+#include "ui_tk/method_dialog.hpp"
+#include "ui_tk/predefined_dialogs.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+
+namespace tk = platform::tk;
+namespace pre = app::predefined;
+using app::QuorvaneApp;
+using test_support::pump_until;
+
+namespace {
+
+class PredefinedTest : public test_support::ProgramWindowTest {
+protected:
+    void install(app::Hooks& hooks) override {
+        style::style::install_ribbon_hooks(hooks);
+        pre::install_predefined_hooks(hooks);
+    }
+    void TearDown() override {
+        timers.clear();
+        ProgramWindowTest::TearDown();
+    }
+    void shot(const std::string& name) { ProgramWindowTest::shot(name, 300); }
+
+    // Runs `step` from a timer while a blocking form waits, again every
+    // 40 ms until it answers true (a busy machine may show the form late).
+    void until(std::function<bool()> step) {
+        timers.push_back(interp->after(40, [this, step] {
+            if (!step()) until(step);
+        }));
+    }
+    // Runs `fn` on the open form once it is there.
+    void with_dialog(std::function<void(ui_tk::TechnicalDialog&)> fn) {
+        until([this, fn] {
+            auto* d = open_dialog();
+            if (d == nullptr) return false;
+            fn(*d);
+            return true;
+        });
+    }
+    ui_tk::TechnicalDialog* open_dialog() {
+        for (const std::string& w : interp->call({"winfo", "children", "."}).as_strings()) {
+            if (auto* d = app().dialogs().find(w)) return d;
+        }
+        return nullptr;
+    }
+    // The ribbon menu holding an entry labelled `label`; invokes it.
+    void invoke_menu_entry(const std::string& label) {
+        for (const std::string& w : test_support::descendants(*interp, ".")) {
+            if (interp->call({"winfo", "class", tk::Widget(w)}).str() != "Menu") continue;
+            const long long last = interp->call({"expr", "[" + w + " index end] eq \"none\" ? -1 : [" + w + " index end]"}).as_int();
+            for (long long i = 0; i <= last; ++i) {
+                if (interp->call({tk::Widget(w), "type", i}).str() != "command") continue;
+                if (interp->call({tk::Widget(w), "entrycget", i, "-label"}).str() == label) {
+                    interp->call({tk::Widget(w), "invoke", i});
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << label;
+    }
+    void click_world(double wx, double wy) {
+        const auto p = draw::to_canvas(app().view, wx, wy);
+        test_support::click_canvas(*interp, *app().canvas, static_cast<int>(p[0]), static_cast<int>(p[1]));
+    }
+    std::int64_t node_at(double x, double y) {
+        for (const auto& n : app().dg->nodes) {
+            if (std::abs(n.x - x) < 1e-6 && std::abs(n.y - y) < 1e-6) return n.id;
+        }
+        ADD_FAILURE() << "no joint at " << x << "," << y;
+        return -1;
+    }
+    int member_between(double x0, double y0, double x1, double y1) {
+        for (const auto& m : app().dg->members) {
+            const bool same = std::abs(m.x0 - x0) < 1e-6 && std::abs(m.y0 - y0) < 1e-6 &&
+                              std::abs(m.x1 - x1) < 1e-6 && std::abs(m.y1 - y1) < 1e-6;
+            const bool reversed = std::abs(m.x0 - x1) < 1e-6 && std::abs(m.y0 - y1) < 1e-6 &&
+                                  std::abs(m.x1 - x0) < 1e-6 && std::abs(m.y1 - y0) < 1e-6;
+            if (same || reversed) return static_cast<int>(m.id);
+        }
+        ADD_FAILURE() << "no member " << x0 << "," << y0 << " - " << x1 << "," << y1;
+        return -1;
+    }
+    solver::result::AnalysisResultPtr solve(const std::string& method) {
+        const auto model = ui_tk::bridge::build_structural_model(app());
+        auto result = app::commands::run_analysis(*model, method);
+        EXPECT_TRUE(result && result->ok) << (result ? result->message : "no result");
+        return result;
+    }
+    // Accepts the open dimension form as it stands.
+    void accept_form() {
+        with_dialog([this](ui_tk::TechnicalDialog& d) {
+            shot("predefined_form_" + interp->call({"wm", "title", d.window()}).str());
+            interp->call({"event", "generate", d.window(), "<Return>"});
+        });
+    }
+
+    std::vector<tk::Timer> timers;
+};
+
+}  // namespace
+
+// A 6 × 2 m Pratt bridge, 3 m high, 10 kN at each interior bottom joint:
+// by the method of joints (diagonals rise towards mid-span, so they are in
+// compression and the verticals in tension).
+TEST_F(PredefinedTest, PrattBridgeFromTheRibbonByTheMethodOfJoints) {
+    accept_form();
+    invoke_menu_entry("Pratt");
+    ASSERT_TRUE(app().loads.pending_predef.has_value()) << status();
+    EXPECT_EQ(status(), "Insert Bridge:Pratt: click canvas to place");
+    click_world(12.0, 16.0);
+    EXPECT_EQ(status(), "Placed Bridge:Pratt");
+    EXPECT_FALSE(app().loads.pending_predef.has_value());
+    ASSERT_EQ(app().dg->nodes.size(), 14U);
+    ASSERT_EQ(app().dg->members.size(), 25U);
+
+    auto load = std::make_shared<logic::Load>(0, "point", "member");
+    load->P_kN = 10.0;
+    load->axis_dir = "down";
+    load->angle_global_deg = 270.0;
+    logic::save_load(load);
+    for (int i = 1; i <= 5; ++i) {
+        draw::arm_load(app(), load, "single", "node_or_member");
+        click_world(6.0 + 2.0 * i, 16.0);
+        ASSERT_EQ(logic::list_loads_for_node(node_at(6.0 + 2.0 * i, 16.0)).size(), 1U) << status();
+    }
+    draw::disarm_load(app());
+    shot("predefined_pratt_bridge");
+
+    const auto r = solve("method_of_joints");
+    ASSERT_TRUE(r);
+    const auto B = [](int i) { return std::pair{6.0 + 2.0 * i, 16.0}; };
+    const auto T = [](int i) { return std::pair{6.0 + 2.0 * i, 13.0}; };
+    const auto force = [&](std::pair<double, double> a, std::pair<double, double> b) {
+        return r->axial.at(member_between(a.first, a.second, b.first, b.second));
+    };
+    EXPECT_NEAR(r->reaction(static_cast<int>(node_at(6, 16)), "Ry"), 25.0, 1e-6);
+    EXPECT_NEAR(r->reaction(static_cast<int>(node_at(18, 16)), "Rn"), 25.0, 1e-6);  // the roller, normal to its bed
+    struct Bar {
+        std::pair<double, double> a, b;
+        double N;
+    };
+    const double diag = std::sqrt(13.0);  // 2 by 3 m panels
+    const Bar bars[] = {
+        {B(0), B(1), 50.0 / 3}, {B(1), B(2), 80.0 / 3}, {B(2), B(3), 30.0}, {T(1), T(2), -50.0 / 3},
+        {T(2), T(3), -80.0 / 3}, {B(1), T(1), 25.0}, {B(2), T(2), 15.0}, {B(3), T(3), 10.0},
+        {B(0), T(1), -25.0 * diag / 3}, {B(1), T(2), -15.0 * diag / 3}, {B(2), T(3), -5.0 * diag / 3},
+        {B(0), T(0), 0.0}, {T(0), T(1), 0.0}, {B(6), T(6), 0.0},
+        // Mirror half.
+        {B(5), B(6), 50.0 / 3}, {T(4), T(5), -50.0 / 3}, {B(6), T(5), -25.0 * diag / 3}, {B(5), T(5), 25.0},
+    };
+    for (const Bar& b : bars) {
+        EXPECT_NEAR(force(b.a, b.b), b.N, 1e-6) << b.a.first << "," << b.a.second << " - " << b.b.first;
+    }
+    EXPECT_NEAR(force(B(0), T(1)), -30.05, 0.005);
+
+    // The same by F5: the method dialog offers the method of joints first.
+    test_support::key_on(*interp, *app().canvas, "<F5>");
+    const auto dialog = test_support::mapped_window_titled(*interp, "Choose Analysis Method");
+    ASSERT_TRUE(dialog) << status();
+    shot("predefined_pratt_method_dialog");
+    interp->call({"focus", "-force", *dialog});
+    interp->call({"event", "generate", *dialog, "<Return>"});
+    ASSERT_TRUE(pump_until(*interp, [&] { return app().analysis.v1_result != nullptr; }, 20000)) << status();
+    const auto& run = *app().analysis.v1_result;
+    EXPECT_EQ(run.primary_method, "method_of_joints");
+    EXPECT_NEAR(run.axial.at(member_between(6, 16, 8, 13)), -25.0 * diag / 3, 1e-6);
+    EXPECT_NEAR(run.axial.at(member_between(10, 16, 12, 16)), 30.0, 1e-6);
+}
+
+// Wizard "Truss — Pratt" with the default loads: 7 top joints × 3 loads;
+// wind 5 kN to the right at each joint of the 3 m high top chord.
+TEST_F(PredefinedTest, WizardPrattTrussWithDefaultLoads) {
+    invoke_menu_entry("Structure Wizard\u2026");
+    const auto wizard = test_support::mapped_window_titled(*interp, "Structure Wizard");
+    ASSERT_TRUE(wizard);
+    interp->call({wizard->child("structure"), "set", "Truss \u2014 Pratt"});
+    interp->call({"event", "generate", wizard->child("structure"), "<<ComboboxSelected>>"});
+    interp->update();
+    shot("predefined_structure_wizard");
+    accept_form();
+    interp->call({wizard->child("create"), "invoke"});
+    EXPECT_FALSE(interp->exists(*wizard));
+    ASSERT_TRUE(app().loads.pending_predef.has_value()) << status();
+    click_world(12.0, 16.0);
+    ASSERT_TRUE(pump_until(*interp, [&] { return status().find("21 normal joint") != std::string::npos; }, 3000))
+        << status();
+    EXPECT_EQ(status(), "Placed Bridge:Pratt; analysis-ready truss with 21 normal joint point-load placement(s)");
+
+    const auto r = solve("method_of_joints");
+    ASSERT_TRUE(r);
+    const int A = static_cast<int>(node_at(6, 16)), Bn = static_cast<int>(node_at(18, 16));
+    EXPECT_NEAR(r->reaction(A, "Ry"), 19.25, 1e-6);
+    EXPECT_NEAR(r->reaction(Bn, "Ry") + r->reaction(Bn, "Rn"), 36.75, 1e-6);
+    EXPECT_NEAR(r->reaction(A, "Rx"), -35.0, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(6, 16, 6, 13)), -8.0, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(18, 16, 18, 13)), -8.0, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(6, 13, 8, 13)), -5.0, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(16, 13, 18, 13)), 5.0, 1e-6);
+    // One undo takes the truss, its loads and properties back.
+    app::undo_last(app());
+    EXPECT_TRUE(app().dg->members.empty());
+    EXPECT_TRUE(logic::list_loads().empty());
+    EXPECT_TRUE(logic::member_property_assignments().empty());
+}
+
+// Wizard "Frame — Portal (1-Bay)" at zoom 25 and grid 25 px: an 8 × 8 m
+// fixed portal with 5 + 3 kN/m on its beam.  Equal EI, k = 1: beam end
+// moments wL²/12·2/3 = 28.44, base moments 14.22, H = 3M_b/h... = 5.33.
+TEST_F(PredefinedTest, WizardPortalFrameWithoutAddingAnything) {
+    invoke_menu_entry("Structure Wizard\u2026");
+    const auto wizard = test_support::mapped_window_titled(*interp, "Structure Wizard");
+    ASSERT_TRUE(wizard);
+    // A refused value keeps the wizard open.
+    interp->call({wizard->child("live"), "delete", 0, "end"});
+    interp->call({wizard->child("live"), "insert", 0, "0"});
+    bool refused = false;
+    until([this, &refused, w = *wizard] {
+        // The error box has the wizard's title; it is the other window.
+        for (const std::string& top : test_support::descendants(*interp, ".")) {
+            if (top == w.path() || interp->call({"winfo", "class", tk::Widget(top)}).str() != "Toplevel") continue;
+            if (interp->call({"wm", "title", tk::Widget(top)}).str() != "Structure Wizard") continue;
+            refused = true;
+            shot("predefined_wizard_refusal");
+            interp->call({"event", "generate", tk::Widget(top), "<Escape>"});
+            return true;
+        }
+        return false;
+    });
+    interp->call({wizard->child("create"), "invoke"});
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(interp->exists(*wizard));
+    interp->call({wizard->child("live"), "delete", 0, "end"});
+    interp->call({wizard->child("live"), "insert", 0, " 3 "});
+    interp->call({wizard->child("create"), "invoke"});
+    EXPECT_EQ(status(), "Inserted Portal (1-Bay); analysis-ready frame with 1 dead and 1 live UDL placement(s)");
+    ASSERT_EQ(app().dg->members.size(), 3U);
+    const auto& beam = app().dg->members[2];
+    EXPECT_DOUBLE_EQ(std::abs(beam.x1 - beam.x0), 8.0);
+    shot("predefined_wizard_portal");
+
+    const auto r = solve("direct_stiffness");
+    ASSERT_TRUE(r);
+    const auto& m = app().dg->members;
+    const int left_base = static_cast<int>(node_at(m[0].x0, m[0].y0));
+    const int right_base = static_cast<int>(node_at(m[1].x0, m[1].y0));
+    const auto within = [](double got, double want) { EXPECT_NEAR(std::abs(got), want, want * 0.005) << got; };
+    within(r->reaction(left_base, "Ry"), 32.0);
+    within(r->reaction(right_base, "Ry"), 32.0);
+    within(r->reaction(left_base, "Rx"), 16.0 / 3);
+    within(r->reaction(left_base, "Mz"), 128.0 / 9);
+    const auto& beam_end = r->end_forces.at(static_cast<int>(beam.id));
+    within(beam_end.M_i, 256.0 / 9);
+    within(beam_end.M_j, 256.0 / 9);
+}
+
+// Continuous beam of three 4 m spans under 10 kN/m (three-moment equation:
+// M_B = M_C = −wL²/10 = −16 kN·m; reactions 0.4wL, 1.1wL, 1.1wL, 0.4wL).
+TEST_F(PredefinedTest, ContinuousBeamAndParabolicCable) {
+    accept_form();
+    invoke_menu_entry("Continuous (3 Spans)");
+    click_world(20.0, 12.0);
+    ASSERT_EQ(app().dg->members.size(), 3U) << status();
+    EXPECT_EQ(app().dg->supports.front().type, "Hinge");
+    std::vector<std::int64_t> ids;
+    for (const auto& mem : app().dg->members) ids.push_back(mem.id);
+    pre::ensure_wizard_member_properties(ids);
+    auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+    udl->w_kNpm = 10.0;
+    udl->angle_global_deg = 270.0;
+    logic::save_load(udl);
+    for (auto id : ids) {
+        auto copy = logic::copy_load_for_application(*udl);
+        copy->start = 0.0;
+        copy->end = 4.0;
+        logic::apply_load_to_member(id, copy);
+    }
+    const auto r = solve("direct_stiffness");
+    ASSERT_TRUE(r);
+    const double want[] = {16.0, 44.0, 44.0, 16.0};
+    for (int i = 0; i < 4; ++i) {
+        const int n = static_cast<int>(node_at(14.0 + 4.0 * i, 12.0));
+        EXPECT_NEAR(r->reaction(n, "Ry") + r->reaction(n, "Rn"), want[i], 1e-6) << i;
+    }
+    EXPECT_NEAR(r->end_forces.at(static_cast<int>(ids[0])).M_j, -16.0, 1e-6);  // hogging over B
+
+    // A cable is refused while members exist; on a new drawing the form's
+    // defaults give H = wL²/8f = 50, V = 20 and T_max = 53.85 kN.
+    app().dg = std::make_shared<draw::DrawingStore>();
+    logic::reset_stores();
+    accept_form();
+    invoke_menu_entry("Parabolic");
+    click_world(6.0, 10.0);
+    ASSERT_EQ(app().dg->nodes.size(), 11U) << status();
+    EXPECT_EQ(status(), "Placed parabolic");
+    shot("predefined_parabolic_cable");
+    const auto c = solve("cable_analysis");
+    ASSERT_TRUE(c);
+    const int left = static_cast<int>(node_at(6.0, 10.0));
+    EXPECT_NEAR(std::abs(c->reaction(left, "Rx")), 50.0, 1e-6);
+    EXPECT_NEAR(c->reaction(left, "Ry"), 20.0, 1e-6);
+    EXPECT_NEAR(std::hypot(c->reaction(left, "Rx"), c->reaction(left, "Ry")), 53.85, 0.005);
+}
+
+// A Howe Roof on a portal frame's beam: the beam is the bottom chord and
+// the truss is analysed on its own bearings.
+TEST_F(PredefinedTest, RoofOnAPortal) {
+    app().view.snap_enabled = true;  // the click lands on the beam's grid point
+    ASSERT_TRUE(pre::insert_frame_at_view_centre(app(), "Portal (1-Bay)"));
+    const auto beam = app().dg->members[2];
+    ASSERT_EQ(std::abs(beam.x1 - beam.x0), 8.0);
+    with_dialog([](ui_tk::TechnicalDialog& form) {
+        auto& d = static_cast<ui_tk::DimensionDialog&>(form);
+        for (auto [key, text] : {std::pair{"panels", "4"}, std::pair{"span", "8"}, std::pair{"height", "2"}}) {
+            d.maps().variables.at(key)->set(text);
+        }
+        d.continue_drawing();
+    });
+    invoke_menu_entry("Howe Roof");
+    click_world((beam.x0 + beam.x1) / 2, beam.y0);
+    EXPECT_EQ(status(), "Placed Roof:Howe Roof");
+    EXPECT_TRUE(app().dg->truss_analysis.is_map());
+    EXPECT_EQ(app().dg->supports.size(), 2U);  // the frame's own bases only
+    shot("predefined_roof_on_portal");
+    // The roof is analysed on its own bearings: 3 kN at each top joint.
+    auto load = std::make_shared<logic::Load>(0, "point", "node");
+    load->P_kN = 3.0;
+    load->angle_global_deg = 270.0;
+    logic::save_load(load);
+    std::vector<std::int64_t> ids;
+    for (const auto& m : app().dg->members) ids.push_back(m.id);
+    pre::ensure_wizard_member_properties(ids);
+    for (int i = 1; i <= 3; ++i) {
+        auto copy = logic::copy_load_for_application(*load);
+        logic::apply_load_to_node(node_at(beam.x0 + 2.0 * i, beam.y0 - (i == 2 ? 2.0 : 1.0)), copy);
+    }
+    const auto r = solve("method_of_joints");
+    ASSERT_TRUE(r);
+    const int left = static_cast<int>(node_at(beam.x0, beam.y0));
+    EXPECT_NEAR(r->reaction(left, "Ry"), 4.5, 1e-6);
+}
+
+// Force angles on the chords of a 3 : 4 roof (drawing y down).
+TEST(WizardNormalAngle, ChordsOfAPitchedRoof) {
+    struct Case {
+        double x0, y0, x1, y1;
+        double down, right;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 0, 270.0, 0.0},         {4, 0, 0, 0, 270.0, 0.0},
+        {0, 0, 4, -3, 306.869897645844, 306.869897645844},
+        {0, 0, 4, 3, 233.130102354156, 53.130102354156},
+        {0, 0, 0, -3, 0.0, 0.0},          {0, 0, 0, 3, 180.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(pre::normal_angle(c.x0, c.y0, c.x1, c.y1, "down"), c.down, 1e-9);
+        EXPECT_NEAR(pre::normal_angle(c.x0, c.y0, c.x1, c.y1, "right"), c.right, 1e-9);
+    }
+    EXPECT_FALSE(std::signbit(pre::normal_angle(0, 0, 0, -3, "down")));
+}
+
+// Which new members take loads, the type text, and the default
+// properties (made once, then reused).
+TEST_F(PredefinedTest, WizardDefaultsRules) {
+    auto& dg = *app().dg;
+    for (auto [x0, y0, x1, y1] : {std::array<double, 4>{0, 0, 4, 0.000001}, std::array<double, 4>{0, 5, 4, 5.000002},
+                                  std::array<double, 4>{0, 9, 0, 9}}) {
+        dg.add_node_direct(x0, y0);
+        dg.add_node_direct(x1, y1);
+        dg.append_member_direct(x0, y0, x1, y1);
+    }
+    EXPECT_EQ(pre::apply_structure_wizard_defaults(app(), "frame", {1, 2, 3}, {}), "");
+    EXPECT_TRUE(logic::list_loads().empty());
+    EXPECT_EQ(pre::apply_structure_wizard_defaults(app(), "frame", {}, {}),
+              "; analysis-ready frame with 1 dead and 1 live UDL placement(s)");
+    const auto sections = logic::list_sections();
+    ASSERT_EQ(sections.size(), 1U);
+    EXPECT_EQ(sections[0]->name, "Wizard Rectangular Section");
+    EXPECT_DOUBLE_EQ(sections[0]->A_mm2, 150000.0);
+    EXPECT_DOUBLE_EQ(sections[0]->Ixx_mm4, 3.125e9);
+    // "Frame" is not "frame": the truss rules (no "top" role: sloped and
+    // vertical new members; here the second, 2e-6 off level).
+    EXPECT_EQ(pre::apply_structure_wizard_defaults(app(), "Frame", {}, {}),
+              "; analysis-ready truss with 6 normal joint point-load placement(s)");
+    EXPECT_EQ(logic::list_sections().size(), 1U);  // reused
+    EXPECT_EQ(logic::member_property_assignments().size(), 3U);
+}
+
+// The fixed truss at the view centre: 12 joints, 16 members, bottom chord
+// on the grid point nearest the view centre, 3 grid steps high.
+TEST_F(PredefinedTest, DefaultTrussAtTheViewCentre) {
+    pre::insert_default_truss_at_view_centre(app(), "ignored");
+    ASSERT_EQ(app().dg->nodes.size(), 12U);
+    EXPECT_EQ(app().dg->members.size(), 16U);
+    const auto& n = app().dg->nodes;
+    EXPECT_DOUBLE_EQ(n[6].x - n[0].x, 12.0);  // 300 px at 25 px per metre
+    EXPECT_DOUBLE_EQ(n[0].y - n[7].y, 3.0);
+    EXPECT_DOUBLE_EQ(n[7].x, n[1].x);
+}
+
+// A wizard frame the guard refuses keeps the guard's reason and gets no
+// default loads.
+TEST_F(PredefinedTest, RefusedWizardFrameKeepsTheReason) {
+    ASSERT_TRUE(pre::insert_frame_at_view_centre(app(), "Portal (1-Bay)"));
+    const std::size_t entries = app().edit.undo_stack.size();
+    EXPECT_FALSE(pre::insert_predefined_frame(app(), "Portal (1-Bay)", pre::WizardLoads{}));
+    EXPECT_EQ(status(), "Cannot insert: the frame would land on an existing node");
+    EXPECT_TRUE(logic::list_loads().empty());
+    EXPECT_EQ(app().edit.undo_stack.size(), entries);
+    EXPECT_EQ(app().dg->members.size(), 3U);
+}

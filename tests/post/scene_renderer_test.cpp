@@ -1,0 +1,230 @@
+// The canvas scenes on a recording canvas, checked against hand-placed
+// pixels: the fit, supports, dimensions, load lanes, member actions,
+// reactions and the deformed-shape caption.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "analysis_engine/plain_models.hpp"
+#include "post/scene_renderer.hpp"
+#include "support/recording_canvas.hpp"
+
+namespace {
+
+using core::Value;
+using draw::ItemKind;
+using namespace plain_models;
+namespace sc = post::scene;
+
+struct Canvas : test_support::RecordingCanvas {
+    bool fail_size = false;
+    std::array<int, 2> size() override {
+        if (fail_size) throw std::runtime_error("not mapped");
+        return canvas_size;
+    }
+    std::vector<const test_support::RecordedItem*> of(ItemKind k) const {
+        std::vector<const test_support::RecordedItem*> out;
+        for (const auto& it : items) {
+            if (it.kind == k) out.push_back(&it);
+        }
+        return out;
+    }
+    const test_support::RecordedItem* text(const std::string& t) const {
+        for (const auto& it : items) {
+            if (it.kind == ItemKind::Text && it.options.text == t) return &it;
+        }
+        return nullptr;
+    }
+};
+
+Value six_metre_beam(const std::vector<logic::Load>& loads = {}, const std::string& left = "Fixed") {
+    return plain_model({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {{1, 1, 2}}, {{1, left, 90.0}, {2, "Roller", 90.0}}, loads);
+}
+
+void expect_xy(const test_support::RecordedItem* it, double x, double y) {
+    ASSERT_NE(it, nullptr);
+    EXPECT_NEAR(it->coords[0], x, 1e-9);
+    EXPECT_NEAR(it->coords[1], y, 1e-9);
+}
+
+TEST(SceneLabels, LettersMembersAndRows) {
+    const Value a = plain_model({{3, 0, 0}, {7, 1, 0}, {12, 2, 0}, {5, 3, 0}}, {}, {});
+    EXPECT_EQ(sc::point_labels(a), (sc::PointLabels{{3, "A"}, {5, "B"}, {7, "C"}, {12, "D"}}));
+    std::vector<Joint> many;
+    for (int i = 1; i <= 703; ++i) many.push_back({i, double(i), 0.0});
+    const auto big = sc::point_labels(plain_model(many, {}, {}));
+    EXPECT_EQ(big.at(27), "AA");
+    EXPECT_EQ(big.at(53), "BA");
+    EXPECT_EQ(big.at(703), "AAA");
+    const Value m = plain_model({}, {{1, 3, 7}, {2, 7, 99}}, {});
+    const sc::PointLabels l{{3, "A"}, {7, "B"}};
+    EXPECT_EQ(sc::member_labels(m, &l), (sc::MemberLabels{{1, "AB"}, {2, "B?"}}));
+    EXPECT_EQ(sc::member_labels(m).at(1), "??");
+
+    Canvas c;
+    c.canvas_size = {1000, 500};
+    EXPECT_EQ(sc::canvas_size(c), (std::array<double, 2>{1000, 500}));
+    c.canvas_size = {600, 200};
+    EXPECT_EQ(sc::canvas_size(c), (std::array<double, 2>{640, 300}));
+    c.fail_size = true;
+    EXPECT_EQ(sc::canvas_size(c), (std::array<double, 2>{760, 360}));
+
+    EXPECT_EQ(sc::display_action(12500.0, "N", true), (std::pair<double, std::string>{12.5, "kN"}));
+    EXPECT_EQ(sc::display_action(3000.0, "moment", true), (std::pair<double, std::string>{3.0, "kN m"}));
+    EXPECT_EQ(sc::display_action(3000.0, "N\u00b7m", true), (std::pair<double, std::string>{3000.0, "N\u00b7m"}));
+    EXPECT_EQ(sc::display_action(12500.0, "N", false), (std::pair<double, std::string>{12500.0, "N"}));
+
+    const Value rows = Value::Map{{"reactions", Value::List{}},
+                                  {"beam_diagrams", Value::Map{{"reactions", Value::List{
+                                      Value::Map{{"node", 1}, {"vertical_kN", 8.0}},
+                                      Value::Map{{"node", 4}, {"vertical_kN", 4.0}}}}}}};
+    const auto r = sc::reaction_rows(&rows);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].get("node").as_int(), 4);
+    EXPECT_EQ(r[1].get("component").as_text(), "R_y");
+    EXPECT_EQ(r[0].get("unit").as_text(), "kN");
+    EXPECT_TRUE(sc::reaction_rows(nullptr).empty());
+
+    logic::Load l2(1, "point", "node");
+    l2.axis_dir = "LEFT";
+    EXPECT_EQ(sc::force_direction(logic::load_to_record(l2)), (std::pair<double, double>{-1.0, 0.0}));
+    l2.axis_dir = "up ";
+    EXPECT_EQ(sc::force_direction(logic::load_to_record(l2)), (std::pair<double, double>{0.0, -1.0}));
+    l2.angle_global_deg = 0.0;
+    l2.axis_dir = "up";
+    EXPECT_EQ(sc::force_direction(logic::load_to_record(l2)), (std::pair<double, double>{1.0, 0.0}));
+}
+
+// 640 × 300, A (0, 0), B (6, 0): scale min(472/6, 108) = 78.67 px/m, A at
+// (84, 150), B at (556, 150).
+TEST(StructureScene, FitSupportsAndDimensions) {
+    Canvas c;
+    c.canvas_size = {640, 300};
+    const auto names = sc::render_structure_scene(c, six_metre_beam(), nullptr, "Structural model", true);
+    EXPECT_EQ(names.members.at(1), "AB");
+    const auto lines = c.of(ItemKind::Line);
+    expect_xy(lines[0], 84, 150);
+    EXPECT_NEAR(lines[0]->coords[2], 556, 1e-9);
+    expect_xy(c.text("AB"), 320, 136);
+    expect_xy(lines[1], 84, 124);  // the fixed wall
+    EXPECT_NEAR(lines[1]->coords[3], 176, 1e-9);
+    for (int k = 0; k < 6; ++k) {
+        expect_xy(lines[2 + k], 84, 130 + 8 * k);
+        EXPECT_NEAR(lines[2 + k]->coords[2], 74, 1e-9);
+    }
+    const auto* dim = c.text("L = 6 m");
+    expect_xy(dim, 320, 224);
+    bool found_dimension = false;
+    for (const auto* l : lines) {
+        if (l->options.arrow == std::optional<std::string>("both")) {
+            found_dimension = true;
+            expect_xy(l, 84, 212);
+            EXPECT_NEAR(l->coords[2], 556, 1e-9);
+        }
+    }
+    EXPECT_TRUE(found_dimension);
+    expect_xy(c.text("Structural model"), 18, 18);
+
+    Canvas empty;
+    const auto none = sc::render_structure_scene(empty, Value::Map{});
+    EXPECT_TRUE(none.points.empty());
+    ASSERT_EQ(empty.items.size(), 1u);
+    EXPECT_EQ(empty.items[0].options.text, "No structural geometry is available.");
+}
+
+TEST(StructureScene, LoadLanesAndValues) {
+    // A udl (id 7) and a point load (id 3): the point load takes lane 1,
+    // its arrow starting 70 px above the beam, its text 74 px + 10 px up.
+    Canvas c;
+    c.canvas_size = {640, 300};
+    sc::render_structure_scene(c, six_metre_beam({member_point(3, 1, 3.0, -12.5), member_udl(7, 1, 4.0, std::nullopt, std::nullopt)}));
+    const auto* p = c.text("12.50 kN");
+    expect_xy(p, 320, 150 - 74 - 10);
+    const auto* w = c.text("w = 4.00 kN/m");
+    expect_xy(w, 320, 150 - 42 - 10);
+    // Triangle, couple and point on one member: the point sits in lane 2.
+    logic::Load tri(5, "triangle", "member");
+    tri.member_id = 1;
+    tri.wmax_kNpm = 6.0;
+    tri.axis_dir = "down";
+    Canvas d;
+    d.canvas_size = {640, 300};
+    sc::render_structure_scene(d, six_metre_beam({member_point(1, 1, 3.0, 5.0), couple(2, "member", 1, 3.0, 2.0), tri}));
+    expect_xy(d.text("5.00 kN"), 320, 150 - (46 + 56) - 10);
+    ASSERT_NE(d.text("w = 6.00 kN/m"), nullptr);
+    // Joint dots and letters stand over the loads.
+    expect_xy(d.text("A"), 94, 138);
+
+    // A force that is no number: its arrow stands, its text does not, and
+    // the next load is still drawn.
+    Value bad = six_metre_beam({member_point(1, 1, 3.0, 5.0), member_point(2, 1, 1.0, 7.0)});
+    bad["loads"].at(0)["P_kN"] = "heavy";
+    Canvas e;
+    e.canvas_size = {640, 300};
+    sc::render_structure_scene(e, bad);
+    EXPECT_EQ(e.text("5.00 kN"), nullptr);
+    EXPECT_NE(e.text("7.00 kN"), nullptr);
+    std::size_t red_arrows = 0;
+    for (const auto* l : e.of(ItemKind::Line)) red_arrows += l->options.fill == std::optional<std::string>("#dc2626");
+    EXPECT_EQ(red_arrows, 2u);
+}
+
+TEST(StructureScene, MemberActionsAndReactions) {
+    Canvas c;
+    c.canvas_size = {640, 300};
+    const Value truss = Value::Map{
+        {"analysis_method", "direct_stiffness_truss"},
+        {"member_results", Value::List{Value::Map{{"id", 1}, {"axial", -12500.0}, {"classification", "compression"}},
+                                       Value::Map{{"id", "1-2"}, {"axial", 1.0}}}},
+        {"reactions", Value::List{Value::Map{{"node", 1}, {"component", "uy"}, {"value", 12500.0}},
+                                  Value::Map{{"node", 1}, {"component", "ux"}, {"value", 0.0}},
+                                  Value::Map{{"node", 2}, {"component", "rz"}, {"value", -3000.0}}}}};
+    sc::render_structure_scene(c, six_metre_beam({}, "Hinge"), &truss, "FBD", true);
+    expect_xy(c.text("AB: N = 12.50 kN COMPRESSION"), 320, 166);
+    expect_xy(c.text("Ay = 12.50 kN"), 84, 150 - 56);
+    const auto* ax = c.text("Ax = 0.00 kN");
+    expect_xy(ax, 84 + 78 + 7, 150 + 44 + 13);
+    EXPECT_EQ(ax->options.anchor, std::optional<std::string>("w"));
+    const auto arcs = c.of(ItemKind::Arc);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0]->options.extent, std::optional<double>(-270.0));
+    EXPECT_EQ(arcs[0]->coords, (std::vector<double>{556 - 25, 125, 556 + 25, 175}));
+
+    // Equilibrium record: end moments signed, reactions in its own unit.
+    Canvas e;
+    e.canvas_size = {640, 300};
+    const Value eq = Value::Map{
+        {"member_results", Value::List{Value::Map{{"id", 1}, {"local_end_forces", Value::List{0, 0, 15.0, 0, 0, -7.25}}}}},
+        {"reactions", Value::List{Value::Map{{"node", 2}, {"component", "R_y"}, {"value", -4.0}, {"unit", "kN"}}}}};
+    sc::render_structure_scene(e, six_metre_beam(), &eq, "x", false);
+    ASSERT_NE(e.text("AB: M_i = 15.00, M_j = -7.25 kN m"), nullptr);
+    EXPECT_EQ(e.text("By = 4.00 kN"), nullptr);  // reactions only in a free-body scene
+}
+
+TEST(DeformedShape, ScaleAndCaption) {
+    Canvas c;
+    c.canvas_size = {640, 300};
+    const Value model = plain_model({{1, 0, 0}, {2, 0.6, 0}}, {{1, 1, 2}}, {});
+    const Value still = Value::Map{{"nodal_displacements", Value::List{Value::Map{{"node", 1}, {"ux", 0.0}, {"uy", 0.0}}}}};
+    const auto r = sc::render_deformed_shape(c, model, still);
+    EXPECT_DOUBLE_EQ(r.max_displacement_m, 0.0);
+    ASSERT_NE(c.text("Green = deformed; dashed = original; display scale = 1.2e+11\u00d7; max joint translation = 0 mm"),
+              nullptr);
+    // 100 m wide on 640 px: (640 − 140)/100 = 5 → the floor of 8 px/m.
+    Canvas w;
+    w.canvas_size = {640, 300};
+    const Value wide = plain_model({{1, 0, 0}, {2, 100, 0}}, {{1, 1, 2}}, {});
+    const Value moved = Value::Map{{"nodal_displacements", Value::List{Value::Map{{"node", 2}, {"ux", 0.0}, {"uy", -0.01}}}}};
+    const auto rw = sc::render_deformed_shape(w, wide, moved);
+    EXPECT_DOUBLE_EQ(rw.max_displacement_m, 0.01);
+    EXPECT_DOUBLE_EQ(rw.scale, 0.12 * 100 / 0.01);
+    const auto lines = w.of(ItemKind::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[0]->coords[2] - lines[0]->coords[0], 800.0, 1e-9);
+    EXPECT_NEAR(lines[1]->coords[3] - lines[0]->coords[3], 0.12 * 100 * 8, 1e-6);  // 12 % of the size, downward
+    Canvas none;
+    EXPECT_EQ(sc::render_deformed_shape(none, wide, Value::Map{}).scale, 0.0);
+    EXPECT_EQ(none.items.back().options.text, "Deformed shape requires solved joint displacements.");
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// The DOCX writer and the Word export built on it, read back as XML:
+// property order, escaping, fields, styles, pictures, the cover page, the
+// body blocks and the footer.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "results/docx_writer.hpp"
+#include "results/solution_export.hpp"
+#include "results/solution_export_detail.hpp"
+#include "results_test_support.hpp"
+#include "solution/schema.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+namespace {
+
+namespace se = results::solution_export;
+namespace docx = results::docx;
+namespace sch = solution::schema;
+
+const std::string LETTER = "Letter \u2014 8.5 \u00d7 11 in";
+const std::string A4 = "A4 \u2014 210 \u00d7 297 mm";
+
+// Every part of a package by name.
+std::map<std::string, std::string> unzip(const std::string& bytes) {
+    std::map<std::string, std::string> parts;
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    EXPECT_NE(za, nullptr);
+    if (!za) return parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        std::string data(static_cast<std::size_t>(st.size), '\0');
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        parts[st.name] = data;
+    }
+    zip_close(za);
+    zip_error_fini(&err);
+    return parts;
+}
+
+std::vector<std::string> child_names(const pugi::xml_node& n) {
+    std::vector<std::string> out;
+    for (const pugi::xml_node c : n.children()) out.emplace_back(c.name());
+    return out;
+}
+
+std::string texts(const pugi::xml_node& n) {
+    std::string out;
+    for (const pugi::xpath_node t : n.select_nodes(".//w:t")) out += t.node().text().get();
+    return out;
+}
+
+TEST(DocxWriter, PropertiesInSchemaOrderWhateverTheCallOrder) {
+    docx::Document d;
+    docx::Paragraph& p = d.add_paragraph();
+    // Set in the reverse of the schema's order.
+    p.props.jc = "center";
+    p.props.after = 720;
+    p.props.bottom_border = docx::Border{"single", 12, 12, "0F172A"};
+    p.props.tabs = {{"center", 4680}};
+    p.props.ind_left = 360;
+    p.props.keep_next = true;
+    p.props.style = "ListBullet";
+    docx::Run& r = p.add_run("x");
+    r.props.half_points = 24;
+    r.props.color = "64748B";
+    r.props.italic = false;
+    r.props.bold = true;
+    r.props.font = "Segoe UI";
+    docx::Table& t = d.add_table(1, 1, 9360);
+    t.rows[0].cells[0].bottom_border = docx::Border{"single", 8, std::nullopt, "94A3B8"};
+    t.rows[0].cells[0].width = 2880;
+    d.section().page_start = 1;
+    d.footer();
+
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(d.document_xml().c_str()));
+    const pugi::xml_node body = xml.child("w:document").child("w:body");
+    const pugi::xml_node para = body.child("w:p");
+    EXPECT_EQ(child_names(para.child("w:pPr")), (std::vector<std::string>{"w:pStyle", "w:keepNext", "w:pBdr", "w:tabs",
+                                                                          "w:spacing", "w:ind", "w:jc"}));
+    EXPECT_EQ(child_names(para.child("w:r").child("w:rPr")),
+              (std::vector<std::string>{"w:rFonts", "w:b", "w:i", "w:color", "w:sz"}));
+    EXPECT_STREQ(para.child("w:r").child("w:rPr").child("w:i").attribute("w:val").value(), "0");
+    const pugi::xml_node bottom = para.child("w:pPr").child("w:pBdr").child("w:bottom");
+    EXPECT_STREQ(bottom.attribute("w:sz").value(), "12");
+    EXPECT_STREQ(bottom.attribute("w:space").value(), "12");
+    EXPECT_EQ(child_names(body.child("w:tbl").child("w:tr").child("w:tc").child("w:tcPr")),
+              (std::vector<std::string>{"w:tcW", "w:tcBorders"}));
+    EXPECT_EQ(child_names(body.child("w:sectPr")),
+              (std::vector<std::string>{"w:footerReference", "w:type", "w:pgSz", "w:pgMar", "w:pgNumType", "w:cols"}));
+    EXPECT_EQ(child_names(body).back(), "w:sectPr");
+}
+
+TEST(DocxWriter, TextIsEscapedForbiddenCharactersDroppedTabsAndBreaks) {
+    docx::Document d;
+    d.add_paragraph().add_run("a<b>&\"c\x01\x0b\xef\xbf\xbe" "d\te\nf\rg \xff");
+    const std::string xml_text = d.document_xml();
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(xml_text.c_str())) << xml_text;
+    const pugi::xml_node run = xml.child("w:document").child("w:body").child("w:p").child("w:r");
+    EXPECT_EQ(child_names(run), (std::vector<std::string>{"w:t", "w:tab", "w:t", "w:br", "w:t", "w:br", "w:t"}));
+    EXPECT_EQ(texts(run), "a<b>&\"cdefg \xef\xbf\xbd");
+    EXPECT_STREQ(run.child("w:t").attribute("xml:space").value(), "preserve");
+    EXPECT_EQ(xml_text.find('\x01'), std::string::npos);
+}
+
+TEST(DocxWriter, OnlyPageFieldsAndEveryNamedStyleDefined) {
+    docx::Run r;
+    EXPECT_NO_THROW(r.field("PAGE"));
+    EXPECT_NO_THROW(r.field("SECTIONPAGES"));
+    EXPECT_THROW(r.field("HYPERLINK \"x\""), core::ValueError);
+    EXPECT_THROW(r.field("page"), core::ValueError);
+
+    docx::Document d;
+    d.add_paragraph("x").props.style = "ListBullet";
+    d.add_paragraph("y").props.style = "ListNumber";
+    d.add_table(1, 2, 9360).style = "TableGrid";
+    d.footer();
+    const auto parts = unzip(d.bytes());
+    pugi::xml_document styles;
+    ASSERT_TRUE(styles.load_string(parts.at("word/styles.xml").c_str()));
+    std::vector<std::string> defined;
+    for (const pugi::xpath_node s : styles.select_nodes("//w:style")) defined.emplace_back(s.node().attribute("w:styleId").value());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(parts.at("word/document.xml").c_str()));
+    pugi::xml_document footer;
+    ASSERT_TRUE(footer.load_string(parts.at("word/footer1.xml").c_str()));
+    for (const pugi::xml_document* part : {&doc, &footer}) {
+        for (const pugi::xpath_node n : part->select_nodes("//w:pStyle | //w:tblStyle")) {
+            const std::string id = n.node().attribute("w:val").value();
+            EXPECT_NE(std::find(defined.begin(), defined.end(), id), defined.end()) << id;
+        }
+    }
+    // The numbered styles point at numbering that exists.
+    EXPECT_NE(parts.at("word/numbering.xml").find("w:numId=\"2\""), std::string::npos);
+    EXPECT_TRUE(parts.count("[Content_Types].xml") && parts.count("_rels/.rels") && parts.count("docProps/core.xml"));
+}
+
+TEST(DocxWriter, PictureExtentsFollowTheWidthAndAspect) {
+    docx::Document d;
+    docx::Run& r = d.add_paragraph().add_run();
+    d.add_picture(r, se::_png(platform::gfx::RgbImage(2000, 40)), 6.5);
+    const auto parts = unzip(d.bytes());
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(parts.at("word/document.xml").c_str()));
+    const pugi::xml_node ext = xml.select_node("//wp:extent").node();
+    EXPECT_EQ(ext.attribute("cx").as_llong(), 5943600);  // 6.5 in
+    EXPECT_EQ(ext.attribute("cy").as_llong(), 118872);   // 0.13 in
+    const std::string rel = xml.select_node("//a:blip").node().attribute("r:embed").value();
+    pugi::xml_document rels;
+    ASSERT_TRUE(rels.load_string(parts.at("word/_rels/document.xml.rels").c_str()));
+    const std::string target =
+        rels.select_node(("//Relationship[@Id='" + rel + "']").c_str()).node().attribute("Target").value();
+    EXPECT_TRUE(parts.count("word/" + target)) << target;
+}
+
+// A small document: a figure everywhere a figure may stand, two sections,
+// final tables.  The figure renderer is a stand-in.
+class WordExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui_tk::paged_layout::set_figure_renderer(
+            [](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
+                return platform::gfx::RgbImage(static_cast<int>(w * s), static_cast<int>(h * s),
+                                               platform::gfx::Rgb8{200, 210, 220});
+            });
+        sch::Figure fig;
+        fig.kind = "structure";
+        fig.caption = "The beam & its load";
+        doc.title = "Simply Supported Beam \u2014 Method of Sections";
+        doc.problem.figure = fig;
+        doc.problem.given = {"Span L = 6 m", "P = 20 kN"};
+        doc.problem.required = {"Reactions"};
+        sch::Section s;
+        s.key = "reactions";
+        s.heading = "STEP 1 \u2014 Reactions";
+        sch::Step shown;
+        shown.title = "Sum of moments";
+        shown.explanation = "Take moments about A.";
+        shown.equations = {{"R_B = 10", 7, "governing"}, {"R_B \\cdot 6 = 60", std::nullopt, "substituted"}};
+        shown.answer = "R_B = 10\\ kN";
+        shown.checks = {{"\\sum F = 0", true}, {"x", false}};
+        shown.note = "Upward is positive.";
+        shown.table = core::Value::Map{{"columns", core::Value::List{"A", "B", "C"}},
+                                       {"rows", core::Value::List{core::Value::List{"1", "2", "3", "4", "5"},
+                                                                  core::Value::List{"x", "y"}}},
+                                       {"caption", "Table of <values>"}};
+        sch::Step hidden;
+        hidden.title = "Hidden step";
+        hidden.modes = sch::INSTRUCTOR_MODES;
+        s.steps = {shown, hidden};
+        doc.sections = {s};
+        doc.final_answers = {"R_A = 10"};
+    }
+    void TearDown() override { ui_tk::paged_layout::set_figure_renderer(nullptr); }
+
+    pugi::xml_document body_xml(const sch::SolutionDocument& d, const std::string& paper = "") {
+        built = se::detail::build_docx(d, paper.empty() ? std::nullopt : std::optional<std::string>(paper));
+        pugi::xml_document xml;
+        EXPECT_TRUE(xml.load_string(built.document_xml().c_str()));
+        return xml;
+    }
+
+    results_test::PrivateFolders folders;
+    sch::SolutionDocument doc;
+    docx::Document built;
+};
+
+TEST_F(WordExport, CoverPageOnLetterAndA4) {
+    pugi::xml_document xml = body_xml(doc, LETTER);
+    const pugi::xml_node body = xml.child("w:document").child("w:body");
+    // Two sections: the cover's in its last paragraph, the body's at the end.
+    EXPECT_EQ(xml.select_nodes("//w:sectPr").size(), 2u);
+    const pugi::xml_node cover_sect = xml.select_node("//w:p/w:pPr/w:sectPr").node();
+    EXPECT_STREQ(cover_sect.child("w:pgSz").attribute("w:w").value(), "12240");
+    EXPECT_STREQ(cover_sect.child("w:pgSz").attribute("w:h").value(), "15840");
+    EXPECT_STREQ(cover_sect.child("w:pgMar").attribute("w:left").value(), "1440");
+    EXPECT_FALSE(cover_sect.child("w:footerReference"));
+    const pugi::xml_node body_sect = body.last_child();
+    EXPECT_STREQ(body_sect.name(), "w:sectPr");
+    EXPECT_STREQ(body_sect.child("w:type").attribute("w:val").value(), "nextPage");
+    EXPECT_STREQ(body_sect.child("w:pgNumType").attribute("w:start").value(), "1");
+    EXPECT_TRUE(body_sect.child("w:footerReference"));
+
+    // Band 6.5 x 0.13 in; frame art 2.4 in wide.
+    const auto extents = xml.select_nodes("//wp:extent");
+    ASSERT_GE(extents.size(), 3u);
+    EXPECT_EQ(extents[0].node().attribute("cx").as_llong(), 5943600);
+    EXPECT_EQ(extents[0].node().attribute("cy").as_llong(), 118872);
+    EXPECT_EQ(extents[2].node().attribute("cx").as_llong(), 2194560);
+    EXPECT_NEAR(extents[2].node().attribute("cy").as_double() / 914400, 2.4 * 820 / 900, 1e-5);
+    // The mark is 0.55 in high unless capped at 3.2 in wide.
+    const double mark_h = extents[1].node().attribute("cy").as_double() / 914400;
+    const double mark_w = extents[1].node().attribute("cx").as_double() / 914400;
+    EXPECT_TRUE(std::abs(mark_h - 0.55) < 1e-3 || std::abs(mark_w - 3.2) < 1e-6);
+
+    // Title, subtitle with its rule after the centring, the details table.
+    const pugi::xml_node title = xml.select_node("//w:p[w:r/w:t='STRUCTURAL ANALYSIS']").node();
+    EXPECT_STREQ(title.select_node("w:r/w:rPr/w:sz").node().attribute("w:val").value(), "60");
+    EXPECT_STREQ(title.select_node("w:r/w:rPr/w:rFonts").node().attribute("w:ascii").value(), "Segoe UI");
+    const pugi::xml_node subtitle = title.next_sibling("w:p");
+    EXPECT_EQ(texts(subtitle), "Detailed Solution");
+    EXPECT_EQ(child_names(subtitle.child("w:pPr")), (std::vector<std::string>{"w:pBdr", "w:spacing", "w:jc"}));
+    EXPECT_STREQ(subtitle.select_node("w:pPr/w:spacing").node().attribute("w:after").value(), "720");
+    const pugi::xml_node table = body.child("w:tbl");
+    EXPECT_STREQ(table.select_node("w:tblPr/w:jc").node().attribute("w:val").value(), "center");
+    std::vector<std::string> labels, values;
+    for (const pugi::xml_node tr : table.children("w:tr")) {
+        auto tc = tr.children("w:tc").begin();
+        labels.push_back(texts(*tc));
+        const pugi::xml_node value = *std::next(tc, 2);
+        values.push_back(texts(value));
+        EXPECT_STREQ(value.select_node("w:tcPr/w:tcW").node().attribute("w:w").value(), "6048");  // 4.2 in
+        EXPECT_STREQ(value.select_node("w:tcPr/w:tcBorders/w:bottom").node().attribute("w:color").value(), "94A3B8");
+        EXPECT_STREQ(value.select_node(".//w:rPr/w:b").node().attribute("w:val").value(), "0");
+        EXPECT_STREQ(value.select_node("w:p/w:pPr/w:spacing").node().attribute("w:before").value(), "200");
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Method of Analysis", "Type of Structure", "Date", "Name"}));
+    EXPECT_EQ(values[0], "Method of Sections");
+    EXPECT_EQ(values[1], "Simply Supported Beam");
+    EXPECT_EQ(values[3], "");  // an empty ruled cell for the name
+    EXPECT_NE(xml.select_node("//w:p[w:r/w:t='Prepared with Quorvane']").node(), pugi::xml_node());
+
+    // A4: the value column is 3.9677 in.
+    pugi::xml_document a4 = body_xml(doc, A4);
+    EXPECT_STREQ(a4.select_node("//w:tbl/w:tr/w:tc[3]/w:tcPr/w:tcW").node().attribute("w:w").value(), "5713");
+    EXPECT_STREQ(a4.select_node("//w:sectPr/w:pgSz").node().attribute("w:w").value(), "11905");  // 8.2677 in
+}
+
+TEST_F(WordExport, QuizAndGivenCoverEntries) {
+    doc.style = "quiz";
+    doc.cover.name = "Ana <Student>";
+    doc.title = "Portal frame";
+    pugi::xml_document xml = body_xml(doc, LETTER);
+    const pugi::xml_node table = xml.child("w:document").child("w:body").child("w:tbl");
+    std::vector<std::string> values;
+    for (const pugi::xml_node tr : table.children("w:tr")) values.push_back(texts(*std::next(tr.children("w:tc").begin(), 2)));
+    EXPECT_EQ(values[0], "");              // no em dash: no method
+    EXPECT_EQ(values[1], "Portal frame");  // the whole title
+    EXPECT_EQ(values[3], "Ana <Student>");
+    EXPECT_NE(xml.select_node("//w:p[w:r/w:t='Quiz-Type Solution (answers without explanations)']").node(),
+              pugi::xml_node());
+}
+
+TEST_F(WordExport, BodyBlocksInOrderWithTheStepRule) {
+    pugi::xml_document xml = body_xml(doc, LETTER);
+    const pugi::xml_node body = xml.child("w:document").child("w:body");
+    // The paragraphs after the cover's section break, as text.
+    std::vector<std::string> after;
+    bool in_body = false;
+    for (const pugi::xml_node n : body.children()) {
+        if (in_body) after.push_back(std::string(n.name()) + ":" + texts(n));
+        if (n.select_node("w:pPr/w:sectPr")) in_body = true;
+    }
+    const std::vector<std::string> expected = {
+        "w:p:Simply Supported Beam \u2014 Method of Sections", "w:p:PROBLEM", "w:p:", "w:p:The beam & its load",
+        "w:p:GIVEN", "w:p:Span L = 6 m", "w:p:P = 20 kN", "w:p:REQUIRED", "w:p:Reactions", "w:p:SOLUTION",
+        "w:p:STEP 1 \u2014 Reactions", "w:p:Sum of moments", "w:p:Take moments about A.",
+        "w:p:(7)", "w:p:", "w:p:", "w:p:\u2713 Satisfied", "w:p:\u2715 Not satisfied", "w:p:Upward is positive.",
+        "w:tbl:ABC123xy", "w:p:Table of <values>", "w:p:FINAL ANSWERS", "w:p:", "w:sectPr:"};
+    EXPECT_EQ(after, expected);
+    // Headings: the title 14 pt with no space before; blue sub-headings.
+    const pugi::xml_node problem = xml.select_node("//w:p[w:r/w:t='PROBLEM']").node();
+    EXPECT_STREQ(problem.select_node("w:r/w:rPr/w:color").node().attribute("w:val").value(), "1E3A5F");
+    EXPECT_STREQ(problem.select_node("w:pPr/w:spacing").node().attribute("w:before").value(), "240");
+    EXPECT_TRUE(problem.select_node("w:pPr/w:keepNext"));
+    const pugi::xml_node given = xml.select_node("//w:p[w:r/w:t='Span L = 6 m']").node();
+    EXPECT_STREQ(given.select_node("w:pPr/w:pStyle").node().attribute("w:val").value(), "ListBullet");
+    // The numbered equation is narrower room than the full width; the note is italic.
+    const pugi::xml_node note = xml.select_node("//w:p[w:r/w:t='Upward is positive.']").node();
+    EXPECT_STREQ(note.select_node("w:r/w:rPr/w:i").node().attribute("w:val").value(), "1");
+    const pugi::xml_node tbl = xml.select_node("//w:tbl[w:tblPr/w:tblStyle]").node();
+    EXPECT_STREQ(tbl.select_node("w:tblPr/w:tblStyle").node().attribute("w:val").value(), "TableGrid");
+    EXPECT_EQ(tbl.select_nodes("w:tr").size(), 3u);
+    EXPECT_EQ(tbl.select_nodes("w:tr[2]/w:tc").size(), 3u);  // values 4 and 5 dropped
+    EXPECT_EQ(texts(tbl.select_node("w:tr[3]/w:tc[3]").node()), "");
+
+    // Compact: no explanation, only governing and result equations.
+    doc.mode = "compact";
+    pugi::xml_document compact = body_xml(doc, LETTER);
+    EXPECT_FALSE(compact.select_node("//w:p[w:r/w:t='Take moments about A.']"));
+    EXPECT_FALSE(compact.select_node("//w:p[w:r/w:t='Hidden step']"));
+    // Final tables replace the final answers; a record without a title gets an empty heading.
+    doc.final_tables = {core::Value::Map{{"columns", core::Value::List{"Q"}}, {"rows", core::Value::List{}}}};
+    pugi::xml_document finals = body_xml(doc, LETTER);
+    const pugi::xml_node fa = finals.select_node("//w:p[w:r/w:t='FINAL ANSWERS']").node();
+    EXPECT_EQ(texts(fa.next_sibling()), "");
+    EXPECT_STREQ(fa.next_sibling().name(), "w:p");
+    EXPECT_STREQ(fa.next_sibling().next_sibling().name(), "w:tbl");
+}
+
+TEST_F(WordExport, FooterFieldsTabsAndSwitchedOffNumbers) {
+    (void)body_xml(doc, LETTER);
+    const auto parts = unzip(built.bytes());
+    pugi::xml_document footer;
+    ASSERT_TRUE(footer.load_string(parts.at("word/footer1.xml").c_str()));
+    const pugi::xml_node p = footer.child("w:ftr").child("w:p");
+    const auto tabs = p.select_nodes("w:pPr/w:tabs/w:tab");
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_STREQ(tabs[0].node().attribute("w:pos").value(), "4680");
+    EXPECT_STREQ(tabs[1].node().attribute("w:pos").value(), "9360");
+    std::vector<std::string> codes;
+    for (const pugi::xpath_node n : footer.select_nodes("//w:instrText")) codes.emplace_back(n.node().text().get());
+    EXPECT_EQ(codes, (std::vector<std::string>{"PAGE", "SECTIONPAGES"}));
+    EXPECT_EQ(texts(p), "QuorvanePage  of ");
+    // Title, author and the Normal style.
+    EXPECT_NE(parts.at("docProps/core.xml").find("<dc:creator>Quorvane</dc:creator>"), std::string::npos);
+    EXPECT_NE(parts.at("docProps/core.xml").find("Simply Supported Beam"), std::string::npos);
+    EXPECT_NE(parts.at("word/styles.xml").find("w:eastAsia=\"Times New Roman\""), std::string::npos);
+
+    utils::preferences::update("export", core::Value::Map{{"page_numbers", false}});
+    (void)body_xml(doc, LETTER);
+    const auto off = unzip(built.bytes());
+    EXPECT_EQ(off.at("word/footer1.xml").find("instrText"), std::string::npos);
+}
+
+TEST_F(WordExport, ProblemWithoutFigureFailsAndWritesNothing) {
+    doc.problem.figure.reset();
+    const auto target = folders / "x.docx";
+    EXPECT_THROW(se::export_docx(std::make_shared<const sch::SolutionDocument>(doc), target), core::KeyError);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace

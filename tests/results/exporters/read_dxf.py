@@ -1,0 +1,44 @@
+"""Reads a DXF file with ezdxf and writes what it found as JSON.
+
+    python3 read_dxf.py sheet.dxf found.json
+
+The JSON holds the version, the three header variables, the number of
+errors the auditor fixed or found, and every entity of the model space with
+its layer, points (insert, centre, start and end), height or radius, and
+its text with the DXF escapes decoded.
+"""
+import json
+import sys
+
+import ezdxf
+from ezdxf import recover
+
+
+def main(source, target):
+    doc, auditor = recover.readfile(source)
+    found = {
+        "ezdxf": ezdxf.__version__,
+        "dxfversion": doc.dxfversion,
+        "header": {name: doc.header.get(name) for name in ("$ACADVER", "$DWGCODEPAGE", "$INSUNITS")},
+        "encoding": doc.encoding,
+        "errors": [str(e.message) for e in auditor.errors],
+        "entities": [],
+    }
+    for e in doc.modelspace():
+        item = {"type": e.dxftype(), "layer": e.dxf.layer}
+        if item["type"] == "LINE":
+            item["points"] = [[e.dxf.start.x, e.dxf.start.y], [e.dxf.end.x, e.dxf.end.y]]
+        elif item["type"] == "CIRCLE":
+            item["points"] = [[e.dxf.center.x, e.dxf.center.y]]
+            item["size"] = e.dxf.radius
+        elif item["type"] == "TEXT":
+            item["points"] = [[e.dxf.insert.x, e.dxf.insert.y]]
+            item["size"] = e.dxf.height
+            item["text"] = ezdxf.decode_dxf_unicode(e.dxf.text)
+        found["entities"].append(item)
+    with open(target, "w", encoding="utf-8") as out:
+        json.dump(found, out, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

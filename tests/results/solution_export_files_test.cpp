@@ -1,0 +1,262 @@
+// The three exports of the simply supported beam's worked solution, opened
+// by real clients: poppler reads the PDF (pages, sizes, title, author, image
+// resolution), LibreOffice turns the Word document into a PDF and every
+// sheet of the workbook into CSV.  The tools are part of the development
+// machine (scripts/setup): a missing tool fails these tests.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "results/solution_export.hpp"
+#include "results_test_support.hpp"
+#include "support/structures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace se = results::solution_export;
+using results_test::run;
+
+const std::string LETTER = "Letter \u2014 8.5 \u00d7 11 in";
+const std::string A4 = "A4 \u2014 210 \u00d7 297 mm";
+const std::string LEGAL = "Legal \u2014 8.5 \u00d7 14 in";
+
+struct Solved {
+    Solved() {
+        model = std::make_shared<const model::structure::StructuralModel>(test_support::simple_beam());
+        cls = app::commands::classify(*model);
+        result = app::commands::run_analysis(*model, "classical_equilibrium", std::nullopt, std::nullopt, cls);
+        doc = app::commands::build_solution(*model, *result, "student", cls);
+    }
+    model::structure::ModelPtr model;
+    engine::types::ClassificationPtr cls;
+    solver::result::AnalysisResultPtr result;
+    solution::schema::DocumentPtr doc;
+};
+
+const Solved& solved() {
+    static const Solved s;
+    return s;
+}
+
+std::string tool(const char* name) {
+    const std::string found = run(std::string("command -v ") + name);
+    EXPECT_FALSE(found.empty()) << name << " is missing: run scripts/setup";
+    return name;
+}
+
+// LibreOffice headless with a profile of its own per run.
+void soffice(const fs::path& folder, const std::string& filter, const fs::path& input, const std::string& profile) {
+    int status = -1;
+    const std::string cmd = tool("soffice") + " -env:UserInstallation=file://" + (folder / profile).string() +
+                            " --headless --convert-to " + results_test::quoted(filter) + " --outdir " + results_test::quoted(folder) + " " +
+                            results_test::quoted(input) + " 2>&1";
+    const std::string out = run(cmd, &status);
+    ASSERT_EQ(status, 0) << cmd << "\n" << out;
+}
+
+// With $QUORVANE_SHOT_DIR set, the first pages of `pdf` as PNG files there
+// for a look.
+void look(const fs::path& pdf, const std::string& name, int pages) {
+    const char* dir = std::getenv("QUORVANE_SHOT_DIR");
+    if (!dir || !*dir) return;
+    run(tool("pdftoppm") + " -r 50 -png -f 1 -l " + std::to_string(pages) + " " + results_test::quoted(pdf) + " " +
+        results_test::quoted(fs::path(dir) / name));
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string info_field(const std::string& info, const std::string& key) {
+    std::smatch m;
+    if (std::regex_search(info, m, std::regex(key + R"(:\s+([^\n]*))"))) return m[1];
+    return "";
+}
+
+TEST(ExportFiles, PdfOnEachPaperReadByPoppler) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    struct Case {
+        std::string paper;
+        std::string size;
+        std::string image;
+    };
+    const Case cases[] = {{LETTER, "612 x 792 pts (letter)", "1632  2112"},
+                          {A4, "595.125 x 841.875 pts (A4)", "1587  2245"},
+                          {LEGAL, "612 x 1008 pts", "1632  2688"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const fs::path pdf = folders / "beam solution.pdf";
+        se::_save(pdf, "an older file");
+        const int n = se::export_pdf(s.doc, pdf, c.paper);
+        const std::string info = run(tool("pdfinfo") + " " + results_test::quoted(pdf));
+        EXPECT_EQ(info_field(info, "Pages"), std::to_string(n));
+        EXPECT_GE(n, 2);
+        EXPECT_EQ(info_field(info, "Page size"), c.size);
+        EXPECT_EQ(info_field(info, "Title"), s.doc->title);
+        EXPECT_EQ(info_field(info, "Author"), "Quorvane");
+        // One full-page image per page at 192 pixels per inch.
+        const std::string images = run(tool("pdfimages") + " -list " + results_test::quoted(pdf));
+        int rows = 0;
+        const std::regex row(R"(\n\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+)\s+rgb.*?\s(\d+)\s+(\d+)\s+\S+\s+\S+\s*(?=\n|$))");
+        for (std::sregex_iterator it(images.begin(), images.end(), row), end;
+             it != end; ++it) {
+            ++rows;
+            EXPECT_EQ((*it)[1].str() + "  " + (*it)[2].str(), c.image);
+            EXPECT_EQ((*it)[3].str(), "192");
+            EXPECT_EQ((*it)[4].str(), "192");
+        }
+        EXPECT_EQ(rows, n) << images;
+        // Nothing but the target in the folder.
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folders.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"beam solution.pdf"});
+    }
+    // A look at the first pages of the last export.
+    look(folders / "beam solution.pdf", "export_pdf_legal", 2);
+}
+
+TEST(ExportFiles, PdfIntoAMissingFolderIsAnOsError) {
+    results_test::PrivateFolders folders;
+    EXPECT_THROW(se::export_pdf(solved().doc, folders / "missing" / "x.pdf"), std::system_error);
+}
+
+TEST(ExportFiles, WordDocumentConvertedByLibreOffice) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    const fs::path docx = folders / "beam.docx";
+    se::export_docx(s.doc, docx, A4);
+    soffice(folders.path(), "pdf", docx, "lo-docx");
+    const fs::path pdf = folders / "beam.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string info = run(tool("pdfinfo") + " " + results_test::quoted(pdf));
+    EXPECT_GE(std::stoi(info_field(info, "Pages")), 2);
+    EXPECT_EQ(info_field(info, "Page size").substr(0, 5), "595.3");  // 8.2677 x 11.6929 in
+    const std::string page1 = run(tool("pdftotext") + " -layout -f 1 -l 1 " + results_test::quoted(pdf) + " -");
+    EXPECT_NE(page1.find("STRUCTURAL ANALYSIS"), std::string::npos) << page1;
+    EXPECT_NE(page1.find("Prepared with Quorvane"), std::string::npos);
+    EXPECT_NE(page1.find("Method of"), std::string::npos);  // the label may wrap with a substituted font
+    EXPECT_NE(page1.find("Type of Structure"), std::string::npos);
+    EXPECT_EQ(page1.find("Page "), std::string::npos);
+    const std::string rest = run(tool("pdftotext") + " -f 2 " + results_test::quoted(pdf) + " -");
+    std::size_t at = 0;
+    for (const std::string& part : {s.doc->title.substr(0, s.doc->title.find(" \u2014")), std::string("PROBLEM"),
+                                    std::string("GIVEN"), std::string("REQUIRED"), std::string("SOLUTION"),
+                                    std::string("FINAL ANSWERS")}) {
+        const std::size_t found = rest.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << " after " << at << "\n" << rest.substr(0, 2000);
+        at = found + part.size();
+    }
+    EXPECT_NE(rest.find("Page "), std::string::npos);
+    // Equation and figure pictures made it into the rendering.
+    const std::string images = run(tool("pdfimages") + " -list " + results_test::quoted(pdf));
+    EXPECT_GT(std::count(images.begin(), images.end(), '\n'), 6);
+    look(pdf, "export_docx", 3);
+}
+
+// The parts of a package by name.
+std::string part(const fs::path& file, const std::string& name) {
+    const std::string bytes = read(file);
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    std::string data;
+    if (za) {
+        if (zip_file_t* f = zip_fopen(za, name.c_str(), 0)) {
+            zip_stat_t st;
+            zip_stat(za, name.c_str(), 0, &st);
+            data.resize(static_cast<std::size_t>(st.size));
+            zip_fread(f, data.data(), st.size);
+            zip_fclose(f);
+        }
+        zip_close(za);
+    }
+    zip_error_fini(&err);
+    return data;
+}
+
+TEST(ExportFiles, WorkbookSheetsReadByLibreOffice) {
+    results_test::PrivateFolders folders;
+    utils::preferences::update("export", core::Value::Map{{"footer_left", "R&D"}, {"paper", A4}});
+    const auto& s = solved();
+    const fs::path book = folders / "beam.xlsx";
+    se::export_xlsx(*s.model, *s.result, *s.doc, book);
+    soffice(folders.path(), "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", book,
+            "lo-xlsx");
+    std::vector<std::string> sheets;
+    for (const auto& e : fs::directory_iterator(folders.path())) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("beam-", 0) == 0 && n.size() > 9 && n.substr(n.size() - 4) == ".csv")
+            sheets.push_back(n.substr(5, n.size() - 9));
+    }
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(sheets, (std::vector<std::string>{"Axial", "Displacements", "Extremes", "Figures", "Moment", "Reactions",
+                                                "Shear", "Structure"}));
+    const std::string reactions = read(folders / "beam-Reactions.csv");
+    EXPECT_EQ(reactions.rfind(s.doc->title, 0), 0u) << reactions;
+    EXPECT_NE(reactions.find(",10,"), std::string::npos) << reactions;  // 10 kN read as a number
+    EXPECT_NE(read(folders / "beam-Figures.csv").find("Shear-force diagram"), std::string::npos);
+    EXPECT_NE(read(folders / "beam-Structure.csv").find("The structure and its loading"), std::string::npos);
+
+    // The package: footer, paper and the pictures' displayed size.
+    const std::string sheet1 = part(book, "xl/worksheets/sheet3.xml");
+    EXPECT_NE(sheet1.find("<oddFooter>&amp;LR&amp;&amp;D&amp;RPage &amp;P of &amp;N</oddFooter>"), std::string::npos);
+    EXPECT_NE(sheet1.find("paperSize=\"9\""), std::string::npos);
+    const std::string drawing = part(book, "xl/drawings/drawing2.xml");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(drawing, m, std::regex(R"re(<a:ext cx="(\d+)" cy="(\d+)")re"))) << drawing;
+    EXPECT_NEAR(std::stod(m[1]), 6858000, 9525);
+    EXPECT_NEAR(std::stod(m[2]), 3429000, 9525);
+    if (std::getenv("QUORVANE_SHOT_DIR")) {
+        soffice(folders.path(), "pdf", book, "lo-xlsx-pdf");
+        look(folders / "beam.pdf", "export_xlsx", 4);
+    }
+}
+
+TEST(ExportFiles, WorkbookCellsNumbersTextsAndBorders) {
+    results_test::PrivateFolders folders;
+    solution::schema::SolutionDocument doc;
+    doc.title = "=cmd|'/c calc'!A0";
+    const std::vector<se::SheetTable> tables = {
+        {"Values", {"Member", "Load Combination", "Force"},
+         {{"12.500", "\u22123.25", "\u2014"}, {"=HYPERLINK(\"x\")", "Tension", "\u22123.333 \u00d7 10\u207b\u00b2"}, {"1"}}},
+        {"Va/lues", {"A"}, {}},
+        {"Values", {"B"}, {}}};
+    const fs::path book = folders / "cells.xlsx";
+    se::_save(book, se::xlsx_bytes(doc, tables, LETTER));
+    soffice(folders.path(), "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", book,
+            "lo-cells");
+    const std::string values = read(folders / "cells-Values.csv");
+    EXPECT_NE(values.find("12.5,-3.25,\u2014"), std::string::npos) << values;
+    EXPECT_NE(values.find("\"=HYPERLINK(\"\"x\"\")\",Tension"), std::string::npos) << values;
+    EXPECT_NE(values.find("\u22123.333 \u00d7 10\u207b\u00b2"), std::string::npos);
+    EXPECT_EQ(values.substr(0, values.find('\n')), "=cmd|'/c calc'!A0,,");
+    EXPECT_TRUE(fs::exists(folders / "cells-Va_lues.csv"));
+    EXPECT_TRUE(fs::exists(folders / "cells-Values (2).csv"));
+
+    // Blank grid cells carry the border too; widths follow the headings.
+    const std::string sheet = part(book, "xl/worksheets/sheet2.xml");  // after "Structure"
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(sheet, m, std::regex(R"re(<c r="B6" s="(\d+)"/>)re"))) << sheet.substr(sheet.find("<sheetData"), 1500);
+    const std::string styles = part(book, "xl/styles.xml");
+    EXPECT_NE(styles.find("<left style=\"thin\"><color rgb=\"FF94A3B8\"/></left>"), std::string::npos);
+    EXPECT_NE(styles.find("<patternFill patternType=\"solid\"><fgColor rgb=\"FF17365D\"/>"), std::string::npos);
+    EXPECT_NE(styles.find("<color rgb=\"FFFFFFFF\"/>"), std::string::npos);  // white header text
+    EXPECT_NE(sheet.find("width=\"12.7109375\""), std::string::npos);  // "Member": 12
+    EXPECT_NE(sheet.find("width=\"20.7109375\""), std::string::npos);  // "Load Combination": 20
+    EXPECT_NE(sheet.find("<f>"), 0u);
+    EXPECT_EQ(sheet.find("<f>"), std::string::npos);  // no formula anywhere
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// The pure pieces of the worked-solution export: page fitting, paper
+// choice, PNG resolution, cell numbers, footers, sheet and file names, the
+// output guard and the print sequence with a fake launcher.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "platform/gfx/gfx.hpp"
+#include "platform/os/launcher.hpp"
+#include "results/solution_export.hpp"
+#include "results/solution_export_detail.hpp"
+#include "results_test_support.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+namespace {
+
+namespace se = results::solution_export;
+using platform::gfx::Rgb8;
+using platform::gfx::RgbImage;
+
+const std::string LETTER = "Letter \u2014 8.5 \u00d7 11 in";
+const std::string A4 = "A4 \u2014 210 \u00d7 297 mm";
+const std::string LEGAL = "Legal \u2014 8.5 \u00d7 14 in";
+
+// The bounding box of the non-white pixels: (x0, y0, x1, y1), x1/y1 past the end.
+std::array<int, 4> ink_box(const RgbImage& img) {
+    std::array<int, 4> box{img.width(), img.height(), 0, 0};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!(img.at(x, y) == platform::gfx::WHITE_RGB)) {
+                box[0] = std::min(box[0], x);
+                box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x + 1);
+                box[3] = std::max(box[3], y + 1);
+            }
+    return box;
+}
+
+TEST(FitPdfPage, LaidOutPageOnEachPaper) {
+    // A Letter page of the layout at scale 2: 1632 x 2112, fully inked.
+    const RgbImage page(1632, 2112, Rgb8{10, 20, 30});
+    struct Case {
+        std::string paper;
+        int sw, sh;
+        std::array<int, 4> box;
+    };
+    const Case cases[] = {
+        {LETTER, 1632, 2112, {0, 0, 1632, 2112}},
+        {A4, 1587, 2245, {0, 95, 1587, 95 + 2054}},  // 95 white rows above, 96 below
+        {LEGAL, 1632, 2688, {0, 288, 1632, 288 + 2112}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const RgbImage sheet = se::fit_pdf_page(page, c.paper, 192.0);
+        EXPECT_EQ(sheet.width(), c.sw);
+        EXPECT_EQ(sheet.height(), c.sh);
+        EXPECT_EQ(ink_box(sheet), c.box);
+    }
+    // Letter on Letter is the page itself, pixel for pixel.
+    RgbImage varied(1632, 2112);
+    for (int y = 0; y < 2112; y += 7) varied.set((y * 13) % 1632, y, Rgb8{static_cast<std::uint8_t>(y % 251), 3, 4});
+    EXPECT_TRUE(se::fit_pdf_page(varied, LETTER, 192.0).same_pixels(varied));
+}
+
+TEST(FitPdfPage, EnlargesSmallAndKeepsThinSourcesVisible) {
+    // 100 x 100 on Letter at 96 dpi: factor 8.16, 816 x 816 at (0, 120).
+    const RgbImage small(100, 100, Rgb8{0, 0, 0});
+    const RgbImage sheet = se::fit_pdf_page(small, LETTER, 96.0);
+    EXPECT_EQ(sheet.width(), 816);
+    EXPECT_EQ(sheet.height(), 1056);
+    EXPECT_EQ(ink_box(sheet), (std::array<int, 4>{0, 120, 816, 936}));
+    // 1 x 4000 is never fitted below one pixel wide; the odd spare pixel
+    // goes to the right.
+    const RgbImage thin(1, 4000, Rgb8{0, 0, 0});
+    const RgbImage t = se::fit_pdf_page(thin, LETTER, 96.0);
+    const auto box = ink_box(t);
+    EXPECT_GE(box[2] - box[0], 1);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[0], (816 - (box[2] - box[0])) / 2);
+}
+
+TEST(FitPdfPage, TransparentSourceBecomesRgbAndUnknownPaperIsRefused) {
+    platform::gfx::Image argb(20, 10);
+    const RgbImage sheet = se::fit_pdf_page(argb, LETTER, 96.0);
+    EXPECT_EQ(sheet.width(), 816);
+    for (const std::string bad : {"A4", "Letter - 8.5 \u00d7 11 in", ""}) {
+        try {
+            se::fit_pdf_page(RgbImage(10, 10), bad, 192.0);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const core::ValueError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unknown PDF paper format: " + bad);
+        }
+    }
+}
+
+TEST(PdfWriter, EachSheetItsOwnPageSizeWithTitleAndAuthor) {
+    // Letter then Legal sheets at 96 dpi, fed one at a time in order.
+    std::vector<std::size_t> asked;
+    const std::string pdf = ui_tk::paged_layout::pdf_bytes(
+        2,
+        [&](std::size_t k) {
+            asked.push_back(k);
+            return RgbImage(816, k == 0 ? 1056 : 1344);
+        },
+        96.0, {"Beam", "Quorvane"});
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1}));
+    const std::regex box(R"(/MediaBox\s*\[\s*0\s+0\s+(\d+)\s+(\d+)\s*\])");
+    std::vector<std::string> sizes;
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), box), end; it != end; ++it)
+        sizes.push_back((*it)[1].str() + "x" + (*it)[2].str());
+    EXPECT_EQ(sizes, (std::vector<std::string>{"612x792", "612x1008"}));
+    EXPECT_NE(pdf.find("/Title (Beam)"), std::string::npos);
+    EXPECT_NE(pdf.find("/Author (Quorvane)"), std::string::npos);
+}
+
+TEST(Paper, ExactNamesPassOthersGiveTheSavedPaper) {
+    results_test::PrivateFolders folders;
+    EXPECT_EQ(se::_paper(A4), A4);
+    EXPECT_EQ(se::_paper(std::nullopt), LETTER);
+    EXPECT_EQ(se::_paper(std::string("A4")), LETTER);
+    EXPECT_EQ(se::_paper(std::string("")), LETTER);
+    EXPECT_EQ(se::xlsx_paper_code(LETTER), 1);
+    EXPECT_EQ(se::xlsx_paper_code(LEGAL), 5);
+    EXPECT_EQ(se::xlsx_paper_code(A4), 9);
+}
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+TEST(Png, StatesThreeHundredPixelsPerInchInItsOwnMode) {
+    const std::string rgb = se::_png(RgbImage(7, 3));
+    platform::gfx::Image argb(5, 4);
+    const std::string rgba = se::_png(argb);
+    for (const auto& [png, colour_type] : {std::pair{rgb, 2}, std::pair{rgba, 6}}) {
+        ASSERT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(static_cast<int>(png[25]), colour_type);
+        const std::size_t at = png.find("pHYs");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(be32(png, at + 4), 11811u);
+        EXPECT_EQ(be32(png, at + 8), 11811u);
+        EXPECT_EQ(png[at + 12], '\x01');
+        EXPECT_EQ(png.find("pHYs", at + 4), std::string::npos);  // only one
+        // The picture still decodes (chunk CRCs right).
+        EXPECT_NO_THROW(platform::gfx::Image::from_png_bytes(png));
+    }
+}
+
+TEST(Num, StrictDecimalsBecomeNumbersEverythingElseStaysText) {
+    const std::pair<std::string, double> numbers[] = {
+        {"\u221212.5", -12.5}, {"3", 3.0}, {" 4.0 ", 4.0}, {"1.5e3", 1500.0}, {"12.500", 12.5}, {"\u22123.25", -3.25}};
+    for (const auto& [text, value] : numbers) {
+        const auto v = se::_num(text);
+        ASSERT_TRUE(std::holds_alternative<double>(v)) << text;
+        EXPECT_EQ(std::get<double>(v), value) << text;
+    }
+    for (const std::string text : {"12.5 kN", "1,234.5", "a", "\u2014", "", "\u2212", "\u22123.333 \u00d7 10\u207b\u00b2",
+                                   "Tension", "nan", "inf", "1e999"}) {
+        const auto v = se::_num(text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(v)) << text;
+        EXPECT_EQ(std::get<std::string>(v), text);  // unchanged, its minus sign kept
+    }
+}
+
+TEST(XlsxFooter, AmpersandsDoubledSectionsAndLength) {
+    EXPECT_EQ(se::_xlsx_footer("R&D", true), "&LR&&D&RPage &P of &N");
+    EXPECT_EQ(se::_xlsx_footer("&&", false), "&L&&&&");
+    EXPECT_EQ(se::_xlsx_footer("", true), "&RPage &P of &N");
+    EXPECT_EQ(se::_xlsx_footer("", false), "");
+    // A long text of ampersands is cut within 255 characters, never in the
+    // middle of a doubled pair.
+    const std::string cut = se::_xlsx_footer(std::string(300, '&'), true);
+    EXPECT_LE(cut.size(), 255u);
+    const std::string left = cut.substr(2, cut.size() - 2 - std::string("&RPage &P of &N").size());
+    EXPECT_EQ(left.size() % 2, 0u);
+    EXPECT_EQ(left.find_first_not_of('&'), std::string::npos);
+}
+
+TEST(SheetName, CleanedCutAndUnique) {
+    EXPECT_EQ(se::sheet_name("Reactions", {}), "Reactions");
+    EXPECT_EQ(se::sheet_name("a[b]:c*d?e/f\\g", {}), "a_b__c_d_e_f_g");
+    const std::string long_title(40, 'x');
+    EXPECT_EQ(se::sheet_name(long_title, {}), std::string(31, 'x'));
+    const std::string second = se::sheet_name(long_title, {std::string(31, 'x')});
+    EXPECT_EQ(second, std::string(27, 'x') + " (2)");
+    EXPECT_EQ(se::sheet_name("figures", {"Structure", "Figures"}), "figures (2)");
+    EXPECT_EQ(se::sheet_name("", {}), "Sheet");
+}
+
+TEST(DefaultFileName, KeepsLettersAndNumeralsReplacesTheRest) {
+    EXPECT_EQ(se::default_file_name("Beam: 3 spans / case 2", ".pdf"), "Beam_ 3 spans _ case 2.pdf");
+    EXPECT_EQ(se::default_file_name("", ".docx"), "solution.docx");
+    EXPECT_EQ(se::default_file_name("!!!", ".pdf"), "___.pdf");
+    EXPECT_EQ(se::default_file_name("Tr\u00e4ger\u00b2 \u0411\u0430\u043b\u043a\u0430 \u00bd", ".pdf"),
+              "Tr\u00e4ger\u00b2 \u0411\u0430\u043b\u043a\u0430 \u00bd.pdf");
+    EXPECT_EQ(se::default_file_name("Beam \u2014 Slope", ".pdf"), "Beam _ Slope.pdf");
+    // 60 code points, counted as code points (two-byte letters here).
+    std::string title;
+    for (int k = 0; k < 80; ++k) title += "\u00e9";
+    std::string stem;
+    for (int k = 0; k < 60; ++k) stem += "\u00e9";
+    EXPECT_EQ(se::default_file_name(title, ".xlsx"), stem + ".xlsx");
+    EXPECT_EQ(se::default_file_name(std::string(80, '.'), ".pdf"), std::string(60, '_') + ".pdf");
+}
+
+TEST(QuizPath, InsertedBeforeTheLastComponentsExtension) {
+    EXPECT_EQ(se::_quiz_path("b.final.docx"), "b.final (Quiz).docx");
+    EXPECT_EQ(se::_quiz_path("C:/out/beam.pdf"), "C:/out/beam (Quiz).pdf");
+    EXPECT_EQ(se::_quiz_path(".pdf"), ".pdf (Quiz)");
+    EXPECT_EQ(se::_quiz_path("out.final/beam"), "out.final/beam (Quiz)");
+    EXPECT_EQ(se::_quiz_path("dir\\x.y\\report"), "dir\\x.y\\report (Quiz)");
+}
+
+TEST(ExportTargets, PositionDecidesTheNameAndStatusJoinsThePaths) {
+    auto detailed = std::make_shared<const solution::schema::SolutionDocument>();
+    auto quiz = std::make_shared<const solution::schema::SolutionDocument>();
+    const auto both = se::_export_targets({{"detailed", detailed}, {"quiz", quiz}}, "C:/out/beam.pdf");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].first, detailed);
+    EXPECT_EQ(both[1].second, "C:/out/beam (Quiz).pdf");
+    EXPECT_EQ(se::exported_status(both), "Exported: C:/out/beam.pdf  \u00b7  C:/out/beam (Quiz).pdf");
+    const auto quiz_only = se::_export_targets({{"quiz", quiz}}, "r.docx");
+    ASSERT_EQ(quiz_only.size(), 1u);
+    EXPECT_EQ(quiz_only[0].second, "r.docx");
+    EXPECT_TRUE(se::_export_targets({}, "x.pdf").empty());
+}
+
+TEST(OutputRefusal, PracticeLockThenBusyThenStale) {
+    const std::optional<std::string> stale = "Model changed since this solution \u2014 run the analysis again.";
+    struct Case {
+        bool locked, busy;
+        std::optional<std::string> stale;
+        std::optional<std::string> text;
+        bool warning;
+    };
+    const Case cases[] = {
+        {true, true, stale, se::PRACTICE_FIRST_TEXT, false},
+        {false, true, stale, se::BUSY_TEXT, false},
+        {false, false, stale, stale, true},
+        {false, false, std::string(), std::nullopt, false},
+        {false, false, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto r = se::output_refusal(c.locked, c.busy, c.stale);
+        ASSERT_EQ(r.has_value(), c.text.has_value());
+        if (r) {
+            EXPECT_EQ(r->text, *c.text);
+            EXPECT_EQ(r->warning, c.warning);
+        }
+    }
+}
+
+// A launcher whose print and open answer from tables and record the calls.
+struct FakeLauncher : se::PrintLauncher {
+    bool print_ok = true, open_ok = true;
+    std::vector<std::string> calls;
+    bool print(const std::filesystem::path& f) override {
+        calls.push_back("print " + f.filename().string());
+        return print_ok;
+    }
+    bool open(const std::filesystem::path& f) override {
+        calls.push_back("open " + f.filename().string());
+        return open_ok;
+    }
+};
+
+TEST(PrintSolutions, PrintThenOpenThenTellThePath) {
+    auto doc = std::make_shared<const solution::schema::SolutionDocument>();
+    const std::vector<std::pair<std::string, se::DocumentPtr>> both = {{"detailed", doc}, {"quiz", doc}};
+    struct Case {
+        bool print_ok, open_ok;
+        std::vector<std::string> calls;
+        int saved_only;
+    };
+    const Case cases[] = {
+        {true, true, {"print Quorvane_solution.pdf", "print Quorvane_solution_quiz.pdf"}, 0},
+        {false, true,
+         {"print Quorvane_solution.pdf", "open Quorvane_solution.pdf", "print Quorvane_solution_quiz.pdf",
+          "open Quorvane_solution_quiz.pdf"},
+         0},
+        {false, false,
+         {"print Quorvane_solution.pdf", "open Quorvane_solution.pdf", "print Quorvane_solution_quiz.pdf",
+          "open Quorvane_solution_quiz.pdf"},
+         2},
+    };
+    for (const Case& c : cases) {
+        FakeLauncher launcher;
+        launcher.print_ok = c.print_ok;
+        launcher.open_ok = c.open_ok;
+        std::vector<std::string> written, told;
+        se::PrintSteps steps;
+        steps.write = [&](const se::DocumentPtr&, const std::filesystem::path& p) { written.push_back(p.string()); };
+        steps.failed = [&](std::exception_ptr) { ADD_FAILURE() << "no write fails here"; };
+        steps.saved_only = [&](const std::filesystem::path& p) { told.push_back(se::saved_only_text(p)); };
+        se::print_solutions(both, "/private/q", launcher, steps);
+        EXPECT_EQ(launcher.calls, c.calls);
+        EXPECT_EQ(written, (std::vector<std::string>{"/private/q/Quorvane_solution.pdf", "/private/q/Quorvane_solution_quiz.pdf"}));
+        ASSERT_EQ(told.size(), static_cast<std::size_t>(c.saved_only));
+        if (!told.empty()) {
+            EXPECT_EQ(told[0], "The solution was saved to /private/q/Quorvane_solution.pdf. Open it to print.");
+        }
+    }
+}
+
+TEST(PrintSolutions, AWriteFailureIsReportedOnceAndEndsTheRun) {
+    auto doc = std::make_shared<const solution::schema::SolutionDocument>();
+    FakeLauncher launcher;
+    int failures = 0;
+    se::PrintSteps steps;
+    steps.write = [&](const se::DocumentPtr&, const std::filesystem::path& p) {
+        if (p.filename() == se::PRINT_QUIZ_FILE) throw std::runtime_error("disk full");
+    };
+    steps.failed = [&](std::exception_ptr e) {
+        ++failures;
+        EXPECT_THROW(std::rethrow_exception(e), std::runtime_error);
+    };
+    steps.saved_only = [](const std::filesystem::path&) {};
+    se::print_solutions({{"detailed", doc}, {"quiz", doc}}, "/q", launcher, steps);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"print Quorvane_solution.pdf"}));
+}
+
+TEST(SystemLauncher, LinuxCommandsAreArgumentVectors) {
+    std::vector<std::vector<std::string>> seen;
+    bool answer = false;
+    platform::os::set_launcher_for_tests([&](const std::vector<std::string>& argv) {
+        seen.push_back(argv);
+        return answer;
+    });
+    auto launcher = se::system_print_launcher();
+    const std::filesystem::path odd = "/tmp/q dir/$(rm -rf x) 'a'.pdf";
+    EXPECT_FALSE(launcher->print(odd));
+    answer = true;
+    EXPECT_TRUE(launcher->open(odd));
+    platform::os::set_launcher_for_tests(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"lp", "--", odd.string()}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"xdg-open", odd.string()}));
+}
+
+TEST(RunProgram, ExitStatusDecides) {
+    using platform::os::RunOutcome;
+    EXPECT_EQ(platform::os::run_program({"true"}, std::chrono::seconds(5)), RunOutcome::Succeeded);
+    EXPECT_EQ(platform::os::run_program({"false"}, std::chrono::seconds(5)), RunOutcome::Failed);
+    EXPECT_EQ(platform::os::run_program({"quorvane-no-such-program"}, std::chrono::seconds(5)),
+              RunOutcome::NotStarted);
+    EXPECT_EQ(platform::os::run_program({"sleep", "2"}, std::chrono::milliseconds(50)), RunOutcome::StillRunning);
+}
+
+TEST(XlsxPicture, ScaleShowsTheFigureAt720By360) {
+    // 1080 x 540 at 11811 px/m is shown at px · 96 / dpi.
+    const double dpi = 11811 * 0.0254;
+    EXPECT_NEAR(1080 * se::detail::xlsx_picture_scale(720, 1080) * 96 / dpi, 720.0, 1e-9);
+    EXPECT_NEAR(540 * se::detail::xlsx_picture_scale(360, 540) * 96 / dpi, 360.0, 1e-9);
+}
+
+}  // namespace

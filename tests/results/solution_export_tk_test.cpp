@@ -1,0 +1,265 @@
+// The viewer's export and print commands on a display: the guard, the
+// solution and paper choosers driven by generated events, the save question
+// (stubbed by the host), the files written, the status line, the error
+// boxes, printing through a fake launcher, and a viewer that goes while its
+// question is open.  With $QUORVANE_SHOT_DIR set, screenshots of both
+// choosers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os/os.hpp"
+#include "results/solution_export.hpp"
+#include "support/gui.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/solved_viewer_host.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tk = platform::tk;
+namespace se = results::solution_export;
+using Host = test_support::SolvedViewerHost;
+
+const std::string LETTER = "Letter \u2014 8.5 \u00d7 11 in";
+const std::string A4 = "A4 \u2014 210 \u00d7 297 mm";
+
+struct FakeLauncher : se::PrintLauncher {
+    bool print_ok = false, open_ok = false;
+    std::vector<std::string> calls;
+    bool print(const fs::path& f) override {
+        calls.push_back("print " + f.string());
+        return print_ok;
+    }
+    bool open(const fs::path& f) override {
+        calls.push_back("open " + f.string());
+        return open_ok;
+    }
+};
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ExportCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk.call({"wm", "geometry", ".", "1200x800+0+0"});
+        tk.call({"wm", "deiconify", "."});
+        host = std::make_unique<Host>(tk, test_support::simple_beam(), "classical_equilibrium");
+        viewer = ui_tk::show(*host, tk.root());
+        // The pages are laid out before anything is printed or exported.
+        ASSERT_TRUE(test_support::pump_until(tk, [&] { return viewer->pages && !viewer->busy; }, 60000));
+    }
+    void TearDown() override {
+        steps.clear();
+        viewer.reset();
+        if (host) host->kept.reset();
+        for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
+        host.reset();
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+    }
+
+    // Runs `step` every 30 ms while the command waits, until it answers true.
+    void when(std::function<bool()> step) {
+        auto slot = std::make_shared<std::function<void()>>();
+        auto timer = std::make_shared<tk::Timer>();
+        *slot = [this, step, slot, timer] {
+            if (!step()) *timer = tk.after(30, *slot);
+        };
+        *timer = tk.after(30, *slot);
+        steps.push_back(timer);
+    }
+
+    // The mapped dialog titled `title` and the first widget of class `cls` in it.
+    std::optional<tk::Widget> dialog(const std::string& title) {
+        return test_support::mapped_window_titled(tk, title);
+    }
+    std::optional<tk::Widget> find(const tk::Widget& top, const std::string& cls) {
+        for (const std::string& w : test_support::descendants(tk, top.path()))
+            if (tk.call({"winfo", "class", tk::Widget(w)}).str() == cls) return tk::Widget(w);
+        return std::nullopt;
+    }
+    // Whether a label below `top` shows exactly `text`.
+    bool shows(const tk::Widget& top, const std::string& text) {
+        for (const std::string& w : test_support::descendants(tk, top.path())) {
+            const tk::Widget widget(w);
+            const std::string cls = tk.call({"winfo", "class", widget}).str();
+            if ((cls == "Label" || cls == "TLabel" || cls == "Message") &&
+                tk.call({widget, "cget", "-text"}).str() == text)
+                return true;
+        }
+        return false;
+    }
+    // Picks entry `index` of the chooser's list and presses Return (or
+    // Escape) in the dialog.
+    std::function<bool()> choose(const std::string& title, int index, const char* key = "<Return>",
+                                 std::string* shown = nullptr, const char* shot = nullptr) {
+        return [this, title, index, key, shown, shot] {
+            const auto d = dialog(title);
+            if (!d) return false;
+            const auto combo = find(*d, "TCombobox");
+            if (!combo) return false;
+            if (shown) *shown = tk.call({*combo, "get"}).str();
+            if (shot) test_support::screenshot(tk, shot, 100);
+            if (index >= 0) {
+                tk.call({*combo, "current", index});
+                tk.call({"event", "generate", *combo, "<<ComboboxSelected>>"});
+            }
+            tk.call({"focus", "-force", *combo});
+            tk.call({"event", "generate", *combo, key});
+            return true;
+        };
+    }
+    // Closes the message box titled `title` after noting whether it showed `text`.
+    std::function<bool()> answer_box(const std::string& title, const std::string& text, int* seen) {
+        return [this, title, text, seen] {
+            const auto d = dialog(title);
+            if (!d) return false;
+            if (shows(*d, text)) ++*seen;
+            else ADD_FAILURE() << "the box " << title << " does not show " << text;
+            tk.call({"focus", "-force", *d});
+            tk.call({"event", "generate", *d, "<Return>"});
+            return true;
+        };
+    }
+
+    test_support::PrivateFolders folders;
+    tk::Interp tk;
+    std::unique_ptr<Host> host;
+    std::shared_ptr<ui_tk::SolutionViewer> viewer;
+    std::vector<std::shared_ptr<tk::Timer>> steps;
+};
+
+TEST_F(ExportCommand, PdfOfBothSolutionsOnA4) {
+    const fs::path target = folders.path() / "beam out.pdf";
+    host->save_answer = target.string();
+    std::string preselected;
+    when(choose("Export", 2, "<Return>", nullptr, "export_solution_chooser"));
+    when(choose("Export PDF", 1, "<Return>", &preselected, "export_paper_chooser"));
+    viewer->export_("pdf");
+
+    EXPECT_EQ(preselected, LETTER);
+    ASSERT_EQ(host->save_questions.size(), 1u);
+    const core::Value& q = host->save_questions[0];
+    EXPECT_EQ(q.get("initialfile").str(), se::default_file_name(host->doc_->title, ".pdf"));
+    EXPECT_EQ(q.get("defaultextension").str(), ".pdf");
+    EXPECT_EQ(q.get("filetypes").at(0).at(0).str(), "PDF document");
+    EXPECT_EQ(q.get("filetypes").at(0).at(1).str(), "*.pdf");
+    const fs::path quiz = folders.path() / "beam out (Quiz).pdf";
+    ASSERT_TRUE(fs::exists(target));
+    ASSERT_TRUE(fs::exists(quiz));
+    for (const fs::path& p : {target, quiz}) EXPECT_NE(read(p).find("595.125"), std::string::npos) << p;
+    EXPECT_EQ(host->status, "Exported: " + target.string() + "  \u00b7  " + quiz.string());
+    // The chosen paper was for this export only.
+    EXPECT_EQ(utils::preferences::paper(), LETTER);
+    EXPECT_EQ(tk.call({".", "cget", "-cursor"}).str(), "");
+}
+
+TEST_F(ExportCommand, CancelledChooserEndsWithoutQuestionOrFile) {
+    const std::string before = host->status;  // the viewer's own "Showing: …"
+    when(choose("Export", -1, "<Escape>"));
+    viewer->export_("docx");
+    EXPECT_TRUE(host->save_questions.empty());
+    EXPECT_EQ(host->status, before);
+    // The save dialog cancelled after the choices: nothing either.
+    when(choose("Export", -1));
+    host->save_answer = "";
+    viewer->export_("docx");
+    EXPECT_EQ(host->save_questions.size(), 1u);
+    EXPECT_EQ(host->status, before);
+}
+
+TEST_F(ExportCommand, WorkbookAsksNeitherSolutionNorPaper) {
+    const fs::path target = folders.path() / "beam.xlsx";
+    host->save_answer = target.string();
+    viewer->export_("xlsx");  // a chooser would wait here for ever
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(host->save_questions.at(0).get("filetypes").at(0).at(0).str(), "Excel workbook");
+    EXPECT_EQ(host->status, "Exported: " + target.string());
+}
+
+TEST_F(ExportCommand, GuardsInOrderPracticeBusyStale) {
+    int seen = 0;
+    viewer->practice_first_locked = true;
+    viewer->busy = true;
+    when(answer_box("Export", se::PRACTICE_FIRST_TEXT, &seen));
+    viewer->export_("pdf");
+    viewer->practice_first_locked = false;
+    when(answer_box("Print", se::BUSY_TEXT, &seen));
+    viewer->print_doc();
+    EXPECT_EQ(seen, 2);
+    EXPECT_TRUE(host->save_questions.empty());
+}
+
+TEST_F(ExportCommand, WriteFailureShowsTheSaveErrorAndKeepsTheStatus) {
+    host->save_answer = (folders.path() / "missing" / "beam.xlsx").string();
+    const std::string before = host->status;
+    int seen = 0;
+    when([&] {
+        const auto d = dialog("Export");
+        if (!d) return false;
+        bool found = false;
+        for (const std::string& w : test_support::descendants(tk, d->path())) {
+            const tk::Widget widget(w);
+            const std::string cls = tk.call({"winfo", "class", widget}).str();
+            if ((cls == "Label" || cls == "TLabel") &&
+                tk.call({widget, "cget", "-text"}).str().rfind(se::SAVE_FAILED_PREFIX, 0) == 0)
+                found = true;
+        }
+        if (found) ++seen;
+        tk.call({"focus", "-force", *d});
+        tk.call({"event", "generate", *d, "<Return>"});
+        return true;
+    });
+    viewer->export_("xlsx");
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(host->status, before);
+    EXPECT_EQ(tk.call({".", "cget", "-cursor"}).str(), "");
+}
+
+TEST_F(ExportCommand, ViewerGoingWhileTheChooserWaitsEndsTheCommand) {
+    bool destroyed = false;
+    when([&] {
+        if (!dialog("Export")) return false;
+        tk.call({"destroy", viewer->frame});
+        destroyed = true;
+        return true;
+    });
+    viewer->export_("pdf");
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(viewer->alive());
+    EXPECT_FALSE(dialog("Export"));
+    EXPECT_TRUE(host->save_questions.empty());
+}
+
+TEST_F(ExportCommand, PrintOpensThenTellsThePathPerSolution) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", false}});
+    const std::string before = host->status;
+    auto launcher = std::make_shared<FakeLauncher>();
+    viewer->print_launcher = launcher;
+    const fs::path file = platform::os::private_temp_dir("quorvane") / se::PRINT_FILE;
+    int seen = 0;
+    when(answer_box("Print", se::saved_only_text(file), &seen));
+    viewer->print_doc();  // no chooser: the quiz option is off
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(launcher->calls, (std::vector<std::string>{"print " + file.string(), "open " + file.string()}));
+    EXPECT_EQ(read(file).rfind("%PDF-", 0), 0u);
+
+    // Printing works: no message; the file is written again.
+    launcher->calls.clear();
+    launcher->print_ok = true;
+    fs::remove(file);
+    viewer->print_doc();
+    EXPECT_EQ(launcher->calls, (std::vector<std::string>{"print " + file.string()}));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(host->status, before);  // no status after printing
+}
+
+}  // namespace
