@@ -3,8 +3,8 @@
 // point load of 20 kN and a Dead clockwise moment of 12 kN·m defined in the
 // form, each armed from the library and placed by a click on the member
 // (whole span, midspan, 2 m from the start) through its location prompt,
-// drawn with labels, F5 and the method dialog; then Ctrl+Z and a removal
-// take loads off the canvas.
+// drawn with labels, F5 and the method dialog; then Ctrl+Z and the Delete
+// key take loads off the canvas.
 //
 // By hand, moments about A (counter-clockwise positive):
 //   6·R_B − 60·3 − 20·3 − 12 = 0  →  R_B = 42 kN,  R_A = 80 − 42 = 38 kN.
@@ -21,6 +21,7 @@
 #include "app/load_commands_tk.hpp"
 #include "app/load_dialogs_tk.hpp"
 #include "app/load_edits_tk.hpp"
+#include "draw/editing_tk.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -42,6 +43,7 @@ namespace {
 class LoadPathTest : public test_support::ProgramWindowTest {
 protected:
     void install(app::Hooks& hooks) override {
+        draw::install_editing_hooks(hooks);
         app::install_load_hooks(hooks);
     }
 
@@ -172,14 +174,22 @@ TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
     EXPECT_NEAR(reaction(1, "Ry"), 38.0, 1e-9);
     EXPECT_NEAR(reaction(2, "Rn"), 42.0, 1e-9);
 
-    // Ctrl+Z takes the moment off; removing the point load takes it off too.
+    // Ctrl+Z takes the moment off; the Delete key takes the selected point
+    // load off, after its question.
     const std::string moment_tag = "load_" + std::to_string(placed[2]->id);
     const std::string point_tag = "load_" + std::to_string(placed[1]->id);
     EXPECT_GT(count(moment_tag), 0);
     key("<Control-z>");
     EXPECT_EQ(count(moment_tag), 0) << status();
-    EXPECT_TRUE(app::delete_placed_load(app(), placed[1]->id, false));
-    EXPECT_EQ(count(point_tag), 0);
+    app().loads.selected_load_id = std::to_string(placed[1]->id);
+    bool asked = false;
+    when_shown("Delete Applied Load", [&](const tk::Widget& box) {
+        asked = true;
+        press(box, "Return");
+    });
+    key("<Delete>");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(count(point_tag), 0) << status();
     EXPECT_EQ(logic::list_loads_for_member(1).size(), 1U);
 }
 
