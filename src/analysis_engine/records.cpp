@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/plain_record.hpp"
 #include "utils/angles.hpp"
@@ -32,12 +33,6 @@ Nodes read_nodes(const Value& nodes) {
     return out;
 }
 
-std::string lower(std::string v) {
-    for (char& c : v) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return v;
-}
 
 std::optional<std::int64_t> exact_id(const Value& v) {
     if (v.is_int()) return v.as_int();

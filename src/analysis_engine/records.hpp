@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/value.hpp"
 
 namespace analysis_engine {
@@ -35,7 +36,7 @@ struct Nodes {
 Nodes read_nodes(const core::Value& nodes);
 
 // Lower-case ASCII copy.
-std::string lower(std::string v);
+using core::text::lower;
 
 // An id compared by type: an integer, or a real holding a whole number;
 // none for text, null and anything else (a text "2" is not joint 2).

@@ -115,6 +115,8 @@ struct Links {
     std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> show_viewer;
     // The open viewer's outer frame.
     std::function<std::optional<platform::tk::Widget>(QuorvaneApp&)> viewer_frame;
+    // The older "Detailed Solution" window (inside `parent`, or a window).
+    std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> open_results_view_legacy;
 };
 Links& links();
 

@@ -12,6 +12,7 @@
 #include "ui_tk/messages.hpp"
 #include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
+#include "core/text.hpp"
 
 namespace app::analysis {
 
@@ -48,10 +49,7 @@ std::string text_of(const Value& report, const std::string& key, const std::stri
     return v->is_text() ? v->as_text() : v->str();
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using core::text::lower;
 
 }  // namespace
 
@@ -122,8 +120,11 @@ void open_results_view(QuorvaneApp& app, std::optional<tk::Widget> parent) {
         app.update_status("The worked-solution viewer is not available.");
         return;
     }
-    // The older results window is not part of this program yet; without any
-    // result it would only say this.
+    if (links.open_results_view_legacy) {
+        links.open_results_view_legacy(app, std::move(parent));
+        return;
+    }
+    // Without the older results window, and without any result, only this.
     if (!app.analysis.analysis_result) {
         ui_tk::messages::showinfo(app.tk, "Detailed Solution",
                                   "Compute a lateral load or run analysis first to generate a detailed report.",

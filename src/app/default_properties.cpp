@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "draw/store.hpp"
@@ -18,10 +19,7 @@ namespace {
 using logic::Material;
 using logic::SectionPtr;
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using core::text::lower;
 
 bool is_chord_role(const std::string& role) {
     return role == "top_chord" || role == "top" || role == "chord" || role == "bottom_chord" || role == "bottom";

@@ -10,6 +10,7 @@
 #include "app/load_commands_tk.hpp"
 #include "app/undo_history.hpp"
 #include "draw/hit_test.hpp"
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "logic/load_categories.hpp"
@@ -218,10 +219,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> TYPE_LABE
     {"Lateral", "lateral"},
 }};
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
+using core::text::lower;
 
 std::string title_case(std::string s) {
     bool start = true;

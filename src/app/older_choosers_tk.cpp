@@ -19,11 +19,6 @@ using tk::Widget;
 
 namespace {
 
-Obj font(const char* family, int size, const char* style = nullptr) {
-    std::vector<Obj> f{Obj(tk::font_family(family)), Obj(size)};
-    if (style) f.emplace_back(style);
-    return Obj(f);
-}
 
 // What one opened chooser keeps alive until its window goes.
 struct ChooserState {
@@ -59,7 +54,7 @@ Widget build_chooser(QuorvaneApp& app, const std::string& stem, const std::strin
         if (!e.enabled) t.call({radio, "state", Obj::list({"disabled"})});
         t.call({"pack", radio, "-anchor", "w"});
         const Widget note = row.child("note");
-        t.call({"ttk::label", note, "-text", e.note, "-font", font("Times New Roman", 10), "-foreground", note_colour,
+        t.call({"ttk::label", note, "-text", e.note, "-font", tk::font_spec("Times New Roman", 10), "-foreground", note_colour,
                 "-wraplength", note_wrap, "-justify", "left"});
         t.call({"pack", note, "-anchor", "w", "-padx", 24});
     }
@@ -148,20 +143,20 @@ void choose_analysis_method_legacy(QuorvaneApp& app, const Value& report) {
     auto& t = app.tk;
     const auto heading_rows = [&](const Widget& win) {
         const Widget h1 = win.child("heading");
-        t.call({"ttk::label", h1, "-text", "Structural Classification", "-font", font("Times New Roman", 15, "bold")});
+        t.call({"ttk::label", h1, "-text", "Structural Classification", "-font", tk::font_spec("Times New Roman", 15, "bold")});
         t.call({"pack", h1, "-anchor", "w", "-padx", 16, "-pady", Obj::list({16, 4})});
         const Widget f = win.child("facts");
-        t.call({"ttk::label", f, "-text", facts, "-font", font("Times New Roman", 11), "-justify", "left"});
+        t.call({"ttk::label", f, "-text", facts, "-font", tk::font_spec("Times New Roman", 11), "-justify", "left"});
         t.call({"pack", f, "-anchor", "w", "-padx", 16, "-pady", Obj::list({0, 10})});
         const Widget h2 = win.child("choose");
         t.call({"ttk::label", h2, "-text", "Choose Primary Analysis Method", "-font",
-                font("Times New Roman", 13, "bold")});
+                tk::font_spec("Times New Roman", 13, "bold")});
         t.call({"pack", h2, "-anchor", "w", "-padx", 16, "-pady", Obj::list({4, 2})});
         const Widget n = win.child("intro");
         t.call({"ttk::label", n, "-text",
                 "Internal-force diagrams and deflection results are generated automatically after the primary "
                 "analysis.",
-                "-font", font("Times New Roman", 10), "-wraplength", 710});
+                "-font", tk::font_spec("Times New Roman", 10), "-wraplength", 710});
         t.call({"pack", n, "-anchor", "w", "-padx", 16, "-pady", Obj::list({0, 8})});
     };
     QuorvaneApp* a = &app;
@@ -186,13 +181,13 @@ void choose_deflection_method(QuorvaneApp& app, const std::string& primary_metho
     auto& t = app.tk;
     const auto heading_rows = [&](const Widget& win) {
         const Widget h = win.child("heading");
-        t.call({"ttk::label", h, "-text", "Choose Deflection Method", "-font", font("Times New Roman", 15, "bold")});
+        t.call({"ttk::label", h, "-text", "Choose Deflection Method", "-font", tk::font_spec("Times New Roman", 15, "bold")});
         t.call({"pack", h, "-anchor", "w", "-padx", 16, "-pady", Obj::list({16, 4})});
         const Widget n = win.child("intro");
         t.call({"ttk::label", n, "-text",
                 "The primary method finds the reactions and member actions. Choose the method used to obtain the "
                 "deflection result.",
-                "-font", font("Times New Roman", 10), "-wraplength", 670, "-justify", "left"});
+                "-font", tk::font_spec("Times New Roman", 10), "-wraplength", 670, "-justify", "left"});
         t.call({"pack", n, "-anchor", "w", "-padx", 16, "-pady", Obj::list({0, 10})});
     };
     QuorvaneApp* a = &app;

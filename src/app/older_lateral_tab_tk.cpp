@@ -6,6 +6,7 @@
 #include "app/analysis_model.hpp"
 #include "app/app.hpp"
 #include "app/older_run_tk.hpp"
+#include "core/text.hpp"
 #include "core/plain_record.hpp"
 #include "draw/canvas_tk.hpp"
 #include "platform/tk/fonts.hpp"
@@ -20,23 +21,13 @@ using tk::Widget;
 
 namespace {
 
-Obj font(const char* family, int size, const char* style = nullptr) {
-    std::vector<Obj> f{Obj(tk::font_family(family)), Obj(size)};
-    if (style) f.emplace_back(style);
-    return Obj(f);
-}
 
 struct TabState {
     post::lateral::FrameValues values;
     tk::Binding configure;
 };
 
-std::string upper(std::string v) {
-    for (char& c : v) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return v;
-}
+using core::text::upper;
 
 }  // namespace
 
@@ -52,13 +43,13 @@ void add_lateral_calculation_tab(QuorvaneApp& app, const Widget& book, const std
     t.call({"pack", "propagate", header, 0});
     const Widget h1 = header.child("title");
     t.call({"label", h1, "-text", upper(title) + " \u2014 NSCP 2015 2-D CALCULATION", "-foreground", "#ffffff",
-            "-background", "#1e3a5f", "-font", font("Segoe UI", 12, "bold")});
+            "-background", "#1e3a5f", "-font", tk::font_spec("Segoe UI", 12, "bold")});
     t.call({"pack", h1, "-anchor", "w", "-padx", 16, "-pady", Obj::list({9, 0})});
     const Widget h2 = header.child("subtitle");
     t.call({"label", h2, "-text",
             "Auditable applied lateral-load case; verify user-entered NSCP coefficients against the governing code "
             "provisions.",
-            "-foreground", "#dbeafe", "-background", "#1e3a5f", "-font", font("Segoe UI", 8)});
+            "-foreground", "#dbeafe", "-background", "#1e3a5f", "-font", tk::font_spec("Segoe UI", 8)});
     t.call({"pack", h2, "-anchor", "w", "-padx", 16});
     const Widget panes = tab.child("panes");
     t.call({"ttk::panedwindow", panes, "-orient", "horizontal"});
@@ -72,14 +63,14 @@ void add_lateral_calculation_tab(QuorvaneApp& app, const Widget& book, const std
     const Widget text = report_pane.child("text");
     const Widget scroll = report_pane.child("scroll");
     t.call({"text", text, "-wrap", "word", "-background", "#ffffff", "-foreground", "#0f172a", "-relief", "solid",
-            "-borderwidth", 1, "-padx", 14, "-pady", 12, "-font", font("Times New Roman", 11)});
+            "-borderwidth", 1, "-padx", 14, "-pady", 12, "-font", tk::font_spec("Times New Roman", 11)});
     t.call({"ttk::scrollbar", scroll, "-orient", "vertical", "-command", Obj::list({text, "yview"})});
     t.call({text, "configure", "-yscrollcommand", Obj::list({scroll, "set"})});
     t.call({"pack", scroll, "-side", "right", "-fill", "y"});
     t.call({"pack", text, "-side", "left", "-fill", "both", "-expand", 1});
-    t.call({text, "tag", "configure", "heading", "-font", font("Times New Roman", 13, "bold"), "-foreground", "#1e3a5f",
+    t.call({text, "tag", "configure", "heading", "-font", tk::font_spec("Times New Roman", 13, "bold"), "-foreground", "#1e3a5f",
             "-spacing1", 9, "-spacing3", 3});
-    t.call({text, "tag", "configure", "subheading", "-font", font("Times New Roman", 11, "bold"), "-foreground",
+    t.call({text, "tag", "configure", "subheading", "-font", tk::font_spec("Times New Roman", 11, "bold"), "-foreground",
             "#0f172a", "-spacing1", 7});
     for (const auto& [line, tag] : post::lateral::report_lines(calculation)) {
         if (tag) {
@@ -91,7 +82,7 @@ void add_lateral_calculation_tab(QuorvaneApp& app, const Widget& book, const std
     t.call({text, "configure", "-state", "disabled"});
     const Widget caption = drawing_pane.child("caption");
     t.call({"ttk::label", caption, "-text", "APPLIED LOADS ON THE DRAWN 2-D FRAME", "-font",
-            font("Segoe UI", 10, "bold")});
+            tk::font_spec("Segoe UI", 10, "bold")});
     t.call({"pack", caption, "-anchor", "w"});
     const Widget canvas = drawing_pane.child("canvas");
     t.call({"canvas", canvas, "-background", "#ffffff", "-height", 300, "-highlightthickness", 1,

@@ -19,12 +19,7 @@ using core::Value;
 
 namespace {
 
-std::string lower(std::string v) {
-    for (char& c : v) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return v;
-}
+using core::text::lower;
 
 Value record_or_empty(const Value& report, const std::string& key) {
     const Value v = pr::value(report, key);

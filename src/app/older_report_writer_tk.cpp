@@ -32,13 +32,8 @@ using tk::Widget;
 
 namespace {
 
-Obj font(std::string_view family, int size, std::string_view style = {}) {
-    std::vector<Obj> f{Obj(tk::font_family(family)), Obj(size)};
-    if (!style.empty()) f.emplace_back(style);
-    return Obj(f);
-}
 
-Obj tnr(int size, std::string_view style = {}) { return font("Times New Roman", size, style); }
+Obj tnr(int size, std::string_view style = {}) { return tk::font_spec("Times New Roman", size, style); }
 
 }  // namespace
 
@@ -230,22 +225,41 @@ bool LegacyReportWriter::has_scene() const {
     return scene != nullptr && pr::to_bool(*scene);
 }
 
+namespace {
+
+// A structure scene is laid out for a canvas at least this high, so its
+// dimension lines can reach below a shorter figure.
+constexpr int kSceneHeight = 300;
+
+// Grows a figure whose drawing reaches below its bottom edge, so nothing
+// of the scene is cut off.
+void grow_to_drawing(platform::tk::Interp& t, const Widget& canvas, draw::CanvasOps& ops, int height) {
+    const auto box = ops.bbox("all");
+    if (!box) return;
+    const int bottom = static_cast<int>(std::ceil((*box)[3])) + 6;
+    if (bottom > height) t.call({canvas, "configure", "-height", std::min(bottom, kSceneHeight + 6)});
+}
+
+}  // namespace
+
 void LegacyReportWriter::structural_diagram() {
     if (!has_scene()) return;
     text.ensure_space(270);
     const Widget canvas = new_canvas(620, 250, "#f8fafc");
     draw::TkCanvas ops(tk(), canvas);
     post::scene::render_structure_scene(ops, result.get("scene_model"), &result, "Original structural model", false);
+    grow_to_drawing(tk(), canvas, ops, 250);
     text.window_create("end", canvas, 8);
     text.insert("end", "\n");
 }
 
 void LegacyReportWriter::free_body_diagram(const Value& solution) {
-    text.ensure_space(240);
+    text.ensure_space(has_scene() ? kSceneHeight + 26 : 240);
     const Widget canvas = new_canvas(620, 220, "#f8fafc");
     draw::TkCanvas ops(tk(), canvas);
     if (has_scene()) {
         post::scene::render_structure_scene(ops, result.get("scene_model"), &result, "Overall free-body diagram", true);
+        grow_to_drawing(tk(), canvas, ops, 220);
         text.window_create("end", canvas, 10);
     } else {
         legacy::draw_narrative_free_body(ops, solution);
@@ -343,16 +357,15 @@ void LegacyReportWriter::insert_moment_distribution_work(const Value& work) { em
 
 // --- member plots -------------------------------------------------------------------
 
-void draw_antialiased_curve(tk::Interp& interp, const Widget& canvas, const std::vector<double>& points,
-                            const std::string& shade, const std::string& colour, int fill_alpha, double left, double top,
-                            double right, double base) {
+std::shared_ptr<tk::Photo> antialiased_curve_photo(tk::Interp& interp, const std::vector<double>& points,
+                                                   const std::string& shade, const std::string& colour, int fill_alpha,
+                                                   int image_left, int image_top, int image_width, int image_height,
+                                                   double base) {
     constexpr int scale = 4;
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(base)) {
-        throw core::ValueError("The curve layer needs a finite box.");
+    if (!std::isfinite(base)) throw core::ValueError("The curve layer needs a finite box.");
+    if (image_width < 1 || image_height < 1 || points.size() < 4) {
+        throw core::ValueError("The curve layer needs at least one pixel.");
     }
-    const int image_left = static_cast<int>(left), image_top = static_cast<int>(top + 20);
-    const int image_width = std::max(2, static_cast<int>(right - left + 2)), image_height = 94;
-    if (image_width < 1 || points.size() < 4) throw core::ValueError("The curve layer needs at least one pixel.");
     platform::gfx::Image layer(image_width * scale, image_height * scale);
     std::vector<platform::gfx::Point> local;
     for (std::size_t k = 0; k + 1 < points.size(); k += 2) {
@@ -380,6 +393,19 @@ void draw_antialiased_curve(tk::Interp& interp, const Widget& canvas, const std:
     const platform::gfx::Image reduced = platform::gfx::resize_lanczos3(layer, image_width, image_height);
     auto photo = std::make_shared<tk::Photo>(interp.photo());
     photo->put_argb32_premultiplied(reduced.data(), reduced.width(), reduced.height(), reduced.stride());
+    return photo;
+}
+
+void draw_antialiased_curve(tk::Interp& interp, const Widget& canvas, const std::vector<double>& points,
+                            const std::string& shade, const std::string& colour, int fill_alpha, double left, double top,
+                            double right, double base) {
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(base)) {
+        throw core::ValueError("The curve layer needs a finite box.");
+    }
+    const int image_left = static_cast<int>(left), image_top = static_cast<int>(top + 20);
+    const int image_width = std::max(2, static_cast<int>(right - left + 2)), image_height = 94;
+    auto photo = antialiased_curve_photo(interp, points, shade, colour, fill_alpha, image_left, image_top, image_width,
+                                         image_height, base);
     interp.keep_while_exists(canvas, photo);  // freed with the canvas
     draw::TkCanvas ops(interp, canvas);
     draw::ItemOptions item;

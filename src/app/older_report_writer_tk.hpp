@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ class QuorvaneApp;
 // wide with round joins over it.  The photo lives as long as the canvas.
 // Throws core::ValueError for a layer smaller than 1 px, and any error of
 // the raster or Tk steps; nothing is on the canvas unless it returns.
+// The same layer for an image box of its own (top-left corner and size in
+// px), returned unplaced; throws core::ValueError for a box under 1 px.
+std::shared_ptr<platform::tk::Photo> antialiased_curve_photo(platform::tk::Interp& tk, const std::vector<double>& points,
+                                                             const std::string& shade, const std::string& colour,
+                                                             int fill_alpha, int image_left, int image_top,
+                                                             int image_width, int image_height, double base);
 void draw_antialiased_curve(platform::tk::Interp& tk, const platform::tk::Widget& canvas,
                             const std::vector<double>& points, const std::string& shade, const std::string& colour,
                             int fill_alpha, double left, double top, double right, double base);

@@ -16,6 +16,7 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/older_methods.hpp"
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/plain_record.hpp"
 #include "draw/support_commands_tk.hpp"
@@ -38,18 +39,8 @@ using tk::Widget;
 
 namespace {
 
-std::string lower(std::string v) {
-    for (char& c : v) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return v;
-}
+using core::text::lower;
 
-Obj font(const char* family, int size, const char* style = nullptr) {
-    std::vector<Obj> f{Obj(tk::font_family(family)), Obj(size)};
-    if (style) f.emplace_back(style);
-    return Obj(f);
-}
 
 // Runs `fn` when the scope ends, whichever way it ends.
 struct ScopeExit {
@@ -156,17 +147,17 @@ Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::strin
         return w;
     };
     const Widget heading = label("heading", {"-text", "ANALYSIS IN PROGRESS", "-background", "#f8fafc", "-foreground",
-                                             "#1e3a5f", "-font", font("Segoe UI", 14, "bold")});
+                                             "#1e3a5f", "-font", tk::font_spec("Segoe UI", 14, "bold")});
     t.call({"pack", heading, "-anchor", "w"});
     const Widget header = label("header", {"-text", progress_header(method_code, deflection_method), "-background",
-                                           "#f8fafc", "-foreground", "#475569", "-font", font("Segoe UI", 9)});
+                                           "#f8fafc", "-foreground", "#475569", "-font", tk::font_spec("Segoe UI", 9)});
     t.call({"pack", header, "-anchor", "w", "-pady", Obj::list({2, 10})});
     s->state = t.var("Preparing the computational model\u2026");
     s->values = t.var("");
     s->milestone = t.var("Starting analysis\u2026");
     s->activity_note = t.var("Working\u2026 0.0 s elapsed");
     const Widget state = label("state", {"-textvariable", s->state.name(), "-background", "#f8fafc", "-foreground",
-                                         "#0f172a", "-font", font("Segoe UI", 10, "bold")});
+                                         "#0f172a", "-font", tk::font_spec("Segoe UI", 10, "bold")});
     t.call({"pack", state, "-anchor", "w"});
     t.call({"ttk::style", "configure", "Analysis.Horizontal.TProgressbar", "-troughcolor", "#dbeafe", "-background",
             "#2563eb", "-lightcolor", "#60a5fa", "-darkcolor", "#1d4ed8", "-bordercolor", "#93c5fd"});
@@ -175,10 +166,10 @@ Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::strin
             "-value", 4, "-length", 380, "-style", "Analysis.Horizontal.TProgressbar"});
     t.call({"pack", s->progress, "-fill", "x", "-pady", Obj::list({7, 8})});
     const Widget milestone = label("milestone", {"-textvariable", s->milestone.name(), "-background", "#f8fafc",
-                                                 "-foreground", "#2563eb", "-font", font("Segoe UI", 8, "bold")});
+                                                 "-foreground", "#2563eb", "-font", tk::font_spec("Segoe UI", 8, "bold")});
     t.call({"pack", milestone, "-anchor", "w", "-pady", Obj::list({0, 5})});
     const Widget values = label("values", {"-textvariable", s->values.name(), "-background", "#eef4fb",
-                                           "-foreground", "#334155", "-font", font("Segoe UI", 9), "-justify", "left",
+                                           "-foreground", "#334155", "-font", tk::font_spec("Segoe UI", 9), "-justify", "left",
                                            "-anchor", "w", "-padx", 10, "-pady", 8, "-wraplength", 360});
     t.call({"pack", values, "-fill", "x"});
     s->activity = body.child("activity");
@@ -186,11 +177,11 @@ Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::strin
             "-style", "Analysis.Horizontal.TProgressbar"});
     t.call({"pack", s->activity, "-fill", "x", "-pady", Obj::list({11, 2})});
     const Widget note = label("note", {"-textvariable", s->activity_note.name(), "-background", "#f8fafc",
-                                       "-foreground", "#64748b", "-font", font("Segoe UI", 8, "italic")});
+                                       "-foreground", "#64748b", "-font", tk::font_spec("Segoe UI", 8, "italic")});
     t.call({"pack", note, "-anchor", "w"});
     const Widget closing =
         label("closing", {"-text", "The result will open automatically when calculation is complete.", "-background",
-                          "#f8fafc", "-foreground", "#64748b", "-font", font("Segoe UI", 8, "italic")});
+                          "#f8fafc", "-foreground", "#64748b", "-font", tk::font_spec("Segoe UI", 8, "italic")});
     t.call({"pack", closing, "-anchor", "w", "-pady", Obj::list({4, 0})});
     s->started_at = std::chrono::steady_clock::now();
     tick(s);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/older_diagram_view_tk.hpp"
 #include "core/errors.hpp"
 #include "core/plain_record.hpp"
 #include "post/older_tables.hpp"
@@ -112,7 +113,7 @@ std::shared_ptr<Value> older_result(QuorvaneApp& app) {
 
 Seams& seams() {
     static Seams s{
-        .open_diagram_view_legacy = {},
+        .open_diagram_view_legacy = [](QuorvaneApp& app) { app::open_diagram_view_legacy(app); },
         .export_report = [](const Value& result,
                             const std::string& path) { results::analysis_report::export_report(result, path); },
         .showinfo =

@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/undo_history.hpp"
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "draw/split_mend.hpp"
@@ -28,19 +29,9 @@ namespace app::predefined {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
+using core::text::upper;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+using core::text::lower;
 
 void mode_label(QuorvaneApp& app, const std::string& text) {
     try {

@@ -6,6 +6,25 @@
 
 namespace core::text {
 
+// ASCII letters to lower case; other bytes (UTF-8 included) unchanged,
+// whatever the locale.
+inline std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return out;
+}
+
+// ASCII letters to upper case; other bytes unchanged, whatever the locale.
+inline std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    }
+    return out;
+}
+
 // "truss_frame" → "Truss_Frame": the first letter of every run of ASCII
 // letters upper case, the rest of the run lower case; other bytes unchanged.
 inline std::string title_case(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "draw/render.hpp"
 #include "logic/load_categories.hpp"
@@ -24,10 +25,7 @@ constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
 
 const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+using core::text::lower;
 
 double val(const std::optional<double>& v) { return v && *v != 0.0 ? *v : 0.0; }
 

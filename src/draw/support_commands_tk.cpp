@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/undo_history.hpp"
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "draw/tools_tk.hpp"
@@ -29,11 +30,7 @@ void quiet(F&& f) {
 
 void status(QuorvaneApp& app, const std::string& text) { quiet([&] { app.update_status(text); }); }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    return s;
-}
+using core::text::upper;
 
 constexpr std::pair<std::string_view, std::string_view> PICKER[] = {
     {"Fixed support", "Fixed"}, {"Pin / hinge support", "Hinge"}, {"Roller support", "Roller"},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "draw/store.hpp"
 
@@ -13,12 +14,7 @@ namespace draw::truss {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+using core::text::lower;
 
 std::string strip(std::string_view s) {
     std::size_t b = 0, e = s.size();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/analysis_model.hpp"
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/value.hpp"
@@ -46,12 +47,7 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(a, b - a));
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return text;
-}
+using core::text::lower;
 
 // A check box's variable read as a truth value; anything unreadable is false.
 bool truth(const tk::Var& var) {

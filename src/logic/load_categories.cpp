@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 
 namespace logic {
@@ -30,13 +31,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+using core::text::lower;
 
 std::string text_or(std::optional<std::string_view> v, std::string_view fallback) {
     return std::string(v && !v->empty() ? *v : fallback);

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "logic/section_props.hpp"
 #include "logic/stores.hpp"
@@ -16,11 +17,7 @@ namespace logic {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using core::text::lower;
 
 const std::map<std::string, std::string>& aliases() {
     static const std::map<std::string, std::string> table = {

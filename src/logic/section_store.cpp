@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/angle.hpp"
 #include "logic/stores.hpp"
 
@@ -35,13 +36,7 @@ using detail::checked_pow;
 using detail::to_float;
 using detail::truthy;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+using core::text::lower;
 
 bool one_of(const std::string& t, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), t) != names.end();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "ui_schema/ui_schema.hpp"
@@ -26,12 +27,7 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+using core::text::lower;
 
 int whole(double v) { return static_cast<int>(v); }  // bounds already checked
 

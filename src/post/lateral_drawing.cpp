@@ -17,12 +17,7 @@ using draw::ItemOptions;
 
 namespace {
 
-std::string lower(std::string v) {
-    for (char& c : v) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return v;
-}
+using core::text::lower;
 
 std::string g4(const Value& v) { return core::num::general(pr::to_real(v), 4); }
 

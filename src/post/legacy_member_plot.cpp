@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
 #include "post/member_diagrams.hpp"
@@ -16,11 +17,7 @@ using core::Value;
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return s;
-}
+using core::text::lower;
 
 std::vector<double> reals_of(const Value& record, const char* key) {
     std::vector<double> out;

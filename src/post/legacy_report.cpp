@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
 
@@ -368,11 +369,7 @@ std::string friendly_equation(const std::string& tex, const Value::List& reactio
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return s;
-}
+using core::text::lower;
 
 // A number field: none or zero counts as `zero_value`.
 double real_or(const Value& load, const std::string& key, double fallback) {
@@ -567,11 +564,7 @@ double real_field(const Value& record, const std::string& key, double fallback) 
     return v == nullptr ? fallback : pr::to_real(*v);
 }
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-    return s;
-}
+using core::text::upper;
 
 }  // namespace
 

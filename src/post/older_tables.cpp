@@ -42,12 +42,7 @@ const Value* given(const Value& record, const std::string& key) {
     return (v != nullptr && v->is_text() && v->as_text().empty()) ? nullptr : v;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
+using core::text::lower;
 
 std::string trim(const std::string& s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };

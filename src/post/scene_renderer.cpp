@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
@@ -27,19 +28,9 @@ struct Member {
     std::int64_t id, i, j;
 };
 
-std::string lower(std::string v) {
-    for (char& c : v) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return v;
-}
+using core::text::lower;
 
-std::string upper(std::string v) {
-    for (char& c : v) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return v;
-}
+using core::text::upper;
 
 std::string trim(const std::string& v) {
     const auto b = v.find_first_not_of(" \t\n\r\f\v");
@@ -55,6 +46,27 @@ void guarded(const char* group, const std::function<void()>& body) {
     } catch (const std::exception& e) {
         utils::applog::debug(std::string("scene: ") + group + " not drawn: " + e.what());
     }
+}
+
+// A reaction label whose text would reach past the canvas edge is moved
+// back inside it (a joint near the edge would otherwise cut its value off).
+void keep_inside(draw::CanvasOps& canvas, long long item) {
+    const auto box = canvas.bbox(std::to_string(item));
+    if (!box) return;
+    const auto limit = [&](const char* option, int fallback) {
+        const std::optional<double> v = core::num::parse_real(canvas.cget(option));
+        return v && *v > 1.0 ? *v : static_cast<double>(fallback);
+    };
+    const auto size = canvas.size();
+    const double width = limit("-width", size[0]), height = limit("-height", size[1]);
+    const auto shift = [](double lo, double hi, double extent) {
+        if (hi - lo > extent) return 0.0;
+        if (lo < 0.0) return -lo;
+        if (hi > extent) return extent - hi;
+        return 0.0;
+    };
+    const double dx = shift((*box)[0], (*box)[2], width), dy = shift((*box)[1], (*box)[3], height);
+    if (dx != 0.0 || dy != 0.0) canvas.move(std::to_string(item), dx, dy);
 }
 
 std::string letter_name(std::int64_t rank) {
@@ -550,17 +562,18 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 const double side = value >= 0 ? 1.0 : -1.0;
                 const double arrow_y = y + 44.0, end_x = x + 78 * side;
                 canvas.create(ItemKind::Line, {x + 18 * side, arrow_y, end_x, arrow_y}, line("#15803d", 2.0, "last"));
-                canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
-                              text(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit, "#166534",
-                                   label_font, side > 0 ? "w" : "e"));
+                keep_inside(canvas,
+                            canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
+                                          text(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit,
+                                               "#166534", label_font, side > 0 ? "w" : "e")));
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
                 canvas.create(ItemKind::Line, {x, y, x + 45 * dx2, y + 45 * dy2}, line("#15803d", 2.0, "last"));
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());
-                canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
-                              text(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " + unit, "#166534",
-                                   label_font));
+                keep_inside(canvas, canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
+                                                  text(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " +
+                                                           unit, "#166534", label_font)));
             } else {
                 ItemOptions arc;
                 arc.start = 30.0;

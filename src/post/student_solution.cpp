@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
@@ -17,12 +18,7 @@ using core::Value;
 
 namespace {
 
-std::string lower(std::string v) {
-    for (char& c : v) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return v;
-}
+using core::text::lower;
 
 // A field read as a number where missing, null, zero or empty count as 0.
 double real_or_zero(const Value& rec, const char* key) {

@@ -12,7 +12,6 @@
 #include "core/plain_record.hpp"
 #include "core/text.hpp"
 #include "platform/os/os.hpp"
-#include "results/docx_heading_styles.hpp"
 #include "results/docx_writer.hpp"
 #include "results/pdf_flow.hpp"
 #include "results/raster_sketch.hpp"
@@ -258,7 +257,8 @@ std::string docx_bytes(const Value& result) {
         docx::Paragraph& p = d.add_paragraph();
         d.add_picture(p.add_run(), diagram_image(diagrams), 6.5);
     }
-    return docx::with_heading_styles(d.bytes());
+    d.heading_styles = true;
+    return d.bytes();
 }
 
 // --- PDF report ----------------------------------------------------------------

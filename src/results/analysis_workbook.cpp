@@ -24,11 +24,7 @@ namespace {
 
 const std::string DASH = sheet::PLACEHOLDER;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using core::text::lower;
 
 // A field that the record has and that is not null.
 bool holds(const Value& item, const std::string& name) {

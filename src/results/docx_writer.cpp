@@ -269,7 +269,7 @@ std::string footer_xml(const std::deque<Paragraph>& paragraphs) {
     return to_xml(doc);
 }
 
-std::string styles_xml(const std::string& font, int half_points) {
+std::string styles_xml(const std::string& font, int half_points, bool heading_styles) {
     pugi::xml_document doc = new_part();
     pugi::xml_node styles = add(doc, "w:styles");
     set(styles, "xmlns:w", NS_W);
@@ -346,6 +346,39 @@ std::string styles_xml(const std::string& font, int half_points) {
         set(b, "w:sz", "4");
         set(b, "w:space", "0");
         set(b, "w:color", "auto");
+    }
+
+    if (heading_styles) {
+        struct Heading {
+            const char* id;
+            const char* name;
+            int half_points;
+            const char* colour;
+            int before, after;  // twips
+            int outline;        // -1: none
+        };
+        constexpr Heading HEADINGS[] = {
+            {"Title", "Title", 52, "17365D", 0, 120, -1},
+            {"Heading1", "heading 1", 32, "17365D", 360, 120, 0},
+            {"Heading2", "heading 2", 26, "1E3A5F", 240, 80, 1},
+        };
+        for (const Heading& h : HEADINGS) {
+            pugi::xml_node s = style("paragraph", h.id, h.name, false);
+            add_val(s, "w:basedOn", "Normal");
+            add_val(s, "w:next", "Normal");
+            add(s, "w:qFormat");
+            pugi::xml_node hp = add(s, "w:pPr");
+            add(hp, "w:keepNext");
+            pugi::xml_node hs = add(hp, "w:spacing");
+            set(hs, "w:before", num(h.before));
+            set(hs, "w:after", num(h.after));
+            if (h.outline >= 0) add_val(hp, "w:outlineLvl", num(h.outline));
+            pugi::xml_node hr = add(s, "w:rPr");
+            add(hr, "w:b");
+            add_val(hr, "w:color", h.colour);
+            add_val(hr, "w:sz", num(h.half_points));
+            add_val(hr, "w:szCs", num(h.half_points));
+        }
     }
     return to_xml(doc);
 }
@@ -708,7 +741,7 @@ std::string Document::bytes() const {
     zip.add("docProps/core.xml", core_xml(title, author));
     zip.add("docProps/app.xml", app_xml());
     zip.add("word/document.xml", document_xml());
-    zip.add("word/styles.xml", styles_xml(xml_safe(normal_font), normal_half_points));
+    zip.add("word/styles.xml", styles_xml(xml_safe(normal_font), normal_half_points, heading_styles));
     zip.add("word/numbering.xml", numbering_xml());
     zip.add("word/settings.xml", settings_xml());
     if (footer) zip.add("word/footer1.xml", footer_xml(*footer_));

@@ -176,6 +176,8 @@ public:
     int normal_half_points = 22;
     std::string title;
     std::string author;
+    // Also defines the "Title", "Heading1" and "Heading2" paragraph styles.
+    bool heading_styles = false;
 
     const std::deque<Block>& blocks() const { return blocks_; }
 

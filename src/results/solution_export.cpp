@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "platform/gfx/resample.hpp"
@@ -212,12 +213,6 @@ int xlsx_paper_code(std::string_view name) {
 
 namespace {
 
-std::string lower_ascii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 std::string first_code_points(const std::u32string& cps, std::size_t n) {
     return pl::detail::utf8(std::u32string_view(cps).substr(0, std::min(n, cps.size())));
@@ -237,7 +232,7 @@ std::string sheet_name(std::string_view title, const std::vector<std::string>& t
     if (cps.empty()) cps = U"Sheet";
     const auto used = [&](const std::string& name) {
         for (const std::string& t : taken) {
-            if (lower_ascii(t) == lower_ascii(name)) return true;
+            if (core::text::lower(t) == core::text::lower(name)) return true;
         }
         return false;
     };

@@ -1,4 +1,5 @@
 #include "solution/builder.hpp"
+#include "core/text.hpp"
 #include "core/angle.hpp"
 
 #include <algorithm>
@@ -61,12 +62,6 @@ std::optional<std::string> find_label(const equations::LoadLabels& lbl, const ch
     return lbl.at(key);
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string join(const std::vector<std::string>& items, std::string_view sep) {
     std::string out;
@@ -258,7 +253,7 @@ schema::Section classification_section(Ctx& ctx) {
                                                       core::num::integer(d.degree());
 
     std::string explanation = "The structure is a " + ctx.stype() + " (" + c.configuration() +
-                              "). It is " + lower_ascii(c.stability()) + ". ";
+                              "). It is " + core::text::lower(c.stability()) + ". ";
     if (ctx.truss()) {
         explanation +=
             "For a plane truss the degree of indeterminacy is D = m + r \u2212 2j, where m is "

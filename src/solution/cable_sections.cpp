@@ -14,6 +14,7 @@
 #include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
+#include "core/text.hpp"
 
 namespace solution::cable_sections {
 
@@ -50,11 +51,7 @@ Equation gov(std::string latex) { return make_eq(std::move(latex), "governing");
 Equation sub(std::string latex) { return make_eq(std::move(latex), "substituted"); }
 Equation res(std::string latex) { return make_eq(std::move(latex), "result"); }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using core::text::lower;
 
 Section section(const char* key, const char* title, std::vector<Step> steps) {
     return Section{key, "STEP " + std::string(title), std::move(steps)};

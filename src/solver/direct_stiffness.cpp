@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
@@ -28,12 +29,7 @@ constexpr double EQUILIBRIUM_TOL = 1e-7;
 
 std::string id_text(std::int64_t id) { return core::num::integer(id); }
 
-std::string lower(std::string s) {
-    for (char& ch : s) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return s;
-}
+using core::text::lower;
 
 std::string trimmed(const std::string& s) {
     constexpr std::string_view blanks = " \t\n\r\f\v";

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
@@ -22,12 +23,7 @@ namespace {
 
 constexpr double EPS = 1e-9;
 
-std::string lower(std::string s) {
-    for (char& ch : s) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return s;
-}
+using core::text::lower;
 
 // A sequence of exactly `n` values, or the unpacking error.
 const Value::List& entry_of(const Value& v, std::size_t n) {

@@ -82,6 +82,19 @@ bool has_digit(std::string_view piece) {
 
 }  // namespace detail
 
+namespace {
+
+// The program's own name is a proper noun: kept as written, also with
+// punctuation after it ("Quorvane's", "Quorvane…").
+bool is_program_name(std::string_view word) {
+    constexpr std::string_view NAME = "Quorvane";
+    if (!word.starts_with(NAME)) return false;
+    const std::string_view rest = word.substr(NAME.size());
+    return rest.empty() || !((rest.front() >= 'a' && rest.front() <= 'z') || (rest.front() >= 'A' && rest.front() <= 'Z'));
+}
+
+}  // namespace
+
 std::string sentence(std::string_view text) {
     std::vector<gunichar> all = decode(text);
 
@@ -127,7 +140,7 @@ std::string sentence(std::string_view text) {
         }
         bool digit = false;
         for (gunichar c : w) digit = digit || is_digit_char(c);
-        out += (acronym || digit) ? encode(w) : lower(w);
+        out += (acronym || digit || is_program_name(encode(w))) ? encode(w) : lower(w);
     }
     return out;
 }

@@ -27,11 +27,7 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-tk::Obj font(int size, std::string_view style = "") {
-    std::vector<tk::Obj> f{tk::Obj(tk::font_family("Segoe UI")), tk::Obj(size)};
-    if (!style.empty()) f.emplace_back(style);
-    return tk::Obj(f);
-}
+tk::Obj font(int size, std::string_view style = "") { return tk::font_spec("Segoe UI", size, style); }
 
 tk::Obj pad(int a, int b) { return tk::Obj::list({a, b}); }
 

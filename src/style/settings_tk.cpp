@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/apply_preferences.hpp"
 #include "app_version.hpp"
+#include "core/text.hpp"
 #include "core/guarded.hpp"
 #include "platform/os/launcher.hpp"
 #include "platform/os/os.hpp"
@@ -42,10 +43,7 @@ bool truthy(const std::string& text) {
     return t == "1" || t == "true" || t == "yes" || t == "on";
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using core::text::lower;
 
 tk::Obj pad(int a, int b) { return tk::Obj::list({a, b}); }
 

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include "app_version.hpp"
+#include "core/text.hpp"
 #include "core/json.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -29,13 +30,7 @@ BigNumber number_of(std::string_view digits) {
     return BigNumber{std::string(digits.substr(i))};
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+using core::text::lower;
 
 const core::Value* entry(const core::Value& map, const char* key) { return map.is_map() ? map.find(key) : nullptr; }
 

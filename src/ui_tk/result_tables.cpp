@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/value.hpp"
@@ -31,11 +32,7 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using core::text::lower;
 
 std::string replace_all(std::string s, std::string_view from, std::string_view to) {
     std::size_t at = 0;

@@ -25,6 +25,7 @@
 #include "logic/stores.hpp"
 #include "post/scene_renderer.hpp"
 #include "support/gui.hpp"
+#include "support/older_window.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/standalone_equations.hpp"
 
@@ -128,34 +129,11 @@ protected:
     // A drawn span of `L` m, pin and roller, 10 kN/m down, E 200 000 MPa and
     // Ixx 1e8 mm⁴: EI = 20 000 kN·m².
     void udl_span(double L) {
-        auto& dg = *window->dg;
-        dg.add_node_direct(0, 0);
-        dg.add_node_direct(L, 0);
-        dg.append_member_direct(0, 0, L, 0);
-        dg.supports.push_back({1, "Hinge", 90.0});
-        dg.supports.push_back({2, "Roller", 90.0});
-        auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
-        def->w_kNpm = 10.0;
-        def->axis_dir = "down";
-        logic::apply_load_to_member(1, logic::copy_load_for_application(*def));
-        logic::Material steel(0, "Steel 200 GPa", "Steel", 200000.0, 77.0);
-        logic::save_material(steel);
-        logic::assign_material_to_members(steel.id, {1});
-        auto section = std::make_shared<logic::Section>(0, "R200x300", "rectangle",
-                                                        Value::Map{{"b_mm", 200.0}, {"h_mm", 300.0}});
-        logic::save_section(section);
-        for (auto& s : logic::list_sections()) {
-            if (s->id == section->id) s->Ixx_mm4 = 1e8;
-        }
-        logic::assign_section_to_members(section->id, {1});
+        test_support::udl_span(*window->dg, L, "Hinge", "Roller");
+        test_support::steel_rectangle({1}, 200.0, 300.0, 1e8);
     }
 
-    static Value beam_report() {
-        return Value::Map{{"structure_type", "beam"},
-                          {"can_analyze", true},
-                          {"classification", Value::Map{{"degree", 0}, {"configuration", "Simply supported beam"},
-                                                        {"stability", "Stable"}, {"static_condition", "Determinate"}}}};
-    }
+    static Value beam_report() { return test_support::beam_report(); }
     // One option of a widget's grid placement ("-rowspan" ...).
     std::string grid_option(const std::string& w, const std::string& name) {
         const auto info = interp->call({"grid", "info", tk::Widget(w)}).as_strings();
@@ -327,6 +305,15 @@ TEST_F(OlderReportWriterTest, FreeBodiesAlgebraAndSectionOfADrawnBeam) {
     ASSERT_EQ(figures.size(), 3u);  // structure, free body, section sketch
     const auto fbd = canvas_texts(figures[1]);
     EXPECT_NE(std::find(fbd.begin(), fbd.end(), "Overall free-body diagram"), fbd.end());
+    // The free body's span dimension stands below the beam: both scene
+    // figures are tall enough for everything they draw.
+    EXPECT_NE(std::find(fbd.begin(), fbd.end(), "L = 6 m"), fbd.end());
+    for (int k : {0, 1}) {
+        const auto all = interp->call({tk::Widget(figures[k]), "bbox", "all"}).as_doubles();
+        ASSERT_EQ(all.size(), 4u);
+        EXPECT_LE(all[3], std::stod(option(figures[k], "-height"))) << k;
+        EXPECT_GE(all[0], 0.0) << k;
+    }
     EXPECT_EQ(option(figures[2], "-height"), "145");
     EXPECT_FALSE(canvas_texts(figures[2]).empty());
     shot("4_beam_fbd_algebra_section", 3);

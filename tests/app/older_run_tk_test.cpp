@@ -26,6 +26,7 @@
 #include "logic/section_store.hpp"
 #include "post/scene_renderer.hpp"
 #include "support/gui.hpp"
+#include "support/older_window.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 
 namespace tk = platform::tk;
@@ -37,38 +38,9 @@ using test_support::pump_until;
 
 namespace {
 
-class OlderRunTest : public ::testing::Test {
+class OlderRunTest : public test_support::OlderWindowTest {
 protected:
-    void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        app::analysis::fill_analysis_request_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
-        interp->update();
-        saved = older::messages();
-        older::messages().showinfo = [this](QuorvaneApp&, const std::string& t, const std::string& m) {
-            boxes.push_back(t + ": " + m);
-        };
-        older::messages().showerror = older::messages().showinfo;
-    }
-    void TearDown() override {
-        older::messages() = saved;
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
-    }
-
-    QuorvaneApp& app() { return *window; }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     void shot(const std::string& name) { test_support::screenshot(*interp, "older_" + name, 150); }
-    std::optional<tk::Widget> window_titled(const std::string& title) {
-        return test_support::mapped_window_titled(*interp, title);
-    }
     std::optional<tk::Widget> find(const tk::Widget& w, const std::string& cls, const std::string& text) {
         if (interp->call({"winfo", "class", w}).str() == cls && interp->call({w, "cget", "-text"}).str() == text) {
             return w;
@@ -102,43 +74,14 @@ protected:
         placed->x = 2.0;
         logic::apply_load_to_member(1, placed);
         if (bare) return;
-        logic::Material steel(0, "Steel 200 GPa", "Steel", 200000.0, 77.0);
-        logic::save_material(steel);
-        logic::assign_material_to_members(steel.id, {1});
-        auto section = std::make_shared<logic::Section>(0, "R200x300", "rectangle",
-                                                        Value::Map{{"b_mm", 200.0}, {"h_mm", 300.0}});
-        logic::save_section(section);
-        section->Ixx_mm4 = 5e7;
-        auto kept = logic::list_sections();
-        for (auto& s : kept) {
-            if (s->id == section->id) s->Ixx_mm4 = 5e7;
-        }
-        logic::assign_section_to_members(section->id, {1});
+        test_support::steel_rectangle({1}, 200.0, 300.0, 5e7);
     }
 
     // A span of `L` m with `left` and `right` supports, 10 kN/m down over
     // its whole length, and EI = 10 000 kN·m² (A = 6·10⁴ mm²).
     void udl_span(double L, const std::string& left, const std::string& right) {
-        auto& dg = *app().dg;
-        dg.add_node_direct(0, 0);
-        dg.add_node_direct(L, 0);
-        dg.append_member_direct(0, 0, L, 0);
-        dg.supports.push_back({1, left, 90.0});
-        dg.supports.push_back({2, right, 90.0});
-        auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
-        def->w_kNpm = 10.0;
-        def->axis_dir = "down";
-        logic::apply_load_to_member(1, logic::copy_load_for_application(*def));
-        logic::Material steel(0, "Steel 200 GPa", "Steel", 200000.0, 77.0);
-        logic::save_material(steel);
-        logic::assign_material_to_members(steel.id, {1});
-        auto section = std::make_shared<logic::Section>(0, "R200x300", "rectangle",
-                                                        Value::Map{{"b_mm", 200.0}, {"h_mm", 300.0}});
-        logic::save_section(section);
-        for (auto& s : logic::list_sections()) {
-            if (s->id == section->id) s->Ixx_mm4 = 5e7;
-        }
-        logic::assign_section_to_members(section->id, {1});
+        test_support::udl_span(*app().dg, L, left, right);
+        test_support::steel_rectangle({1}, 200.0, 300.0, 5e7);
     }
 
     static double row_value(const Value& rec, std::int64_t node, const std::string& component) {
@@ -151,17 +94,7 @@ protected:
         return sum;
     }
 
-    Value beam_report() {
-        return Value::Map{{"structure_type", "beam"},
-                          {"can_analyze", true},
-                          {"classification", Value::Map{{"degree", 0}, {"configuration", "Simply supported beam"},
-                                                        {"stability", "Stable"}, {"static_condition", "Determinate"}}}};
-    }
-
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
-    older::Messages saved;
-    std::vector<std::string> boxes;
+    static Value beam_report() { return test_support::beam_report(); }
 };
 
 TEST_F(OlderRunTest, DrawnBeamThroughBothChoosersToItsRecord) {

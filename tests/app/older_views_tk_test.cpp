@@ -190,7 +190,8 @@ TEST_F(OlderViews, WithoutAnyResultTheOlderCommandsSayRunAnalysisFirst) {
     EXPECT_EQ(boxes, (std::vector<std::string>{
                          "info Result Tables: Run Analysis first.", "info Result Tables: Run Analysis first.",
                          "info Practice: Run Analysis first.", "info Export Report: Run Analysis first."}));
-    views::open_diagram_view(app());  // the older diagram window is not built here
+    views::seams().open_diagram_view_legacy = {};  // without the older diagram window: the placeholder
+    views::open_diagram_view(app());
     EXPECT_EQ(status(), "Not implemented");
     int diagram_windows = 0;
     views::seams().open_diagram_view_legacy = [&](app::QuorvaneApp&) { ++diagram_windows; };

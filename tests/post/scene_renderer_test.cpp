@@ -190,6 +190,23 @@ TEST(StructureScene, MemberActionsAndReactions) {
     EXPECT_EQ(arcs[0]->options.extent, std::optional<double>(-270.0));
     EXPECT_EQ(arcs[0]->coords, (std::vector<double>{556 - 25, 125, 556 + 25, 175}));
 
+    // A leftward reaction at the leftmost joint: its label would start left
+    // of the canvas edge, so it is moved back inside, the arrow unchanged.
+    Canvas left;
+    left.canvas_size = {640, 300};
+    const Value pushed = Value::Map{{"reactions", Value::List{Value::Map{{"node", 1}, {"component", "R_x"},
+                                                                         {"value", -2.5}, {"unit", "kN"}}}}};
+    sc::render_structure_scene(left, six_metre_beam({}, "Hinge"), &pushed, "FBD", true);
+    const auto* label = left.text("Ax = 2.50 kN");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->options.anchor, std::optional<std::string>("e"));
+    const auto box = left.bbox(std::to_string(label->id));
+    ASSERT_TRUE(box);
+    EXPECT_NEAR((*box)[0], 0.0, 1e-9);
+    const auto lines = left.of(ItemKind::Line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()->coords, (std::vector<double>{84 - 18, 194, 84 - 78, 194}));
+
     // Equilibrium record: end moments signed, reactions in its own unit.
     Canvas e;
     e.canvas_size = {640, 300};

@@ -9,36 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "utils/applog.hpp"
-#include "utils/preferences.hpp"
-#include "utils/test_support.hpp"
+#include "support/private_folders.hpp"
 
 namespace results_test {
 
-// Settings, data and log folders in a scratch folder for the object's life.
-class PrivateFolders {
-public:
-    PrivateFolders() {
-        env_.set("XDG_CONFIG_HOME", (scratch_ / "config").string());
-        env_.set("XDG_DATA_HOME", (scratch_ / "data").string());
-        env_.set("XDG_STATE_HOME", (scratch_ / "state").string());
-        env_.set("QUORVANE_LOG_DIR", (scratch_ / "logs").string());
-        utils::preferences::reset_cache();
-        utils::applog::detail::reset_for_testing();
-    }
-    ~PrivateFolders() {
-        utils::preferences::reset_cache();
-        utils::applog::detail::reset_for_testing();
-    }
-    PrivateFolders(const PrivateFolders&) = delete;
-    PrivateFolders& operator=(const PrivateFolders&) = delete;
-    const std::filesystem::path& path() const { return scratch_.path(); }
-    std::filesystem::path operator/(const std::string& rel) const { return scratch_.path() / rel; }
-
-private:
-    utils_test::ScratchDir scratch_;
-    utils_test::ScopedEnv env_;
-};
+using test_support::PrivateFolders;
 
 // The standard output of a command (its exit status in `status`).
 inline std::string run(const std::string& command, int* status = nullptr) {

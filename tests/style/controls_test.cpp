@@ -32,6 +32,9 @@ TEST(Sentence, CaptionsOfTheInterface) {
         {"12", "12"},
         {"  two  Words\nHere ", "  Two  words\nhere "},        // white space kept exactly
         {"\u00e9TUDE Du Sol", "\u00c9TUDE du sol"},            // first word is an acronym: unchanged
+        {"Updating Quorvane", "Updating Quorvane"},            // the program's name is a proper noun
+        {"About Quorvane's Tools", "About Quorvane's tools"},
+        {"About Quorvanes Tools", "About quorvanes tools"},   // another word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

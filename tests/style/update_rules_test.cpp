@@ -10,6 +10,7 @@
 #include "app_version.hpp"
 #include "core/json.hpp"
 #include "core/value.hpp"
+#include "support/release_signer.hpp"
 
 namespace up = style::updates;
 using core::Value;
@@ -220,59 +221,8 @@ TEST(AutoCheck, DueOncePerDay) {
 
 // ---- signed release tokens, with key pairs made for the test ----------------------
 
-std::string b64url(std::string_view bytes) {
-    static const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (const char c : bytes) {
-        acc = (acc << 8) | static_cast<unsigned char>(c);
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(A[(acc >> bits) & 63u]);
-        }
-    }
-    if (bits > 0) out.push_back(A[(acc << (6 - bits)) & 63u]);
-    return out;
-}
-
-// One Ed25519 key pair, made at run time; only its public half leaves it.
-class Signer {
-public:
-    Signer() {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &key_);
-        EVP_PKEY_CTX_free(ctx);
-    }
-    ~Signer() { EVP_PKEY_free(key_); }
-    std::string public_key() const {
-        std::string raw(32, '\0');
-        std::size_t len = raw.size();
-        EVP_PKEY_get_raw_public_key(key_, reinterpret_cast<unsigned char*>(raw.data()), &len);
-        return raw;
-    }
-    std::string sign(std::string_view message) const {
-        std::string sig(64, '\0');
-        std::size_t len = sig.size();
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_);
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
-        EVP_MD_CTX_free(ctx);
-        return sig;
-    }
-    std::string token(const Value& header, const Value& payload, int sig_bytes = 64) const {
-        const std::string signing = b64url(core::json::dump(header)) + "." + b64url(core::json::dump(payload));
-        std::string sig = sign(signing);
-        sig.resize(static_cast<std::size_t>(sig_bytes), 'x');
-        return signing + "." + b64url(sig);
-    }
-
-private:
-    EVP_PKEY* key_ = nullptr;
-};
+using test_support::b64url;
+using Signer = test_support::ReleaseSigner;
 
 class SignedRelease : public ::testing::Test {
 protected:

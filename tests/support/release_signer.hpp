@@ -53,15 +53,23 @@ public:
     // The table the program would hold with this key as "k-test".
     style::updates::KeyTable keys() const { return {{"k-test", public_key()}}; }
 
-    std::string token(const core::Value& header, const core::Value& payload) const {
-        const std::string signing = b64url(core::json::dump(header)) + "." + b64url(core::json::dump(payload));
+    // The 64-byte Ed25519 signature of `message`.
+    std::string sign(std::string_view message) const {
         std::string sig(64, '\0');
         std::size_t len = sig.size();
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_);
         EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                       reinterpret_cast<const unsigned char*>(signing.data()), signing.size());
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
         EVP_MD_CTX_free(ctx);
+        return sig;
+    }
+    // The compact token of header and payload; `sig_bytes` other than 64
+    // cuts or pads the signature (a malformed token).
+    std::string token(const core::Value& header, const core::Value& payload, int sig_bytes = 64) const {
+        const std::string signing = b64url(core::json::dump(header)) + "." + b64url(core::json::dump(payload));
+        std::string sig = sign(signing);
+        sig.resize(static_cast<std::size_t>(sig_bytes), 'x');
         return signing + "." + b64url(sig);
     }
     // A release token for `version` whose installer has hash `sha256`.

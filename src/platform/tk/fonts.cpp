@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace platform::tk {
 
@@ -41,6 +42,12 @@ std::string font_family(std::string_view windows_name) {
     }
 #endif
     return std::string(windows_name);
+}
+
+Obj font_spec(std::string_view windows_name, int size, std::string_view style) {
+    std::vector<Obj> spec{Obj(font_family(windows_name)), Obj(size)};
+    if (!style.empty()) spec.emplace_back(std::string(style));
+    return Obj(spec);
 }
 
 }  // namespace platform::tk

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tk/bridge.hpp"
+
 namespace platform::tk {
 
 // The installed family to use for a Windows family name the interface asks
@@ -13,5 +15,9 @@ namespace platform::tk {
 // (names match without regard to case).  Other names, and every name on
 // Windows, come back unchanged.
 std::string font_family(std::string_view windows_name);
+
+// A Tk font description {family size ?style?} ("bold", "italic",
+// "bold italic"), the family looked up as above.
+Obj font_spec(std::string_view windows_name, int size, std::string_view style = {});
 
 }  // namespace platform::tk

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "platform/os/os.hpp"
@@ -104,13 +105,6 @@ double as_float(const core::Value& v) {
 constexpr std::array<std::string_view, 6> I_SHAPED_TYPES{"i", "i-section", "i section", "h", "h-section",
                                                          "h section"};
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -294,7 +288,7 @@ std::vector<PropertyRow> _property_rows(const Assignments& assignments) {
 }
 
 void _section_shape(Dxf& writer, const logic::Section* section, double x, double y) {
-    const std::string type = section ? lower_ascii(section->type) : std::string("rectangle");
+    const std::string type = section ? core::text::lower(section->type) : std::string("rectangle");
     constexpr double width = 22.0;
     constexpr double height = 16.0;
     if (type.find("circle") != std::string::npos) {
