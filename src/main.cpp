@@ -15,6 +15,7 @@
 #include "app/combination_commands_tk.hpp"
 #include "app/entry.hpp"
 #include "app/lateral_dialogs.hpp"
+#include "app/older_solution_window_tk.hpp"
 #include "app/load_commands_tk.hpp"
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
             style::update_check::install_update_hooks(hooks);
             // The predefined structures' commands, their click placement and the wizard.
             app::predefined::install_predefined_hooks(hooks);
+            // The older result path's "Detailed Solution" window.
+            app::install_older_solution_window();
             window = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
         } catch (...) {
             failed = std::current_exception();

@@ -277,6 +277,17 @@ TEST_F(OlderSolutionWindowTest, OpeningLayouts) {
         *interp, [&] { return window_titled("Quorvane — Detailed Solution").has_value(); }));
     EXPECT_FALSE(o->win);  // no report
 
+    // Lateral cases only, in a parent: the notebook in the parent, no report.
+    const tk::Widget lateral_host = interp->unique_child(tk::Widget(), "host");
+    interp->call({"toplevel", lateral_host});
+    app::open_results_view_legacy(app(), lateral_host);
+    o = ows::last_opening();
+    ASSERT_TRUE(o && o->book);
+    EXPECT_EQ(interp->call({"winfo", "parent", *o->book}).str(), lateral_host.path());
+    EXPECT_EQ(tab_texts(*o->book), (std::vector<std::string>{"Seismic Load", "Wind Load"}));
+    EXPECT_FALSE(o->win);
+    interp->call({"destroy", lateral_host});
+
     // A result and a parent frame: "Detailed Analysis", "Results", then lateral tabs.
     app().loads.lateral_load_cases.reset();
     udl_span(6.0, "Hinge", "Roller");
@@ -298,6 +309,14 @@ TEST_F(OlderSolutionWindowTest, OpeningLayouts) {
     interp->call({"destroy", frame});
     interp->update();
     EXPECT_FALSE(ows::last_opening());
+
+    // A result and lateral cases without a parent: the report only, no tabs.
+    app().loads.lateral_load_cases = Value::Map{{"seismic", seismic}};
+    app::open_results_view_legacy(app());
+    o = ows::last_opening();
+    ASSERT_TRUE(o && o->win);
+    EXPECT_FALSE(o->book);
+    EXPECT_EQ(o->trace.back(), "finalize");
 }
 
 // Propped cantilever 8 m, 10 kN/m by direct stiffness: the matrices on an
