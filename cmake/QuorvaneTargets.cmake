@@ -60,7 +60,10 @@ function(quorvane_test name)
     set(labels unit)
     set(env "")
   endif()
+  # Listing a sanitized executable's tests can take several seconds on a
+  # loaded machine; the default limit of 5 s would fail the whole run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -12,6 +12,7 @@
 #include "app/older_report_writer_tk.hpp"
 #include "core/plain_record.hpp"
 #include "draw/canvas_tk.hpp"
+#include "platform/tk/fonts.hpp"
 #include "post/scene_renderer.hpp"
 #include "results/analysis_workbook.hpp"
 #include "ui_tk/messages.hpp"
@@ -29,13 +30,8 @@ using tk::Widget;
 
 namespace {
 
-Obj font(const char* family, int size, const char* weight = nullptr) {
-    std::vector<Obj> f{Obj(family), Obj(size)};
-    if (weight != nullptr) f.emplace_back(weight);
-    return Obj(f);
-}
-
-Obj pad(int a, int b) { return Obj(std::vector<Obj>{Obj(a), Obj(b)}); }
+Obj font(std::string_view family, int size, std::string_view style = {}) { return tk::font_spec(family, size, style); }
+Obj pad(int a, int b) { return Obj::list({a, b}); }
 
 std::vector<double> floats(const Value& entry, const std::string& key, double divisor = 1.0) {
     std::vector<double> out;

@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 #include "draw/canvas_tk.hpp"
 #include "post/legacy_summary.hpp"
+#include "platform/tk/fonts.hpp"
 #include "post/scene_renderer.hpp"
 
 namespace app {
@@ -24,13 +25,8 @@ using tk::Widget;
 
 namespace {
 
-Obj font(const char* family, int size, const char* weight = nullptr) {
-    std::vector<Obj> f{Obj(family), Obj(size)};
-    if (weight != nullptr) f.emplace_back(weight);
-    return Obj(f);
-}
-
-Obj pad(int a, int b) { return Obj(std::vector<Obj>{Obj(a), Obj(b)}); }
+Obj font(std::string_view family, int size, std::string_view style = {}) { return tk::font_spec(family, size, style); }
+Obj pad(int a, int b) { return Obj::list({a, b}); }
 
 struct Block {
     Widget frame, left;

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace draw {
@@ -42,6 +43,29 @@ struct ItemOptions {
 };
 
 enum class ItemKind { Line, Polygon, Oval, Rectangle, Text, Arc, Image };
+
+// The options of a text item: its text, colour, font (absent: the canvas's
+// default) and anchor (absent: centred on its point).
+inline ItemOptions text_item(std::string text, std::string fill, std::optional<Font> font = std::nullopt,
+                             std::optional<std::string> anchor = std::nullopt) {
+    ItemOptions o;
+    o.text = std::move(text);
+    o.fill = std::move(fill);
+    o.font = std::move(font);
+    o.anchor = std::move(anchor);
+    return o;
+}
+
+// The options of a line item: colour, width, arrowheads and dash pattern.
+inline ItemOptions line_item(std::string fill, std::optional<double> width = std::nullopt,
+                             std::optional<std::string> arrow = std::nullopt, std::vector<int> dash = {}) {
+    ItemOptions o;
+    o.fill = std::move(fill);
+    o.width = width;
+    o.arrow = std::move(arrow);
+    o.dash = std::move(dash);
+    return o;
+}
 
 // The canvas's own name of an item kind ("line", "arc", ...).
 inline const char* item_kind_name(ItemKind kind) {
@@ -80,5 +104,19 @@ public:
     // The coordinate list of an item; empty for no such item.
     virtual std::vector<double> coords(long long id) = 0;
 };
+
+// A text item at (x, y) (see text_item); its id.
+inline long long create_text(CanvasOps& canvas, double x, double y, std::string text, std::string fill,
+                             std::optional<Font> font = std::nullopt, std::optional<std::string> anchor = std::nullopt) {
+    return canvas.create(ItemKind::Text, {x, y}, text_item(std::move(text), std::move(fill), std::move(font),
+                                                           std::move(anchor)));
+}
+
+// A line item through `points` (see line_item); its id.
+inline long long create_line(CanvasOps& canvas, const std::vector<double>& points, std::string fill,
+                             std::optional<double> width = std::nullopt, std::optional<std::string> arrow = std::nullopt,
+                             std::vector<int> dash = {}) {
+    return canvas.create(ItemKind::Line, points, line_item(std::move(fill), width, std::move(arrow), std::move(dash)));
+}
 
 }  // namespace draw

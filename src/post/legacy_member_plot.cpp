@@ -33,25 +33,8 @@ std::vector<double> reals_of(const Value& record, const char* key) {
 
 draw::Font tnr(int size, bool bold = false, bool italic = false) { return draw::Font{"Times New Roman", size, bold, italic}; }
 
-long long text(draw::CanvasOps& c, double x, double y, const std::string& t, const std::string& fill, draw::Font font,
-               std::optional<std::string> anchor = std::nullopt) {
-    draw::ItemOptions o;
-    o.text = t;
-    o.fill = fill;
-    o.font = std::move(font);
-    o.anchor = std::move(anchor);
-    return c.create(draw::ItemKind::Text, {x, y}, o);
-}
-
-void line(draw::CanvasOps& c, std::vector<double> pts, const std::string& fill, std::optional<double> width = std::nullopt,
-          std::optional<std::string> arrow = std::nullopt, std::vector<int> dash = {}) {
-    draw::ItemOptions o;
-    o.fill = fill;
-    o.width = width;
-    o.arrow = std::move(arrow);
-    o.dash = std::move(dash);
-    c.create(draw::ItemKind::Line, pts, o);
-}
+using draw::create_line;
+using draw::create_text;
 
 // A load attribute: absent → fallback; null → null_value.
 Value attr(const Value& load, const char* key, const Value& fallback) { return pr::value(load, key, fallback); }
@@ -91,24 +74,24 @@ struct Plot {
         draw::ItemOptions outline;
         outline.outline = "#334155";
         if (kind.find("fixed") != std::string::npos) {
-            line(drawing, {x, y - 25, x, y + 27}, "#334155", 5.0);
-            for (int offset = -20; offset < 25; offset += 8) line(drawing, {x, y + offset, x - 10, y + offset + 6}, "#64748b");
+            create_line(drawing, {x, y - 25, x, y + 27}, "#334155", 5.0);
+            for (int offset = -20; offset < 25; offset += 8) create_line(drawing, {x, y + offset, x - 10, y + offset + 6}, "#64748b");
         } else if (kind.find("roller") != std::string::npos) {
             draw::ItemOptions tri = outline;
             tri.fill = "";
             drawing.create(draw::ItemKind::Polygon, {x, y, x - 14, y + 18, x + 14, y + 18}, tri);
             drawing.create(draw::ItemKind::Oval, {x - 12, y + 19, x - 4, y + 27}, outline);
             drawing.create(draw::ItemKind::Oval, {x + 4, y + 19, x + 12, y + 27}, outline);
-            line(drawing, {x - 22, y + 30, x + 22, y + 30}, "#94a3b8");
+            create_line(drawing, {x - 22, y + 30, x + 22, y + 30}, "#94a3b8");
         } else {
             draw::ItemOptions tri = outline;
             tri.fill = "";
             drawing.create(draw::ItemKind::Polygon, {x, y, x - 15, y + 20, x + 15, y + 20}, tri);
-            line(drawing, {x - 23, y + 25, x + 23, y + 25}, "#94a3b8");
+            create_line(drawing, {x - 23, y + 25, x + 23, y + 25}, "#94a3b8");
         }
         if (node) {
             const auto it = point_names.find(*node);
-            text(drawing, x, y + 43, it != point_names.end() ? it->second : "N" + core::num::integer(*node), "#0f172a",
+            create_text(drawing, x, y + 43, it != point_names.end() ? it->second : "N" + core::num::integer(*node), "#0f172a",
                  tnr(9, true));
         }
     }
@@ -116,10 +99,10 @@ struct Plot {
     void draw_loads(const Value& scene, std::optional<std::int64_t> member_id, const std::optional<Value>& member_row,
                     const NodeLabels& point_names) {
         const double left = beam_left, right = beam_right;
-        line(drawing, {left, beam_y + 58, right, beam_y + 58}, "#94a3b8", std::nullopt, "both");
-        line(drawing, {left, beam_y + 48, left, beam_y + 64}, "#94a3b8");
-        line(drawing, {right, beam_y + 48, right, beam_y + 64}, "#94a3b8");
-        text(drawing, (left + right) / 2, beam_y + 72, "L = " + core::num::general(span, 3) + " m", "#334155", tnr(9, true));
+        create_line(drawing, {left, beam_y + 58, right, beam_y + 58}, "#94a3b8", std::nullopt, "both");
+        create_line(drawing, {left, beam_y + 48, left, beam_y + 64}, "#94a3b8");
+        create_line(drawing, {right, beam_y + 48, right, beam_y + 64}, "#94a3b8");
+        create_text(drawing, (left + right) / 2, beam_y + 72, "L = " + core::num::general(span, 3) + " m", "#334155", tnr(9, true));
 
         const auto order = member_plot_loads(scene, member_id);
         if (member_row) {
@@ -149,9 +132,9 @@ struct Plot {
                 const double x = at("x");
                 const double start_y = upward ? beam_y + 42 + l : beam_y - 42 - l;
                 const double end_y = upward ? beam_y + 5 : beam_y - 5;
-                line(drawing, {x, start_y, x, end_y}, "#dc2626", 2.0, "last");
+                create_line(drawing, {x, start_y, x, end_y}, "#dc2626", 2.0, "last");
                 const auto p = optional_real(load, "P_kN");
-                text(drawing, x, upward ? start_y + 10 : start_y - 10, core::num::general(std::abs(p.value_or(0.0)), 3) + " kN",
+                create_text(drawing, x, upward ? start_y + 10 : start_y - 10, core::num::general(std::abs(p.value_or(0.0)), 3) + " kN",
                      "#991b1b", tnr(8, true));
             } else if (kind == "udl" || kind == "trapezoid" || kind == "parabola" || kind == "triangle") {
                 const double l = clamp_lane(53.0);
@@ -160,10 +143,10 @@ struct Plot {
                 const double end = end_value ? *end_value : span;
                 const double lx = map_x(start), rx = map_x(end);
                 const double load_y = upward ? beam_y + 40 + l : beam_y - 40 - l;
-                line(drawing, {lx, load_y, rx, load_y}, "#dc2626", 2.0);
+                create_line(drawing, {lx, load_y, rx, load_y}, "#dc2626", 2.0);
                 for (int index = 0; index <= 6; ++index) {
                     const double x = lx + (rx - lx) * index / 6.0;
-                    line(drawing, {x, load_y, x, upward ? beam_y + 5 : beam_y - 5}, "#dc2626", 2.0, "last");
+                    create_line(drawing, {x, load_y, x, upward ? beam_y + 5 : beam_y - 5}, "#dc2626", 2.0, "last");
                 }
                 double magnitude = 0.0;
                 for (const char* key : {"w_kNpm", "wmax_kNpm", "w1_kNpm"}) {
@@ -173,7 +156,7 @@ struct Plot {
                         break;
                     }
                 }
-                text(drawing, (lx + rx) / 2, upward ? load_y + 13 : load_y - 13,
+                create_text(drawing, (lx + rx) / 2, upward ? load_y + 13 : load_y - 13,
                      "w = " + core::num::general(std::abs(magnitude), 3) + " kN/m", "#991b1b", tnr(8, true));
             } else if (kind == "moment") {
                 const double l = std::min(lane, beam_y - 32.0 - 8.0);
@@ -188,7 +171,7 @@ struct Plot {
                 arc.outline = "#dc2626";
                 arc.width = 2.0;
                 drawing.create(draw::ItemKind::Arc, {x - 18, moment_y - 39, x + 18, moment_y - 3}, arc);
-                text(drawing, x + 25, moment_y - 32, core::num::general(std::abs(m), 3) + " kN*m", "#991b1b", tnr(8, true));
+                create_text(drawing, x + 25, moment_y - 32, core::num::general(std::abs(m), 3) + " kN*m", "#991b1b", tnr(8, true));
             }
         }
     }
@@ -199,7 +182,7 @@ struct Plot {
         const bool negative = ordinate < -1e-10;
         const double label_y = std::min(std::max(negative ? py + 9 : py - 9, top + 24), top + 111);
         const char* anchor = left_side ? (negative ? "nw" : "sw") : (negative ? "ne" : "se");
-        text(drawing, left_side ? px + 4 : px - 4, label_y, ordinate_text(ordinate), colour, tnr(9, true), anchor);
+        create_text(drawing, left_side ? px + 4 : px - 4, label_y, ordinate_text(ordinate), colour, tnr(9, true), anchor);
     }
 
     void draw_curve(double top, const std::string& title, std::vector<double> values, const std::string& colour,
@@ -211,11 +194,11 @@ struct Plot {
         double maximum = 0.0;
         for (double v : values) maximum = std::max(maximum, std::abs(v));
         maximum = std::max(maximum, 1e-12);
-        text(drawing, right, top + 16, title, "#0f172a", tnr(10, true), "e");
-        text(drawing, 16, top + 35, unit, "#475569", tnr(9), "w");
+        create_text(drawing, right, top + 16, title, "#0f172a", tnr(10, true), "e");
+        create_text(drawing, 16, top + 35, unit, "#475569", tnr(9), "w");
         const auto axes = [&] {
-            line(drawing, {left, base, right, base}, "#94a3b8");
-            line(drawing, {left, top + 22, left, top + 110}, "#cbd5e1");
+            create_line(drawing, {left, base, right, base}, "#94a3b8");
+            create_line(drawing, {left, top + 22, left, top + 110}, "#cbd5e1");
         };
         axes();
         std::vector<double> points;
@@ -270,21 +253,21 @@ struct Plot {
             marker.outline = colour;
             marker.width = 2.0;
             drawing.create(draw::ItemKind::Oval, {px - 3, py - 3, px + 3, py + 3}, marker);
-            line(drawing, {px, py, px, label_y + 3}, colour, 1.0);
-            text(drawing, px, label_y, callout_title + " = " + ordinate_text(ordinate) + " " + unit, colour, tnr(9, true), "s");
+            create_line(drawing, {px, py, px, label_y + 3}, colour, 1.0);
+            create_text(drawing, px, label_y, callout_title + " = " + ordinate_text(ordinate) + " " + unit, colour, tnr(9, true), "s");
             const double dimension_y = top + 119;
-            line(drawing, {left, dimension_y - 7, left, dimension_y + 7}, "#475569", 1.0);
-            line(drawing, {px, dimension_y - 7, px, dimension_y + 7}, "#475569", 1.0);
+            create_line(drawing, {left, dimension_y - 7, left, dimension_y + 7}, "#475569", 1.0);
+            create_line(drawing, {px, dimension_y - 7, px, dimension_y + 7}, "#475569", 1.0);
             if (std::abs(px - left) > 2.0) {
-                line(drawing, {left, dimension_y, px, dimension_y}, "#475569", 1.0, "both");
-                text(drawing, (left + px) / 2, dimension_y + 10,
+                create_line(drawing, {left, dimension_y, px, dimension_y}, "#475569", 1.0, "both");
+                create_text(drawing, (left + px) / 2, dimension_y + 10,
                      core::num::general(x_value, 3) + " m from " + start_support_label, "#334155", tnr(8, true), "n");
             } else {
-                text(drawing, left + 5, dimension_y + 9, "0 m at " + start_support_label, "#334155", tnr(8, true), "nw");
+                create_text(drawing, left + 5, dimension_y + 9, "0 m at " + start_support_label, "#334155", tnr(8, true), "nw");
             }
         }
-        text(drawing, left, top + 153, "x = 0", "#475569", tnr(9), "w");
-        text(drawing, right, top + 153, "x = " + core::num::general(xs.empty() ? 0.0 : xs.back(), 3) + " m", "#475569", tnr(9),
+        create_text(drawing, left, top + 153, "x = 0", "#475569", tnr(9), "w");
+        create_text(drawing, right, top + 153, "x = " + core::num::general(xs.empty() ? 0.0 : xs.back(), 3) + " m", "#475569", tnr(9),
              "e");
     }
 };
@@ -357,7 +340,7 @@ std::vector<std::size_t> member_plot_loads(const Value& scene, std::optional<std
 void draw_member_plot(draw::CanvasOps& canvas, const Value& record, const MemberPlotPlan& plan, const Value& scene_model,
                       const CurveRaster& raster) {
     Plot p{canvas, plan};
-    text(canvas, 16, 17, "Member " + plan.label + " diagrams", "#0f172a", tnr(12, true), "w");
+    create_text(canvas, 16, 17, "Member " + plan.label + " diagrams", "#0f172a", tnr(12, true), "w");
     p.span = std::max(plan.xs.back() - plan.xs.front(), 1e-12);
     std::optional<std::int64_t> member_id;
     const Value id_value = pr::value(record, "member_id", pr::value(record, "member", Value()));
@@ -389,8 +372,8 @@ void draw_member_plot(draw::CanvasOps& canvas, const Value& record, const Member
     } catch (const std::exception&) {
         point_names.clear();
     }
-    text(canvas, p.beam_right, 18, "Beam and applied loading", "#475569", tnr(9, false, true), "e");
-    line(canvas, {p.beam_left, p.beam_y, p.beam_right, p.beam_y}, "#1e293b", 8.0);
+    create_text(canvas, p.beam_right, 18, "Beam and applied loading", "#475569", tnr(9, false, true), "e");
+    create_line(canvas, {p.beam_left, p.beam_y, p.beam_right, p.beam_y}, "#1e293b", 8.0);
     const auto end_node = [&](std::size_t k) -> std::optional<std::int64_t> {
         if (!member_row) return std::nullopt;
         return pr::to_int(member_row->at(k));
@@ -467,7 +450,7 @@ void draw_member_plot(draw::CanvasOps& canvas, const Value& record, const Member
     const double guide_end = PLOT_REFERENCE_HEIGHT + PLOT_PANEL_HEIGHT * plan.diagram_count + 8;
     for (double x : guide_xs) {
         const double px = p.map_x(x);
-        line(canvas, {px, p.beam_y + 5, px, guide_end}, "#94a3b8", 1.0, std::nullopt, {3, 4});
+        create_line(canvas, {px, p.beam_y + 5, px, guide_end}, "#94a3b8", 1.0, std::nullopt, {3, 4});
     }
 }
 

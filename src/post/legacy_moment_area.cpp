@@ -42,15 +42,7 @@ std::size_t first_largest(const std::vector<double>& values, std::size_t count) 
 
 draw::Font tnr(int size, bool bold = false, bool italic = false) { return draw::Font{"Times New Roman", size, bold, italic}; }
 
-void text(draw::CanvasOps& c, double x, double y, const std::string& t, const char* fill, draw::Font font,
-          std::optional<std::string> anchor = std::nullopt) {
-    draw::ItemOptions o;
-    o.text = t;
-    o.fill = fill;
-    o.font = std::move(font);
-    o.anchor = std::move(anchor);
-    c.create(draw::ItemKind::Text, {x, y}, o);
-}
+using draw::create_text;
 
 struct Sketch {
     const MomentAreaWork& work;
@@ -194,8 +186,8 @@ Blocks moment_area_step4() {
 void draw_mei_sketch(draw::CanvasOps& c, const MomentAreaWork& work) {
     const Sketch s(work);
     const double baseline = 134.0;
-    text(c, 16, 17, "M/EI DIAGRAM", "#1e3a5f", tnr(12, true), "w");
-    text(c, s.right, 17, work.rigidity > 0.0 ? "curvature, 1/m" : "M/EI shown symbolically", "#475569", tnr(9, false, true), "e");
+    create_text(c, 16, 17, "M/EI DIAGRAM", "#1e3a5f", tnr(12, true), "w");
+    create_text(c, s.right, 17, work.rigidity > 0.0 ? "curvature, 1/m" : "M/EI shown symbolically", "#475569", tnr(9, false, true), "e");
     s.diagram(c, baseline, 62.0, "#ede9fe", 3.0, 24, true);
     const std::size_t count = std::min(work.xs.size(), work.curvature.size());
     const std::size_t peak = first_largest(work.curvature, count);
@@ -203,10 +195,10 @@ void draw_mei_sketch(draw::CanvasOps& c, const MomentAreaWork& work) {
     const double peak_x = s.map_x(work.xs[peak]);
     const double peak_y = baseline - 62.0 * value / s.max_value;
     const std::string label = work.rigidity > 0.0 ? "Mmax/EI = " + g(value, 4) + " 1/m" : "Mmax/EI";
-    text(c, peak_x, value >= 0 ? peak_y - 12 : peak_y + 12, label, "#6d28d9", tnr(9, true));
-    text(c, s.left, 165, "A  (x = 0)", "#0f172a", tnr(9, true), "w");
-    text(c, s.right, 165, "B  (x = " + g(work.span, 3) + " m)", "#0f172a", tnr(9, true), "e");
-    text(c, (s.left + s.right) / 2, 193,
+    create_text(c, peak_x, value >= 0 ? peak_y - 12 : peak_y + 12, label, "#6d28d9", tnr(9, true));
+    create_text(c, s.left, 165, "A  (x = 0)", "#0f172a", tnr(9, true), "w");
+    create_text(c, s.right, 165, "B  (x = " + g(work.span, 3) + " m)", "#0f172a", tnr(9, true), "e");
+    create_text(c, (s.left + s.right) / 2, 193,
          "Positive M/EI is drawn above the reference axis; negative M/EI is drawn below it.", "#475569", tnr(9));
 }
 
@@ -234,7 +226,7 @@ std::vector<std::string> region_table_cells(const MomentAreaRegion& r, int index
 void draw_centroid_sketch(draw::CanvasOps& c, const MomentAreaWork& work) {
     const Sketch s(work);
     const int height = centroid_sketch_height(work);
-    text(c, 16, 17, "M/EI AREA AND CENTROID DIAGRAM", "#1e3a5f", tnr(12, true), "w");
+    create_text(c, 16, 17, "M/EI AREA AND CENTROID DIAGRAM", "#1e3a5f", tnr(12, true), "w");
     s.diagram(c, 106.0, 45.0, "#f3e8ff", 2.0, 20, false);
     const std::size_t shown = std::min<std::size_t>(4, work.regions.size());
     for (std::size_t i = 0; i < shown; ++i) {
@@ -252,22 +244,22 @@ void draw_centroid_sketch(draw::CanvasOps& c, const MomentAreaWork& work) {
         marker.outline = "#7c3aed";
         marker.width = 2;
         c.create(draw::ItemKind::Oval, {cx - 4, cy - 4, cx + 4, cy + 4}, marker);
-        text(c, cx + 7, cy - 7, "C" + n(index), "#5b21b6", tnr(9, true), "sw");
+        create_text(c, cx + 7, cy - 7, "C" + n(index), "#5b21b6", tnr(9, true), "sw");
         draw::ItemOptions lever;
         lever.fill = "#a855f7";
         lever.width = 1;
         lever.arrow = "both";
         c.create(draw::ItemKind::Line, {cx, lever_y, s.right, lever_y}, lever);
-        text(c, (cx + s.right) / 2, lever_y - 5, "x" + n(index) + " to B", "#7e22ce", tnr(8, true));
-        text(c, cx, 166, "A" + n(index), "#5b21b6", tnr(9, true));
+        create_text(c, (cx + s.right) / 2, lever_y - 5, "x" + n(index) + " to B", "#7e22ce", tnr(8, true));
+        create_text(c, cx, 166, "A" + n(index), "#5b21b6", tnr(9, true));
     }
-    text(c, s.left, 128, "A", "#0f172a", tnr(9, true), "w");
-    text(c, s.right, 128, "B", "#0f172a", tnr(9, true), "e");
+    create_text(c, s.left, 128, "A", "#0f172a", tnr(9, true), "w");
+    create_text(c, s.right, 128, "B", "#0f172a", tnr(9, true), "e");
     draw::ItemOptions band;
     band.fill = "#e8eefb";
     band.outline = "#94a3b8";
     c.create(draw::ItemKind::Rectangle, {8, 184, 612, 207}, band);
-    text(c, 18, 196, "M/EI area-centroid calculation table (first moment about B)", "#1e3a5f", tnr(10, true), "w");
+    create_text(c, 18, 196, "M/EI area-centroid calculation table (first moment about B)", "#1e3a5f", tnr(10, true), "w");
 
     static constexpr double columns[] = {8, 56, 145, 238, 364, 497, 612};
     static const char* const headers[] = {"Area", "Sign / span", "Ai (rad)", "Centroid Ci", "Lever xi to B", "Ai xi (m)"};
@@ -276,7 +268,7 @@ void draw_centroid_sketch(draw::CanvasOps& c, const MomentAreaWork& work) {
         cell.fill = "#233f66";
         cell.outline = "#ffffff";
         c.create(draw::ItemKind::Rectangle, {columns[k], 207, columns[k + 1], 232}, cell);
-        text(c, (columns[k] + columns[k + 1]) / 2, 219, headers[k], "#ffffff", tnr(8, true));
+        create_text(c, (columns[k] + columns[k + 1]) / 2, 219, headers[k], "#ffffff", tnr(8, true));
     }
     for (std::size_t i = 0; i < shown; ++i) {
         const double y0 = 232.0 + 28.0 * static_cast<double>(i);
@@ -295,7 +287,7 @@ void draw_centroid_sketch(draw::CanvasOps& c, const MomentAreaWork& work) {
         }
     }
     if (work.regions.size() > shown) {
-        text(c, 606, height - 8,
+        create_text(c, 606, height - 8,
              "+ " + core::num::integer(static_cast<std::int64_t>(work.regions.size() - shown)) +
                  " additional region(s) listed in the algebra below",
              "#475569", tnr(8, false, true), "e");
@@ -352,19 +344,15 @@ Blocks moment_area_step6(const MomentAreaWork& work) {
 
 void draw_tangent_sketch(draw::CanvasOps& c) {
     const double ax = 84.0, bx = 570.0, axis_y = 86.0, end_y = axis_y + 52.0;
-    const auto line = [&](std::vector<double> pts, const char* fill, double width, std::vector<int> dash = {},
+    // Dash pattern before arrowheads, as these sketches read best.
+    const auto line = [&](const std::vector<double>& pts, const char* fill, double width, std::vector<int> dash = {},
                           std::optional<std::string> arrow = std::nullopt) {
-        draw::ItemOptions o;
-        o.fill = fill;
-        o.width = width;
-        o.dash = std::move(dash);
-        o.arrow = std::move(arrow);
-        c.create(draw::ItemKind::Line, pts, o);
+        draw::create_line(c, pts, fill, width, std::move(arrow), std::move(dash));
     };
-    text(c, 16, 17, "ELASTIC CURVE, TANGENT LINE, AND TANGENTIAL DEVIATION", "#1e3a5f", tnr(12, true), "w");
+    create_text(c, 16, 17, "ELASTIC CURVE, TANGENT LINE, AND TANGENTIAL DEVIATION", "#1e3a5f", tnr(12, true), "w");
     line({ax, axis_y, bx, axis_y}, "#94a3b8", 1, {4, 3});
-    text(c, ax, axis_y - 12, "A", "#0f172a", tnr(10, true));
-    text(c, bx, axis_y - 12, "B (actual elastic curve)", "#0f172a", tnr(10, true), "e");
+    create_text(c, ax, axis_y - 12, "A", "#0f172a", tnr(10, true));
+    create_text(c, bx, axis_y - 12, "B (actual elastic curve)", "#0f172a", tnr(10, true), "e");
     std::vector<double> curve;
     for (int i = 0; i <= 40; ++i) {
         const double f = i / 40.0;
@@ -378,18 +366,18 @@ void draw_tangent_sketch(draw::CanvasOps& c) {
     elastic.splinesteps = 30;
     c.create(draw::ItemKind::Line, curve, elastic);
     line({ax, axis_y, bx, end_y}, "#2563eb", 2, {6, 3});
-    text(c, 188, 171, "tangent drawn at A", "#1d4ed8", tnr(9, true));
+    create_text(c, 188, 171, "tangent drawn at A", "#1d4ed8", tnr(9, true));
     line({bx, axis_y, bx, end_y}, "#7c3aed", 1, {}, "both");
-    text(c, bx + 10, (axis_y + end_y) / 2.0, "t_B/A", "#6d28d9", tnr(10, true), "w");
-    text(c, bx - 6, end_y + 16, "B' on tangent from A", "#1d4ed8", tnr(9), "e");
+    create_text(c, bx + 10, (axis_y + end_y) / 2.0, "t_B/A", "#6d28d9", tnr(10, true), "w");
+    create_text(c, bx - 6, end_y + 16, "B' on tangent from A", "#1d4ed8", tnr(9), "e");
     line({ax, end_y, bx, axis_y}, "#b45309", 2, {3, 3});
-    text(c, 457, 190, "tangent drawn at B", "#92400e", tnr(9, true));
+    create_text(c, 457, 190, "tangent drawn at B", "#92400e", tnr(9, true));
     line({ax, axis_y, ax, end_y}, "#b45309", 1, {}, "both");
-    text(c, ax - 10, (axis_y + end_y) / 2.0, "t_A/B", "#92400e", tnr(10, true), "e");
-    text(c, ax + 8, end_y + 16, "A' on tangent from B", "#92400e", tnr(9), "w");
+    create_text(c, ax - 10, (axis_y + end_y) / 2.0, "t_A/B", "#92400e", tnr(10, true), "e");
+    create_text(c, ax + 8, end_y + 16, "A' on tangent from B", "#92400e", tnr(9), "w");
     const double mid = (ax + bx) / 2;
     line({mid, axis_y, mid, axis_y + 62}, "#059669", 1, {}, "both");
-    text(c, mid + 12, axis_y + 82, "actual deflection delta", "#047857", tnr(9, true), "w");
+    create_text(c, mid + 12, axis_y + 82, "actual deflection delta", "#047857", tnr(9, true), "w");
     draw::ItemOptions note;
     note.text = "t_B/A is a deviation from a tangent line. It equals actual deflection only when the beam geometry / slope "
                 "condition proves it.";

@@ -758,20 +758,11 @@ void draw_narrative_free_body(draw::CanvasOps& canvas, const Value& solution) {
     const auto px = [&](const Value& x) { return left_x + (right_x - left_x) * pr::to_real(x) / span; };
     const auto text = [&](double x, double y, const std::string& t, const char* fill, draw::Font font,
                           std::optional<std::string> anchor = std::nullopt) {
-        draw::ItemOptions o;
-        o.text = t;
-        o.fill = fill;
-        o.font = std::move(font);
-        o.anchor = std::move(anchor);
-        canvas.create(draw::ItemKind::Text, {x, y}, o);
+        draw::create_text(canvas, x, y, t, fill, std::move(font), std::move(anchor));
     };
-    const auto line = [&](std::vector<double> pts, const char* fill, std::optional<double> width,
+    const auto line = [&](const std::vector<double>& pts, const char* fill, std::optional<double> width,
                           std::optional<std::string> arrow = std::nullopt) {
-        draw::ItemOptions o;
-        o.fill = fill;
-        o.width = width;
-        o.arrow = std::move(arrow);
-        canvas.create(draw::ItemKind::Line, pts, o);
+        draw::create_line(canvas, pts, fill, width, std::move(arrow));
     };
     const draw::Font bold10{"Segoe UI", 10, true}, bold11{"Segoe UI", 11, true}, bold9{"Segoe UI", 9, true},
         plain9{"Segoe UI", 9, false};

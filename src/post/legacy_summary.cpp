@@ -36,22 +36,8 @@ std::vector<double> floats(const Value& entry, const std::string& key, double di
 
 draw::Font font(const char* family, int size, bool bold = false) { return draw::Font{family, size, bold, false}; }
 
-draw::ItemOptions text_item(std::string text, const std::string& fill, std::optional<draw::Font> f,
-                            std::optional<std::string> anchor = std::nullopt) {
-    draw::ItemOptions o;
-    o.text = std::move(text);
-    o.fill = fill;
-    o.font = std::move(f);
-    o.anchor = std::move(anchor);
-    return o;
-}
-
-draw::ItemOptions line_item(const std::string& fill, std::optional<double> width = std::nullopt) {
-    draw::ItemOptions o;
-    o.fill = fill;
-    o.width = width;
-    return o;
-}
+using draw::line_item;
+using draw::text_item;
 
 double max_abs(const std::vector<double>& values) {
     double m = 0.0;

@@ -125,24 +125,8 @@ Value joints_record(const std::vector<Joint>& joints) {
     return Value::Map{{"nodes", std::move(nodes)}};
 }
 
-ItemOptions line(const std::string& fill, std::optional<double> width = std::nullopt,
-                 std::optional<std::string> arrow = std::nullopt) {
-    ItemOptions o;
-    o.fill = fill;
-    o.width = width;
-    o.arrow = std::move(arrow);
-    return o;
-}
-
-ItemOptions text(const std::string& content, const std::string& fill, std::optional<draw::Font> font = std::nullopt,
-                 std::optional<std::string> anchor = std::nullopt) {
-    ItemOptions o;
-    o.text = content;
-    o.fill = fill;
-    o.font = std::move(font);
-    o.anchor = std::move(anchor);
-    return o;
-}
+using draw::line_item;
+using draw::text_item;
 
 draw::Font font(const char* family, int size, bool bold) { return draw::Font{family, size, bold}; }
 
@@ -270,7 +254,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     if (joints.empty()) {
         guarded("empty message", [&] {
             canvas.create(ItemKind::Text, {width / 2.0, height / 2.0},
-                          text("No structural geometry is available.", "#475569"));
+                          text_item("No structural geometry is available.", "#475569"));
         });
         return out;
     }
@@ -296,7 +280,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     const auto unit_to_canvas = [](double a, double b) { return std::pair<double, double>{a, -b}; };
 
     guarded("title", [&] {
-        canvas.create(ItemKind::Text, {18.0, 18.0}, text(title, "#0f172a", font("Segoe UI", 11, true), "w"));
+        canvas.create(ItemKind::Text, {18.0, 18.0}, text_item(title, "#0f172a", font("Segoe UI", 11, true), "w"));
     });
 
     // -- members and names
@@ -304,9 +288,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         guarded("member", [&] {
             const auto [x0, y0] = joint_px(m.i);
             const auto [x1, y1] = joint_px(m.j);
-            canvas.create(ItemKind::Line, {x0, y0, x1, y1}, line("#1e293b", 6.0));
+            canvas.create(ItemKind::Line, {x0, y0, x1, y1}, line_item("#1e293b", 6.0));
             canvas.create(ItemKind::Text, {(x0 + x1) / 2.0, (y0 + y1) / 2.0 - 14.0},
-                          text(out.members.at(m.id), "#334155", font("Segoe UI", 9, true)));
+                          text_item(out.members.at(m.id), "#334155", font("Segoe UI", 9, true)));
         });
     }
 
@@ -316,9 +300,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         guarded("support", [&] {
             const auto [x, y] = joint_px(node);
             if (kind.find("fixed") != std::string::npos) {
-                canvas.create(ItemKind::Line, {x, y - 26, x, y + 26}, line("#334155", 5.0));
+                canvas.create(ItemKind::Line, {x, y - 26, x, y + 26}, line_item("#334155", 5.0));
                 for (int o = -20; o < 25; o += 8) {
-                    canvas.create(ItemKind::Line, {x, y + o, x - 10, y + o + 6}, line("#64748b"));
+                    canvas.create(ItemKind::Line, {x, y + o, x - 10, y + o + 6}, line_item("#64748b"));
                 }
             } else if (kind.find("roller") != std::string::npos) {
                 ItemOptions tri;
@@ -329,13 +313,13 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 wheel.outline = "#334155";
                 canvas.create(ItemKind::Oval, {x - 13, y + 21, x - 5, y + 29}, wheel);
                 canvas.create(ItemKind::Oval, {x + 5, y + 21, x + 13, y + 29}, wheel);
-                canvas.create(ItemKind::Line, {x - 24, y + 32, x + 24, y + 32}, line("#64748b"));
+                canvas.create(ItemKind::Line, {x - 24, y + 32, x + 24, y + 32}, line_item("#64748b"));
             } else {
                 ItemOptions tri;
                 tri.outline = "#334155";
                 tri.fill = "";
                 canvas.create(ItemKind::Polygon, {x, y, x - 16, y + 23, x + 16, y + 23}, tri);
-                canvas.create(ItemKind::Line, {x - 25, y + 28, x + 25, y + 28}, line("#64748b"));
+                canvas.create(ItemKind::Line, {x - 25, y + 28, x + 25, y + 28}, line_item("#64748b"));
             }
         });
     }
@@ -355,16 +339,16 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                     ny = -ny;
                 }
                 const double ax = x0 + nx * 62.0, ay = y0 + ny * 62.0, bx = x1 + nx * 62.0, by = y1 + ny * 62.0;
-                canvas.create(ItemKind::Line, {ax, ay, bx, by}, line("#64748b", 1.0, "both"));
+                canvas.create(ItemKind::Line, {ax, ay, bx, by}, line_item("#64748b", 1.0, "both"));
                 canvas.create(ItemKind::Line, {x0 + nx * 45, y0 + ny * 45, x0 + nx * 72, y0 + ny * 72},
-                              line("#94a3b8"));
+                              line_item("#94a3b8"));
                 canvas.create(ItemKind::Line, {x1 + nx * 45, y1 + ny * 45, x1 + nx * 72, y1 + ny * 72},
-                              line("#94a3b8"));
+                              line_item("#94a3b8"));
                 const auto* p0 = find_joint(joints, m.i);
                 const auto* p1 = find_joint(joints, m.j);
                 const double length_m = std::hypot(p1->first - p0->first, p1->second - p0->second);
                 canvas.create(ItemKind::Text, {(ax + bx) / 2.0 + nx * 12, (ay + by) / 2.0 + ny * 12},
-                              text("L = " + core::num::general(length_m, 3) + " m", "#334155",
+                              text_item("L = " + core::num::general(length_m, 3) + " m", "#334155",
                                    font("Segoe UI", 9, true)));
             });
         }
@@ -410,9 +394,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             guarded("joint load", [&] {
                 const auto [x, y] = joint_px(node);
                 const double sx = x - 42 * dxv, sy = y - 42 * dyv;
-                canvas.create(ItemKind::Line, {sx, sy, x, y}, line("#dc2626", 2.0, "last"));
+                canvas.create(ItemKind::Line, {sx, sy, x, y}, line_item("#dc2626", 2.0, "last"));
                 canvas.create(ItemKind::Text, {sx, sy - 10},
-                              text(arrow_text(load), "#991b1b", font("Segoe UI", 9, true)));
+                              text_item(arrow_text(load), "#991b1b", font("Segoe UI", 9, true)));
             });
             continue;
         }
@@ -441,28 +425,28 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (kind == "point") {
                 const auto [x, y] = at(start);
                 canvas.create(ItemKind::Line, {x - (42 + off) * dxv, y - (42 + off) * dyv, x, y},
-                              line("#dc2626", 2.0, "last"));
+                              line_item("#dc2626", 2.0, "last"));
                 canvas.create(ItemKind::Text, {x - (46 + off) * dxv, y - (46 + off) * dyv - 10},
-                              text(arrow_text(load), "#991b1b", font("Segoe UI", 9, true)));
+                              text_item(arrow_text(load), "#991b1b", font("Segoe UI", 9, true)));
                 return;
             }
             const auto [ax, ay] = at(start);
             const auto [bx, by] = at(end);
             const double h = 36 + off;
             canvas.create(ItemKind::Line, {ax - h * dxv, ay - h * dyv, bx - h * dxv, by - h * dyv},
-                          line("#dc2626", 2.0));
+                          line_item("#dc2626", 2.0));
             for (int s = 0; s <= 6; ++s) {
                 const double t = s / 6.0;
                 const double px = ax + (bx - ax) * t, py = ay + (by - ay) * t;
                 canvas.create(ItemKind::Line, {px - h * dxv, py - h * dyv, px, py},
-                              line("#dc2626", std::nullopt, "last"));
+                              line_item("#dc2626", std::nullopt, "last"));
             }
             double w = real_or(load, "w_kNpm", 0.0);
             if (w == 0.0) w = real_or(load, "wmax_kNpm", 0.0);
             if (w == 0.0) w = real_unless_null(load, "w1_kNpm", 0.0);
             const double mx = (ax + bx) / 2.0, my = (ay + by) / 2.0;
             canvas.create(ItemKind::Text, {mx - (42 + off) * dxv, my - (42 + off) * dyv - 10},
-                          text("w = " + core::num::fixed(std::abs(w), 2) + " kN/m", "#991b1b",
+                          text_item("w = " + core::num::fixed(std::abs(w), 2) + " kN/m", "#991b1b",
                                font("Segoe UI", 9, true)));
         });
     }
@@ -476,7 +460,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             dot.outline = "";
             canvas.create(ItemKind::Oval, {x - 3, y - 3, x + 3, y + 3}, dot);
             canvas.create(ItemKind::Text, {x + 10, y - 12},
-                          text(out.points.at(id), "#0f172a", font("Segoe UI", 10, true)));
+                          text_item(out.points.at(id), "#0f172a", font("Segoe UI", 10, true)));
         });
     }
 
@@ -540,7 +524,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             const auto [x0, y0] = joint_px(mit->i);
             const auto [x1, y1] = joint_px(mit->j);
             canvas.create(ItemKind::Text, {(x0 + x1) / 2.0, (y0 + y1) / 2.0 + 16},
-                          text(out.members.at(id) + ": " + action, "#7c3aed", font("Segoe UI", 8, true)));
+                          text_item(out.members.at(id) + ": " + action, "#7c3aed", font("Segoe UI", 8, true)));
         });
     }
 
@@ -561,18 +545,18 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (code == "ux" || code == "r_x" || code == "rx") {
                 const double side = value >= 0 ? 1.0 : -1.0;
                 const double arrow_y = y + 44.0, end_x = x + 78 * side;
-                canvas.create(ItemKind::Line, {x + 18 * side, arrow_y, end_x, arrow_y}, line("#15803d", 2.0, "last"));
+                canvas.create(ItemKind::Line, {x + 18 * side, arrow_y, end_x, arrow_y}, line_item("#15803d", 2.0, "last"));
                 keep_inside(canvas,
                             canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
-                                          text(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit,
+                                          text_item(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit,
                                                "#166534", label_font, side > 0 ? "w" : "e")));
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
-                canvas.create(ItemKind::Line, {x, y, x + 45 * dx2, y + 45 * dy2}, line("#15803d", 2.0, "last"));
+                canvas.create(ItemKind::Line, {x, y, x + 45 * dx2, y + 45 * dy2}, line_item("#15803d", 2.0, "last"));
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());
                 keep_inside(canvas, canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
-                                                  text(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " +
+                                                  text_item(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " +
                                                            unit, "#166534", label_font)));
             } else {
                 ItemOptions arc;
@@ -614,7 +598,7 @@ DeformedScale render_deformed_shape(draw::CanvasOps& canvas, const Value& model,
     if (joints.empty() || disp.empty()) {
         guarded("message", [&] {
             canvas.create(ItemKind::Text, {width / 2.0, height / 2.0},
-                          text("Deformed shape requires solved joint displacements.", "#475569"));
+                          text_item("Deformed shape requires solved joint displacements.", "#475569"));
         });
         return {};
     }
@@ -644,7 +628,7 @@ DeformedScale render_deformed_shape(draw::CanvasOps& canvas, const Value& model,
         return std::pair<double, double>{width / 2.0 + (x - cx) * model_scale, height / 2.0 - (y - cy) * model_scale};
     };
     guarded("title", [&] {
-        canvas.create(ItemKind::Text, {16.0, 16.0}, text(title, "#0f172a", font("Times New Roman", 11, true), "w"));
+        canvas.create(ItemKind::Text, {16.0, 16.0}, text_item(title, "#0f172a", font("Times New Roman", 11, true), "w"));
     });
     for (const Member& m : members) {
         const auto* p0 = find_joint(joints, m.i);
@@ -652,7 +636,7 @@ DeformedScale render_deformed_shape(draw::CanvasOps& canvas, const Value& model,
         guarded("undeformed member", [&] {
             const auto [x0, y0] = map(p0->first, p0->second);
             const auto [x1, y1] = map(p1->first, p1->second);
-            ItemOptions o = line("#94a3b8", 2.0);
+            ItemOptions o = line_item("#94a3b8", 2.0);
             o.dash = {4, 3};
             canvas.create(ItemKind::Line, {x0, y0, x1, y1}, o);
         });
@@ -661,12 +645,12 @@ DeformedScale render_deformed_shape(draw::CanvasOps& canvas, const Value& model,
             const auto d1 = disp_of(m.j);
             const auto [x0, y0] = map(p0->first + d0.first * scale_factor, p0->second + d0.second * scale_factor);
             const auto [x1, y1] = map(p1->first + d1.first * scale_factor, p1->second + d1.second * scale_factor);
-            canvas.create(ItemKind::Line, {x0, y0, x1, y1}, line("#059669", 3.0));
+            canvas.create(ItemKind::Line, {x0, y0, x1, y1}, line_item("#059669", 3.0));
         });
     }
     guarded("caption", [&] {
         canvas.create(ItemKind::Text, {16.0, height - 15.0},
-                      text("Green = deformed; dashed = original; display scale = " +
+                      text_item("Green = deformed; dashed = original; display scale = " +
                                core::num::general(scale_factor, 3) + "\u00d7; max joint translation = " +
                                core::num::general(max_disp * 1000.0, 3) + " mm",
                            "#475569", font("Times New Roman", 9, false), "w"));

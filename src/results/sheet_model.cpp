@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,6 +14,7 @@
 #include "platform/os/os.hpp"
 #include "results/docx_writer.hpp"
 #include "results/raster_sketch.hpp"
+#include "results/xlsx_scratch.hpp"
 
 namespace results::sheet {
 
@@ -169,34 +169,13 @@ std::string cell_text(const std::string& text) {
     return out;
 }
 
-// One libxlsxwriter workbook in a private temporary file, closed (and so
-// released) exactly once.
+// One workbook being written from its sheet models.
 class Emitter {
 public:
-    Emitter() {
-        folder_ = platform::os::private_temp_dir("quorvane");
-        std::random_device rd;
-        file_ = folder_ / ("book-" + std::to_string(rd()) + std::to_string(rd()) + ".xlsx");
-        tmpdir_ = folder_.string();
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_FALSE;
-        options.tmpdir = tmpdir_.data();
-        options.use_zip64 = LXW_FALSE;
-        book_ = workbook_new_opt(file_.c_str(), &options);
-        if (!book_) throw std::runtime_error("the workbook could not be made");
-    }
-    ~Emitter() {
-        if (book_) workbook_close(book_);
-        std::error_code ec;
-        fs::remove(file_, ec);
-    }
-    Emitter(const Emitter&) = delete;
-    Emitter& operator=(const Emitter&) = delete;
-
     lxw_format* format(const CellStyle& s) {
         if (s == CellStyle{}) return nullptr;
         if (const auto it = cache_.find(s); it != cache_.end()) return it->second;
-        lxw_format* f = workbook_add_format(book_);
+        lxw_format* f = workbook_add_format(scratch_.get());
         if (!f) throw std::runtime_error("the workbook could not make a cell format");
         if (s.bold) format_set_bold(f);
         if (!s.font_color.empty()) format_set_font_color(f, colour(s.font_color));
@@ -239,7 +218,7 @@ public:
     }
 
     void sheet(const Worksheet& model) {
-        lxw_worksheet* ws = workbook_add_worksheet(book_, cell_text(model.name).c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(scratch_.get(), cell_text(model.name).c_str());
         if (!ws) throw std::runtime_error("the workbook could not add the sheet " + model.name);
         for (const auto& [col, width] : model.column_widths)
             check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width,
@@ -291,17 +270,10 @@ public:
         }
     }
 
-    std::string finish() {
-        lxw_workbook* b = book_;
-        book_ = nullptr;
-        check(workbook_close(b), "the workbook could not be written");
-        return platform::os::read_file(file_);
-    }
+    std::string finish() { return scratch_.finish(); }
 
 private:
-    fs::path folder_, file_;
-    std::string tmpdir_;
-    lxw_workbook* book_ = nullptr;
+    ScratchWorkbook scratch_{"book"};
     std::map<CellStyle, lxw_format*> cache_;
 };
 

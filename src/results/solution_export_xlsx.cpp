@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <random>
 #include <system_error>
 
 #include "core/errors.hpp"
@@ -13,6 +12,7 @@
 #include "platform/os/os.hpp"
 #include "results/solution_export.hpp"
 #include "results/solution_export_detail.hpp"
+#include "results/xlsx_scratch.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/result_tables.hpp"
 
@@ -50,20 +50,10 @@ constexpr XlsxFigure XLSX_FIGURES[] = {
 
 constexpr lxw_color_t GRID = 0x94A3B8;
 
-// A workbook written to a private temporary file, read back as bytes.
+// The worked solution's workbook and its cell formats.
 class Book {
 public:
     Book() {
-        folder_ = platform::os::private_temp_dir("quorvane");
-        std::random_device rd;
-        file_ = folder_ / ("workbook-" + std::to_string(rd()) + std::to_string(rd()) + ".xlsx");
-        tmpdir_ = folder_.string();
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_FALSE;
-        options.tmpdir = tmpdir_.data();
-        options.use_zip64 = LXW_FALSE;
-        book_ = workbook_new_opt(file_.c_str(), &options);
-        if (!book_) throw std::runtime_error("the workbook could not be made");
         title = add_format();
         format_set_bold(title);
         format_set_font_size(title, 13);
@@ -83,16 +73,9 @@ public:
         format_set_italic(caption);
         format_set_font_color(caption, 0x475569);
     }
-    ~Book() {
-        if (book_) lxw_workbook_free(book_);
-        std::error_code ec;
-        fs::remove(file_, ec);
-    }
-    Book(const Book&) = delete;
-    Book& operator=(const Book&) = delete;
 
     lxw_worksheet* sheet(const std::string& name) {
-        lxw_worksheet* ws = workbook_add_worksheet(book_, name.c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(scratch_.get(), name.c_str());
         if (!ws) throw core::ValueError("the sheet " + name + " could not be added");
         names.push_back(name);
         sheets.emplace_back(name, ws);
@@ -103,16 +86,7 @@ public:
         if (e != LXW_NO_ERROR) throw std::runtime_error(std::string("the workbook could not be written: ") + lxw_strerror(e));
     }
 
-    std::string finish() {
-        lxw_workbook* b = book_;
-        book_ = nullptr;
-        const lxw_error e = workbook_close(b);
-        if (e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION)
-            throw fs::filesystem_error(std::string("the workbook could not be written: ") + lxw_strerror(e), file_,
-                                       std::make_error_code(std::errc::io_error));
-        check(e);
-        return platform::os::read_file(file_);
-    }
+    std::string finish() { return scratch_.finish(); }
 
     lxw_format* title = nullptr;
     lxw_format* header = nullptr;
@@ -126,7 +100,7 @@ public:
 
 private:
     lxw_format* add_format() {
-        lxw_format* f = workbook_add_format(book_);
+        lxw_format* f = workbook_add_format(scratch_.get());
         if (!f) throw std::runtime_error("the workbook could not be made");
         return f;
     }
@@ -134,10 +108,7 @@ private:
         format_set_border(f, LXW_BORDER_THIN);
         format_set_border_color(f, GRID);
     }
-    fs::path folder_;
-    fs::path file_;
-    std::string tmpdir_;
-    lxw_workbook* book_ = nullptr;
+    ScratchWorkbook scratch_{"workbook"};
 };
 
 void put(Book& book, lxw_worksheet* ws, const sch::Figure& fig, int row, const std::string& heading) {
