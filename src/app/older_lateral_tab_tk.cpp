@@ -1,5 +1,6 @@
 // The lateral calculation tab of the older results window: the audit report
 // beside the frame drawing.
+#include <algorithm>
 #include <memory>
 
 #include "analysis_engine/scene_model.hpp"
@@ -25,6 +26,7 @@ namespace {
 struct TabState {
     post::lateral::FrameValues values;
     tk::Binding configure;
+    tk::Binding caption_wrap;
 };
 
 using core::text::upper;
@@ -98,6 +100,10 @@ void add_lateral_calculation_tab(QuorvaneApp& app, const Widget& book, const std
         post::lateral::draw_frame(c, s->values);
     };
     state->configure = t.bind(canvas, "<Configure>", [draw](const tk::Event&) { draw(); });
+    // The caption wraps in a narrow pane instead of being cut off.
+    state->caption_wrap = t.bind(drawing_pane, "<Configure>", [in, caption](const tk::Event& e) {
+        if (e.width > 1 && in->exists(caption)) in->call({caption, "configure", "-wraplength", std::max(e.width - 8, 40)});
+    });
     t.keep_while_exists(canvas, state);
     draw();
 }

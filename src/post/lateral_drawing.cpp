@@ -156,15 +156,16 @@ void draw_frame(draw::CanvasOps& canvas, const FrameValues& v) {
     const double height = std::max(220.0, static_cast<double>(size[1]));
     const auto text = [&](double x, double y, const std::string& t, const std::string& fill,
                           std::optional<draw::Font> font = std::nullopt, std::optional<std::string> anchor = std::nullopt) {
-        ItemOptions o;
-        o.text = t;
-        o.fill = fill;
-        o.font = std::move(font);
-        o.anchor = std::move(anchor);
-        canvas.create(ItemKind::Text, {x, y}, o);
+        draw::create_text(canvas, x, y, t, fill, std::move(font), std::move(anchor));
     };
     if (v.nodes.empty() || v.members.empty()) {
-        text(width / 2.0, height / 2.0, "Draw a frame to show lateral-load application.", "#64748b");
+        // Centred on the canvas as laid out and wrapped to it, so a narrow
+        // pane shows the whole sentence.
+        const double shown = size[0] > 1 ? static_cast<double>(size[0]) : width;
+        ItemOptions o = draw::text_item("Draw a frame to show lateral-load application.", "#64748b");
+        o.text_width = std::max(120.0, shown - 24.0);
+        o.justify = "center";
+        canvas.create(ItemKind::Text, {shown / 2.0, height / 2.0}, o);
         return;
     }
     double min_x = v.nodes[0].second.first, max_x = min_x, min_y = v.nodes[0].second.second, max_y = min_y;

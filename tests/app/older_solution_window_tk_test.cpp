@@ -276,6 +276,7 @@ TEST_F(OlderSolutionWindowTest, OpeningLayouts) {
     ASSERT_TRUE(test_support::pump_until(
         *interp, [&] { return window_titled("Quorvane — Detailed Solution").has_value(); }));
     EXPECT_FALSE(o->win);  // no report
+    test_support::screenshot(*interp, "older_solution_5_lateral_only", 300);
 
     // Lateral cases only, in a parent: the notebook in the parent, no report.
     const tk::Widget lateral_host = interp->unique_child(tk::Widget(), "host");

@@ -123,6 +123,14 @@ TEST(LateralFrame, ColumnsAndNodes) {
     lat::draw_frame(empty, lat::frame_values(wind, Value::Map{}));
     ASSERT_EQ(empty.items.size(), 1u);
     EXPECT_EQ(empty.items[0].coords, (std::vector<double>{130, 110}));
+    // A laid-out pane narrower than the sentence: centred on the pane and
+    // wrapped inside it.
+    test_support::RecordingCanvas narrow;
+    narrow.canvas_size = {200, 300};
+    lat::draw_frame(narrow, lat::frame_values(wind, Value::Map{}));
+    ASSERT_EQ(narrow.items.size(), 1u);
+    EXPECT_EQ(narrow.items[0].coords, (std::vector<double>{100, 150}));
+    EXPECT_EQ(narrow.items[0].options.text_width, std::optional<double>(176.0));
 }
 
 }  // namespace
