@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
+#include "post/student_solution.hpp"
 #include "utils/angles.hpp"
 #include "utils/applog.hpp"
 
@@ -53,12 +54,14 @@ void guarded(const char* group, const std::function<void()>& body) {
 void keep_inside(draw::CanvasOps& canvas, long long item) {
     const auto box = canvas.bbox(std::to_string(item));
     if (!box) return;
-    const auto limit = [&](const char* option, int fallback) {
-        const std::optional<double> v = core::num::parse_real(canvas.cget(option));
-        return v && *v > 1.0 ? *v : static_cast<double>(fallback);
-    };
+    // The canvas as laid out; before that, the size it asks for.
     const auto size = canvas.size();
-    const double width = limit("-width", size[0]), height = limit("-height", size[1]);
+    const auto limit = [&](int laid_out, const char* option) {
+        if (laid_out > 1) return static_cast<double>(laid_out);
+        const std::optional<double> v = core::num::parse_real(canvas.cget(option));
+        return v && *v > 1.0 ? *v : static_cast<double>(laid_out);
+    };
+    const double width = limit(size[0], "-width"), height = limit(size[1], "-height");
     const auto shift = [](double lo, double hi, double extent) {
         if (hi - lo > extent) return 0.0;
         if (lo < 0.0) return -lo;
@@ -67,16 +70,6 @@ void keep_inside(draw::CanvasOps& canvas, long long item) {
     };
     const double dx = shift((*box)[0], (*box)[2], width), dy = shift((*box)[1], (*box)[3], height);
     if (dx != 0.0 || dy != 0.0) canvas.move(std::to_string(item), dx, dy);
-}
-
-std::string letter_name(std::int64_t rank) {
-    std::string name;
-    std::int64_t n = rank;
-    while (n >= 0) {
-        name.insert(name.begin(), static_cast<char>('A' + n % 26));
-        n = n / 26 - 1;
-    }
-    return name;
 }
 
 // The joint table in model order (a later row for an id replaces the point).
@@ -162,7 +155,7 @@ PointLabels point_labels(const Value& model) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     PointLabels out;
-    for (std::size_t n = 0; n < ids.size(); ++n) out[ids[n]] = letter_name(static_cast<std::int64_t>(n));
+    for (std::size_t n = 0; n < ids.size(); ++n) out[ids[n]] = post::student_solution::point_name(static_cast<std::int64_t>(n));
     return out;
 }
 

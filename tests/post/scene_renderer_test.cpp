@@ -207,6 +207,17 @@ TEST(StructureScene, MemberActionsAndReactions) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()->coords, (std::vector<double>{84 - 18, 194, 84 - 78, 194}));
 
+    // A laid-out canvas wider than it asked to be: labels inside the laid-out
+    // width stay where they are.
+    struct Stretched : Canvas {
+        std::string cget(const std::string& option) override { return option == "-width" ? "300" : background; }
+    } stretched;
+    stretched.canvas_size = {640, 300};
+    const Value right = Value::Map{{"reactions", Value::List{Value::Map{{"node", 2}, {"component", "R_y"},
+                                                                        {"value", 4.0}, {"unit", "kN"}}}}};
+    sc::render_structure_scene(stretched, six_metre_beam({}, "Hinge"), &right, "FBD", true);
+    expect_xy(stretched.text("By = 4.00 kN"), 556, 150 - 56);
+
     // Equilibrium record: end moments signed, reactions in its own unit.
     Canvas e;
     e.canvas_size = {640, 300};
