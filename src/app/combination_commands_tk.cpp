@@ -11,6 +11,7 @@
 #include "app/combination_lectures_tk.hpp"
 #include "app/combination_windows_tk.hpp"
 #include "app/hooks.hpp"
+#include "core/guarded.hpp"
 #include "core/numtext.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "logic/load_combinations.hpp"
@@ -47,10 +48,6 @@ std::string category_of(const logic::Load& load) {
     return load.category && !load.category->empty() ? *load.category : std::string("Dead");
 }
 
-std::vector<lc::PatternCase> stored_cases(const QuorvaneApp& app) {
-    return app.loads.live_load_patterns ? lc::pattern_cases_from_value(*app.loads.live_load_patterns)
-                                        : std::vector<lc::PatternCase>{};
-}
 
 // The 1-based active case number when it names a stored case.
 std::optional<std::int64_t> active_case_number(const QuorvaneApp& app, std::size_t case_count) {
@@ -60,12 +57,7 @@ std::optional<std::int64_t> active_case_number(const QuorvaneApp& app, std::size
     return n;
 }
 
-void guarded(const std::function<void()>& step) {
-    try {
-        if (step) step();
-    } catch (const std::exception&) {
-    }
-}
+using core::guarded;
 
 // The combination index of a load-table row "combination:<c>:<g>".
 std::optional<std::int64_t> combination_row_index(const std::string& row) {
@@ -89,7 +81,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 bool generate_load_combinations(QuorvaneApp& app, const std::string& code, double accompanying_live_factor) {
     const auto loads = logic::list_loads();
-    std::vector<lc::PatternCase> cases = stored_cases(app);
+    std::vector<lc::PatternCase> cases = stored_pattern_cases(app);
     std::vector<std::string> labels = app.loads.live_load_pattern_labels.value_or(std::vector<std::string>{});
     const auto combos = lc::build_generated_load_combinations(loads, code, accompanying_live_factor, cases, labels);
     if (combos.empty()) return false;
@@ -172,7 +164,7 @@ bool load_combinations_out_of_date(const QuorvaneApp& app) {
 
 bool live_load_patterns_out_of_date(const QuorvaneApp& app) {
     const auto& s = app.loads;
-    if (!s.live_load_patterns_fingerprint || stored_cases(app).empty()) return false;
+    if (!s.live_load_patterns_fingerprint || stored_pattern_cases(app).empty()) return false;
     return lc::applied_loads_fingerprint(applied_live_loads()) != *s.live_load_patterns_fingerprint;
 }
 
@@ -193,7 +185,7 @@ std::optional<std::string> load_sets_out_of_date_message(const QuorvaneApp& app)
 // Live-load patterns
 
 bool activate_live_load_pattern(QuorvaneApp& app, std::int64_t number) {
-    const auto cases = stored_cases(app);
+    const auto cases = stored_pattern_cases(app);
     if (number < 1 || static_cast<std::size_t>(number) > cases.size()) return false;
     core::Value::List ids;
     for (const auto id : cases[static_cast<std::size_t>(number - 1)]) ids.emplace_back(id);
@@ -288,7 +280,7 @@ void show_original_live_loads(QuorvaneApp& app) {
 }
 
 void show_generated_live_load_patterns(QuorvaneApp& app) {
-    const auto cases = stored_cases(app);
+    const auto cases = stored_pattern_cases(app);
     if (cases.empty()) {
         ui_tk::messages::showinfo(app.tk, std::string(GENERATED_PATTERNS_TITLE),
                                   std::string(GENERATE_PATTERNS_FIRST));
@@ -384,6 +376,11 @@ void install_combination_hooks(Hooks& hooks) {
         }
         if (inner) inner(app);
     };
+}
+
+std::vector<lc::PatternCase> stored_pattern_cases(const QuorvaneApp& app) {
+    return app.loads.live_load_patterns ? lc::pattern_cases_from_value(*app.loads.live_load_patterns)
+                                        : std::vector<lc::PatternCase>{};
 }
 
 }  // namespace app

@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "logic/load_combinations.hpp"
 
 #include "core/value.hpp"
 
@@ -86,5 +89,7 @@ void show_original_live_loads(QuorvaneApp& app);
 void show_generated_live_load_patterns(QuorvaneApp& app);
 // Makes case `number` (1-based) active and draws it; false when no such case.
 bool activate_live_load_pattern(QuorvaneApp& app, std::int64_t number);
+// The generated live-load pattern cases stored on the window, in order.
+std::vector<logic::load_combinations::PatternCase> stored_pattern_cases(const QuorvaneApp& app);
 
 }  // namespace app

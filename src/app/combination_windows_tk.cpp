@@ -12,6 +12,7 @@
 #include "app/combination_commands_tk.hpp"
 #include "app/combination_lectures_tk.hpp"
 #include "app/load_edits_tk.hpp"
+#include "core/guarded.hpp"
 #include "core/numtext.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -37,18 +38,7 @@ void redraw(QuorvaneApp& app) {
     }
 }
 
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
-std::vector<lc::PatternCase> stored_cases(const QuorvaneApp& app) {
-    return app.loads.live_load_patterns ? lc::pattern_cases_from_value(*app.loads.live_load_patterns)
-                                        : std::vector<lc::PatternCase>{};
-}
+using core::guarded;
 
 void store_cases(QuorvaneApp& app, const std::vector<lc::PatternCase>& cases) {
     app.loads.live_load_patterns = lc::pattern_cases_to_value(cases);
@@ -103,7 +93,7 @@ void rebuild_rows(QuorvaneApp& app, PatternPanel& p) {
     tk::Interp& t = app.tk;
     const tk::Obj items = t.call({p.table, "children", ""});
     if (!items.as_list().empty()) t.call({p.table, "delete", items});
-    const auto cases = stored_cases(app);
+    const auto cases = stored_pattern_cases(app);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string targets;
         for (const auto id : cases[i]) {  // ascending
@@ -126,7 +116,7 @@ void delete_selected(QuorvaneApp& app, PatternPanel& p) {
         return;
     }
     const auto index = core::num::parse_integer(rows.front());
-    auto cases = stored_cases(app);
+    auto cases = stored_pattern_cases(app);
     if (!index || *index < 0 || static_cast<std::size_t>(*index) >= cases.size()) return;
     const auto at = static_cast<std::size_t>(*index);
     cases.erase(cases.begin() + static_cast<std::ptrdiff_t>(at));
@@ -166,7 +156,7 @@ void delete_all(QuorvaneApp& app) {
 }  // namespace
 
 bool preview_live_load_pattern(QuorvaneApp& app, std::int64_t index) {
-    const auto cases = stored_cases(app);
+    const auto cases = stored_pattern_cases(app);
     if (index < 0 || static_cast<std::size_t>(index) >= cases.size()) return false;
     set_active_case(app, cases[static_cast<std::size_t>(index)], index + 1);
     redraw(app);
@@ -190,7 +180,7 @@ void refresh_live_pattern_mark(QuorvaneApp& app) {
 
 void open_generated_live_load_patterns(QuorvaneApp& app) {
     tk::Interp& t = app.tk;
-    const auto cases = stored_cases(app);
+    const auto cases = stored_pattern_cases(app);
     if (cases.empty()) {
         ui_tk::messages::showinfo(t, std::string(GENERATED_PATTERNS_TITLE), std::string(NO_GENERATED_PATTERNS));
         return;
@@ -433,7 +423,7 @@ void preview_legacy(QuorvaneApp& app, const tk::Widget& tree) {
     const auto rows = selected_rows(app.tk, tree);
     if (rows.empty()) return;
     const auto k = core::num::parse_integer(rows.front());
-    const auto cases = stored_cases(app);
+    const auto cases = stored_pattern_cases(app);
     // A row from an earlier list that no longer fits it does nothing.
     if (!k || *k < 1 || static_cast<std::size_t>(*k) > cases.size()) return;
     set_active_case(app, cases[static_cast<std::size_t>(*k - 1)], *k);

@@ -12,6 +12,7 @@
 #include "beam_solver.hpp"
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "core/text.hpp"
 #include "core/value.hpp"
 #include "engine/engine.hpp"
 #include "platform/os/os.hpp"
@@ -129,10 +130,7 @@ solution::schema::DocumentPtr build_solution(const ms::StructuralModel& model,
 // --- the older result path's plain-record commands ---------------------------
 
 core::Value run_direct_stiffness(const core::Value& model, const std::string& structure_type) {
-    std::string type = structure_type;
-    for (char& c : type) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string type = core::text::lower(structure_type);
     try {
         if (type == "truss") return solver::direct_stiffness::solve_truss_2d(model);
         if (type == "frame" || type == "beam") return solver::direct_stiffness::solve_frame_2d(model);

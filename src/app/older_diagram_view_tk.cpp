@@ -33,13 +33,7 @@ namespace {
 Obj font(std::string_view family, int size, std::string_view style = {}) { return tk::font_spec(family, size, style); }
 Obj pad(int a, int b) { return Obj::list({a, b}); }
 
-std::vector<double> floats(const Value& entry, const std::string& key, double divisor = 1.0) {
-    std::vector<double> out;
-    const Value* v = pr::field(entry, key);
-    if (v == nullptr || v->is_null()) return out;
-    for (const Value& item : v->as_list()) out.push_back(pr::to_real(item) / divisor);
-    return out;
-}
+using legacy::floats;
 
 bool non_empty(const Value* v) { return v != nullptr && core::truthy(*v); }
 

@@ -222,6 +222,10 @@ Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::strin
 // Preflight and rigidity
 
 std::pair<Value, std::vector<std::string>> direct_stiffness_preflight(QuorvaneApp& app) {
+    return direct_stiffness_preflight(app, analysis_engine::scene_model(analysis_model(app)));
+}
+
+std::pair<Value, std::vector<std::string>> direct_stiffness_preflight(QuorvaneApp& app, const Value& model) {
     const auto scope = truss_analysis_scope(app);
     std::vector<std::int64_t> member_ids;
     if (scope.is_scope) {
@@ -231,7 +235,6 @@ std::pair<Value, std::vector<std::string>> direct_stiffness_preflight(QuorvaneAp
         for (const auto& m : app.dg->members) member_ids.push_back(m.id);
     }
     std::vector<std::string> issues = logic::property_assignment_issues(member_ids);
-    const Value model = analysis_engine::scene_model(analysis_model(app));
     auto [stiffness, conversion] =
         analysis_engine::build_direct_stiffness_model(model, logic::member_property_assignments());
     issues.insert(issues.end(), conversion.begin(), conversion.end());
@@ -267,15 +270,15 @@ std::shared_ptr<Value> attach(QuorvaneApp& app, Value record) {
 }
 
 // Steps 1 to 7 of the diagram stage: best effort.
-void diagram_stage(QuorvaneApp& app, const std::shared_ptr<Value>& rec, const std::string& method_code,
-                   const std::string& deflection_method, const std::string& structure_type, const Progress& progress) {
+void diagram_stage(QuorvaneApp& app, const Value& model, const std::shared_ptr<Value>& rec,
+                   const std::string& method_code, const std::string& deflection_method,
+                   const std::string& structure_type, const Progress& progress) {
     progress.update("Generating diagrams and deflection values",
                     "Sampling shear, moment, slope, and elastic-curve ordinates...", 80);
-    const Value model = analysis_engine::scene_model(analysis_model(app));
     (*rec)["scene_model"] = model;
     (*rec)["member_property_assignments"] = properties_snapshot();
     if (method_code != "direct_stiffness" && deflection_method == "direct_stiffness") {
-        auto [stiffness, issues] = direct_stiffness_preflight(app);
+        auto [stiffness, issues] = direct_stiffness_preflight(app, model);
         if (!issues.empty()) throw core::ValueError(issues.front());
         progress.update("Solving the selected deflection method", "Recovering nodal displacements and elastic curves...",
                         86);
@@ -366,22 +369,22 @@ void run_analysis_method(QuorvaneApp& app, const std::string& method_code, std::
     ScopeExit active{[&app] { app.analysis.older_run_active = false; }};
     const Progress progress = show_analysis_progress(app, method_code, deflection_method);
     ScopeExit closing{progress.close};
-    {
-        const Value model = analysis_engine::scene_model(analysis_model(app));
-        progress.update("Reading the structural model",
-                        model_counts_text(count(model, "nodes"), count(model, "members"), count(model, "supports"),
-                                          count(model, "loads")),
-                        12);
-    }
+    // The model is read once: the progress updates process events, so the
+    // drawing could change while the run goes on.
+    const Value scene = analysis_engine::scene_model(analysis_model(app));
+    progress.update("Reading the structural model",
+                    model_counts_text(count(scene, "nodes"), count(scene, "members"), count(scene, "supports"),
+                                      count(scene, "loads")),
+                    12);
     const std::string title = code_title(method_code);
     std::shared_ptr<Value> rec;
 
     // 8: the path
     const bool fixed_fixed = (method_code == "moment_distribution" || method_code == "slope_deflection") &&
                              structure_type == "beam" &&
-                             pr::list_or_empty(analysis_engine::scene_model(analysis_model(app)), "members").size() == 1;
+                             pr::list_or_empty(scene, "members").size() == 1;
     if (fixed_fixed) {
-        const Value model = analysis_engine::scene_model(analysis_model(app));
+        const Value& model = scene;
         try {
             const Value::List& rows = pr::list_or_empty(model, "members");
             if (rows.size() != 1) throw core::ValueError("This method currently supports one fixed-fixed beam span.");
@@ -399,7 +402,7 @@ void run_analysis_method(QuorvaneApp& app, const std::string& method_code, std::
             return;
         }
     } else if (method_code == "direct_stiffness" || (is_indeterminate && indeterminate_method)) {
-        auto [model, issues] = direct_stiffness_preflight(app);
+        auto [model, issues] = direct_stiffness_preflight(app, scene);
         if (!issues.empty()) {
             std::string text = title +
                                " needs elastic material and section properties before its numerical compatibility "
@@ -435,7 +438,7 @@ void run_analysis_method(QuorvaneApp& app, const std::string& method_code, std::
     } else {
         progress.update("Solving equilibrium equations",
                         "Building \u03a3Fx = 0, \u03a3Fy = 0, and \u03a3M = 0 equations...", 50);
-        rec = attach(app, analysis_engine::analyze(analysis_engine::scene_model(analysis_model(app))));
+        rec = attach(app, analysis_engine::analyze(scene));
         progress.update("Recovering support reactions", "Checking equilibrium and preparing member resultants...", 68);
     }
 
@@ -467,7 +470,7 @@ void run_analysis_method(QuorvaneApp& app, const std::string& method_code, std::
 
     // The diagram stage, best effort
     try {
-        diagram_stage(app, rec, method_code, deflection_method, structure_type, progress);
+        diagram_stage(app, scene, rec, method_code, deflection_method, structure_type, progress);
     } catch (const std::exception& e) {
         utils::applog::debug(std::string("older run: diagram stage ended: ") + e.what());
         (*rec)["beam_diagrams"] = Value();

@@ -47,6 +47,9 @@ Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::strin
 // reason it cannot be solved (member properties first, then the
 // conversion's messages).
 std::pair<core::Value, std::vector<std::string>> direct_stiffness_preflight(QuorvaneApp& app);
+// The same for the scene model `model` the caller already built from the drawing.
+std::pair<core::Value, std::vector<std::string>> direct_stiffness_preflight(QuorvaneApp& app,
+                                                                             const core::Value& model);
 
 // The member's EI in kN·m² from the property assignments as they stand;
 // none without a material or section, or when EI is not positive.

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "app/predefined_commands_tk.hpp"
 #include "core/errors.hpp"
+#include "platform/tk/fonts.hpp"
 #include "ui_tk/messages.hpp"
 
 namespace tk = platform::tk;
@@ -57,7 +58,7 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
     };
     const tk::Widget heading = w.child("heading");
     t.call({"ttk::label", heading, "-text", "Create a supported structure with default loads and stiffness properties.",
-            "-font", tk::Obj::list({"Segoe UI", 10, "bold"})});
+            "-font", tk::font_spec("Segoe UI", 10, "bold")});
     grid(heading, 0, 0, {"-columnspan", 2, "-sticky", "w", "-pady", tk::Obj::list({14, 5})});
     const tk::Widget structure = w.child("structure_label");
     t.call({"ttk::label", structure, "-text", "Structure"});

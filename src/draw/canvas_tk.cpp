@@ -41,10 +41,9 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     if (kind == ItemKind::Text) {
         opt("-text", o.text);
         if (o.font) {
-            std::vector<tk::Obj> f{tk::Obj(tk::font_family(o.font->family)), tk::Obj(o.font->size)};
-            if (o.font->bold) f.emplace_back("bold");
-            if (o.font->italic) f.emplace_back("italic");
-            opt("-font", tk::Obj(f));
+            const bool bold = o.font->bold, italic = o.font->italic;
+            opt("-font", tk::font_spec(o.font->family, o.font->size,
+                                       bold && italic ? "bold italic" : bold ? "bold" : italic ? "italic" : ""));
         }
         if (o.anchor) opt("-anchor", *o.anchor);
         if (o.angle) opt("-angle", *o.angle);

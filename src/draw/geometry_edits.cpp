@@ -8,6 +8,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "logic/stores.hpp"
 
 namespace draw {
@@ -298,8 +299,7 @@ bool extend_selected_member(const EditHost& host, double distance, std::string_v
         return false;
     }
     const double ux = (m.x1 - m.x0) / L, uy = (m.y1 - m.y0) / L;
-    std::string word = endpoint.empty() ? std::string("end") : std::string(endpoint);
-    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string word = core::text::lower(endpoint.empty() ? std::string_view("end") : endpoint);
     if (word != "start" && word != "end" && word != "both") return false;
     PointMapping mapping;
     if (word == "start" || word == "both") mapping.push_back({{m.x0, m.y0}, {m.x0 - d * ux, m.y0 - d * uy}});
@@ -757,23 +757,6 @@ bool set_truss_members(const EditHost& host, std::string_view scope, bool as_tru
 
 // ---- context-menu actions --------------------------------------------------
 
-void delete_support_with_undo(const EditHost& host, Id node_id, const std::string& joint) {
-    DrawingStore& dg = host.store();
-    const std::vector<SupportRow> saved = dg.supports;
-    std::vector<SupportRow> kept;
-    for (const auto& s : saved) {
-        if (s.node != node_id) kept.push_back(s);
-    }
-    dg.supports = std::move(kept);
-    push(host, "Delete support", [dgp = host.dg, render = host.render, saved] {
-        dgp->supports = saved;
-        if (render) render();
-    });
-    dg.sel_supports.clear();
-    host.redraw();
-    host.say("Support removed at joint " + joint);
-}
-
 namespace {
 
 // The joint's support rows with their places, for an undo that puts back
@@ -821,10 +804,14 @@ void remove_support_with_undo(const EditHost& host, Id node_id, const std::strin
     host.redraw();
 }
 
+void delete_support_with_undo(const EditHost& host, Id node_id, const std::string& joint) {
+    host.store().sel_supports.clear();
+    remove_support_with_undo(host, node_id, joint);
+}
+
 double load_angle_of(const logic::Load& load) {
     if (load.angle_global_deg) return *load.angle_global_deg;
-    std::string word = load.axis_dir.value_or("none");
-    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string word = core::text::lower(load.axis_dir.value_or("none"));
     if (word == "right") return 0.0;
     if (word == "up") return 90.0;
     if (word == "left") return 180.0;

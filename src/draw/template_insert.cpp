@@ -21,10 +21,7 @@ std::string lower_trimmed(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    std::string out(s.substr(b, e - b));
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+    return core::text::lower(s.substr(b, e - b));
 }
 
 bool has_support(const DrawingStore& dg, Id node) {

@@ -219,7 +219,6 @@ std::string location_text(double x) {
         while (!t.empty() && t.back() == '0') t.pop_back();
         if (!t.empty() && t.back() == '.') t.pop_back();
     }
-    if (t == "-0") t = "0";
     return t;
 }
 
@@ -337,8 +336,7 @@ std::string reaction_symbol(const Value& reaction, const NodeLabels& labels) {
     const auto it = labels.find(node);
     const std::string point = it != labels.end() ? it->second : core::num::integer(node);
     std::string component = pr::to_text(field_or(reaction, "component", "R"));
-    std::transform(component.begin(), component.end(), component.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    component = core::text::lower(component);
     if (component == "ux" || component == "r_x" || component == "rx") return point + "_x";
     if (component == "ry" || component == "r_n" || component == "r_y" || component == "uy") return point + "_y";
     return "M_{" + point + "}";

@@ -18,21 +18,7 @@ using core::Value;
 
 namespace {
 
-std::string g(double value, int digits) {
-    std::string out = core::num::general(value, digits);
-    if (out == "-0") out = "0";
-    return out;
-}
-
-// Each element of the list under `key` as a float (÷ `divisor`); a missing
-// or null field gives an empty list.
-std::vector<double> floats(const Value& entry, const std::string& key, double divisor = 1.0) {
-    std::vector<double> out;
-    const Value* v = pr::field(entry, key);
-    if (v == nullptr || v->is_null()) return out;
-    for (const Value& item : v->as_list()) out.push_back(pr::to_real(item) / divisor);
-    return out;
-}
+std::string g(double value, int digits) { return core::num::general(value, digits); }
 
 draw::Font font(const char* family, int size, bool bold = false) { return draw::Font{family, size, bold, false}; }
 
@@ -66,6 +52,14 @@ void curve(draw::CanvasOps& canvas, const CurveImage& raster, const std::vector<
 }
 
 }  // namespace
+
+std::vector<double> floats(const Value& entry, const std::string& key, double divisor) {
+    std::vector<double> out;
+    const Value* v = pr::field(entry, key);
+    if (v == nullptr || v->is_null()) return out;
+    for (const Value& item : v->as_list()) out.push_back(pr::to_real(item) / divisor);
+    return out;
+}
 
 std::string g4(double value) { return g(value, 4); }
 
@@ -119,8 +113,7 @@ std::string summary_kind(const Value& result, const Value& model_check) {
     if (stated == nullptr) stated = pr::field(model_check, "structure_type");
     if (stated == nullptr) stated = pr::field(result, "structure");
     std::string kind = stated == nullptr || stated->is_null() ? (stated ? "none" : "") : pr::to_text(*stated);
-    std::transform(kind.begin(), kind.end(), kind.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    kind = core::text::lower(kind);
     if (kind == "beam" || kind == "frame" || kind == "truss") return kind;
     if (core::truthy(pr::value(result, "member_forces"))) return "truss";
     if (core::truthy(pr::value(result, "member_diagrams"))) return "frame";

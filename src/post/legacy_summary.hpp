@@ -49,6 +49,10 @@ struct SummaryRecord {
 // record of the whole-beam diagrams (already in kN), or nothing.  A missing
 // or null field gives an empty list; lengths are not compared.  Conversion
 // errors reach the caller.
+// Each element of the list under `key` as a real (÷ `divisor`); a missing
+// or null field gives an empty list.
+std::vector<double> floats(const core::Value& entry, const std::string& key, double divisor = 1.0);
+
 std::vector<SummaryRecord> summary_diagram_records(const core::Value& result,
                                                    const std::map<std::int64_t, std::string>& member_names);
 

@@ -313,8 +313,7 @@ void export_report(const Value& result, const std::filesystem::path& destination
     const auto dot = name.rfind('.');
     std::string suffix;
     if (dot != std::string::npos && dot != 0 && dot + 1 != name.size()) suffix = name.substr(dot);
-    for (char& c : suffix)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    suffix = core::text::lower(suffix);
     if (suffix == ".docx") export_docx(result, destination);
     else if (suffix == ".pdf") export_pdf(result, destination);
     else throw core::ValueError("Choose a .docx or .pdf destination.");

@@ -311,7 +311,8 @@ std::string render(const Document& document, const std::vector<Flowable>& flow) 
     const cairo_status_t finished = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("the PDF could not be written: ") + cairo_status_to_string(status));
+        throw std::runtime_error(std::string("the PDF could not be written: ") +
+                                 cairo_status_to_string(status != CAIRO_STATUS_SUCCESS ? status : finished));
     return out;
 }
 

@@ -301,8 +301,9 @@ fs::path download(const ReleaseRecord& release, const fs::path& dest_dir, const 
         // A body cut short of what the server announced is never complete.
         if (total > 0 && done != total) throw DownloadError(generic_download_message());
         if (hash.hex_digest() != release.sha256) throw DownloadError(safety_message());
+        // Renaming replaces an earlier installer of the same name in one
+        // step, so a failed rename keeps it.
         std::error_code ec;
-        fs::remove(target, ec);
         fs::rename(part, target, ec);
         if (ec) throw DownloadError(generic_download_message());
         return target;

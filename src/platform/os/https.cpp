@@ -14,18 +14,14 @@
 #endif
 
 #include "app_version.hpp"
+#include "core/text.hpp"
 
 namespace platform::os::https {
 
 namespace {
 
 bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && core::text::lower(a) == core::text::lower(b);
 }
 
 std::string trim(std::string_view s) {

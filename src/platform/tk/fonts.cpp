@@ -1,5 +1,6 @@
 #include "platform/tk/fonts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -46,7 +47,12 @@ std::string font_family(std::string_view windows_name) {
 
 Obj font_spec(std::string_view windows_name, int size, std::string_view style) {
     std::vector<Obj> spec{Obj(font_family(windows_name)), Obj(size)};
-    if (!style.empty()) spec.emplace_back(std::string(style));
+    // Each style word is an element of its own ("bold italic" -> bold, italic).
+    for (std::size_t at = 0; at < style.size();) {
+        const std::size_t end = std::min(style.find(' ', at), style.size());
+        if (end > at) spec.emplace_back(std::string(style.substr(at, end - at)));
+        at = end + 1;
+    }
     return Obj(spec);
 }
 

@@ -40,4 +40,15 @@ TEST(TkFonts, MatchingIgnoresCaseAndPassesOtherNamesThrough) {
     EXPECT_EQ(tk::font_family(""), "");
 }
 
+// Each style word becomes an element of its own, as Tk reads a font list.
+TEST(TkFonts, FontSpecListsFamilySizeAndEachStyleWord) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(tk::font_spec("Segoe UI", 10).as_strings(), (V{"Liberation Sans", "10"}));
+    EXPECT_EQ(tk::font_spec("Segoe UI", 9, "bold").as_strings(), (V{"Liberation Sans", "9", "bold"}));
+    EXPECT_EQ(tk::font_spec("Times New Roman", 11, "bold italic").as_strings()[2], "bold");
+    EXPECT_EQ(tk::font_spec("Times New Roman", 11, "bold italic").as_strings().size(), 4u);
+    EXPECT_EQ(tk::font_spec("Times New Roman", 11, " italic ").as_strings(),
+              (V{tk::font_family("Times New Roman"), "11", "italic"}));
+}
+
 }  // namespace
