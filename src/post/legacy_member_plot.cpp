@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
+#include "post/legacy_summary.hpp"
 #include "post/member_diagrams.hpp"
 #include "post/scene_renderer.hpp"
 
@@ -218,24 +219,7 @@ struct Plot {
                     drawn = false;
                 }
             }
-            if (!drawn) {
-                std::vector<double> poly{left, base};
-                poly.insert(poly.end(), points.begin(), points.end());
-                poly.push_back(right);
-                poly.push_back(base);
-                draw::ItemOptions fill;
-                fill.fill = shade;
-                fill.outline = "";
-                drawing.create(draw::ItemKind::Polygon, poly, fill);
-                draw::ItemOptions curve;
-                curve.fill = colour;
-                curve.width = 3.0;
-                curve.smooth = true;
-                curve.splinesteps = 36;
-                curve.capstyle = "round";
-                curve.joinstyle = "round";
-                drawing.create(draw::ItemKind::Line, points, curve);
-            }
+            if (!drawn) draw_fallback_curve(drawing, points, left, right, base, shade, colour);
             axes();
         }
         if (!xs.empty()) {

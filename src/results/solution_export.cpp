@@ -109,63 +109,9 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
 // ---------------------------------------------------------------------------
 // PNG with a stated resolution
 
-namespace {
-
-std::uint32_t crc32(std::string_view bytes) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char ch : bytes) c = table[(c ^ static_cast<std::uint8_t>(ch)) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void put32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFFu));
-}
-
-constexpr std::uint32_t PX_PER_METRE = 11811;  // 300 per inch
-
-// `png` with any pHYs chunk replaced by 300 per inch, placed after IHDR.
-std::string with_phys(const std::string& png) {
-    constexpr std::size_t SIG = 8;
-    if (png.size() < SIG + 25) throw core::ValueError("not a PNG stream");
-    std::string out = png.substr(0, SIG);
-    std::size_t at = SIG;
-    bool placed = false;
-    while (at + 12 <= png.size()) {
-        const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[i])); };
-        const std::uint32_t len = (b(at) << 24) | (b(at + 1) << 16) | (b(at + 2) << 8) | b(at + 3);
-        const std::string type = png.substr(at + 4, 4);
-        const std::size_t whole = 12 + static_cast<std::size_t>(len);
-        if (at + whole > png.size()) throw core::ValueError("not a PNG stream");
-        if (type != "pHYs") out.append(png, at, whole);
-        if (type == "IHDR" && !placed) {
-            std::string chunk = "pHYs";
-            put32(chunk, PX_PER_METRE);
-            put32(chunk, PX_PER_METRE);
-            chunk.push_back('\x01');
-            put32(out, 9);
-            out += chunk;
-            put32(out, crc32(chunk));
-            placed = true;
-        }
-        at += whole;
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string _png(const RgbImage& img) { return gfx::png_bytes(img, 300.0); }
 
-std::string _png(const gfx::Image& img) { return with_phys(img.png_bytes()); }
+std::string _png(const gfx::Image& img) { return gfx::png_with_resolution(img.png_bytes(), 300.0); }
 
 // ---------------------------------------------------------------------------
 // Cells and footers

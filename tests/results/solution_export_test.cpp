@@ -150,7 +150,16 @@ TEST(Png, StatesThreeHundredPixelsPerInchInItsOwnMode) {
         EXPECT_EQ(png.find("pHYs", at + 4), std::string::npos);  // only one
         // The picture still decodes (chunk CRCs right).
         EXPECT_NO_THROW(platform::gfx::Image::from_png_bytes(png));
+        // A second resolution replaces the first: 150 / 0.0254 = 5906 per metre.
+        const std::string again = platform::gfx::png_with_resolution(png, 150.0);
+        const std::size_t at2 = again.find("pHYs");
+        ASSERT_EQ(at2, at);
+        EXPECT_EQ(be32(again, at2 + 4), 5906u);
+        EXPECT_EQ(again.find("pHYs", at2 + 4), std::string::npos);
+        EXPECT_EQ(again.size(), png.size());
+        EXPECT_NO_THROW(platform::gfx::Image::from_png_bytes(again));
     }
+    EXPECT_THROW(platform::gfx::png_with_resolution("not a png", 300.0), core::ValueError);
 }
 
 TEST(Num, StrictDecimalsBecomeNumbersEverythingElseStaysText) {

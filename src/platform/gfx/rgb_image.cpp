@@ -131,13 +131,27 @@ std::string png_bytes(const RgbImage& image, std::optional<double> dots_per_inch
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("PNG encoding failed: ") + cairo_status_to_string(status));
-    if (dots_per_inch) {
-        // Signature (8 bytes), then IHDR (length 4, type 4, data 13, CRC 4):
-        // the resolution goes right after it, before the image data.
-        constexpr std::size_t after_ihdr = 8 + 25;
-        if (out.size() < after_ihdr || out.compare(12, 4, "IHDR") != 0)
-            throw std::runtime_error("PNG encoding failed: unexpected stream layout");
-        out.insert(after_ihdr, phys_chunk(*dots_per_inch));
+    return dots_per_inch ? png_with_resolution(out, *dots_per_inch) : out;
+}
+
+std::string png_with_resolution(std::string_view png, double dots_per_inch) {
+    if (!(std::isfinite(dots_per_inch) && dots_per_inch > 0.0 && dots_per_inch < 1e9))
+        throw core::ValueError("a PNG resolution must be a positive number of dots per inch");
+    // Signature (8 bytes), then chunks of length (4), type (4), data, CRC (4);
+    // the first is IHDR, and the resolution goes right after it.
+    constexpr std::size_t SIG = 8;
+    if (png.size() < SIG + 25 || png.compare(12, 4, "IHDR") != 0) throw core::ValueError("not a PNG stream");
+    std::string out(png.substr(0, SIG));
+    for (std::size_t at = SIG; at < png.size();) {
+        if (at + 12 > png.size()) throw core::ValueError("not a PNG stream");
+        const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[i])); };
+        const std::uint32_t len = (b(at) << 24) | (b(at + 1) << 16) | (b(at + 2) << 8) | b(at + 3);
+        const std::size_t whole = 12 + static_cast<std::size_t>(len);
+        if (at + whole > png.size()) throw core::ValueError("not a PNG stream");
+        const std::string_view type = png.substr(at + 4, 4);
+        if (type != "pHYs") out.append(png.substr(at, whole));
+        if (at == SIG) out += phys_chunk(dots_per_inch);
+        at += whole;
     }
     return out;
 }

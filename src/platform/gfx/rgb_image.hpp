@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::gfx {
@@ -89,5 +90,11 @@ RgbImage over_background(const Image& argb, Rgb8 background = WHITE_RGB);
 // Throws core::ValueError for an empty image or a resolution that is not a
 // positive finite number.
 std::string png_bytes(const RgbImage& image, std::optional<double> dots_per_inch = std::nullopt);
+
+// `png` stating `dots_per_inch` in both directions: any resolution chunk it
+// had is dropped and the new one stands right after the header.  Throws
+// core::ValueError for a stream that is not a PNG or a resolution that is
+// not a positive finite number.
+std::string png_with_resolution(std::string_view png, double dots_per_inch);
 
 }  // namespace platform::gfx

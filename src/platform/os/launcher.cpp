@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -44,6 +45,33 @@ bool host_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+#ifndef _WIN32
+// Starts argv[0] (looked up on PATH) with the arguments as given, no shell;
+// its process id, or none when it could not be started.
+std::optional<pid_t> spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return std::nullopt;
+    return pid;
+}
+
+// Collects the child's exit on a thread of its own, so it leaves no zombie.
+void reap_later(pid_t pid) {
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the reaper: the child stays a zombie until exit.
+    }
+}
+#endif
+
 bool launch(const std::vector<std::string>& argv) {
     {
         std::lock_guard<std::mutex> lock(seam_mutex());
@@ -56,21 +84,9 @@ bool launch(const std::vector<std::string>& argv) {
         ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 #else
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread for the reaper: the child stays a zombie until exit.
-    }
+    const std::optional<pid_t> pid = spawn(argv);
+    if (!pid) return false;
+    reap_later(*pid);
     return true;
 #endif
 }
@@ -142,12 +158,9 @@ RunOutcome run_program(const std::vector<std::string>& argv, std::chrono::millis
     (void)wait;
     return RunOutcome::NotStarted;
 #else
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return RunOutcome::NotStarted;
+    const std::optional<pid_t> started = spawn(argv);
+    if (!started) return RunOutcome::NotStarted;
+    const pid_t pid = *started;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
         int status = 0;
@@ -161,14 +174,7 @@ RunOutcome run_program(const std::vector<std::string>& argv, std::chrono::millis
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-    }
+    reap_later(pid);
     return RunOutcome::StillRunning;
 #endif
 }
