@@ -242,9 +242,10 @@ Chords roof_truss_chords(std::string_view typ, Point origin, double span, int pa
                 y = i % 2 == 0 ? y0 - h * 1.0 : y0 - h * 0.3;
                 break;
             case Shape::Bowstring: {
-                const double u = xi - x0;
-                const double c = 4.0 * h / (span * span);
-                y = y0 - c * u * (span - u);
+                // 4h/span²·u·(span − u) at u = f·span: exactly on the bearing
+                // line at both ends, where the chords share their joints.
+                const double f = i / static_cast<double>(n);
+                y = y0 - 4.0 * h * f * (1.0 - f);
                 break;
             }
             case Shape::Ridge:
@@ -352,13 +353,19 @@ Template build_template(std::string_view kind, double cx, double cy, int panels,
     t.height = height;
     t.step = grid > 0 ? grid : 0.5;
     const double step = t.step;
-    const SnapFn q = [step](double v) { return snap(v, step); };
+    // The insertion point goes to the grid; the joints are laid out from it
+    // as typed: equal panels, the span and the heights unrounded.  Rounding
+    // each joint on its own gave unequal panels (ten over 12 m came out 1.0
+    // and 1.5 m long).
+    const SnapFn exact = [](double v) { return v; };
+    cx = snap(cx, step);
+    cy = snap(cy, step);
     t.kind = parse_kind(kind);
     const int n = t.n;
     const double pl = span / n;
     const double x0 = cx - span / 2.0;
-    Chords chords = t.kind.is_roof ? roof_truss_chords(t.kind.typ, {x0, cy}, span, n, height, q)
-                                   : bridge_chords(t.kind.typ, x0, pl, n, cy, height, q);
+    Chords chords = t.kind.is_roof ? roof_truss_chords(t.kind.typ, {x0, cy}, span, n, height, exact)
+                                   : bridge_chords(t.kind.typ, x0, pl, n, cy, height, exact);
     t.bottom = std::move(chords.first);
     t.top = std::move(chords.second);
     Builder b;
@@ -383,7 +390,7 @@ Template build_template(std::string_view kind, double cx, double cy, int panels,
     t.nodes = std::move(b.nodes);
     t.members = std::move(b.members);
     if (t.kind.is_roof) {
-        if (auto classic = classic_roof_geometry(t.kind.typ, x0, cy, span, height, q)) {
+        if (auto classic = classic_roof_geometry(t.kind.typ, x0, cy, span, height, exact)) {
             t.bottom = std::move(classic->bottom);
             t.nodes = std::move(classic->nodes);
             t.members = std::move(classic->members);

@@ -7,10 +7,12 @@
 //
 // Kinds are "Bridge:" or "Roof:" plus a type, in any letter case; the type
 // is recognised by ordered substring tests (bridge chords, bridge webs and
-// roof webs each keep their own order).  Chord joints are snapped to the
-// template's step with ties to the even multiple; K-truss mid-height joints
-// are not.  Template points are compared exactly: two points are one joint
-// only when both coordinates are equal.  Pure.
+// roof webs each keep their own order).  The insertion point is snapped to
+// the template's step (ties to the even multiple); the joints are laid out
+// from it exactly, with equal panels, the typed span and the typed heights
+// (build_template hands the stages an identity snap).  Template points are
+// compared exactly: two points are one joint only when both coordinates are
+// equal.  Pure.
 #pragma once
 
 #include <functional>
@@ -77,8 +79,9 @@ struct Template {
     std::vector<Entry> members;
 };
 
-// The whole template centred at (cx, cy) on the bearing line: n =
-// max(2, panels); a grid that is not above 0 snaps to 0.5.
+// The whole template centred at (cx, cy) on the bearing line, that point
+// snapped to the grid: n = max(2, panels); a grid that is not above 0 snaps
+// to 0.5.
 Template build_template(std::string_view kind, double cx, double cy, int panels, double span, double height,
                         double grid = 0.5);
 

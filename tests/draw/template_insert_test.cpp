@@ -82,10 +82,15 @@ TEST(TrussPlacement, PrattBridgeInEmptyDrawing) {
 }
 
 TEST(TrussPlacement, RefusalsLeaveTheDrawingAlone) {
+    // The joints keep the typed panels, so 60 panels of 0.2 m go in; a
+    // height that leaves no length to the verticals is refused.
+    Fixture wide;
+    EXPECT_TRUE(draw::insert_predefined_truss_at(wide.host, "Bridge:Pratt", 0.0, 0.0, 60, 12.0, 3.0)) << wide.status;
+    EXPECT_EQ(wide.dg->nodes.size(), 122u);
     Fixture f;
-    EXPECT_FALSE(draw::insert_predefined_truss_at(f.host, "Bridge:Pratt", 0.0, 0.0, 60, 12.0, 3.0));
+    EXPECT_FALSE(draw::insert_predefined_truss_at(f.host, "Bridge:Pratt", 0.0, 0.0, 6, 12.0, 1e-10));
     EXPECT_EQ(f.status,
-              "Cannot insert: 60 panels are too many for a 12 m span and 3 m height on the 0.5 m grid. Use fewer "
+              "Cannot insert: 6 panels are too many for a 12 m span and 1e-10 m height on the 0.5 m grid. Use fewer "
               "panels or a larger size.");
     EXPECT_TRUE(f.dg->nodes.empty());
     EXPECT_TRUE(f.undo.empty());

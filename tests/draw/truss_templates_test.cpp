@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -225,4 +226,66 @@ TEST(TrussTemplates, ClassicRoofs) {
     // Panel count plays no part.
     EXPECT_EQ(tr::build_template("Roof:Fink", 0, 0, 3, 12, 3).members,
               tr::build_template("Roof:Fink", 0, 0, 17, 12, 3).members);
+}
+
+// The insertion point goes to the template's grid; the joints do not: ten
+// panels over 12 m are ten panels of 1.2 m (snapped one by one they came
+// out 1.0 and 1.5 m), the chords stand 2.7 m apart (not 2.5) and the span
+// ends 6 m either side of the snapped centre.
+TEST(TrussTemplates, JointsKeepTheTypedPanelsAndHeights) {
+    constexpr double H = 2.7;
+    const auto near = [](Point got, Point want) {
+        EXPECT_NEAR(got.x, want.x, 1e-9);
+        EXPECT_NEAR(got.y, want.y, 1e-9);
+    };
+    for (const char* kind : {"Bridge:Pratt", "Bridge:K-Truss", "Bridge:Warren", "Bridge:Camelback", "Roof:Howe Roof"}) {
+        SCOPED_TRACE(kind);
+        const tr::Template t = tr::build_template(kind, 0.2, -0.1, 10, 12.0, H);  // centre snaps to (0, 0)
+        ASSERT_EQ(t.bottom.size(), 11u);
+        for (int i = 0; i <= 10; ++i) near(t.bottom[i], {-6.0 + 1.2 * i, 0.0});
+        for (int i = 0; i < 10; ++i) EXPECT_NEAR(t.bottom[i + 1].x - t.bottom[i].x, 1.2, 1e-12) << i;
+        EXPECT_EQ(t.bottom.front().x, -6.0);
+        EXPECT_NEAR(t.bottom.back().x, 6.0, 1e-12);
+        for (const auto& e : t.members) EXPECT_FALSE(e.x0 == e.x1 && e.y0 == e.y1);
+    }
+    const tr::Template pratt = tr::build_template("Bridge:Pratt", 0.2, -0.1, 10, 12.0, H);
+    for (int i = 0; i <= 10; ++i) near(pratt.top[i], {-6.0 + 1.2 * i, -H});
+    // K-truss: the split verticals' joints at mid-height, 1.35 m.
+    const tr::Template k = tr::build_template("Bridge:K-Truss", 0.2, -0.1, 10, 12.0, H);
+    ASSERT_EQ(k.nodes.size(), 30u);
+    near(k.nodes[22], {-4.8, -H / 2});
+    // Warren: one top joint over each panel's middle.
+    const tr::Template warren = tr::build_template("Bridge:Warren", 0.2, -0.1, 10, 12.0, H);
+    ASSERT_EQ(warren.top.size(), 10u);
+    for (int j = 0; j < 10; ++j) near(warren.top[j], {-5.4 + 1.2 * j, -H});
+    // Camelback: 0.45, 0.7 and 1.0 of the typed height.
+    const tr::Template camel = tr::build_template("Bridge:Camelback", 0.2, -0.1, 10, 12.0, H);
+    near(camel.top[0], {-6.0, -0.45 * H});
+    near(camel.top[2], {-3.6, -0.7 * H});
+    near(camel.top[5], {0.0, -H});
+    // Ridge roof: 2.7 m at the apex, falling linearly to the eaves.
+    const tr::Template roof = tr::build_template("Roof:Howe Roof", 0.2, -0.1, 10, 12.0, H);
+    for (int i = 0; i <= 10; ++i) near(roof.top[i], {-6.0 + 1.2 * i, -H * (1.0 - std::abs(i / 5.0 - 1.0))});
+    // The snapped centre: a click at (12.3, 4.2) puts the bearing line at
+    // y = 4 and the span from 6.5 to 18.5; a span of 12.3 m stays 12.3 m.
+    const tr::Template moved = tr::build_template("Bridge:Pratt", 12.3, 4.2, 6, 12.0, 3.0);
+    near(moved.bottom.front(), {6.5, 4.0});
+    near(moved.bottom.back(), {18.5, 4.0});
+    const tr::Template odd = tr::build_template("Bridge:Pratt", 0.0, 0.0, 6, 12.3, 3.0);
+    near(odd.bottom.front(), {-6.15, 0.0});
+    near(odd.bottom.back(), {6.15, 0.0});
+}
+
+// Where a curved chord meets the bottom chord at a bearing, it meets it in
+// one joint, also with unsnapped joints and a span that is no round number.
+TEST(TrussTemplates, CurvedChordsShareTheBearingJoints) {
+    for (const char* kind : {"Bridge:Bowstring", "Bridge:Lenticular", "Roof:Bowstring Roof", "Roof:Scissor"}) {
+        for (int n : {5, 7, 9}) {
+            SCOPED_TRACE(std::string(kind) + " n=" + std::to_string(n));
+            const tr::Template t = tr::build_template(kind, 0.3, 0.0, n, 12.3, 2.7);
+            EXPECT_EQ(t.top.front(), t.bottom.front());
+            EXPECT_EQ(t.top.back(), t.bottom.back());
+            EXPECT_EQ(t.nodes.size(), static_cast<std::size_t>(2 * n));
+        }
+    }
 }
