@@ -125,6 +125,9 @@ void bridge_webs(const std::string& typ, int n, const std::vector<Point>& B, con
         for (int i = 0; i < n; ++i) b.add(i % 2 == 0 ? web(B[i], T[i + 1]) : web(T[i], B[i + 1]));
         return;
     }
+    // Under gravity loads a Pratt's diagonals pull and its verticals push: its
+    // diagonals fall from the top chord toward mid-span.  A Howe's rise from
+    // the bottom chord toward mid-span and push, its verticals pull.
     const bool howe = has(typ, "howe");
     const int mid = n / 2;
     for (int i = 1; i <= n - 1; ++i) b.add(web(B[i], T[i]));
@@ -132,9 +135,9 @@ void bridge_webs(const std::string& typ, int n, const std::vector<Point>& B, con
     b.add(web(B[n], T[n]));
     for (int i = 0; i < n; ++i) {
         if (howe) {
-            b.add(i < mid ? web(T[i], B[i + 1]) : web(T[i + 1], B[i]));
-        } else {
             b.add(i < mid ? web(B[i], T[i + 1]) : web(B[i + 1], T[i]));
+        } else {
+            b.add(i < mid ? web(T[i], B[i + 1]) : web(T[i + 1], B[i]));
         }
     }
 }
@@ -286,11 +289,14 @@ void roof_truss_webs(std::string_view typ, const std::vector<Point>& B, const st
         return;
     }
     if (any({"pratt", "howe", "bowstring", "lenticular"})) verticals();
+    // Under roof loads a Pratt's diagonals, rising from the bottom chord
+    // toward the apex, pull; a Howe's, falling from the top chord toward
+    // mid-span, push (its end ones lie on the bearing line, along the chord).
     for (int i = 0; i < n; ++i) {
         if (has(t, "howe")) {
-            add_fn(i < mid ? web(B[i], T[i + 1]) : web(B[i + 1], T[i]));
-        } else if (has(t, "pratt")) {
             add_fn(i < mid ? web(T[i], B[i + 1]) : web(T[i + 1], B[i]));
+        } else if (has(t, "pratt")) {
+            add_fn(i < mid ? web(B[i], T[i + 1]) : web(B[i + 1], T[i]));
         } else {
             add_fn(i % 2 == 0 ? web(B[i], T[i + 1]) : web(T[i], B[i + 1]));
         }

@@ -10,9 +10,11 @@
 // roof webs each keep their own order).  The insertion point is snapped to
 // the template's step (ties to the even multiple); the joints are laid out
 // from it exactly, with equal panels, the typed span and the typed heights
-// (build_template hands the stages an identity snap).  Template points are
-// compared exactly: two points are one joint only when both coordinates are
-// equal.  Pure.
+// (build_template hands the stages an identity snap).  The names draw what
+// they carry under gravity loads: Pratt diagonals (bridge and roof) pull and
+// their verticals push, Howe diagonals push and their verticals pull.
+// Template points are compared exactly: two points are one joint only when
+// both coordinates are equal.  Pure.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 // With QUORVANE_SHOT_DIR set, the stages are saved there as PNGs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -129,8 +130,13 @@ protected:
 }  // namespace
 
 // A 6 × 2 m Pratt bridge, 3 m high, 10 kN at each interior bottom joint:
-// by the method of joints (diagonals rise towards mid-span, so they are in
-// compression and the verticals in tension).
+// by the method of joints.  The diagonals fall from the top chord towards
+// mid-span and carry the panel shears 25, 15 and 5 kN in tension
+// (×√13/3); the verticals push: joint B1 gives 10 − 25 = −15, B2 −5, the end
+// posts −25, and B3–T3 meets straight top chord members at an unloaded
+// joint (0).  Chords: B0–B1 0 (no horizontal reaction), then each joint
+// adds the diagonal's 2/3 of its shear: 50/3 and 80/3 below, −50/3, −80/3
+// and −30 above.
 TEST_F(PredefinedTest, PrattBridgeFromTheRibbonByTheMethodOfJoints) {
     accept_form();
     invoke_menu_entry("Pratt");
@@ -170,17 +176,18 @@ TEST_F(PredefinedTest, PrattBridgeFromTheRibbonByTheMethodOfJoints) {
     };
     const double diag = std::sqrt(13.0);  // 2 by 3 m panels
     const Bar bars[] = {
-        {B(0), B(1), 50.0 / 3}, {B(1), B(2), 80.0 / 3}, {B(2), B(3), 30.0}, {T(1), T(2), -50.0 / 3},
-        {T(2), T(3), -80.0 / 3}, {B(1), T(1), 25.0}, {B(2), T(2), 15.0}, {B(3), T(3), 10.0},
-        {B(0), T(1), -25.0 * diag / 3}, {B(1), T(2), -15.0 * diag / 3}, {B(2), T(3), -5.0 * diag / 3},
-        {B(0), T(0), 0.0}, {T(0), T(1), 0.0}, {B(6), T(6), 0.0},
+        {B(0), B(1), 0.0}, {B(1), B(2), 50.0 / 3}, {B(2), B(3), 80.0 / 3}, {T(0), T(1), -50.0 / 3},
+        {T(1), T(2), -80.0 / 3}, {T(2), T(3), -30.0}, {B(0), T(0), -25.0}, {B(1), T(1), -15.0},
+        {B(2), T(2), -5.0}, {B(3), T(3), 0.0},
+        {T(0), B(1), 25.0 * diag / 3}, {T(1), B(2), 15.0 * diag / 3}, {T(2), B(3), 5.0 * diag / 3},
         // Mirror half.
-        {B(5), B(6), 50.0 / 3}, {T(4), T(5), -50.0 / 3}, {B(6), T(5), -25.0 * diag / 3}, {B(5), T(5), 25.0},
+        {B(5), B(6), 0.0}, {T(5), T(6), -50.0 / 3}, {T(6), B(5), 25.0 * diag / 3}, {B(5), T(5), -15.0},
+        {T(4), B(3), 5.0 * diag / 3}, {B(6), T(6), -25.0},
     };
     for (const Bar& b : bars) {
         EXPECT_NEAR(force(b.a, b.b), b.N, 1e-6) << b.a.first << "," << b.a.second << " - " << b.b.first;
     }
-    EXPECT_NEAR(force(B(0), T(1)), -30.05, 0.005);
+    EXPECT_NEAR(force(T(0), B(1)), 30.05, 0.005);
 
     // The same by F5: the method dialog offers the method of joints first.
     test_support::key_on(*interp, *app().canvas, "<F5>");
@@ -192,12 +199,17 @@ TEST_F(PredefinedTest, PrattBridgeFromTheRibbonByTheMethodOfJoints) {
     ASSERT_TRUE(pump_until(*interp, [&] { return app().analysis.v1_result != nullptr; }, 20000)) << status();
     const auto& run = *app().analysis.v1_result;
     EXPECT_EQ(run.primary_method, "method_of_joints");
-    EXPECT_NEAR(run.axial.at(member_between(6, 16, 8, 13)), -25.0 * diag / 3, 1e-6);
-    EXPECT_NEAR(run.axial.at(member_between(10, 16, 12, 16)), 30.0, 1e-6);
+    EXPECT_NEAR(run.axial.at(member_between(6, 13, 8, 16)), 25.0 * diag / 3, 1e-6);
+    EXPECT_NEAR(run.axial.at(member_between(10, 16, 12, 16)), 80.0 / 3, 1e-6);
 }
 
-// Wizard "Truss — Pratt" with the default loads: 7 top joints × 3 loads;
-// wind 5 kN to the right at each joint of the 3 m high top chord.
+// Wizard "Truss — Pratt" with the default loads: 7 top joints × 3 loads
+// (8 kN down in all), wind 5 kN to the right at each joint of the 3 m high
+// top chord.  Reactions: 56/2 ∓ 35·3/12 = 19.25 and 36.75 kN up, 35 kN to
+// the left at the hinge.  The end posts carry the vertical reactions
+// (−19.25, −36.75); at T0 the diagonal T0–B1 takes 19.25 − 8 = 11.25 kN
+// upward (×√13/3 = +13.52) and the top chord 5 + 11.25·2/3 = 12.5 kN; at T6
+// T6–B5 takes 28.75 kN (×√13/3) and T5–T6 = 5 − 28.75·2/3 = −85/6.
 TEST_F(PredefinedTest, WizardPrattTrussWithDefaultLoads) {
     invoke_menu_entry("Structure Wizard\u2026");
     const auto wizard = test_support::mapped_window_titled(*interp, "Structure Wizard");
@@ -221,10 +233,13 @@ TEST_F(PredefinedTest, WizardPrattTrussWithDefaultLoads) {
     EXPECT_NEAR(r->reaction(A, "Ry"), 19.25, 1e-6);
     EXPECT_NEAR(r->reaction(Bn, "Ry") + r->reaction(Bn, "Rn"), 36.75, 1e-6);
     EXPECT_NEAR(r->reaction(A, "Rx"), -35.0, 1e-6);
-    EXPECT_NEAR(r->axial.at(member_between(6, 16, 6, 13)), -8.0, 1e-6);
-    EXPECT_NEAR(r->axial.at(member_between(18, 16, 18, 13)), -8.0, 1e-6);
-    EXPECT_NEAR(r->axial.at(member_between(6, 13, 8, 13)), -5.0, 1e-6);
-    EXPECT_NEAR(r->axial.at(member_between(16, 13, 18, 13)), 5.0, 1e-6);
+    const double diag = std::sqrt(13.0) / 3;
+    EXPECT_NEAR(r->axial.at(member_between(6, 16, 6, 13)), -19.25, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(18, 16, 18, 13)), -36.75, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(6, 13, 8, 16)), 11.25 * diag, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(18, 13, 16, 16)), 28.75 * diag, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(6, 13, 8, 13)), -12.5, 1e-6);
+    EXPECT_NEAR(r->axial.at(member_between(16, 13, 18, 13)), -85.0 / 6, 1e-6);
     // One undo takes the truss, its loads and properties back.
     app::undo_last(app());
     EXPECT_TRUE(app().dg->members.empty());
@@ -366,6 +381,18 @@ TEST_F(PredefinedTest, RoofOnAPortal) {
     ASSERT_TRUE(r);
     const int left = static_cast<int>(node_at(beam.x0, beam.y0));
     EXPECT_NEAR(r->reaction(left, "Ry"), 4.5, 1e-6);
+    // A Howe roof: its diagonals fall from the top chord towards mid-span and
+    // push.  B1 holds the chord and B1–T1 alone, so B1–T1 is 0; along and
+    // across the 1 : 2 chord at T1, T1–B2 = −√5·3/2; joint B2 then gives the
+    // vertical B2–T2 = 2·(√5·3/2)/√5 = +3.
+    const double x = std::min(beam.x0, beam.x1), y = beam.y0;
+    const auto force = [&](double x0, double y0, double x1, double y1) {
+        return r->axial.at(member_between(x0, y0, x1, y1));
+    };
+    EXPECT_NEAR(force(x + 2, y - 1, x + 4, y), -1.5 * std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(force(x + 6, y - 1, x + 4, y), -1.5 * std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(force(x + 2, y, x + 2, y - 1), 0.0, 1e-6);
+    EXPECT_NEAR(force(x + 4, y, x + 4, y - 2), 3.0, 1e-6);
 }
 
 // Force angles on the chords of a 3 : 4 roof (drawing y down).

@@ -120,7 +120,7 @@ TEST(TrussPlacement, BottomJointReuseTolerance) {
 
 // A roof on a portal's beam: bearings reuse the column tops, the beam is cut
 // at the new bottom joints and its pieces become the bottom chord.  The
-// Pratt Roof's end diagonals lie on the bearing line; they are the chord.
+// Howe Roof's end diagonals lie on the bearing line; they are the chord.
 TEST(TrussPlacement, RoofOnAFrameBeam) {
     for (const char* kind : {"Roof:Pratt Roof", "Roof:Howe Roof"}) {
         Fixture f;

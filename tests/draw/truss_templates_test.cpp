@@ -149,10 +149,12 @@ TEST(TrussTemplates, BridgeWebsByIndex) {
         std::vector<std::string> webs;
     };
     const std::vector<Case> cases = {
-        {"Bridge:Pratt", 2, {"B1T1", "B0T0", "B2T2", "B0T1", "B2T1"}},
-        {"Bridge:Howe", 2, {"B1T1", "B0T0", "B2T2", "T0B1", "T2B1"}},
-        {"Bridge:Pratt", 3, {"B1T1", "B2T2", "B0T0", "B3T3", "B0T1", "B2T1", "B3T2"}},
-        {"Bridge:Howe", 3, {"B1T1", "B2T2", "B0T0", "B3T3", "T0B1", "T2B1", "T3B2"}},
+        // Pratt diagonals fall from the top chord toward mid-span, Howe
+        // diagonals rise from the bottom chord toward it.
+        {"Bridge:Pratt", 2, {"B1T1", "B0T0", "B2T2", "T0B1", "T2B1"}},
+        {"Bridge:Howe", 2, {"B1T1", "B0T0", "B2T2", "B0T1", "B2T1"}},
+        {"Bridge:Pratt", 3, {"B1T1", "B2T2", "B0T0", "B3T3", "T0B1", "T2B1", "T3B2"}},
+        {"Bridge:Howe", 3, {"B1T1", "B2T2", "B0T0", "B3T3", "B0T1", "B2T1", "B3T2"}},
         {"Bridge:Bailey", 2, {"B1T1", "B0T1", "T0B1", "B1T2", "T1B2"}},
         {"Bridge:Baltimore", 2, {"B1T1", "B0T1", "T0B1", "B1T2", "T1B2"}},
         {"Bridge:K-Truss", 3, {"B1T1", "B2T2", "B0T0", "T0B1", "B3T3", "T3B2", "B1T2"}},
@@ -197,14 +199,17 @@ TEST(TrussTemplates, RoofWebs) {
         tr::roof_truss_webs(typ, b, t, 4, [&](const tr::Entry& e) { out.push_back(e); }, [](double, double) {});
         return out;
     };
-    const std::vector<tr::Entry> howe = {{3, 0, 3, -1.5, "web"}, {6, 0, 6, -3, "web"},  {9, 0, 9, -1.5, "web"},
-                                         {0, 0, 3, -1.5, "web"}, {3, 0, 6, -3, "web"},  {9, 0, 6, -3, "web"},
-                                         {12, 0, 9, -1.5, "web"}};
-    EXPECT_EQ(webs("howe"), howe);
-    const std::vector<tr::Entry> pratt = {{3, 0, 3, -1.5, "web"}, {6, 0, 6, -3, "web"}, {9, 0, 9, -1.5, "web"},
-                                          {0, 0, 3, 0, "web"},    {3, -1.5, 6, 0, "web"}, {9, -1.5, 6, 0, "web"},
-                                          {12, 0, 9, 0, "web"}};
+    // Pratt Roof diagonals rise from the bottom chord toward the apex (in
+    // tension under roof loads); Howe Roof diagonals fall from the top chord
+    // toward mid-span (in compression), the end ones along the bearing line.
+    const std::vector<tr::Entry> pratt = {{3, 0, 3, -1.5, "web"}, {6, 0, 6, -3, "web"},  {9, 0, 9, -1.5, "web"},
+                                          {0, 0, 3, -1.5, "web"}, {3, 0, 6, -3, "web"},  {9, 0, 6, -3, "web"},
+                                          {12, 0, 9, -1.5, "web"}};
     EXPECT_EQ(webs("pratt"), pratt);
+    const std::vector<tr::Entry> howe = {{3, 0, 3, -1.5, "web"}, {6, 0, 6, -3, "web"}, {9, 0, 9, -1.5, "web"},
+                                         {0, 0, 3, 0, "web"},    {3, -1.5, 6, 0, "web"}, {9, -1.5, 6, 0, "web"},
+                                         {12, 0, 9, 0, "web"}};
+    EXPECT_EQ(webs("howe"), howe);
     EXPECT_TRUE(webs("king post").empty());
     EXPECT_EQ(webs("northlight").size(), 7u);
 }
