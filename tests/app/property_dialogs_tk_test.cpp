@@ -607,6 +607,7 @@ TEST_F(PropertyDialogs, CreateMaterialNeverReplacesAHeldOne) {
     ui_tk::TechnicalDialog* dialog = app().dialogs().find(window.path());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->error_var().get(), materials::library_full_message());
+    shot("material_library_full");
     EXPECT_EQ(logic::list_materials(), before);
     interp->call({"event", "generate", window, "<Escape>"});
     interp->update();
