@@ -250,8 +250,8 @@ private:
         }
     }
 
-    // The id a new material gets: the largest id plus 1, and never below 1
-    // (stored ids may all be 0 or negative).
+    // The id a new material gets: the largest id plus 1 (1 for an empty
+    // library); beyond MAX_MATERIAL_ID when the library holds that id.
     std::int64_t largest_id_plus_one() const {
         std::int64_t top = 0;
         for (const auto& m : materials_) top = std::max(top, m.id);
