@@ -169,10 +169,10 @@ public:
     Material save(Material& m) {
         std::lock_guard lock(mutex_);
         ensure_defaults();
-        // Any id the library holds is replaced in place, whatever its sign: a
-        // stored record may carry 0 or a negative id, and saving an edit of it
-        // must not leave the old one beside a copy.
-        if (find(m.id) == nullptr) {
+        // A new material (id 0 or below, or an id the library does not hold)
+        // never takes a held one's place.  The library holds no id below 1.
+        if (m.id < 1 || find(m.id) == nullptr) {
+            if (next_id_ > MAX_MATERIAL_ID) throw core::ValueError(library_full_message());
             m.id = next_id_++;
         }
         store(m);
@@ -185,14 +185,55 @@ public:
         std::erase_if(materials_, [id](const Material& m) { return m.id == id; });
     }
 
+    // Ids below 1 are given new ones in place, after the largest id read.
     void replace_all(const std::vector<Material>& ms) {
         std::lock_guard lock(mutex_);
         materials_.clear();
-        for (const auto& m : ms) store(m);
+        for (const auto& m : ms) {
+            if (m.id >= 1) store(m);
+        }
+        std::vector<Material> in_order;
+        std::int64_t next = largest_id_plus_one();
+        for (Material m : ms) {
+            if (m.id < 1) {
+                const std::optional<std::int64_t> id = free_id(next, in_order);
+                if (!id) continue;
+                m.id = *id;
+                in_order.push_back(std::move(m));
+            } else if (Material* held = find(m.id)) {
+                // Held ids in their first record's place, with the last record's values.
+                const bool placed = std::any_of(in_order.begin(), in_order.end(),
+                                                [&](const Material& x) { return x.id == held->id; });
+                if (!placed) in_order.push_back(*held);
+            }
+        }
+        materials_ = std::move(in_order);
         next_id_ = largest_id_plus_one();
     }
 
 private:
+    // A free id for a material the library must take in (a default put back,
+    // a record renumbered): `next` and onwards while within the id range,
+    // else the smallest id nobody holds.  nullopt only when every id is held.
+    std::optional<std::int64_t> free_id(std::int64_t& next, const std::vector<Material>& also) {
+        const auto held = [&](std::int64_t id) {
+            return find(id) != nullptr ||
+                   std::any_of(also.begin(), also.end(), [id](const Material& x) { return x.id == id; });
+        };
+        while (next <= MAX_MATERIAL_ID && held(next)) ++next;
+        if (next <= MAX_MATERIAL_ID) return next++;
+        std::set<std::int64_t> ids;
+        for (const auto& m : materials_) ids.insert(m.id);
+        for (const auto& m : also) ids.insert(m.id);
+        std::int64_t candidate = 1;
+        for (std::int64_t id : ids) {
+            if (id > candidate) break;
+            if (id == candidate) ++candidate;
+        }
+        if (candidate > MAX_MATERIAL_ID) return std::nullopt;
+        return candidate;
+    }
+
     Material* find(std::int64_t id) {
         for (auto& m : materials_) {
             if (m.id == id) return &m;
@@ -209,8 +250,8 @@ private:
         }
     }
 
-    // The id a new material gets: the largest id plus 1, and never below 1
-    // (stored ids may all be 0 or negative).
+    // The id a new material gets: the largest id plus 1 (1 for an empty
+    // library); beyond MAX_MATERIAL_ID when the library holds that id.
     std::int64_t largest_id_plus_one() const {
         std::int64_t top = 0;
         for (const auto& m : materials_) top = std::max(top, m.id);
@@ -225,7 +266,11 @@ private:
         for (auto& d : defaults) {
             Key k = key_of(d);
             if (existing.contains(k)) continue;
-            if (find(d.id) != nullptr) d.id = next_available++;
+            if (find(d.id) != nullptr) {
+                const std::optional<std::int64_t> id = free_id(next_available, {});
+                if (!id) continue;
+                d.id = *id;
+            }
             store(d);
             existing.insert(std::move(k));
         }
@@ -261,6 +306,11 @@ Library& library() {
 
 }  // namespace
 
+std::string library_full_message() {
+    return "The material library is full: material ids run from 1 to " + core::num::integer(MAX_MATERIAL_ID) +
+           ". Delete the material with the largest id to make room.";
+}
+
 std::vector<Material> list_materials() { return library().list(); }
 
 Material save_material(Material& m) { return library().save(m); }
@@ -290,7 +340,7 @@ bool is_field_name(const std::string& key) {
 // Largest id magnitude read from a record (the exact-integer range of a
 // JSON number).  Larger ids are unreadable, so the library's "largest id
 // plus 1" can never overflow.
-constexpr std::int64_t kMaxId = std::int64_t{1} << 53;
+constexpr std::int64_t kMaxId = MAX_MATERIAL_ID;
 
 // The id as a whole number: an integer as it is, a real cut toward zero,
 // a text holding a whole number as that number.

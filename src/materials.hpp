@@ -35,7 +35,7 @@ struct Material {
         : id(id), name(std::move(name)), type(std::move(type)), E_MPa(E_MPa),
           density_kNpm3(density_kNpm3) {}
 
-    std::int64_t id;                     // given out positive; stored ones may differ
+    std::int64_t id;                     // 1 … MAX_MATERIAL_ID in the library
     std::string name;                    // display name
     std::string type;                    // "Concrete", "Steel", "Timber" or "Custom"
     double E_MPa;                        // elastic modulus, MPa
@@ -68,13 +68,23 @@ inline constexpr std::array<std::string_view, 18> MATERIAL_FIELDS = {
 
 // --- library ----------------------------------------------------------------
 
+// Largest material id: the largest whole number a stored record carries
+// exactly (2^53), and the largest the library gives out, so that every id
+// it assigns reads back.
+inline constexpr std::int64_t MAX_MATERIAL_ID = std::int64_t{1} << 53;
+
+// The message a new material gets when the library already holds the
+// largest id.
+std::string library_full_message();
+
 // Every material, in library order (defaults put back first).
 std::vector<Material> list_materials();
 
-// Stores `m`: under its id when the library holds that id (replacing that
-// material in place, whatever the id's sign), else under a new id (the
-// largest id plus 1, and at least 1).  `m` carries the id afterwards;
-// returns a copy of it.
+// Stores `m`: under its id when that id is positive and the library holds
+// it (replacing that material in place), else under a new id (the largest
+// id plus 1, and at least 1).  `m` carries the id afterwards; returns a copy
+// of it.  Throws core::ValueError (library_full_message()) for a new
+// material when the largest id is MAX_MATERIAL_ID; nothing is stored then.
 Material save_material(Material& m);
 inline Material save_material(Material&& m) { return save_material(m); }
 
@@ -84,8 +94,11 @@ void delete_material(std::int64_t material_id);
 // Replaces the whole library by the materials read from `records` (a list
 // of key-value records in the stored form; null or an empty list: none).
 // Elements that are not records, lack a required field, hold an unknown key
-// or have an id that is not a whole number are skipped silently.  Defaults
-// are not put back here.
+// or have an id that is not a whole number of magnitude up to
+// MAX_MATERIAL_ID are skipped silently.  A record whose id reads below 1
+// keeps its place under a new id (the largest id read plus 1, and so on in
+// order), so a new material can never meet it.  Defaults are not put back
+// here.
 void load_materials(const core::Value& records);
 void load_materials(const std::vector<core::Value>& records);
 
@@ -93,7 +106,7 @@ void load_materials(const std::vector<core::Value>& records);
 // order, an absent value as null.
 core::Value material_to_record(const Material& m);
 // A material from a stored record, or nullopt when the record is not
-// readable (the rules of load_materials).
+// readable (the rules of load_materials; an id below 1 is read as it is).
 std::optional<Material> material_from_record(const core::Value& record);
 
 // --- presets ------------------------------------------------------------------

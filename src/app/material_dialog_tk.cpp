@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/property_assignment_tk.hpp"
+#include "core/errors.hpp"
 #include "logic/stores.hpp"
 #include "materials.hpp"
 
@@ -139,7 +140,15 @@ void MaterialDialog::save() {
     }
     logic::Material material = std::get<logic::Material>(std::move(result));
     const PropertySnapshot before = PropertySnapshot::take({}, {material_id_.value_or(new_id)}, {});
-    const logic::Material stored = logic::save_material(material);
+    std::optional<logic::Material> saved;
+    try {
+        saved = logic::save_material(material);
+    } catch (const core::ValueError& e) {
+        // A library at the largest id takes no new material: nothing stored.
+        set_error(e.what(), std::nullopt);
+        return;
+    }
+    const logic::Material& stored = *saved;
     record_property_change(app_, material_id_ ? "Edit material" : "Create material", before);
     try {
         if (app_.installed.refresh_material_details_table) app_.installed.refresh_material_details_table();

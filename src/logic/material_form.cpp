@@ -20,6 +20,9 @@ std::optional<double> finite(std::string_view text) {
 
 std::string g(double v) { return core::num::general(v); }
 
+// Unit weight (kN/m³) to mass density (kg/m³) with standard gravity.
+double mass_density(double unit_weight) { return unit_weight * 1000.0 / 9.80665; }
+
 std::string fold(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -166,15 +169,17 @@ void MaterialForm::update_rupture() {
     const auto fc = finite(f_.fc);
     const auto lambda = finite(f_.lightweight);
     if (!fc || !lambda || *fc < 0.0 || *lambda <= 0.0) return;
-    f_.fr = g(materials::concrete_modulus_of_rupture(*fc, *lambda));
+    const double fr = materials::concrete_modulus_of_rupture(*fc, *lambda);
+    if (std::isfinite(fr)) f_.fr = g(fr);
 }
 
 std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) const {
     const auto culprit = [this] {
         const auto e = finite(f_.e);
         if (!e || !(*e > 0.0)) return MaterialCulprit::E;
+        // A unit weight whose mass density is no finite number is refused too.
         const auto d = finite(f_.density);
-        if (!d || !(*d > 0.0)) return MaterialCulprit::Density;
+        if (!d || !(*d > 0.0) || !std::isfinite(mass_density(*d))) return MaterialCulprit::Density;
         const auto nu = finite(f_.nu);
         if (!nu || !(*nu >= 0.0 && *nu < 0.5)) return MaterialCulprit::Nu;
         return MaterialCulprit::None;
@@ -185,6 +190,7 @@ std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) c
     const auto nu = finite(f_.nu);
     if (!e || !density || !nu) return refuse();
     if (*e <= 0.0 || *density <= 0.0 || !(*nu >= 0.0 && *nu < 0.5)) return refuse();
+    if (!std::isfinite(mass_density(*density))) return refuse();
     bool bad = false;
     const auto positive_or_none = [&bad](std::string_view text) -> std::optional<double> {
         const auto v = finite(text);
@@ -201,6 +207,7 @@ std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) c
     const bool concrete = f_.category == "Concrete";
     if (concrete && fc) {
         fr = materials::concrete_modulus_of_rupture(*fc, lambda.value_or(1.0));
+        if (!std::isfinite(*fr)) return refuse();
     } else {
         fr = positive_or_none(f_.fr);
     }
@@ -215,7 +222,7 @@ std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) c
     m.G_MPa = positive_or_none(f_.shear);
     m.alpha_per_C = positive_or_none(f_.alpha);
     if (bad) return refuse();
-    m.density_kgpm3 = *density * 1000.0 / 9.80665;
+    m.density_kgpm3 = mass_density(*density);
     m.fc_MPa = fc;
     m.fr_MPa = fr;
     m.lightweight_factor = lambda;

@@ -96,6 +96,16 @@ std::optional<std::string> section_dimension_error(std::string_view stype, const
         if (!(value > 0.0)) return std::string("Section dimensions must be positive numbers.");
     }
     const auto has = [&](const char* key) { return values.contains(key); };
+    // A tube wall so thin that the inner size rounds to the outer one has no
+    // area in double precision: it is no positive wall.
+    const auto vanishing_wall = [&](double outer) { return !(outer - 2.0 * get(values, "t_mm") < outer); };
+    if (has("t_mm")) {
+        if ((stype == "chs" && has("D_mm") && vanishing_wall(get(values, "D_mm"))) ||
+            (stype == "shs" && has("b_mm") && vanishing_wall(get(values, "b_mm"))) ||
+            (stype == "rhs" && has("b_mm") && has("h_mm") &&
+             vanishing_wall(std::min(get(values, "b_mm"), get(values, "h_mm")))))
+            return std::string("Section dimensions must be positive numbers.");
+    }
     if ((stype == "i-section" || stype == "channel") && has("h_mm") && has("tf_mm")) {
         if (2.0 * get(values, "tf_mm") >= get(values, "h_mm"))
             return std::string("Flange thickness must leave a positive web depth.");
@@ -231,7 +241,10 @@ std::vector<PreviewItem> section_preview_items(const Section& section, bool comp
     const double leg = width;  // one angle's horizontal leg
     const double gap = double_angle ? dimension(params, {"s_mm"}, 0.0) : 0.0;
     if (double_angle) width = 2.0 * leg + gap;
-    const double rotation = section.rotation_deg * std::numbers::pi / 180.0;
+    // Reduced to one turn first: a large angle times π would overflow (and
+    // every point become NaN).  A rotation that is no number draws unturned.
+    const double turn = std::isfinite(section.rotation_deg) ? std::fmod(section.rotation_deg, 360.0) : 0.0;
+    const double rotation = turn * std::numbers::pi / 180.0;
     const double cx = (section.cx_mm && *section.cx_mm != 0.0) ? *section.cx_mm : width / 2.0;
     const double cy = (section.cy_mm && *section.cy_mm != 0.0) ? *section.cy_mm : height / 2.0;
 

@@ -14,11 +14,13 @@ namespace logic {
 
 namespace {
 
-// cos 2θ and sin 2θ of a rotation θ in degrees.  Exact at the quarter turns
+// cos 2θ and sin 2θ of a rotation θ in degrees, θ reduced to one turn.  Exact at the quarter turns
 // of 2θ (θ a multiple of 45°), where the radian functions leave residues
 // such as sin π = 1.2e-16 that would give a rotated rectangle a product of
 // inertia of -1.2e-7 mm⁴ instead of 0.
 std::pair<double, double> cos_sin_of_double_angle(double rotation_deg) {
+    // One turn first (exact): a huge angle is whole turns plus a remainder.
+    if (std::isfinite(rotation_deg)) rotation_deg = std::fmod(rotation_deg, 360.0);
     const double quarters = 2.0 * rotation_deg / 90.0;
     if (std::isfinite(quarters) && quarters == std::floor(quarters) && std::abs(quarters) < 1e15) {
         switch ((static_cast<long long>(quarters) % 4 + 4) % 4) {

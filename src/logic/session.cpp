@@ -7,6 +7,7 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "logic/stores.hpp"
+#include "materials.hpp"
 
 namespace logic {
 
@@ -23,6 +24,9 @@ Value opt(const std::optional<std::string>& v) { return v ? Value(*v) : Value();
 [[noreturn]] void wrong(const std::string& field, const Value& v) {
     throw core::TypeError("field '" + field + "' cannot hold " + v.repr());
 }
+
+// Member material assignments and the material library read one id range.
+static_assert(MAX_RESTORED_ID == materials::MAX_MATERIAL_ID);
 
 // A whole number: an integer, or a real with no fraction, within ±2^53.
 std::int64_t whole(const std::string& field, const Value& v) {

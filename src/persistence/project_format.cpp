@@ -102,6 +102,38 @@ void check_load(const Value& element) {
     check_id(load->id, "load");
 }
 
+// The factored loads of the generated load combinations reach the model
+// as they are (copies carry the negative of their source load's id), so an
+// id the model cannot hold refuses the file as it does in the load store.
+void check_combination_loads(const Value& data) {
+    const Value* sets = data.find("load_sets");
+    if (sets == nullptr || !sets->is_map()) return;
+    const Value* combinations = sets->find("_generated_load_combinations");
+    if (combinations == nullptr || !combinations->is_list()) return;
+    for (const Value& combination : combinations->as_list()) {
+        const Value* loads = combination.is_map() ? combination.find("loads") : nullptr;
+        if (loads == nullptr || !loads->is_list()) continue;
+        for (const Value& load : loads->as_list()) {
+            const Value* id = load.is_map() ? load.find("id") : nullptr;
+            if (id == nullptr) continue;
+            std::string shown;
+            if (id->is_int()) {
+                if (id->as_int() >= -kMaxId && id->as_int() <= kMaxId) continue;
+                shown = core::num::integer(id->as_int());
+            } else if (id->is_real()) {
+                const double d = id->as_real();
+                if (!std::isfinite(d) || std::trunc(d) != d) continue;
+                if (d >= -static_cast<double>(kMaxId) && d <= static_cast<double>(kMaxId)) continue;
+                shown = core::num::general(d, 17);
+            } else {
+                continue;
+            }
+            throw ProjectError("A load combination record has an id out of range (" + shown + "); ids run from " +
+                               core::num::integer(-kMaxId) + " to " + core::num::integer(kMaxId) + ".");
+        }
+    }
+}
+
 }  // namespace
 
 bool is_known_key(std::string_view key) {
@@ -268,6 +300,7 @@ Value validate(const Value& input) {
     }
     if (session_ptr != nullptr && !session_ptr->is_map())
         throw ProjectError("The load and property data are damaged.");
+    check_combination_loads(data);
     return data;
 }
 

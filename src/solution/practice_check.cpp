@@ -1,6 +1,5 @@
 // Answer checking and the prompt and answer texts of the practice questions.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -264,11 +263,9 @@ std::optional<double> read_number(std::string_view typed) {
         text += ch == ',' ? '.' : ch;
     }
     if (!strict_decimal(text)) return std::nullopt;
-    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
-    const char* last = text.data() + text.size();
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+    // A decimal too small for a double reads as 0; one too large is no number.
+    const std::optional<double> value = core::num::parse_real(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

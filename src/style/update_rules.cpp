@@ -242,7 +242,10 @@ bool claims_valid(const core::Value& payload, std::int64_t now) {
             throw core::ValueError("Unreadable nbf.");
         }
     }
-    return !(nbf - SKEW_S > now);
+    // nbf − SKEW_S > now, compared without overflow: a later nbf by more
+    // than the skew (the difference of two int64 values fits a uint64).
+    if (nbf <= now) return true;
+    return static_cast<std::uint64_t>(nbf) - static_cast<std::uint64_t>(now) <= static_cast<std::uint64_t>(SKEW_S);
 }
 
 std::optional<ReleaseRecord> release_from_payload(const core::Value& payload, const core::Value& info) {

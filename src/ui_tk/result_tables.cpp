@@ -402,7 +402,10 @@ std::optional<double> read_decimal(std::string_view text) {
         if (digits() == 0) return std::nullopt;
     }
     if (k != s.size()) return std::nullopt;
-    return core::num::parse_real(s);
+    // Digits that overflow ("55e662") are no number of a table.
+    const std::optional<double> value = core::num::parse_real(s);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 bool _is_zero(std::string_view text) {

@@ -112,7 +112,8 @@ std::pair<std::vector<std::string>, Rows> _truss_member_forces(const std::vector
                                                                 const Rows& rows);
 
 // A strict decimal number: blanks around, an optional sign, digits with an
-// optional point, an optional exponent with "e" or "E", nothing else.
+// optional point, an optional exponent with "e" or "E", nothing else; none
+// when its value is too large for a double.
 std::optional<double> read_decimal(std::string_view text);
 
 // Whether a cell reads as a decimal (commas ignored) of magnitude below 1e-9.

@@ -6,6 +6,7 @@
 // With QUORVANE_SHOT_DIR set, each dialog is saved there as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -553,6 +554,63 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     }
     EXPECT_TRUE(logic::stores().member_material.empty());
     EXPECT_TRUE(logic::stores().member_section.empty());
+}
+
+// "Create Material" always adds a material: a stored record whose id read
+// as 0 is not replaced (nor are the members assigned to it changed), and a
+// library that holds the largest id refuses the new one in the dialog.
+TEST_F(PropertyDialogs, CreateMaterialNeverReplacesAHeldOne) {
+    const auto stored = [](core::Value id, const char* name) {
+        materials::Material m(0, name, "Timber", 11000.0, 5.0);
+        core::Value r = materials::material_to_record(m);
+        r["id"] = std::move(id);
+        return r;
+    };
+    // The dialog's window: gone once the dialog has saved and closed.
+    const auto create = [&](const std::string& name) {
+        auto& dialog = app::MaterialDialog::open(app(), logic::MaterialForm::create(materials::USER_DEFINED_CATEGORY),
+                                                 std::nullopt);
+        const tk::Widget window = dialog.window();
+        type(dialog.entry("name"), name);
+        type(dialog.entry("e"), "9000");
+        type(dialog.entry("density"), "4");
+        click(*dialog.primary_button());
+        return window;
+    };
+    for (const core::Value& zero : {core::Value(0), core::Value("0"), core::Value(0.7)}) {
+        SCOPED_TRACE(zero.repr());
+        materials::load_materials(core::Value::List{stored(zero, "Held oak")});
+        std::optional<logic::Material> held;
+        for (const auto& m : logic::list_materials())
+            if (m.name == "Held oak") held = m;
+        ASSERT_TRUE(held);
+        logic::stores().member_material.insert_or_assign(2, held->id);
+
+        EXPECT_FALSE(interp->exists(create("New pine")));
+        EXPECT_EQ(status(), "Material New pine saved");
+        std::vector<std::string> names;
+        for (const auto& m : logic::list_materials()) names.push_back(m.name);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Held oak"), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "New pine"), 1);
+        for (const auto& m : logic::list_materials()) {
+            if (m.id == logic::stores().member_material.get(2, 0)) {
+                EXPECT_EQ(m, *held);
+            }
+        }
+    }
+
+    constexpr std::int64_t top = materials::MAX_MATERIAL_ID;
+    materials::load_materials(core::Value::List{stored(top, "Top")});
+    const auto before = logic::list_materials();
+    const tk::Widget window = create("One too many");
+    ASSERT_TRUE(interp->exists(window));
+    ui_tk::TechnicalDialog* dialog = app().dialogs().find(window.path());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->error_var().get(), materials::library_full_message());
+    shot("material_library_full");
+    EXPECT_EQ(logic::list_materials(), before);
+    interp->call({"event", "generate", window, "<Escape>"});
+    interp->update();
 }
 
 TEST_F(PropertyDialogs, RefusalsRecordNothing) {

@@ -137,6 +137,16 @@ TEST(MaterialForm, SaveRules) {
         {"E inf", [](auto& f) { f.e = "inf"; }, MaterialCulprit::E},
         {"E 1e400", [](auto& f) { f.e = "1e400"; }, MaterialCulprit::E},
         {"density 0", [](auto& f) { f.density = "0"; }, MaterialCulprit::Density},
+        // Finite input whose mass density (× 1000 / 9.80665) or rupture
+        // modulus (0.62·λ·√f'c) is no finite number.
+        {"density 1e307", [](auto& f) { f.density = "1e307"; }, MaterialCulprit::Density},
+        {"concrete fc 1e300, lambda 1e300",
+         [](auto& f) {
+             f.category = "Concrete";
+             f.fc = "1e300";
+             f.lightweight = "1e300";
+         },
+         MaterialCulprit::None},
         {"empty Fy", [](auto& f) { f.fy = ""; }, MaterialCulprit::None},
     };
     for (const Refusal& r : refusals) {

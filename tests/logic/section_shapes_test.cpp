@@ -88,6 +88,12 @@ TEST(SectionShapes, DimensionRules) {
         {"i-section", dims({{"bf_mm", 0}, {"h_mm", 300}, {"tw_mm", 20}, {"tf_mm", 150}}), positive},
         {"rectangle", dims({{"b_mm", -1}, {"h_mm", 300}}), positive},
         {"circle", dims({{"D_mm", 1e-9}}), std::nullopt},
+        // A wall so thin that D − 2t rounds to D: no area, no inertia.
+        {"chs", dims({{"D_mm", 2}, {"t_mm", 1e-21}}), positive},
+        {"chs", dims({{"D_mm", 2}, {"t_mm", 1e-15}}), std::nullopt},
+        {"shs", dims({{"b_mm", 2}, {"t_mm", 1e-21}}), positive},
+        {"rhs", dims({{"b_mm", 1e6}, {"h_mm", 2}, {"t_mm", 1e-21}}), positive},
+        {"rhs", dims({{"b_mm", 1e6}, {"h_mm", 2}, {"t_mm", 1e-15}}), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(logic::section_dimension_error(c.stype, c.values), c.error) << c.stype;
@@ -98,6 +104,7 @@ TEST(SectionShapes, DimensionRules) {
     EXPECT_EQ(logic::section_dimension_error_key("custom", cases[12].values), "Iyy_mm4");
     EXPECT_EQ(logic::section_dimension_error_key("i-section", cases[13].values), "bf_mm");
     EXPECT_EQ(logic::section_dimension_error_key("i-section", cases[1].values), std::nullopt);
+    EXPECT_EQ(logic::section_dimension_error_key("chs", dims({{"D_mm", 2}, {"t_mm", 1e-21}})), "t_mm");
 }
 
 TEST(SectionShapes, DefaultNames) {
@@ -180,6 +187,26 @@ TEST(SectionPreview, RotatedRectangleTurnsAboutCentroid) {
     const std::vector<double> expected = {297.5, 172, 297.5, 73, 132.5, 73, 132.5, 172};
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(items[0].coords[i], expected[i], 1e-9) << i;
     EXPECT_NEAR(items[1].coords[1], 122.5, 1e-9);  // axes stay put
+}
+
+// An angle is reduced to one turn before use: 450° draws as 90°, and
+// ±1e308° (exactly 296° and 64° past whole turns) draw finite points.
+TEST(SectionPreview, LargeRotationsAreReducedToOneTurn) {
+    const auto same = [](double a, double b) {
+        const auto x = logic::section_preview_items(rect(300, 500, a));
+        const auto y = logic::section_preview_items(rect(300, 500, b));
+        ASSERT_EQ(x.size(), y.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            for (double c : x[i].coords) EXPECT_TRUE(std::isfinite(c)) << a << " item " << i;
+            EXPECT_EQ(x[i].coords, y[i].coords) << a << " item " << i;
+        }
+    };
+    same(1e308, 296.0);
+    same(-1e308, -296.0);
+    same(450.0, 90.0);
+    const auto turned = logic::section_preview_items(rect(300, 500, 450.0));
+    const std::vector<double> expected = {297.5, 172, 297.5, 73, 132.5, 73, 132.5, 172};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(turned[0].coords[i], expected[i], 1e-9) << i;
 }
 
 TEST(SectionPreview, ShapesAndTexts) {

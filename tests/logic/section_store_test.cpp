@@ -86,6 +86,20 @@ TEST_F(SectionStore, RotationAndPrincipalAxes) {
         }
     }
 
+    // Huge angles are whole turns plus a remainder: 1e300° is exactly 0°,
+    // 1e308° exactly 296°.
+    const auto turned_by = [](double turn) {
+        return save_section(section("rectangle", params({{"b_mm", 100}, {"h_mm", 200}, {"rotation_deg", turn}})));
+    };
+    const auto zero = turned_by(1e300);
+    EXPECT_EQ(zero->Ixy_mm4, 0.0);
+    EXPECT_DOUBLE_EQ(zero->Ixx_mm4, 100.0 * 200 * 200 * 200 / 12);
+    const auto huge = turned_by(1e308), same = turned_by(296.0);
+    EXPECT_EQ(huge->Ixx_mm4, same->Ixx_mm4);
+    EXPECT_EQ(huge->Iyy_mm4, same->Iyy_mm4);
+    EXPECT_EQ(huge->Ixy_mm4, same->Ixy_mm4);
+    EXPECT_EQ(huge->rotation_deg, 1e308);  // kept as typed
+
     // Iyy larger, no product of inertia: atan2(−0.0, negative) gives −90.
     auto wide = save_section(section("rect", params({{"b_mm", 200}, {"h_mm", 100}})));
     EXPECT_EQ(wide->principal_angle_deg, -90.0);

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "core/errors.hpp"
 #include "core/value.hpp"
 
 namespace {
@@ -144,40 +145,94 @@ TEST_F(MaterialLibrary, SaveAssignsIdsAndReplacesInPlace) {
     EXPECT_EQ(by_id(ms, 5).E_MPa, 9000.0);
 }
 
-// Stored records may carry ids of 0 or below.  New ids still start at 1, and
-// an edit saved under a stored id replaces that material, whatever the id.
-TEST_F(MaterialLibrary, StoredIdsBelowOne) {
-    // The four defaults and a user material, all stored under ids below 1.
-    std::vector<Value> stored;
-    std::int64_t id = -4;
-    for (const Material& d : materials::list_materials()) {
-        Material m = d;
-        m.id = id++;
-        stored.push_back(materials::material_to_record(m));
-    }
-    materials::load_materials(Value(stored));
-    ASSERT_EQ(ids(materials::list_materials()), (std::vector<std::int64_t>{-4, -3, -2, -1}));
-    Material fresh = user(0, "Fresh");
-    fresh.id = -99;  // not held: a new id
-    EXPECT_EQ(materials::save_material(fresh).id, 1);
+// A stored record whose id reads below 1 (0, "0", 0.7, -4) keeps its place
+// in the library under a new id, so "Create Material" (id 0) can never take
+// the place of a held material, nor can members assigned to it see another
+// material's values.
+TEST_F(MaterialLibrary, StoredIdsBelowOneAreRenumbered) {
+    materials::load_materials(Value::List{
+        record(0, {{"name", "zero"}}),
+        record(5, {{"name", "five"}}),
+        record("0", {{"name", "text zero"}}),
+        record(0.7, {{"name", "cut to zero"}}),
+        record(-4, {{"name", "negative"}}),
+    });
+    auto ms = materials::list_materials();
+    // 5 is the largest id read: the others follow it in file order; the
+    // defaults keep 1 to 4.
+    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{6, 5, 7, 8, 9, 1, 2, 3, 4}));
+    EXPECT_EQ(by_id(ms, 6).name, "zero");
+    EXPECT_EQ(by_id(ms, 7).name, "text zero");
+    EXPECT_EQ(by_id(ms, 8).name, "cut to zero");
+    EXPECT_EQ(by_id(ms, 9).name, "negative");
 
-    stored.push_back(record(0));
-    materials::load_materials(Value(stored));
-    Material edit = by_id(materials::list_materials(), 0);
-    edit.name = "Glulam, edited";
-    EXPECT_EQ(materials::save_material(edit).id, 0);
-    EXPECT_EQ(materials::save_material(edit).id, 0);
-    Material bar = by_id(materials::list_materials(), -4);
-    bar.E_MPa = 25000.0;
-    EXPECT_EQ(materials::save_material(bar).id, -4);
-    Material other = user(0, "Other");
-    other.id = 7;  // not held: the largest id plus 1
-    EXPECT_EQ(materials::save_material(other).id, 1);
+    // A new material as the material dialog builds it (id 0), and one with a
+    // negative id, are added; every stored material stays as it was.
+    Material created = user(0, "Created");
+    EXPECT_EQ(materials::save_material(created).id, 10);
+    EXPECT_EQ(created.id, 10);
+    Material negative = user(-4, "Another");
+    EXPECT_EQ(materials::save_material(negative).id, 11);
+    ms = materials::list_materials();
+    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{6, 5, 7, 8, 9, 1, 2, 3, 4, 10, 11}));
+    EXPECT_EQ(by_id(ms, 6).name, "zero");
+    EXPECT_EQ(by_id(ms, 9).name, "negative");
+    EXPECT_EQ(by_id(ms, 10).name, "Created");
 
+    // An edit under a held id still replaces in place.
+    Material edit = by_id(ms, 6);
+    edit.name = "zero, edited";
+    EXPECT_EQ(materials::save_material(edit).id, 6);
+    EXPECT_EQ(materials::list_materials().front().name, "zero, edited");
+}
+
+// Ids at the reader's limit (2^53): every id the library gives out reads
+// back, and a library holding the largest id refuses a new material.
+TEST_F(MaterialLibrary, IdsStayWithinTheReadersRange) {
+    constexpr std::int64_t top = std::int64_t{1} << 53;
+    static_assert(materials::MAX_MATERIAL_ID == top);
+    // User materials under 1 to 4 push the defaults to new ids: after the
+    // largest id they would be beyond the limit, so they take free ids.
+    materials::load_materials(Value::List{record(1, {{"name", "a"}}), record(2, {{"name", "b"}}),
+                                          record(3, {{"name", "c"}}), record(4, {{"name", "d"}}),
+                                          record(top, {{"name", "top"}})});
     const auto ms = materials::list_materials();
-    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{-4, -3, -2, -1, 0, 1}));
-    EXPECT_EQ(by_id(ms, 0).name, "Glulam, edited");
-    EXPECT_EQ(by_id(ms, -4).E_MPa, 25000.0);
+    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{1, 2, 3, 4, top, 5, 6, 7, 8}));
+    EXPECT_EQ(by_id(ms, 5).name, "Concrete f'c 21 MPa");
+    EXPECT_EQ(by_id(ms, 8).name, "Reinforcing Bar Grade 60");
+
+    // Saved and reopened, the library is as it was.
+    Value::List saved;
+    for (const auto& m : ms) saved.push_back(materials::material_to_record(m));
+    materials::load_materials(Value(saved));
+    EXPECT_EQ(materials::list_materials(), ms);
+
+    // A new material is refused with a clear message and nothing changes;
+    // an edit of a held material is still taken.
+    Material fresh = user(0, "One too many");
+    try {
+        materials::save_material(fresh);
+        ADD_FAILURE() << "a new material was given an id beyond " << top;
+    } catch (const core::ValueError& e) {
+        EXPECT_EQ(std::string(e.what()), materials::library_full_message());
+        EXPECT_NE(std::string(e.what()).find("9007199254740992"), std::string::npos);
+    }
+    EXPECT_EQ(fresh.id, 0);
+    EXPECT_EQ(materials::list_materials(), ms);
+    Material edit = by_id(ms, top);
+    edit.name = "top, edited";
+    EXPECT_EQ(materials::save_material(edit).id, top);
+
+    // Below the limit the largest id plus 1 is given out as before.
+    materials::load_materials(Value::List{record(top - 1)});
+    Material last = user(0, "last");
+    EXPECT_EQ(materials::save_material(last).id, top);
+    EXPECT_THROW(materials::save_material(user(0)), core::ValueError);
+
+    // Records with renumbered ids at the limit take free ids too.
+    materials::load_materials(Value::List{record(top, {{"name", "top"}}), record(0, {{"name", "zero"}})});
+    EXPECT_EQ(ids(materials::list_materials()), (std::vector<std::int64_t>{top, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(by_id(materials::list_materials(), 1).name, "zero");
 }
 
 TEST_F(MaterialLibrary, DeletedDefaultComesBackAtTheEnd) {
@@ -306,15 +361,16 @@ TEST_F(MaterialLibrary, LoadReadsIdsAsWholeNumbers) {
         record(6.7, {{"name", "six"}}),
         record(3, {{"name", "second"}}),
     });
+    // -2.9 cuts to -2, below 1: renumbered after the largest id, 12.
     // Defaults: 1 and 2 are free, bar 40's id 3 is taken so it moves to
-    // 12 + 1, bar 60 keeps 4; a new material then gets 14.
+    // 14, bar 60 keeps 4; a new material then gets 15.
     Material probe = user(0);
-    EXPECT_EQ(materials::save_material(probe).id, 14);
+    EXPECT_EQ(materials::save_material(probe).id, 15);
     const auto ms = materials::list_materials();
-    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{3, 12, -2, 6, 1, 2, 13, 4, 14}));
+    EXPECT_EQ(ids(ms), (std::vector<std::int64_t>{3, 12, 13, 6, 1, 2, 14, 4, 15}));
     EXPECT_EQ(by_id(ms, 3).name, "second");  // the later record in the earlier one's place
     EXPECT_EQ(by_id(ms, 12).name, "text id");
-    EXPECT_EQ(by_id(ms, -2).name, "cut toward zero");
+    EXPECT_EQ(by_id(ms, 13).name, "cut toward zero");
     EXPECT_EQ(by_id(ms, 6).name, "six");
 }
 

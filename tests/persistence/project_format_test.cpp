@@ -280,6 +280,18 @@ TEST(ProjectReader, ValidationTable) {
         {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 4294967296.0, "type": "udl", )"
                                R"("scope": "member"}}]})"),
          "A load record has an id out of range (4294967296); ids run from 1 to 2147483647."},
+        // The factored loads of generated combinations carry negative ids.
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
+                               R"([{"id": -2147483647, "type": "point", "scope": "node"}, {"id": 2147483647}]}]})"),
+         "OK"},
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
+                               R"([{"id": -1}]}, {"name": "ULS-2", "loads": [{"id": 2147483648, "type": "point"}]}]})"),
+         "A load combination record has an id out of range (2147483648); ids run from -2147483647 to "
+         "2147483647."},
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+                               R"([{"id": -4294967296.0}]}]})"),
+         "A load combination record has an id out of range (-4294967296); ids run from -2147483647 to "
+         "2147483647."},
         {doc_with_canvas(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
         {doc_with_canvas(R"({"next_node_id": 2147483649})"),
          "The drawing's next node id is out of range (2147483649); it runs up to 2147483648."},

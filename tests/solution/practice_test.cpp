@@ -173,6 +173,9 @@ TEST(PracticeCheck, NumericAnswersByHand) {
         {"exponent", numeric(1500, "force"), "1.5e3", "SI", {}, true, "Correct", 0.0},
         {"leading point", numeric(0.5, "force"), "+.5", "SI", {}, true, "Correct", 0.0},
         {"trailing point", numeric(5, "force"), "5.", "SI", {}, true, "Correct", 0.0},
+        // A decimal too small for a double is 0.
+        {"underflow is zero", numeric(0, "force", "0"), "1e-400", "SI", "Zero", true, "Correct", 0.0},
+        {"underflow with a comma", numeric(0, "force", "0"), "-2,5e-999", "SI", "Zero", true, "Correct", 0.0},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +246,8 @@ TEST(PracticeCheck, ReadNumberAndSelectedHelpers) {
     EXPECT_EQ(pd::read_number("1,000"), 1.0);
     EXPECT_EQ(pd::read_number("-2.5E-2"), -0.025);
     EXPECT_EQ(pd::read_number("1,000.5"), std::nullopt);
+    EXPECT_EQ(pd::read_number("1e-400"), 0.0);
+    EXPECT_EQ(pd::read_number("1e400"), std::nullopt);
     EXPECT_EQ(pd::selected("b; a , b,"), (std::vector<std::string>{"a", "b", "b"}));
     EXPECT_EQ(pd::selected("Z, a"), (std::vector<std::string>{"Z", "a"}));  // code points
     EXPECT_EQ(pd::normal_direction(std::string(" Up ")), "up");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <openssl/evp.h>
 
 #include <string>
@@ -160,6 +162,17 @@ TEST(ReleaseClaims, IssuerAudienceAndNotBefore) {
     EXPECT_TRUE(up::claims_valid(payload(Value("")), now));
     EXPECT_TRUE(up::claims_valid(payload(Value(false)), now));
     EXPECT_TRUE(up::claims_valid(payload(Value(1)), now));  // long past: no expiry
+    // Extreme times compare without overflow.
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
+    EXPECT_TRUE(up::claims_valid(payload(Value(lo)), now));
+    EXPECT_TRUE(up::claims_valid(payload(Value(lo + 299)), now));
+    EXPECT_TRUE(up::claims_valid(payload(Value("-9223372036854775808")), now));
+    EXPECT_FALSE(up::claims_valid(payload(Value(hi)), now));
+    EXPECT_FALSE(up::claims_valid(payload(Value(hi)), lo));
+    EXPECT_TRUE(up::claims_valid(payload(Value(hi)), hi));
+    EXPECT_TRUE(up::claims_valid(payload(Value(lo + 300)), lo));
+    EXPECT_FALSE(up::claims_valid(payload(Value(lo + 301)), lo));
     EXPECT_THROW(up::claims_valid(payload(Value("soon")), now), core::ValueError);
     EXPECT_THROW(up::claims_valid(Value(Value::List{}), now), core::ValueError);
     Value list_aud = payload(Value());

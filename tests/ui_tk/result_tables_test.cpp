@@ -340,6 +340,12 @@ TEST(ResultTables, CellReaders) {
         {"2 \u00d7 10\u00b2 \u00d7 10\u00b2", std::nullopt},
         {"", std::nullopt},
         {"inf", std::nullopt},
+        // Finite digits whose value overflows a double.
+        {",55e662", std::nullopt},
+        {"-1e309", std::nullopt},
+        {"1.798e308", std::nullopt},
+        {"1.7e308", 1.7e308},
+        {"1e-400", 0.0},
     };
     for (const auto& c : cases) {
         const auto v = rt::_number(c.text);

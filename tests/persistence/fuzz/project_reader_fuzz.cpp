@@ -2,8 +2,8 @@
 // drawing store and the stores' session restore, and a write-and-read-back round trip.  Anything
 // but the program's own error kinds, a crash, a round trip that changes
 // the document, or a file that opens but whose save (drawing and session as
-// the program holds them after opening, captured again) would not open, is
-// a finding.
+// the program holds them after opening, captured again) would not open or
+// would not give back the same session, is a finding.
 //
 // Built as a libFuzzer target with clang (QUORVANE_FUZZ=ON), and always as
 // a replay program that runs every file of the seed and regression folders
@@ -81,10 +81,19 @@ void check_one(std::string_view bytes) {
     in.load_sets = doc.get_or("load_sets", core::Value());
     in.extra = doc;
     const std::string saved = persistence::to_file_text(persistence::capture(in));
+    core::Value reopened;
     try {
-        (void)persistence::read_bytes(saved);
+        reopened = persistence::read_bytes(saved);
+        core::Value session = reopened.get_or("session", core::Value());
+        if (!core::truthy(session)) session = core::Value::Map{};
+        (void)logic::load_session(session);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "an opened project saves as a file that does not open: %s\n", e.what());
+        std::abort();
+    }
+    // ... and reopens as it was saved (loads, properties and materials).
+    if (canonical(logic::serialize_session()) != canonical(in.session)) {
+        std::fprintf(stderr, "a saved project does not reopen as saved\n");
         std::abort();
     }
 }
