@@ -512,6 +512,28 @@ private:
     mutable std::shared_ptr<const Page> page_;
 };
 
+// A block placed on a page: drawn with its top at `y` (page pixels).
+struct Placement {
+    std::shared_ptr<const Block> block;
+    double y = 0.0;
+};
+
+// What a content page needs to paint itself later.
+struct PagePlan {
+    std::vector<Placement> placed;
+    std::vector<std::string> sections;
+    std::vector<double> section_tops;
+};
+
+// Where the blocks of `units` go at scale `scale`: one plan per content
+// page, in order.  A unit ending in a block that keeps with the next is
+// laid out with the unit after it; a block that keeps with the next moves
+// to a new page when it and what it keeps with do not fit; a figure unit
+// that does not fit the rest of a page is drawn down to 80 % of its height
+// where that makes it fit, else it moves.  `cancelled` is asked before each
+// unit (throws LayoutCancelled).  Draws nothing.
+std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> units);
+
 // The page loop: places the units, breaks pages and gives each page the
 // painting of its blocks and footer, and the cover; draws nothing.  The
 // caller holds RENDER_LOCK.

@@ -83,7 +83,8 @@ std::vector<Unit> units(const sch::DocumentPtr& docp, std::string_view mode) {
         required.push_back(text(core::num::integer(++number) + ".  " + entry, {.after = 1, .indent = 12}));
     out.push_back(std::move(required));
 
-    out.push_back(unit_of(text("SOLUTION", {.size_pt = 14, .weight = "bold", .before = 14, .after = 4})));
+    out.push_back(
+        unit_of(text("SOLUTION", {.size_pt = 14, .weight = "bold", .before = 14, .after = 4, .keep_with_next = true})));
 
     for (const sch::Section& section : doc.sections) {
         std::unique_ptr<Block> heading = text(section.heading, {.size_pt = 14, .weight = "bold", .before = 14,
@@ -183,19 +184,6 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
 
 namespace {
 
-// A block placed on a page: drawn with its top at `y` (page pixels).
-struct Placement {
-    std::shared_ptr<const Block> block;
-    double y = 0.0;
-};
-
-// What a content page needs to paint itself later.
-struct PagePlan {
-    std::vector<Placement> placed;
-    std::vector<std::string> sections;
-    std::vector<double> section_tops;
-};
-
 // Content page n of `total`: its blocks, then its footer, packed.
 Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s) {
     Page page = blank_page(s);
@@ -212,8 +200,30 @@ Page deferred_page(double s, std::function<Page()> paint) {
 
 }  // namespace
 
-std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
-                                const std::function<bool()>& cancelled, const UnitSource& source) {
+namespace {
+
+// The room a block needs below it so that it does not end a page: a block
+// that keeps with the next brings the next one along, and a run of them
+// (a heading, then a step title) the whole run up to the first block that
+// does not keep; of a table only its first rows count.
+double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,
+                  std::size_t i, double s) {
+    double after = 0.0;
+    for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) {
+        const auto* table = dynamic_cast<const TableBlock*>(unit[k + 1].get());
+        if (table != nullptr) return after + table->min_height(s);
+        after += heights[k + 1];
+    }
+    return after;
+}
+
+// The smallest share of its height a figure is drawn at to fit the rest of
+// a page before it moves to the next one.
+constexpr double FIGURE_FIT = 0.8;
+
+}  // namespace
+
+std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> all) {
     const double s = scale;
     const double limit = CONTENT_H * s;
     std::vector<PagePlan> plans;
@@ -235,14 +245,29 @@ std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, 
         plan.placed.push_back({std::move(b), top});
     };
     new_page();
+    // Draws a figure block smaller by `overflow` page pixels when it keeps
+    // at least FIGURE_FIT of its height so; true when it did.
+    auto fit_figure = [s](Block* b, double overflow) {
+        auto* figure = dynamic_cast<FigureBlock*>(b);
+        if (figure == nullptr) return false;
+        const int fitted = whole(std::floor(figure->h - overflow / s));
+        if (fitted >= figure->h || fitted < FIGURE_FIT * figure->h) return false;
+        figure->h = fitted;
+        return true;
+    };
 
-    std::vector<Unit> all = source();
+    // A unit that ends in a block keeping with the next (a heading standing
+    // alone) is laid out together with the unit that follows it.
+    std::vector<std::vector<std::shared_ptr<Block>>> joined;
     for (Unit& owned : all) {
+        if (owned.empty()) continue;
+        const bool join = !joined.empty() && !joined.back().empty() && joined.back().back()->keep_with_next;
+        if (!join) joined.emplace_back();
+        for (auto& b : owned) joined.back().push_back(std::move(b));
+    }
+
+    for (auto& unit : joined) {
         if (cancelled && cancelled()) throw LayoutCancelled();
-        // The pages share the blocks they show.
-        std::vector<std::shared_ptr<Block>> unit;
-        unit.reserve(owned.size());
-        for (auto& b : owned) unit.push_back(std::move(b));
         // Each block measured once (a measure wraps its text or typesets).
         std::vector<double> heights;
         heights.reserve(unit.size());
@@ -251,21 +276,26 @@ std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, 
             heights.push_back(b->height(s));
             unit_h += heights.back();
         }
+        // A unit ending in a figure has the figure drawn smaller, within
+        // limits, where that lets the unit finish the page instead of
+        // leaving the rest of it blank.
+        if (y > 0 && y + unit_h > limit && fit_figure(unit.back().get(), y + unit_h - limit)) {
+            unit_h -= heights.back();
+            heights.back() = unit.back()->height(s);
+            unit_h += heights.back();
+        }
         if (y > 0 && y + unit_h > limit && unit_h <= limit) new_page();
 
         for (std::size_t i = 0; i < unit.size(); ++i) {
             std::shared_ptr<Block> b = unit[i];
             double bh = heights[i];
-            double after = 0.0;
-            if (b->keep_with_next && i + 1 < unit.size()) {
-                const Block* next = unit[i + 1].get();
-                const auto* table = dynamic_cast<const TableBlock*>(next);
-                after = table != nullptr ? table->min_height(s) : heights[i + 1];
-            }
+            const double after = room_after(unit, heights, i, s);
             auto go_on_with = [&](std::unique_ptr<Block> rest) {
                 b = std::move(rest);
                 bh = b->height(s);
             };
+            if (y > 0 && y + bh + after > limit && after == 0.0 && fit_figure(b.get(), y + bh - limit))
+                bh = b->height(s);
             if (y > 0 && y + bh + after > limit) {
                 auto* table = dynamic_cast<TableBlock*>(b.get());
                 auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
@@ -306,7 +336,13 @@ std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, 
 
     // A last page that received nothing taking room is dropped.
     if (plans.size() > 1 && y == 0 && plans.back().sections.empty()) plans.pop_back();
+    return plans;
+}
 
+std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
+                                const std::function<bool()>& cancelled, const UnitSource& source) {
+    const double s = scale;
+    std::vector<PagePlan> plans = paginate(s, cancelled, source());
     std::vector<Page> result;
     result.reserve(plans.size() + 1);
     result.push_back(deferred_page(s, [s, info = cover_page::cover_info(doc)] {

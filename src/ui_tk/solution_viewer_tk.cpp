@@ -563,7 +563,13 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
     page_offsets.clear();
     highlight_page.reset();
     fill_nav();
-    fit_width();
+    // The first pages fit the width; later ones (another mode, a refresh)
+    // keep the zoom the person has.
+    if (zoom_chosen_) {
+        set_zoom(zoom);
+    } else {
+        fit_width();
+    }
     flush_zoom();
 }
 
@@ -646,6 +652,7 @@ void SolutionViewer::update_stale_notice() {
 void SolutionViewer::set_zoom(double z) {
     if (!pages || pages->empty()) return;
     zoom = sv::clamp_zoom(z);
+    zoom_chosen_ = true;
     tk.call({zoom_label, "configure", "-text", std::to_string(zoom_percent()) + "%"});
     zoom_job_ = tk.after(sv::ZOOM_DEBOUNCE_MS, [this] { apply_zoom(); });
 }

@@ -295,6 +295,8 @@ private:
     platform::tk::Var mode_var_;
     // Fit the page width once the canvas has a size (pages came first).
     bool fit_on_size_ = false;
+    // True once pages have been shown at a zoom: new pages keep it.
+    bool zoom_chosen_ = false;
     platform::tk::Timer poll_job_, zoom_job_, lazy_job_, quiz_poll_job_, quiz_place_job_;
     std::vector<platform::tk::Command> commands_;
     std::vector<platform::tk::Binding> bindings_;

@@ -159,7 +159,7 @@ TEST(Units, HeadingStyles) {
         {text(2, 1), 12, "regular", INK, 0, 1, 12, false, ""},
         {text(3, 0), 13, "bold", SUB, 8, 2, 0, true, ""},
         {text(3, 3), 12, "regular", INK, 0, 1, 12, false, ""},
-        {text(4, 0), 14, "bold", INK, 14, 4, 0, false, ""},
+        {text(4, 0), 14, "bold", INK, 14, 4, 0, true, ""},  // "SOLUTION" goes with what follows
         {text(5, 0), 14, "bold", INK, 14, 6, 0, true, "reactions"},
         {text(5, 1), 13, "bold", SUB, 8, 3, 0, true, ""},
         {text(5, 2), 12, "regular", INK, 0, 4, 0, false, ""},

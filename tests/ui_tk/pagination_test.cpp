@@ -259,15 +259,95 @@ TEST(Pagination, KeepWithNextLooksAtTheNextBlockOrTheTablesFirstRows) {
     };
     EXPECT_EQ(places(run([&] { return with_block(166); })).at("title").page, 0);  // 816 exactly
     EXPECT_EQ(places(run([&] { return with_block(167); })).at("title").page, 1);
-    // The look-ahead stays inside its unit.
-    const auto last = places(run([] {
+}
+
+TEST(Pagination, AHeadingNeverEndsAPage) {
+    // A heading standing alone in its unit goes with the unit after it.
+    const auto alone = places(run([] {
         std::vector<Unit> u;
         u.push_back(unit(fixed("top", 700)));
         u.push_back(unit(fixed("end", 50, true)));
         u.push_back(unit(fixed("next", 500)));
         return u;
     }));
+    EXPECT_EQ(alone.at("end").page, 1);
+    EXPECT_DOUBLE_EQ(alone.at("end").y, 0);
+    EXPECT_EQ(alone.at("next").page, 1);
+    EXPECT_DOUBLE_EQ(alone.at("next").y, 50);
+    // When they fit, the heading and its unit stay where they are.
+    const auto fits = places(run([] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 200)));
+        u.push_back(unit(fixed("end", 50, true)));
+        u.push_back(unit(fixed("next", 500)));
+        return u;
+    }));
+    EXPECT_EQ(fits.at("end").page, 0);
+    EXPECT_EQ(fits.at("next").page, 0);
+    // A run of headings (a section heading, then a step title) moves as
+    // one with the first block that does not keep with the next: here the
+    // two headings fit the page but the title and its text do not.  The
+    // unit is taller than a page, so the block rules decide.
+    const auto run_of = places(run([] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 650)));
+        u.push_back(unit(fixed("section", 40, true), fixed("title", 30, true), fixed("text", 120),
+                         fixed("more", 700)));
+        return u;
+    }));
+    EXPECT_EQ(run_of.at("section").page, 1);
+    EXPECT_DOUBLE_EQ(run_of.at("section").y, 0);
+    EXPECT_EQ(run_of.at("title").page, 1);
+    EXPECT_EQ(run_of.at("text").page, 1);
+    // The last heading of a document has nothing to go with and stays.
+    const auto last = places(run([] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 790)));
+        u.push_back(unit(fixed("end", 20, true)));
+        return u;
+    }));
     EXPECT_EQ(last.at("end").page, 0);
+}
+
+TEST(Pagination, AFigureThatAlmostFitsIsDrawnSmallerDownToFourFifths) {
+    std::vector<std::pair<int, int>> sizes;
+    set_figure_renderer([&](const Value&, int w, int h, double s, const std::vector<std::string>&) {
+        sizes.emplace_back(w, h);
+        return Image(static_cast<int>(w * s), static_cast<int>(h * s));
+    });
+    auto fig = std::make_shared<sch::Figure>();
+    fig->scene = Value(Value::Map{});  // drawn 260 high
+    const double fh = FigureBlock(fig).height(1.0);
+    // Above the figure: a page less the figure, less `short_by`.
+    auto lay = [&](double short_by) {
+        sizes.clear();
+        const auto pages = run([&] {
+            std::vector<Unit> u;
+            u.push_back(unit(fixed("top", 816 - fh + short_by)));
+            u.push_back(unit(std::make_unique<FigureBlock>(fig)));
+            return u;
+        });
+        for (std::size_t k = 1; k < pages.size(); ++k) pages[k].painted();
+        return pages;
+    };
+    // 40 px short: drawn 220 high at the foot of the first page.
+    auto pages = lay(40);
+    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].second, 220);
+    const auto& region = pages[1].painted()->regions.back();
+    EXPECT_EQ(region.kind, "figure");
+    EXPECT_LE(region.bbox[3] + (fh - 260 - 8) + 8, 96 + 816 + 1e-9);
+    // 52 px short is exactly four fifths of 260: still drawn smaller.
+    pages = lay(52);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(sizes.at(0).second, 208);
+    // 60 px short would take it below four fifths: it moves whole.
+    pages = lay(60);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(sizes.at(0).second, 260);
+    EXPECT_EQ(pages[2].painted()->regions.back().kind, "figure");
+    set_figure_renderer({});
 }
 
 TEST(Pagination, TablesSplitWhenTwoRowsFitElseMove) {

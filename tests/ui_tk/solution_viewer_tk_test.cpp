@@ -216,6 +216,30 @@ TEST_F(ViewerTest, ModeChangeLaysOutTheNewDocument) {
     EXPECT_EQ(tk.call({v->mode_box, "cget", "-state"}).str(), "readonly");
 }
 
+TEST_F(ViewerTest, AModeChangeKeepsTheZoomThePersonChose) {
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    v->step_zoom(-1);
+    v->step_zoom(-1);
+    v->flush_zoom();
+    const double chosen = v->zoom;
+    const std::string shown = text_of(v->zoom_label);
+    for (const char* mode : {"Compact", "Instructor"}) {
+        SCOPED_TRACE(mode);
+        tk.call({v->mode_box, "set", mode});
+        tk.call({"event", "generate", v->mode_box, "<<ComboboxSelected>>"});
+        ASSERT_TRUE(v->busy);
+        ASSERT_TRUE(wait_pages(*v));
+        tk.update();
+        EXPECT_DOUBLE_EQ(v->zoom, chosen);
+        EXPECT_EQ(text_of(v->zoom_label), shown);
+        const auto first = tk.call({v->canvas, "find", "withtag", "page"}).as_list();
+        ASSERT_GE(first.size(), 2u);
+        const auto image = tk.call({v->canvas, "itemcget", first[1], "-image"}).str();
+        EXPECT_EQ(tk.call({"image", "width", image}).as_int(), static_cast<int>(1224 * chosen));
+    }
+}
+
 TEST_F(ViewerTest, OnlyTheLatestLayoutIsDelivered) {
     auto v = open();
     auto second = app::commands::build_solution(test_support::simple_beam(),

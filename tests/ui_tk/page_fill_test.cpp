@@ -1,0 +1,118 @@
+// Whole worked solutions laid out into pages, looked at the way a reader
+// turns them: no page ends on a heading (a heading goes with what it
+// introduces), and no page is left with a blank foot that the figure
+// starting the next page would have filled at a slightly smaller size.
+// With $QV_PAGE_COUNTS set, the page count of each document is printed.
+#include "ui_tk/paged_layout.hpp"
+
+#include "app/commands.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace pl = ui_tk::paged_layout;
+namespace ac = app::commands;
+namespace ms = model::structure;
+
+namespace {
+
+struct Case {
+    const char* name;
+    ms::StructuralModel model;
+    const char* method;
+};
+
+std::vector<Case> cases() {
+    using test_support::steel;
+    std::vector<Case> out;
+    out.push_back({"simple beam, point load",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                       {test_support::point_load(1, 1, 3.0, 20.0)}),
+                   "classical_equilibrium"});
+    out.push_back({"overhanging beam",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 8, 0)},
+                                       {steel(1, 1, 2), steel(2, 2, 3)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                       {test_support::udl(1, 1, 6, 10), test_support::udl(2, 2, 2, 10)}),
+                   "classical_equilibrium"});
+    // A three-panel truss of nine members: bottom chord 0–12 m, top chord
+    // 4–8 m at 3 m, verticals and one diagonal in the middle panel.
+    auto truss = [](int id, int i, int j) { return steel(id, i, j, false, false, "truss"); };
+    out.push_back({"nine-member truss",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 8, 0), ms::Node(4, 12, 0),
+                                        ms::Node(5, 4, 3), ms::Node(6, 8, 3)},
+                                       {truss(1, 1, 2), truss(2, 2, 3), truss(3, 3, 4), truss(4, 5, 6),
+                                        truss(5, 1, 5), truss(6, 6, 4), truss(7, 2, 5), truss(8, 3, 6),
+                                        truss(9, 2, 6)},
+                                       {ms::Support(1, "pin"), ms::Support(4, "roller")},
+                                       {ms::NodalLoad(1, 2, 0.0, -10.0), ms::NodalLoad(2, 3, 0.0, -10.0)}, {}),
+                   "method_of_joints"});
+    out.push_back({"portal frame",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                                       {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                                       {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
+                                       {ms::NodalLoad(1, 2, 10.0, 0.0)}, {}),
+                   "direct_stiffness"});
+    return out;
+}
+
+solution::schema::DocumentPtr solve(const Case& c) {
+    const auto cls = ac::classify(c.model);
+    const auto r = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
+    if (!r->ok) throw std::runtime_error(r->message);
+    return ac::build_solution(c.model, *r, "student", cls);
+}
+
+double bottom(const pl::detail::Placement& p, double s) { return p.y + p.block->height(s); }
+
+}  // namespace
+
+TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
+    const double s = 1.0;
+    const double limit = pl::CONTENT_H * s;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto doc = solve(c);
+        const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+        ASSERT_FALSE(plans.empty());
+        if (std::getenv("QV_PAGE_COUNTS") != nullptr)
+            std::cout << c.name << ": " << plans.size() << " content pages\n";
+        for (std::size_t k = 0; k + 1 < plans.size(); ++k) {
+            SCOPED_TRACE("content page " + std::to_string(k + 1));
+            const auto& placed = plans[k].placed;
+            ASSERT_FALSE(placed.empty());
+            EXPECT_FALSE(placed.back().block->keep_with_next) << "the page ends on a heading";
+            // The figure that opens the next page, at 80 % of its height,
+            // would not have fitted the foot of this one.
+            const auto& next = plans[k + 1].placed.front();
+            if (const auto* figure = dynamic_cast<const pl::FigureBlock*>(next.block.get())) {
+                const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
+                EXPECT_GT(figure->height(s) - 0.2 * figure->h * s, free)
+                    << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
+            }
+        }
+    }
+}
+
+TEST(PageFill, EveryBlockIsPlacedOnceAndInsideThePage) {
+    const double s = 1.5;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto doc = solve(c);
+        std::size_t blocks = 0;
+        for (const auto& u : pl::units(doc, doc->mode)) blocks += u.size();
+        const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+        std::size_t placed = 0;
+        for (const auto& plan : plans) {
+            placed += plan.placed.size();
+            for (const auto& p : plan.placed)
+                EXPECT_LE(bottom(p, s), (pl::MARGIN + pl::CONTENT_H) * s + 1e-9);
+        }
+        // Tables and equation groups may be split into pieces, never lost.
+        EXPECT_GE(placed, blocks);
+    }
+}
