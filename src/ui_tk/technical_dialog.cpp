@@ -133,10 +133,13 @@ tk::Obj TechnicalDialog::command(Action fn) {
 
 void TechnicalDialog::bind_key(std::string_view sequence, Action handler) {
     std::weak_ptr<TechnicalDialog> weak = weak_from_this();
-    bindings_.push_back(tk_.bind(window_, sequence, [weak, handler = std::move(handler)](const tk::Event&) {
+    // The key ends here: the application-wide bindings that follow the
+    // toplevel's would act on the main window once the dialog is gone.
+    bindings_.push_back(tk_.bind_break(window_, sequence, [weak, handler = std::move(handler)](const tk::Event&) {
         std::shared_ptr<TechnicalDialog> self = weak.lock();
-        if (!self || !handler) return;
+        if (!self || !handler) return true;
         handler();
+        return true;
     }));
 }
 
