@@ -841,7 +841,14 @@ void centre_over(tk::Interp& interp, const tk::Widget& window, const tk::Widget&
             ow = interp.call({"winfo", "screenwidth", window}).as_int();
             oh = interp.call({"winfo", "screenheight", window}).as_int();
         }
-        const auto [x, y] = detail::centred_position(ox, oy, ow, oh, ww, wh, upper);
+        auto [x, y] = detail::centred_position(ox, oy, ow, oh, ww, wh, upper);
+        // An owner that reaches past the screen's edge (a main window larger
+        // than the screen, or moved partly off it) must not take the dialog
+        // and its footer buttons with it.
+        const long long sw = interp.call({"winfo", "screenwidth", window}).as_int();
+        const long long sh = interp.call({"winfo", "screenheight", window}).as_int();
+        x = std::clamp(x, 0LL, std::max(0LL, sw - ww));
+        y = std::clamp(y, 0LL, std::max(0LL, sh - wh));
         interp.call({"wm", "geometry", window, "+" + core::num::integer(x) + "+" + core::num::integer(y)});
     } catch (const tk::TclError&) {
         // The window stays where it is.
