@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.hpp"
@@ -184,7 +185,8 @@ TEST_F(DialogKeysTest, EscInADialogEndsThere) {
 
 // Esc leaves a placement tool: the next click places nothing.
 TEST_F(DialogKeysTest, EscLeavesAPlacementTool) {
-    for (const char* kind : {"Fixed", "Roller"}) {
+    // Each click elsewhere: two clicks at one point make a double click.
+    for (const auto& [kind, x] : {std::pair{"Fixed", 8.0}, std::pair{"Roller", 2.0}}) {
         SCOPED_TRACE(kind);
         app().dg->sel_nodes = {1};
         draw::choose_support_kind(app(), kind);
@@ -193,15 +195,15 @@ TEST_F(DialogKeysTest, EscLeavesAPlacementTool) {
         EXPECT_EQ(app().tools.active_tool, Tool::SELECT);
         EXPECT_EQ(status(), "Support placement canceled. Crosshair ready.");
         EXPECT_EQ(app().dg->sel_nodes, std::set<draw::Id>{1});  // the selection stays
-        click(px(8.0), px(10.0));
+        click(px(x), px(10.0));
         EXPECT_TRUE(app().dg->supports.empty());
     }
-    for (const Tool tool : {Tool::POINT, Tool::MEMBER}) {
+    for (const auto& [tool, x] : {std::pair{Tool::POINT, 14.0}, std::pair{Tool::MEMBER, 18.0}}) {
         app().set_tool(tool);
         const std::size_t nodes = app().dg->nodes.size();
         key("<Escape>");
         EXPECT_EQ(app().tools.active_tool, Tool::SELECT);
-        click(px(14.0), px(4.0));
+        click(px(x), px(4.0));
         EXPECT_EQ(app().dg->nodes.size(), nodes);
     }
     // With the select tool Esc still clears the selection.

@@ -85,9 +85,8 @@ protected:
             const std::string f = focus();
             ASSERT_FALSE(f.empty()) << "no keyboard focus for " << k;
             call({"event", "generate", tk::Widget(f), "<KeyPress>", "-keysym", k});
-            interp->update();
+            interp->update();  // and the idle move to the next cell
         }
-        pump_for(*interp, 30);  // the idle move to the next cell
     }
 
     test_support::PrivateFolders folders;
