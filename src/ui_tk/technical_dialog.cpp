@@ -819,6 +819,28 @@ std::pair<long long, long long> centred_position(long long ox, long long oy, lon
 }  // namespace detail
 
 void centre_over(tk::Interp& interp, const tk::Widget& window, const tk::Widget& owner, bool upper) {
+    // A new window is mapped from the idle queue: one that has not been
+    // shown yet is held back while its size is settled, so that it first
+    // appears where it belongs and not at the screen's corner.
+    bool held = false;
+    try {
+        if (!interp.call({"winfo", "ismapped", window}).as_bool() &&
+            interp.call({"wm", "state", window}).str() == "normal") {
+            interp.call({"wm", "withdraw", window});
+            held = true;
+        }
+    } catch (const tk::TclError&) {
+        held = false;
+    }
+    const auto show_held = [&] {
+        if (!held) return;
+        try {
+            interp.call({"wm", "deiconify", window});
+            interp.update_idletasks();
+        } catch (const tk::TclError&) {
+            // Gone meanwhile.
+        }
+    };
     try {
         interp.update_idletasks();
         const tk::Widget top(interp.call({"winfo", "toplevel", owner}).str());
@@ -853,6 +875,7 @@ void centre_over(tk::Interp& interp, const tk::Widget& window, const tk::Widget&
     } catch (const tk::TclError&) {
         // The window stays where it is.
     }
+    show_held();
 }
 
 void wait_window(tk::Interp& interp, const tk::Widget& window) {

@@ -271,6 +271,10 @@ TEST_F(DialogKeysTest, ChangeSupportBoxIsCentredOverTheWindow) {
     interp->call({"wm", "geometry", ".", "1000x700+200+100"});
     interp->update();
     app().dg->sel_supports.clear();
+    // Where each new window is when it is first mapped.
+    interp->call({"set", "::first_maps", ""});
+    interp->call({"bind", "Toplevel", "<Map>",
+                  "if {[winfo toplevel %W] eq \"%W\"} {lappend ::first_maps [list %W [winfo rootx %W] [winfo rooty %W]]}"});
     long long x = -1, y = -1, w = 0;
     when_shown("Change Support", [&](const tk::Widget& box) {
         interp->update();
@@ -284,6 +288,12 @@ TEST_F(DialogKeysTest, ChangeSupportBoxIsCentredOverTheWindow) {
     const long long rw = interp->call({"winfo", "width", "."}).as_int();
     EXPECT_NEAR(static_cast<double>(x + w / 2), static_cast<double>(rx + rw / 2), 2.0);
     EXPECT_GT(y, interp->call({"winfo", "rooty", "."}).as_int());
+    const auto maps = interp->call({"set", "::first_maps"}).as_list();
+    ASSERT_FALSE(maps.empty());
+    const auto first = maps.front().as_list();  // shown where it stands, never first at the corner
+    EXPECT_EQ(first.at(1).as_int(), x) << interp->call({"set", "::first_maps"}).str();
+    EXPECT_EQ(first.at(2).as_int(), y);
+    interp->call({"bind", "Toplevel", "<Map>", ""});
 }
 
 }  // namespace

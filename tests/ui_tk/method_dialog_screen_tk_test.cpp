@@ -88,9 +88,15 @@ TEST_F(MethodDialogScreen, FitsTheScreenWithItsButtonsVisible) {
         logic::reset_stores();
         window->dg = std::make_shared<draw::DrawingStore>();
         continuous_beam(spans);
+        // Where the dialog is when it is first mapped.
+        interp->call({"set", "::first_map", ""});
+        interp->call({"bind", "Toplevel", "<Map>",
+                      "if {$::first_map eq \"\" && [winfo toplevel %W] eq \"%W\"} {"
+                      "set ::first_map [list [winfo rootx %W] [winfo rooty %W]]}"});
         const tk::Widget w = md::open_method_dialog(*window);
         ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "ismapped", w}).as_bool(); }));
         interp->update();
+        interp->call({"bind", "Toplevel", "<Map>", ""});
         if (std::string(place) == "+0+0") {
             test_support::screenshot(*interp, "method_dialog_1024x640_" + std::to_string(spans) + "_spans", 200);
         }
@@ -100,6 +106,11 @@ TEST_F(MethodDialogScreen, FitsTheScreenWithItsButtonsVisible) {
         EXPECT_GE(y, 0);
         EXPECT_LE(x + info("width", w), sw);
         EXPECT_LE(y + info("height", w), sh) << "the dialog is " << info("height", w) << " px high";
+        // It first appears where it stands, not at the screen's corner.
+        const auto first = interp->call({"set", "::first_map"}).as_list();
+        ASSERT_EQ(first.size(), 2u);
+        EXPECT_EQ(first[0].as_int(), x);
+        EXPECT_EQ(first[1].as_int(), y);
         ui_tk::TechnicalDialog* dlg = window->dialogs().find(w.path());
         ASSERT_NE(dlg, nullptr);
         for (const auto& button : {dlg->primary_button(), dlg->cancel_button()}) {
