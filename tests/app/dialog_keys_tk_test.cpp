@@ -239,6 +239,7 @@ TEST_F(DialogKeysTest, TheWizardCanBeLeft) {
         interp->update();
         const tk::Widget w = app::predefined::open_structure_wizard(app());
         ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "ismapped", w}).as_bool(); }));
+        EXPECT_EQ(interp->call({"grab", "current"}).str(), w.path());  // modal while open
         if (way == 1) shot("structure_wizard", 200);
         leave(w);
         interp->update();
