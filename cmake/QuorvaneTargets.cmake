@@ -34,12 +34,13 @@ function(quorvane_layer name)
   quorvane_warnings(qv_${name})
 endfunction()
 
-# quorvane_test(<name> SOURCES ... LIBS ... [GUI])
+# quorvane_test(<name> SOURCES ... LIBS ... [GUI] [SCREEN <WxHxD>])
 # One GoogleTest executable; its cases are discovered when the tests run.
 # GUI tests carry the label "gui" and need a display (the test command runs
-# the whole suite under xvfb-run when none is set).
+# the whole suite under xvfb-run when none is set); SCREEN gives their X
+# server another screen size than the usual 1600x1000x24.
 function(quorvane_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "SCREEN" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -54,8 +55,13 @@ function(quorvane_test name)
     set(env "ASAN_OPTIONS=detect_leaks=0")
     # Focus and pointer belong to an X server, so each display test runs on
     # a server of its own and they can run side by side.
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-                 ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+    if(T_SCREEN)
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+                   env QUORVANE_TEST_SCREEN=${T_SCREEN} ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+    else()
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+                   ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+    endif()
   else()
     set(labels unit)
     set(env "")

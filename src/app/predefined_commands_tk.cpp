@@ -213,9 +213,19 @@ bool insert_frame_at_view_centre(QuorvaneApp& app, const std::string& kind) {
         }
     }
     const draw::CanvasInt o = draw::snap_origin(app.view, size);
-    const double zoom = app.view.zoom != 0.0 ? app.view.zoom : 1.0;
-    const double side = 8.0 * draw::grid_step(app.view) / zoom;
-    const auto centre = draw::to_world(app.view, static_cast<double>(o[0]), static_cast<double>(o[1]));
+    auto centre = draw::to_world(app.view, static_cast<double>(o[0]), static_cast<double>(o[1]));
+    // Eight grid spacings in drawing units, and the base centre on a grid
+    // point: the canvas grid step is whole pixels, so sizes taken from it
+    // would change with the zoom.
+    const double g = app.view.grid_step_world;
+    double side = 0.0;
+    if (g > 0.0 && std::isfinite(g)) {
+        side = 8.0 * g;
+        centre = {std::nearbyint(centre[0] / g) * g + 0.0, std::nearbyint(centre[1] / g) * g + 0.0};
+    } else {
+        const double zoom = app.view.zoom != 0.0 ? app.view.zoom : 1.0;
+        side = 8.0 * draw::grid_step(app.view) / zoom;
+    }
     return draw::insert_predefined_frame_at(template_host(app), kind, centre[0], centre[1],
                                             {{"bay", side}, {"height", side}});
 }

@@ -1,6 +1,7 @@
 // The Structure Wizard window: a structure and three default load values;
 // "Create structure" checks them, closes the window and hands the choice to
-// the frame or truss command with the loads.
+// the frame or truss command with the loads; Cancel, Esc and the close box
+// close it without creating anything.
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ constexpr const char* TRUSS_HELP =
 
 struct WizardState {
     tk::Var choice, dead, live, wind, help;
-    tk::Command create;
+    tk::Command create, cancel;
+    tk::Binding escape;
 };
 
 }  // namespace
@@ -118,9 +120,29 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
             insert_predefined_truss(*ap, "Bridge:" + kind, loads);
         }
     });
+    // Cancel, Esc and the close box leave without creating anything; the
+    // grab goes with the window.
+    state->cancel = t.command([ap, w] {
+        try {
+            if (ap->tk.exists(w)) ap->tk.call({"destroy", w});
+        } catch (const tk::TclError&) {
+            // Already going.
+        }
+    });
+    t.call({"wm", "protocol", w, "WM_DELETE_WINDOW", state->cancel});
+    state->escape = t.bind_break(w, "<Escape>", [ap, weak](const tk::Event&) {
+        if (auto s = weak.lock()) ap->tk.call({s->cancel});
+        return true;
+    });
+    const tk::Widget buttons = w.child("buttons");
+    t.call({"ttk::frame", buttons});
+    grid(buttons, 6, 1, {"-sticky", "e", "-pady", tk::Obj::list({4, 14})});
     const tk::Widget create = w.child("create");
     t.call({"ttk::button", create, "-text", "Create structure", "-style", "Primary.TButton", "-command", state->create});
-    grid(create, 6, 1, {"-sticky", "e", "-pady", tk::Obj::list({4, 14})});
+    const tk::Widget cancel = w.child("cancel");
+    t.call({"ttk::button", cancel, "-text", "Cancel", "-command", state->cancel});
+    t.call({"pack", create, "-in", buttons, "-side", "right"});
+    t.call({"pack", cancel, "-in", buttons, "-side", "right", "-padx", tk::Obj::list({0, 8})});
     t.keep_while_exists(w, state);
     try {
         app.center_dialog(w);
@@ -131,6 +153,12 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
         t.call({"grab", "set", w});
     } catch (const tk::TclError&) {
         // Not viewable yet under some window managers: no grab then.
+    }
+    // The keyboard goes to the wizard, which holds the grab: keys typed in
+    // the main window would be lost.
+    try {
+        t.call({"focus", box});
+    } catch (const tk::TclError&) {
     }
     return w;
 }

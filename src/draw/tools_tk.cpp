@@ -698,6 +698,20 @@ bool main_on_escape(QuorvaneApp& app, const tk::Event* e) {
         status(app, "Load application canceled. Crosshair ready.");
         return true;
     }
+    // A placement tool is left for the crosshair; the selection stays.
+    const auto tool = app.tools.active_tool;
+    const char* left = tool == Tool::SUPPORT  ? "Support placement canceled. Crosshair ready."
+                       : tool == Tool::POINT  ? "Node placement canceled. Crosshair ready."
+                       : tool == Tool::MEMBER ? "Member drawing canceled. Crosshair ready."
+                                              : nullptr;
+    if (left != nullptr) {
+        quiet([&] { store(app).member_start.reset(); });
+        app.edit.member_start.reset();
+        quiet([&] { canvas(app).remove("preview"); });
+        quiet([&] { app.set_tool(Tool::SELECT); });
+        status(app, left);
+        return true;
+    }
     clear_all_selection(app);
     return true;
 }

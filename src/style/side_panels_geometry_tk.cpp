@@ -44,6 +44,7 @@ struct GeometryState {
     bool suppress_events = false;
     long long generation = 0;
     tk::Timer release;
+    tk::Timer click_open;  // the cell entry of a click, after the table's own press handling
 };
 
 const char* stripe(std::size_t i) { return i % 2 == 0 ? "geometry-even" : "geometry-odd"; }
@@ -258,9 +259,18 @@ struct CellEditor {
     std::vector<tk::Binding> bindings;
 };
 
-// The idle opening of the next cell, per table; released with the table.
+using Draft = app::SidePanelHooks::CoordinateDraft;
+
+// Per table, released with it: the idle move to the next cell, and the
+// current cell that Return, Tab and Shift+Tab moved to.  The current cell
+// is marked, holds no entry and keeps no keyboard of its own: typing a
+// number in the table opens its entry, any other key is the window's.
 struct EditorSession {
     tk::Timer next;
+    std::optional<std::pair<std::string, std::string>> current;  // row, column
+    std::optional<tk::Widget> marker;
+    std::vector<tk::Binding> marker_bindings;
+    std::function<void()> open_current;  // the entry of the current cell
 };
 
 EditorSession& editor_session(tk::Interp& t, const tk::Widget& table) {
@@ -276,33 +286,93 @@ EditorSession& editor_session(tk::Interp& t, const tk::Widget& table) {
     return *held;
 }
 
-void open_coordinate_editor(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row,
-                            const std::string& column, app::SidePanelHooks::CoordinateDraft& draft,
-                            const std::function<void()>& refresh);
+void open_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row, const std::string& column,
+               Draft& draft, const std::function<void()>& refresh, const std::optional<std::string>& typed);
 
-void schedule_next_cell(app::QuorvaneApp& app, const tk::Widget& table, const CellEditor& ed,
-                        app::SidePanelHooks::CoordinateDraft& draft, const std::function<void()>& refresh) {
+void hide_marker(tk::Interp& t, EditorSession& session) {
+    session.current.reset();
+    try {
+        if (session.marker && t.exists(*session.marker)) t.call({"place", "forget", *session.marker});
+    } catch (const std::exception&) {
+    }
+}
+
+// The text a cell shows: the draft on the New row.
+std::string cell_text(tk::Interp& t, const tk::Widget& table, const std::string& row, const std::string& column,
+                      const Draft& draft) {
+    const bool x = column == "#2";
+    if (row == "new-coordinate") return x ? draft.x : draft.y;
+    return t.call({table, "set", row, x ? "x" : "y"}).str();
+}
+
+// Makes (row, column) the current cell: marked, the keyboard on the table.
+void set_current_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row,
+                      const std::string& column, Draft& draft, const std::function<void()>& refresh) {
     tk::Interp& t = app.tk;
-    std::string target = ed.row, column = "#3";
-    if (ed.column == "#3") {
-        column = "#2";
-        target.clear();
+    if (!t.exists(table) || !t.call({table, "exists", row}).as_bool()) return;
+    EditorSession& session = editor_session(t, table);
+    t.call({table, "see", row});
+    const std::vector<long long> box = t.call({table, "bbox", row, column}).as_ints();
+    if (box.size() != 4) return;
+    if (!session.marker || !t.exists(*session.marker)) {
+        session.marker = t.unique_child(table, "cell_cursor");
+        t.call({"label", *session.marker, "-background", "#dbeafe", "-foreground", "#0f172a", "-relief", "solid",
+                "-borderwidth", 1, "-anchor", "center", "-font", controls::tk_font("Segoe UI", 9)});
+        EditorSession* sp = &session;
+        session.marker_bindings.push_back(t.bind(*session.marker, "<ButtonRelease-1>", [sp](const tk::Event&) {
+            if (sp->open_current) sp->open_current();
+        }));
+    }
+    t.call({*session.marker, "configure", "-text", cell_text(t, table, row, column, draft)});
+    t.call({"place", *session.marker, "-x", box[0], "-y", box[1], "-width", box[2], "-height", box[3]});
+    t.call({table, "focus", row});
+    t.call({"focus", table});
+    session.current = std::pair{row, column};
+    Draft* dp = &draft;
+    session.open_current = [&app, table, row, column, dp, refresh] {
+        open_cell(app, table, row, column, *dp, refresh, std::nullopt);
+    };
+}
+
+// The cell after (`step` 1) or before (`step` -1) a cell: X and Y of a row,
+// then the next row; the New row's Y goes back to its own X, the first
+// row's X stays where it is.
+std::pair<std::string, std::string> neighbour_cell(tk::Interp& t, const tk::Widget& table, const std::string& row,
+                                                   const std::string& column, int step) {
+    const auto other = [&](const char* which) {
+        std::string r;
         try {
-            if (t.call({table, "exists", ed.row}).as_bool()) target = t.call({table, "next", ed.row}).str();
+            if (t.call({table, "exists", row}).as_bool()) r = t.call({table, which, row}).str();
         } catch (const std::exception&) {
         }
-        if (target.empty()) target = "new-coordinate";
+        return r;
+    };
+    if (step > 0) {
+        if (column == "#2") return {row, "#3"};
+        const std::string next = other("next");
+        return {next.empty() ? std::string("new-coordinate") : next, "#2"};
     }
-    app::SidePanelHooks::CoordinateDraft* dp = &draft;
+    if (column == "#3") return {row, "#2"};
+    const std::string prev = other("prev");
+    return prev.empty() ? std::pair{row, column} : std::pair{prev, std::string("#3")};
+}
+
+void schedule_next_cell(app::QuorvaneApp& app, const tk::Widget& table, const CellEditor& ed, Draft& draft,
+                        const std::function<void()>& refresh, int step) {
+    tk::Interp& t = app.tk;
+    const auto [target, column] = neighbour_cell(t, table, ed.row, ed.column, step);
+    Draft* dp = &draft;
     tk::Interp* tp = &t;
     editor_session(t, table).next = t.after_idle([&app, tp, table, target, column, dp, refresh] {
         if (!tp->exists(table)) return;
-        open_coordinate_editor(app, table, target, column, *dp, refresh);
+        set_current_cell(app, table, target, column, *dp, refresh);
     });
 }
 
+// Commits the entry's text; `step` 1 or -1 then moves to the next or the
+// previous cell (Return and Tab, Shift+Tab), 0 stays (the focus left).
 void commit_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::shared_ptr<CellEditor>& ed,
-                 app::SidePanelHooks::CoordinateDraft& draft, const std::function<void()>& refresh, bool advance) {
+                 Draft& draft, const std::function<void()>& refresh, int step) {
     tk::Interp& t = app.tk;
     if (ed->completed) return;
     ed->completed = true;
@@ -335,7 +405,7 @@ void commit_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::shar
         const double x = x_field ? *value : joint->x;
         const double y = x_field ? -joint->y : *value;
         const bool moved = draw::set_geometry_node_coordinates(app, std::to_string(*id), x, y);
-        if (moved && advance) schedule_next_cell(app, table, *ed, draft, refresh);
+        if (moved && step != 0) schedule_next_cell(app, table, *ed, draft, refresh, step);
         return;
     }
     (x_field ? draft.x : draft.y) = entered;
@@ -348,7 +418,7 @@ void commit_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::shar
     };
     if (draft.x.empty() || draft.y.empty()) {
         show_draft();
-        if (advance) schedule_next_cell(app, table, *ed, draft, refresh);
+        if (step != 0) schedule_next_cell(app, table, *ed, draft, refresh, step);
         return;
     }
     const auto x = core::num::parse_real(draft.x), y = core::num::parse_real(draft.y);
@@ -363,43 +433,98 @@ void commit_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::shar
         draft.x.clear();
         draft.y.clear();
         show_draft();
-        if (advance) schedule_next_cell(app, table, *ed, draft, refresh);
+        if (step != 0) schedule_next_cell(app, table, *ed, draft, refresh, step);
     }
 }
 
-void open_coordinate_editor(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row,
-                            const std::string& column, app::SidePanelHooks::CoordinateDraft& draft,
-                            const std::function<void()>& refresh) {
+// Opens an entry over the cell: with the cell's text selected, or with
+// `typed` (the first key typed in the table) in place of it.
+void open_cell(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row, const std::string& column,
+               Draft& draft, const std::function<void()>& refresh, const std::optional<std::string>& typed) {
     tk::Interp& t = app.tk;
     if (row.empty() || (column != "#2" && column != "#3")) return;
     if (!t.exists(table) || !t.call({table, "exists", row}).as_bool()) return;
     const std::vector<long long> box = t.call({table, "bbox", row, column}).as_ints();
     if (box.size() != 4) return;  // scrolled out of view
+    hide_marker(t, editor_session(t, table));
     auto ed = std::make_shared<CellEditor>();
     ed->row = row;
     ed->column = column;
     ed->field = column == "#2" ? "x" : "y";
-    if (row == "new-coordinate") {
-        ed->shown = ed->field == "x" ? draft.x : draft.y;
-    } else {
-        ed->shown = t.call({table, "set", row, ed->field}).str();
-    }
+    ed->shown = cell_text(t, table, row, column, draft);
     ed->entry = t.unique_child(table, "cell_editor");
     t.call({"ttk::entry", ed->entry});
-    t.call({ed->entry, "insert", 0, ed->shown});
+    t.call({ed->entry, "insert", 0, typed ? *typed : ed->shown});
     t.call({"place", ed->entry, "-x", box[0], "-y", box[1], "-width", box[2], "-height", box[3]});
     t.call({"focus", ed->entry});
-    t.call({ed->entry, "selection", "range", 0, "end"});
+    if (typed) {
+        t.call({ed->entry, "icursor", "end"});
+    } else {
+        t.call({ed->entry, "selection", "range", 0, "end"});
+    }
     std::weak_ptr<CellEditor> weak = ed;
-    app::SidePanelHooks::CoordinateDraft* dp = &draft;
-    ed->bindings.push_back(t.bind_break(ed->entry, "<Return>", [&app, table, weak, dp, refresh](const tk::Event&) {
-        if (const auto self = weak.lock()) commit_cell(app, table, self, *dp, refresh, true);
-        return true;
-    }));
+    Draft* dp = &draft;
+    const auto commit_on = [&](const char* sequence, int step) {
+        ed->bindings.push_back(t.bind_break(ed->entry, sequence, [&app, table, weak, dp, refresh, step](const tk::Event&) {
+            if (const auto self = weak.lock()) commit_cell(app, table, self, *dp, refresh, step);
+            return true;
+        }));
+    };
+    commit_on("<Return>", 1);
+    commit_on("<KP_Enter>", 1);
+    commit_on("<Tab>", 1);
+    commit_on("<Shift-Tab>", -1);
+    try {
+        commit_on("<ISO_Left_Tab>", -1);  // Shift+Tab on X11
+    } catch (const std::exception&) {
+    }
     ed->bindings.push_back(t.bind(ed->entry, "<FocusOut>", [&app, table, weak, dp, refresh](const tk::Event&) {
-        if (const auto self = weak.lock()) commit_cell(app, table, self, *dp, refresh, false);
+        if (const auto self = weak.lock()) commit_cell(app, table, self, *dp, refresh, 0);
     }));
     t.keep_while_exists(ed->entry, ed);
+}
+
+void open_coordinate_editor(app::QuorvaneApp& app, const tk::Widget& table, const std::string& row,
+                            const std::string& column, Draft& draft, const std::function<void()>& refresh) {
+    open_cell(app, table, row, column, draft, refresh, std::nullopt);
+}
+
+// The keys of the Nodes table itself: a number typed opens the current
+// cell (or the X of the focused row) with it; Return opens the current
+// cell; Tab and Shift+Tab move the current cell.  Any other key is left to
+// the window's shortcuts.
+bool node_table_key(app::QuorvaneApp& app, GeometryState& s, const tk::Event& e) {
+    tk::Interp& t = app.tk;
+    const tk::Widget& table = s.node_table;
+    EditorSession& session = editor_session(t, table);
+    const std::function<void()> refresh = [&app, &s] { refill(app, s); };
+    std::pair<std::string, std::string> cell;
+    if (session.current) {
+        cell = *session.current;
+    } else {
+        std::string row = t.call({table, "focus"}).str();
+        if (row.empty() || !t.call({table, "exists", row}).as_bool()) row = "new-coordinate";
+        cell = {row, "#2"};
+    }
+    const std::string& k = e.keysym;
+    if (k == "Tab" || k == "ISO_Left_Tab") {
+        if (!session.current) return false;  // the keyboard goes on to the next control
+        const int step = k == "Tab" && (e.state & 1) == 0 ? 1 : -1;
+        const auto [row, column] = neighbour_cell(t, table, cell.first, cell.second, step);
+        set_current_cell(app, table, row, column, s.draft, refresh);
+        return true;
+    }
+    if (k == "Return" || k == "KP_Enter") {
+        if (!session.current) return false;
+        open_cell(app, table, cell.first, cell.second, s.draft, refresh, std::nullopt);
+        return true;
+    }
+    static constexpr std::string_view STARTS = "0123456789.-+";
+    if (e.text.size() == 1 && STARTS.find(e.text[0]) != std::string_view::npos && (e.state & 4) == 0) {
+        open_cell(app, table, cell.first, cell.second, s.draft, refresh, e.text);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -432,8 +557,33 @@ void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel) {
     GeometryState* sp = s.get();
     s->h.bindings.push_back(
         t.bind(s->support_table, "<Double-1>", [&app, sp](const tk::Event&) { edit_support_row(app, *sp); }));
-    s->h.bindings.push_back(t.bind(s->node_table, "<Double-1>",
-                                   [&app, sp](const tk::Event& e) { edit_coordinate_cell(app, *sp, e); }));
+    s->h.bindings.push_back(t.bind(s->node_table, "<Double-1>", [&app, sp](const tk::Event& e) {
+        sp->click_open.cancel();
+        edit_coordinate_cell(app, *sp, e);
+    }));
+    // A click on an X or Y cell opens it too, once the table's own press
+    // handling (which selects the row and takes the keyboard) is done; the
+    // second press of a double click opens it at once instead.
+    s->h.bindings.push_back(t.bind(s->node_table, "<Button-1>", [&app, sp](const tk::Event& e) {
+        sp->click_open = app.tk.after_idle([&app, sp, e] {
+            if (app.tk.exists(sp->node_table)) edit_coordinate_cell(app, *sp, e);
+        });
+    }));
+    for (const char* key : {"<KeyPress>", "<Tab>", "<Shift-Tab>"}) {
+        s->h.bindings.push_back(t.bind_break(s->node_table, key, [&app, sp](const tk::Event& e) {
+            return node_table_key(app, *sp, e);
+        }));
+    }
+    try {
+        s->h.bindings.push_back(t.bind_break(s->node_table, "<ISO_Left_Tab>", [&app, sp](const tk::Event& e) {
+            return node_table_key(app, *sp, e);
+        }));
+    } catch (const std::exception&) {
+        // No such key symbol here.
+    }
+    s->h.bindings.push_back(t.bind(s->node_table, "<FocusOut>", [&app, sp](const tk::Event& e) {
+        if (e.widget == sp->node_table.path()) hide_marker(app.tk, editor_session(app.tk, sp->node_table));
+    }));
     s->h.bindings.push_back(t.bind(s->node_table, "<<TreeviewSelect>>",
                                    [&app, sp](const tk::Event&) { select_geometry(app, *sp, "node"); }));
     s->h.bindings.push_back(t.bind(s->member_table, "<<TreeviewSelect>>",

@@ -222,6 +222,9 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
     state->dialog = dlg.weak_from_this();
     state->win = dlg.window();
     app.analysis.v1_method_window = state->win.path();
+    // Hidden while it is filled and sized: it first appears where it
+    // stands, not at the screen's corner.
+    tk.call({"wm", "withdraw", state->win});
 
     const long long screen_w = tk.call({"winfo", "screenwidth", state->win}).as_int();
     const long long screen_h = tk.call({"winfo", "screenheight", state->win}).as_int();
@@ -311,6 +314,8 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
     tk.call({"wm", "geometry", state->win, std::to_string(w) + "x" + std::to_string(h)});
     tk.call({canvas, "configure", "-scrollregion", tk.call({canvas, "bbox", "all"})});
     dlg.show(state->run_btn);
+    tk.call({"wm", "deiconify", state->win});
+    tk.update_idletasks();
     return state->win;
 }
 

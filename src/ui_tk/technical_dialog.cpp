@@ -133,10 +133,13 @@ tk::Obj TechnicalDialog::command(Action fn) {
 
 void TechnicalDialog::bind_key(std::string_view sequence, Action handler) {
     std::weak_ptr<TechnicalDialog> weak = weak_from_this();
-    bindings_.push_back(tk_.bind(window_, sequence, [weak, handler = std::move(handler)](const tk::Event&) {
+    // The key ends here: the application-wide bindings that follow the
+    // toplevel's would act on the main window once the dialog is gone.
+    bindings_.push_back(tk_.bind_break(window_, sequence, [weak, handler = std::move(handler)](const tk::Event&) {
         std::shared_ptr<TechnicalDialog> self = weak.lock();
-        if (!self || !handler) return;
+        if (!self || !handler) return true;
         handler();
+        return true;
     }));
 }
 
@@ -816,6 +819,28 @@ std::pair<long long, long long> centred_position(long long ox, long long oy, lon
 }  // namespace detail
 
 void centre_over(tk::Interp& interp, const tk::Widget& window, const tk::Widget& owner, bool upper) {
+    // A new window is mapped from the idle queue: one that has not been
+    // shown yet is held back while its size is settled, so that it first
+    // appears where it belongs and not at the screen's corner.
+    bool held = false;
+    try {
+        if (!interp.call({"winfo", "ismapped", window}).as_bool() &&
+            interp.call({"wm", "state", window}).str() == "normal") {
+            interp.call({"wm", "withdraw", window});
+            held = true;
+        }
+    } catch (const tk::TclError&) {
+        held = false;
+    }
+    const auto show_held = [&] {
+        if (!held) return;
+        try {
+            interp.call({"wm", "deiconify", window});
+            interp.update_idletasks();
+        } catch (const tk::TclError&) {
+            // Gone meanwhile.
+        }
+    };
     try {
         interp.update_idletasks();
         const tk::Widget top(interp.call({"winfo", "toplevel", owner}).str());
@@ -838,11 +863,19 @@ void centre_over(tk::Interp& interp, const tk::Widget& window, const tk::Widget&
             ow = interp.call({"winfo", "screenwidth", window}).as_int();
             oh = interp.call({"winfo", "screenheight", window}).as_int();
         }
-        const auto [x, y] = detail::centred_position(ox, oy, ow, oh, ww, wh, upper);
+        auto [x, y] = detail::centred_position(ox, oy, ow, oh, ww, wh, upper);
+        // An owner that reaches past the screen's edge (a main window larger
+        // than the screen, or moved partly off it) must not take the dialog
+        // and its footer buttons with it.
+        const long long sw = interp.call({"winfo", "screenwidth", window}).as_int();
+        const long long sh = interp.call({"winfo", "screenheight", window}).as_int();
+        x = std::clamp(x, 0LL, std::max(0LL, sw - ww));
+        y = std::clamp(y, 0LL, std::max(0LL, sh - wh));
         interp.call({"wm", "geometry", window, "+" + core::num::integer(x) + "+" + core::num::integer(y)});
     } catch (const tk::TclError&) {
         // The window stays where it is.
     }
+    show_held();
 }
 
 void wait_window(tk::Interp& interp, const tk::Widget& window) {

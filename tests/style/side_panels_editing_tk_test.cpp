@@ -103,9 +103,21 @@ protected:
             if (call({"winfo", "class", tk::Widget(c)}).str() == "TEntry") return tk::Widget(c);
         return std::nullopt;
     }
-    // The editor that opens from the idle queue.
+    // The Nodes table's marked cell, where Return and Tab moved the keyboard.
+    bool cell_marked() {
+        if (call({"focus"}).str() != NODE_TABLE) return false;
+        for (const std::string& c : call({"winfo", "children", tk::Widget(NODE_TABLE)}).as_strings())
+            if (call({"winfo", "manager", tk::Widget(c)}).str() == "place") return true;
+        return false;
+    }
+    // The open editor, or the editor of the cell that Return moved to,
+    // opened as the user opens it there: with Return in the table.
     tk::Widget wait_editor() {
-        pump_until(*interp, [&] { return editor().has_value(); }, 2000);
+        pump_until(*interp, [&] { return editor().has_value() || cell_marked(); }, 2000);
+        if (!editor() && cell_marked()) {
+            call({"event", "generate", tk::Widget(NODE_TABLE), "<KeyPress>", "-keysym", "Return"});
+            interp->update();
+        }
         const auto e = editor();
         EXPECT_TRUE(e.has_value());
         return e.value_or(tk::Widget("."));
@@ -220,7 +232,7 @@ TEST_F(EditingTest, JointCellMovesTheJointAndKeepsTheOtherCoordinateExactly) {
     EXPECT_EQ(undo_depth(), depth + 1);
     e = wait_editor();  // X of the next joint row
     EXPECT_EQ(call({e, "get"}).str(), "4");
-    // Tab commits without moving on.
+    // Tab commits and moves on; no entry opens by itself.
     call({e, "delete", 0, "end"});
     type(e, "-1e1", "Tab");
     EXPECT_EQ(dg.nodes[1].x, -10.0);

@@ -10,7 +10,8 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp -noreset 5>"$dir/display" 2>"$dir/xvfb.log" &
+# $QUORVANE_TEST_SCREEN (WxHxD) gives a test a screen of another size.
+Xvfb -displayfd 5 -screen 0 "${QUORVANE_TEST_SCREEN:-1600x1000x24}" -nolisten tcp -noreset 5>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 # Up to 30 s: a busy machine starting many servers at once can be slow.
 for _ in $(seq 1 3000); do

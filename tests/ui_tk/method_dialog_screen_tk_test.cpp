@@ -1,0 +1,130 @@
+// The method dialog on a small screen (the test runs on a 1024 × 640 X
+// server, the main window keeps its first size of 1280 × 760): the dialog
+// stays on the screen with its footer buttons visible,
+// for a three-span beam and for a beam whose "Needs:" line would name sixty
+// members.
+//
+// With QUORVANE_SHOT_DIR set, both dialogs are saved there as PNGs.
+#include "ui_tk/method_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/app.hpp"
+#include "draw/store.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "support/gui.hpp"
+#include "ui_tk/method_dialog_run.hpp"
+#include "ui_tk/technical_dialog.hpp"
+
+namespace tk = platform::tk;
+namespace md = ui_tk::method_dialog;
+using app::QuorvaneApp;
+using test_support::pump_until;
+
+namespace {
+
+class MethodDialogScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        md::install_method_dialog_hooks(hooks);
+        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
+        // The main window's own first size, larger than this screen.
+        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
+        interp->update();
+    }
+    void TearDown() override {
+        md::finish_cut_pick(*window, false);
+        md::detail::reset_run_seams();
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+    }
+
+    // A continuous beam of `spans` 4 m spans on a pin and rollers, with a
+    // 10 kN/m load and no section (every stiffness method needs data).
+    void continuous_beam(int spans) {
+        draw::DrawingStore& dg = draw::store(*window);
+        for (int i = 0; i <= spans; ++i) {
+            dg.add_node_direct(4.0 * i, 0.0);
+            dg.supports.push_back({static_cast<draw::Id>(i + 1), i == 0 ? "Hinge" : "Roller", 90.0});
+        }
+        for (int i = 0; i < spans; ++i) dg.append_member_direct(4.0 * i, 0.0, 4.0 * (i + 1), 0.0);
+        auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+        udl->w_kNpm = 10.0;
+        logic::save_load(udl);
+        auto copy = logic::copy_load_for_application(*udl);
+        copy->start = 0.0;
+        copy->end = 4.0;
+        logic::apply_load_to_member(1, copy);
+    }
+
+    long long info(const char* what, const tk::Widget& w) { return interp->call({"winfo", what, w}).as_int(); }
+
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<QuorvaneApp> window;
+    test_support::PrivateFolders folders;
+};
+
+TEST_F(MethodDialogScreen, FitsTheScreenWithItsButtonsVisible) {
+    ASSERT_EQ(interp->call({"winfo", "screenheight", "."}).as_int(), 640);
+    // The main window where the program puts it, and moved partly off the
+    // bottom of the screen.
+    const std::pair<int, const char*> cases[] = {{3, "+0+0"}, {60, "+0+0"}, {3, "+0+300"}, {60, "-200+300"}};
+    for (const auto& [spans, place] : cases) {
+        SCOPED_TRACE(std::to_string(spans) + " spans, main window at " + place);
+        interp->call({"wm", "geometry", ".", std::string("1280x760") + place});
+        interp->update();
+        logic::reset_stores();
+        window->dg = std::make_shared<draw::DrawingStore>();
+        continuous_beam(spans);
+        // Where the dialog is when it is first mapped.
+        interp->call({"set", "::first_map", ""});
+        interp->call({"bind", "Toplevel", "<Map>",
+                      "if {$::first_map eq \"\" && [winfo toplevel %W] eq \"%W\"} {"
+                      "set ::first_map [list [winfo rootx %W] [winfo rooty %W]]}"});
+        const tk::Widget w = md::open_method_dialog(*window);
+        ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "ismapped", w}).as_bool(); }));
+        interp->update();
+        interp->call({"bind", "Toplevel", "<Map>", ""});
+        if (std::string(place) == "+0+0") {
+            test_support::screenshot(*interp, "method_dialog_1024x640_" + std::to_string(spans) + "_spans", 200);
+        }
+        const long long sw = info("screenwidth", w), sh = info("screenheight", w);
+        const long long x = info("rootx", w), y = info("rooty", w);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + info("width", w), sw);
+        EXPECT_LE(y + info("height", w), sh) << "the dialog is " << info("height", w) << " px high";
+        // It first appears where it stands, not at the screen's corner.
+        const auto first = interp->call({"set", "::first_map"}).as_list();
+        ASSERT_EQ(first.size(), 2u);
+        EXPECT_EQ(first[0].as_int(), x);
+        EXPECT_EQ(first[1].as_int(), y);
+        ui_tk::TechnicalDialog* dlg = window->dialogs().find(w.path());
+        ASSERT_NE(dlg, nullptr);
+        for (const auto& button : {dlg->primary_button(), dlg->cancel_button()}) {
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(interp->call({"winfo", "viewable", *button}).as_bool());
+            const long long top = info("rooty", *button), bottom = top + info("height", *button);
+            EXPECT_GE(top, y);
+            EXPECT_LE(bottom, y + info("height", w));
+            EXPECT_LE(bottom, sh);
+            EXPECT_GT(info("height", *button), 10);  // not squeezed away
+        }
+        dlg->close();
+        interp->update();
+    }
+}
+
+}  // namespace
