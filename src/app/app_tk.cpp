@@ -263,6 +263,9 @@ void QuorvaneApp::toggle_units() {
     core::guarded([&] {
         if (hooks.view.redraw) hooks.view.redraw(*this);
     });
+    core::guarded([&] {
+        if (installed.refresh_side_panels) installed.refresh_side_panels();
+    });
     if (analysis.v1_result) {
         analysis.v1_document = commands::build_solution(*analysis.v1_model, *analysis.v1_result,
                                                         analysis.v1_mode_or_default(), analysis.v1_cls);

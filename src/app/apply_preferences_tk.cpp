@@ -56,6 +56,10 @@ void apply_to_app(QuorvaneApp& app, const std::optional<core::Value>& prefs, boo
     core::guarded([&] {
         if (app.installed.ribbon_snap_var) app.installed.ribbon_snap_var->set(app.view.snap_enabled);
     });
+    core::guarded([&] {
+        if (app.installed.status_snap_var)
+            app.installed.status_snap_var->set(app.view.snap_enabled ? "Snap: ON" : "Snap: OFF");
+    });
 
     app.view.crosshair_visible = drafting.get("crosshair_visible").as_bool();
     app.view.crosshair_dashed = drafting.get("crosshair_dashed").as_bool();

@@ -184,9 +184,24 @@ std::optional<std::string> load_sets_out_of_date_message(const QuorvaneApp& app)
 // ---------------------------------------------------------------------------
 // Live-load patterns
 
+void show_live_load_case_view(QuorvaneApp& app) {
+    app.loads.show_load_combinations_only = false;
+    guarded([&] {
+        if (app.installed.load_combinations_only_var) app.installed.load_combinations_only_var->set("0");
+    });
+    const auto live = app.loads.load_category_visibility.find("Live");
+    if (live != app.loads.load_category_visibility.end() && !live->second) {
+        live->second = true;
+        guarded([&] {
+            if (app.installed.refresh_load_display_filters) app.installed.refresh_load_display_filters();
+        });
+    }
+}
+
 bool activate_live_load_pattern(QuorvaneApp& app, std::int64_t number) {
     const auto cases = stored_pattern_cases(app);
     if (number < 1 || static_cast<std::size_t>(number) > cases.size()) return false;
+    show_live_load_case_view(app);
     core::Value::List ids;
     for (const auto id : cases[static_cast<std::size_t>(number - 1)]) ids.emplace_back(id);
     app.loads.active_live_pattern = core::Value(std::move(ids));

@@ -88,7 +88,12 @@ void set_generated_pattern_show_live_only(QuorvaneApp& app, bool enabled);
 void show_original_live_loads(QuorvaneApp& app);
 void show_generated_live_load_patterns(QuorvaneApp& app);
 // Makes case `number` (1-based) active and draws it; false when no such case.
+// A live-load case shown leaves the combination view, so the canvas shows it.
 bool activate_live_load_pattern(QuorvaneApp& app, std::int64_t number);
+// What showing a live-load case does to the display options, so that the
+// canvas draws the case: the combination view off (its switch unticked) and
+// the Live category shown (its switch ticked).  No redraw, no status.
+void show_live_load_case_view(QuorvaneApp& app);
 // The generated live-load pattern cases stored on the window, in order.
 std::vector<logic::load_combinations::PatternCase> stored_pattern_cases(const QuorvaneApp& app);
 

@@ -45,6 +45,7 @@ void store_cases(QuorvaneApp& app, const std::vector<lc::PatternCase>& cases) {
 }
 
 void set_active_case(QuorvaneApp& app, const lc::PatternCase& ids, std::int64_t number) {
+    show_live_load_case_view(app);
     core::Value::List list;
     for (const auto id : ids) list.emplace_back(id);
     app.loads.active_live_pattern = core::Value(std::move(list));

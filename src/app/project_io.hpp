@@ -135,6 +135,11 @@ void apply(QuorvaneApp& app, const core::Value& data);
 // The empty model of New; the material library stays.
 void reset(QuorvaneApp& app);
 
+// Makes `system` ("SI" or "US") the display system of the window: the unit
+// module, the window's code and the units button; the preference is not
+// written.  A name that is no display system leaves the active one.
+void set_display_units(QuorvaneApp& app, const std::string& system);
+
 // The note about records left out by the last apply, or "".
 std::string skipped_summary(const QuorvaneApp& app);
 

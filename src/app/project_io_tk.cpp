@@ -136,7 +136,9 @@ void apply_load_sets(draw::LoadSetState& s, const Value& sets_in) {
     s = std::move(fresh);
 }
 
-void set_units(QuorvaneApp& app, const std::string& system) {
+}  // namespace
+
+void set_display_units(QuorvaneApp& app, const std::string& system) {
     try {
         ::units::set_system(system);
     } catch (const core::ValueError&) {
@@ -152,6 +154,8 @@ void set_units(QuorvaneApp& app, const std::string& system) {
         }
     }
 }
+
+namespace {
 
 // The method dialog's last choice as the project keeps it: {"primary",
 // "deflection"} (deflection null when none was chosen), or {} when there is
@@ -211,7 +215,7 @@ void apply(QuorvaneApp& app, const Value& data) {
         if (const Value* display = units_entry.find("display"); display && conv::truthy(*display))
             system = conv::to_text(*display);
     }
-    set_units(app, system);
+    set_display_units(app, system);
 
     const Value title = data.get_or("title", Value());
     app.project.project_title = conv::truthy(title) ? conv::to_text(title) : std::string();

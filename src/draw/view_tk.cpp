@@ -221,7 +221,11 @@ DrawingStore& store(app::QuorvaneApp& app) {
 
 CanvasOps& canvas(app::QuorvaneApp& app) { return *ui(app).canvas; }
 
-void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
+namespace {
+
+// The drawing store on the canvas and the panels that follow it; the load
+// overlays are the caller's.
+void render_drawing(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
     auto& u = ui(app);
     DrawingStore& dg = store(app);
     RenderContext ctx{dg, app.view, *u.canvas, app.units, std::nullopt, {}};
@@ -253,6 +257,15 @@ void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
     render_panels(app, refresh_tables);
 }
 
+}  // namespace
+
+void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
+    render_drawing(app, refresh_tables, view_only);
+    // A model change or its undo moves what the loads stand on: they follow
+    // at once, basic, combined or patterned.
+    if (!view_only) guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
+}
+
 void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     if (!app.canvas) return;
     auto& c = canvas(app);
@@ -260,7 +273,7 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
         for (const char* tag : {"crosshair", "snap", "preview", "hover"}) c.remove(tag);
     });
     draw_grid(app);
-    guarded_log("Canvas render failed", false, [&] { render(app, refresh_tables, !refresh_tables); });
+    guarded_log("Canvas render failed", false, [&] { render_drawing(app, refresh_tables, !refresh_tables); });
     guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
     draw_start_card(app);
     if (refresh_tables) {

@@ -34,7 +34,7 @@ DrawingStore& store(app::QuorvaneApp& app);
 CanvasOps& canvas(app::QuorvaneApp& app);
 
 // One render pass; with refresh_tables or without view_only the panels
-// follow.
+// follow, and without view_only the load overlays are drawn again.
 void render(app::QuorvaneApp& app, bool refresh_tables = true, bool view_only = false);
 // The full redraw: grid, structure, start card, panels, axis indicator and
 // mode label.

@@ -346,6 +346,7 @@ schema::Problem problem(Ctx& ctx) {
     for (const MemberLoad& ld : model.member_loads()) {
         p.given.push_back("Load " + describe_load(ctx, ld));
     }
+    p.given.push_back("Loads analysed: " + analysed_loads(model, ctx.result));
     p.given.push_back(units::system() == "SI" ? "Units: SI (kN, m)"
                                               : "Units: US customary (kip, ft)");
 
@@ -364,6 +365,28 @@ schema::Problem problem(Ctx& ctx) {
     p.figure = ctx.fig("structure", ctx.scene(), "The structure and its loading.");
     ctx.gates.insert_or_assign("structural_diagram", true);
     return p;
+}
+
+std::string analysed_loads(bool combination, const std::string& case_name, const std::string& formula) {
+    if (combination) {
+        std::string text = "load combination " + case_name;
+        if (!formula.empty() && formula != "\u2014") text += " (" + formula + ")";
+        return text;
+    }
+    if (case_name.empty() || case_name == model::structure::DEFAULT_LOAD_CASE_NAME) return "basic loads";
+    return case_name;
+}
+
+std::string analysed_loads(const StructuralModel& model, const solver::result::AnalysisResult& result) {
+    const auto text = [&](const char* key) {
+        const core::Value* v = result.record.is_map() ? result.record.find(key) : nullptr;
+        return v != nullptr && v->is_text() ? v->as_text() : std::string();
+    };
+    if (text("load_case_type") == "Load combination") {
+        const std::string name = text("load_combination_name");
+        return analysed_loads(true, name.empty() ? model.load_case_name() : name, text("load_combination_formula"));
+    }
+    return analysed_loads(false, model.load_case_name());
 }
 
 std::string describe_load(const Ctx& ctx, const NodalLoad& ld) {

@@ -115,6 +115,18 @@ const core::OrderedMap<std::string, std::string>& SUPPORT_WORDS();
 // structure and its loading); sets the gate "structural_diagram".
 schema::Problem problem(Ctx& ctx);
 
+// Which loads an analysis solves, in words for a sentence: "basic loads"
+// for the basic load case (an empty case name or the model's default one),
+// "load combination " + the combination's name (with its formula in
+// brackets when there is one) when `combination`, else the case name as
+// it stands ("Live-load pattern 2").
+std::string analysed_loads(bool combination, const std::string& case_name, const std::string& formula = "");
+// The same for an analysed model and its result: the result's record says
+// whether a combination was solved ("load_case_type", "load_combination_name",
+// "load_combination_formula"); otherwise the model's load case name.
+std::string analysed_loads(const model::structure::StructuralModel& model,
+                           const solver::result::AnalysisResult& result);
+
 // One applied load in words, without a leading "Load " or a final stop.
 std::string describe_load(const Ctx& ctx, const model::structure::NodalLoad& ld);
 std::string describe_load(const Ctx& ctx, const model::structure::MemberLoad& ld);

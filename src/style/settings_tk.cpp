@@ -608,7 +608,7 @@ void SettingsPage::on_change() {
     update_footer_preview();
     draw_canvas_preview();
     draw_diagram_preview();
-    const bool dirty = has_unsaved_changes(collect(), prefs::load(), project_title_.get(),
+    const bool dirty = has_unsaved_changes(collect(), shown_preferences(), project_title_.get(),
                                            app_.project.project_title_or_default());
     set_status(dirty ? UNSAVED_NOTICE : std::string_view(), pal::MUTED);
 }
@@ -624,10 +624,18 @@ struct FlagGuard {
 };
 }  // namespace
 
+// The saved preferences with the display units the window runs in: an
+// opened project may have switched them without touching the preference.
+core::Value SettingsPage::shown_preferences() const {
+    core::Value p = prefs::load();
+    if (app_.units == "SI" || app_.units == "EN") p["general"]["units"] = app_.units;
+    return p;
+}
+
 void SettingsPage::refresh() {
     {
         FlagGuard g(filling_);
-        fill(prefs::load());
+        fill(shown_preferences());
         project_title_.set(app_.project.project_title_or_default());
     }
     on_change();

@@ -63,7 +63,10 @@ public:
     void on_change();
     void set_status(std::string_view text, std::string_view color = pal::MUTED);
     void update_footer_preview();
+    // Fills the form from the saved preferences, the units row from the
+    // system the window runs in.
     void refresh();
+    core::Value shown_preferences() const;
     void restore_defaults();
     bool save();
     bool save_project_title();

@@ -51,6 +51,16 @@ model::structure::ModelPtr build_structural_model(app::QuorvaneApp& app) {
     } catch (...) {
         load_case = model::from_canvas::BASIC_CASE;
     }
+    // Outside the combination view an active live-load case decides which
+    // Live loads are solved: the case is named after it.
+    const auto& sets = app.loads;
+    if (load_case == model::from_canvas::BASIC_CASE && sets.active_live_pattern &&
+        !sets.active_live_pattern->is_null()) {
+        load_case = sets.generated_live_patterns_in_analysis
+                        ? "Live-load pattern " + sets.active_live_pattern_id.value_or("")
+                        : std::string("Basic loads without the Live loads");
+        while (!load_case.empty() && load_case.back() == ' ') load_case.pop_back();
+    }
 
     const auto assignments = logic::member_property_assignments();
     const std::string title = app.project.project_title_or_default();

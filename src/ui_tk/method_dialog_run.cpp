@@ -18,6 +18,7 @@
 #include "core/guarded.hpp"
 #include "core/json.hpp"
 #include "results/analysis_state.hpp"
+#include "solution/builder.hpp"
 #include "solver/methods/options.hpp"
 #include "ui_tk/messages.hpp"
 #include "ui_tk/method_dialog_run.hpp"
@@ -58,6 +59,19 @@ core::Value case_record(bool show_combinations_only, const core::Value* active, 
         out["load_case_type"] = "Basic loads";
     }
     return out;
+}
+
+std::string analysed_loads_line(bool show_combinations_only, const core::Value* active,
+                                const std::string& load_case_name) {
+    const core::Value keys = case_record(show_combinations_only, active, load_case_name);
+    const auto text = [&](const char* key) {
+        const core::Value* v = keys.find(key);
+        return v != nullptr && v->is_text() ? v->as_text() : std::string();
+    };
+    const bool combination = text("load_case_type") == "Load combination";
+    return "Loads analysed: " +
+           solution::builder::analysed_loads(combination, combination ? text("load_combination_name") : load_case_name,
+                                             text("load_combination_formula"));
 }
 
 std::string failure_log_text(std::string_view code, const std::optional<std::string>& dcode) {

@@ -58,6 +58,12 @@ void reset_run_seams();
 // "load_combination_formula" (its "formula", else "—").
 core::Value case_record(bool show_combinations_only, const core::Value* active, const std::string& load_case_name);
 
+// The dialog's line naming the loads the run will solve: "Loads analysed: "
+// and the worked solution's words for the case (solution::builder::
+// analysed_loads) that case_record names.
+std::string analysed_loads_line(bool show_combinations_only, const core::Value* active,
+                                const std::string& load_case_name);
+
 // "Analysis run failed (method=<code>, deflection=<dcode or None>)".
 std::string failure_log_text(std::string_view code, const std::optional<std::string>& dcode);
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/analysis_model.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "engine/method_catalog.hpp"
@@ -19,6 +20,7 @@
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/method_dialog_detail.hpp"
+#include "ui_tk/method_dialog_run.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
 namespace ui_tk::method_dialog {
@@ -242,6 +244,19 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
     // Body, top to bottom.
     for (const std::string& warning : cls->warnings()) {
         const tk::Widget l = body_label(tk, outer, "! " + warning, WARNING, false, "warning");
+        tk.call({l, "configure", "-wraplength", state->wrap_width});
+        tk.call({"pack", l, "-fill", "x", "-pady", pad(0, 2)});
+    }
+    {
+        const core::Value* active = nullptr;
+        try {
+            active = app::active_generated_load_combination(app);
+        } catch (const std::exception&) {
+            active = nullptr;
+        }
+        const std::string loads =
+            detail::analysed_loads_line(app.loads.show_load_combinations_only, active, model->load_case_name());
+        const tk::Widget l = body_label(tk, outer, loads, INK, false, "loads");
         tk.call({l, "configure", "-wraplength", state->wrap_width});
         tk.call({"pack", l, "-fill", "x", "-pady", pad(0, 2)});
     }

@@ -13,6 +13,7 @@
 #include "ui_tk/messages.hpp"
 #include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
+#include "utils/preferences.hpp"
 
 namespace ui_tk::project_actions {
 
@@ -203,9 +204,62 @@ bool confirm_discard(QuorvaneApp& app) {
     return save(app);
 }
 
+namespace {
+
+template <class F>
+void quietly(F&& f) noexcept {
+    try {
+        f();
+    } catch (const std::exception&) {
+        // A panel not built, or being torn down, keeps what it shows.
+    }
+}
+
+// What New leaves of the window besides the model: the display options of a
+// fresh window (every load category shown, the basic loads rather than a
+// combination or a live-load case, no picks in the panels), the display
+// units of the saved preference, and panels that show the new project.
+void start_fresh_view(QuorvaneApp& app) {
+    app.loads.load_category_visibility.clear();
+    app.loads.generated_pattern_show_live_only = false;
+    app.loads.selected_load_id.reset();
+    app.loads.selected_load_definition_id.reset();
+    app.installed.selected_section_id.reset();
+    app.installed.selected_material_id.reset();
+    auto& in = app.installed;
+    quietly([&] {
+        if (in.load_combinations_only_var) in.load_combinations_only_var->set("0");
+    });
+    quietly([&] {
+        if (in.live_pattern_view_var) in.live_pattern_view_var->set("original");
+    });
+    quietly([&] {
+        if (in.generated_live_pattern_analysis_var) in.generated_live_pattern_analysis_var->set("1");
+    });
+    quietly([&] {
+        if (in.set_live_pattern_sidebar_visible) in.set_live_pattern_sidebar_visible(false);
+    });
+    quietly([&] {
+        if (in.set_live_pattern_menu_visible) in.set_live_pattern_menu_visible(false);
+    });
+    quietly([&] {
+        const std::string wanted = utils::preferences::load().get("general").get("units").as_text();
+        io::set_display_units(app, wanted == "EN" ? "US" : "SI");
+    });
+    for (const auto* refresh_panel : {&in.refresh_load_display_filters, &in.refresh_load_combinations_table,
+                                      &in.refresh_section_details_table, &in.refresh_material_details_table}) {
+        quietly([&] {
+            if (*refresh_panel) (*refresh_panel)();
+        });
+    }
+}
+
+}  // namespace
+
 void new_project(QuorvaneApp& app) {
     if (!confirm_discard(app)) return;
     io::reset(app);
+    start_fresh_view(app);
     io::mark_clean(app);
     refresh(app);
     app.update_status("New project");

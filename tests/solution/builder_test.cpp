@@ -196,6 +196,7 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
                   "Support A: pin (hinge) support", "Support B: roller support",
                   "Load P1 = 12.00 kN downward on member AB, 2.00 m from A",
                   "Load w1 = 5.00 kN/m downward (uniform) on AB from 0 m to 6.00 m measured from A",
+                  "Loads analysed: basic loads",
                   "Units: SI (kN, m)"}));
     EXPECT_EQ(doc.problem.required,
               (std::vector<std::string>{"Support reactions", "Shear-force diagram",
@@ -822,6 +823,7 @@ TEST(ProblemStatement, TrussLinesReleasesUnitsAndGate) {
                            "Member AC: length 5.00 m; pinned (moment release) at A and C",
                            "Member BC: length 5.00 m", "Support A: pin (hinge) support",
                            "Support B: spring",
+                           "Loads analysed: basic loads",
                            "Units: SI (kN, m)"}));
     EXPECT_EQ(p.required,
               (std::vector<std::string>{"Support reactions",
@@ -843,7 +845,8 @@ TEST(ProblemStatement, FrameAndUsDisplay) {
     EXPECT_EQ(p.given, (std::vector<std::string>{
                            "Member AB: length 19.69 ft; E = 200.0 GPa, I = 80.00 \u00D7 10\u2076 "
                            "mm\u2074; pinned (moment release) at B",
-                           "Support A: fixed support", "Units: US customary (kip, ft)"}));
+                           "Support A: fixed support", "Loads analysed: basic loads",
+                           "Units: US customary (kip, ft)"}));
     EXPECT_EQ(p.required.at(1), "Member-end forces");
     Fixture u(model, make_cls("unknown", "?", det(3, 1, 2, 0, 0)), make_result("kani", {}));
     EXPECT_EQ(solution::builder::problem(u.ctx).required.at(1), "Shear-force diagram");
