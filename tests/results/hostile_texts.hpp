@@ -46,7 +46,8 @@ inline std::vector<Hostile> hostile_texts() {
         {"control characters", "Beam\x01\x02\x07\x08\x0B\x0C\x1B\x1F\x7F end\tA\nB\rC", "Beam\x7F end\tA\nB\rC",
          "Beam\x7F end\tA\nB\rC", "Beam\x7F end\tA B C"},
         same("XML markup", "<b>&amp;\"'</b> ]]> <![CDATA[x]]> <?pi x?> <!-- c --> &#1; &bogus;"),
-        same("escapes", "Beam _x0041_ and _x005F_ end, _x00e9_ _x000D_ _X0041_ _x41_ __x0042__ \\U+0041 \\u+00e9 \\U+12"),
+        same("escapes",
+             "Beam _x0041_ and _x005F_ end, _x00e9_ _x000D_ _X0041_ _x41_ __x0042__ \\U+0041 \\u+00e9 \\U+12 m^2 ^J"),
         {"noncharacters", "A\uFFFE B\uFFFF C\uFDD0 D\U0010FFFF E\U0001FFFE F", "A B C\uFDD0 D\U0010FFFF E\U0001FFFE F",
          "A B C D E F", "A B C D E F"},
         // 255 characters of DXF text: 10 of "Material: ", then 49 × 5.

@@ -170,6 +170,10 @@ std::string _dxf_text(std::string_view value) {
         std::size_t size = 1;
         if (cp == U'\r' || cp == U'\n') {
             piece = " ";
+        } else if (cp == U'^') {
+            // A caret and the next character read as a control character.
+            piece = "^ ";
+            size = piece.size();
         } else if (cp == U'\\' && starts_unicode_escape(std::string_view(clean).substr(start))) {
             // A backslash a reader would take for the start of an escape.
             piece = unicode_escape(cp);

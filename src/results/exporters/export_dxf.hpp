@@ -20,8 +20,9 @@
 //   text goes in as core::text::interchange_text makes it (invalid UTF-8 as
 //   U+FFFD, no other control than tab and line breaks, no noncharacter), a
 //   backslash that would read as the start of an escape is escaped itself
-//   ("\U+005C"), and a value stops before it passes the 255 characters an
-//   R12 text holds.
+//   ("\U+005C"), a caret is written "^ " (a caret and the next character
+//   read as a control character), and a value stops before it passes the
+//   255 characters an R12 text holds.
 // * `export_dxf` builds the whole text first, so a failed build leaves an
 //   existing file untouched; the bytes go through the one atomic writer
 //   (platform::os::write_file_atomic) with the platform's line ends.
@@ -98,9 +99,9 @@ private:
 std::string _dxf_number(double value);
 
 // One line of TEXT value: the text as core::text::interchange_text makes
-// it, CR and LF → blank, Windows-1252 characters kept, every other
-// character and a backslash before "U+XXXX" as "\U+XXXX" per UTF-16 unit;
-// cut before the character or escape that would pass 255 characters.
+// it, CR and LF → blank, "^" → "^ ", Windows-1252 characters kept, every
+// other character and a backslash before "U+XXXX" as "\U+XXXX" per UTF-16
+// unit; cut before the character or escape that would pass 255 characters.
 std::string _dxf_text(std::string_view value);
 
 // Outline: bottom, right, top and left edge, in that order.

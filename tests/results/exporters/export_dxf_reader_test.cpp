@@ -107,8 +107,8 @@ TEST(DxfReader, PortalSheetReadsBackAsDrawn) {
     }
 }
 
-// Hostile material names, one schedule row each, read back as the sheet
-// wrote them: "Material: " and the name as a DXF text holds it.
+// Hostile material names, one schedule row each, read back as a CAD
+// program shows them: "Material: " and the name as a DXF text holds it.
 TEST(DxfReader, HostileNamesReadBackAsWritten) {
     draw::DrawingStore dg;
     dg.nodes = {{1, 0, 0}, {2, 4, 0}};
@@ -126,7 +126,7 @@ TEST(DxfReader, HostileNamesReadBackAsWritten) {
         std::vector<std::string> materials;
         for (const core::Value& e : found.get("entities").as_list()) {
             if (e.get("type").as_text() != "TEXT") continue;
-            const std::string text = e.get("text").as_text();
+            const std::string text = e.get("plain").as_text();
             if (text.rfind("Material: ", 0) == 0) materials.push_back(text);
         }
         EXPECT_EQ(materials, std::vector<std::string>{"Material: " + c.dxf});

@@ -155,6 +155,8 @@ TEST(DxfWriter, TextKeepsWindows1252EscapesEveryOtherCharacterAndFitsOneValue) {
         {"tab", "a\tb", "a\tb"},
         // A backslash a reader would take for an escape is escaped itself.
         {"backslashes", "\\U+0041 \\u+00e9 \\U+12 \\x \\", "\\U+005CU+0041 \\U+005Cu+00e9 \\U+12 \\x \\"},
+        // A caret and the next character would read as a control character.
+        {"carets", "m^2 ^J ^", "m^ 2 ^ J ^ "},
         {"other controls", "a\x01\x1B\x1F" "b\x7F", "ab\x7F"},
         {"noncharacters", "A\uFFFE\uFFFF\uFDD0\U0001FFFF" "B", "AB"},
         // One U+FFFD per byte that is no part of valid UTF-8.
@@ -164,6 +166,7 @@ TEST(DxfWriter, TextKeepsWindows1252EscapesEveryOtherCharacterAndFitsOneValue) {
         {"255 characters", std::string(300, 'x'), std::string(255, 'x')},
         {"escape past the end", std::string(250, 'x') + "\u03c3", std::string(250, 'x')},
         {"escape at the end", std::string(248, 'x') + "\u03c3x", std::string(248, 'x') + "\\U+03C3"},
+        {"caret past the end", std::string(254, 'x') + "^", std::string(254, 'x')},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,7 @@ The JSON holds the version, the three header variables, the number of
 errors the auditor fixed or found, and every entity of the model space with
 its layer, points (insert, centre, start and end), height or radius, and
 its text as the loader decoded its "\\U+XXXX" escapes (surrogate pairs
-joined).
+joined) and as plain text ("plain": carets and "%%" codes decoded).
 """
 import json
 import sys
@@ -39,6 +39,8 @@ def main(source, target):
             # are joined.
             text = e.dxf.text
             item["text"] = text.encode("utf-16", "surrogatepass").decode("utf-16")
+            # What a CAD program shows: carets and "%%" codes decoded.
+            item["plain"] = e.plain_text().encode("utf-16", "surrogatepass").decode("utf-16")
         found["entities"].append(item)
     with open(target, "w", encoding="utf-8") as out:
         json.dump(found, out, ensure_ascii=False)
