@@ -67,7 +67,9 @@ std::string xml_text(std::string_view text);
 // A SpreadsheetML string (cell text, header, footer): xml_text, then a
 // literal "_xHHHH_" (four hexadecimal digits of either case) written as
 // "_x005F_xHHHH_" so a reader does not decode it, and a carriage return as
-// "_x000D_" (a bare one would reach a reader as a line feed).
+// "_x000D_" (a bare one would reach a reader as a line feed); "_xHHHH"
+// before a carriage return counts as "_xHHHH_", since the escape that
+// follows begins with "_".
 std::string ooxml_text(std::string_view text);
 
 // Text for interchange, as PDF document information and DXF take it:
