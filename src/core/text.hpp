@@ -1,4 +1,18 @@
-// Locale-free text helpers.
+// Locale-free text helpers, and texts made fit for the files they are
+// written to.
+//
+// Every text a user typed (a project title, a section's or a material's
+// name, a footer) passes one of the `*_text` functions on its way into a
+// file, at the point where the writer puts it there:
+//
+//     worksheet_write_string(ws, 0, 0, core::text::ooxml_text(title).c_str(), f);
+//     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE,
+//                                    core::text::interchange_text(title).c_str());
+//
+// Each answers valid UTF-8: a byte that does not begin or continue a valid
+// sequence (overlong forms and surrogates included) becomes U+FFFD, one
+// per byte.  An ordinary text, valid and without the characters a rule
+// removes or escapes, comes back byte for byte.
 #pragma once
 
 #include <string>
@@ -41,5 +55,26 @@ inline std::string title_case(std::string_view text) {
     }
     return out;
 }
+
+// `text` with every invalid UTF-8 byte replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+
+// Character data of XML 1.0: valid_utf8, without the characters XML 1.0
+// forbids (C0 controls other than tab, line feed and carriage return;
+// U+FFFE and U+FFFF).
+std::string xml_text(std::string_view text);
+
+// A SpreadsheetML string (cell text, header, footer): xml_text, then a
+// literal "_xHHHH_" (four hexadecimal digits of either case) written as
+// "_x005F_xHHHH_" so a reader does not decode it, and a carriage return as
+// "_x000D_" (a bare one would reach a reader as a line feed); "_xHHHH"
+// before a carriage return counts as "_xHHHH_", since the escape that
+// follows begins with "_".
+std::string ooxml_text(std::string_view text);
+
+// Text for interchange, as PDF document information and DXF take it:
+// xml_text without the noncharacters (U+FDD0 to U+FDEF and the last two
+// code points of every plane).
+std::string interchange_text(std::string_view text);
 
 }  // namespace core::text

@@ -10,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 
 namespace results::docx {
 
@@ -24,25 +25,6 @@ constexpr const char* REL = "http://schemas.openxmlformats.org/officeDocument/20
 constexpr const char* PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 std::string num(std::int64_t v) { return std::to_string(v); }
-
-// UTF-8 decoding that also reports invalid bytes.
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 pugi::xml_node add(pugi::xml_node parent, const char* name) { return parent.append_child(name); }
 
@@ -194,7 +176,7 @@ void write_run(pugi::xml_node parent, const Run& r) {
         if (const auto* t = std::get_if<Text>(&item)) {
             pugi::xml_node n = add(run, "w:t");
             set(n, "xml:space", "preserve");
-            n.append_child(pugi::node_pcdata).set_value(t->text.c_str());
+            n.append_child(pugi::node_pcdata).set_value(xml_safe(t->text).c_str());
         } else if (std::holds_alternative<TabMark>(item)) {
             add(run, "w:tab");
         } else if (std::holds_alternative<BreakMark>(item)) {
@@ -577,41 +559,7 @@ std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view png) {
 int twips(double inches) { return static_cast<int>(core::num::round_half_even(inches * TWIPS_PER_INCH)); }
 int pt_twips(double points) { return static_cast<int>(core::num::round_half_even(points * 20.0)); }
 
-std::string xml_safe(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t k = 0;
-    while (k < text.size()) {
-        const auto c0 = static_cast<unsigned char>(text[k]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        const std::size_t need = c0 < 0x80 ? 0 : (c0 >= 0xC2 && c0 < 0xE0) ? 1 : (c0 >= 0xE0 && c0 < 0xF0) ? 2
-                                : (c0 >= 0xF0 && c0 < 0xF5) ? 3 : 99;
-        if (need == 0) {
-            cp = c0;
-        } else if (need <= 3 && k + need < text.size()) {
-            char32_t v = c0 & (need == 1 ? 0x1Fu : need == 2 ? 0x0Fu : 0x07u);
-            bool ok = true;
-            for (std::size_t j = 1; j <= need; ++j) {
-                const auto cj = static_cast<unsigned char>(text[k + j]);
-                if ((cj & 0xC0u) != 0x80u) {
-                    ok = false;
-                    break;
-                }
-                v = (v << 6) | (cj & 0x3Fu);
-            }
-            const bool overlong = (need == 2 && v < 0x800) || (need == 3 && (v < 0x10000 || v > 0x10FFFF));
-            if (ok && !overlong && !(v >= 0xD800 && v <= 0xDFFF)) {
-                cp = v;
-                len = need + 1;
-            }
-        }
-        k += len;
-        const bool forbidden = (cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) || cp == 0xFFFE || cp == 0xFFFF;
-        if (!forbidden) append_utf8(out, cp);
-    }
-    return out;
-}
+std::string xml_safe(std::string_view text) { return core::text::xml_text(text); }
 
 Run& Run::text(std::string_view t) {
     const std::string safe = xml_safe(t);

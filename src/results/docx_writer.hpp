@@ -17,8 +17,10 @@
 //   fields, written in one fixed order;
 // * text is escaped by the XML library, and the characters XML 1.0 forbids
 //   (controls other than tab, line feed and carriage return; U+FFFE,
-//   U+FFFF) are dropped; a tab in run text becomes w:tab, a line feed or
-//   carriage return w:br;
+//   U+FFFF) are dropped (core::text::xml_text, where each text item is
+//   written); a tab in run text becomes w:tab, a line feed or carriage
+//   return w:br; a literal "_xHHHH_" stays as it is, since Word documents,
+//   unlike workbooks, do not decode it;
 // * a field holds one of the codes PAGE and SECTIONPAGES, nothing else;
 // * every style a paragraph or table names is defined in styles.xml.
 #pragma once

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "results/raster_sketch.hpp"
 
 namespace results::pdf {
@@ -103,7 +104,10 @@ LayoutPtr make_layout(cairo_t* cr, const std::string& text, const std::string& f
     pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    // The PDF keeps each glyph's text, which Cairo refuses when it is invalid
+    // UTF-8 or holds a noncharacter.
+    const std::string shown = core::text::interchange_text(text);
+    pango_layout_set_text(layout.get(), shown.c_str(), static_cast<int>(shown.size()));
     return layout;
 }
 
@@ -287,8 +291,9 @@ std::string render(const Document& document, const std::vector<Flowable>& flow) 
         cairo_surface_destroy(surface);
         throw std::runtime_error("the PDF could not be made");
     }
-    if (!document.title.empty())
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, document.title.c_str());
+    // Cairo refuses a text that is invalid UTF-8 or holds a noncharacter.
+    const std::string title = core::text::interchange_text(document.title);
+    if (!title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_t* cr = cairo_create(surface);
     try {
         Flow f(document, cr);

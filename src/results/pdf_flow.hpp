@@ -12,7 +12,8 @@
 //     std::string bytes = results::pdf::render(doc, flow);
 //
 // Paragraph and cell texts are plain text (never markup): "<", "&" show as
-// themselves.  Lengths in points, y downward from the page's top edge.
+// themselves; every text and the title go in as core::text::interchange_text
+// makes them.  Lengths in points, y downward from the page's top edge.
 // Throws std::runtime_error when Cairo fails, core::ValueError on a bad
 // image or page size.
 #pragma once

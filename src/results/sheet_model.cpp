@@ -11,8 +11,8 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "platform/os/os.hpp"
-#include "results/docx_writer.hpp"
 #include "results/raster_sketch.hpp"
 #include "results/xlsx_scratch.hpp"
 
@@ -157,14 +157,17 @@ void check(lxw_error e, const char* what) {
 
 constexpr std::size_t CELL_TEXT_MAX = 32767;  // bytes, a safe bound on characters
 
-// Texts a cell can hold: no XML-forbidden characters, at most the 32 767
-// characters a cell takes (cut on a character boundary).
+// Texts a cell can hold: a SpreadsheetML string (core::text::ooxml_text)
+// of at most the 32 767 characters a cell takes, the text cut on a
+// character boundary before it is escaped.
 std::string cell_text(const std::string& text) {
-    std::string out = docx::xml_safe(text);
-    if (out.size() > CELL_TEXT_MAX) {
-        std::size_t cut = CELL_TEXT_MAX;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-        out.resize(cut);
+    std::string clean = core::text::xml_text(text);
+    std::string out = core::text::ooxml_text(clean);
+    while (out.size() > CELL_TEXT_MAX) {
+        std::size_t cut = clean.size() - std::min(clean.size(), out.size() - CELL_TEXT_MAX);
+        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+        clean.resize(cut);
+        out = core::text::ooxml_text(clean);
     }
     return out;
 }
@@ -218,7 +221,7 @@ public:
     }
 
     void sheet(const Worksheet& model) {
-        lxw_worksheet* ws = workbook_add_worksheet(scratch_.get(), cell_text(model.name).c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(scratch_.get(), core::text::xml_text(model.name).c_str());
         if (!ws) throw std::runtime_error("the workbook could not add the sheet " + model.name);
         for (const auto& [col, width] : model.column_widths)
             check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width,

@@ -12,8 +12,9 @@
 //     std::string bytes = results::sheet::xlsx_bytes(book);
 //
 // Rows and columns count from 1 (column 1 is A).  A floating-point value that
-// is not finite is never stored: it becomes the placeholder "—".  Texts are
-// written without the characters XML 1.0 forbids.  Pure; any thread.
+// is not finite is never stored: it becomes the placeholder "—".  Cell texts
+// are written as SpreadsheetML strings (core::text::ooxml_text), sheet
+// names without the characters XML 1.0 forbids.  Pure; any thread.
 #pragma once
 
 #include <cstdint>

@@ -129,18 +129,30 @@ std::string _xlsx_footer(std::string_view left, bool page_numbers) {
     constexpr std::size_t LIMIT = 255;
     const std::string right = page_numbers ? "&RPage &P of &N" : "";
     std::string escaped;
-    for (const char c : left) {
+    for (const char c : core::text::ooxml_text(left)) {
         if (c == '&') escaped += "&&";
         else escaped += c;
     }
     std::string out;
     if (!escaped.empty()) {
         // Room for "&L" and the right section; cut at a code point, never
-        // inside an "&&" pair.
+        // inside an "&&" pair or an "_xHHHH_" escape.
         const std::size_t room = LIMIT - 2 - right.size();
         if (escaped.size() > room) {
             std::size_t cut = room;
             while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xC0u) == 0x80u) --cut;
+            // Back to the start of an escape the cut would split, and again
+            // when that leaves an escape's first half ("_x005F") open.
+            const auto hex = [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+            };
+            for (std::size_t at = cut; at > 0 && cut - (at - 1) < 7;) {
+                --at;
+                if (escaped.compare(at, 2, "_x") == 0 && at + 7 <= escaped.size() && escaped[at + 6] == '_' &&
+                    hex(escaped[at + 2]) && hex(escaped[at + 3]) && hex(escaped[at + 4]) && hex(escaped[at + 5]) &&
+                    at + 7 > cut)
+                    cut = at;
+            }
             std::size_t amps = 0;
             for (std::size_t k = cut; k > 0 && escaped[k - 1] == '&'; --k) ++amps;
             if (amps % 2 == 1) --cut;

@@ -114,9 +114,10 @@ std::string _png(const platform::gfx::Image& img);
 // value; else the text unchanged.
 std::variant<double, std::string> _num(std::string_view v);
 
-// The odd-page footer of a worksheet: "&L" + left with "&" doubled (cut so
-// the whole stays within 255 characters) and, with page numbers,
-// "&RPage &P of &N"; empty when there is nothing to show.
+// The odd-page footer of a worksheet: "&L" + left as a SpreadsheetML
+// string (core::text::ooxml_text) with "&" doubled (cut so the whole stays
+// within 255 characters) and, with page numbers, "&RPage &P of &N"; empty
+// when there is nothing to show.
 std::string _xlsx_footer(std::string_view left, bool page_numbers);
 
 // The XLSX paper-size code of a paper name: Letter 1, Legal 5, A4 9.

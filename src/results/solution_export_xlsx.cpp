@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "engine/pipeline.hpp"
 #include "platform/os/os.hpp"
 #include "results/solution_export.hpp"
@@ -111,9 +112,17 @@ private:
     ScratchWorkbook scratch_{"workbook"};
 };
 
+// A text cell, written as a SpreadsheetML string (core::text::ooxml_text);
+// blank when nothing of the text is left.
+void write_text(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text, lxw_format* f) {
+    const std::string safe = core::text::ooxml_text(text);
+    if (safe.empty()) Book::check(worksheet_write_blank(ws, row, col, f));
+    else Book::check(worksheet_write_string(ws, row, col, safe.c_str(), f));
+}
+
 void put(Book& book, lxw_worksheet* ws, const sch::Figure& fig, int row, const std::string& heading) {
     // `row` counts from 1 as on the sheet.
-    Book::check(worksheet_write_string(ws, static_cast<lxw_row_t>(row - 1), 0, heading.c_str(), book.heading));
+    write_text(ws, static_cast<lxw_row_t>(row - 1), 0, heading, book.heading);
     const platform::gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), 720, 360, 1.5, fig.highlights);
     book.pictures.push_back(std::make_unique<std::string>(_png(img)));
     const std::string& png = *book.pictures.back();
@@ -123,12 +132,11 @@ void put(Book& book, lxw_worksheet* ws, const sch::Figure& fig, int row, const s
     Book::check(worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(row), 0,
                                                   reinterpret_cast<const unsigned char*>(png.data()), png.size(), &opt));
     if (!fig.caption.empty())
-        Book::check(worksheet_write_string(ws, static_cast<lxw_row_t>(row + 19), 0, fig.caption.c_str(), book.caption));
+        write_text(ws, static_cast<lxw_row_t>(row + 19), 0, fig.caption, book.caption);
 }
 
 void write_title(Book& book, lxw_worksheet* ws, const std::string& title) {
-    if (!title.empty()) Book::check(worksheet_write_string(ws, 0, 0, title.c_str(), book.title));
-    else Book::check(worksheet_write_blank(ws, 0, 0, book.title));
+    write_text(ws, 0, 0, title, book.title);
 }
 
 void figure_sheets(Book& book, const SolutionDocument& doc) {
@@ -175,7 +183,7 @@ std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable
         write_title(book, ws, doc.title);
         const auto ncols = static_cast<lxw_col_t>(t.columns.size());
         for (lxw_col_t c = 0; c < ncols; ++c)
-            Book::check(worksheet_write_string(ws, 2, c, t.columns[c].c_str(), book.header));
+            write_text(ws, 2, c, t.columns[c], book.header);
         lxw_row_t r = 3;
         for (const auto& row : t.rows) {
             for (lxw_col_t c = 0; c < std::max<lxw_col_t>(ncols, static_cast<lxw_col_t>(row.size())); ++c) {
@@ -186,8 +194,7 @@ std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable
                 }
                 const auto v = _num(row[c]);
                 if (const double* d = std::get_if<double>(&v)) Book::check(worksheet_write_number(ws, r, c, *d, f));
-                else if (row[c].empty()) Book::check(worksheet_write_blank(ws, r, c, f));
-                else Book::check(worksheet_write_string(ws, r, c, row[c].c_str(), f));
+                else write_text(ws, r, c, row[c], f);
             }
             ++r;
         }

@@ -437,7 +437,8 @@ struct LayoutOptions {
 std::vector<Page> layout(const solution::schema::DocumentPtr& doc, double scale = 1.0,
                          const LayoutOptions& options = {});
 
-// The document information of a PDF; an empty entry is left out.
+// The document information of a PDF; an empty entry is left out.  Each
+// entry is written as core::text::interchange_text makes it.
 struct PdfInfo {
     std::string title{};
     std::string author{};

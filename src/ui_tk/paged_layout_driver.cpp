@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "platform/gfx/rgb_painter.hpp"
 #include "platform/os/os.hpp"
 #include "ui_tk/cover_page.hpp"
@@ -414,9 +415,11 @@ std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, 612.0, 792.0);
     try {
         check(cairo_surface_status(pdf));
-        if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
-        if (!info.author.empty())
-            cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_AUTHOR, info.author.c_str());
+        // Cairo refuses a text that is invalid UTF-8 or holds a noncharacter.
+        const std::string title = core::text::interchange_text(info.title);
+        const std::string author = core::text::interchange_text(info.author);
+        if (!title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        if (!author.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_AUTHOR, author.c_str());
         for (std::size_t k = 0; k < count; ++k) {
             Image image = sheet(k);
             cairo_pdf_surface_set_size(pdf, image.width() * points, image.height() * points);

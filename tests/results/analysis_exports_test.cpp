@@ -17,6 +17,7 @@
 #include "core/errors.hpp"
 #include "results/analysis_report.hpp"
 #include "results/analysis_workbook.hpp"
+#include "results/hostile_texts.hpp"
 #include "results/raster_sketch.hpp"
 #include "results/results_test_support.hpp"
 #include "platform/os/os.hpp"
@@ -604,6 +605,57 @@ TEST(ReportFiles, PdfReadByPoppler) {
     EXPECT_EQ(bare.find("Shear, moment"), std::string::npos);
     if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"); dir && *dir)
         run("pdftoppm -r 60 -png " + quoted(pdf) + " " + quoted(fs::path(dir) / "report_flow"));
+}
+
+// Hostile texts of a record through the workbook and both reports: the
+// workbook read back by openpyxl and the Word report by python-docx (every
+// XML part checked by xmllint), the PDF report opened by poppler.
+TEST(ReportFiles, HostileTextsReadBackFromEveryFile) {
+    results_test::PrivateFolders folders;
+    const std::vector<results_test::Hostile> cases = results_test::hostile_texts();
+    std::vector<std::string> packages;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const results_test::Hostile& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const Value record = Map{
+            {"structure", "beam"},
+            {"message", c.text},
+            {"scene_model", Map{{"loads", List{Map{{"id", 1}, {"type", "point"}, {"scope", "node"}, {"node_id", 1},
+                                                   {"P_kN", 5}, {"axis_dir", c.text}}}}}}};
+        const std::string stem = (folders / ("r" + std::to_string(k))).string();
+        ASSERT_NO_THROW(wb::export_workbook(record, stem + ".xlsx"));
+        ASSERT_NO_THROW(rp::export_report(record, stem + ".docx"));
+        ASSERT_NO_THROW(rp::export_report(record, stem + ".pdf"));
+        int status = -1;
+        const std::string txt = run("pdftotext " + results_test::quoted(stem + ".pdf") + " - 2>&1", &status);
+        EXPECT_EQ(status, 0) << txt;
+        EXPECT_NE(txt.find("Step-by-step solution"), std::string::npos) << txt;
+        packages.push_back(stem + ".xlsx");
+        packages.push_back(stem + ".docx");
+    }
+    const Value found = results_test::read_packages(folders.path(), packages);
+    ASSERT_EQ(found.as_list().size(), 2 * cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const results_test::Hostile& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const Value& xlsx = found.at(2 * k);
+        EXPECT_TRUE(xlsx.get("xml_errors").as_list().empty()) << xlsx.get("xml_errors").repr();
+        ASSERT_EQ(xlsx.find("error"), nullptr) << xlsx.get("error").as_text();
+        // A carriage return breaks the line as a line feed does, in a Word
+        // run and in a cell LibreOffice shows in lines.
+        const std::string lines = results_test::replaced(c.xml, "\r", "\n");
+        int seen = 0;
+        for (const Value& row : xlsx.get("sheets").at(0).get("cells").as_list())
+            for (const Value& cell : row.as_list()) seen += cell.as_text() == lines;
+        EXPECT_EQ(seen, 1) << "the load's direction on the Data sheet";
+
+        const Value& docx = found.at(2 * k + 1);
+        EXPECT_TRUE(docx.get("xml_errors").as_list().empty()) << docx.get("xml_errors").repr();
+        ASSERT_EQ(docx.find("error"), nullptr) << docx.get("error").as_text();
+        int paragraphs = 0;
+        for (const Value& p : docx.get("paragraphs").as_list()) paragraphs += p.as_text() == lines;
+        EXPECT_EQ(paragraphs, 1) << "the message";
+    }
 }
 
 }  // namespace

@@ -192,6 +192,22 @@ TEST(XlsxFooter, AmpersandsDoubledSectionsAndLength) {
     EXPECT_EQ(left.find_first_not_of('&'), std::string::npos);
 }
 
+TEST(XlsxFooter, SpreadsheetStringsAndNoEscapeCutInTwo) {
+    const std::string right = "&RPage &P of &N";
+    EXPECT_EQ(se::_xlsx_footer("a\x01_x0041_\rb\xEF\xBF\xBE", false), "&La_x005F_x0041__x000D_b");
+    // 238 bytes beside "&L" and the right section: 230 "a", then "_x005F"
+    // and "_x0041_" (bytes 230 to 242).  The cut at 238 would split
+    // "_x0041_"; before it, "_x005F" and its "_" would open an escape, so
+    // the cut goes back to 230.
+    EXPECT_EQ(se::_xlsx_footer(std::string(230, 'a') + "_x0041_", true), "&L" + std::string(230, 'a') + right);
+    // Escapes that end before the cut stay: 224 "a", 13 bytes of "_x005F"
+    // and "_x0041_" (224 to 236) and "b"; "cd" is cut off.
+    EXPECT_EQ(se::_xlsx_footer(std::string(224, 'a') + "_x0041_bcd", true),
+              "&L" + std::string(224, 'a') + "_x005F_x0041_b" + right);
+    // The same at a carriage return: 235 "a", then "_x000D_" (235 to 241).
+    EXPECT_EQ(se::_xlsx_footer(std::string(235, 'a') + "\r", true), "&L" + std::string(235, 'a') + right);
+}
+
 TEST(SheetName, CleanedCutAndUnique) {
     EXPECT_EQ(se::sheet_name("Reactions", {}), "Reactions");
     EXPECT_EQ(se::sheet_name("a[b]:c*d?e/f\\g", {}), "a_b__c_d_e_f_g");

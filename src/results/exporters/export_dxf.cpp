@@ -83,6 +83,16 @@ std::string code_point_name(char32_t cp) {
 // The DXF escape of one UTF-16 unit.
 std::string unicode_escape(unsigned unit) { return "\\" + code_point_name(unit); }
 
+// Whether `s` starts with "\\U+XXXX" (four hexadecimal digits, either case).
+bool starts_unicode_escape(std::string_view s) {
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+    return s.size() >= 7 && s[0] == '\\' && (s[1] == 'U' || s[1] == 'u') && s[2] == '+' && hex(s[3]) && hex(s[4]) &&
+           hex(s[5]) && hex(s[6]);
+}
+
+// The longest text value of a DXF R12 entity, in characters.
+constexpr std::size_t TEXT_MAX = 255;
+
 std::size_t code_point_count(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t pos = 0; pos < s.size(); ++n) next_code_point(s, pos);
@@ -149,22 +159,39 @@ std::string _dxf_number(double value) {
 }
 
 std::string _dxf_text(std::string_view value) {
+    const std::string clean = core::text::interchange_text(value);
     std::string out;
-    out.reserve(value.size());
-    for (std::size_t pos = 0; pos < value.size();) {
+    out.reserve(clean.size());
+    std::size_t length = 0;  // characters of the file, an escape counted whole
+    for (std::size_t pos = 0; pos < clean.size();) {
         const std::size_t start = pos;
-        const char32_t cp = next_code_point(value, pos);
+        const char32_t cp = next_code_point(clean, pos);
+        std::string piece;
+        std::size_t size = 1;
         if (cp == U'\r' || cp == U'\n') {
-            out += ' ';
+            piece = " ";
+        } else if (cp == U'^') {
+            // A caret and the next character read as a control character.
+            piece = "^ ";
+            size = piece.size();
+        } else if (cp == U'\\' && starts_unicode_escape(std::string_view(clean).substr(start))) {
+            // A backslash a reader would take for the start of an escape.
+            piece = unicode_escape(cp);
+            size = piece.size();
         } else if (cp1252_byte(cp) >= 0) {
-            out.append(value.substr(start, pos - start));
+            piece = clean.substr(start, pos - start);
         } else if (cp > 0xFFFF) {
             const char32_t v = cp - 0x10000;
-            out += unicode_escape(0xD800 + static_cast<unsigned>(v >> 10));
-            out += unicode_escape(0xDC00 + static_cast<unsigned>(v & 0x3FF));
+            piece = unicode_escape(0xD800 + static_cast<unsigned>(v >> 10)) +
+                    unicode_escape(0xDC00 + static_cast<unsigned>(v & 0x3FF));
+            size = piece.size();
         } else {
-            out += unicode_escape(static_cast<unsigned>(cp));
+            piece = unicode_escape(static_cast<unsigned>(cp));
+            size = piece.size();
         }
+        if (length + size > TEXT_MAX) break;
+        length += size;
+        out += piece;
     }
     return out;
 }

@@ -16,13 +16,19 @@
 //   the C locale; a negative value keeps its sign ("-0.0000").
 // * Texts are written in Windows-1252; a character the code page lacks is
 //   written as DXF escapes "\U+XXXX", one per UTF-16 unit; line breaks in a
-//   text become blanks, so a user's name can never start a new group.
+//   text become blanks, so a user's name can never start a new group.  A
+//   text goes in as core::text::interchange_text makes it (invalid UTF-8 as
+//   U+FFFD, no other control than tab and line breaks, no noncharacter), a
+//   backslash that would read as the start of an escape is escaped itself
+//   ("\U+005C"), a caret is written "^ " (a caret and the next character
+//   read as a control character), and a value stops before it passes the
+//   255 characters an R12 text holds.
 // * `export_dxf` builds the whole text first, so a failed build leaves an
 //   existing file untouched; the bytes go through the one atomic writer
 //   (platform::os::write_file_atomic) with the platform's line ends.
 //
 // Errors: no joint or no member → core::ValueError(NO_MEMBERS); a non-finite
-// sheet coordinate, a dimension that is no number or invalid UTF-8 →
+// sheet coordinate or a dimension that is no number →
 // core::ValueError / core::TypeError; a file that cannot be written →
 // std::filesystem::filesystem_error (a std::system_error).
 #pragma once
@@ -92,9 +98,10 @@ private:
 // sign.  A non-finite value throws core::ValueError.
 std::string _dxf_number(double value);
 
-// One line of TEXT value: CR and LF → blank, Windows-1252 characters kept,
-// every other character as "\U+XXXX" per UTF-16 unit.  Invalid UTF-8 throws
-// core::ValueError.
+// One line of TEXT value: the text as core::text::interchange_text makes
+// it, CR and LF → blank, "^" → "^ ", Windows-1252 characters kept, every
+// other character and a backslash before "U+XXXX" as "\U+XXXX" per UTF-16
+// unit; cut before the character or escape that would pass 255 characters.
 std::string _dxf_text(std::string_view value);
 
 // Outline: bottom, right, top and left edge, in that order.

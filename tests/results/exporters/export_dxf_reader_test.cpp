@@ -17,6 +17,7 @@
 #include "core/json.hpp"
 #include "platform/os/os.hpp"
 #include "results/exporters/export_dxf.hpp"
+#include "results/hostile_texts.hpp"
 #include "utils/test_support.hpp"
 
 extern char** environ;
@@ -103,6 +104,32 @@ TEST(DxfReader, PortalSheetReadsBackAsDrawn) {
                              "Section: Rohr Ø 20 ∞ (circle)", "h=300 mm, bf=200 mm",
                              "Material: Stahl — S355 €", "E = 210000 MPa"}) {
         EXPECT_NE(std::find(all_texts.begin(), all_texts.end(), text), all_texts.end()) << text;
+    }
+}
+
+// Hostile material names, one schedule row each, read back as a CAD
+// program shows them: "Material: " and the name as a DXF text holds it.
+TEST(DxfReader, HostileNamesReadBackAsWritten) {
+    draw::DrawingStore dg;
+    dg.nodes = {{1, 0, 0}, {2, 4, 0}};
+    dg.members = {{1, 0, 0, 4, 0}};
+    const auto section = std::make_shared<logic::Section>(1, "S", "circle", core::Value::Map{});
+    for (const results_test::Hostile& c : results_test::hostile_texts()) {
+        SCOPED_TRACE(c.name);
+        const logic::Material material(1, c.text, "Steel", 210000, 78.5);
+        utils_test::ScratchDir dir;
+        const fs::path sheet = dir / "hostile.dxf";
+        ASSERT_NO_THROW(dxf::export_dxf(dg, {{1, {material, section}}}, sheet));
+        const core::Value found = read_back(sheet, dir / "found.json");
+        ASSERT_TRUE(found.is_map());
+        EXPECT_TRUE(found.get("errors").as_list().empty()) << found.get("errors").repr();
+        std::vector<std::string> materials;
+        for (const core::Value& e : found.get("entities").as_list()) {
+            if (e.get("type").as_text() != "TEXT") continue;
+            const std::string text = e.get("plain").as_text();
+            if (text.rfind("Material: ", 0) == 0) materials.push_back(text);
+        }
+        EXPECT_EQ(materials, std::vector<std::string>{"Material: " + c.dxf});
     }
 }
 

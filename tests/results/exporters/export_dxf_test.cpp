@@ -137,7 +137,7 @@ TEST(DxfWriter, NumbersHaveFourDecimalsRoundedFromTheBinaryValue) {
     EXPECT_THROW(dxf::detail::_dxf_number(-std::numeric_limits<double>::infinity()), core::ValueError);
 }
 
-TEST(DxfWriter, TextKeepsWindows1252AndEscapesEveryOtherCharacter) {
+TEST(DxfWriter, TextKeepsWindows1252EscapesEveryOtherCharacterAndFitsOneValue) {
     struct Case {
         const char* name;
         std::string in, out;
@@ -152,15 +152,26 @@ TEST(DxfWriter, TextKeepsWindows1252AndEscapesEveryOtherCharacter) {
         {"line separator", "\xE2\x80\xA8", "\\U+2028"},
         {"next line", "\xC2\x85", "\\U+0085"},
         {"astral", "\xF0\x9D\x9C\x8E", "\\U+D835\\U+DF0E"},  // U+1D70E
-        {"tab and backslash", "a\tb\\U+0041", "a\tb\\U+0041"},
+        {"tab", "a\tb", "a\tb"},
+        // A backslash a reader would take for an escape is escaped itself.
+        {"backslashes", "\\U+0041 \\u+00e9 \\U+12 \\x \\", "\\U+005CU+0041 \\U+005Cu+00e9 \\U+12 \\x \\"},
+        // A caret and the next character would read as a control character.
+        {"carets", "m^2 ^J ^", "m^ 2 ^ J ^ "},
+        {"other controls", "a\x01\x1B\x1F" "b\x7F", "ab\x7F"},
+        {"noncharacters", "A\uFFFE\uFFFF\uFDD0\U0001FFFF" "B", "AB"},
+        // One U+FFFD per byte that is no part of valid UTF-8.
+        {"invalid UTF-8", "\xFF|\xC3|\xED\xA0\x80|\xC0\xAF", "\\U+FFFD|\\U+FFFD|\\U+FFFD\\U+FFFD\\U+FFFD|\\U+FFFD\\U+FFFD"},
+        // 255 characters at most, an escape kept whole: 250 + "σ" (7) is
+        // too long, 248 + "σ" just fits.
+        {"255 characters", std::string(300, 'x'), std::string(255, 'x')},
+        {"escape past the end", std::string(250, 'x') + "\u03c3", std::string(250, 'x')},
+        {"escape at the end", std::string(248, 'x') + "\u03c3x", std::string(248, 'x') + "\\U+03C3"},
+        {"caret past the end", std::string(254, 'x') + "^", std::string(254, 'x')},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dxf::detail::_dxf_text(c.in), c.out);
-    }
-    for (const char* bad : {"\xFF", "\xC3", "\xED\xA0\x80" /* a surrogate */, "\xC0\xAF" /* overlong */}) {
-        EXPECT_THROW(dxf::detail::_dxf_text(bad), core::ValueError);
     }
 }
 

@@ -5,7 +5,8 @@
 The JSON holds the version, the three header variables, the number of
 errors the auditor fixed or found, and every entity of the model space with
 its layer, points (insert, centre, start and end), height or radius, and
-its text with the DXF escapes decoded.
+its text as the loader decoded its "\\U+XXXX" escapes (surrogate pairs
+joined) and as plain text ("plain": carets and "%%" codes decoded).
 """
 import json
 import sys
@@ -34,7 +35,12 @@ def main(source, target):
         elif item["type"] == "TEXT":
             item["points"] = [[e.dxf.insert.x, e.dxf.insert.y]]
             item["size"] = e.dxf.height
-            item["text"] = ezdxf.decode_dxf_unicode(e.dxf.text)
+            # The loader has decoded the escapes, each one UTF-16 unit: pairs
+            # are joined.
+            text = e.dxf.text
+            item["text"] = text.encode("utf-16", "surrogatepass").decode("utf-16")
+            # What a CAD program shows: carets and "%%" codes decoded.
+            item["plain"] = e.plain_text().encode("utf-16", "surrogatepass").decode("utf-16")
         found["entities"].append(item)
     with open(target, "w", encoding="utf-8") as out:
         json.dump(found, out, ensure_ascii=False)
