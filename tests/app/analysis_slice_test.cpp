@@ -135,6 +135,7 @@ TEST(AnalysisSlice, SimplySupportedBeamByClassicalEquilibrium) {
         "Support B: roller support",
         "Load P1 = 12.00 kN downward on member AB, 2.00 m from A",
         "Load w1 = 4.00 kN/m downward (uniform) on AB from 0 m to 6.00 m measured from A",
+        "Loads analysed: basic loads",
         "Units: SI (kN, m)",
     };
     EXPECT_EQ(doc->problem.given, given);
