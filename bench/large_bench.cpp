@@ -173,7 +173,9 @@ void BM_FramePlainLdlt(benchmark::State& s) {
         }
         Eigen::SparseMatrix<double> K(n, n);
         K.setFromTriplets(t.begin(), t.end());
-        const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> f(K);
+        using Ldlt =
+            Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>>;
+        const Ldlt f(K);
         if (f.info() != Eigen::Success) s.SkipWithError("not factorised");
         Eigen::VectorXd x = f.solve(P);
         benchmark::DoNotOptimize(x);

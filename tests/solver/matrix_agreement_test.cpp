@@ -265,7 +265,9 @@ TEST(MatrixAgreement, SparseDisplacementsAreThoseOfTheReducedProduct) {
         ASSERT_TRUE(r.system.has_value());
         const auto& sys = *r.system;
         const solver::matrix::SparseMatrix Kr(sys.Z.transpose() * sys.K * sys.Z);
-        const Eigen::SimplicialLDLT<solver::matrix::SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> f(Kr);
+        using Ldlt =
+            Eigen::SimplicialLDLT<solver::matrix::SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>>;
+        const Ldlt f(Kr);
         ASSERT_EQ(f.info(), Eigen::Success);
         const solver::matrix::Vector q = f.solve(solver::matrix::Vector(sys.Z.transpose() * sys.P));
         const solver::matrix::Vector d = sys.Z * q;
