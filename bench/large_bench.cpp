@@ -9,12 +9,17 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
+
 #include <atomic>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
+#include "solver/loads.hpp"
 #include "solver/matrix.hpp"
 #include "heap_counter.hpp"
 #include "support/structures.hpp"
@@ -120,6 +125,63 @@ void BM_FrameSolve(benchmark::State& s) {
         benchmark::DoNotOptimize(r);
     }
 }
+
+// The limit a classify + run is measured against: one plain L·D·Lᵀ solve of
+// the frame's stiffness with Eigen's simplicial factorisation, nothing
+// more.  The stiffness is assembled into triplets over the free DOFs only
+// (the fixed bases dropped), ordered by AMD, factorised and solved with the
+// joint loads and the beams' equivalent joint loads.
+void BM_FramePlainLdlt(benchmark::State& s) {
+    const StructuralModel m = frame_model(static_cast<int>(s.range(0)));
+    for (auto _ : s) {
+        std::unordered_map<int, int> first;  // node → its first free DOF, or -1
+        int n = 0;
+        for (const int id : m.used_node_ids()) {
+            const bool held = m.support_at(id).has_value();
+            first[id] = held ? -1 : n;
+            if (!held) n += 3;
+        }
+        const auto dof = [&](int node, int k) { return first[node] < 0 ? -1 : first[node] + k; };
+        std::vector<Eigen::Triplet<double>> t;
+        t.reserve(m.members().size() * 36);
+        Eigen::VectorXd P = Eigen::VectorXd::Zero(n);
+        for (const auto& mem : m.members()) {
+            const auto g = m.geometry(mem);
+            const auto T = solver::matrix::transformation(g.c, g.s);
+            const solver::matrix::Matrix6 kg =
+                T.transpose() * solver::matrix::frame_k(*mem.E(), *mem.A(), *mem.I(), g.L) * T;
+            const int d[6] = {dof(mem.i(), 0), dof(mem.i(), 1), dof(mem.i(), 2),
+                              dof(mem.j(), 0), dof(mem.j(), 1), dof(mem.j(), 2)};
+            for (int p = 0; p < 6; ++p)
+                for (int q = 0; q < 6; ++q)
+                    if (d[p] >= 0 && d[q] >= 0) t.emplace_back(d[p], d[q], kg(p, q));
+            if (!m.loads_on(mem.id()).empty()) {
+                const auto f = solver::loads::equivalent_nodal_loads(
+                    solver::loads::local_loads(m, mem.id()));
+                Eigen::Matrix<double, 6, 1> fl;
+                for (int p = 0; p < 6; ++p) fl(p) = f[static_cast<std::size_t>(p)];
+                const Eigen::Matrix<double, 6, 1> fg = T.transpose() * fl;
+                for (int p = 0; p < 6; ++p)
+                    if (d[p] >= 0) P(d[p]) += fg(p);
+            }
+        }
+        for (const auto& ld : m.nodal_loads()) {
+            if (dof(ld.node(), 0) < 0) continue;
+            P(dof(ld.node(), 0)) += ld.fx();
+            P(dof(ld.node(), 1)) += ld.fy();
+            P(dof(ld.node(), 2)) += ld.mz();
+        }
+        Eigen::SparseMatrix<double> K(n, n);
+        K.setFromTriplets(t.begin(), t.end());
+        using Ldlt =
+            Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>>;
+        const Ldlt f(K);
+        if (f.info() != Eigen::Success) s.SkipWithError("not factorised");
+        Eigen::VectorXd x = f.solve(P);
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(BM_FramePlainLdlt)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 #define FRAME_SIZES ->Arg(5)->Arg(10)->Arg(20)->Arg(30)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FrameClassify) FRAME_SIZES;

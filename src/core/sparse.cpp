@@ -69,9 +69,11 @@ std::pair<std::vector<int>, std::vector<int>> lower_pattern(const SparseMatrix& 
     return {std::move(starts), std::move(rows)};
 }
 
-// L·D·Lᵀ of A (only its lower triangle read), with the known ordering when
-// A has its pattern; otherwise the ordering found is kept for the next one.
-std::unique_ptr<Ldlt> factorise(const SparseMatrix& A) {
+// L·D·Lᵀ of A + offset·I (only A's lower triangle read; the offset is added
+// to each pivot as its elimination starts, which needs every diagonal entry
+// of A stored), with the known ordering when A has its pattern; otherwise
+// the ordering found is kept for the next one.
+std::unique_ptr<Ldlt> factorise(const SparseMatrix& A, double offset = 0.0) {
     auto [starts, rows] = lower_pattern(A);
     std::shared_ptr<const KnownOrdering> entry;
     {
@@ -80,6 +82,7 @@ std::unique_ptr<Ldlt> factorise(const SparseMatrix& A) {
     }
     const bool reuse = entry && entry->starts == starts && entry->rows == rows;
     auto f = std::make_unique<Ldlt>();
+    if (offset != 0.0) f->setShift(offset);
     preset = reuse ? &entry->inverse : nullptr;
     try {
         f->compute(A);
@@ -119,9 +122,25 @@ std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
 
 bool positive_definite_above(const SparseMatrix& A, double shift) {
     if (A.rows() == 0) return true;
-    SparseMatrix S(A.rows(), A.cols());
-    S.setIdentity();
-    S = A - shift * S;
+    // With every diagonal entry stored, A's own factorisation with its
+    // pivots shifted by −shift is that of A − shift·I operation for
+    // operation (each pivot starts as a(k,k) − shift, the sparse difference's
+    // entry, and the rest is untouched) and needs no copy of A; otherwise
+    // the difference is formed.
+    bool diagonal_stored = A.rows() == A.cols();
+    for (Index c = 0; diagonal_stored && c < A.outerSize(); ++c) {
+        diagonal_stored = false;
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) {
+            if (it.row() == c) {
+                diagonal_stored = true;
+                break;
+            }
+        }
+    }
+    if (diagonal_stored) return pivots_positive(*factorise(A, -shift));
+    SparseMatrix I(A.rows(), A.cols());
+    I.setIdentity();
+    const SparseMatrix S = A - shift * I;
     return pivots_positive(*factorise(S));
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/sparse.hpp"
@@ -427,7 +428,46 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     return result;
 }
 
-// The sparse path: Zᵀ·K·Z as a sparse product, an L·D·Lᵀ factorisation with a
+// Zᵀ·K·Z.  Where every column of Z is a unit vector whose one lies in a later
+// row than the column before's (no inclined support), the product is the
+// block of K at those rows and columns, entry for entry (each a single
+// product with ones; stored entries of value zero stay stored, so the
+// pattern is the product's too), and is taken out of K directly; any other
+// basis is multiplied out.
+SparseMatrix reduced_stiffness(const SparseMatrix& K, const SparseMatrix& Z) {
+    std::vector<Index> column_of(static_cast<std::size_t>(K.rows()), -1);
+    Index last_row = -1;
+    for (Index c = 0; c < Z.outerSize(); ++c) {
+        SparseMatrix::InnerIterator it(Z, c);
+        if (!it || it.value() != 1.0 || it.row() <= last_row)
+            return SparseMatrix(Z.transpose() * K * Z);
+        last_row = it.row();
+        if (++it) return SparseMatrix(Z.transpose() * K * Z);
+        column_of[static_cast<std::size_t>(last_row)] = c;
+    }
+    const Index n = Z.cols();
+    Eigen::VectorXi counts = Eigen::VectorXi::Zero(n);
+    for (Index c = 0; c < K.outerSize(); ++c) {
+        if (column_of[static_cast<std::size_t>(c)] < 0) continue;
+        for (SparseMatrix::InnerIterator it(K, c); it; ++it)
+            if (column_of[static_cast<std::size_t>(it.row())] >= 0)
+                ++counts(column_of[static_cast<std::size_t>(c)]);
+    }
+    SparseMatrix Kr(n, n);
+    Kr.reserve(counts);
+    for (Index c = 0; c < K.outerSize(); ++c) {
+        const Index rc = column_of[static_cast<std::size_t>(c)];
+        if (rc < 0) continue;
+        for (SparseMatrix::InnerIterator it(K, c); it; ++it) {
+            const Index rr = column_of[static_cast<std::size_t>(it.row())];
+            if (rr >= 0) Kr.insert(rr, rc) = it.value();
+        }
+    }
+    Kr.makeCompressed();
+    return Kr;
+}
+
+// The sparse path: Zᵀ·K·Z as a sparse matrix, an L·D·Lᵀ factorisation with a
 // fill-reducing ordering, and the multipliers joint by joint.  It answers
 // only where its answer is the reference's: any doubt about stability is
 // decided by the eigenvalue test, and a reduced system that the sparse
@@ -435,7 +475,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
 MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
                           const SolveOptions& options, Assembled& s, SparseBasis& basis) {
     const SparseMatrix& Z = basis.Z;
-    const SparseMatrix Kr = SparseMatrix(Z.transpose() * s.K * Z);
+    const SparseMatrix Kr = reduced_stiffness(s.K, Z);
 
     MatrixResult result;
     result.ok = true;

@@ -3,7 +3,7 @@
 // does, and bit for bit the same whichever matrices were factorised before
 // (the ordering of a repeated pattern is taken again) and from whichever
 // thread; the definiteness test agrees with the known eigenvalues of the
-// grid Laplacian.
+// grid Laplacian and of a path graph, its diagonal stored or not.
 #include "core/sparse.hpp"
 
 #include <gtest/gtest.h>
@@ -140,6 +140,31 @@ TEST(SparseSolve, DefinitenessFollowsTheSmallestEigenvalue) {
         S.setIdentity();
         S = A - (smallest * 1.5) * S;
         EXPECT_FALSE(core::sparse::solve_spd(S, load(m * m)).has_value());
+    }
+}
+
+TEST(SparseSolve, DefinitenessWithDiagonalEntriesNotStored) {
+    // The path graph's adjacency matrix of 4 unknowns, no diagonal stored:
+    // eigenvalues ±2·cos(π/5) and ±2·cos(2π/5), so A − shift·I is positive
+    // definite exactly when shift < −2·cos(π/5) ≈ −1.618.  With the
+    // diagonal stored (zero, or 3 everywhere: eigenvalues shifted by 3)
+    // the verdicts are the same.
+    const double edge = -2.0 * std::cos(std::numbers::pi / 5.0);
+    for (const double diagonal : {-1.0, 0.0, 3.0}) {
+        SCOPED_TRACE(diagonal);
+        std::vector<Triplet> t;
+        for (int k = 0; k + 1 < 4; ++k) {
+            t.emplace_back(k, k + 1, 1.0);
+            t.emplace_back(k + 1, k, 1.0);
+        }
+        const double d = diagonal < 0.0 ? 0.0 : diagonal;
+        if (diagonal >= 0.0)
+            for (int k = 0; k < 4; ++k) t.emplace_back(k, k, diagonal);
+        SparseMatrix A(4, 4);
+        A.setFromTriplets(t.begin(), t.end());
+        EXPECT_TRUE(core::sparse::positive_definite_above(A, d + edge * (1.0 + 1e-9)));
+        EXPECT_FALSE(core::sparse::positive_definite_above(A, d + edge * (1.0 - 1e-9)));
+        EXPECT_FALSE(core::sparse::positive_definite_above(A, d));
     }
 }
 

@@ -2,8 +2,9 @@
 // models (beams, frames with releases and inclined rollers, trusses,
 // mechanisms, near-mechanisms, cantilever arms) both give the same verdicts,
 // the same mechanism modes and messages, and numbers that agree to 1e-10
-// relative; the sway modes by sparse elimination equal those of the
-// reference route.
+// relative; the sparse path's displacements are bit for bit those of the
+// reduced product Zᵀ·K·Z; the sway modes by sparse elimination equal those
+// of the reference route.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
 
 #include "model/structure.hpp"
 #include "solver/kinematics.hpp"
@@ -239,6 +243,36 @@ TEST(MatrixAgreement, SparsePathGivesTheReferenceAnswers) {
             }
             expect_same(s, d, Agreement{axial == 1.0 ? c.tol : 1e-6});
         }
+    }
+}
+
+// The sparse path's displacements are, bit for bit, those of an L·D·Lᵀ
+// solve (approximate minimum degree ordering) of the reduced system formed
+// as the product Zᵀ·K·Z from the result's own arrays: whether the reduced
+// stiffness is taken as a block of K (supports along the axes) or
+// multiplied out (inclined supports), it is the product entry for entry.
+TEST(MatrixAgreement, SparseDisplacementsAreThoseOfTheReducedProduct) {
+    std::vector<Case> models = cases();
+    models.push_back({"storey frame 8 x 6", test_support::storey_frame(8, 6, 3.5, 6.0, 8.0, 15.0),
+                      "frame", true});
+    for (const Case& c : models) {
+        if (!c.stable || c.tol != 1e-10) continue;
+        SCOPED_TRACE(c.name);
+        SolveOptions sparse;
+        sparse.dense_up_to = 0;
+        const MatrixResult r = solver::matrix::solve(c.model, c.kind, sparse);
+        ASSERT_TRUE(r.ok) << r.message;
+        ASSERT_TRUE(r.system.has_value());
+        const auto& sys = *r.system;
+        const solver::matrix::SparseMatrix Kr(sys.Z.transpose() * sys.K * sys.Z);
+        using Ldlt =
+            Eigen::SimplicialLDLT<solver::matrix::SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>>;
+        const Ldlt f(Kr);
+        ASSERT_EQ(f.info(), Eigen::Success);
+        const solver::matrix::Vector q = f.solve(solver::matrix::Vector(sys.Z.transpose() * sys.P));
+        const solver::matrix::Vector d = sys.Z * q;
+        ASSERT_EQ(d.size(), sys.d.size());
+        for (Eigen::Index k = 0; k < d.size(); ++k) ASSERT_EQ(sys.d(k), d(k)) << sys.labels[k];
     }
 }
 
