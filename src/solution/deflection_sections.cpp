@@ -375,7 +375,7 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
         "The joint rotations and translations are unknowns of the displacement method, so they are "
         "read directly from its solution (translations in mm, rotations in rad, counter-clockwise "
         "positive).";
-    jd.table = table(core::Value::List{"Joint", "u\u2093 (mm)", "u_y (mm)", "\u03b8 (rad)"},
+    jd.table = table(core::Value::List{"Joint", "u\u2093 (mm)", "uy (mm)", "\u03b8 (rad)"},
                      std::move(rows), "Joint displacements.");
     steps.push_back(std::move(jd));
 

@@ -285,7 +285,9 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (vsub.empty()) vsub = "0";
         if (msub.empty()) msub = "0";
         const std::vector<std::string> names = detail::source_names(ctx, active);
-        const std::string forces = names.empty() ? "no forces" : join(names, ", ");
+        std::vector<std::string> plain_names;
+        for (const std::string& name : names) plain_names.push_back(scenes::plain_sym(name));
+        const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
 
         schema::Step step;
         std::string title = "Region " + core::num::integer(static_cast<std::int64_t>(k)) + ": " +
@@ -536,7 +538,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
             "units).";
     }
-    joints.table = make_table({"Joint", "u\u2093 " + len_head, "u_y " + len_head, "\u03B8 (rad)"},
+    joints.table = make_table({"Joint", "u\u2093 " + len_head, "uy " + len_head, "\u03B8 (rad)"},
                               rows, "Joint displacements.");
     schema::Section section{
         "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
@@ -894,7 +896,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
         "action, which is added back to its truss force afterwards. No load is approximated and no "
         "joint is made rigid.";
     loads.table =
-        make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "F_y (" + KN_TXT + ")"}, jrows,
+        make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "Fy (" + KN_TXT + ")"}, jrows,
                    "Joint loads from the loads between joints (global axes; + right, + up).");
     return schema::Section{"truss_behaviour",
                            "STEP 2 \u2014 Truss Members and Loads Between Joints",

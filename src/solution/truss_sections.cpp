@@ -239,6 +239,26 @@ std::string symbol(const labels::Labels& labels, int member) {
     return "F_{" + labels.m(member) + "}";
 }
 
+// The moment centre as a reader finds it: the joint that stands there, else
+// the point in the model's axes and the display length unit.
+std::string moment_centre(const builder::Ctx& ctx, const std::pair<double, double>& at,
+                          const std::string& members) {
+    const auto& letters = ctx.labels.node;
+    double extent = 0.0;
+    for (const auto& [id, letter] : letters) {
+        const auto& n = ctx.model.node(id);
+        extent = std::max({extent, std::abs(n.x()), std::abs(n.y())});
+    }
+    const double tol = 1e-9 * (1.0 + extent);
+    for (const auto& [id, letter] : letters) {
+        const auto& n = ctx.model.node(id);
+        if (std::abs(n.x() - at.first) <= tol && std::abs(n.y() - at.second) <= tol)
+            return "joint " + letter + ", where members " + members + " meet,";
+    }
+    return "the intersection point (" + numbers::qt(at.first, "length") + ", " +
+           numbers::qt(at.second, "length") + ") of members " + members;
+}
+
 }  // namespace
 
 std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
@@ -407,11 +427,10 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         st.title = "Force in member " + target;
         std::string governing;
         if (eq.about) {
-            st.explanation = "Taking moments about the intersection point (" +
-                             plain(eq.about->first) + ", " + plain(eq.about->second) +
-                             ") of members " +
-                             ts::join(ts::member_names(eq.others, labels), " and ") +
-                             " eliminates their forces, so F_" + target + " is found directly.";
+            st.explanation =
+                "Taking moments about " +
+                moment_centre(ctx, *eq.about, ts::join(ts::member_names(eq.others, labels), " and ")) +
+                " eliminates their forces, so F" + target + " is found directly.";
             governing = "\\sum M_{O} = 0";
         } else {
             st.explanation =

@@ -91,11 +91,52 @@ std::string dump(const solution::schema::SolutionDocument& doc) {
     return out.str();
 }
 
+void add_cells(std::vector<std::string>& out, const core::Value& t) {
+    for (const char* key : {"title", "caption"})
+        if (const core::Value* v = t.find(key); v != nullptr && v->is_text()) out.push_back(v->as_text());
+    if (const core::Value* cols = t.find("columns"))
+        for (const auto& c : cols->as_list()) out.push_back(c.as_text());
+    if (const core::Value* rows = t.find("rows"))
+        for (const auto& r : rows->as_list())
+            for (const auto& c : r.as_list()) out.push_back(c.as_text());
+}
+
+// Every block of the document that is set as plain text rather than typeset
+// (in every mode): titles, headings, explanations, notes, captions, tables.
+std::vector<std::string> prose_blocks(const solution::schema::SolutionDocument& doc) {
+    std::vector<std::string> out{doc.title};
+    out.insert(out.end(), doc.problem.given.begin(), doc.problem.given.end());
+    out.insert(out.end(), doc.problem.required.begin(), doc.problem.required.end());
+    if (doc.problem.figure) out.push_back(doc.problem.figure->caption);
+    for (const auto& s : doc.sections) {
+        out.push_back(s.heading);
+        for (const auto& st : s.steps) {
+            out.push_back(st.title);
+            out.push_back(st.explanation);
+            if (st.note) out.push_back(*st.note);
+            if (st.figure) out.push_back(st.figure->caption);
+            if (st.table) add_cells(out, *st.table);
+        }
+    }
+    for (const auto& t : doc.final_tables) add_cells(out, t);
+    for (const auto* c : {&doc.cover.method, &doc.cover.structure, &doc.cover.name})
+        if (*c) out.push_back(**c);
+    return out;
+}
+
+// Plain text never carries the equation markup of subscripts.
+void expect_no_markup(const std::string& name, const solution::schema::SolutionDocument& doc) {
+    for (const std::string& text : prose_blocks(doc))
+        EXPECT_EQ(text.find('_'), std::string::npos) << name << ": raw subscript markup in \"" << text << "\"";
+}
+
 void check(const std::string& name, const StructuralModel& m, const std::string& method) {
     const auto cls = ac::classify(m);
     const auto r = ac::run_analysis(m, method, std::nullopt, std::nullopt, cls);
     ASSERT_TRUE(r->ok) << r->message;
-    const std::string text = dump(*ac::build_solution(m, *r, "student", cls));
+    const auto doc = ac::build_solution(m, *r, "student", cls);
+    expect_no_markup(name, *doc);
+    const std::string text = dump(*doc);
     const std::filesystem::path file =
         std::filesystem::path(core::build_paths::source_root()) / "tests" / "app" / "golden" / (name + ".txt");
     if (const char* update = std::getenv("QUORVANE_UPDATE_GOLDEN"); update && *update == '1') {

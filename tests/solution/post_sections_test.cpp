@@ -303,7 +303,7 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     const auto s = ps::displacement_section(f.ctx, 3);
     ASSERT_EQ(s.steps.size(), 1u);
     EXPECT_EQ(columns(*s.steps[0].table),
-              (std::vector<std::string>{"Joint", "u\u2093 (m)", "u_y (m)", "\u03B8 (rad)"}));
+              (std::vector<std::string>{"Joint", "u\u2093 (m)", "uy (m)", "\u03B8 (rad)"}));
     EXPECT_EQ(row(*s.steps[0].table, 1),
               (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
     EXPECT_TRUE(s.steps[0].explanation.ends_with(

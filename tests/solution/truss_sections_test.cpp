@@ -465,14 +465,14 @@ TEST(TrussCutSections, PrattDefaultCut) {
 
     EXPECT_EQ(steps[1].title, "Force in member EG");
     EXPECT_EQ(steps[1].explanation,
-              "Taking moments about the intersection point (8.00, 3.00) of members FH and FG "
-              "eliminates their forces, so F_EG is found directly.");
+              "Taking moments about joint F, where members FH and FG meet, eliminates their "
+              "forces, so FEG is found directly.");
     EXPECT_EQ(latex(steps[1].equations),
               (std::vector<std::string>{"\\sum M_{O} = 0", "F_{EG} = 106.67\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[1].answer, "F_{EG} = 106.67\\ \\mathrm{kN}\\ (T)");
     EXPECT_EQ(steps[2].explanation,
-              "Taking moments about the intersection point (12.00, 0) of members EG and FG "
-              "eliminates their forces, so F_FH is found directly.");
+              "Taking moments about joint G, where members EG and FG meet, eliminates their "
+              "forces, so FFH is found directly.");
     EXPECT_EQ(steps[2].answer, "F_{FH} = 120.00\\ \\mathrm{kN}\\ (C)");
     EXPECT_EQ(steps[2].equations[1].latex, "F_{FH} = -120.00\\ \\mathrm{kN}");
     EXPECT_EQ(steps[3].explanation,
@@ -526,6 +526,41 @@ TEST(TrussCutSections, ZeroForceMarkAllMembersCutAndMissingKeys) {
     r.record = rec.to_value();
     Doc missing(model, r);
     EXPECT_THROW(msec::truss_cut_sections(*missing.ctx, 1), core::KeyError);
+}
+
+TEST(TrussCutSections, MomentCentreOffTheJointsIsInTheModelAxesAndDisplayUnits) {
+    // Centres handed in by the record: one on joint D (3, 4), one below the
+    // span at (7.5, -2) where no joint stands.  7.5 m = 24.61 ft, 2 m =
+    // 6.56 ft.
+    const ms::StructuralModel model = test_support::four_joint_truss();
+    tr::SectionsRecord rec;
+    rec.cut = {2, 3, 4};
+    rec.side = {1, 2};
+    rec.equations = {{2, std::pair{3.0, 4.0}, {3, 4}}, {3, std::pair{7.5, -2.0}, {2, 4}}};
+    rec.values.insert_or_assign(2, 3.75);
+    rec.values.insert_or_assign(3, 0.0);
+    AnalysisResult r{true, ""};
+    r.reactions = {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", 5.0, std::nullopt}, {3, "Rn", 5.0, 90.0}};
+    for (int id = 1; id <= 5; ++id) r.axial.insert_or_assign(id, 0.0);
+    r.record = rec.to_value();
+    const struct {
+        const char* system;
+        const char* point;
+    } cases[] = {{"SI", "(7.50 m, -2.00 m)"}, {"US", "(24.61 ft, -6.56 ft)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        const UnitSystemGuard units(c.system);
+        Doc d(model, r, "student", example_labels());
+        const auto secs = msec::truss_cut_sections(*d.ctx, 1);
+        const std::string joint = secs[1].steps[1].explanation;
+        const std::string off = secs[1].steps[2].explanation;
+        EXPECT_EQ(joint.substr(0, joint.find(" eliminates")),
+                  "Taking moments about joint " + d.ctx->labels.n(4) + ", where members " +
+                      d.ctx->labels.m(3) + " and " + d.ctx->labels.m(4) + " meet,");
+        EXPECT_EQ(off.substr(0, off.find(" of members")),
+                  std::string("Taking moments about the intersection point ") + c.point);
+        EXPECT_EQ(off.find('_'), std::string::npos) << off;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -627,8 +662,8 @@ TEST(TrussDocument, WarrenBySectionsWithTheStudentsCut) {
     ASSERT_EQ(s->steps.size(), 4u);
     EXPECT_EQ(s->steps[1].answer, "F_{DF} = 112.50\\ \\mathrm{kN}\\ (T)");
     EXPECT_EQ(s->steps[1].explanation,
-              "Taking moments about the intersection point (9.00, 4.00) of members EG and EF "
-              "eliminates their forces, so F_DF is found directly.");
+              "Taking moments about joint E, where members EG and EF meet, eliminates their "
+              "forces, so FDF is found directly.");
     EXPECT_EQ(s->steps[2].answer, "F_{EG} = 126.00\\ \\mathrm{kN}\\ (C)");
     EXPECT_EQ(s->steps[3].answer, "F_{EF} = 22.50\\ \\mathrm{kN}\\ (T)");
     EXPECT_EQ(s->steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
