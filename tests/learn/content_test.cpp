@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "core/build_paths.hpp"
 #include "engine/method_catalog.hpp"
@@ -254,10 +256,10 @@ TEST(LearnContent, WorkedExampleNumbersStandInTheirChapters) {
         {"classical_equilibrium", {"Ay = 50 kN", "By = 40 kN", "80 kN·m", "V = −40 kN", "45 kN·m", "x = 3 m"}},
         {"method_of_joints",
          {"Ax = −12 kN", "B_y = 19.5", "A_y = 30 - 19.5 = 10.5", "26 T", "17.5 C", "32.5 C", "30 T",
-          "F_CD = 30 kN (T)"}},
+          "FCD = 30 kN (T)"}},
         {"method_of_sections", {"30 kN", "-53.33", "40\\ \\mathrm{kN\\ (T)}", "16.67", "160 kN·m"}},
         {"tension_coefficients", {"t_{AC} = -3.5", "t_{AD} = 6.5", "−17.5 kN (C)", "26 kN (T)"}},
-        {"equilibrium_matrix", {"F_AD = 26", "F_BC = −32.5", "Ax = −12", "By = 19.5", "7 unknowns"}},
+        {"equilibrium_matrix", {"FAD = 26", "FBC = −32.5", "Ax = −12", "By = 19.5", "7 unknowns"}},
         {"cable_analysis", {"200 kN·m", "66.67", "69.60", "250\\ \\mathrm{kN}", "100\\ \\mathrm{kN}", "269.3"}},
         {"double_integration", {"C₁ = −90", "-168.75", "-10.55", "C₁ = −66.67", "v = −6.67 mm", "16 000 kN·m²"}},
         {"moment_area", {"0.005625", "11.25\\ \\mathrm{mm}", "16 000 kN·m²"}},
@@ -266,18 +268,18 @@ TEST(LearnContent, WorkedExampleNumbersStandInTheirChapters) {
         {"castigliano_deflection", {"0.008156", "8.16 mm", "90/EI", "40.5/EI", "16 000 kN·m²"}},
         {"force_method", {"1620", "72}{EI}", "R_B = 22.5", "37.5 kN", "45 kN·m (hogging)", "25.31 kN·m", "2.25 m"}},
         {"flexibility_matrix", {"55.56", "48.61", "5729.2", "55 kN = 1.1wL", "20 kN = 0.4wL"}},
-        {"castigliano", {"R_B = 10", "R_A = 22 kN", "−36 kN·m"}},
+        {"castigliano", {"R_B = 10", "RA = 22 kN", "−36 kN·m"}},
         {"three_moment", {"M_B = -39", "23.5", "10.25", "66.25", "= 100 kN"}},
         {"slope_deflection",
-         {"−32 +26 −26 +17", "EI\\,\\theta_B = -6", "31 kN", "V_BA = 29 kN", "22.25 kN", "17.75 kN",
-          "R_B = 29 + 22.25 = 51.25 kN"}},
-        {"moment_distribution", {"DF_BA = 0.4", "DF_BC = 0.6", "Final −32 +26 −26 +17"}},
+         {"−32 +26 −26 +17", "EI\\,\\theta_B = -6", "31 kN", "VBA = 29 kN", "22.25 kN", "17.75 kN",
+          "RB = 29 + 22.25 = 51.25 kN"}},
+        {"moment_distribution", {"DFBA = 0.4", "DFBC = 0.6", "Final −32 +26 −26 +17"}},
         {"kani",
-         {"u_BA = −½(0.4) = −0.2", "u_BC = −½(0.6) = −0.3", "M_{AB} = -30 + 0 + (-2) = -32",
+         {"uBA = −½(0.4) = −0.2", "uBC = −½(0.6) = −0.3", "M_{AB} = -30 + 0 + (-2) = -32",
           "M_{CB} = 20 + 0 + (-3) = 17"}},
         {"direct_stiffness", {"\\frac{5}{3}EI", "-0.000375", "−32 +26 −26 +17"}},
-        {"from_displacement_method", {"EIθ_B = −6 kN·m²", "−0.000375 rad"}},
-        {"portal_method", {"V_ext = 7.5 kN", "V_int = 15 kN", "15/3 = 5 kN", "5 − 5 = 0"}},
+        {"from_displacement_method", {"EIθB = −6 kN·m²", "−0.000375 rad"}},
+        {"portal_method", {"Vext = 7.5 kN", "Vint = 15 kN", "15/3 = 5 kN", "5 − 5 = 0"}},
         {"cantilever_method", {"x = 6 m", "F = 5\\ \\mathrm{kN}", "7.5, 15 and 7.5 kN", "5 × 3 = 15 kN·m"}},
         {"nscp_dead", {"18.66"}},
         {"nscp_live", {"7.2\\ \\mathrm{kN/m}", "18.66 kN/m"}},
@@ -357,7 +359,7 @@ TEST(LearnContent, SearchFindsWhatAStudentTypes) {
         {"engineers liked", {"kani"}},
         {"Assemble", {"direct_stiffness"}},
         {"K·D", {"direct_stiffness"}},
-        {"Reading θ_B", {"from_displacement_method"}},
+        {"Reading θB", {"from_displacement_method"}},
         {"FEM", {"slope_deflection", "moment_distribution", "kani"}},
         {"kN·m (clockwise +)", {"slope_deflection", "direct_stiffness"}},
         {"preliminary-design", {"portal_method"}},
@@ -418,6 +420,58 @@ TEST(LearnContent, BuildCopiesTheFiles) {
         const std::string name = std::string(id) + ".json";
         if (!have(id)) continue;
         EXPECT_EQ(bytes(folder / name), bytes(source_folder() / name)) << name;
+    }
+}
+
+// Every text the Learn page sets as plain text: all but the equations and
+// the names of the sketches' points.
+void add_texts(const std::vector<learn::Block>& blocks, std::vector<std::string>& out) {
+    const auto spec_labels = [&out](const learn::FigureSpec& f) {
+        for (const auto& l : f.loads) out.push_back(l.label);
+        for (const auto& u : f.udl) out.push_back(u.label);
+        for (const auto& d : f.dims) out.push_back(d.label);
+        for (const auto& m : f.moments) out.push_back(m.label);
+    };
+    for (const learn::Block& block : blocks) {
+        std::visit(
+            [&](const auto& b) {
+                using B = std::decay_t<decltype(b)>;
+                if constexpr (std::is_same_v<B, learn::Eq>) {
+                    out.push_back(b.caption);
+                } else if constexpr (std::is_same_v<B, learn::Note>) {
+                    out.insert(out.end(), {b.title, b.text});
+                } else if constexpr (std::is_same_v<B, learn::Ask>) {
+                    out.insert(out.end(), {b.question, b.answer});
+                } else if constexpr (std::is_same_v<B, learn::Table>) {
+                    out.insert(out.end(), b.headers.begin(), b.headers.end());
+                    for (const auto& row : b.rows) out.insert(out.end(), row.begin(), row.end());
+                    out.push_back(b.caption);
+                } else if constexpr (std::is_same_v<B, learn::Fig>) {
+                    out.push_back(b.caption);
+                    if (b.spec) spec_labels(*b.spec);
+                } else if constexpr (std::is_same_v<B, learn::Example>) {
+                    out.push_back(b.title);
+                    add_texts(b.blocks, out);
+                } else {
+                    out.push_back(b.text);
+                }
+            },
+            block);
+    }
+}
+
+// Plain text shows no equation markup: subscripts are written out (F_AC as
+// FAC), and only the typeset equations carry "_".
+TEST(LearnContent, PlainTextCarriesNoSubscriptMarkup) {
+    for (const auto& part : learn::number_parts(present())) {
+        std::vector<std::string> texts{part.title, part.intro};
+        for (const auto& s : part.sections) {
+            std::vector<std::string> own{s.title, s.summary};
+            add_texts(s.block_list(), own);
+            for (const std::string& t : own)
+                EXPECT_EQ(t.find('_'), std::string::npos) << s.id << ": \"" << t << "\"";
+        }
+        for (const std::string& t : texts) EXPECT_EQ(t.find('_'), std::string::npos) << part.id << ": " << t;
     }
 }
 
