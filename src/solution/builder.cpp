@@ -777,7 +777,10 @@ schema::Step summary_step(Ctx& ctx) {
         const double angle = r.angle_deg.value_or(90.0);
         const std::string symbol = ctx.labels.reaction(r.node, r.component, angle);
         std::string line;
-        if (r.component == "Mz") {
+        if (r.value == 0.0) {
+            // No force, so no sense to show.
+            line = symbol + " = " + numbers::q(0.0, r.component == "Mz" ? "moment" : "force");
+        } else if (r.component == "Mz") {
             const char* sense = r.value >= 0 ? "counter-clockwise" : "clockwise";
             line = symbol + " = " + numbers::q(std::fabs(r.value), "moment") + "\\ \\mathrm{(" +
                    sense + ")}";

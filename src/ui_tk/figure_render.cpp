@@ -723,9 +723,11 @@ void reaction_layer(Pass& ps) {
         const Rgb color = ps.hl.count(need(r.key, "key")) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.react;
         const std::string& type = need(r.type, "type");
         const std::string& label = need(r.label, "label");
+        // A solved reaction of zero has no sense: its label stands alone.
+        const bool zero = r.value && *r.value == 0.0;
         if (type == k::TYPE_MOMENT) {
             const bool ccw = !r.value || *r.value >= 0.0;
-            moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+            if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
             text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold");
             continue;
         }
@@ -735,13 +737,13 @@ void reaction_layer(Pass& ps) {
         if (std::fabs(dy) > 0.5) {
             Pt tail{J.x, J.y + 28.0 * s + L}, tip{J.x, J.y + 28.0 * s};
             if (dy > 0.0) std::swap(tail, tip);
-            arrow(ps.d, tail, tip, color, width, 9.0 * s);
+            if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
             text(ps.ctx, ps.d, {J.x + 8.0 * s, (tail.y + tip.y) / 2.0}, label, 12.0 * s, color, "lm", "bold");
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
         const Pt tail{tip.x - dx * L, J.y + 18.0 * s};
-        arrow(ps.d, tail, tip, color, width, 9.0 * s);
+        if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
         const double outward = tail.x > tip.x ? 1.0 : -1.0;
         text(ps.ctx, ps.d, {tail.x + outward * 6.0 * s, tail.y}, label, 12.0 * s, color, outward > 0 ? "lm" : "rm",
              "bold", "serif", {{0.0, 14.0 * s}, {0.0, -14.0 * s}});

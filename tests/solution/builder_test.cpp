@@ -292,7 +292,7 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     const Step& sum = rx.steps[4];
     EXPECT_EQ(sum.explanation, "Summary of the reactions, shown in their actual directions.");
     EXPECT_EQ(latex(sum.equations),
-              (std::vector<std::string>{"A_x = 0\\ " + KN + "\\ \\rightarrow",
+              (std::vector<std::string>{"A_x = 0\\ " + KN,
                                         "A_y = 23.00\\ " + KN + "\\ \\uparrow",
                                         "B_y = 19.00\\ " + KN + "\\ \\uparrow"}));
     ASSERT_TRUE(sum.figure.has_value());
@@ -918,11 +918,11 @@ TEST(SummaryStep, DirectionsSensesAndUnits) {
               (std::vector<std::string>{
                   "A_y = 8.00\\ " + KN + "\\ \\downarrow",
                   "M_{A} = 12.50\\ \\mathrm{kN \\cdot m}\\ \\mathrm{(clockwise)}",
-                  "M_{A} = 0\\ \\mathrm{kN \\cdot m}\\ \\mathrm{(counter-clockwise)}",
+                  "M_{A} = 0\\ \\mathrm{kN \\cdot m}",
                   "B_n = 3.00\\ " + KN + "\\ ",
                   "B_x = 2.00\\ " + KN + "\\ \\leftarrow",
                   "B_y = 4.00\\ " + KN + "\\ \\uparrow",
-                  "A_x = 0\\ " + KN + "\\ \\rightarrow"}));
+                  "A_x = 0\\ " + KN}));
     for (const Equation& e : s.equations) {
         EXPECT_EQ(e.role, "result");
         EXPECT_FALSE(e.number.has_value());

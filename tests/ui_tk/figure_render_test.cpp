@@ -431,6 +431,33 @@ TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     EXPECT_NEAR(arrows[2].pts[0].y, B.y + 18, 1e-9);
 }
 
+TEST(FigureReactions, AZeroReactionIsALabelWithoutArrow) {
+    // Solved values: Ax = 0 and MA = 0 draw no arrow or arc, Ay = 5 does;
+    // a reaction without a value (assumed) keeps its arrow.
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                "reactions": [
+                                  {"node": "A", "key": "r1", "type": "force", "dx": 1, "dy": 0, "value": 0.0,
+                                   "label": "Ax = 0 kN"},
+                                  {"node": "A", "key": "r2", "type": "force", "dx": 0, "dy": 1, "value": 5.0,
+                                   "label": "Ay = 5.00 kN"},
+                                  {"node": "A", "key": "r3", "type": "moment", "value": 0.0, "label": "MA = 0 kN·m"},
+                                  {"node": "B", "key": "r4", "type": "force", "dx": 0, "dy": 1, "label": "By"}]})"));
+    std::vector<Op> drawn;
+    for (const Op& o : d->canvas.ops)
+        if (o.color == REACT && o.kind != "text") drawn.push_back(o);
+    const Pt A = d->view.p(0, 0), B = d->view.p(10, 0);
+    std::vector<Op> lines;
+    for (const Op& o : drawn) {
+        EXPECT_NE(o.kind, "arc");
+        if (o.kind == "line") lines.push_back(o);
+    }
+    ASSERT_EQ(lines.size(), 2u);  // Ay and By only
+    expect_pt(lines[0].pts[1], {A.x, A.y + 28});
+    expect_pt(lines[1].pts[1], {B.x, B.y + 28});
+    for (const char* label : {"Ax = 0 kN", "Ay = 5.00 kN", "MA = 0 kN·m", "By"})
+        EXPECT_NE(d->canvas.text_op(label), nullptr) << label;
+}
+
 TEST(FigureReactions, ALabelAtTheFigureEdgeIsMovedInside) {
     // A horizontal reaction at the leftmost joint: its arrow's tail lies
     // near the edge and a right-anchored label there would be cut off.

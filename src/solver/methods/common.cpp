@@ -547,6 +547,24 @@ bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult&
 // ---------------------------------------------------------------------------
 // Shared finishing
 
+namespace {
+
+// A reaction no larger than the equilibrium checks' tolerance is rounding
+// left by the solution (0.4 kN beside loads of 1e15 kN/m), not a force: it is
+// made an exact zero, so nobody reads a sense or draws an arrow for it.
+void zero_rounding_reactions(const StructuralModel& model, AnalysisResult& result) {
+    const auto [force_scale, moment_scale, ref_len] = _scales(model);
+    (void)ref_len;
+    const double tol_f = REL_TOL * force_scale;
+    const double tol_m = REL_TOL * moment_scale;
+    for (ReactionEntry& r : result.reactions) {
+        const double tol = r.component == "Mz" ? tol_m : tol_f;
+        if (std::abs(r.value) <= tol) r.value = 0.0;
+    }
+}
+
+}  // namespace
+
 void finish(const StructuralModel& model, const Classification& cls, AnalysisResult& result,
             const std::optional<std::string>& deflection, const AnalysisOptions& options) {
     // Kind, deformation model, axial stiffness, loads between truss joints.
@@ -659,6 +677,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
 
     // The matrix cross-check; a withheld result ends the finishing.
     if (_crosscheck(result, mixed, disp, *ref_model, ref_kind)) return;
+    zero_rounding_reactions(model, result);
 
     // The deflection method.
     if (deflection.has_value() && !deflection->empty()) {
