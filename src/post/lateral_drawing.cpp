@@ -49,6 +49,22 @@ double storey_force(const Value& row) {
     return 0.0;
 }
 
+// A given value as the report writes it: a truth value as Yes or No.
+std::string given_text(const Value& value) {
+    if (value.is_bool()) return value.as_bool() ? "Yes" : "No";
+    return value.str();
+}
+
+// How the loads were applied, in words; the stored codes are "floor",
+// "floor_forces", "columns" and "top_chord_joints", any other text is shown
+// as it is.
+std::string application_text(const std::string& code) {
+    if (code == "floor" || code == "floor_forces") return "floor forces";
+    if (code == "columns") return "column loads";
+    if (code == "top_chord_joints") return "top-chord joint loads";
+    return code;
+}
+
 }  // namespace
 
 std::vector<ReportLine> report_lines(const Value& c) {
@@ -65,7 +81,7 @@ std::vector<ReportLine> report_lines(const Value& c) {
             if (key == "height_hn_m") continue;
             std::string caption = key;
             std::replace(caption.begin(), caption.end(), '_', ' ');
-            body(core::text::title_case(caption) + " = " + value.str());
+            body(core::text::title_case(caption) + " = " + given_text(value));
         }
     }
     const Value assumption = pr::value(c, "model_assumption");
@@ -116,7 +132,8 @@ std::vector<ReportLine> report_lines(const Value& c) {
     heading("APPLICATION AND ANALYSIS");
     body(std::string("Applied to current analysis model: ") +
          (core::truthy(pr::value(c, "applied", false)) ? "Yes" : "No"));
-    body("Representation: " + pr::to_text(pr::value(c, "application", "floor forces")) + "  |  Direction: " +
+    body("Representation: " + application_text(pr::to_text(pr::value(c, "application", "floor forces"))) +
+         "  |  Direction: " +
          pr::to_text(pr::value(c, "direction", "not applied")));
     body("The resulting load records are part of the active analysis model. Run Matrix Stiffness for frame "
          "lateral-displacement and member-force results.");

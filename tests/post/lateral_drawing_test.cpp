@@ -64,6 +64,31 @@ TEST(LateralReport, DataRowsAndFormats) {
     EXPECT_EQ(t[15], "Representation:   |  Direction: not applied");
 }
 
+TEST(LateralReport, TruthValuesAndApplicationCodesInWords) {
+    // What the seismic and wind dialogs store: switches as truth values and
+    // the application as a code word.
+    const struct {
+        const char* code;
+        const char* shown;
+    } cases[] = {{"floor", "floor forces"},
+                 {"floor_forces", "floor forces"},
+                 {"columns", "column loads"},
+                 {"top_chord_joints", "top-chord joint loads"},
+                 {"as drawn", "as drawn"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Value rec = Value::Map{
+            {"kind", "seismic"},
+            {"data", Value::Map{{"dynamic_required", false}, {"educational_only", true}}},
+            {"application", c.code},
+            {"direction", "right"}};
+        const auto t = texts(lat::report_lines(rec));
+        EXPECT_EQ(t[1], "Dynamic Required = No");
+        EXPECT_EQ(t[2], "Educational Only = Yes");
+        EXPECT_EQ(t.at(t.size() - 2), std::string("Representation: ") + c.shown + "  |  Direction: right");
+    }
+}
+
 Value portal(double width, double height) {
     return Value::Map{
         {"nodes", Value::Map{{"1", Value::List{0.0, 0.0}}, {"2", Value::List{0.0, height}},
