@@ -194,7 +194,9 @@ bool set_member_end_releases(QuorvaneApp& app, Id member_id, bool release_i, boo
     std::string text;
     if (release_i || release_j) {
         next[member_id] = Release{release_i, release_j};
-        text = "M" + mid + (release_i ? ": start end pinned" : ": end end pinned");
+        text = "M" + mid + (release_i && release_j ? ": both ends pinned"
+                            : release_i             ? ": start end pinned"
+                                                    : ": far end pinned");
     } else {
         next.erase(member_id);
         text = "M" + mid + ": end releases cleared";

@@ -91,6 +91,8 @@ void quiet(F&& f) {
 void status(app::QuorvaneApp& app, const std::string& text) { quiet([&] { app.update_status(text); }); }
 
 std::string fixed2(double v) { return core::num::fixed(v, 2); }
+// A stored point as a person reads it: engineering axes, y up.
+std::string engineering_point(double wx, double wy) { return "(" + fixed2(wx) + "," + fixed2(-wy + 0.0) + ")"; }
 
 void draw_axis_indicator(app::QuorvaneApp& app) {
     auto& c = canvas(app);
@@ -446,8 +448,8 @@ void create_node(app::QuorvaneApp& app, double wx, double wy) {
             status(app, "Split member(s) at existing node" + note);
             render(app);
         } else {
-            status(app, "Node " + core::num::integer(existing->id) + " already exists @ (" + fixed2(existing->x) + "," +
-                            fixed2(existing->y) + "); skip duplicate");
+            status(app, "Node " + core::num::integer(existing->id) + " already exists @ " +
+                            engineering_point(existing->x, existing->y) + "; skip duplicate");
         }
         return;
     }
@@ -480,8 +482,8 @@ void create_member(app::QuorvaneApp& app, double wx0, double wy0, double wx1, do
         std::erase_if(members, [mid](const MemberRow& r) { return r.id == mid; });
         render(app);
     });
-    status(app, "Member " + core::num::integer(mid) + ": (" + fixed2(wx0) + "," + fixed2(wy0) + ") -> (" + fixed2(wx1) +
-                    "," + fixed2(wy1) + ")");
+    status(app, "Member " + core::num::integer(mid) + ": " + engineering_point(wx0, wy0) + " -> " +
+                    engineering_point(wx1, wy1));
     render(app);
 }
 

@@ -230,7 +230,7 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     // A second click on the same node is refused (called directly: a
     // second generated press would make a double click).
     draw::create_node_world_canvas(a, 76, 100);
-    EXPECT_EQ(status(), "Node 3 already exists @ (3.00,4.00); skip duplicate");
+    EXPECT_EQ(status(), "Node 3 already exists @ (3.00,-4.00); skip duplicate");
 
     key("<Control-z>");
     EXPECT_EQ(status(), "Undid: Split member(s)");
@@ -248,8 +248,10 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     EXPECT_FALSE(std::signbit(draw::store(a).nodes.back().y));
     draw::create_member(a, 0, 4, 8, 4);
     EXPECT_EQ(status(), "Member overlaps an existing member; creation skipped");
-    draw::create_member(a, 0, 4, 2, 0);  // ids freed by undo are not reused
-    EXPECT_EQ(status(), "Member 4: (0.00,4.00) -> (2.00,0.00)");
+    // ids freed by undo are not reused; the status is in engineering axes,
+    // y up (the store keeps y down).
+    draw::create_member(a, 0, 4, 2, 0);
+    EXPECT_EQ(status(), "Member 4: (0.00,-4.00) -> (2.00,0.00)");
 
     key("<Control-Alt-n>");
     EXPECT_EQ(status(), "Node labels: OFF");

@@ -597,8 +597,8 @@ TEST_F(EditingTest, ReleaseRefusalsAndStatusTexts) {
     const std::string tail = " (Mz = 0; axial and shear remain connected).";
     const std::vector<Case> cases = {
         {"3", true, false, true, "M3: start end pinned" + tail},
-        {"3", false, true, true, "M3: end end pinned" + tail},
-        {"3", true, true, true, "M3: start end pinned" + tail},
+        {"3", false, true, true, "M3: far end pinned" + tail},
+        {"3", true, true, true, "M3: both ends pinned" + tail},
         {"2", false, false, true, "M2: end releases cleared" + tail},  // none to clear: still an entry
         {"x", true, false, false, "Choose a valid member before applying a release."},
         {"9", true, false, false, "Member M9 no longer exists."},
