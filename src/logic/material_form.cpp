@@ -154,7 +154,8 @@ void MaterialForm::apply_preset() {
         f_.e = g(concrete_elastic_modulus(fc));
         f_.density = "23.56";
         f_.nu = "0.2";
-        f_.shear = "0";
+        // G = E / 2(1 + ν) = E / 2.4, as the material library's concrete.
+        f_.shear = g(concrete_elastic_modulus(fc) / 2.4);
         f_.alpha = "1.0e-5";
         update_rupture();
     }

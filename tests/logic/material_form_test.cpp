@@ -49,11 +49,13 @@ TEST(MaterialForm, ConcretePresetsByHand) {
     EXPECT_EQ(f.fr, "2.55633");   // 0.62·√17 = 2.556326
     EXPECT_EQ(f.density, "23.56");
     EXPECT_EQ(f.nu, "0.2");
+    EXPECT_EQ(f.shear, "8074.42");  // E / 2(1 + 0.2) = 19378.60 / 2.4 = 8074.415
     EXPECT_EQ(f.alpha, "1.0e-5");
     EXPECT_EQ(f.fy, "0");
 
     form.set_preset("Normal-weight concrete f'c 28 MPa");
     EXPECT_EQ(f.e, "24870.1");   // 4700·√28 = 24870.06
+    EXPECT_EQ(f.shear, "10362.5");  // 24870.06 / 2.4 = 10362.53
     EXPECT_EQ(f.fr, "3.28073");  // 0.62·√28 = 3.280732
     form.set_preset("Normal-weight concrete f'c 50 MPa");
     EXPECT_EQ(f.e, "33234");
@@ -74,6 +76,15 @@ TEST(MaterialForm, ConcretePresetsByHand) {
     EXPECT_EQ(f.lightweight, "0.85");
     EXPECT_EQ(f.fr, "2.41502");
     EXPECT_EQ(f.typ, "Steel");
+}
+
+TEST(MaterialForm, CommonConcreteMatchesTheLibrarysDefault) {
+    // The ribbon's Concrete button: f'c 21 MPa with the library's G = E / 2.4
+    // = 21538.11 / 2.4 = 8974.21 MPa.
+    const auto form = MaterialForm::create("Concrete", "f'c 21 MPa");
+    EXPECT_EQ(form.fields().preset, "Normal-weight concrete f'c 21 MPa");
+    EXPECT_EQ(form.fields().e, "21538.1");
+    EXPECT_EQ(form.fields().shear, "8974.21");
 }
 
 TEST(MaterialForm, ShortcutsAndMatches) {
