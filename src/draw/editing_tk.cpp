@@ -434,7 +434,11 @@ void copy_geometry(QuorvaneApp& app) {
     if (snap) {
         core::Value::List nodes, members;
         for (const auto& n : snap->nodes) nodes.push_back(core::Value::List{n.id, n.x, n.y});
-        for (const auto& m : snap->members) members.push_back(core::Value::List{m.id, m.x0, m.y0, m.x1, m.y1});
+        for (const auto& m : snap->members) {
+            const auto role = snap->roles.find(m.id);
+            members.push_back(core::Value::List{m.id, m.x0, m.y0, m.x1, m.y1,
+                                                role == snap->roles.end() ? std::string() : role->second});
+        }
         core::Value::Map g;
         g.insert_or_assign("nodes", core::Value(std::move(nodes)));
         g.insert_or_assign("members", core::Value(std::move(members)));
@@ -464,9 +468,11 @@ void paste_geometry(QuorvaneApp& app) {
                 snap.nodes.push_back({r.at(0).as_int(), r.at(1).as_number(), r.at(2).as_number()});
             }
             for (const auto& r : g.get("members").as_list()) {
-                if (r.as_list().size() != 5) throw core::ValueError("bad member row");
+                if (r.as_list().size() != 6) throw core::ValueError("bad member row");
                 snap.members.push_back({r.at(0).as_int(), r.at(1).as_number(), r.at(2).as_number(),
                                         r.at(3).as_number(), r.at(4).as_number()});
+                if (const std::string& role = r.at(5).as_text(); !role.empty())
+                    snap.roles.insert_or_assign(r.at(0).as_int(), role);
             }
             const double d = app.view.grid_step_world;
             const CreatedCounts n = paste_geometry_snapshot(make_edit_host(app), snap, d, -d);

@@ -569,6 +569,7 @@ std::function<void()> remove_created(const EditHost& host, const std::vector<Id>
             n = std::set<Id>(nodes.begin(), nodes.end())] {
         dgp->members = without_ids(dgp->members, m);
         dgp->nodes = without_ids(dgp->nodes, n);
+        for (Id id : m) dgp->member_roles.erase(id);
         if (render) render();
     };
 }
@@ -675,7 +676,10 @@ std::optional<GeometrySnapshot> copy_selected_geometry(const DrawingStore& dg) {
         if (dg.sel_nodes.count(n.id)) snap.nodes.push_back(n);
     }
     for (const auto& m : dg.members) {
-        if (dg.sel_members.count(m.id)) snap.members.push_back(m);
+        if (!dg.sel_members.count(m.id)) continue;
+        snap.members.push_back(m);
+        if (const auto role = dg.member_roles.find(m.id); role != dg.member_roles.end())
+            snap.roles.insert_or_assign(m.id, role->second);
     }
     if (snap.nodes.empty() && snap.members.empty()) return std::nullopt;
     return snap;
@@ -691,7 +695,10 @@ CreatedCounts paste_geometry_snapshot(const EditHost& host, const GeometrySnapsh
         if (member_overlaps_existing(dg, ends[0][0], ends[0][1], ends[1][0], ends[1][1])) continue;
         const Point a = placer.ensure(ends[0]);
         const Point b = placer.ensure(ends[1]);
-        created_members.push_back(dg.append_member_direct(a[0], a[1], b[0], b[1]));
+        const Id id = dg.append_member_direct(a[0], a[1], b[0], b[1]);
+        created_members.push_back(id);
+        if (const auto role = snapshot.roles.find(m.id); role != snapshot.roles.end())
+            dg.member_roles.insert_or_assign(id, role->second);
     }
     if (!placer.created.empty() || !created_members.empty()) {
         push(host, "Paste Selection", remove_created(host, created_members, placer.created));

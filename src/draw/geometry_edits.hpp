@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,9 @@ CreatedCounts offset_selected_geometry(const EditHost& host, std::string_view ax
 struct GeometrySnapshot {
     std::vector<NodeRow> nodes;
     std::vector<MemberRow> members;
+    // The copied members' roles (as in DrawingStore::member_roles), by the
+    // copied member's id; a pasted member takes its source's role.
+    std::map<Id, std::string> roles{};
 };
 std::optional<GeometrySnapshot> copy_selected_geometry(const DrawingStore& dg);
 // Adds the snapshot moved by (dx, dy) (store axes), reusing joints within

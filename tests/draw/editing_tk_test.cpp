@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -421,6 +422,7 @@ TEST_F(EditingTest, CopyAndPasteKeys) {
     d.add_node_direct(0, 0);
     d.add_node_direct(4, 0);
     d.append_member_direct(0, 0, 4, 0);
+    d.member_roles = {{1, "truss"}};
     d.sel_nodes = {1, 2};
     d.sel_members = {1};
     draw::render(a);
@@ -430,11 +432,14 @@ TEST_F(EditingTest, CopyAndPasteKeys) {
     EXPECT_EQ(status(), "Pasted 2 node(s) and 1 member(s) +X/+Y by 1.");
     ASSERT_EQ(d.members.size(), 2u);
     EXPECT_EQ(d.members[1], (draw::MemberRow{2, 1, -1, 5, -1}));
+    // The copy of a truss member is a truss member.
+    EXPECT_EQ(d.member_roles, (std::map<draw::Id, std::string>{{1, "truss"}, {2, "truss"}}));
     test_support::key_on(*interp, *a.canvas, "<Control-v>");
     EXPECT_EQ(status(), "Pasted 0 node(s) and 0 member(s) +X/+Y by 1.");
     app::undo_last(a);
     EXPECT_EQ(status(), "Undid: Paste Selection");
     EXPECT_EQ(d.members.size(), 1u);
+    EXPECT_EQ(d.member_roles, (std::map<draw::Id, std::string>{{1, "truss"}}));
 }
 
 // The whole round of a user's session: intersect two crossing members from

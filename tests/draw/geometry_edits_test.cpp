@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <limits>
 #include <memory>
 #include <string>
@@ -481,6 +482,21 @@ TEST_F(Edits, CopyAndPasteGeometry) {
     dg->sel_nodes.clear();
     dg->sel_members.clear();
     EXPECT_FALSE(draw::copy_selected_geometry(*dg));
+}
+
+TEST_F(Edits, PastedMembersKeepTheirRoles) {
+    // A truss chord and a beam member copied together: the copies take the
+    // roles of their sources, and undo takes the copies' roles away.
+    member(0, 0, 4, 0);
+    member(4, 0, 8, 0);
+    dg->member_roles = {{1, "top"}};
+    dg->sel_members = {1, 2};
+    const auto snap = draw::copy_selected_geometry(*dg);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(draw::paste_geometry_snapshot(host(), *snap, 0.0, -3.0), (draw::CreatedCounts{3, 2}));
+    EXPECT_EQ(dg->member_roles, (std::map<Id, std::string>{{1, "top"}, {3, "top"}}));
+    undo_last();
+    EXPECT_EQ(dg->member_roles, (std::map<Id, std::string>{{1, "top"}}));
 }
 
 TEST_F(Edits, PastedMembersMeetAtOneJointAndSnapToNearbyJoints) {
