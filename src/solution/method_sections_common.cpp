@@ -68,8 +68,8 @@ core::Value _fem_table(const builder::Ctx& ctx,
     return make_table({"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)",
                        "FEM far (kN\u00b7m)"},
                       rows,
-                      "Fixed-end moments (clockwise positive): FEM_AB = \u2212wL\u00b2/12 and "
-                      "FEM_BA = +wL\u00b2/12 for a downward uniform load; \u2212Pab\u00b2/L\u00b2 "
+                      "Fixed-end moments (clockwise positive): FEMAB = \u2212wL\u00b2/12 and "
+                      "FEMBA = +wL\u00b2/12 for a downward uniform load; \u2212Pab\u00b2/L\u00b2 "
                       "and +Pa\u00b2b/L\u00b2 for a point load.");
 }
 

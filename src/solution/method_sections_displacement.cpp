@@ -305,8 +305,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                              "The first distribution holds the joints against translation. Each "
                              "sway mode is then given an arbitrary translation and distributed in "
                              "the same way. The multipliers \u03bb are chosen so that the sway "
-                             "(story-shear) equations are satisfied: M = M_nonsway + \u03a3 \u03bb "
-                             "M_sway.",
+                             "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
+                             "Msway.",
                              std::move(eqs)});
     }
     steps.push_back(Step{"Final member-end moments", "", final_moment_lines(ctx, rec.moments)});
@@ -359,7 +359,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     }
     {
         Step s{"Rotation factors",
-               "u_ij = \u2212\u00bd K_ij / \u03a3K_i with K = EI/L.",
+               "uij = \u2212\u00bd Kij / \u03a3Ki with K = EI/L.",
                {line("u_{ij} = -\\frac{1}{2}\\frac{K_{ij}}{\\sum K_i}", ctx.n(), "governing")}};
         s.table = make_table({"Member end", "u"}, u_rows, "Rotation factors.");
         steps.push_back(std::move(s));
@@ -372,7 +372,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     }
     {
         std::string expl =
-            "M\u2032_ij = u_ij (\u03a3FEM_i + \u03a3 M\u2032_ki + \u03a3 M\u2033_ik) is repeated "
+            "M\u2032ij = uij (\u03a3FEMi + \u03a3 M\u2032ki + \u03a3 M\u2033ik) is repeated "
             "joint by joint until the values stop changing.";
         if (!rec.setup.modes.empty()) {
             expl += " Sway contributions M\u2033 are updated from the story equations in every cycle.";

@@ -584,7 +584,7 @@ TEST(DisplacementSections, TwoSwayModes) {
         Solved s(m, "frame", 6, "kani", "student", false);
         const auto secs = s.build();
         EXPECT_EQ(step(secs[0], "Iteration of rotation contributions").explanation,
-                  "M\u2032_ij = u_ij (\u03a3FEM_i + \u03a3 M\u2032_ki + \u03a3 M\u2033_ik) is repeated "
+                  "M\u2032ij = uij (\u03a3FEMi + \u03a3 M\u2032ki + \u03a3 M\u2033ik) is repeated "
                   "joint by joint until the values stop changing. Sway contributions M\u2033 are "
                   "updated from the story equations in every cycle.");
     }
@@ -597,6 +597,7 @@ TEST(DisplacementSections, KaniFactorsAndIteration) {
     EXPECT_EQ(k.heading, "STEP 4 " + EM + " Kani's Method");
     const Step& rf = step(k, "Rotation factors");
     EXPECT_EQ(rf.equations[0].number, 8);
+    EXPECT_EQ(rf.explanation, "uij = \u2212\u00bd Kij / \u03a3Ki with K = EI/L.");  // plain text, no markup
     std::vector<std::vector<std::string>> factors;
     for (std::size_t r = 0; r < row_count(rf); ++r) factors.push_back(row(rf, r));
     // A and C (pinned ends, each with one member): −0.5; B: −½·(1/8)/(1/8 + 1/6)
