@@ -102,14 +102,23 @@ void write_sectpr(pugi::xml_node parent, const Section& s) {
 }
 
 void write_ppr(pugi::xml_node parent, const ParagraphProps& p, const std::optional<Section>& section) {
-    const bool any = p.style || p.keep_next || p.bottom_border || !p.tabs.empty() || p.before || p.after ||
-                     p.ind_left || p.jc || section;
+    const bool any = p.style || p.keep_next || p.bottom_border || p.box || !p.tabs.empty() || p.before || p.after ||
+                     p.ind_left || p.ind_right || p.jc || section;
     if (!any) return;
     pugi::xml_node ppr = add(parent, "w:pPr");
     // Schema order: pStyle, keepNext, pBdr, tabs, spacing, ind, jc, sectPr.
     if (p.style) add_val(ppr, "w:pStyle", *p.style);
     if (p.keep_next) add(ppr, "w:keepNext");
-    if (p.bottom_border) write_border(add(ppr, "w:pBdr"), "w:bottom", *p.bottom_border, true);
+    if (p.bottom_border || p.box) {
+        // Schema order: top, left, bottom, right.
+        pugi::xml_node bdr = add(ppr, "w:pBdr");
+        if (p.box) {
+            write_border(bdr, "w:top", *p.box, true);
+            write_border(bdr, "w:left", *p.box, true);
+        }
+        write_border(bdr, "w:bottom", p.bottom_border ? *p.bottom_border : *p.box, true);
+        if (p.box) write_border(bdr, "w:right", *p.box, true);
+    }
     if (!p.tabs.empty()) {
         pugi::xml_node tabs = add(ppr, "w:tabs");
         for (const TabStop& t : p.tabs) {
@@ -123,7 +132,11 @@ void write_ppr(pugi::xml_node parent, const ParagraphProps& p, const std::option
         if (p.before) set(sp, "w:before", num(*p.before));
         if (p.after) set(sp, "w:after", num(*p.after));
     }
-    if (p.ind_left) set(add(ppr, "w:ind"), "w:left", num(*p.ind_left));
+    if (p.ind_left || p.ind_right) {
+        pugi::xml_node ind = add(ppr, "w:ind");
+        if (p.ind_left) set(ind, "w:left", num(*p.ind_left));
+        if (p.ind_right) set(ind, "w:right", num(*p.ind_right));
+    }
     if (p.jc) add_val(ppr, "w:jc", *p.jc);
     if (section) write_sectpr(ppr, *section);
 }
@@ -169,10 +182,26 @@ void write_picture(pugi::xml_node run, const Picture& pic) {
     add(geom, "a:avLst");
 }
 
+// A field's marks (begin, code, separator, end) each go into a w:r of their
+// own with the run's properties, as word processors write them: some take
+// the look of a field's result from the run that holds the separator alone.
 void write_run(pugi::xml_node parent, const Run& r) {
-    pugi::xml_node run = add(parent, "w:r");
-    write_rpr(run, r.props);
+    pugi::xml_node run;
+    bool empty = true;       // the open w:r holds nothing yet
+    bool after_mark = false;  // the open w:r holds a field mark
+    const auto open = [&] {
+        run = add(parent, "w:r");
+        write_rpr(run, r.props);
+        empty = true;
+        after_mark = false;
+    };
+    open();
     for (const RunItem& item : r.items) {
+        const bool mark = std::holds_alternative<FieldBegin>(item) || std::holds_alternative<FieldCode>(item) ||
+                          std::holds_alternative<FieldSeparate>(item) || std::holds_alternative<FieldEnd>(item);
+        if (!empty && (mark || after_mark)) open();
+        empty = false;
+        after_mark = mark;
         if (const auto* t = std::get_if<Text>(&item)) {
             pugi::xml_node n = add(run, "w:t");
             set(n, "xml:space", "preserve");
@@ -189,6 +218,8 @@ void write_run(pugi::xml_node parent, const Run& r) {
             pugi::xml_node n = add(run, "w:instrText");
             set(n, "xml:space", "preserve");
             n.append_child(pugi::node_pcdata).set_value(code->code.c_str());
+        } else if (std::holds_alternative<FieldSeparate>(item)) {
+            set(add(run, "w:fldChar"), "w:fldCharType", "separate");
         } else if (std::holds_alternative<FieldEnd>(item)) {
             set(add(run, "w:fldChar"), "w:fldCharType", "end");
         }
@@ -583,10 +614,14 @@ Run& Run::text(std::string_view t) {
     return *this;
 }
 
-Run& Run::field(std::string_view code) {
-    if (code != "PAGE" && code != "SECTIONPAGES") throw core::ValueError("unsupported field code");
+Run& Run::field(std::string_view code, std::string_view result) {
+    if (code != "PAGE" && code != "NUMPAGES" && code != "SECTIONPAGES") throw core::ValueError("unsupported field code");
     items.emplace_back(FieldBegin{});
     items.emplace_back(FieldCode{std::string(code)});
+    if (!result.empty()) {
+        items.emplace_back(FieldSeparate{});
+        items.emplace_back(Text{xml_safe(result)});
+    }
     items.emplace_back(FieldEnd{});
     return *this;
 }

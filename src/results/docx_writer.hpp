@@ -21,7 +21,10 @@
 //   written); a tab in run text becomes w:tab, a line feed or carriage
 //   return w:br; a literal "_xHHHH_" stays as it is, since Word documents,
 //   unlike workbooks, do not decode it;
-// * a field holds one of the codes PAGE and SECTIONPAGES, nothing else;
+// * a field holds one of the codes PAGE, NUMPAGES and SECTIONPAGES, nothing
+//   else; with a stored result it is written begin / code / separate /
+//   result / end, so a reader that shows stored results has a value while
+//   one that updates page fields works it out afresh;
 // * every style a paragraph or table names is defined in styles.xml.
 #pragma once
 
@@ -61,10 +64,12 @@ struct ParagraphProps {
     std::optional<std::string> style{};  // style id, e.g. "ListBullet"
     bool keep_next = false;
     std::optional<Border> bottom_border{};
+    std::optional<Border> box{};  // the same line on all four sides
     std::vector<TabStop> tabs{};
     std::optional<int> before{};     // twips
     std::optional<int> after{};      // twips
     std::optional<int> ind_left{};   // twips
+    std::optional<int> ind_right{};  // twips
     std::optional<std::string> jc{};  // "left", "center", "right"
 };
 
@@ -94,8 +99,9 @@ struct FieldBegin {};
 struct FieldCode {
     std::string code;
 };
+struct FieldSeparate {};
 struct FieldEnd {};
-using RunItem = std::variant<Text, TabMark, BreakMark, Picture, FieldBegin, FieldCode, FieldEnd>;
+using RunItem = std::variant<Text, TabMark, BreakMark, Picture, FieldBegin, FieldCode, FieldSeparate, FieldEnd>;
 
 struct Run {
     RunProps props{};
@@ -103,9 +109,10 @@ struct Run {
     // Appends text: tabs become TabMark, "\n" and "\r" BreakMark, forbidden
     // characters are dropped.
     Run& text(std::string_view t);
-    // A complex field: begin, the code ("PAGE" or "SECTIONPAGES"; anything
-    // else is a core::ValueError), end.
-    Run& field(std::string_view code);
+    // A complex field: begin, the code ("PAGE", "NUMPAGES" or
+    // "SECTIONPAGES"; anything else is a core::ValueError), then, when
+    // `result` is not empty, a separator and that stored result, and end.
+    Run& field(std::string_view code, std::string_view result = {});
 };
 
 struct Section {

@@ -83,7 +83,29 @@ public:
         p.props.after = docx::pt_twips(2);
         Run& r = p.add_run();
         d.add_picture(r, _png(*img), std::min(img->width() / 300.0, max_in));
-        if (numbered) p.add_run("\t(" + std::to_string(*number) + ")");
+        if (numbered) {
+            // The number stands at the right margin, as in the laid-out pages.
+            p.props.tabs = {{"right", docx::twips(text_w)}};
+            p.add_run("\t(" + std::to_string(*number) + ")");
+        }
+    }
+
+    // A step's answer: its equation in a framed paragraph that ends just
+    // after the picture, so the frame hugs the answer as on the laid-out
+    // pages.
+    void answer(const std::string& latex) {
+        constexpr double PAD_IN = 0.1;  // room beside the picture inside the frame
+        const double max_in = text_w - 0.25 - PAD_IN;
+        const pl::ImagePtr img = pl::equation_block_image(latex, 3.125, max_in * 300);
+        const double width_in = std::min(img->width() / 300.0, max_in);
+        Paragraph& p = d.add_paragraph();
+        p.props.ind_left = docx::twips(0.25);
+        p.props.ind_right = std::max(0, docx::twips(text_w - 0.25 - width_in - PAD_IN));
+        p.props.box = Border{"single", 12, 4, "0F172A"};
+        p.props.before = docx::pt_twips(4);
+        p.props.after = docx::pt_twips(8);
+        Run& r = p.add_run();
+        d.add_picture(r, _png(*img), width_in);
     }
 
     void figure(const sch::Figure& fig) {
@@ -126,10 +148,10 @@ public:
         if (caption && !caption->is_null() && !caption->str().empty()) para(caption->str(), true, 11);
     }
 
-    static void field(Paragraph& par, const char* code) {
+    static void field(Paragraph& par, const char* code, const char* stored) {
         Run& r = par.add_run();
         r.props.half_points = 18;
-        r.field(code);
+        r.field(code, stored);
     }
 
     Document& d;
@@ -276,7 +298,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
                 if (compact && eq.role != "governing" && eq.role != "result") continue;
                 w.equation(eq.latex, eq.number);
             }
-            if (step.answer && !step.answer->empty()) w.equation(*step.answer);
+            if (step.answer && !step.answer->empty()) w.answer(*step.answer);
             for (const sch::Check& c : step.checks) w.para(c.ok ? "\u2713 Satisfied" : "\u2715 Not satisfied");
             if (step.note && !step.note->empty()) w.para(*step.note, true);
             if (sch::table_has_entries(step.table)) w.table(*step.table);
@@ -302,9 +324,12 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     Run& fr = fp.add_run(parts.left + "\t" + parts.center + "\t" + (parts.page_numbers ? "Page " : ""));
     fr.props.half_points = 18;
     if (parts.page_numbers) {
-        Writer::field(fp, "PAGE");
+        // Fields that word processors update when they lay the document out
+        // (a section's own page count is one that some of them leave
+        // empty), each with a stored result for readers that show those.
+        Writer::field(fp, "PAGE", "1");
         fp.add_run(" of ").props.half_points = 18;
-        Writer::field(fp, "SECTIONPAGES");
+        Writer::field(fp, "NUMPAGES", "2");
     }
     return d;
 }

@@ -97,6 +97,20 @@ TEST(DocxWriter, PropertiesInSchemaOrderWhateverTheCallOrder) {
     const pugi::xml_node bottom = para.child("w:pPr").child("w:pBdr").child("w:bottom");
     EXPECT_STREQ(bottom.attribute("w:sz").value(), "12");
     EXPECT_STREQ(bottom.attribute("w:space").value(), "12");
+
+    // A framed paragraph: the four sides in the schema's order, the right
+    // indent after the left one.
+    docx::Paragraph& framed = d.add_paragraph("y");
+    framed.props.ind_right = 720;
+    framed.props.box = docx::Border{"single", 12, 4, "0F172A"};
+    framed.props.ind_left = 360;
+    pugi::xml_document xml2;
+    ASSERT_TRUE(xml2.load_string(d.document_xml().c_str()));
+    const pugi::xml_node fppr = xml2.select_node("//w:p[w:r/w:t='y']/w:pPr").node();
+    EXPECT_EQ(child_names(fppr.child("w:pBdr")), (std::vector<std::string>{"w:top", "w:left", "w:bottom", "w:right"}));
+    EXPECT_STREQ(fppr.child("w:pBdr").child("w:right").attribute("w:space").value(), "4");
+    EXPECT_STREQ(fppr.child("w:ind").attribute("w:left").value(), "360");
+    EXPECT_STREQ(fppr.child("w:ind").attribute("w:right").value(), "720");
     EXPECT_EQ(child_names(body.child("w:tbl").child("w:tr").child("w:tc").child("w:tcPr")),
               (std::vector<std::string>{"w:tcW", "w:tcBorders"}));
     EXPECT_EQ(child_names(body.child("w:sectPr")),
@@ -121,6 +135,7 @@ TEST(DocxWriter, OnlyPageFieldsAndEveryNamedStyleDefined) {
     docx::Run r;
     EXPECT_NO_THROW(r.field("PAGE"));
     EXPECT_NO_THROW(r.field("SECTIONPAGES"));
+    EXPECT_NO_THROW(r.field("NUMPAGES", "2"));
     EXPECT_THROW(r.field("HYPERLINK \"x\""), core::ValueError);
     EXPECT_THROW(r.field("page"), core::ValueError);
 
@@ -312,6 +327,17 @@ TEST_F(WordExport, BodyBlocksInOrderWithTheStepRule) {
         "w:p:(7)", "w:p:", "w:p:", "w:p:\u2713 Satisfied", "w:p:\u2715 Not satisfied", "w:p:Upward is positive.",
         "w:tbl:ABC123xy", "w:p:Table of <values>", "w:p:FINAL ANSWERS", "w:p:", "w:sectPr:"};
     EXPECT_EQ(after, expected);
+    // The equation number stands at a right tab stop at the text width.
+    const pugi::xml_node numbered = xml.select_node("//w:p[w:r/w:t='(7)']").node();
+    const auto eq_tabs = numbered.select_nodes("w:pPr/w:tabs/w:tab");
+    ASSERT_EQ(eq_tabs.size(), 1u);
+    EXPECT_STREQ(eq_tabs[0].node().attribute("w:val").value(), "right");
+    EXPECT_STREQ(eq_tabs[0].node().attribute("w:pos").value(), "9360");
+    // The one answer is framed, its picture alone inside; nothing else is.
+    const auto framed = xml.select_nodes("//w:p[w:pPr/w:pBdr/w:left]");
+    ASSERT_EQ(framed.size(), 1u);
+    EXPECT_TRUE(framed[0].node().select_node(".//w:drawing"));
+    EXPECT_EQ(texts(framed[0].node()), "");
     // Headings: the title 14 pt with no space before; blue sub-headings.
     const pugi::xml_node problem = xml.select_node("//w:p[w:r/w:t='PROBLEM']").node();
     EXPECT_STREQ(problem.select_node("w:r/w:rPr/w:color").node().attribute("w:val").value(), "1E3A5F");
@@ -354,8 +380,22 @@ TEST_F(WordExport, FooterFieldsTabsAndSwitchedOffNumbers) {
     EXPECT_STREQ(tabs[1].node().attribute("w:pos").value(), "9360");
     std::vector<std::string> codes;
     for (const pugi::xpath_node n : footer.select_nodes("//w:instrText")) codes.emplace_back(n.node().text().get());
-    EXPECT_EQ(codes, (std::vector<std::string>{"PAGE", "SECTIONPAGES"}));
-    EXPECT_EQ(texts(p), "QuorvanePage  of ");
+    EXPECT_EQ(codes, (std::vector<std::string>{"PAGE", "NUMPAGES"}));
+    // Each field with a stored result: begin, code, separate, result, end,
+    // one 9 pt run each.
+    std::vector<std::string> runs;
+    for (const pugi::xml_node r : p.children("w:r")) {
+        std::string run = r.select_node("w:rPr/w:sz").node().attribute("w:val").value();
+        for (const pugi::xml_node c : r.children())
+            if (std::string(c.name()) != "w:rPr")
+                run += std::string(" ") + c.name() + ":" + c.attribute("w:fldCharType").value() + c.text().get();
+        runs.push_back(run);
+    }
+    EXPECT_EQ(runs, (std::vector<std::string>{
+                        "18 w:t:Quorvane w:tab: w:tab: w:t:Page ", "18 w:fldChar:begin", "18 w:instrText:PAGE",
+                        "18 w:fldChar:separate", "18 w:t:1", "18 w:fldChar:end", "18 w:t: of ", "18 w:fldChar:begin",
+                        "18 w:instrText:NUMPAGES", "18 w:fldChar:separate", "18 w:t:2", "18 w:fldChar:end"}));
+    EXPECT_EQ(texts(p), "QuorvanePage 1 of 2");
     // Title, author and the Normal style.
     EXPECT_NE(parts.at("docProps/core.xml").find("<dc:creator>Quorvane</dc:creator>"), std::string::npos);
     EXPECT_NE(parts.at("docProps/core.xml").find("Simply Supported Beam"), std::string::npos);

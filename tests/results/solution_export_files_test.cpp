@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <pugixml.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,3 +264,132 @@ TEST(ExportFiles, WorkbookCellsNumbersTextsAndBorders) {
 }
 
 }  // namespace
+
+// The words of a PDF page by page as poppler places them: (page, xMax, text).
+struct Word {
+    int page;
+    double x_max;
+    double height;
+    std::string text;
+};
+std::vector<Word> words(const fs::path& pdf) {
+    const std::string html = run(tool("pdftotext") + " -bbox " + results_test::quoted(pdf) + " -");
+    std::vector<Word> out;
+    int page = 0;
+    const std::regex item(R"re(<page |<word xMin="[^"]*" yMin="([^"]*)" xMax="([^"]*)" yMax="([^"]*)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(html.begin(), html.end(), item), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (m[0].str() == "<page ") ++page;
+        else out.push_back({page, std::stod(m[2].str()), std::stod(m[3].str()) - std::stod(m[1].str()), m[4].str()});
+    }
+    return out;
+}
+
+// The Word document as LibreOffice lays it out (poppler reads the text and
+// the drawn lines): the body footer counts its pages with a filled-in total,
+// each answer is framed once, and the equation numbers stand at the right
+// margin, one under the other.
+TEST(ExportFiles, WordLayoutFooterTotalAnswerFramesEquationNumbers) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    const fs::path docx = folders / "beam.docx";
+    se::export_docx(s.doc, docx, LETTER);
+    soffice(folders.path(), "pdf", docx, "lo-layout");
+    const fs::path pdf = folders / "beam.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    const int pages = std::stoi(info_field(run(tool("pdfinfo") + " " + results_test::quoted(pdf)), "Pages"));
+    ASSERT_GE(pages, 3);
+
+    // "Page k of N" on every body page, k counting from the first body page,
+    // N one figure that covers them all.
+    std::string total;
+    for (int page = 2; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const std::string text = run(tool("pdftotext") + " -layout -f " + std::to_string(page) + " -l " +
+                                     std::to_string(page) + " " + results_test::quoted(pdf) + " -");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Page (\d+) of (\d+))"))) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+        EXPECT_EQ(m[1].str(), std::to_string(page - 1));
+        if (total.empty()) total = m[2];
+        EXPECT_EQ(m[2].str(), total);
+    }
+    EXPECT_GE(std::stoi(total), pages - 1);
+
+    const std::vector<Word> all = words(pdf);
+    // The page number and the total in the footer's 9 pt, like "Page" and "of".
+    int footers = 0;
+    for (std::size_t k = 0; k + 3 < all.size(); ++k) {
+        if (all[k].text != "Page" || all[k + 2].text != "of") continue;
+        ++footers;
+        EXPECT_NEAR(all[k + 1].height, all[k].height, 0.5) << "page " << all[k].page;
+        EXPECT_NEAR(all[k + 3].height, all[k].height, 0.5) << "page " << all[k].page;
+    }
+    EXPECT_EQ(footers, pages - 1);
+
+    // Equation numbers (1), (2), ... each once, right-aligned at the text's
+    // right edge: 8.5 in less the 1 in margin is 540 pt.
+    std::vector<double> right_edges;
+    int expected = 1;
+    for (const Word& w : all) {
+        if (!std::regex_match(w.text, std::regex(R"(\(\d+\))"))) continue;
+        EXPECT_EQ(w.text, "(" + std::to_string(expected) + ")");
+        ++expected;
+        right_edges.push_back(w.x_max);
+    }
+    ASSERT_GE(right_edges.size(), 3u);
+    for (const double x : right_edges) EXPECT_NEAR(x, 540.0, 1.5);
+
+    // Each answer framed once: one framed paragraph per answer of the shown
+    // steps, each holding the answer's picture and no text beside it.
+    pugi::xml_document body;
+    const std::string document = part(docx, "word/document.xml");
+    ASSERT_TRUE(body.load_string(document.c_str()));
+    std::size_t answers = 0;
+    for (const auto& section : s.doc->sections)
+        for (const auto& step : section.steps)
+            if (step.visible_in(s.doc->mode) && step.answer && !step.answer->empty()) ++answers;
+    ASSERT_GE(answers, 3u);
+    // On the body pages, a frame is the top and bottom line of 1.5 pt (LibreOffice
+    // may stroke a line twice: distinct lines are counted).
+    std::set<std::string> rules;
+    const std::regex rule(R"re(stroke-width:1\.5;[^"]*" d="M ([\d.]+) ([\d.]+) L ([\d.]+) ([\d.]+) ")re");
+    for (int page = 2; page <= pages; ++page) {
+        const std::string svg = run(tool("pdftocairo") + " -svg -f " + std::to_string(page) + " -l " +
+                                    std::to_string(page) + " " + results_test::quoted(pdf) + " -");
+        for (std::sregex_iterator it(svg.begin(), svg.end(), rule), end; it != end; ++it)
+            if ((*it)[2] == (*it)[4])
+                rules.insert(std::to_string(page) + ":" + std::min((*it)[1].str(), (*it)[3].str()) + ":" + (*it)[2].str());
+    }
+    EXPECT_EQ(rules.size(), 2 * answers);
+    const pugi::xpath_node_set framed = body.select_nodes("//w:p[w:pPr/w:pBdr/w:left]");
+    EXPECT_EQ(framed.size(), answers);
+    for (const pugi::xpath_node& p : framed) {
+        EXPECT_EQ(p.node().select_nodes(".//w:drawing").size(), 1u);
+        EXPECT_EQ(p.node().select_nodes(".//w:t").size(), 0u);
+    }
+    look(pdf, "export_docx_layout", 4);
+}
+
+// Every sheet of the workbook converts, and no cell shows a non-finite number.
+TEST(ExportFiles, WorkbookEverySheetConvertsWithoutNonFiniteCells) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    const fs::path book = folders / "beam.xlsx";
+    se::export_xlsx(*s.model, *s.result, *s.doc, book);
+    soffice(folders.path(), "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", book,
+            "lo-finite");
+    const std::string workbook = part(book, "xl/workbook.xml");
+    const std::regex sheet_name(R"re(<sheet name="([^"]*)")re");
+    int sheets = 0;
+    const std::regex non_finite(R"((^|[^A-Za-z])([Nn][Aa][Nn]|[Ii][Nn][Ff](inity)?)([^A-Za-z]|$))");
+    for (std::sregex_iterator it(workbook.begin(), workbook.end(), sheet_name), end; it != end; ++it) {
+        ++sheets;
+        const fs::path csv = folders / ("beam-" + (*it)[1].str() + ".csv");
+        SCOPED_TRACE(csv.string());
+        ASSERT_TRUE(fs::exists(csv));
+        std::istringstream lines(read(csv));
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(std::regex_search(line, non_finite)) << line;
+    }
+    EXPECT_GE(sheets, 5);
+}
