@@ -83,10 +83,9 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-// The typeset unit of the derivation lines: the internal unit of `kind`,
-// whatever display system is active, because the derivation writes its
-// numbers in internal units.
-std::string internal_unit(std::string_view kind) { return units::quantity(kind, "SI").unit; }
+// A value of `kind` in the active display system, as the derivation lines
+// write it.
+double disp(double value, std::string_view kind) { return units::to_display(value, kind); }
 
 // `value` itself, or core::OverflowError with the analysis's message for
 // magnitudes too large to compute when it is not finite.
@@ -469,9 +468,9 @@ schema::Section fbd_section(Ctx& ctx, int number) {
                         "Free-body diagram with the assumed reaction directions.");
     section.steps.push_back(std::move(s1));
 
-    const std::string force_unit = internal_unit("force");
-    const std::string length_unit = internal_unit("length");
-    const std::string moment_unit = internal_unit("moment");
+    const std::string force_unit = numbers::unit("force");
+    const std::string length_unit = numbers::unit("length");
+    const std::string moment_unit = numbers::unit("moment");
     std::vector<schema::Equation> lines;
     bool has_couple = false;
     for (const MemberLoad& ld : model.member_loads()) {
@@ -483,31 +482,37 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         if (couple) (void)finite(*couple);
         const std::optional<std::string> label = find_label(ctx.lbl, "m", ld.id());
         const std::string symbol = label ? replace_all(*label, "w_", "W_") : std::string("w");
-        const double L = ld.b().value_or(ld.a()) - ld.a();
+        // The lines read in the display system: w and L are converted with
+        // W, so that each product still holds.
+        const double L = disp(ld.b().value_or(ld.a()) - ld.a(), "length");
+        const double w1 = disp(ld.w1(), "intensity");
+        const double w2 = disp(ld.w2(), "intensity");
+        const double Wd = disp(W, "force");
 
         std::string first;
         if (ld.kind() == "linear" && std::fabs(ld.w1() - ld.w2()) < 1e-12) {
-            first = symbol + " = wL = (" + num(ld.w1()) + ")(" + num(L) + ") = " + num(W) + "\\ " +
+            first = symbol + " = wL = (" + num(w1) + ")(" + num(L) + ") = " + num(Wd) + "\\ " +
                     force_unit;
         } else if (ld.kind() == "linear") {
-            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + num(ld.w1()) + " + " +
-                    num(ld.w2()) + ")(" + num(L) + ")}{2} = " + num(W) + "\\ " + force_unit;
+            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + num(w1) + " + " +
+                    num(w2) + ")(" + num(L) + ")}{2} = " + num(Wd) + "\\ " + force_unit;
         } else {
-            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + num(ld.w1()) + ")(" + num(L) +
-                    ") = " + num(W) + "\\ " + force_unit;
+            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + num(w1) + ")(" + num(L) +
+                    ") = " + num(Wd) + "\\ " + force_unit;
         }
         lines.push_back(result_line(std::move(first)));
         if (couple) {
             // No resultant force: the load is the couple its diagram makes.
             has_couple = true;
-            lines.push_back(result_line("C_{" + symbol + "} = " + num(std::fabs(*couple)) + "\\ " +
+            lines.push_back(result_line("C_{" + symbol + "} = " +
+                                        num(std::fabs(disp(*couple, "moment"))) + "\\ " +
                                         moment_unit + "\\ \\mathrm{(" +
                                         (*couple >= 0 ? "counter-clockwise" : "clockwise") +
                                         ")}"));
             continue;
         }
         const std::string end_i = ctx.labels.n(model.member(ld.member()).i());
-        lines.push_back(result_line("\\bar{x} = " + num(xbar) + "\\ " + length_unit +
+        lines.push_back(result_line("\\bar{x} = " + num(disp(xbar, "length")) + "\\ " + length_unit +
                                     "\\ \\mathrm{from}\\ " + end_i));
     }
     if (!lines.empty()) {
@@ -577,12 +582,15 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         }
         if (!portion) continue;
 
-        const std::vector<equations::Force> forces =
-            equations::known_forces(model, &ctx.labels, ctx.lbl, portion, portion_nodes);
+        // The equation reads in the display system, like the rest of the
+        // reactions' working.
+        const std::vector<equations::Force> forces = equations::in_display(
+            equations::known_forces(model, &ctx.labels, ctx.lbl, portion, portion_nodes));
         std::vector<Unknown> unk;
         for (const Unknown& u : unknowns) {
             if (portion_nodes.count(u.node) != 0) unk.push_back(u);
         }
+        unk = equations::in_display(std::move(unk));
         std::vector<std::string> names;
         for (const int id : *portion) names.push_back(ctx.labels.m(id));
         std::sort(names.begin(), names.end());
@@ -590,8 +598,8 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         const std::string letter = ctx.labels.n(nid);
         const auto& node = model.node(nid);
 
-        LinEq eq = equations::moment_eq({node.x(), node.y()}, letter, unk, forces,
-                                        "portion " + joined);
+        LinEq eq = equations::moment_eq({disp(node.x(), "length"), disp(node.y(), "length")},
+                                        letter, unk, forces, "portion " + joined);
         eq.governing = "\\sum M_{" + letter + "}^{" + replace_all(joined, ", ", "") + "} = 0";
         out.push_back(std::move(eq));
     }
@@ -606,7 +614,12 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     const labels::Labels& labels = ctx.labels;
     const std::string kind = ctx.truss() ? "truss" : "frame";
     const std::vector<Unknown> unknowns = equations::reaction_unknowns(model, labels, kind);
-    const std::vector<equations::Force> forces = equations::known_forces(model, &labels, ctx.lbl);
+    // The working reads in the display system: positions, loads and so the
+    // solved values are in its units; only the check against the analysis
+    // converts back.
+    const std::vector<Unknown> shown = equations::in_display(unknowns);
+    const std::vector<equations::Force> forces =
+        equations::in_display(equations::known_forces(model, &labels, ctx.lbl));
 
     // The pool: moments about every support joint (by x, then y), the two
     // force sums, then the hinge conditions.
@@ -620,11 +633,11 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     });
     for (const auto& s : supports) {
         const auto& node = model.node(s.node());
-        pool.push_back(
-            equations::moment_eq({node.x(), node.y()}, labels.n(s.node()), unknowns, forces));
+        pool.push_back(equations::moment_eq({disp(node.x(), "length"), disp(node.y(), "length")},
+                                            labels.n(s.node()), shown, forces));
     }
-    pool.push_back(equations::force_eq("Fy", unknowns, forces));
-    pool.push_back(equations::force_eq("Fx", unknowns, forces));
+    pool.push_back(equations::force_eq("Fy", shown, forces));
+    pool.push_back(equations::force_eq("Fx", shown, forces));
     for (LinEq& eq : hinge_side_equations(ctx, unknowns)) pool.push_back(std::move(eq));
     // Moments of huge loads about far points can overflow.
     for (const LinEq& eq : pool) {
@@ -640,7 +653,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         keys.push_back(u.key);
         symbols.insert_or_assign(u.key, u.symbol);
         units_of.insert_or_assign(u.key,
-                                  internal_unit(u.component == "Mz" ? "moment" : "force"));
+                                  numbers::unit(u.component == "Mz" ? "moment" : "force"));
     }
     const equations::Order ord = equations::greedy_order(pool, keys);
     const auto unknown_of = [&unknowns](const std::string& key) -> const Unknown& {
@@ -755,7 +768,8 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     // Every recomputed value must agree with the analysis.
     for (const Unknown& u : unknowns) {
         const double ref = finite(ctx.result.reaction(u.node, u.component));
-        const double got = known.at(u.key);
+        const double got =
+            units::from_display(known.at(u.key), u.component == "Mz" ? "moment" : "force");
         if (std::fabs(got - ref) > 1e-6 * (1.0 + std::fabs(ref))) {
             throw core::AnalysisError(reaction_mismatch(scenes::plain_sym(u.symbol)));
         }

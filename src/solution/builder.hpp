@@ -16,10 +16,12 @@
 // reactions by equilibrium (with the moment conditions at internal hinges)
 // and the closing summary of the reactions.
 //
-// Derivation lines (equilibrium equations, resultants of distributed loads)
-// are written in the internal units kN, m and kN·m with those unit names;
-// the summary of the reactions, the given data and the load descriptions
-// are written in the active display unit system.
+// Everything a reader sees is written in the active display unit system:
+// the derivation lines (equilibrium equations, resultants of distributed
+// loads) convert their numbers before they are built, so that a value and
+// the unit after it agree and every product still holds; the summary of
+// the reactions, the given data and the load descriptions likewise.  The
+// final tables keep the internal units.
 //
 // Everything runs on the calling thread; nothing is kept between calls.
 #pragma once

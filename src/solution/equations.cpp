@@ -12,6 +12,7 @@
 #include "core/numtext.hpp"
 #include "solution/numbers.hpp"
 #include "solver/loads.hpp"
+#include "units.hpp"
 
 namespace solution::equations {
 
@@ -258,6 +259,25 @@ std::vector<Unknown> reaction_unknowns(const ms::StructuralModel& model,
 // Force and moment equations
 
 std::string fmt_arm(double value) { return num(std::fabs(value), 2); }
+
+std::vector<Force> in_display(std::vector<Force> forces) {
+    for (Force& f : forces) {
+        f.x = units::to_display(f.x, "length");
+        f.y = units::to_display(f.y, "length");
+        f.fx = units::to_display(f.fx, "force");
+        f.fy = units::to_display(f.fy, "force");
+        f.mz = units::to_display(f.mz, "moment");
+    }
+    return forces;
+}
+
+std::vector<Unknown> in_display(std::vector<Unknown> unknowns) {
+    for (Unknown& u : unknowns) {
+        u.x = units::to_display(u.x, "length");
+        u.y = units::to_display(u.y, "length");
+    }
+    return unknowns;
+}
 
 LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
                const std::vector<Force>& forces, std::string_view body) {

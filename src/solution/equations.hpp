@@ -7,8 +7,9 @@
 // `solve_simultaneous` solves whatever is left as one square system.
 // `poly_latex` typesets an exact polynomial of a member coordinate.
 //
-// Conventions: global axes, +X right and +Y up; kN, m, kN·m; couples and
-// moments counter-clockwise positive.  An equation states
+// Conventions: global axes, +X right and +Y up; kN, m, kN·m (or the display
+// system's units after `in_display`); couples and moments counter-clockwise
+// positive.  An equation states
 //     Σ coefs[key] · unknown(key) + constant() = 0,
 // every coefficient and known value carrying its own sign while the display
 // texts show magnitudes only.  A contribution takes part when its magnitude
@@ -186,6 +187,13 @@ std::vector<Force> known_forces(const model::structure::StructuralModel& model,
 std::vector<Unknown> reaction_unknowns(const model::structure::StructuralModel& model,
                                        const labels::Labels& labels,
                                        std::string_view kind = "frame");
+
+// The records in the active display unit system: positions in its length
+// unit, forces in its force unit, couples in its moment unit, so that the
+// equations built from them read in that system (unchanged under "SI",
+// whose factors are exactly one).  Directions stay as they are.
+std::vector<Force> in_display(std::vector<Force> forces);
+std::vector<Unknown> in_display(std::vector<Unknown> unknowns);
 
 // ---------------------------------------------------------------------------
 // Force and moment equations

@@ -311,6 +311,33 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     EXPECT_EQ(doc.final_answers.front(), "A_x = 0\\ " + KN);
 }
 
+TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
+    // The beam of ss_beam in US units, by hand: L = 6 m = 19.69 ft; P1 =
+    // 12 kN = 2.70 kip at 2 m = 6.56 ft; w1 = 5 kN/m = 0.34 kip/ft, W1 =
+    // 30 kN = 6.74 kip at 3 m = 9.84 ft.  ΣM_A: 19.69 B_y = 2.70·6.56 +
+    // 6.74·9.84 = 84.08 → B_y = 4.27 kip (19 kN); ΣM_B: 2.70·13.12 +
+    // 6.74·9.84 = 101.78 → A_y = 5.17 kip (23 kN).
+    UnitsGuard us("US");
+    const SolutionDocument doc = solution::builder::build(ss_beam(), ss_cls(), ss_result());
+    const Section& fbd = doc.sections[1];
+    EXPECT_EQ(latex(fbd.steps[1].equations),
+              (std::vector<std::string>{
+                  "W_{1} = wL = (0.34)(19.69) = 6.74\\ \\mathrm{kip}",
+                  "\\bar{x} = 9.84\\ \\mathrm{ft}\\ \\mathrm{from}\\ A"}));
+    const Section& rx = doc.sections[2];
+    ASSERT_GE(rx.steps.size(), 4u);
+    EXPECT_EQ(latex(rx.steps[1].equations),
+              (std::vector<std::string>{"\\sum M_{A} = 0",
+                                        "B_y(19.69) - 2.70(6.56) - 6.74(9.84) = 0",
+                                        "19.69B_y - 84.08 = 0", "19.69B_y = 84.08",
+                                        "B_y = \\frac{84.08}{19.69}",
+                                        "B_y = 4.27\\ \\mathrm{kip}"}));
+    EXPECT_EQ(rx.steps[1].answer, std::optional<std::string>("B_y = 4.27\\ \\mathrm{kip}"));
+    EXPECT_EQ(rx.steps[2].equations.back().latex, "A_y = 5.17\\ \\mathrm{kip}");
+    EXPECT_EQ(rx.steps[2].equations[1].latex, "-A_y(19.69) + 2.70(13.12) + 6.74(9.84) = 0");
+    EXPECT_EQ(rx.steps.back().equations.at(1).latex, "A_y = 5.17\\ \\mathrm{kip}\\ \\uparrow");
+}
+
 TEST(BuilderDocument, ModeReachesTheSectionsAndCompactDropsTheMomentFigure) {
     const ms::StructuralModel model = ss_beam();
     const et::Classification cls = ss_cls();
@@ -586,6 +613,19 @@ TEST(ReactionsByEquilibrium, ThreeHingedFrameSupportsAtOneHeight) {
     EXPECT_EQ(s.steps[4].answer, B + "_x = -5.00\\ " + KN);
     EXPECT_TRUE(s.steps[2].note.has_value());
     EXPECT_FALSE(s.steps[1].note.has_value());
+
+    // Under US units the hinge condition is worked in kip and ft like the
+    // rest (a mixed equation would not reproduce the analysis): 5 kN = 1.12 kip.
+    UnitsGuard us("US");
+    Fixture g(portal(0.0), make_cls("frame", "Three-Hinged Frame", det(4, 4, 5, 1, 0)),
+              make_result("classical_equilibrium", {{1, "Rx", -5.0, std::nullopt},
+                                                    {1, "Ry", -5.0, std::nullopt},
+                                                    {5, "Rx", -5.0, std::nullopt},
+                                                    {5, "Ry", 5.0, std::nullopt}}));
+    const Section u = solution::builder::reactions_by_equilibrium(g.ctx, 4);
+    ASSERT_EQ(u.steps.size(), 6u);
+    EXPECT_EQ(u.steps[3].answer, A + "_x = -1.12\\ \\mathrm{kip}");
+    EXPECT_EQ(u.steps[4].answer, B + "_x = -1.12\\ \\mathrm{kip}");
 }
 
 TEST(ReactionsByEquilibrium, SupportsAtDifferentHeightsAreSolvedTogether) {
