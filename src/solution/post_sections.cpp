@@ -21,6 +21,7 @@
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
 #include "solver/truss_member_loads.hpp"
+#include "units.hpp"
 
 namespace solution::post_sections {
 namespace {
@@ -30,6 +31,7 @@ using numbers::num;
 using numbers::plain;
 using numbers::q;
 using numbers::qt;
+using numbers::unit;
 using numbers::unit_text;
 using post::polynomial::Piecewise;
 using post::polynomial::Poly;
@@ -43,11 +45,10 @@ std::string heading(int number, std::string_view title) {
     return "STEP " + core::num::integer(number) + " " + EM_DASH + " " + std::string(title);
 }
 
-// Numbers written unconverted (num, plain, poly_latex) carry the internal
-// unit names, whatever the display system: kN, kN·m, m.
-const std::string KN_TEX = "\\mathrm{kN}";
-const std::string KNM_TEX = "\\mathrm{kN \\cdot m}";
-const std::string M_TEX = "\\mathrm{m}";
+// The tables write unconverted numbers (plain) beside the internal unit
+// names, whatever the display system: kN, kN·m, m.  The derivation lines
+// convert their numbers and polynomials to the display system first (dv,
+// in_display) and write its unit names (numbers::unit).
 const std::string KN_TXT = "kN";
 const std::string KNM_TXT = "kN\u00B7m";
 const std::string M_TXT = "m";
@@ -92,6 +93,27 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 schema::Equation line_eq(std::string latex, std::string role, std::optional<int> number = {}) {
     return schema::Equation{std::move(latex), number, std::move(role)};
+}
+
+// A value of `kind` in the active display system.
+double dv(double value, std::string_view kind) { return units::to_display(value, kind); }
+
+// The factor that turns the coefficient of x^n of a polynomial of x in m
+// with values of `kind` into that of x in the display length unit with
+// values in the display unit of `kind`: f / g^n (exactly one under SI).
+double coef_factor(std::string_view kind, int n) {
+    const double g = dv(1.0, "length");
+    double f = dv(1.0, kind);
+    for (int k = 0; k < n; ++k) f /= g;
+    return f;
+}
+
+// `p`, a polynomial of x in m with values of `kind`, as a polynomial of x in
+// the display length unit with values in the display unit of `kind`.
+Poly in_display(const Poly& p, std::string_view kind) {
+    std::vector<double> c = p.c();
+    for (std::size_t k = 0; k < c.size(); ++k) c[k] *= coef_factor(kind, static_cast<int>(k));
+    return Poly(std::move(c));
 }
 
 // The figure of one internal-force diagram: the structure without loads or
@@ -276,9 +298,11 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         std::string vsub, msub;
         bool first_v = true;
         for (const Term& t : active) {
-            msub += detail::term_text(t.coef, t.a, t.n, msub.empty());
+            msub += detail::term_text(t.coef * coef_factor("moment", t.n), dv(t.a, "length"), t.n,
+                                      msub.empty());
             if (t.n >= 1) {
-                vsub += detail::term_text(t.coef * t.n, t.a, t.n - 1, first_v);
+                vsub += detail::term_text(t.coef * t.n * coef_factor("force", t.n - 1),
+                                          dv(t.a, "length"), t.n - 1, first_v);
                 first_v = false;
             }
         }
@@ -291,7 +315,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
 
         schema::Step step;
         std::string title = "Region " + core::num::integer(static_cast<std::int64_t>(k)) + ": " +
-                            num(x0) + " \\leq x \\leq " + num(x1);
+                            num(dv(x0, "length")) + " \\leq x \\leq " + num(dv(x1, "length"));
         replace_all(title, "\\leq", "\u2264");
         step.title = std::move(title);
         step.explanation =
@@ -301,11 +325,15 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.equations.push_back(line_eq("\\sum F_y = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("V(x) = " + vsub, "substituted"));
         step.equations.push_back(
-            line_eq("V(x) = " + equations::poly_latex(Vp) + "\\ " + KN_TEX, "result"));
+            line_eq("V(x) = " + equations::poly_latex(in_display(Vp, "force")) + "\\ " +
+                        unit("force"),
+                    "result"));
         step.equations.push_back(line_eq("\\sum M_{cut} = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("M(x) = " + msub, "substituted"));
         step.equations.push_back(
-            line_eq("M(x) = " + equations::poly_latex(Mp) + "\\ " + KNM_TEX, "result"));
+            line_eq("M(x) = " + equations::poly_latex(in_display(Mp, "moment")) + "\\ " +
+                        unit("moment"),
+                    "result"));
         if (ctx.mode != "compact") {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
@@ -315,7 +343,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             step.figure = ctx.fig("cut", ctx.scene(options),
                                   "Section cut in region " +
                                       core::num::integer(static_cast<std::int64_t>(k)) + " (" +
-                                      plain(x0) + " \u2264 x < " + plain(x1) + " m).");
+                                      plain(dv(x0, "length")) + " \u2264 x < " +
+                                      plain(dv(x1, "length")) + " " + unit_text("length") + ").");
         }
         regions.steps.push_back(std::move(step));
     }
@@ -350,20 +379,24 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             std::any_of(brk.begin(), brk.end(), [&](double b) { return std::abs(xz - b) < 1e-9; });
         schema::Step step;
         if (at_break) {
-            step.title = "Shear changes sign at x = " + plain(xz) + " m";
+            step.title = "Shear changes sign at x = " + plain(dv(xz, "length")) + " " +
+                         unit_text("length");
             step.explanation = "The shear jumps from " + qt(V(xz, Side::Left), "force") + " to " +
                                qt(V(xz, Side::Right), "force") +
                                " at this point, so it passes through zero here and the bending "
                                "moment has a maximum or minimum at this point.";
         } else {
             const std::size_t k = M.index(xz);
-            step.title = "Zero shear at x = " + plain(xz) + " m";
+            step.title = "Zero shear at x = " + plain(dv(xz, "length")) + " " + unit_text("length");
             step.explanation =
                 "The shear is zero here, so the bending moment has a maximum or minimum at this "
                 "point.";
             step.equations.push_back(
-                line_eq("V(x) = " + equations::poly_latex(V.pieces()[k]) + " = 0", "governing"));
-            step.equations.push_back(line_eq("x = " + num(xz) + "\\ " + M_TEX, "result"));
+                line_eq("V(x) = " + equations::poly_latex(in_display(V.pieces()[k], "force")) +
+                            " = 0",
+                        "governing"));
+            step.equations.push_back(
+                line_eq("x = " + num(dv(xz, "length")) + "\\ " + unit("length"), "result"));
         }
         sfd.steps.push_back(std::move(step));
     }
@@ -395,21 +428,26 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "Because dM/dx = V, the change in moment between two points equals the area of the "
             "shear diagram between them. An applied couple causes a jump in the moment diagram.";
         step.equations.push_back(
-            line_eq("M(0) = " + num(M(0.0, Side::Right)) + "\\ " + KNM_TEX, "governing"));
+            line_eq("M(0) = " + num(dv(M(0.0, Side::Right), "moment")) + "\\ " + unit("moment"),
+                    "governing"));
         const double jump_tol = 1e-9 * (1.0 + M.max_abs());
         for (std::size_t k = 1; k < brk.size(); ++k) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
             const double area = V.integrate(x0, x1);
+            const std::string at0 = num(dv(x0, "length"));
+            const std::string at1 = num(dv(x1, "length"));
             step.equations.push_back(
-                line_eq("M(" + num(x1) + ") = M(" + num(x0) + ") + \\int V\\,dx = " +
-                            num(M(x0, Side::Right)) + (area >= 0.0 ? " + " : " - ") +
-                            num(std::abs(area)) + " = " + num(M(x1, Side::Left)) + "\\ " + KNM_TEX,
+                line_eq("M(" + at1 + ") = M(" + at0 + ") + \\int V\\,dx = " +
+                            num(dv(M(x0, Side::Right), "moment")) + (area >= 0.0 ? " + " : " - ") +
+                            num(dv(std::abs(area), "moment")) + " = " +
+                            num(dv(M(x1, Side::Left), "moment")) + "\\ " + unit("moment"),
                         "simplified"));
             if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
-                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + num(x1) +
-                                                     "^{+}) = " + num(M(x1, Side::Right)) + "\\ " +
-                                                     KNM_TEX,
+                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + at1 +
+                                                     "^{+}) = " +
+                                                     num(dv(M(x1, Side::Right), "moment")) +
+                                                     "\\ " + unit("moment"),
                                                  "simplified"));
             }
         }
@@ -605,15 +643,19 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<Poly> np = detail::pieces(f.N, br);
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
-            step.equations.push_back(line_eq("N(x') = " + equations::poly_latex(np[k], XP) + "\\ " +
-                                                 KN_TEX + "\\quad (" + num(br[k]) +
-                                                 " \\leq x' \\leq " + num(br[k + 1]) + ")",
-                                             "result"));
             step.equations.push_back(
-                line_eq("V(x') = " + equations::poly_latex(vp[k], XP) + "\\ " + KN_TEX, "result"));
-            step.equations.push_back(
-                line_eq("M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX,
+                line_eq("N(x') = " + equations::poly_latex(in_display(np[k], "force"), XP) + "\\ " +
+                            unit("force") + "\\quad (" + num(dv(br[k], "length")) +
+                            " \\leq x' \\leq " + num(dv(br[k + 1], "length")) + ")",
                         "result"));
+            step.equations.push_back(
+                line_eq("V(x') = " + equations::poly_latex(in_display(vp[k], "force"), XP) + "\\ " +
+                            unit("force"),
+                        "result"));
+            step.equations.push_back(line_eq(
+                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[k], "moment"), XP) +
+                    "\\ " + unit("moment"),
+                "result"));
         }
         const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
         step.title = "Member " + name;
@@ -709,13 +751,15 @@ std::vector<schema::Section> beam_column_sections(
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
-            step.equations.push_back(line_eq("V(x') = " + equations::poly_latex(vp[k], XP) + "\\ " +
-                                                 KN_TEX + "\\quad (" + num(br[k]) +
-                                                 " \\leq x' \\leq " + num(br[k + 1]) + ")",
-                                             "result"));
             step.equations.push_back(
-                line_eq("M(x') = " + equations::poly_latex(f.M.pieces()[k], XP) + "\\ " + KNM_TEX,
+                line_eq("V(x') = " + equations::poly_latex(in_display(vp[k], "force"), XP) + "\\ " +
+                            unit("force") + "\\quad (" + num(dv(br[k], "length")) +
+                            " \\leq x' \\leq " + num(dv(br[k + 1], "length")) + ")",
                         "result"));
+            step.equations.push_back(line_eq(
+                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[k], "moment"), XP) +
+                    "\\ " + unit("moment"),
+                "result"));
         }
         std::optional<post::polynomial::Point> mpk;
         for (const auto& p : f.M.extrema()) {

@@ -3,11 +3,12 @@
 // diagrams, frame member-by-member actions, truss summaries and joint
 // displacements with story drift.
 //
-// Each section sets its completeness gates.  Numbers written unconverted
-// (region polynomials, end-force tables, key shear values) carry the internal
-// unit names kN, kN·m and m; quantities written by the converting
-// formatters (q, qt) carry the display units.  Headings carry provisional
-// step numbers that the builder renumbers by position.
+// Each section sets its completeness gates.  The tables (end forces, key
+// shear values, member forces) write internal values with the internal unit
+// names kN, kN·m and m; everything else, the region and member polynomials
+// and the lines worked from them included, is written in the active display
+// system with its unit names.  Headings carry provisional step numbers that
+// the builder renumbers by position.
 #pragma once
 
 #include <string>

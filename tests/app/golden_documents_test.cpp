@@ -20,6 +20,7 @@
 #include "app/commands.hpp"
 #include "core/build_paths.hpp"
 #include "core/numtext.hpp"
+#include "units.hpp"
 
 namespace {
 
@@ -163,6 +164,24 @@ void check(const std::string& name, const StructuralModel& m, const std::string&
 TEST(GoldenDocuments, OverhangingBeamByClassicalEquilibrium) {
     // Pin at 0, roller at 6, 10 kN/m over 0–8 m: A_y = 26.67, B_y = 53.33.
     check("overhanging_beam",
+          StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 8, 0)},
+                          {steel(1, 1, 2), steel(2, 2, 3)},
+                          {Support(1, "pin"), Support(2, "roller")}, {},
+                          {MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0),
+                           MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 10.0, 10.0)}),
+          "classical_equilibrium");
+}
+
+TEST(GoldenDocuments, OverhangingBeamInUsUnits) {
+    // The overhanging beam in US units: the working reads kip and ft
+    // (10 kN/m = 0.69 kip/ft over 19.69 ft and 6.56 ft; A_y = 26.67 kN =
+    // 5.99 kip, B_y = 53.33 kN = 11.99 kip); the key shear values stay a
+    // table in kN and m.
+    units::set_system("US");
+    struct Restore {
+        ~Restore() { units::set_system("SI"); }
+    } restore;
+    check("overhanging_beam_us",
           StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 8, 0)},
                           {steel(1, 1, 2), steel(2, 2, 3)},
                           {Support(1, "pin"), Support(2, "roller")}, {},

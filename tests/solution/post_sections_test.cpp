@@ -108,9 +108,11 @@ TEST(RegionText, SourceNamesAndCauses) {
     EXPECT_TRUE(ps::detail::cut_at(line, f.ctx, 6.1).as_map().empty());
 }
 
-TEST(BeamSections, UsDisplayKeepsInternalUnitsBesideUnconvertedNumbers) {
-    // 6 m beam, 10 kN/m: V = 30 − 10x kN.  In the US system the polynomial
-    // stays in kN and m and says so; the converting formatters give ft, kip.
+TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
+    // 6 m beam, 10 kN/m: V = 30 − 10x kN, M = 30x − 5x² kN·m.  In US units
+    // (x in ft): 30 kN = 6.74 kip, 10 kN/m = 0.69 kip/ft, so V = 6.74 −
+    // 0.69x kip and M = 6.74x − 0.34x² kip·ft over 0 ≤ x ≤ 19.69 ft; zero
+    // shear at 3 m = 9.84 ft, where M = 45 kN·m = 33.19 kip·ft.
     const ms::StructuralModel model(
         {{1, 0.0, 0.0}, {3, 6.0, 0.0}}, {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}},
         {}, {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
@@ -128,15 +130,27 @@ TEST(BeamSections, UsDisplayKeepsInternalUnitsBesideUnconvertedNumbers) {
     units::set_system("SI");
     ASSERT_EQ(list.size(), 3u);
     const auto& region = list[0].steps[1];
-    EXPECT_EQ(region.equations[2].latex, "V(x) = 30.00 - 10.00x\\ \\mathrm{kN}");
+    EXPECT_EQ(region.title, "Region 1: 0 \u2264 x \u2264 19.69");
+    std::vector<std::string> lines;
+    for (const auto& e : region.equations) lines.push_back(e.latex);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "\\sum F_y = 0", "V(x) = -0.69x + 6.74",
+                         "V(x) = 6.74 - 0.69x\\ \\mathrm{kip}", "\\sum M_{cut} = 0",
+                         "M(x) = -0.34x^{2} + 6.74x",
+                         "M(x) = 6.74x - 0.34x^{2}\\ \\mathrm{kip \\cdot ft}"}));
     EXPECT_FALSE(region.figure.has_value());  // compact: no cut figures
     EXPECT_EQ(f.ctx.eq_no, 2);
     EXPECT_EQ(list[0].steps[0].explanation,
               "The loading is continuous over the whole beam, so one region describes the internal "
               "forces. The coordinate x is measured from the left end A.");
-    // Zero shear at 3 m: the title in metres, the maximum moment converted
-    // (45 kN·m = 33.19 kip·ft at 9.84 ft).
-    EXPECT_EQ(list[1].steps[1].title, "Zero shear at x = 3.00 m");
+    const auto& zero = list[1].steps[1];
+    EXPECT_EQ(zero.title, "Zero shear at x = 9.84 ft");
+    ASSERT_EQ(zero.equations.size(), 2u);
+    EXPECT_EQ(zero.equations[0].latex, "V(x) = 6.74 - 0.69x = 0");
+    EXPECT_EQ(zero.equations[1].latex, "x = 9.84\\ \\mathrm{ft}");
+    // The key shear values stay a table in internal units.
+    EXPECT_EQ(columns(*list[1].steps[0].table).at(1), "V just left (kN)");
+    EXPECT_EQ(list[2].steps[0].equations.at(0).latex, "M(0) = 0\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(
         list[2].steps[1].equations[0].latex,
         "M_{max}^{+} = 33.19\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{at}\\ x = 9.84\\ \\mathrm{ft}");
@@ -277,6 +291,19 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(disp.steps[1].table->get("rows").size(), 0u);
     EXPECT_TRUE(f.ctx.gates.at("displacements"));
     EXPECT_TRUE(f.ctx.gates.at("member_forces"));
+
+    // US units: −5 kN = −1.12 kip over 4 m = 13.12 ft; M = 2x' kN·m with x'
+    // in m is (2/4.448222)x' = 0.45x' kip·ft with x' in ft.  The end-force
+    // table keeps the internal values.
+    test_support::UnitsGuard us("US");
+    Fixture g(frame, cls_of("frame", {"sway_possible"}), r);
+    const auto us_list = ps::sections(g.ctx, 5);
+    const auto& us_col = us_list.at(0).steps.at(1);
+    EXPECT_EQ(us_col.equations[0].latex,
+              "N(x') = -1.12\\ \\mathrm{kip}\\quad (0 \\leq x' \\leq 13.12)");
+    EXPECT_EQ(us_col.equations[1].latex, "V(x') = 0.45\\ \\mathrm{kip}");
+    EXPECT_EQ(us_col.equations[2].latex, "M(x') = 0.45x'\\ \\mathrm{kip \\cdot ft}");
+    EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-5.00", "2.00", "8.00"}));
 }
 
 TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
