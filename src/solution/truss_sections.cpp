@@ -16,6 +16,7 @@
 #include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
+#include "units.hpp"
 
 namespace solution::truss_sections {
 
@@ -110,7 +111,8 @@ core::Value force_entry(double ux, double uy, std::string text, std::string_view
     return core::Value(std::move(m));
 }
 
-std::string kn(double magnitude) { return plain(magnitude) + " kN"; }
+// A force magnitude as figure text, in the display system ("12.00 kN").
+std::string kn(double magnitude) { return numbers::qt(magnitude, "force"); }
 
 // A load symbol as figure text: braces and underscores dropped (P_{1} → P1).
 std::string bare(const std::string& symbol) {
@@ -232,8 +234,13 @@ std::string heading(int number, std::string_view title) {
     return "STEP " + core::num::integer(number) + " \u2014 " + std::string(title);
 }
 
-// A member force as the derivation writes it: the solver's value in kN.
-std::string signed_force(double value) { return num(value) + "\\ \\mathrm{kN}"; }
+// A member force as the derivation writes it: the solver's value, signed,
+// in the display system.
+std::string signed_force(double value) {
+    return num(units::to_display(value, "force")) + "\\ " + numbers::unit("force");
+}
+
+double force_shown(double value) { return units::to_display(value, "force"); }
 
 std::string symbol(const labels::Labels& labels, int member) {
     return "F_{" + labels.m(member) + "}";
@@ -311,19 +318,20 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
         std::vector<ts::Term> xs;
         std::vector<ts::Term> ys;
         for (const tr::JointMember& m : e.members) {
+            // The joint's equations read in the display system.
             std::optional<double> value;
-            if (known.contains(m.member)) value = known.at(m.member);
+            if (known.contains(m.member)) value = force_shown(known.at(m.member));
             if (std::abs(m.c) > 1e-12) xs.push_back({m.c, symbol(labels, m.member), value});
             if (std::abs(m.s) > 1e-12) ys.push_back({m.s, symbol(labels, m.member), value});
         }
         Step st;
         st.title = "Joint " + letter;
         st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(xs, e.load.first + e.reaction.first)) {
+        for (Equation& line : ts::balance(xs, force_shown(e.load.first + e.reaction.first))) {
             st.equations.push_back(std::move(line));
         }
         st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(ys, e.load.second + e.reaction.second)) {
+        for (Equation& line : ts::balance(ys, force_shown(e.load.second + e.reaction.second))) {
             st.equations.push_back(std::move(line));
         }
 

@@ -11,9 +11,10 @@
 // solution/method_sections.hpp.  They solve nothing: every force comes from
 // the analysis result and its method record (solver/methods/truss.hpp).
 //
-// Units: derivation lines and figure labels write forces as the solver holds
-// them, in kN with the unit name kN; only magnitudes written through q()
-// follow the active display system.
+// Units: the pieces here (eq_text, balance) write the numbers they are
+// given; the section builders convert forces, lengths and figure labels to
+// the active display system first and name its units, so a US derivation
+// reads kip and ft.  The tension-coefficient table keeps kN and m.
 //
 // Every function is pure (but for the equation and figure counters that the
 // builders advance through the context) and runs on the calling thread.
@@ -81,7 +82,7 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 // members with the forces of `known` (none counts as empty), its loads
 // grouped by direction, the part of its external load that no joint load
 // names (loads carried from between joints) as x and y arrows, and its
-// reactions.  Figure texts write forces with plain() and " kN".
+// reactions.  Figure texts write forces in the display system (qt()).
 schema::FigureScene joint_scene(const builder::Ctx& ctx,
                                 const solver::methods::truss::JointEntry& info,
                                 const core::OrderedMap<int, double>* known);

@@ -417,15 +417,26 @@ TEST(JointsSections, EmptyRecordAndRemainingMembers) {
     EXPECT_THROW(msec::joints_sections(*f.ctx, 2), core::KeyError);
 }
 
-TEST(JointsSections, UsDisplayConvertsOnlyTheMagnitude) {
+TEST(JointsSections, UsDisplayWorksTheJointsInKip) {
     const UnitSystemGuard us("US");
     const ms::StructuralModel model = test_support::four_joint_truss();
     const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
-    Doc d(model, r, "compact", example_labels());
+    Doc d(model, r, "student", example_labels());
     const auto secs = msec::joints_sections(*d.ctx, 1);
-    // 3.75 kN = 0.84 kip: the signed value keeps kN, the magnitude is kip.
-    EXPECT_EQ(secs[2].steps[0].equations[4].latex,
-              "F_{AB} = 3.75\\ \\mathrm{kN}\\ \\Rightarrow\\ 0.84\\ \\mathrm{kip}\\ (T)");
+    // By hand in kip: the reaction 5 kN = 1.12 kip, the load 10 kN = 2.25
+    // kip; F_AB = 3.75 kN = 0.84 kip, F_AD = −6.25 kN = −1.41 kip.
+    const auto& steps = secs[2].steps;
+    EXPECT_EQ(latex(steps[0].equations),
+              (std::vector<std::string>{
+                  "\\sum F_x = 0", "F_{AB} + 0.600F_{AD} = 0", "\\sum F_y = 0",
+                  "0.800F_{AD} + 1.12 = 0",
+                  "F_{AB} = 0.84\\ \\mathrm{kip}\\ \\Rightarrow\\ 0.84\\ \\mathrm{kip}\\ (T)",
+                  "F_{AD} = -1.41\\ \\mathrm{kip}\\ \\Rightarrow\\ 1.41\\ \\mathrm{kip}\\ (C)"}));
+    EXPECT_EQ(latex(steps[1].equations).at(5), "-(0) - 0.800(-1.41) - 0.800F_{CD} - 2.25 = 0");
+    // The joint's free body labels its forces in kip as well.
+    const core::Value& fa = steps[0].figure->scene.get(sk::JOINT).get(sk::JOINT_FORCES);
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa.at(0).get(sk::TEXT), core::Value("Ay = 1.12 kip"));
 }
 
 // ---------------------------------------------------------------------------
@@ -490,6 +501,22 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(rest.equations.size(), 18u);
     EXPECT_EQ(rest.equations[0].latex, "F_{AC} = 66.67\\ \\mathrm{kN}");
     EXPECT_EQ(rest.equations[0].role, "result");
+}
+
+TEST(TrussCutSections, UsDisplayWorksTheCutInKipAndFeet) {
+    const UnitSystemGuard us("US");
+    const ms::StructuralModel model = test_support::pratt_truss();
+    const AnalysisResult r = tr::solve_sections(model, test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(model, r, "compact");
+    const auto secs = msec::truss_cut_sections(*d.ctx, 3);
+    ASSERT_EQ(secs.size(), 3u);
+    const auto& steps = secs[1].steps;
+    ASSERT_EQ(steps.size(), 4u);
+    // 106.67 kN = 23.98 kip, 120 kN = 26.98 kip, 66.67 kN = 14.99 kip.
+    EXPECT_EQ(steps[1].equations.at(1).latex, "F_{EG} = 23.98\\ \\mathrm{kip}");
+    EXPECT_EQ(steps[2].equations.at(1).latex, "F_{FH} = -26.98\\ \\mathrm{kip}");
+    EXPECT_EQ(secs[2].steps[0].equations[0].latex, "F_{AC} = 14.99\\ \\mathrm{kip}");
 }
 
 TEST(TrussCutSections, ZeroForceMarkAllMembersCutAndMissingKeys) {
