@@ -95,13 +95,17 @@ schema::Section deformed_section(builder::Ctx& ctx, int number) {
 // Verification
 
 schema::Section verification_section(builder::Ctx& ctx, int number) {
-    const std::vector<eq::Unknown> unknowns =
-        eq::reaction_unknowns(ctx.model, ctx.labels, ctx.truss() ? "truss" : "frame");
-    const std::vector<eq::Force> forces = eq::known_forces(ctx.model, &ctx.labels, ctx.lbl);
+    // The checks are written in the display system: positions, loads and
+    // reactions converted before the equations are made.
+    const std::vector<eq::Unknown> unknowns = eq::in_display(
+        eq::reaction_unknowns(ctx.model, ctx.labels, ctx.truss() ? "truss" : "frame"));
+    const std::vector<eq::Force> forces =
+        eq::in_display(eq::known_forces(ctx.model, &ctx.labels, ctx.lbl));
     eq::KeyValues known;
     eq::KeySymbols symbols;
     for (const eq::Unknown& u : unknowns) {
-        known.insert_or_assign(u.key, ctx.result.reaction(u.node, u.component));
+        known.insert_or_assign(u.key, units::to_display(ctx.result.reaction(u.node, u.component),
+                                                        u.component == "Mz" ? "moment" : "force"));
         symbols.insert_or_assign(u.key, u.symbol);
     }
 
@@ -124,7 +128,7 @@ schema::Section verification_section(builder::Ctx& ctx, int number) {
     std::pair<double, double> xy{0.0, 0.0};
     if (!supports.empty() || !ctx.model.used_node_ids().empty()) {
         const auto& node = ctx.model.node(point);
-        xy = {node.x(), node.y()};
+        xy = {units::to_display(node.x(), "length"), units::to_display(node.y(), "length")};
     }
 
     const std::vector<std::pair<std::string, eq::LinEq>> equations = {

@@ -130,6 +130,16 @@ TEST(Verification, MomentPointIsTheSupportFarthestRightFirstListedOnTie) {
     EXPECT_EQ(s.steps[2].title, "Moment equilibrium about A");
     EXPECT_EQ(s.steps[2].equations[2].latex, "0 = 0");
     EXPECT_TRUE(f.ctx.gates.at("verification"));
+
+    // In US units the check is written in kip and ft: 10 kN = 2.25 kip at
+    // 3 m = 9.84 ft, M_A = 30 kN·m = 22.13 kip·ft.
+    UnitsGuard us("US");
+    Fixture g(cant, "beam", r);
+    const auto u = solution::verification::verification_section(g.ctx, 1);
+    EXPECT_EQ(u.steps[1].equations[1].latex, "(2.25) - 2.25 = 0");
+    EXPECT_EQ(u.steps[2].equations[1].latex, "(22.13) - 2.25(9.84) = 0");
+    EXPECT_EQ(u.steps[2].equations[2].latex, "0 = 0");
+    EXPECT_TRUE(g.ctx.gates.at("verification"));
 }
 
 TEST(FinalAnswers, TypedDeflectionRecordAndItsSymbolicForm) {
