@@ -16,6 +16,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solver/methods/approximate.hpp"
+#include "units.hpp"
 
 namespace solution::method_sections {
 
@@ -31,7 +32,11 @@ namespace ap = solver::methods::approximate;
 
 bool is_pinned(const std::optional<std::string>& base) { return base && *base == "pinned"; }
 
-std::string story_title(double top) { return "Story below level y = " + plain(top) + " m"; }
+// The level in the display system, like the story's shear and height.
+std::string story_title(double top) {
+    return "Story below level y = " + plain(units::to_display(top, "length")) + " " +
+           numbers::unit_text("length");
+}
 
 }  // namespace
 

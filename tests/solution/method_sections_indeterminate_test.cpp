@@ -735,8 +735,9 @@ TEST(ApproximateSections, PortalMethodOnTheTwoBayFrame) {
         Solved u(test_support::two_bay_frame(false), "frame", 6, "portal_method", "student", false);
         const auto usecs = u.build();
         const Step& ust = usecs[0].steps[1];
-        // 45 kN = 10.12 kip, 6 m = 19.69 ft; title and table stay internal.
-        EXPECT_EQ(ust.title, "Story below level y = 6.00 m");
+        // 45 kN = 10.12 kip, 6 m = 19.69 ft; the title reads the level in ft
+        // too, the table stays internal.
+        EXPECT_EQ(ust.title, "Story below level y = 19.69 ft");
         EXPECT_EQ(ust.explanation,
                   "Story shear V = 10.12 kip (all horizontal loads above the inflection points at "
                   "mid-height of the columns); column height h = 19.69 ft.");
