@@ -300,7 +300,7 @@ void reset_palette() {
 // ---------------------------------------------------------------------------
 // View
 
-View::View(const Scene& scene, int width, int height, double s_) : s(s_) {
+View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), width(width_), height(height_) {
     std::vector<Pt> pts;
     for (const SceneNode& n : scene.nodes) pts.push_back({n.x, n.y});
     if (scene.deformed) {
@@ -781,6 +781,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.diagram) diagram(ctx, d, view, scene, s);
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
+    if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
