@@ -38,9 +38,6 @@ void insert_row(tk::Interp& t, const tk::Widget& tree, const std::string& id, st
 // heading's width, taking the room from the column `give` (never below
 // its own heading).
 void fit_headings(tk::Interp& t, const tk::Widget& tree, std::string_view give);
-// A cell or heading of `tree` too narrow for its text shows the whole
-// text in a tooltip while the pointer is over it.
-void cut_text_tips(tk::Interp& t, const tk::Widget& tree);
 
 // The Tcl handles of a page, kept as long as the workspace.
 struct Handles {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <memory>
-#include <optional>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -14,6 +12,7 @@
 #include "logic/load_combinations.hpp"
 #include "core/text.hpp"
 #include "style/side_panels_common_tk.hpp"
+#include "style/text_tips_tk.hpp"
 
 namespace style::style {
 
@@ -57,30 +56,11 @@ void insert_row(tk::Interp& t, const tk::Widget& tree, const std::string& id, st
     t.call(words);
 }
 
-namespace {
-
-// The font the tree draws its cells (or its headings) in.
-std::string tree_font(tk::Interp& t, const tk::Widget& tree, bool heading) {
-    std::string style = t.call({tree, "cget", "-style"}).str();
-    if (style.empty()) style = "Treeview";
-    const std::string font = t.call({"ttk::style", "lookup", heading ? style + ".Heading" : style, "-font"}).str();
-    if (!font.empty()) return font;
-    return heading ? "TkHeadingFont" : "TkDefaultFont";
-}
-
-long long text_width(tk::Interp& t, const std::string& font, const std::string& text) {
-    return t.call({"font", "measure", font, text}).as_int();
-}
-
-// The room a cell's padding takes from its column.
-constexpr long long CELL_PAD = 8;
-
-}  // namespace
-
 void fit_headings(tk::Interp& t, const tk::Widget& tree, std::string_view give) {
-    const std::string font = tree_font(t, tree, true);
+    const std::string font = text_tips::tree_font(t, tree, true);
+    // The heading's text, the cell's padding and a little air.
     auto need = [&](const std::string& key) {
-        return text_width(t, font, t.call({tree, "heading", key, "-text"}).str()) + CELL_PAD + 4;
+        return t.call({"font", "measure", font, t.call({tree, "heading", key, "-text"})}).as_int() + 12;
     };
     long long extra = 0;
     for (const std::string& key : t.call({tree, "cget", "-columns"}).as_strings()) {
@@ -95,67 +75,6 @@ void fit_headings(tk::Interp& t, const tk::Widget& tree, std::string_view give) 
     const std::string key(give);
     const long long width = t.call({tree, "column", key, "-width"}).as_int();
     t.call({tree, "column", key, "-width", std::max(need(key), width - extra)});
-}
-
-void cut_text_tips(tk::Interp& t, const tk::Widget& tree) {
-    struct Tip {
-        std::optional<tk::Widget> win;
-        std::string text;
-        std::vector<tk::Binding> bindings;
-    };
-    auto state = std::make_shared<Tip>();
-    std::weak_ptr<Tip> weak = state;
-    auto hide = [&t](Tip& s) {
-        if (s.win && t.exists(*s.win)) t.call({"destroy", *s.win});
-        s.win.reset();
-        s.text.clear();
-    };
-    state->bindings.push_back(t.bind(
-        tree, "<Motion>",
-        [&t, weak, tree, hide](const tk::Event& e) {
-            const auto s = weak.lock();
-            if (!s) return;
-            const std::string region = t.call({tree, "identify", "region", e.x, e.y}).str();
-            const std::string column = t.call({tree, "identify", "column", e.x, e.y}).str();
-            std::string text;
-            if (region == "cell") {
-                const std::string item = t.call({tree, "identify", "item", e.x, e.y}).str();
-                if (!item.empty() && !column.empty()) text = t.call({tree, "set", item, column}).str();
-            } else if (region == "heading" && !column.empty()) {
-                text = t.call({tree, "heading", column, "-text"}).str();
-            }
-            const bool cut = !text.empty() && text_width(t, tree_font(t, tree, region == "heading"), text) + CELL_PAD >
-                                                  t.call({tree, "column", column, "-width"}).as_int();
-            if (!cut) {
-                hide(*s);
-                return;
-            }
-            const std::string where =
-                "+" + core::num::integer(e.x_root + 14) + "+" + core::num::integer(e.y_root + 18);
-            if (s->win && s->text == text) {
-                t.call({"wm", "geometry", *s->win, where});
-                return;
-            }
-            hide(*s);
-            const tk::Widget w = t.unique_child(tree, "tip");
-            t.call({"toplevel", w, "-bg", "#111111"});
-            t.call({"wm", "overrideredirect", w, 1});
-            t.call({"wm", "geometry", w, where});
-            t.call({"label", w.child("text"), "-text", text, "-bg", "#111111", "-fg", "#ffffff", "-font",
-                    tree_font(t, tree, false), "-padx", 6, "-pady", 2});
-            t.call({"pack", w.child("text")});
-            s->win = w;
-            s->text = text;
-        },
-        true));
-    for (const char* sequence : {"<Leave>", "<ButtonPress>"})
-        state->bindings.push_back(t.bind(
-            tree, sequence,
-            [weak, hide](const tk::Event&) {
-                if (const auto s = weak.lock()) hide(*s);
-            },
-            true));
-    t.keep_while_exists(tree, state);
 }
 
 void share_three_columns(tk::Interp& t, Handles& h, const tk::Widget& frame, std::vector<tk::Widget> buttons) {
