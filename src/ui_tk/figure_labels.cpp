@@ -384,8 +384,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // in (the figure's, and the viewer's canvas text), with its white
     // background and a gap.  It starts just beyond the end of its ordinate
     // and moves on outward along the member's normal, then to either side
-    // along the member, until it sits on no other label and no member line
-    // and inside the figure.
+    // along the member, until it sits on no other label, no joint letter's
+    // place and no member line, inside the figure.
     const FontMeasurer measurer;
     const FontSpec font{std::trunc(DIAGRAM_LABEL_MEASURE * s), "sans", "bold"};
     std::vector<std::pair<Pt, Pt>> lines;
@@ -393,7 +393,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         const auto a = view.node.find(m.i), b = view.node.find(m.j);
         if (a != view.node.end() && b != view.node.end()) lines.emplace_back(view.p(a->second), view.p(b->second));
     }
+    // The joint letters go right beside their joints, after the labels in
+    // a figure and under them in the viewer: the labels keep off them.
     std::vector<Box> taken;
+    for (const auto& [key, q] : view.node) {
+        const Pt J = view.p(q);
+        taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
+    }
     auto box_at = [&](Pt c, std::string_view text) {
         const Box b = place_text(measurer.metrics(font, text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);

@@ -52,6 +52,19 @@ std::vector<Case> cases() {
     // Joint free bodies: the 3-4-5 truss and a Pratt truss joint by joint.
     out.push_back({"truss_3_4_5 by joints", test_support::golden_truss_3_4_5().model, "method_of_joints"});
     out.push_back({"pratt truss by joints", test_support::pratt_truss(), "method_of_joints", "joint_fbd"});
+    // A continuous beam over three spans: at its inner supports two member
+    // ends give the same moment, and the joint letters sit right there.
+    {
+        namespace ms = model::structure;
+        using test_support::steel;
+        out.push_back({"three-span beam by three moments",
+                       ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0), ms::Node(4, 14, 0)},
+                                           {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
+                                           {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "pin"),
+                                            ms::Support(4, "roller")},
+                                           {}, {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0.0, -1.0, 10.0)}),
+                       "three_moment"});
+    }
     // A king-post truss: at its top joint the steep rafters lie close to
     // the vertical post, so their force labels start one over the other.
     {
@@ -118,6 +131,45 @@ std::string label_faults(const std::vector<Op>& ops) {
     return out.str();
 }
 
+// The Diagrams tab's view of a figure: the image drawn without the value
+// labels, which the tab lays over it as canvas texts (13 px bold in a box
+// 3 px wider and 2 px taller each side) where diagram_label_layout puts
+// them.  No two of those boxes overlap, none sits on a text of the image,
+// and no member line runs through one.
+std::string tab_faults(const sch::Figure& f, double zoom) {
+    namespace dv = ui_tk::diagram_views;
+    core::Value base = f.scene.value();
+    if (core::Value* d = base.find("diagram"); d != nullptr && d->is_map())
+        if (core::Value* members = d->find("members"); members != nullptr && members->is_list())
+            for (core::Value& m : members->as_list())
+                if (m.is_map()) m.as_map().insert_or_assign("labels", core::Value(core::Value::List{}));
+    RenderContext ctx;
+    auto [canvas, band] = dt::render_on(base, dv::WIDTH, dv::HEIGHT, zoom, f.highlights, [](int w, int h) {
+        return std::unique_ptr<Canvas>(new FontRecordingCanvas(w, h));
+    }, &ctx);
+    const auto& rec = static_cast<const FontRecordingCanvas&>(*canvas);
+    const FontMeasurer fonts;
+    std::vector<std::pair<std::string, Box>> labels;
+    for (const DiagramLabelRecord& l :
+         diagram_label_layout(f.scene.value(), dv::WIDTH, dv::HEIGHT, zoom)) {
+        const Box b = place_text(fonts.metrics({13.0 * zoom, "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
+        labels.push_back({l.text, {b.x0 - 3 * zoom, b.y0 - 2 * zoom, b.x1 + 3 * zoom, b.y1 + 2 * zoom}});
+    }
+    std::ostringstream out;
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+        for (std::size_t b = a + 1; b < labels.size(); ++b)
+            if (overlaps(labels[a].second, labels[b].second))
+                out << "  \"" << labels[a].first << "\" overlaps \"" << labels[b].first << "\"\n";
+        for (const Op& t : rec.of("text"))
+            if (overlaps(labels[a].second, t.box))
+                out << "  \"" << labels[a].first << "\" covers " << show(t) << "\n";
+        for (const auto& [p, q] : ctx.segments)
+            if (dt::seg_hits_box(p, q, inner(labels[a].second)))
+                out << "  a member line runs through \"" << labels[a].first << "\"\n";
+    }
+    return out.str();
+}
+
 TEST(FigureLabels, NoTwoLabelsOfAGoldenDocumentFigureOverlap) {
     for (const Case& c : cases()) {
         const auto cls = ac::classify(c.model);
@@ -136,6 +188,10 @@ TEST(FigureLabels, NoTwoLabelsOfAGoldenDocumentFigureOverlap) {
                 EXPECT_EQ(label_faults(rec.ops), "") << c.name << ", " << f->kind << " \"" << f->caption
                                                      << "\" at size " << s;
             }
+            if (f->scene.find("diagram") == nullptr) continue;
+            for (double zoom : {1.0, 1.44})
+                EXPECT_EQ(tab_faults(*f, zoom), "") << c.name << ", Diagrams tab \"" << f->caption << "\" at zoom "
+                                                    << zoom;
         }
     }
 }
