@@ -437,20 +437,27 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const double step_out = std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h;
             const double step_along = std::fabs(along.x) * w + std::fabs(along.y) * h;
             const double first = std::max(12.0 * s, half);
-            std::optional<Pt> position;
-            std::optional<Pt> fallback;
-            for (int side = 0; side <= 4 && !position; ++side) {
+            // The places nearest the first come first.
+            std::vector<std::pair<double, Pt>> places;
+            for (int side = 0; side <= 4; ++side) {
                 const double shift = side == 0 ? 0.0 : ((side + 1) / 2) * step_along * (side % 2 ? -1.0 : 1.0);
                 for (int k = 0; k <= 8; ++k) {
                     const double o = first + k * step_out;
-                    const Pt c{source.x + o * out_dir.x + shift * along.x, source.y + o * out_dir.y + shift * along.y};
-                    const Box b = box_at(c, l.text);
-                    if (!inside(b)) continue;
-                    if (!fallback) fallback = c;
-                    if (is_free(b)) {
-                        position = c;
-                        break;
-                    }
+                    places.push_back({std::hypot(k * step_out, shift),
+                                      {source.x + o * out_dir.x + shift * along.x, source.y + o * out_dir.y + shift * along.y}});
+                }
+            }
+            std::stable_sort(places.begin(), places.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::optional<Pt> position;
+            std::optional<Pt> fallback;
+            for (const auto& [distance, c] : places) {
+                const Box b = box_at(c, l.text);
+                if (!inside(b)) continue;
+                if (!fallback) fallback = c;
+                if (is_free(b)) {
+                    position = c;
+                    break;
                 }
             }
             const Pt c = position   ? *position

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -131,6 +132,16 @@ std::string label_faults(const std::vector<Op>& ops) {
     return out.str();
 }
 
+// Diagram value labels further than three label heights from the end of
+// their ordinate: a reader can no longer tell which value they give.
+std::string far_labels(const sch::Figure& f, int width, int height, double s) {
+    std::ostringstream out;
+    for (const DiagramLabelRecord& l : diagram_label_layout(f.scene.value(), width, height, s))
+        if (std::hypot(l.x - l.source_x, l.y - l.source_y) > 80.0 * s)
+            out << "  \"" << l.text << "\" (" << l.key << ") is far from its ordinate\n";
+    return out.str();
+}
+
 // The Diagrams tab's view of a figure: the image drawn without the value
 // labels, which the tab lays over it as canvas texts (13 px bold in a box
 // 3 px wider and 2 px taller each side) where diagram_label_layout puts
@@ -189,9 +200,13 @@ TEST(FigureLabels, NoTwoLabelsOfAGoldenDocumentFigureOverlap) {
                                                      << "\" at size " << s;
             }
             if (f->scene.find("diagram") == nullptr) continue;
+            for (double s : {1.0, 2.0})
+                EXPECT_EQ(far_labels(*f, 620, 330, s), "") << c.name << ", " << f->kind << " at size " << s;
             for (double zoom : {1.0, 1.44})
-                EXPECT_EQ(tab_faults(*f, zoom), "") << c.name << ", Diagrams tab \"" << f->caption << "\" at zoom "
-                                                    << zoom;
+                EXPECT_EQ(tab_faults(*f, zoom) + far_labels(*f, ui_tk::diagram_views::WIDTH,
+                                                            ui_tk::diagram_views::HEIGHT, zoom),
+                          "")
+                    << c.name << ", Diagrams tab \"" << f->caption << "\" at zoom " << zoom;
         }
     }
 }
