@@ -383,9 +383,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // Every label is measured in the larger of the two fonts it is drawn
     // in (the figure's, and the viewer's canvas text), with its white
     // background and a gap.  It starts just beyond the end of its ordinate
-    // and moves on outward along the member's normal, then to either side
-    // along the member, until it sits on no other label, no joint letter's
-    // place and no member line, inside the figure.
+    // and takes the nearest free place among steps outward along the
+    // member's normal and to either side along the member: on no other
+    // label, no joint letter's place and no member line, inside the figure.
     const FontMeasurer measurer;
     const FontSpec font{std::trunc(DIAGRAM_LABEL_MEASURE * s), "sans", "bold"};
     std::vector<std::pair<Pt, Pt>> lines;
@@ -430,6 +430,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             // Outward on screen, and along the member on screen.
             const Pt out_dir{dd * nx, -dd * ny}, along{tx, -ty};
             const Box probe = box_at(source, l.text);
+            // The label's box with its centre at c.
+            auto moved = [&](Pt c) {
+                return Box{probe.x0 + c.x - source.x, probe.y0 + c.y - source.y, probe.x1 + c.x - source.x,
+                           probe.y1 + c.y - source.y};
+            };
             const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
             // Half the label's extent across the member, and one label step
             // along each direction.
@@ -452,7 +457,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             std::optional<Pt> position;
             std::optional<Pt> fallback;
             for (const auto& [distance, c] : places) {
-                const Box b = box_at(c, l.text);
+                const Box b = moved(c);
                 if (!inside(b)) continue;
                 if (!fallback) fallback = c;
                 if (is_free(b)) {
@@ -463,7 +468,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const Pt c = position   ? *position
                          : fallback ? *fallback
                                     : Pt{source.x + first * out_dir.x, source.y + first * out_dir.y};
-            taken.push_back(box_at(c, l.text));
+            taken.push_back(moved(c));
             out.push_back({m->member + ":" + core::num::integer(static_cast<std::int64_t>(idx)), m->member, c.x,
                            c.y, l.text, v, source.x, source.y, v >= 0.0 ? positive : neg});
         }
