@@ -44,15 +44,15 @@ struct Case {
     std::string name;
     model::structure::StructuralModel model;
     std::string method;
-    std::string only_kind{};  // when set, only the figures of this kind
 };
 
 std::vector<Case> cases() {
     std::vector<Case> out;
     for (auto& g : test_support::golden_structures()) out.push_back({g.name, g.model, g.method});
-    // Joint free bodies: the 3-4-5 truss and a Pratt truss joint by joint.
+    // Joint free bodies, and member forces on a Pratt truss whose members
+    // are short for their labels.
     out.push_back({"truss_3_4_5 by joints", test_support::golden_truss_3_4_5().model, "method_of_joints"});
-    out.push_back({"pratt truss by joints", test_support::pratt_truss(), "method_of_joints", "joint_fbd"});
+    out.push_back({"pratt truss by joints", test_support::pratt_truss(), "method_of_joints"});
     // A continuous beam over three spans: at its inner supports two member
     // ends give the same moment, and the joint letters sit right there.
     {
@@ -190,7 +190,6 @@ TEST(FigureLabels, NoTwoLabelsOfAGoldenDocumentFigureOverlap) {
         const auto figures = figures_of(*doc);
         ASSERT_FALSE(figures.empty()) << c.name;
         for (const sch::Figure* f : figures) {
-            if (!c.only_kind.empty() && f->kind != c.only_kind) continue;
             for (double s : {1.0, 2.0}) {
                 auto [canvas, band] = dt::render_on(f->scene.value(), 620, 330, s, f->highlights, [](int w, int h) {
                     return std::unique_ptr<Canvas>(new FontRecordingCanvas(w, h));
