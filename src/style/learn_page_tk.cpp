@@ -11,6 +11,7 @@
 #include "platform/gfx/gfx.hpp"
 #include "platform/tk/fonts.hpp"
 #include "style/learn_page.hpp"
+#include "style/text_tips_tk.hpp"
 #include "ui_tk/standalone_equations.hpp"
 
 namespace style::learn_page {
@@ -197,6 +198,8 @@ void LearnPage::build() {
     t.call({"pack", tree_, "-side", "left", "-fill", "both", "-expand", 1});
     t.call({tree_, "tag", "configure", "part", "-font", font(10, "bold"), "-foreground", pal::ACCENT});
     bindings_.push_back(t.bind(tree_, "<<TreeviewSelect>>", [this](const tk::Event&) { on_select(); }));
+    // Titles too long for the pane show whole in a tooltip.
+    text_tips::tree_tips(t, tree_);
     filter("");  // the reading page does not exist yet
 
     // Reading side: the navigation bar first, so it keeps its height.

@@ -34,6 +34,11 @@ void clear_rows(tk::Interp& t, const tk::Widget& tree);
 void insert_row(tk::Interp& t, const tk::Widget& tree, const std::string& id, std::vector<tk::Obj> values,
                 std::string_view tag = {});
 
+// Widens each column of `tree` whose heading does not fit to the
+// heading's width, taking the room from the column `give` (never below
+// its own heading).
+void fit_headings(tk::Interp& t, const tk::Widget& tree, std::string_view give);
+
 // The Tcl handles of a page, kept as long as the workspace.
 struct Handles {
     std::vector<tk::Command> commands;

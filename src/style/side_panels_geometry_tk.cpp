@@ -15,6 +15,7 @@
 #include "draw/view_tk.hpp"
 #include "style/controls_tk.hpp"
 #include "style/side_panels_common_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/side_panels_tk.hpp"
 #include "style/workspace_switch_tk.hpp"
 
@@ -554,6 +555,8 @@ void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel) {
     s->member_table = bordered_table(t, member_tab, "member_table", MEMBER_COLUMNS, 10, "extended", {8, 8});
     page_hint(t, support_tab.child("hint"), "Double-click a row to change that support.");
     s->support_table = bordered_table(t, support_tab, "support_table", SUPPORT_COLUMNS, 8, "browse", {0, 8});
+    fit_headings(t, s->support_table, "restrains");
+    text_tips::tree_tips(t, s->support_table);
     GeometryState* sp = s.get();
     s->h.bindings.push_back(
         t.bind(s->support_table, "<Double-1>", [&app, sp](const tk::Event&) { edit_support_row(app, *sp); }));

@@ -8,6 +8,7 @@
 #include "logic/stores.hpp"
 #include "style/controls_tk.hpp"
 #include "style/side_panels_common_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/side_panels_tk.hpp"
 #include "style/workspace_switch_tk.hpp"
 
@@ -209,6 +210,8 @@ void build_materials(app::QuorvaneApp& app, SectionState& s, const tk::Widget& t
     t.call({"pack", create, "-fill", "x", "-padx", 8, "-pady", tk::Obj::list({0, 7})});
     const tk::Widget border = tab.child("material_table_border");
     s.material_table = bordered(t, border, "material_table", MATERIAL_COLUMNS, 13, true);
+    fit_headings(t, s.material_table, "name");
+    text_tips::tree_tips(t, s.material_table);
     t.call({"pack", border, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 7})});
     s.material_detail = t.var("Select a material to view its properties.");
     const tk::Widget detail = tab.child("detail");

@@ -12,6 +12,7 @@
 #include "logic/load_combinations.hpp"
 #include "core/text.hpp"
 #include "style/side_panels_common_tk.hpp"
+#include "style/text_tips_tk.hpp"
 
 namespace style::style {
 
@@ -53,6 +54,27 @@ void insert_row(tk::Interp& t, const tk::Widget& tree, const std::string& id, st
         words.emplace_back(tk::Obj::list({tag}));
     }
     t.call(words);
+}
+
+void fit_headings(tk::Interp& t, const tk::Widget& tree, std::string_view give) {
+    const std::string font = text_tips::tree_font(t, tree, true);
+    // The heading's text, the cell's padding and a little air.
+    auto need = [&](const std::string& key) {
+        return t.call({"font", "measure", font, t.call({tree, "heading", key, "-text"})}).as_int() + 12;
+    };
+    long long extra = 0;
+    for (const std::string& key : t.call({tree, "cget", "-columns"}).as_strings()) {
+        if (key == give) continue;
+        const long long width = t.call({tree, "column", key, "-width"}).as_int();
+        const long long wanted = need(key);
+        if (wanted <= width) continue;
+        t.call({tree, "column", key, "-width", wanted});
+        extra += wanted - width;
+    }
+    if (extra == 0 || give.empty()) return;
+    const std::string key(give);
+    const long long width = t.call({tree, "column", key, "-width"}).as_int();
+    t.call({tree, "column", key, "-width", std::max(need(key), width - extra)});
 }
 
 void share_three_columns(tk::Interp& t, Handles& h, const tk::Widget& frame, std::vector<tk::Widget> buttons) {

@@ -9,12 +9,17 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace ui_tk::figure_render {
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
+
+// The text size a diagram value label is measured at for its place: the
+// viewer draws it at 10 points (about 13.3 pixels), the figure at 10.5.
+constexpr double DIAGRAM_LABEL_MEASURE = 13.5;
 
 Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
 
@@ -357,6 +362,9 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         }
         if (!ord.empty()) d.polyline(ord, line_color, std::max(1.0, std::floor(1.6 * s)));
     }
+}
+
+void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s))
         label_box(ctx, d, {{r.x, r.y}}, r.text, 10.5 * s, r.color);
 }
@@ -372,8 +380,40 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     const Palette palette;
     const auto [pos, neg] = detail::diagram_colors(palette, diag.quantity);
     const Rgb positive = detail::darker(pos);
-    std::vector<Pt> placed;
-    static constexpr double SHIFTS[] = {0, -14, 14, -28, 28, -42, 42, -56, 56};
+    // Every label is measured in the larger of the two fonts it is drawn
+    // in (the figure's, and the viewer's canvas text), with its white
+    // background and a gap.  It starts just beyond the end of its ordinate
+    // and takes the nearest free place among steps outward along the
+    // member's normal and to either side along the member: on no other
+    // label, no joint letter's place and no member line, inside the figure.
+    const FontMeasurer measurer;
+    const FontSpec font{std::trunc(DIAGRAM_LABEL_MEASURE * s), "sans", "bold"};
+    std::vector<std::pair<Pt, Pt>> lines;
+    for (const SceneMember& m : scene.members) {
+        const auto a = view.node.find(m.i), b = view.node.find(m.j);
+        if (a != view.node.end() && b != view.node.end()) lines.emplace_back(view.p(a->second), view.p(b->second));
+    }
+    // The joint letters go right beside their joints, after the labels in
+    // a figure and under them in the viewer: the labels keep off them.
+    std::vector<Box> taken;
+    for (const auto& [key, q] : view.node) {
+        const Pt J = view.p(q);
+        taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
+    }
+    auto box_at = [&](Pt c, std::string_view text) {
+        const Box b = place_text(measurer.metrics(font, text), c, "mm").box;
+        return grow(b, 5.0 * s, 4.0 * s);
+    };
+    auto inside = [&](const Box& b) {
+        return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
+    };
+    auto is_free = [&](const Box& b) {
+        for (const Box& o : taken)
+            if (b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) return false;
+        for (const auto& [a, bb] : lines)
+            if (detail::seg_hits_box(a, bb, b)) return false;
+        return true;
+    };
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
@@ -387,21 +427,50 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
             const double dd = v >= 0.0 ? 1.0 : -1.0;
-            const Pt initial{source.x + dd * nx * 12.0 * s, source.y - dd * ny * 12.0 * s};
-            Pt position{initial.x, initial.y + SHIFTS[8] * s};
-            for (double sh : SHIFTS) {
-                const Pt c{initial.x, initial.y + sh * s};
-                const bool collides = std::any_of(placed.begin(), placed.end(), [&](Pt q) {
-                    return std::fabs(c.x - q.x) < 34.0 * s && std::fabs(c.y - q.y) < 13.0 * s;
-                });
-                if (!collides) {
+            // Outward on screen, and along the member on screen.
+            const Pt out_dir{dd * nx, -dd * ny}, along{tx, -ty};
+            const Box probe = box_at(source, l.text);
+            // The label's box with its centre at c.
+            auto moved = [&](Pt c) {
+                return Box{probe.x0 + c.x - source.x, probe.y0 + c.y - source.y, probe.x1 + c.x - source.x,
+                           probe.y1 + c.y - source.y};
+            };
+            const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
+            // Half the label's extent across the member, and one label step
+            // along each direction.
+            const double half = 0.5 * (std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h);
+            const double step_out = std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h;
+            const double step_along = std::fabs(along.x) * w + std::fabs(along.y) * h;
+            const double first = std::max(12.0 * s, half);
+            // The places nearest the first come first.
+            std::vector<std::pair<double, Pt>> places;
+            for (int side = 0; side <= 4; ++side) {
+                const double shift = side == 0 ? 0.0 : ((side + 1) / 2) * step_along * (side % 2 ? -1.0 : 1.0);
+                for (int k = 0; k <= 8; ++k) {
+                    const double o = first + k * step_out;
+                    places.push_back({std::hypot(k * step_out, shift),
+                                      {source.x + o * out_dir.x + shift * along.x, source.y + o * out_dir.y + shift * along.y}});
+                }
+            }
+            std::stable_sort(places.begin(), places.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::optional<Pt> position;
+            std::optional<Pt> fallback;
+            for (const auto& [distance, c] : places) {
+                const Box b = moved(c);
+                if (!inside(b)) continue;
+                if (!fallback) fallback = c;
+                if (is_free(b)) {
                     position = c;
                     break;
                 }
             }
-            placed.push_back(position);
-            out.push_back({m->member + ":" + core::num::integer(static_cast<std::int64_t>(idx)), m->member,
-                           position.x, position.y, l.text, v, source.x, source.y, v >= 0.0 ? positive : neg});
+            const Pt c = position   ? *position
+                         : fallback ? *fallback
+                                    : Pt{source.x + first * out_dir.x, source.y + first * out_dir.y};
+            taken.push_back(moved(c));
+            out.push_back({m->member + ":" + core::num::integer(static_cast<std::int64_t>(idx)), m->member, c.x,
+                           c.y, l.text, v, source.x, source.y, v >= 0.0 ? positive : neg});
         }
     }
     return out;
@@ -464,14 +533,31 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
     const double stub = std::max(1.0, std::trunc(5.0 * s));
     std::vector<Box> boxes;
     std::vector<Pt> taken;
+    std::vector<std::pair<Pt, Pt>> strokes;  // every arrow, for the labels to keep off
     auto hits = [&](const Box& b) {
         return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) {
             return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1;
         });
     };
+    auto crossed = [&](const Box& b) {
+        return std::any_of(strokes.begin(), strokes.end(),
+                           [&](const auto& st) { return seg_hits_box(st.first, st.second, b); });
+    };
+    auto inside = [&](const Box& b) { return b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= W && b.y1 <= H; };
     auto is_free = [&](Pt u) {
         return std::all_of(taken.begin(), taken.end(), [&](Pt t) { return u.x * t.x + u.y * t.y < 0.966; });
     };
+    // The arrows first, then the labels, each moved out along its arrow or
+    // to either side of it until it sits on no other label and no arrow.
+    struct MemberText {
+        Pt at;
+        Pt u;
+        bool left;
+        std::string rest;
+        Rgb color;
+        const JointMember* m;
+    };
+    std::vector<MemberText> member_texts;
     for (const JointMember& m : joint.members) {
         const double a = m.angle_deg * PI / 180.0;
         const Pt u{std::cos(a), -std::sin(a)};
@@ -484,6 +570,7 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
         else
             arrow(d, {cx + 0.45 * R * u.x, cy + 0.45 * R * u.y}, {cx + 1.02 * R * u.x, cy + 1.02 * R * u.y}, color,
                   lw, head);
+        strokes.push_back({{cx, cy}, {cx + (1.02 * R + head) * u.x, cy + (1.02 * R + head) * u.y}});
         std::string rest;
         if (!m.value)
             rest = "  (unknown)";
@@ -499,8 +586,15 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
             l = {cx + 10.0 * s, cy + (R + 14.0 * s) * u.y};
             left = true;
         }
-        boxes.push_back(sub_label(d, l, "F", m.member, rest, size, color, left));
+        member_texts.push_back({l, u, left, rest, color, &m});
     }
+    struct ForceText {
+        Pt at;
+        const char* anchor;
+        const JointForce* f;
+        Rgb color;
+    };
+    std::vector<ForceText> force_texts;
     for (const JointForce& f : joint.forces) {
         double n = std::hypot(f.vx, f.vy);
         if (n == 0.0) n = 1.0;
@@ -527,17 +621,62 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
         }
         taken.push_back(out);
         arrow(d, from, to, color, lw, head);
-        const FontSpec font{size, "serif", "regular"};
-        Pt l{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y};
+        strokes.push_back({from, to});
+        const Pt l{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y};
         const char* anchor = out.x > 0.3 ? "lm" : out.x < -0.3 ? "rm" : out.y < 0.0 ? "mb" : "mt";
-        Box box = d.text_box(l, anchor, f.text, font);
-        for (int tries = 0; tries < 8 && hits(box); ++tries) {
-            l.y += 16.0 * s;
-            box = d.text_box(l, anchor, f.text, font);
+        force_texts.push_back({l, anchor, &f, color});
+    }
+    // Candidate places: along the arrow (outward) by up to four steps, and
+    // across it to either side.
+    auto places = [&](Pt at, Pt u, double step) {
+        std::vector<Pt> out;
+        const Pt across{-u.y, u.x};
+        for (int k = 0; k <= 4; ++k)
+            for (double c : {0.0, 1.0, -1.0, 2.0, -2.0})
+                out.push_back({at.x + k * step * u.x + c * step * across.x, at.y + k * step * u.y + c * step * across.y});
+        return out;
+    };
+    const FontSpec fm{size, "serif", "italic"}, fs{0.82 * size, "serif", "regular"}, fr{size, "serif", "regular"};
+    for (const MemberText& t : member_texts) {
+        const double total = d.advance("F", fm) + d.advance(t.m->member, fs) + d.advance(t.rest, fr);
+        auto box_at = [&](Pt xy) {
+            const double x = t.left ? xy.x : xy.x - total;
+            return Box{x - 3.0, xy.y - 0.65 * size, x + total + 3.0, xy.y + 0.75 * size};
+        };
+        Pt chosen = t.at;
+        std::optional<Pt> first_inside;
+        for (Pt c : places(t.at, t.u, 1.5 * size)) {
+            const Box b = box_at(c);
+            if (!inside(b)) continue;
+            if (!first_inside) first_inside = c;
+            if (!hits(b) && !crossed(b)) {
+                first_inside = c;
+                break;
+            }
         }
+        if (first_inside) chosen = *first_inside;
+        boxes.push_back(sub_label(d, chosen, "F", t.m->member, t.rest, size, t.color, t.left));
+    }
+    const FontSpec font{size, "serif", "regular"};
+    for (const ForceText& t : force_texts) {
+        const Pt out{t.anchor[0] == 'l' ? 1.0 : t.anchor[0] == 'r' ? -1.0 : 0.0,
+                     t.anchor[1] == 'b' ? -1.0 : t.anchor[1] == 't' ? 1.0 : 0.0};
+        Pt l = t.at;
+        std::optional<Pt> first_inside;
+        for (Pt c : places(t.at, out, 1.3 * size)) {
+            const Box b = grow(d.text_box(c, t.anchor, t.f->text, font), 3.0, 2.0);
+            if (!inside(b)) continue;
+            if (!first_inside) first_inside = c;
+            if (!hits(b) && !crossed(b)) {
+                first_inside = c;
+                break;
+            }
+        }
+        if (first_inside) l = *first_inside;
+        const Box box = d.text_box(l, t.anchor, t.f->text, font);
         d.rectangle(grow(box, 3.0, 2.0), WHITE);
-        d.text(l, anchor, f.text, font, color);
-        boxes.push_back(box);
+        d.text(l, t.anchor, t.f->text, font, t.color);
+        boxes.push_back(grow(box, 3.0, 2.0));
     }
     const double r = 6.0 * s;
     d.ellipse({cx - r, cy - r, cx + r, cy + r}, pal.ink, std::nullopt, 1.0);

@@ -300,7 +300,7 @@ void reset_palette() {
 // ---------------------------------------------------------------------------
 // View
 
-View::View(const Scene& scene, int width, int height, double s_) : s(s_) {
+View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), width(width_), height(height_) {
     std::vector<Pt> pts;
     for (const SceneNode& n : scene.nodes) pts.push_back({n.x, n.y});
     if (scene.deformed) {
@@ -728,7 +728,8 @@ void reaction_layer(Pass& ps) {
         if (type == k::TYPE_MOMENT) {
             const bool ccw = !r.value || *r.value >= 0.0;
             if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
-            text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold");
+            text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold", "serif",
+                 {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}});
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -781,6 +782,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.diagram) diagram(ctx, d, view, scene, s);
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
+    if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
@@ -790,18 +792,23 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, false, true);
     reaction_layer(ps);
-    for (const AxialLabel& al : axial_labels) {
+    // The shortest members choose first: they have the least room.
+    std::vector<const AxialLabel*> by_length;
+    for (const AxialLabel& al : axial_labels) by_length.push_back(&al);
+    std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
+        return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
+    });
+    for (const AxialLabel* alp : by_length) {
+        const AxialLabel& al = *alp;
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
         const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
         std::vector<Pt> cands;
-        for (double t : {0.5, 0.38, 0.62, 0.28, 0.72}) {
+        for (double t : {0.5, 0.38, 0.62, 0.28, 0.72, 0.2, 0.8}) {
             const Pt p = al.a + t * (al.b - al.a);
             cands.push_back(p);
-            cands.push_back(p + 14.0 * s * n);
-            cands.push_back(p - 14.0 * s * n);
-            cands.push_back(p + 26.0 * s * n);
-            cands.push_back(p - 26.0 * s * n);
+            for (double o : {14.0, 26.0, 38.0})
+                for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
         }
         label_box(ctx, d, cands, al.text, 11.0 * s, al.color);
     }

@@ -214,6 +214,7 @@ public:
     Pt at_node(const std::string& key) const;
 
     double s = 1.0;
+    int width = 0, height = 0;  // of the figure, pixels
     double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
     double stack_k = 1.0;
     double scale = 1.0;
@@ -330,7 +331,10 @@ Rgb tint(Rgb c);
 // Member records indexed by key: a later record replaces an earlier one in
 // the earlier one's place.
 std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
+// The diagram's bands and outline; its value labels, drawn over the
+// members, come separately.
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int W, int H, double s);
 

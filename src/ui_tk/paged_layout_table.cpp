@@ -127,17 +127,31 @@ TableBlock::Layout TableBlock::layout(double s) const {
     out.f = fonts::font(px);
     out.fb = fonts::font(px, "serif", "bold");
     out.widths.assign(n, 0.0);
+    // What a column keeps when the table must shrink: its heading and its
+    // numbers whole; the text cells give up the room.
+    std::vector<double> keep(n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
         double widest = out.fb->advance(k < out.cols.size() ? out.cols[k] : std::string());
-        for (const core::Value& row : rows) widest = std::max(widest, out.f->advance(cell(row, k)));
+        keep[k] = widest;
+        for (const core::Value& row : rows) {
+            const std::string text = cell(row, k);
+            const double w = out.f->advance(text);
+            widest = std::max(widest, w);
+            if (detail::numeric_cell(text)) keep[k] = std::max(keep[k], w);
+        }
         out.widths[k] = widest + 12 * s;
+        keep[k] += 12 * s;
     }
-    double total = 0.0;
+    double total = 0.0, kept = 0.0;
     for (double w : out.widths) total += w;
+    for (double w : keep) kept += w;
     const double avail = CONTENT_W * s;
     const core::Value* frac = table->find("width_frac");
     const double width_frac = frac != nullptr && frac->is_number() ? frac->as_number() : 0.0;
-    if (total > avail) {
+    if (total > avail && kept < avail) {
+        const double k = (avail - kept) / (total - kept);
+        for (std::size_t c = 0; c < n; ++c) out.widths[c] = keep[c] + (out.widths[c] - keep[c]) * k;
+    } else if (total > avail) {
         for (double& w : out.widths) w = w * avail / total;
     } else if (width_frac != 0.0 && total < avail * width_frac) {
         for (double& w : out.widths) w = w * avail * width_frac / total;

@@ -13,6 +13,7 @@
 #include "solution/quiz.hpp"
 #include "style/controls_tk.hpp"
 #include "style/ribbon_kit_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "ui_tk/deflection_animation_tk.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/interactive_results_tk.hpp"
@@ -431,6 +432,8 @@ void SolutionViewer::build_detail_area() {
              "#dbeafe", "-selectforeground", "#1e3a8a", "-width", 1, "-exportselection", 0});
     tk.call({"pack", nav, "-fill", "both", "-expand", 1, "-padx", Obj::list({8, 4}), "-pady", 6});
     bindings_.push_back(tk.bind(nav, "<<ListboxSelect>>", [this](const tk::Event&) { on_nav(); }));
+    // Titles too long for the column show whole in a tooltip.
+    style::text_tips::listbox_tips(tk, nav);
     tk.call({pane, "add", column, "-minsize", panes.contents_min, "-width", panes.contents_width, "-stretch",
              "never"});
     Widget holder = pane.child("pages");

@@ -20,26 +20,12 @@
 #include "app/commands.hpp"
 #include "core/build_paths.hpp"
 #include "core/numtext.hpp"
+#include "support/golden_structures.hpp"
 #include "units.hpp"
 
 namespace {
 
 namespace ac = app::commands;
-namespace ms = model::structure;
-using ms::Member;
-using ms::MemberLoad;
-using ms::NodalLoad;
-using ms::Node;
-using ms::StructuralModel;
-using ms::Support;
-
-constexpr double E = 200e6;  // kPa
-constexpr double I = 80e-6;  // m⁴: EI = 16 000 kN·m²
-
-Member steel(int id, int i, int j, std::string role = "auto") {
-    return Member(id, i, j, std::move(role), false, false, E, 0.01, I);
-}
-
 void cells(std::ostringstream& out, const core::Value& list) {
     for (const auto& c : list.as_list()) out << " | " << c.as_text();
     out << "\n";
@@ -131,7 +117,10 @@ void expect_no_markup(const std::string& name, const solution::schema::SolutionD
         EXPECT_EQ(text.find('_'), std::string::npos) << name << ": raw subscript markup in \"" << text << "\"";
 }
 
-void check(const std::string& name, const StructuralModel& m, const std::string& method) {
+void check(const test_support::GoldenStructure& g) {
+    const std::string& name = g.name;
+    const auto& m = g.model;
+    const std::string& method = g.method;
     const auto cls = ac::classify(m);
     const auto r = ac::run_analysis(m, method, std::nullopt, std::nullopt, cls);
     ASSERT_TRUE(r->ok) << r->message;
@@ -161,16 +150,7 @@ void check(const std::string& name, const StructuralModel& m, const std::string&
     }
 }
 
-TEST(GoldenDocuments, OverhangingBeamByClassicalEquilibrium) {
-    // Pin at 0, roller at 6, 10 kN/m over 0–8 m: A_y = 26.67, B_y = 53.33.
-    check("overhanging_beam",
-          StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 8, 0)},
-                          {steel(1, 1, 2), steel(2, 2, 3)},
-                          {Support(1, "pin"), Support(2, "roller")}, {},
-                          {MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0),
-                           MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 10.0, 10.0)}),
-          "classical_equilibrium");
-}
+TEST(GoldenDocuments, OverhangingBeamByClassicalEquilibrium) { check(test_support::golden_overhanging_beam()); }
 
 TEST(GoldenDocuments, OverhangingBeamInUsUnits) {
     // The overhanging beam in US units: the working reads kip and ft
@@ -181,39 +161,17 @@ TEST(GoldenDocuments, OverhangingBeamInUsUnits) {
     struct Restore {
         ~Restore() { units::set_system("SI"); }
     } restore;
-    check("overhanging_beam_us",
-          StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 8, 0)},
-                          {steel(1, 1, 2), steel(2, 2, 3)},
-                          {Support(1, "pin"), Support(2, "roller")}, {},
-                          {MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0),
-                           MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 10.0, 10.0)}),
-          "classical_equilibrium");
+    test_support::GoldenStructure us = test_support::golden_overhanging_beam();
+    us.name = "overhanging_beam_us";
+    check(us);
 }
 
 TEST(GoldenDocuments, SimpleBeamPointLoadByClassicalEquilibrium) {
-    check("simple_beam_point_load",
-          StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
-                          {Support(1, "pin"), Support(2, "roller")}, {},
-                          {MemberLoad(1, 1, "point", 3.0, std::nullopt, 0.0, -1.0, 20.0)}),
-          "classical_equilibrium");
+    check(test_support::golden_simple_beam_point_load());
 }
 
-TEST(GoldenDocuments, PortalFrameByDirectStiffness) {
-    check("portal_frame",
-          StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
-                          {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
-                          {Support(1, "fixed"), Support(4, "fixed")}, {NodalLoad(1, 2, 10.0, 0.0)},
-                          {}),
-          "direct_stiffness");
-}
+TEST(GoldenDocuments, PortalFrameByDirectStiffness) { check(test_support::golden_portal_frame()); }
 
-TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) {
-    check("truss_3_4_5",
-          StructuralModel(
-              {Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3)},
-              {steel(1, 1, 2, "truss"), steel(2, 1, 3, "truss"), steel(3, 2, 3, "truss")},
-              {Support(1, "pin"), Support(2, "roller")}, {NodalLoad(1, 3, 0.0, -10.0)}, {}),
-          "direct_stiffness");
-}
+TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) { check(test_support::golden_truss_3_4_5()); }
 
 }  // namespace

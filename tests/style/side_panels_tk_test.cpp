@@ -252,9 +252,11 @@ TEST_F(PanelsTest, PagesColumnsAndHeadings) {
           "connection|Connection|130|center"}},
     };
     // The tables on the pages shown stretch their columns to the panel's
-    // width; the others keep the widths they were given.
+    // width, and the Supports and Materials tables widen a column to its
+    // heading (HeadingsFitAndCutTextsShowWholeInATooltip); the others keep
+    // the widths they were given.
     for (const auto& [table, cols] : expected) {
-        if (table == NODE_TABLE || table == LOAD_TABLE) {
+        if (table == NODE_TABLE || table == LOAD_TABLE || table == SUPPORT_TABLE || table == MATERIAL_TABLE) {
             std::vector<std::string> without = cols, got = columns(table);
             auto strip = [](std::string& c) {
                 const auto a = c.find('|', c.find('|') + 1), b = c.rfind('|');
@@ -584,6 +586,61 @@ TEST_F(PanelsTest, SupportDoubleClickOpensTheSupportDialogOfItsJoint) {
     select(SUPPORT_TABLE, {"support-2"});
     double_click_row(SUPPORT_TABLE, "support-2");
     EXPECT_EQ(opened, (std::vector<std::int64_t>{2}));
+}
+
+TEST_F(PanelsTest, HeadingsFitAndCutTextsShowWholeInATooltip) {
+    QuorvaneApp& a = build();
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(5.0, 0.0);
+    dg.supports = {{1, "Fixed", 90.0}, {2, "Cable", 60.0}};
+    a.installed.refresh_geometry_tables();
+    logic::Material steel(0, "Structural steel grade S355 (hot rolled)", "Steel", 210000, 78.5);
+    logic::save_material(steel);
+    a.installed.refresh_material_details_table();
+    call({tk::Widget(GEOMETRY), "select", tk::Widget(GEOMETRY + ".supports")});
+    interp->update();
+    // Every heading of the two tables fits its column, and the tables are
+    // as wide as they were made.
+    for (const std::string& table : {SUPPORT_TABLE, MATERIAL_TABLE}) {
+        const tk::Widget tree(table);
+        long long total = 0;
+        for (const std::string& key : call({tree, "cget", "-columns"}).as_strings()) {
+            const long long need =
+                call({"font", "measure", call({"ttk::style", "lookup", "Geometry.Treeview.Heading", "-font"}),
+                      call({tree, "heading", key, "-text"})})
+                    .as_int();
+            const long long width = call({tree, "column", key, "-width"}).as_int();
+            EXPECT_LE(need + 8, width) << table << " " << key;
+            total += width;
+        }
+        EXPECT_EQ(total, table == SUPPORT_TABLE ? 54 + 56 + 104 + 68 + 64 : 36 + 82 + 86 + 54 + 76) << table;
+    }
+    // Over a restraint text too long for its column: the whole text in a tip.
+    const tk::Widget tree(SUPPORT_TABLE);
+    auto tips = [&] {
+        std::vector<std::string> out;
+        for (const std::string& w : call({"winfo", "children", tree}).as_strings())
+            if (call({"winfo", "class", tk::Widget(w)}).str() == "Toplevel")
+                out.push_back(call({tk::Widget(w + ".text"), "cget", "-text"}).str());
+        return out;
+    };
+    auto hover = [&](const std::string& row, const char* column) {
+        const auto box = call({tree, "bbox", row, column}).as_ints();
+        EXPECT_EQ(box.size(), 4u) << row;
+        if (box.size() != 4u) return;
+        call({"event", "generate", tree, "<Motion>", "-x", box[0] + box[2] / 2, "-y", box[1] + box[3] / 2});
+    };
+    hover("support-2", "restrains");
+    ASSERT_TRUE(pump_until(*interp, [&] { return tips() == std::vector<std::string>{"Along the cable (tension)"}; }))
+        << tips().size();
+    // A text that fits shows none; leaving the table takes the tip away.
+    hover("support-1", "type");
+    ASSERT_TRUE(pump_until(*interp, [&] { return tips().empty(); }));
+    hover("support-2", "restrains");
+    ASSERT_TRUE(pump_until(*interp, [&] { return tips().size() == 1u; }));
+    call({"event", "generate", tree, "<Leave>"});
+    ASSERT_TRUE(pump_until(*interp, [&] { return tips().empty(); }));
 }
 
 TEST_F(PanelsTest, SectionsAndMaterialsTablesAndDetails) {

@@ -755,18 +755,29 @@ Value labelled(const std::string& labels, const std::string& extra_member = "") 
     return core::json::parse(text);
 }
 
-TEST(FigureDiagramLabels, SpreadVerticallyAndNeverDropped) {
+TEST(FigureDiagramLabels, SpreadApartAndNeverDropped) {
+    // Ten equal labels at one place: the first sits 12 px beyond the end of
+    // its ordinate, and no two of them share any of their area when drawn
+    // in the viewer's label font (13 px bold) with a white margin.
     std::string ten;
     for (int k = 0; k < 10; ++k) ten += std::string(k ? "," : "") + R"({"x": 5, "value": 50, "text": "50.00"})";
     const auto r = diagram_label_layout(labelled(ten));
     ASSERT_EQ(r.size(), 10u);
-    const double y0 = r[0].y;
-    EXPECT_NEAR(r[0].source_y - y0, 12, 1e-9);  // 12 px beyond the ordinate's end
-    const double want[] = {0, -14, 14, -28, 28, -42, 42, -56, 56, 56};
+    EXPECT_NEAR(r[0].source_y - r[0].y, 12, 1e-9);
+    EXPECT_EQ(r[0].x, r[0].source_x);
+    const FontMeasurer fonts;
+    auto box = [&](const DiagramLabelRecord& l) {
+        const Box b = place_text(fonts.metrics({13.0, "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
+        return Box{b.x0 - 3, b.y0 - 2, b.x1 + 3, b.y1 + 2};
+    };
     for (int k = 0; k < 10; ++k) {
-        EXPECT_NEAR(r[k].y - y0, want[k], 1e-9);
-        EXPECT_EQ(r[k].x, r[0].x);
         EXPECT_EQ(r[k].key, "AB:" + std::to_string(k));
+        const Box a = box(r[k]);
+        EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= 620 && a.y1 <= 330) << k;
+        for (int j = 0; j < k; ++j) {
+            const Box b = box(r[j]);
+            EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << j << " and " << k;
+        }
     }
     EXPECT_EQ(r[0].color, (Rgb{17, 127, 57}));
 

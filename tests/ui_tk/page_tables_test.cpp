@@ -104,6 +104,35 @@ TEST(TableLayout, NaturalWidthsScaledToTheColumnOrTheWidthFraction) {
     EXPECT_DOUBLE_EQ(one.widths[0], one.f->advance("abc") + 12);
 }
 
+TEST(TableLayout, AShrunkTableKeepsItsHeadingsAndNumbersWhole) {
+    // Key shear values with long causes: the table is wider than the
+    // column, and the text column gives up the room, so no heading and no
+    // number is cut.
+    Value t = Value::Map{};
+    t["columns"] = list({"x (m)", "V just left (kN)", "V just right (kN)", "Cause"});
+    const std::string cause =
+        "Reaction at the pin A and the start of the uniformly distributed load over the left span";
+    t["rows"] = list({list({"0.00", "0.00", "-26.67", cause}), list({"6.00", "-33.33", "26.67", cause}),
+                      list({"8.00", "\u221220.00", "0.00", cause})});
+    for (double s : {1.0, 2.0}) {
+        const TableBlock::Layout l = block(t).layout(s);
+        EXPECT_NEAR(sum(l.widths), 624 * s, 1e-9);
+        const auto head = [&](std::string_view x) { return l.fb->advance(x); };
+        const auto body = [&](std::string_view x) { return l.f->advance(x); };
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::string h = l.cols[k];
+            EXPECT_EQ(detail::cut_cell(h, l.widths[k] - 6 * s, head), h) << "at " << s;
+            if (k < 3)
+                for (const Value& row : t.get("rows").as_list()) {
+                    const std::string c = row.as_list()[k].as_text();
+                    EXPECT_EQ(detail::cut_cell(c, l.widths[k] - 6 * s, body), c) << "at " << s;
+                }
+        }
+        // The causes are the ones shortened.
+        EXPECT_NE(detail::cut_cell(cause, l.widths[3] - 6 * s, body), cause);
+    }
+}
+
 TEST(TableBlock, HeightMinimumAndSplitWithThePartsNumbers) {
     const Value t = table(5, 20, "Caption");
     const TableBlock no_caption = block(t, std::nullopt, false);
