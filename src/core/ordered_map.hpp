@@ -353,9 +353,10 @@ private:
     };
     using Index = std::unordered_map<KeyRef, size_type, RefHash, RefEqual>;
 
-    // Up to this many entries the keys are compared in turn; a larger map
-    // keeps a hash index (and keeps it while it shrinks, until cleared).
-    static constexpr size_type kLinear = 8;
+    // Up to this many entries (a record of a figure or a table has fewer)
+    // the keys are compared in turn; a larger map keeps a hash index (and
+    // keeps it while it shrinks, until cleared).
+    static constexpr size_type kLinear = 16;
 
     // Position of `key` in insertion order, or size() when it is absent.
     size_type position(const K& key) const {

@@ -234,7 +234,7 @@ TEST(OrderedMap, BracedListMovesItsValues) {
 // Small maps look keys up in turn and larger ones by hash: every operation
 // gives the same answers on either side of the change-over and across it.
 TEST(OrderedMap, LookupHoldsAtEverySize) {
-    for (const int n : {0, 1, 7, 8, 9, 10, 17, 64}) {
+    for (const int n : {0, 1, 7, 8, 9, 15, 16, 17, 18, 33, 64}) {
         SCOPED_TRACE(n);
         OrderedMap<int, int> m;
         for (int k = 0; k < n; ++k) m[k * 3] = k;
