@@ -32,6 +32,21 @@ void drop_negative_zero(std::string& s) {
     if (!s.empty() && s[0] == '-' && reads_as_zero(s)) s.erase(0, 1);
 }
 
+// The text std::to_chars writes for `v` in `format` with `decimals` into
+// at most `room` characters, as a string of its own length (a text returned
+// from a larger scratch buffer would keep that buffer's capacity).
+std::string formatted(double v, std::chars_format format, int decimals, std::size_t room) {
+    char local[400];
+    std::string scratch;
+    char* first = local;
+    if (room > sizeof local) {
+        scratch.resize(room);
+        first = scratch.data();
+    }
+    const std::to_chars_result r = std::to_chars(first, first + room, v, format, decimals);
+    return std::string(first, r.ptr);
+}
+
 // Digits and decimal exponent of `v` in scientific form: |v| = d.ddd × 10^exp.
 // precision < 0 asks for the shortest digits that read back to v.
 struct Scientific {
@@ -135,10 +150,8 @@ std::string fixed(double v, int decimals) {
     if (!std::isfinite(v)) return non_finite(v);
     if (decimals < 0) decimals = 0;
     // 309 integer digits at most, a sign, a point and the decimals.
-    std::string buf(static_cast<std::size_t>(decimals) + 320, '\0');
-    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
-                           decimals);
-    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+    std::string buf = formatted(v, std::chars_format::fixed, decimals,
+                                static_cast<std::size_t>(decimals) + 320);
     drop_negative_zero(buf);
     return buf;
 }
@@ -146,10 +159,8 @@ std::string fixed(double v, int decimals) {
 std::string scientific(double v, int decimals) {
     if (!std::isfinite(v)) return non_finite(v);
     if (decimals < 0) decimals = 0;
-    std::string buf(static_cast<std::size_t>(decimals) + 32, '\0');
-    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                           std::chars_format::scientific, decimals);
-    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+    std::string buf = formatted(v, std::chars_format::scientific, decimals,
+                                static_cast<std::size_t>(decimals) + 32);
     if (v == 0.0 && !buf.empty() && buf[0] == '-') buf.erase(0, 1);
     return buf;
 }

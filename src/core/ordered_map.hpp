@@ -10,8 +10,12 @@
 // Entries are `std::pair<const K, V>` as in std::map.  Each entry lives in
 // its own allocation, so references and pointers to entries stay valid until
 // that entry is erased (iterators are invalidated by insertion and erasure,
-// like a vector's).  Lookup is by hash; erasure is linear in the number of
-// entries after the erased one.
+// like a vector's).  Lookup is by hash once the map holds more than a few
+// entries (a small map compares its keys in turn and keeps no hash index);
+// erasure is linear in the number of entries after the erased one.
+//
+// A braced list moves its values into the map:
+//   OrderedMap<std::string, std::vector<int>> m{{"a", std::move(big)}};  // no copy
 //
 // V may be an incomplete type where the map is declared (a dynamic value
 // type can hold a map of itself).
@@ -23,6 +27,7 @@
 // key types.
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <concepts>
 #include <cstddef>
@@ -86,6 +91,29 @@ private:
     using Node = std::unique_ptr<value_type>;
     using Nodes = std::vector<Node>;
 
+public:
+    // One element of a braced list.  The elements of a std::initializer_list
+    // are const, so its key and value are mutable to let the map take them
+    // (an initializer list of `value_type` could only be copied from).
+    struct Item {
+        mutable K key;
+        mutable V value;
+
+        template <typename A, typename B>
+            requires std::constructible_from<K, A&&> && std::constructible_from<V, B&&>
+        Item(A&& k, B&& v) : key(std::forward<A>(k)), value(std::forward<B>(v)) {}
+        // For a value or key given as a braced list of its own.
+        Item(K k, V v) : key(std::move(k)), value(std::move(v)) {}
+        template <typename A, typename B>
+            requires std::constructible_from<K, const A&> && std::constructible_from<V, const B&>
+        Item(const std::pair<A, B>& p) : key(p.first), value(p.second) {}
+        template <typename A, typename B>
+            requires std::constructible_from<K, A&&> && std::constructible_from<V, B&&>
+        Item(std::pair<A, B>&& p) : key(std::move(p.first)), value(std::move(p.second)) {}
+    };
+
+private:
+
     template <bool Const>
     class Iter {
         using Base = std::conditional_t<Const, typename Nodes::const_iterator,
@@ -136,20 +164,22 @@ public:
 
     OrderedMap() = default;
 
+    // The keys and values of `items` are moved into the map, not copied.
     // Later duplicates of a key assign its value and keep its first position.
-    OrderedMap(std::initializer_list<value_type> items) {
-        for (const auto& item : items) insert_or_assign(item.first, item.second);
+    OrderedMap(std::initializer_list<Item> items) {
+        reserve(items.size());
+        for (const Item& item : items) insert_or_assign(std::move(item.key), std::move(item.value));
     }
 
     OrderedMap(const OrderedMap& other) {
-        nodes_.reserve(other.nodes_.size());
+        reserve(other.nodes_.size());
         for (const auto& node : other.nodes_) append(std::make_unique<value_type>(*node));
     }
 
     OrderedMap(OrderedMap&& other) noexcept
         : nodes_(std::move(other.nodes_)), index_(std::move(other.index_)) {
         other.nodes_.clear();
-        other.index_.clear();
+        other.index_.reset();
     }
 
     OrderedMap& operator=(const OrderedMap& other) {
@@ -165,7 +195,7 @@ public:
             nodes_ = std::move(other.nodes_);
             index_ = std::move(other.index_);
             other.nodes_.clear();
-            other.index_.clear();
+            other.index_.reset();
         }
         return *this;
     }
@@ -181,12 +211,12 @@ public:
     size_type size() const noexcept { return nodes_.size(); }
     bool empty() const noexcept { return nodes_.empty(); }
     void clear() noexcept {
-        index_.clear();
+        index_.reset();
         nodes_.clear();
     }
     void reserve(size_type n) {
         nodes_.reserve(n);
-        index_.reserve(n);
+        if (index_) index_->reserve(n);
     }
 
     // --- iteration in insertion order -------------------------------------
@@ -214,21 +244,21 @@ public:
     const_iterator find(const K& key) const {
         return const_iterator(nodes_.begin() + position(key));
     }
-    bool contains(const K& key) const { return index_.find(std::cref(key)) != index_.end(); }
+    bool contains(const K& key) const { return position(key) != nodes_.size(); }
     size_type count(const K& key) const { return contains(key) ? 1 : 0; }
 
     // The value of `key`; throws core::KeyError when it is absent.
     V& at(const K& key) { return const_cast<V&>(std::as_const(*this).at(key)); }
     const V& at(const K& key) const {
-        auto it = index_.find(std::cref(key));
-        if (it == index_.end()) throw core::KeyError(ordered_map_detail::key_text(key));
-        return nodes_[it->second]->second;
+        const size_type pos = position(key);
+        if (pos == nodes_.size()) throw core::KeyError(ordered_map_detail::key_text(key));
+        return nodes_[pos]->second;
     }
 
     // A copy of the value of `key`, or `fallback` when it is absent.
     V get(const K& key, V fallback) const {
-        auto it = index_.find(std::cref(key));
-        return it == index_.end() ? std::move(fallback) : nodes_[it->second]->second;
+        const size_type pos = position(key);
+        return pos == nodes_.size() ? std::move(fallback) : nodes_[pos]->second;
     }
 
     // The value of `key`, inserting a default-constructed value at the end
@@ -247,10 +277,9 @@ public:
     }
     template <typename M>
     std::pair<iterator, bool> insert_or_assign(K&& key, M&& value) {
-        if (auto found = index_.find(std::cref(key)); found != index_.end()) {
-            const auto pos = static_cast<difference_type>(found->second);
-            nodes_[found->second]->second = std::forward<M>(value);
-            return {iterator(nodes_.begin() + pos), false};
+        if (const size_type pos = position(key); pos != nodes_.size()) {
+            nodes_[pos]->second = std::forward<M>(value);
+            return {iterator(nodes_.begin() + static_cast<difference_type>(pos)), false};
         }
         return {append(std::make_unique<value_type>(std::move(key), std::forward<M>(value))),
                 true};
@@ -260,7 +289,9 @@ public:
     // an existing entry untouched.  `second` is true when the key was new.
     template <typename... Args>
     std::pair<iterator, bool> try_emplace(const K& key, Args&&... args) {
-        if (contains(key)) return {find(key), false};
+        if (const size_type pos = position(key); pos != nodes_.size()) {
+            return {iterator(nodes_.begin() + static_cast<difference_type>(pos)), false};
+        }
         return {append(std::make_unique<value_type>(
                     std::piecewise_construct, std::forward_as_tuple(key),
                     std::forward_as_tuple(std::forward<Args>(args)...))),
@@ -268,7 +299,9 @@ public:
     }
     template <typename... Args>
     std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
-        if (contains(key)) return {find(key), false};
+        if (const size_type pos = position(key); pos != nodes_.size()) {
+            return {iterator(nodes_.begin() + static_cast<difference_type>(pos)), false};
+        }
         return {append(std::make_unique<value_type>(
                     std::piecewise_construct, std::forward_as_tuple(std::move(key)),
                     std::forward_as_tuple(std::forward<Args>(args)...))),
@@ -318,18 +351,38 @@ private:
     struct RefEqual {
         bool operator()(KeyRef a, KeyRef b) const { return a.get() == b.get(); }
     };
+    using Index = std::unordered_map<KeyRef, size_type, RefHash, RefEqual>;
+
+    // Up to this many entries (a record of a figure or a table has fewer)
+    // the keys are compared in turn; a larger map keeps a hash index (and
+    // keeps it while it shrinks, until cleared).
+    static constexpr size_type kLinear = 16;
 
     // Position of `key` in insertion order, or size() when it is absent.
     size_type position(const K& key) const {
-        auto it = index_.find(std::cref(key));
-        return it == index_.end() ? nodes_.size() : it->second;
+        if (index_) {
+            auto it = index_->find(std::cref(key));
+            return it == index_->end() ? nodes_.size() : it->second;
+        }
+        for (size_type i = 0; i < nodes_.size(); ++i) {
+            if (nodes_[i]->first == key) return i;
+        }
+        return nodes_.size();
     }
 
     iterator append(Node node) {
         nodes_.push_back(std::move(node));
-        const value_type* entry = nodes_.back().get();
         try {
-            index_.emplace(std::cref(entry->first), nodes_.size() - 1);
+            if (index_) {
+                index_->emplace(std::cref(nodes_.back()->first), nodes_.size() - 1);
+            } else if (nodes_.size() > kLinear) {
+                auto index = std::make_unique<Index>();
+                index->reserve(std::max(nodes_.capacity(), 2 * nodes_.size()));
+                for (size_type i = 0; i < nodes_.size(); ++i) {
+                    index->emplace(std::cref(nodes_[i]->first), i);
+                }
+                index_ = std::move(index);
+            }
         } catch (...) {
             nodes_.pop_back();
             throw;
@@ -338,15 +391,18 @@ private:
     }
 
     void erase_at(size_type pos) {
-        index_.erase(std::cref(nodes_[pos]->first));
+        if (index_) index_->erase(std::cref(nodes_[pos]->first));
         nodes_.erase(nodes_.begin() + static_cast<difference_type>(pos));
-        for (size_type i = pos; i < nodes_.size(); ++i) index_.at(std::cref(nodes_[i]->first)) = i;
+        if (index_) {
+            for (size_type i = pos; i < nodes_.size(); ++i) index_->at(std::cref(nodes_[i]->first)) = i;
+        }
     }
 
-    // Each entry is owned by nodes_; the index maps the key stored in the
-    // entry (so keys are not stored twice) to the entry's position.
+    // Each entry is owned by nodes_; the index (only in a map that has held
+    // more than kLinear entries) maps the key stored in the entry (so keys
+    // are not stored twice) to the entry's position.
     Nodes nodes_;
-    std::unordered_map<KeyRef, size_type, RefHash, RefEqual> index_;
+    std::unique_ptr<Index> index_;
 };
 
 }  // namespace core

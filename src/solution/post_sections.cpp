@@ -620,6 +620,7 @@ namespace {
 std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
     std::vector<schema::Section> out;
     schema::Section members{"members", heading(start, "Member Analysis"), {}};
+    members.steps.reserve(ctx.model.members().size() + 1);
     {
         schema::Step intro;
         intro.title = "Member-by-member analysis";
@@ -642,6 +643,7 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> np = detail::pieces(f.N, br);
         const std::vector<Poly> vp = detail::pieces(f.V, br);
+        step.equations.reserve(step.equations.size() + 3 * np.size());
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
             step.equations.push_back(
                 line_eq("N(x') = " + equations::poly_latex(in_display(np[k], "force"), XP) + "\\ " +

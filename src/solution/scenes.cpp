@@ -33,7 +33,11 @@ namespace {
 
 // A pair (x, y) or (x, value) as the scenes hold it.
 Value pair(double a, double b) {
-    return Value(List{Value(a), Value(b)});
+    List p;
+    p.reserve(2);
+    p.emplace_back(a);
+    p.emplace_back(b);
+    return Value(std::move(p));
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -59,6 +63,7 @@ std::unordered_set<int> id_set(const std::vector<int>& ids) {
 Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
                  const std::vector<int>& used) {
     List out;
+    out.reserve(used.size());
     for (int id : used) {
         const auto& node = model.node(id);
         out.emplace_back(Map{{K::KEY, Value(labels.n(id))},
@@ -72,6 +77,7 @@ Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
 Value members_list(const StructuralModel& model, const labels::Labels& labels,
                    const std::map<int, std::string>& styles, const std::string& other_style) {
     List out;
+    out.reserve(model.members().size());
     for (const Member& m : model.members()) {
         const auto style = styles.find(m.id());
         out.emplace_back(
@@ -377,9 +383,6 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
         dims = dims_;
     }
 
-    List highlights;
-    for (const std::string& h : options.highlights) highlights.emplace_back(h);
-
     schema::FigureScene scene;
     scene.share(K::NODES, nodes_);
     scene.share(K::MEMBERS, members_);
@@ -387,7 +390,14 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     scene.share(K::LOADS, std::move(loads));
     scene.share(K::REACTIONS, std::move(reactions));
     scene.share(K::DIMENSIONS, std::move(dims));
-    scene.set(K::HIGHLIGHTS, Value(std::move(highlights)));
+    if (options.highlights.empty()) {
+        scene.share(K::HIGHLIGHTS, empty_);
+    } else {
+        List highlights;
+        highlights.reserve(options.highlights.size());
+        for (std::string& h : options.highlights) highlights.emplace_back(std::move(h));
+        scene.set(K::HIGHLIGHTS, Value(std::move(highlights)));
+    }
     if (!options.styles.empty() || options.other_style != K::STYLE_NORMAL) {
         Map styled;
         for (const auto& [id, style] : options.styles) {
@@ -582,12 +592,16 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
     const char* kind = quantity == "M" ? "moment" : "force";
 
     List members;
+    members.reserve(model.members().size());
     for (const Member& m : model.members()) {
-        if (!fields.contains(m.id())) continue;
-        const auto& field = field_of(fields.at(m.id()), quantity);
+        const auto found = fields.find(m.id());
+        if (found == fields.end()) continue;
+        const auto& field = field_of(found->second, quantity);
 
+        const std::vector<post::polynomial::Point> samples = field.samples(60);
         List points;
-        for (const auto& [x, v] : field.samples(60)) points.push_back(pair(x, v));
+        points.reserve(samples.size());
+        for (const auto& [x, v] : samples) points.push_back(pair(x, v));
 
         std::vector<post::polynomial::Point> candidates;
         for (const double x : field.breaks()) {
@@ -699,6 +713,7 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
         const bool bending = f != nullptr && f->v.has_value() && !truss;
 
         std::vector<Station> stations;
+        stations.reserve(steps + 1);
         for (int k = 0; k <= steps; ++k) {
             const double t = (L * k) / steps;
             double gx = 0.0;
@@ -729,9 +744,13 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
 
     Map curves;
     Map base;
+    curves.reserve(stored.size());
+    base.reserve(stored.size());
     for (const auto& [name, stations] : stored) {
         List curve;
         List straight;
+        curve.reserve(stations.size());
+        straight.reserve(stations.size());
         for (const Station& st : stations) {
             curve.push_back(pair(st.x0 + scale * st.gx, st.y0 + scale * st.gy));
             straight.push_back(pair(st.x0, st.y0));
@@ -740,6 +759,7 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
         base.insert_or_assign(name, Value(std::move(straight)));
     }
     Map points;
+    points.reserve(disp.size());
     for (const auto& [id, d] : disp) {
         const auto& node = model.node(id);
         points.insert_or_assign(labels.n(id),

@@ -330,19 +330,21 @@ std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const
 
 std::vector<core::Value> final_tables(builder::Ctx& ctx) {
     using core::Value;
-    const auto texts = [](const std::vector<std::string>& list) {
+    const auto texts = [](std::vector<std::string> list) {
         Value::List out;
-        for (const auto& s : list) out.emplace_back(s);
+        out.reserve(list.size());
+        for (auto& s : list) out.emplace_back(std::move(s));
         return Value(std::move(out));
     };
-    const auto table = [&](const std::string& title, const std::vector<std::string>& columns,
-                           const std::vector<std::vector<std::string>>& rows,
+    const auto table = [&](const std::string& title, std::vector<std::string> columns,
+                           std::vector<std::vector<std::string>> rows,
                            const std::string& caption) {
         Value::Map t;
         t.insert_or_assign("title", Value(title));
-        t.insert_or_assign("columns", texts(columns));
+        t.insert_or_assign("columns", texts(std::move(columns)));
         Value::List body;
-        for (const auto& r : rows) body.push_back(texts(r));
+        body.reserve(rows.size());
+        for (auto& r : rows) body.push_back(texts(std::move(r)));
         t.insert_or_assign("rows", Value(std::move(body)));
         t.insert_or_assign("caption", Value(caption));
         t.insert_or_assign("width_frac", Value(0.7));
@@ -383,7 +385,7 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
                          std::abs(r.value) > 1e-9 ? numbers::direction_word(dx, dy) : EM_DASH});
     }
     if (!rrows.empty()) {
-        tables.push_back(table("Reactions", {"Support", "Reaction", "Value", "Unit", "Acts"}, rrows,
+        tables.push_back(table("Reactions", {"Support", "Reaction", "Value", "Unit", "Acts"}, std::move(rrows),
                                "Values in their actual directions."));
     }
 
@@ -395,7 +397,7 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
                             N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero force")});
         }
         tables.push_back(table(
-            "Member forces", {"Member", "Force (" + unit_text("force") + ")", "State"}, rows, ""));
+            "Member forces", {"Member", "Force (" + unit_text("force") + ")", "State"}, std::move(rows), ""));
     } else {
         const auto add = [&](const std::string& title, const FieldOf& field_of,
                              std::optional<std::string_view> kind, int d, const std::string& plus,
@@ -407,7 +409,7 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
             const std::string value_head =
                 !header.empty() ? header : bare + " (" + (kind ? unit_text(*kind) : "") + ")";
             tables.push_back(table(
-                title, {"Member", "Location", "x (" + length_u + ")", value_head}, rows, caption));
+                title, {"Member", "Location", "x (" + length_u + ")", value_head}, std::move(rows), caption));
         };
         const std::string MINUS = "Max \u2212";
         add(

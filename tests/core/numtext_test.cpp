@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -322,4 +323,29 @@ TEST(NumText, IndependentOfTheCLocale) {
     EXPECT_EQ(num::shortest(0.25), "0.25");
     EXPECT_EQ(num::parse_real("2.5"), 2.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Number texts fill tables of many thousand cells: a text holds its own
+// characters, not the room it was formatted in.
+TEST(NumText, TextsHoldNoFormattingRoom) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {core::num::fixed(-2200.257478499985, 2), "-2200.26"},
+        {core::num::fixed(0.5, 0), "0"},
+        {core::num::fixed(1.0 / 3.0, 120), "0." + std::string("333333333333333314829616256247390992939472198486328125") + std::string(66, '0')},
+        {core::num::fixed(1e300, 1).substr(0, 5), "10000"},
+        {core::num::scientific(-0.0, 3), "0.000e+00"},
+        {core::num::scientific(12345.678, 2), "1.23e+04"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.text, c.expected);
+    }
+    for (const std::string& text : {core::num::fixed(-2200.257478499985, 2), core::num::fixed(2.5, 3),
+                                    core::num::scientific(12345.678, 2), core::num::fixed(1e300, 1)}) {
+        // Short texts stay within the string itself; longer ones get about their size.
+        EXPECT_LE(text.capacity(), std::max<std::size_t>(15, text.size() + 16)) << text;
+    }
 }

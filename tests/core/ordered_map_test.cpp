@@ -187,3 +187,101 @@ TEST(OrderedMap, IteratorsWorkWithStandardAlgorithms) {
     EXPECT_TRUE(m.empty());
     EXPECT_EQ(m.begin(), m.end());
 }
+
+namespace {
+
+// Counts the copies made of it; moves are free.
+struct CopyCount {
+    std::shared_ptr<int> copies = std::make_shared<int>(0);
+    CopyCount() = default;
+    CopyCount(const CopyCount& other) : copies(other.copies) { ++*copies; }
+    CopyCount(CopyCount&&) noexcept = default;
+    CopyCount& operator=(const CopyCount& other) {
+        copies = other.copies;
+        ++*copies;
+        return *this;
+    }
+    CopyCount& operator=(CopyCount&&) noexcept = default;
+};
+
+}  // namespace
+
+TEST(OrderedMap, BracedListMovesItsValues) {
+    CopyCount a;
+    CopyCount b;
+    const auto a_copies = a.copies;
+    const auto b_copies = b.copies;
+    std::vector<int> big(1000, 7);
+    const int* storage = big.data();
+
+    OrderedMap<std::string, CopyCount> m{{"a", std::move(a)}, {"b", std::move(b)}, {"a", CopyCount{}}};
+    EXPECT_EQ(*a_copies, 0);
+    EXPECT_EQ(*b_copies, 0);
+    EXPECT_EQ(order(m), (Keys{"a", "b"}));
+
+    // The very buffer given is the one the map holds.
+    OrderedMap<std::string, std::vector<int>> v{{"big", std::move(big)}, {"small", {1, 2}}};
+    EXPECT_EQ(v.at("big").data(), storage);
+    EXPECT_EQ(v.at("small"), (std::vector<int>{1, 2}));
+
+    // Pairs and conversions as in a list of std::pair.
+    const std::pair<std::string, int> p{"p", 1};
+    OrderedMap<std::string, double> d{p, {"q", 2}, std::pair<const char*, float>{"r", 3.5f}};
+    EXPECT_EQ(d.at("p"), 1.0);
+    EXPECT_EQ(d.at("r"), 3.5);
+}
+
+// Small maps look keys up in turn and larger ones by hash: every operation
+// gives the same answers on either side of the change-over and across it.
+TEST(OrderedMap, LookupHoldsAtEverySize) {
+    for (const int n : {0, 1, 7, 8, 9, 15, 16, 17, 18, 33, 64}) {
+        SCOPED_TRACE(n);
+        OrderedMap<int, int> m;
+        for (int k = 0; k < n; ++k) m[k * 3] = k;
+        ASSERT_EQ(m.size(), static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(m.at(k * 3), k);
+            EXPECT_TRUE(m.contains(k * 3));
+            EXPECT_FALSE(m.contains(k * 3 + 1));
+            EXPECT_EQ(m.find(k * 3) - m.begin(), k);
+        }
+        EXPECT_EQ(m.find(-1), m.end());
+        EXPECT_THROW(m.at(-1), core::KeyError);
+
+        // Erase every other key from the front half, then put them back.
+        for (int k = 0; k < n / 2; k += 2) EXPECT_EQ(m.erase(k * 3), 1u);
+        for (int k = 0; k < n; ++k) {
+            const bool gone = k < n / 2 && k % 2 == 0;
+            EXPECT_EQ(m.contains(k * 3), !gone) << k;
+            if (!gone) {
+                EXPECT_EQ(m.at(k * 3), k);
+            }
+        }
+        for (int k = 0; k < n / 2; k += 2) EXPECT_TRUE(m.insert_or_assign(k * 3, -k).second);
+        ASSERT_EQ(m.size(), static_cast<std::size_t>(n));
+        // The ones put back come last, in the order they came back.
+        std::vector<int> keys = m.keys();
+        std::vector<int> expected;
+        for (int k = 0; k < n; ++k) {
+            if (!(k < n / 2 && k % 2 == 0)) expected.push_back(k * 3);
+        }
+        for (int k = 0; k < n / 2; k += 2) expected.push_back(k * 3);
+        EXPECT_EQ(keys, expected);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(m.find(keys[i]) - m.begin(), static_cast<std::ptrdiff_t>(i));
+        }
+
+        // A copy, a moved-to map and a cleared one answer for themselves.
+        OrderedMap<int, int> copy = m;
+        copy[1000] = 1;
+        EXPECT_FALSE(m.contains(1000));
+        OrderedMap<int, int> moved = std::move(copy);
+        EXPECT_EQ(moved.at(1000), 1);
+        EXPECT_EQ(moved.size(), m.size() + 1);
+        moved.clear();
+        EXPECT_FALSE(moved.contains(0));
+        moved[5] = 5;
+        EXPECT_EQ(moved.at(5), 5);
+        EXPECT_EQ(moved.size(), 1u);
+    }
+}

@@ -179,3 +179,14 @@ TEST(Value, ReprIsPythonLike) {
     EXPECT_EQ(Value("plain").str(), "plain");
     EXPECT_EQ(Value(Value::List{"x"}).str(), "['x']");
 }
+
+TEST(Value, RecordsBuiltFromBracedListsTakeTheirParts) {
+    core::Value::List points;
+    for (int k = 0; k < 100; ++k) points.emplace_back(core::Value::List{k, 2 * k});
+    const core::Value* storage = points.data();
+    core::Value record = core::Value::Map{{"points", core::Value(std::move(points))}, {"n", 100}};
+    EXPECT_EQ(record.get("points").as_list().data(), storage);
+    core::Value outer = core::Value::Map{{"inner", std::move(record)}};
+    EXPECT_EQ(outer.get("inner").get("points").as_list().data(), storage);
+    EXPECT_EQ(outer.get("inner").get("points").at(99).at(1).as_int(), 198);
+}
