@@ -120,6 +120,11 @@ Messages& messages() {
 // ---------------------------------------------------------------------------
 // The progress window
 
+std::function<void(const std::string& milestone)>& progress_observer() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::string>& method_code,
                                 const std::optional<std::string>& deflection_method) {
     auto& t = app.tk;
@@ -199,13 +204,16 @@ Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::strin
         s->values.set(value_text);
         const int completed = clamp_percent(percent);
         s->tk->call({s->progress, "configure", "-value", completed});
-        s->milestone.set(milestone_text(completed, stage));
+        const std::string milestone = milestone_text(completed, stage);
+        s->milestone.set(milestone);
         try {
             s->tk->update_idletasks();
             s->tk->update();
         } catch (const std::exception&) {
             // the texts and the bar are set; the redraw waits
         }
+        // A copy: the observer may replace itself.
+        if (const auto observe = progress_observer()) observe(milestone);
     };
     out.close = [s] {
         try {

@@ -43,6 +43,11 @@ struct Progress {
 Progress show_analysis_progress(QuorvaneApp& app, const std::optional<std::string>& method_code,
                                 const std::optional<std::string>& deflection_method = std::nullopt);
 
+// Called with each milestone text ("80% complete  •  Active stage: …") as a
+// progress window's `update` sets it, once the window shows it; nothing by
+// default.  Tests listen here to see every stage of a run.
+std::function<void(const std::string& milestone)>& progress_observer();
+
 // The stiffness model the matrix stiffness solver would be given, and every
 // reason it cannot be solved (member properties first, then the
 // conversion's messages).

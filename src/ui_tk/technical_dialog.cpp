@@ -879,10 +879,12 @@ void centre_over(tk::Interp& interp, const tk::Widget& window, const tk::Widget&
 }
 
 void wait_window(tk::Interp& interp, const tk::Widget& window) {
+    // A copy: the dialog holding `window` may be freed while the loop runs.
+    const tk::Widget awaited = window;
     const tk::Widget root = interp.root();
     while (true) {
         try {
-            if (!interp.exists(root) || !interp.exists(window)) return;
+            if (!interp.exists(root) || !interp.exists(awaited)) return;
         } catch (const tk::TclError&) {
             return;
         }

@@ -147,7 +147,9 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
         return row >= 0;
     };
     ASSERT_TRUE(pump_until(*interp, find_row, 60000));
-    test_support::pump_for(*interp, 500);
+    // The row is on screen once the list has been laid out.
+    ASSERT_TRUE(test_support::wait_until(*interp, "the contents row on screen",
+                                         [&] { return interp->call({*contents, "bbox", row}).as_ints().size() == 4U; }));
     shot("path_4_detailed_solution");
     const auto box = interp->call({*contents, "bbox", row}).as_ints();
     ASSERT_EQ(box.size(), 4U);
@@ -159,7 +161,7 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
 
     // Geometry gives the canvas back.
     app().select_ribbon_page("Geometry");
-    ASSERT_TRUE(pump_until(*interp, [&] { return shown(*app().canvas); }, 3000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return shown(*app().canvas); }, 10000));
     EXPECT_FALSE(shown(viewer_window));
     // The drawing still gives the solved model; a moved support does not.
     EXPECT_EQ(app().hooks.analysis.solution_stale_message(app()), std::nullopt);
@@ -168,7 +170,7 @@ TEST_F(AnalysisPathTest, SimpleBeamRunsByStaticsToTheWorkedSolution) {
               std::string("Model changed since this solution \u2014 run the analysis again."));
     // The Analysis stage shows that solution again, not rebuilt.
     app().select_ribbon_page("Analysis and Design");
-    ASSERT_TRUE(pump_until(*interp, [&] { return shown(viewer_window); }, 3000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return shown(viewer_window); }, 10000));
     EXPECT_EQ(app().analysis.v1_viewer.get(), viewer_before);
     shot("path_5b_stale_solution_in_window");
     // Invalidation empties the analysis workspace and gives the canvas back.

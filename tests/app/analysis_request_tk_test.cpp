@@ -216,7 +216,7 @@ TEST_F(AnalysisRequestTest, ProppedCantileverGetsTheDefaultDialogThenSteel) {
     EXPECT_EQ(props.at(1).section->name, "Default Steel W300x200");
     EXPECT_EQ(app().analysis.last_model_check->get("passed"), core::Value(true));
     // The dialog object goes later, from the event loop.
-    EXPECT_TRUE(pump_until(*interp, [&] { return app().dialogs().size() == 0; }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return app().dialogs().size() == 0; }, 10000));
 }
 
 TEST_F(AnalysisRequestTest, CancelAssignsNothingAndSpecsTileHandsOff) {

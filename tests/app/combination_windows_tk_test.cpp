@@ -249,10 +249,8 @@ TEST_F(CombinationWindowsTest, PatternPanelListsPreviewsAndDeletesCases) {
     click(panel.child("actions").child("delete_all"));
     EXPECT_TRUE(asked);
     EXPECT_EQ(lc::pattern_cases_from_value(*app().loads.live_load_patterns).size(), 6U);
-    answer = interp->after(30, [this] {
-        if (auto w = test_support::mapped_window_titled(*interp, "Delete All Patterns")) {
-            if (auto yes = labelled(*w, "Button", "Yes")) interp->call({*yes, "invoke"});
-        }
+    when_shown("Delete All Patterns", [this](const tk::Widget& w) {
+        if (auto yes = labelled(w, "Button", "Yes")) interp->call({*yes, "invoke"});
     });
     click(panel.child("actions").child("delete_all"));
     EXPECT_TRUE(lc::pattern_cases_from_value(*app().loads.live_load_patterns).empty());

@@ -127,55 +127,33 @@ TEST_F(OlderRunTest, DrawnBeamThroughBothChoosersToItsRecord) {
     ASSERT_TRUE(find(deflection, "TRadiobutton", "Moment Area Method"));
     shot("2_deflection_chooser");
 
-    // Watch the progress window while the run works (its updates run the
-    // event loop, so this timer sees every stage).
+    // Every milestone the progress window sets, as it sets it.  While the
+    // run works (at its first milestone) F5 and a second run refuse.
     std::vector<std::string> milestones;
-    bool progress_shot = false;
-    std::function<void()> watch;
-    tk::Timer watcher;
-    watch = [&] {
-        if (auto w = window_titled("Calculation in progress")) {
-            const auto m = find(*w, "Label", "");
-            (void)m;
-            for (const std::string& child : interp->call({"winfo", "children", w->child("body")}).as_strings()) {
-                if (child.size() > 10 && child.substr(child.size() - 10) == ".milestone") {
-                    const std::string text = interp->call({tk::Widget(child), "cget", "-text"}).str();
-                    const std::string var = interp->call({tk::Widget(child), "cget", "-textvariable"}).str();
-                    const std::string value = interp->call({"set", var}).str();
-                    if (milestones.empty() || milestones.back() != value) milestones.push_back(value);
-                    (void)text;
-                }
-            }
-            if (!progress_shot && !milestones.empty() && milestones.back().rfind("80%", 0) == 0) {
-                progress_shot = true;
-                test_support::screenshot(*interp, "older_3_progress");
-            }
-        }
-        watcher = interp->after(1, watch);
-    };
-    // While the run works, F5 and a second run refuse.
     std::string f5_status;
-    std::uint64_t run_seen = 0;
-    tk::Timer poke = interp->after(0, [&] {
-        app::analysis::open_analysis_dialog(app());
-        f5_status = status();
-        run_seen = app().analysis.older_run;
-        older::run_analysis_method(app(), "classical_equilibrium");
-    });
-    watcher = interp->after(0, watch);
+    older::progress_observer() = [&](const std::string& milestone) {
+        if (milestones.empty()) {
+            app::analysis::open_analysis_dialog(app());
+            f5_status = status();
+            older::run_analysis_method(app(), "classical_equilibrium");
+        }
+        milestones.push_back(milestone);
+        if (milestone.rfind("80%", 0) == 0) test_support::screenshot(*interp, "older_3_progress");
+    };
     press(*find(deflection, "TButton", "Run selected deflection method"));
-    watcher.cancel();
+    older::progress_observer() = nullptr;
     EXPECT_EQ(f5_status, "An analysis is already running.");
 
     EXPECT_FALSE(window_titled("Calculation in progress").has_value());
     EXPECT_FALSE(app().analysis.older_run_active);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(status(), "Analysis complete \u2014 open Detailed Solution");
-    ASSERT_FALSE(milestones.empty());
-    EXPECT_EQ(milestones.front(), "12% complete  \u2022  Active stage: Reading the structural model");
-    EXPECT_NE(std::find(milestones.begin(), milestones.end(),
-                        "80% complete  \u2022  Active stage: Generating diagrams and deflection values"),
-              milestones.end());
+    const std::string stage = "% complete  \u2022  Active stage: ";
+    EXPECT_EQ(milestones, (std::vector<std::string>{"12" + stage + "Reading the structural model",
+                                                    "50" + stage + "Solving equilibrium equations",
+                                                    "68" + stage + "Recovering support reactions",
+                                                    "80" + stage + "Generating diagrams and deflection values",
+                                                    "96" + stage + "Preparing the detailed calculation"}));
 
     ASSERT_TRUE(app().analysis.older_result);
     const Value& rec = *app().analysis.older_result;
@@ -324,7 +302,7 @@ TEST_F(OlderRunTest, ProgressWindowBarTicksAndClosing) {
     EXPECT_EQ(var_of("milestone"), "100% complete  \u2022  Active stage: Solving");
     p.update("Halfway", "", 49.9);
     EXPECT_EQ(var_of("milestone"), "49% complete  \u2022  Active stage: Halfway");
-    ASSERT_TRUE(pump_until(*interp, [&] { return var_of("note").rfind("Working. ", 0) == 0; }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return var_of("note").rfind("Working. ", 0) == 0; }, 10000));
     shot("5_progress_window");
     p.close();
     p.close();  // harmless

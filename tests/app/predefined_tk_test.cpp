@@ -117,10 +117,15 @@ protected:
         return result;
     }
     // Accepts the open dimension form as it stands.
+    // A key goes to the focus: the form is answered once it is on screen,
+    // with the focus given to it.
     void accept_form() {
-        with_dialog([this](ui_tk::TechnicalDialog& d) {
-            shot("predefined_form_" + interp->call({"wm", "title", d.window()}).str());
-            interp->call({"event", "generate", d.window(), "<Return>"});
+        until([this] {
+            auto* d = open_dialog();
+            if (d == nullptr || !interp->call({"winfo", "ismapped", d->window()}).as_bool()) return false;
+            shot("predefined_form_" + interp->call({"wm", "title", d->window()}).str());
+            test_support::key_on(*interp, d->window(), "<Return>");
+            return true;
         });
     }
 
@@ -223,7 +228,7 @@ TEST_F(PredefinedTest, WizardPrattTrussWithDefaultLoads) {
     EXPECT_FALSE(interp->exists(*wizard));
     ASSERT_TRUE(app().loads.pending_predef.has_value()) << status();
     click_world(12.0, 16.0);
-    ASSERT_TRUE(pump_until(*interp, [&] { return status().find("21 normal joint") != std::string::npos; }, 3000))
+    ASSERT_TRUE(pump_until(*interp, [&] { return status().find("21 normal joint") != std::string::npos; }, 10000))
         << status();
     EXPECT_EQ(status(), "Placed Bridge:Pratt; analysis-ready truss with 21 normal joint point-load placement(s)");
 

@@ -82,6 +82,16 @@ Window wait_for(Display* d, const std::string& name, int seconds) {
     return 0;
 }
 
+// Waits up to `seconds` until window `w` is no longer viewable.
+bool wait_gone(Display* d, Window w, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (viewable(d, w)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // The program's exit status, waiting at most `seconds`; a program still
 // running then is killed and counts as a failure (-1), so a test never hangs.
 int wait_exit(pid_t pid, int seconds) {
@@ -125,6 +135,8 @@ TEST(Program, SplashThenReadyThenCleanExit) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     std::optional<clock::time_point> splash_seen, splash_gone, main_seen;
+    // The last look that did not see the splash yet: it came up after that.
+    clock::time_point before_splash = start;
     while (clock::now() - start < std::chrono::seconds(60) && !main_seen) {
         // The main window is looked at first: the program maps it only after
         // the splash is gone, so a splash still up afterwards in the same
@@ -132,6 +144,7 @@ TEST(Program, SplashThenReadyThenCleanExit) {
         const auto now = clock::now();
         const bool main_up = viewable(d, find_window(d, DefaultRootWindow(d), "Quorvane", false));
         const bool up = viewable(d, find_window(d, DefaultRootWindow(d), "splash", true));
+        if (!up && !splash_seen) before_splash = now;
         if (up && !splash_seen) splash_seen = now;
         if (!up && splash_seen && !splash_gone) splash_gone = now;
         if (main_up) main_seen = now;
@@ -140,11 +153,15 @@ TEST(Program, SplashThenReadyThenCleanExit) {
     ASSERT_TRUE(splash_seen.has_value());
     ASSERT_TRUE(splash_gone.has_value());
     ASSERT_TRUE(main_seen.has_value());
-    // The splash stays at least 1.2 s (less the polling step) and is gone
-    // before the main window shows.
-    EXPECT_GE(*splash_gone - *splash_seen, std::chrono::milliseconds(1150));
+    // The splash stays at least 1.2 s: it came up after `before_splash` and
+    // went before `splash_gone`, however seldom a busy machine let us look.
+    // It is gone before the main window shows.
+    EXPECT_GE(*splash_gone - before_splash, std::chrono::milliseconds(1200));
     EXPECT_LE(*splash_gone, *main_seen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto ready_by = clock::now() + std::chrono::seconds(30);
+    while (read_all(out).find("[UI] Ready\n") == std::string::npos && clock::now() < ready_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_NE(read_all(out).find("[UI] Ready\n"), std::string::npos);
 
     // The window's close box (the title names the project once the title
@@ -179,14 +196,17 @@ TEST(Program, RecoveryOfferAfterAKilledRun) {
         EXPECT_NE(question, 0u) << "run " << run;
         if (question != 0) {
             close_window(d, question);  // the close box answers Cancel
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(wait_gone(d, question, 60)) << "run " << run;
         }
+        // The start goes on once the question is answered.
+        const Window main_window = wait_for(d, "Quorvane", 60);
+        EXPECT_NE(main_window, 0u) << "run " << run;
         EXPECT_TRUE(std::filesystem::exists(left));
         if (run == 0) {
             ::kill(pid, SIGKILL);  // a crash: nothing is cleaned up
             ::waitpid(pid, nullptr, 0);
         } else {
-            close_window(d, wait_for(d, "Quorvane", 10));
+            close_window(d, main_window);
             EXPECT_EQ(wait_exit(pid, 30), 0);
         }
     }

@@ -5,6 +5,7 @@
 // SI and US units there (for looking at, not compared).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -19,7 +20,6 @@
 
 namespace tk = platform::tk;
 using app::QuorvaneApp;
-using test_support::pump_for;
 using test_support::pump_until;
 
 namespace {
@@ -78,7 +78,9 @@ protected:
 
 TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     QuorvaneApp& a = build();
-    pump_for(*interp, 100);  // the canvas's first size change redraws
+    // The canvas's first size change redraws.
+    ASSERT_TRUE(test_support::wait_for_size(*interp, *a.canvas));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the first redraw", [&] { return !draw::view_redraw_pending(a); }));
     // An empty drawing shows the start card: box, heading, three numbers and their steps.
     EXPECT_EQ(count("start_card"), 8);
     two_bay_frame(a);
@@ -177,16 +179,21 @@ TEST_F(CanvasTest, ZoomStepsClampAndKeepThePointUnderThePointer) {
 
 TEST_F(CanvasTest, ViewRedrawIsCoalescedAndPanelsSettleLater) {
     QuorvaneApp& a = build();
-    interp->update();
-    pump_for(*interp, 400);
+    ASSERT_TRUE(test_support::wait_for_size(*interp, *a.canvas));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the first redraw and its tables", [&] {
+        return !draw::view_redraw_pending(a) && !draw::view_tables_pending(a);
+    }));
+    const auto requested = std::chrono::steady_clock::now();
     draw::request_view_redraw(a);
     EXPECT_TRUE(draw::view_redraw_pending(a));
     draw::request_view_redraw(a);  // still one pending
-    EXPECT_TRUE(pump_until(*interp, [&] { return !draw::view_redraw_pending(a); }, 1000));
+    EXPECT_TRUE(test_support::wait_until(*interp, "the view redraw", [&] { return !draw::view_redraw_pending(a); }));
     EXPECT_TRUE(draw::view_tables_pending(a));
-    pump_for(*interp, 120);
-    EXPECT_TRUE(draw::view_tables_pending(a));  // 250 ms after the view redraw
-    EXPECT_TRUE(pump_until(*interp, [&] { return !draw::view_tables_pending(a); }, 1000));
+    // The tables follow VIEW_SETTLE_MS after the view redraw, which came
+    // after the request: never sooner than that after the request.
+    EXPECT_TRUE(test_support::wait_until(*interp, "the tables", [&] { return !draw::view_tables_pending(a); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - requested,
+              std::chrono::milliseconds(QuorvaneApp::VIEW_SETTLE_MS - 5));
 }
 
 TEST_F(CanvasTest, MiddleDragPansAndFFits) {

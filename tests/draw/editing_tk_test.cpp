@@ -23,7 +23,6 @@
 
 namespace tk = platform::tk;
 using app::QuorvaneApp;
-using test_support::pump_for;
 using test_support::pump_until;
 
 namespace {
@@ -49,7 +48,10 @@ protected:
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         interp->call({"wm", "geometry", ".", "1200x760+0+0"});
         interp->update();
-        pump_for(*interp, 100);
+        EXPECT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1200, 760));
+        EXPECT_TRUE(test_support::wait_for_size(*interp, *window->canvas));
+        EXPECT_TRUE(test_support::wait_until(*interp, "the canvas's first redraw",
+                                             [&] { return !draw::view_redraw_pending(*window); }));
         window->view.zoom = 40.0;
         window->view.origin = {-100.0, -400.0};
         window->view.snap_enabled = false;
@@ -459,7 +461,10 @@ TEST_F(EditingTest, SessionUndoesBackToTheStartDrawing) {
     window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
     interp->call({"wm", "geometry", ".", "1200x760+0+0"});
     interp->update();
-    pump_for(*interp, 100);
+    ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1200, 760));
+    ASSERT_TRUE(test_support::wait_for_size(*interp, *window->canvas));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the canvas's first redraw",
+                                         [&] { return !draw::view_redraw_pending(*window); }));
     QuorvaneApp& a = *window;
     a.view.zoom = 40.0;
     a.view.origin = {-100.0, -400.0};

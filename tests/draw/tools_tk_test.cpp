@@ -25,7 +25,6 @@
 namespace tk = platform::tk;
 using app::QuorvaneApp;
 using app::Tool;
-using test_support::pump_for;
 
 namespace {
 
@@ -48,7 +47,10 @@ protected:
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         interp->call({"wm", "geometry", ".", "1200x760+0+0"});
         interp->update();
-        pump_for(*interp, 100);
+        EXPECT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1200, 760));
+        EXPECT_TRUE(test_support::wait_for_size(*interp, *window->canvas));
+        EXPECT_TRUE(test_support::wait_until(*interp, "the canvas's first redraw",
+                                             [&] { return !draw::view_redraw_pending(*window); }));
         window->view.zoom = 25.0;
         window->view.origin = {-100.0, -300.0};
         window->view.snap_enabled = false;

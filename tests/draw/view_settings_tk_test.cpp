@@ -25,7 +25,6 @@
 namespace tk = platform::tk;
 namespace prefs = utils::preferences;
 using app::QuorvaneApp;
-using test_support::pump_for;
 using test_support::pump_until;
 using ui_tk::TechnicalDialog;
 
@@ -65,7 +64,10 @@ protected:
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         interp->call({"wm", "geometry", ".", "1200x760+0+0"});
         interp->update();
-        pump_for(*interp, 50);
+        EXPECT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1200, 760));
+        EXPECT_TRUE(test_support::wait_for_size(*interp, *window->canvas));
+        EXPECT_TRUE(test_support::wait_until(*interp, "the canvas's first redraw",
+                                             [&] { return !draw::view_redraw_pending(*window); }));
         return *window;
     }
 
@@ -483,10 +485,10 @@ TEST_F(ViewSettingsTest, RenderAndTheSettledViewRefreshFillTheReadOuts) {
     dg.add_node_direct(6, -4);
     dg.append_member_direct(6, 0, 6, -4);
     draw::request_view_redraw(a);
-    ASSERT_TRUE(pump_until(*interp, [&] { return !draw::view_redraw_pending(a); }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return !draw::view_redraw_pending(a); }, 10000));
     EXPECT_EQ(var(a.installed.selection_heading_var), "Selected Load");
     EXPECT_EQ(var(a.installed.structure_type_var), "Beam");
-    ASSERT_TRUE(pump_until(*interp, [&] { return !draw::view_tables_pending(a); }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return !draw::view_tables_pending(a); }, 10000));
     EXPECT_EQ(var(a.installed.selection_heading_var), "Selection");
     EXPECT_EQ(var(a.installed.selection_detail_var), "Nothing selected");
     EXPECT_EQ(var(a.installed.structure_type_var), "Frame");

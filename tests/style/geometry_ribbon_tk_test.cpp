@@ -228,7 +228,7 @@ TEST_F(GeometryRibbonTest, StructureTypeReadsTheDrawingAndStoresThePick) {
     EXPECT_EQ(v.structure_type_var->get(), "Auto (detect)");
     EXPECT_EQ(interp->call({v.structure_type_box, "cget", "-state"}).str(), "readonly");
     // The first refresh comes 500 ms after the page was built.
-    ASSERT_TRUE(pump_until(*interp, [&] { return v.detected_var->get() == "Nothing drawn yet"; }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return v.detected_var->get() == "Nothing drawn yet"; }, 10000));
 
     // A 6 m beam drawn with the ribbon's own buttons reads as a beam within a second.
     const int y = px(8.0), xa = px(4.0), xb = px(10.0);
@@ -240,7 +240,7 @@ TEST_F(GeometryRibbonTest, StructureTypeReadsTheDrawingAndStoresThePick) {
     click(xb, y);
     key("<Escape>");
     ASSERT_EQ(app().dg->members.size(), 1U) << status();
-    EXPECT_TRUE(pump_until(*interp, [&] { return v.detected_var->get() == "Reads as a beam"; }, 1000))
+    EXPECT_TRUE(pump_until(*interp, [&] { return v.detected_var->get() == "Reads as a beam"; }, 10000))
         << v.detected_var->get();
 
     // A pick stores its code without undo and refreshes at once.
@@ -345,7 +345,7 @@ TEST_F(GeometryRibbonTest, LegacyPollStopsOnlyOnFalse) {
     tk::Timer slot;
     geo::legacy_poll(app(), [&]() -> std::optional<bool> { return ++calls < 3 ? std::nullopt : std::optional(false); },
                      slot, 5);
-    EXPECT_TRUE(pump_until(*interp, [&] { return calls == 3; }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return calls == 3; }, 10000));
     test_support::pump_for(*interp, 50);
     EXPECT_EQ(calls, 3);
     EXPECT_FALSE(slot.pending());

@@ -199,9 +199,10 @@ TEST_F(HelpTest, AboutPageLinksTilesAndPictures) {
 
 TEST_F(HelpTest, AboutWheelScrollsWhileOverTheCanvas) {
     hp::HelpWorkspace& ws = open();
-    call({"wm", "geometry", ".", "1300x520"});
+    ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1300, 520));
     window->installed.show_about();
-    pump_for(*interp, 150);
+    ASSERT_TRUE(test_support::wait_for_size(*interp, ws.about_canvas()));
+    interp->update();
     ASSERT_GT(call({"winfo", "height", ws.about_inner()}).as_int(), call({"winfo", "height", ws.about_canvas()}).as_int());
     auto top = [&] { return call({ws.about_canvas(), "yview"}).as_doubles().at(0); };
     call({"event", "generate", ws.about_canvas(), "<Enter>"});

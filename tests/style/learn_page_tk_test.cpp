@@ -52,7 +52,7 @@ protected:
         interp->update();
         lp::LearnPage* page = lp::learn_page(*window);
         if (page == nullptr) throw std::runtime_error("no Learn page");
-        pump_for(*interp, 100);
+        EXPECT_TRUE(test_support::wait_for_size(*interp, page->text()));
         return *page;
     }
     tk::Obj call(std::initializer_list<tk::Obj> words) { return interp->call(words); }
@@ -124,10 +124,9 @@ TEST_F(LearnPageTest, TheLearnTabShowsTheFirstChapter) {
     EXPECT_EQ(chapters, 32u);
     EXPECT_EQ(call({page.tree(), "selection"}).str(), "welcome");
     // The contents pane keeps 320 px whatever the window's width.
-    for (const char* geometry : {"1000x800", "1500x900"}) {
-        call({"wm", "geometry", ".", geometry});
-        pump_for(*interp, 100);
-        EXPECT_EQ(call({"winfo", "width", page.side()}).as_int(), 320) << geometry;
+    for (const auto [width, height] : {std::pair{1000, 800}, {1500, 900}}) {
+        ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), width, height));
+        EXPECT_EQ(call({"winfo", "width", page.side()}).as_int(), 320) << width;
     }
     // Selecting the tab again builds nothing new.
     EXPECT_TRUE(window->installed.show_help_page("learn", std::nullopt));
@@ -289,7 +288,7 @@ TEST_F(LearnPageTest, AnswersShowAndHide) {
 TEST_F(LearnPageTest, ReflowThresholdAndFigureRedraw) {
     lp::LearnPage& page = open_learn();
     page.open("moment_distribution");
-    pump_for(*interp, 100);
+    interp->update();
     // Take the reading page out of its pack so its width can be set exactly.
     const tk::Widget holder(call({"winfo", "parent", page.text()}).str());
     call({"pack", "forget", page.text()});
@@ -298,35 +297,35 @@ TEST_F(LearnPageTest, ReflowThresholdAndFigureRedraw) {
             if (f.kind == kind) return call({f.widget, "cget", option}).as_int();
         return -1LL;
     };
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 275, "-height", 500});
-    pump_for(*interp, 100);
+    // The reading page at `width` px, once its layout and reflow have run.
+    auto place_at = [&](int width) {
+        call({"place", page.text(), "-x", 0, "-y", 0, "-width", width, "-height", 500});
+        EXPECT_TRUE(test_support::wait_until(*interp, "the reading page at " + std::to_string(width) + " px",
+                                             [&] { return call({"winfo", "width", page.text()}).as_int() == width; }));
+        interp->update();
+    };
+    place_at(275);
     ASSERT_EQ(call({"winfo", "width", page.text()}).as_int(), 275);
     // Too narrow: the widgets keep the widths they had.
     const long long callout_before = width_of_first("callout", "-width");
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 276, "-height", 500});
-    pump_for(*interp, 100);
+    place_at(276);
     EXPECT_EQ(width_of_first("callout", "-width"), 160);
     EXPECT_EQ(width_of_first("bar", "-width"), 200);
     EXPECT_EQ(width_of_first("label", "-wraplength"), 150);
     EXPECT_EQ(width_of_first("figure", "-width"), 140);
     EXPECT_NE(callout_before, 160);
     // A wide page: figures at most 720 px, and only redrawn past 4 px.
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 900, "-height", 500});
-    pump_for(*interp, 100);
+    place_at(900);
     EXPECT_EQ(width_of_first("figure", "-width"), 720);
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 760, "-height", 500});  // target 624
-    pump_for(*interp, 100);
+    place_at(760);  // target 624
     EXPECT_EQ(width_of_first("figure", "-width"), 624);
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 764, "-height", 500});  // target 628
-    pump_for(*interp, 100);
+    place_at(764);  // target 628
     EXPECT_EQ(width_of_first("figure", "-width"), 624);
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 766, "-height", 500});  // target 630
-    pump_for(*interp, 100);
+    place_at(766);  // target 630
     EXPECT_EQ(width_of_first("figure", "-width"), 630);
     // A destroyed widget is skipped; the rest are still fitted.
     call({"destroy", page.fluid().front().widget});
-    call({"place", page.text(), "-x", 0, "-y", 0, "-width", 500, "-height", 500});
-    pump_for(*interp, 100);
+    place_at(500);
     EXPECT_NO_THROW(page.reflow());
     EXPECT_EQ(width_of_first("bar", "-width"), 424);
     (void)holder;
@@ -334,9 +333,13 @@ TEST_F(LearnPageTest, ReflowThresholdAndFigureRedraw) {
 
 TEST_F(LearnPageTest, WheelOverACardScrollsThePage) {
     lp::LearnPage& page = open_learn();
-    call({"wm", "geometry", ".", "1400x600"});
     page.open("moment_distribution");
-    pump_for(*interp, 150);
+    ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1400, 600));
+    // The text measures its lines in the background: wait until it knows
+    // that the chapter is taller than its view.
+    ASSERT_TRUE(test_support::wait_until(*interp, "the chapter to be measured taller than the page", [&] {
+        return call({page.text(), "yview"}).as_doubles().at(1) < 1.0;
+    }));
     tk::Widget card_label;
     for (const auto& f : page.fluid())
         if (f.kind == "label") {

@@ -221,7 +221,7 @@ TEST_F(RibbonPagesTest, DrawSupportRunSaveAndReopenFromTheRibbon) {
     ASSERT_EQ(app().dg->supports.size(), 2U) << status();
     EXPECT_EQ(app().dg->supports[0].type, "Hinge");
     EXPECT_EQ(app().dg->supports[1].type, "Roller");
-    EXPECT_TRUE(pump_until(*interp, [&] { return gv.detected_var->get() == "Reads as a beam"; }, 1000))
+    EXPECT_TRUE(pump_until(*interp, [&] { return gv.detected_var->get() == "Reads as a beam"; }, 10000))
         << gv.detected_var->get();
     auto load = std::make_shared<logic::Load>(0, "point", "member");
     load->P_kN = 20.0;

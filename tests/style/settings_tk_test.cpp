@@ -23,7 +23,6 @@ namespace st = style::settings;
 namespace prefs = utils::preferences;
 namespace fs = std::filesystem;
 using app::QuorvaneApp;
-using test_support::pump_for;
 
 namespace {
 
@@ -394,12 +393,13 @@ TEST_F(SettingsTest, PreviewsFollowTheForm) {
 
 TEST_F(SettingsTest, WheelScrollsOnlyWhilePointerIsOverTheTab) {
     st::SettingsPage& p = open();
-    call({"wm", "geometry", ".", "1300x560"});
+    ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1300, 560));
     select_tab(p, "appearance");
-    pump_for(*interp, 100);
     const tk::Widget body(p.tab_bodies()[3].second);
     const tk::Widget canvas(call({"winfo", "parent", body}).str());
     const tk::Widget holder(call({"winfo", "parent", canvas}).str());
+    ASSERT_TRUE(test_support::wait_for_size(*interp, canvas));
+    interp->update();
     auto top = [&] { return call({canvas, "yview"}).as_doubles().at(0); };
     ASSERT_GT(call({"winfo", "reqheight", body}).as_int(), call({"winfo", "height", canvas}).as_int());
     call({"event", "generate", holder, "<Enter>"});

@@ -113,14 +113,21 @@ protected:
     // The open editor, or the editor of the cell that Return moved to,
     // opened as the user opens it there: with Return in the table.
     tk::Widget wait_editor() {
-        pump_until(*interp, [&] { return editor().has_value() || cell_marked(); }, 2000);
+        pump_until(*interp, [&] { return editor().has_value() || cell_marked(); }, 10000);
         if (!editor() && cell_marked()) {
             call({"event", "generate", tk::Widget(NODE_TABLE), "<KeyPress>", "-keysym", "Return"});
-            interp->update();
+            pump_until(*interp, [&] { return editor().has_value(); }, 10000);
         }
         const auto e = editor();
         EXPECT_TRUE(e.has_value());
         return e.value_or(tk::Widget("."));
+    }
+    // Lets a committed editor close and whatever the idle queue holds run
+    // (an editor moving on to the next cell would open there).
+    void settle_editor() {
+        EXPECT_TRUE(test_support::wait_until(*interp, "the cell editor to close",
+                                             [&] { return !editor().has_value(); }));
+        interp->update();
     }
     // Types `text` into the focused entry key by key, then presses `key`.
     void type(const tk::Widget& entry, const std::string& text, const std::string& key = "Return") {
@@ -181,7 +188,7 @@ TEST_F(EditingTest, NewRowTakesJointAfterJointWithoutTheMouse) {
     type(e, "4");
     EXPECT_EQ(dg.nodes.size(), 2u);
     EXPECT_EQ(status(), "Created 0 coordinate node(s); skipped 1 duplicate/invalid row(s)");
-    pump_for(*interp, 50);
+    settle_editor();
     EXPECT_FALSE(editor().has_value());
     EXPECT_EQ(values(NODE_TABLE, "new-coordinate"), (std::vector<std::string>{"New", "3", "4"}));
     // Each created joint is its own undo step.
@@ -202,7 +209,7 @@ TEST_F(EditingTest, NewRowRefusesTextThatIsNoNumber) {
     EXPECT_EQ(status(), "Coordinate row is incomplete or invalid; no node created");
     EXPECT_TRUE(draw::store(a).nodes.empty());
     EXPECT_EQ(values(NODE_TABLE, "new-coordinate"), (std::vector<std::string>{"New", "1,5", "2"}));
-    pump_for(*interp, 50);
+    settle_editor();
     EXPECT_FALSE(editor().has_value());
 }
 
@@ -236,7 +243,7 @@ TEST_F(EditingTest, JointCellMovesTheJointAndKeepsTheOtherCoordinateExactly) {
     call({e, "delete", 0, "end"});
     type(e, "-1e1", "Tab");
     EXPECT_EQ(dg.nodes[1].x, -10.0);
-    pump_for(*interp, 50);
+    settle_editor();
     EXPECT_FALSE(editor().has_value());
     // Bad text: status, no move, no advance.
     double_click_cell(NODE_TABLE, "node-2", "#3");
@@ -245,7 +252,7 @@ TEST_F(EditingTest, JointCellMovesTheJointAndKeepsTheOtherCoordinateExactly) {
     type(e, "abc");
     EXPECT_EQ(status(), "Coordinate value is invalid; no change made");
     EXPECT_EQ(dg.nodes[1].y, 0.0);
-    pump_for(*interp, 50);
+    settle_editor();
     EXPECT_FALSE(editor().has_value());
     // "nan" reads as a number and is refused by the move.
     double_click_cell(NODE_TABLE, "node-2", "#3");
@@ -795,7 +802,10 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     // the current row, which must not select its targets again.
     draw::main_on_escape(a, nullptr);
     interp->update();
-    pump_for(*interp, 50);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the redraw and its tables", [&] {
+        return !draw::view_redraw_pending(a) && !draw::view_tables_pending(a);
+    }));
+    interp->update();  // the refill's own selection settles
     EXPECT_TRUE(dg.sel_members.empty());
     EXPECT_TRUE(dg.sel_loads.empty());
     EXPECT_EQ(call({tk::Widget(table), "selection"}).as_strings(), (std::vector<std::string>{std::to_string(udl->id)}));

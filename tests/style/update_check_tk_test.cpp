@@ -281,22 +281,31 @@ TEST_F(UpdateCheckTest, QuietCheckShowsOnlyWhatMatters) {
 TEST_F(UpdateCheckTest, DeclinedVersionIsRememberedForTheQuietCheck) {
     QuorvaneApp& app = open();
     answer_boxes({"No", "No"});
-    auto quiet = [&](Value reply) {
+    // A quiet check that should show a box waits until it has been
+    // answered (its No already stored); one that should not gives the poll
+    // its time and sees that nothing came.
+    auto quiet = [&](Value reply, bool offered) {
         const Value state = uc::load_state();
         uc::CheckOptions o = check_with(std::move(reply), true);
         if (const Value* s = state.find("skipped")) o.skipped = s->as_text();
         o.on_declined = [](const std::string& v) { uc::save_state(Value::Map{{"skipped", v}}); };
+        const std::size_t wanted = seen.size() + 1;
         uc::check_updates(app, o);
-        pump_for(*interp, 400);
+        if (offered) {
+            EXPECT_TRUE(test_support::wait_until(*interp, "the offer to be answered",
+                                                 [&] { return seen.size() >= wanted; }));
+        } else {
+            pump_for(*interp, 400);
+        }
     };
     uc::save_state(Value::Map{{"last", 5.0}, {"other", "kept"}});
-    quiet(info({{"version", "1.2.0"}}));
+    quiet(info({{"version", "1.2.0"}}), true);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].glyph, "?");
     EXPECT_EQ(uc::load_state(), info({{"last", 5.0}, {"other", "kept"}, {"skipped", "1.2.0"}}));
-    quiet(info({{"version", "1.2.0"}}));  // the same version again: nothing
+    quiet(info({{"version", "1.2.0"}}), false);  // the same version again: nothing
     EXPECT_EQ(seen.size(), 1u);
-    quiet(info({{"version", "1.3.0"}}));  // another one is offered
+    quiet(info({{"version", "1.3.0"}}), true);  // another one is offered
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].text.rfind("Quorvane 1.3.0 is available (you have 1.0.9).", 0), 0u);
     EXPECT_EQ(uc::load_state().get("skipped"), Value("1.3.0"));
@@ -330,7 +339,7 @@ TEST_F(UpdateCheckTest, QuietCheckRunsOnceADayAfterTheDelay) {
     pump_for(*interp, 7000);
     EXPECT_EQ(fetches, 0);
     EXPECT_EQ(uc::load_state().get("last"), Value(now - 86400));
-    ASSERT_TRUE(pump_until(*interp, [&] { return fetches == 1; }, 3000));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the quiet check", [&] { return fetches == 1; }, 20000));
     EXPECT_EQ(uc::load_state().get("last"), Value(now));
     pump_for(*interp, 200);
     EXPECT_EQ(mapped_titled("Check for Updates"), 0);
@@ -524,8 +533,7 @@ TEST_F(PackagedUpdateTest, SignedNewerReleaseIsInstalledFromInside) {
     const fs::path setup = scratch.path() / "update" / "Quorvane-1.3.0-setup.exe";
     EXPECT_EQ(up::sha256_file(setup), SHA_ABC);
     // The program closes for the helper.
-    pump_for(*interp, 100);
-    EXPECT_FALSE(root_alive());
+    EXPECT_TRUE(test_support::wait_until(*interp, "the program to close", [&] { return !root_alive(); }));
     EXPECT_TRUE(opened.empty());
 }
 

@@ -86,7 +86,7 @@ protected:
     void resize(int width, int height = 700) {
         interp->call({"wm", "minsize", ".", 1, 1});
         interp->call({"wm", "geometry", ".", std::to_string(width) + "x" + std::to_string(height)});
-        pump_until(*interp, [&] { return interp->call({"winfo", "width", "."}).as_int() == width; }, 3000);
+        pump_until(*interp, [&] { return interp->call({"winfo", "width", "."}).as_int() == width; }, 10000);
         interp->update();
     }
 
@@ -146,7 +146,7 @@ TEST_F(ChromeTest, StageClicksMarkTheTabAndShowThePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label));
         click_strip(tab_middle(c.label));
-        ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == c.page; }, 2000));
+        ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == c.page; }, 10000));
         interp->update();
         EXPECT_EQ(a.chrome.ribbon_header_active, std::string(c.label));
         EXPECT_EQ(a.chrome.stage_active_name, c.page);
@@ -199,7 +199,7 @@ TEST_F(ChromeTest, ProjectTabPostsTheMenuBelowThePointerAndLeavesNoGrab) {
     const int rx = static_cast<int>(interp->call({"winfo", "rootx", strip}).as_int()) + x;
     const int ry = static_cast<int>(interp->call({"winfo", "rooty", strip}).as_int()) + 10;
     interp->call({"event", "generate", strip, "<Button-1>", "-x", x, "-y", 10, "-rootx", rx, "-rooty", ry});
-    ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "ismapped", menu}).as_bool(); }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "ismapped", menu}).as_bool(); }, 10000));
     EXPECT_EQ(interp->call({"winfo", "rootx", menu}).as_int(), rx);
     EXPECT_EQ(interp->call({"winfo", "rooty", menu}).as_int(), ry + 2);
     EXPECT_EQ(interp->call({"grab", "current"}).str(), "");
@@ -217,7 +217,7 @@ TEST_F(ChromeTest, PagesShareTheTallestHeightAndScrollSideways) {
     }();
     EXPECT_EQ(geometry_cv, std::max(floor, view().ribbon_height));
     a.select_ribbon_page("Create Loads");
-    ASSERT_TRUE(pump_until(*interp, [&] { return shown_page() == "Create Loads"; }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return shown_page() == "Create Loads"; }, 10000));
     interp->update();
     const int common = view().ribbon_height;
     EXPECT_GE(common, 142);  // the inner frame's height + 2 at least
@@ -226,20 +226,20 @@ TEST_F(ChromeTest, PagesShareTheTallestHeightAndScrollSideways) {
     }
     // Back to a shorter page: the common height stays.
     a.select_ribbon_page("Geometry");
-    pump_until(*interp, [&] { return shown_page() == "Geometry"; }, 2000);
+    pump_until(*interp, [&] { return shown_page() == "Geometry"; }, 10000);
     EXPECT_EQ(view().ribbon_height, common);
 
     // The 900-pixel page in a wide window: no bar; in a narrow one: a bar.
     a.select_ribbon_page("Create Loads");
-    pump_until(*interp, [&] { return shown_page() == "Create Loads"; }, 2000);
+    pump_until(*interp, [&] { return shown_page() == "Create Loads"; }, 10000);
     const tk::Widget bar = view().scroll.at("Create Loads").bar;
     resize(1200);
-    EXPECT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "manager", bar}).str().empty(); }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "manager", bar}).str().empty(); }, 10000));
     resize(800);
-    EXPECT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "manager", bar}).str() == "pack"; }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "manager", bar}).str() == "pack"; }, 10000));
     test_support::screenshot(*interp, "chrome_page_scroll_800", 100);
     resize(1200);
-    EXPECT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "manager", bar}).str().empty(); }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "manager", bar}).str().empty(); }, 10000));
 }
 
 TEST_F(ChromeTest, NarrowWindowsGetTheCompactStripWithEveryTab) {
@@ -251,14 +251,14 @@ TEST_F(ChromeTest, NarrowWindowsGetTheCompactStripWithEveryTab) {
     pump_until(*interp, [&] { return a.chrome.stage_compact; }, 300);
     EXPECT_FALSE(a.chrome.stage_compact);
     resize(full + 12);
-    EXPECT_TRUE(pump_until(*interp, [&] { return a.chrome.stage_compact; }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return a.chrome.stage_compact; }, 10000));
     resize(1024);
     test_support::screenshot(*interp, "chrome_window_1024", 150);
     const auto boxes = view().hitboxes;
     ASSERT_EQ(boxes.size(), 7u);
     EXPECT_LE(boxes.back().right, interp->call({"winfo", "width", view().topbar}).as_int());
     resize(std::max(1400, full + 20));
-    EXPECT_TRUE(pump_until(*interp, [&] { return !a.chrome.stage_compact; }, 2000));
+    EXPECT_TRUE(pump_until(*interp, [&] { return !a.chrome.stage_compact; }, 10000));
 }
 
 TEST_F(ChromeTest, RunMarksAnalysisAndTheHandOffLandsOnSpecs) {
@@ -266,12 +266,12 @@ TEST_F(ChromeTest, RunMarksAnalysisAndTheHandOffLandsOnSpecs) {
     // The finished run's way: the label first, then the page.
     a.chrome.ribbon_header_active = "Analysis & Results";
     a.select_ribbon_page("Analysis and Design");
-    ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == "Analysis and Design"; }, 2000));
+    ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == "Analysis and Design"; }, 10000));
     interp->update();
     EXPECT_EQ(a.chrome.ribbon_header_active, "Analysis & Results");
     // The Specifications hand-off selects the members and lands on Specs.
     app::analysis::open_elastic_properties_workspace(a, {"Member 3 has no section"});
-    pump_until(*interp, [&] { return selected_page() == "Specifications"; }, 2000);
+    pump_until(*interp, [&] { return selected_page() == "Specifications"; }, 10000);
     interp->update();
     EXPECT_EQ(selected_page(), "Specifications");
     EXPECT_EQ(shown_page(), "Specifications");

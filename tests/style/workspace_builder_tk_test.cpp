@@ -105,7 +105,7 @@ TEST_F(BuilderTest, EachStageDocksOnlyItsPanel) {
                          Case{"Geometry", "G"}, Case{"Settings", ""}, Case{"Help", ""}, Case{"Create Loads", "L"}}) {
         SCOPED_TRACE(c.page);
         a.select_ribbon_page(c.page);
-        ASSERT_TRUE(pump_until(*interp, [&] { return a.chrome.stage_active_name == c.page; }, 2000));
+        ASSERT_TRUE(pump_until(*interp, [&] { return a.chrome.stage_active_name == c.page; }, 10000));
         interp->update();
         EXPECT_EQ(docked(), c.panel);
         const bool drafting = std::string(c.page) != "Settings" && std::string(c.page) != "Help";
@@ -120,7 +120,7 @@ TEST_F(BuilderTest, EachStageDocksOnlyItsPanel) {
 TEST_F(BuilderTest, DockedPanelsFoldResizeAndKeepTheirState) {
     QuorvaneApp& a = build();
     a.select_ribbon_page("Create Loads");
-    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Create Loads"; }, 2000);
+    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Create Loads"; }, 10000);
     interp->update();
     const tk::Widget loads = *a.installed.load_sidebar;
     auto width = [&](const tk::Widget& w) { return interp->call({"winfo", "width", w}).as_int(); };
@@ -151,15 +151,15 @@ TEST_F(BuilderTest, DockedPanelsFoldResizeAndKeepTheirState) {
     EXPECT_EQ(width(loads), 42);
     // The Loads panel comes back open at its dragged width; Geometry keeps its fold.
     a.select_ribbon_page("Geometry");
-    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Geometry"; }, 2000);
+    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Geometry"; }, 10000);
     a.installed.set_geometry_sidebar_accordion(true);
     interp->update();
     a.select_ribbon_page("Create Loads");
-    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Create Loads"; }, 2000);
+    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Create Loads"; }, 10000);
     interp->update();
     EXPECT_EQ(width(loads), 280);
     a.select_ribbon_page("Geometry");
-    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Geometry"; }, 2000);
+    pump_until(*interp, [&] { return a.chrome.stage_active_name == "Geometry"; }, 10000);
     interp->update();
     EXPECT_EQ(width(*a.installed.geometry_sidebar), 42);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +33,56 @@ inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pr
     return true;
 }
 
+// For ASSERT_TRUE / EXPECT_TRUE: runs the interpreter's events until `pred`
+// holds, or fails naming `what` once `timeout_ms` has passed.  A display
+// test waits this way for the state it checks, never for a fixed time.
+inline ::testing::AssertionResult wait_until(platform::tk::Interp& tk, const std::string& what,
+                                             const std::function<bool()>& pred, int timeout_ms = 10000) {
+    if (pump_until(tk, pred, timeout_ms)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still waiting, after " << timeout_ms << " ms, for " << what;
+}
+
+// Waits until `w` is mapped and larger than `min_width` × `min_height`
+// pixels: the window manager and the geometry managers have given it a size.
+inline ::testing::AssertionResult wait_for_size(platform::tk::Interp& tk, const platform::tk::Widget& w,
+                                                int min_width = 100, int min_height = 100, int timeout_ms = 10000) {
+    return wait_until(
+        tk, std::string(w.path()) + " to be mapped and sized",
+        [&] {
+            return tk.call({"winfo", "ismapped", w}).as_bool() && tk.call({"winfo", "width", w}).as_int() > min_width &&
+                   tk.call({"winfo", "height", w}).as_int() > min_height;
+        },
+        timeout_ms);
+}
+
+// Asks for the top-level `top` at `width` × `height` (kept within its
+// minimum and maximum sizes, as the window system keeps it) and waits until
+// the X server has applied it (its answer comes later, more so on a busy
+// machine) and the layout that follows has run.
+inline ::testing::AssertionResult resize_window(platform::tk::Interp& tk, const platform::tk::Widget& top, int width,
+                                                int height, int timeout_ms = 10000) {
+    const auto low = tk.call({"wm", "minsize", top}).as_ints();
+    const auto high = tk.call({"wm", "maxsize", top}).as_ints();
+    const auto kept = [&](int asked, std::size_t k) {
+        return static_cast<int>(std::clamp<long long>(asked, low.at(k), std::max(low.at(k), high.at(k))));
+    };
+    const int w = kept(width, 0), h = kept(height, 1);
+    tk.call({"wm", "geometry", top, std::to_string(width) + "x" + std::to_string(height)});
+    const auto size = [&] {
+        return std::to_string(tk.call({"winfo", "width", top}).as_int()) + " x " +
+               std::to_string(tk.call({"winfo", "height", top}).as_int());
+    };
+    const std::string wanted = std::to_string(w) + " x " + std::to_string(h);
+    if (!wait_until(tk, top.path() + " to be " + wanted, [&] { return size() == wanted; }, timeout_ms)) {
+        return ::testing::AssertionFailure() << top.path() << " is " << size() << ", not " << wanted << ", after "
+                                             << timeout_ms << " ms";
+    }
+    tk.update();
+    return ::testing::AssertionSuccess();
+}
+
+// Only where nothing is awaited: lets `ms` pass with the events running
+// (to see that nothing more happens, or to show a window to a person).
 inline void pump_for(platform::tk::Interp& tk, int ms) {
     pump_until(tk, [] { return false; }, ms);
 }

@@ -98,6 +98,7 @@ protected:
     }
     void TearDown() override {
         app::older::messages() = saved_messages;
+        app::older::progress_observer() = nullptr;  // a test's listener never outlives it
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());
         window.reset();
         interp.reset();

@@ -275,11 +275,17 @@ TEST_F(CodeLoadForm, LevelTableScrollsAndFillsItsWidth) {
     f.show();
     interp->call({f.book(), "select", f.tab("Levels")});
     interp->update();
-    test_support::pump_for(*interp, 100);
 
     const tk::Widget page = f.tab("Levels");
     const tk::Widget canvas = page.child("holder").child("canvas");
     const tk::Widget table = canvas.child("table");
+    // The page's first layout: the table is as wide as its shown canvas.
+    ASSERT_TRUE(test_support::wait_until(*interp, "the table to fill its canvas", [&] {
+        const long long w = interp->call({"winfo", "width", canvas}).as_int();
+        return interp->call({"winfo", "ismapped", table}).as_bool() && w > 1 &&
+               interp->call({"winfo", "width", table}).as_int() == w;
+    }));
+    interp->update();
     EXPECT_EQ(cget(page.child("heading"), "-text"), "Effective seismic weight");
     EXPECT_EQ(cget(table.child("head1"), "-text"), "Elevation h (m)");
     EXPECT_EQ(cget(table.child("name30"), "-text"), "Level 30");
@@ -320,7 +326,11 @@ TEST_F(CodeLoadForm, LevelTableScrollsAndFillsItsWidth) {
     // An empty table has nothing to scroll: no bar.
     interp->call({f.book(), "select", f.tab("Coefficients")});
     interp->update();
-    test_support::pump_for(*interp, 50);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the empty table to be shown", [&] {
+        return interp->call({"winfo", "ismapped", f.tab("Coefficients").child("holder").child("canvas").child("table")})
+            .as_bool();
+    }));
+    interp->update();
     EXPECT_EQ(cget(f.tab("Coefficients").child("holder").child("canvas").child("table").child("head2"), "-text"), "c");
     EXPECT_FALSE(interp->call({"winfo", "ismapped", f.tab("Coefficients").child("holder").child("bar")}).as_bool());
 }

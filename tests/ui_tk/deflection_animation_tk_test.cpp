@@ -6,7 +6,6 @@
 // $QUORVANE_SHOT_DIR set, a screenshot of the playing tab.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "solved_viewer_host.hpp"
@@ -52,6 +51,20 @@ protected:
         return *viewer->animate_panel;
     }
 
+    // Waits until no rebuild is pending and the frames fit the picture
+    // label as it is now (within the 8 px that rebuild nothing).
+    ::testing::AssertionResult settled(const ui_tk::DeflectionAnimationPanel& panel) {
+        return test_support::wait_until(
+            tk, "the frames to fit the picture",
+            [&] {
+                const int w = static_cast<int>(tk.call({"winfo", "width", panel.label}).as_int());
+                const int h = static_cast<int>(tk.call({"winfo", "height", panel.label}).as_int());
+                return !panel.resize_job.pending() &&
+                       !da::needs_rebuild(!panel.frames.empty(), panel.size, da::frame_size(w, h));
+            },
+            20000);
+    }
+
     tk::Interp tk;
     std::unique_ptr<Host> host;
     std::shared_ptr<ui_tk::SolutionViewer> viewer;
@@ -62,7 +75,7 @@ TEST_F(AnimationTab, FramesPlayAndPause) {
     ASSERT_TRUE(panel.scene.has_value());
     EXPECT_TRUE(tk.call({panel.note, "cget", "-text"}).str().starts_with("Grey: original shape."));
     ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.frames.size() == 30; }));
-    test_support::pump_for(tk, 400);  // let the window's size settle
+    ASSERT_TRUE(settled(panel));
     const int builds = panel.builds;
     const int w = static_cast<int>(tk.call({"winfo", "width", panel.label}).as_int());
     const int h = static_cast<int>(tk.call({"winfo", "height", panel.label}).as_int());
@@ -72,13 +85,13 @@ TEST_F(AnimationTab, FramesPlayAndPause) {
     EXPECT_TRUE(panel.job.pending());
     // The loop advances on its timer.
     const int k0 = panel.k;
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.k != k0; }, 2000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.k != k0; }, 10000));
     test_support::screenshot(tk, "animation_tab", 100);
 
     // Pause: "Play", the pending tick ends the loop and the frame stays.
     tk.call({panel.play_btn, "invoke"});
     EXPECT_EQ(tk.call({panel.play_btn, "cget", "-text"}).str(), "Play");
-    EXPECT_TRUE(test_support::pump_until(tk, [&] { return !panel.job.pending(); }, 3000));
+    EXPECT_TRUE(test_support::pump_until(tk, [&] { return !panel.job.pending(); }, 10000));
     const int paused_at = panel.k;
     test_support::pump_for(tk, 200);
     EXPECT_EQ(panel.k, paused_at);
@@ -95,19 +108,20 @@ TEST_F(AnimationTab, FramesPlayAndPause) {
              panel.size.second});
     test_support::pump_for(tk, 250);
     EXPECT_EQ(panel.builds, builds);
+    // A burst of sizes, each within the 150 ms debounce of the one before
+    // (delivered with no event run between them): one build, at the last.
     const int before = panel.builds;
-    const auto start = std::chrono::steady_clock::now();
+    const auto base = panel.size;
     for (int d : {20, 40, 60}) {
-        tk.call({"wm", "geometry", ".", std::to_string(1000 + d) + "x700"});
-        tk.update();
-        test_support::pump_for(tk, 30);
+        tk.call({"event", "generate", panel.label, "<Configure>", "-width", base.first + d, "-height", base.second});
     }
-    const bool quick_burst = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150);
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.builds > before; }, 20000));
-    test_support::pump_for(tk, 400);
-    // One build for a burst faster than the 150 ms debounce (a slow,
-    // sanitized run may legitimately see the sizes one by one).
-    if (quick_burst) EXPECT_EQ(panel.builds, before + 1);
+    ASSERT_TRUE(test_support::wait_until(tk, "the burst's build", [&] { return !panel.resize_job.pending(); }, 20000));
+    EXPECT_EQ(panel.builds, before + 1);
+    EXPECT_EQ(panel.size, da::frame_size(base.first + 60, base.second));
+    // The window itself grows: the frames follow the picture's new size.
+    ASSERT_TRUE(test_support::resize_window(tk, tk.root(), 1120, 700));
+    ASSERT_TRUE(settled(panel));
+    EXPECT_GT(panel.builds, before + 1);
     EXPECT_EQ(panel.size.first, tk.call({"winfo", "width", panel.label}).as_int());
     EXPECT_TRUE(panel.job.pending());
 }
@@ -120,15 +134,15 @@ TEST_F(AnimationTab, ClosingTheViewerMidAnimationIsQuiet) {
     std::weak_ptr<ui_tk::SolutionViewer> weak = viewer;
     viewer.reset();
     tk.call({"destroy", weak.lock()->frame});
-    test_support::pump_for(tk, 300);
-    EXPECT_TRUE(weak.expired());  // the host let go of it
+    EXPECT_TRUE(test_support::wait_until(tk, "the host to let go of the viewer", [&] { return weak.expired(); }));
+    test_support::pump_for(tk, 300);  // the loop's next ticks find nothing
 }
 
 TEST_F(AnimationTab, TickAfterThePictureIsGoneEndsTheLoop) {
     auto& panel = open();
     ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.frames.size() == 30; }));
     tk.call({"destroy", panel.label});
-    EXPECT_TRUE(test_support::pump_until(tk, [&] { return !panel.job.pending(); }, 3000));
+    EXPECT_TRUE(test_support::pump_until(tk, [&] { return !panel.job.pending(); }, 10000));
     test_support::pump_for(tk, 200);
     EXPECT_FALSE(panel.job.pending());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -137,13 +138,24 @@ TEST_F(MessageTest, ModalWhileWaiting) {
     };
     ticker = interp->after(10, tick);
     std::string grab;
+    // Answered once the ticker has run five more times in the box's wait
+    // (or, if it stopped, after 10 s).
+    int ticks_in_wait = 0;
+    std::function<void()> close_when_ticked;
     when_open([&](const tk::Widget& b) {
         grab = interp->call({"grab", "current"}).str();
-        answer = interp->after(150, [&, b] { press(b, "<Return>"); });
+        const int opened_at = ticks;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        close_when_ticked = [&, b, opened_at, deadline] {
+            ticks_in_wait = ticks - opened_at;
+            if (ticks_in_wait >= 5 || std::chrono::steady_clock::now() > deadline) return press(b, "<Return>");
+            answer = interp->after(10, close_when_ticked);
+        };
+        close_when_ticked();
     });
     msg::showinfo(*interp, "Saved", "The project was saved.", {.detail = "C:/work/beam.qvn"});
     EXPECT_EQ(grab, seen->path());
-    EXPECT_GT(ticks, 5);
+    EXPECT_GE(ticks_in_wait, 5);
     ticker.cancel();
 }
 
@@ -152,8 +164,15 @@ TEST_F(MessageTest, OwnerDestroyedEndsTheWait) {
     interp->call({"toplevel", ".owner"});
     interp->call({"wm", "geometry", ".owner", "400x300+100+100"});
     interp->update();
-    when_open([this](const tk::Widget&) {});
-    answer = interp->after(200, [this] { interp->call({"destroy", ".owner"}); });
+    // Once the box waits (it holds the grab), its owner goes.
+    std::function<void()> destroy_when_waiting = [&] {
+        if (!interp->call({"grab", "current"}).str().empty()) {
+            interp->call({"destroy", ".owner"});
+        } else {
+            answer = interp->after(20, destroy_when_waiting);
+        }
+    };
+    answer = interp->after(20, destroy_when_waiting);
     // Box owned by .owner: look for it there.
     EXPECT_FALSE(msg::askokcancel(*interp, "Close", "Close the window?", {.parent = tk::Widget(".owner")}));
 }

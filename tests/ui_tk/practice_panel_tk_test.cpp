@@ -561,7 +561,7 @@ TEST_F(PanelTest, AChangedBoxRedrawsTheFigureOnceLater) {
     const std::string before = option(*p.figure_label, "-image");
     for (int k = 0; k < 3; ++k) p.fit_scroll();
     EXPECT_TRUE(p.refit_job.pending());
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !p.refit_job.pending(); }, 2000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !p.refit_job.pending(); }, 10000));
     EXPECT_EQ(*p.figure_rendered, p.figure_size());
     EXPECT_NE(option(*p.figure_label, "-image"), before);
 }

@@ -53,10 +53,11 @@ protected:
         auto next = std::make_shared<std::function<void()>>();
         *next = [this, shared, index, next] {
             if (*index >= shared->size()) return;
-            (*shared)[(*index)++]();
+            // Each step acts on the open dialog: until it shows, wait for it.
+            if (only_dialog() != nullptr) (*shared)[(*index)++]();
             timers.push_back(interp->after(30, *next));
         };
-        timers.push_back(interp->after(60, *next));
+        timers.push_back(interp->after(30, *next));
     }
     void type(const tk::Widget& entry, const std::string& text) {
         interp->call({entry, "delete", 0, "end"});

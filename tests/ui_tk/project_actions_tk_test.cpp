@@ -370,8 +370,9 @@ TEST_F(ProjectActionsTest, ExitAndTimersAfterTheRootIsGone) {
     EXPECT_TRUE(fs::exists(*own));
     // The title tick runs on its own.
     a.project.project_title = "ticking";
-    pump_for(*interp, 2300);
-    EXPECT_EQ(title(), "\xE2\x80\xA2 Quorvane \xE2\x80\x94 ticking");
+    const std::string ticked = "\xE2\x80\xA2 Quorvane \xE2\x80\x94 ticking";
+    EXPECT_TRUE(test_support::wait_until(*interp, "the title tick", [&] { return title() == ticked; }, 15000))
+        << title();
     answers = {false};
     pa::request_exit(a);  // No: the autosave goes and the root is destroyed
     EXPECT_FALSE(fs::exists(*own));

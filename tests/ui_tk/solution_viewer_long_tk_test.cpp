@@ -62,7 +62,9 @@ protected:
         tk.call({"wm", "geometry", ".", "1200x820+0+0"});
         tk.call({"wm", "deiconify", "."});
     }
-    void TearDown() override { EXPECT_TRUE(ui_tk::shutdown_layout_workers()); }
+    // A page of the long document may take a while on a busy, sanitized
+    // run: its worker stops at the next page.
+    void TearDown() override { EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60))); }
 
     // Whether sheet k of the canvas shows a photo.
     bool shows_photo(const ui_tk::SolutionViewer& v, std::size_t k) {

@@ -57,9 +57,11 @@ TEST(SplashWindow, ShowsForTheMinimumTime) {
     EXPECT_GE(std::chrono::steady_clock::now() - splash.shown_at(), std::chrono::milliseconds(1200));
     EXPECT_FALSE(interp.exists(win));
     splash.close();
-    const auto before = std::chrono::steady_clock::now();
+    // Nothing left to wait for: a timer due at once does not run inside.
+    bool ran = false;
+    tk::Timer due = interp.after(0, [&] { ran = true; });
     splash.finish();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_FALSE(ran);
 }
 
 // The PNG icon is used where the .ico file is not taken (X11).

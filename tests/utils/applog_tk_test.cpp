@@ -157,10 +157,12 @@ TEST_F(ErrorBoxTest, BoxesWaitForTheOpenOneAndGoneInterpreterIsHarmless) {
         --depth;
     });
     applog::show_error(host, "T1", "first");
-    pump_for(100);
+    ASSERT_TRUE(pump_until([&] { return calls >= 1; }));
+    pump_for(100);  // the second is not shown later either
     EXPECT_EQ(calls, 1);
     // Once it is closed, a new failure shows a box again.
     applog::show_error(host, "T3", "third");
+    ASSERT_TRUE(pump_until([&] { return calls >= 2; }));
     pump_for(100);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(depth, 0);

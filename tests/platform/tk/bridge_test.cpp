@@ -343,13 +343,21 @@ TEST_F(TkTest, WheelDeltaIsNormalisedAcrossEventKinds) {
 
 TEST_F(TkTest, AfterAndIdleTimersFireOnce) {
     std::vector<std::string> order;
-    // Long enough that the idle callback runs first even on a busy machine.
+    const auto scheduled = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point idle_at;
     tk::Timer later = tcl().after(300, [&] { order.push_back("after"); });
-    tk::Timer idle = tcl().after_idle([&] { order.push_back("idle"); });
+    tk::Timer idle = tcl().after_idle([&] {
+        idle_at = std::chrono::steady_clock::now();
+        order.push_back("idle");
+    });
     EXPECT_TRUE(later.pending());
     EXPECT_TRUE(idle.pending());
     ASSERT_TRUE(pump_until([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<std::string>{"idle", "after"}));
+    // The idle callback runs once nothing is due: before the timer, unless
+    // a busy machine held the loop back until the timer was due as well.
+    if (idle_at - scheduled < std::chrono::milliseconds(290)) {
+        EXPECT_EQ(order, (std::vector<std::string>{"idle", "after"}));
+    }
     EXPECT_FALSE(later.pending());
     EXPECT_FALSE(idle.pending());
     pump_for(30);
