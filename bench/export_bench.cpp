@@ -31,13 +31,23 @@ void BM_PrattTrussPdfExport(benchmark::State& state) {
     const fs::path folder = platform::os::private_temp_dir("quorvane-bench");
     const fs::path file = folder / "pratt.pdf";
     int pages = 0;
-    for (auto _ : state) pages = se::export_pdf(doc, file, A4);
+    se::PdfExportControl control;
+    control.threads = static_cast<int>(state.range(0));
+    for (auto _ : state) pages = se::export_pdf(doc, file, A4, control);
     state.counters["pages"] = pages;
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
-BENCHMARK(BM_PrattTrussPdfExport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the number of pages fitted at once (0: the default).
+BENCHMARK(BM_PrattTrussPdfExport)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

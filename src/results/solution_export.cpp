@@ -95,8 +95,8 @@ namespace {
 
 // The sheets of an export, made ahead of the PDF writer by helper threads:
 // each helper takes the next page, has it painted (the painting itself runs
-// under RENDER_LOCK, one page at a time), fits it onto its sheet and hands
-// the sheet over.  At most `ahead` sheets wait for the writer, so a long
+// under RENDER_LOCK, one page at a time), fits it onto its sheet,
+// compresses the sheet for the PDF and hands it over.  At most `ahead` sheets wait for the writer, so a long
 // document holds a few pages, not all.  The first error of a helper, or a
 // cancellation, ends the run; the helpers are joined when the pipeline goes.
 class SheetPipeline {
@@ -118,7 +118,7 @@ public:
     ~SheetPipeline() { stop(); }
 
     // The sheet of page k, waiting for it; pages are asked for in order.
-    RgbImage take(std::size_t k) {
+    pl::PdfImage take(std::size_t k) {
         std::unique_lock hold(mutex_);
         while (!sheets_[k]) {
             if (error_) std::rethrow_exception(error_);
@@ -127,7 +127,7 @@ public:
             // lets a cancellation be seen while a page is being painted.
             changed_.wait_for(hold, std::chrono::milliseconds(20));
         }
-        RgbImage sheet = std::move(*sheets_[k]);
+        pl::PdfImage sheet = std::move(*sheets_[k]);
         sheets_[k].reset();
         taken_ = k + 1;
         changed_.notify_all();
@@ -152,7 +152,7 @@ private:
                 const bool was_painted = page.is_painted();
                 const RgbImage image = page.image.decode();
                 if (!was_painted) page.unpaint();
-                RgbImage sheet = fit_pdf_page(image, paper_, dpi_);
+                pl::PdfImage sheet = pl::pdf_image(fit_pdf_page(image, paper_, dpi_));
                 std::lock_guard hold(mutex_);
                 sheets_[k] = std::move(sheet);
                 changed_.notify_all();
@@ -183,7 +183,7 @@ private:
     const std::function<bool()>& cancelled_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::optional<RgbImage>> sheets_;  // guarded by mutex_
+    std::vector<std::optional<pl::PdfImage>> sheets_;  // guarded by mutex_
     std::size_t next_ = 0;                         // the next page a helper takes
     std::size_t taken_ = 0;                        // pages the writer has taken
     const std::size_t ahead_;
@@ -224,7 +224,7 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     std::string bytes;
     {
         SheetPipeline sheets(pages, name, dpi, control.cancelled, helper_count(control.threads));
-        bytes = pl::pdf_bytes(
+        bytes = pl::pdf_of_images(
             pages.size(),
             [&](std::size_t k) {
                 if (k > 0 && control.progress) control.progress(static_cast<int>(k), total);

@@ -19,8 +19,8 @@
 //
 // Threads.  Everything runs on the caller's thread, which may be a worker;
 // `export_pdf` takes the paged layout's RENDER_LOCK while it lays the pages
-// out and paints each page under it, and fits several pages onto their
-// sheets at once on threads of its own, joined before it returns.  No state
+// out and paints each page under it, and fits and compresses several pages
+// at once on threads of its own, joined before it returns.  No state
 // is kept between calls.
 #pragma once
 
