@@ -5,7 +5,6 @@
 #include <atomic>
 #include <filesystem>
 #include <exception>
-#include <mutex>
 #include <system_error>
 
 #include "core/errors.hpp"
