@@ -303,8 +303,8 @@ protected:
         ExportCommand::TearDown();
     }
     // The progress window once it shows the first of the reported pages.
-    std::optional<tk::Widget> progress_on_first_page() {
-        const auto w = dialog("Export in progress");
+    std::optional<tk::Widget> progress_on_first_page(const std::string& title = "Export in progress") {
+        const auto w = dialog(title);
         const int total = gate->reported();
         if (!w || total < 0 || !shows(*w, "Page 1 of " + std::to_string(total))) return std::nullopt;
         return w;
@@ -395,6 +395,31 @@ TEST_F(LongExport, StopsWithoutAFile) {
         EXPECT_FALSE(viewer->progress_window());
     }
     EXPECT_FALSE(viewer->alive());
+}
+
+// Cancel while the print's PDF is written: nothing is printed or opened,
+// no file is left and no box is shown.
+TEST_F(LongExport, CancelledPrintSendsNothing) {
+    auto launcher = std::make_shared<FakeLauncher>();
+    launcher->print_ok = true;
+    viewer->print_launcher = launcher;
+    const fs::path file = platform::os::private_temp_dir("quorvane") / se::PRINT_FILE;
+    fs::remove(file);
+    bool cancelled = false;
+    when([&] {
+        const auto w = progress_on_first_page("Print in progress");
+        if (!w) return false;
+        tk.call({*find(*w, "TButton"), "invoke"});
+        cancelled = true;
+        gate->release();
+        return true;
+    });
+    viewer->print_doc();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(launcher->calls.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(dialog("Print in progress"));
+    EXPECT_FALSE(dialog("Print"));
 }
 
 }  // namespace
