@@ -192,10 +192,12 @@ private:
     std::vector<std::thread> helpers_;
 };
 
+// Six helpers make the painting under RENDER_LOCK nearly the limit; each
+// one holds a page, its sheet and the resampling's buffers (some 140 MB).
 int helper_count(int asked) {
     if (asked > 0) return asked;
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return static_cast<int>(std::clamp(cores, 1u, 6u));
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ public:
 // layout, between pages and while a page is awaited; `progress(done,
 // total)` is called on the exporting thread, once with 0 when the page
 // count is known and then after each page has gone into the file.
-// `threads` is how many pages are fitted at once (0: one per core, at
-// most 8).
+// `threads` is how many pages are fitted and compressed at once (0: one
+// per core, at most 6).
 struct PdfExportControl {
     std::function<bool()> cancelled{};
     std::function<void(int done, int total)> progress{};
