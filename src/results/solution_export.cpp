@@ -4,7 +4,12 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -86,24 +91,153 @@ RgbImage fit_pdf_page(const gfx::Image& image, std::string_view paper, double dp
 
 void _save(const fs::path& path, std::string_view bytes) { platform::os::write_file_atomic(path, bytes); }
 
+namespace {
+
+// The sheets of an export, made ahead of the PDF writer by helper threads:
+// each helper takes the next page, has it painted (the painting itself runs
+// under RENDER_LOCK, one page at a time), fits it onto its sheet,
+// compresses the sheet for the PDF and hands it over.  At most `ahead` sheets wait for the writer, so a long
+// document holds a few pages, not all.  The first error of a helper, or a
+// cancellation, ends the run; the helpers are joined when the pipeline goes.
+class SheetPipeline {
+public:
+    SheetPipeline(const std::vector<pl::Page>& pages, std::string paper, double dpi,
+                  const std::function<bool()>& cancelled, int threads)
+        : pages_(pages), paper_(std::move(paper)), dpi_(dpi), cancelled_(cancelled), sheets_(pages.size()),
+          ahead_(static_cast<std::size_t>(threads) + 2) {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(threads), pages.size());
+        try {
+            for (std::size_t k = 0; k < n; ++k) helpers_.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    SheetPipeline(const SheetPipeline&) = delete;
+    SheetPipeline& operator=(const SheetPipeline&) = delete;
+    ~SheetPipeline() { stop(); }
+
+    // The sheet of page k, waiting for it; pages are asked for in order.
+    pl::PdfImage take(std::size_t k) {
+        std::unique_lock hold(mutex_);
+        while (!sheets_[k]) {
+            if (error_) std::rethrow_exception(error_);
+            if (is_cancelled()) throw ExportCancelled();
+            // Woken by a finished sheet or an error; the deadline only
+            // lets a cancellation be seen while a page is being painted.
+            changed_.wait_for(hold, std::chrono::milliseconds(20));
+        }
+        pl::PdfImage sheet = std::move(*sheets_[k]);
+        sheets_[k].reset();
+        taken_ = k + 1;
+        changed_.notify_all();
+        return sheet;
+    }
+
+private:
+    bool is_cancelled() const { return cancelled_ && cancelled_(); }
+
+    void work() {
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock hold(mutex_);
+                changed_.wait(hold, [this] { return ended_ || next_ >= pages_.size() || next_ < taken_ + ahead_; });
+                if (ended_ || next_ >= pages_.size()) return;
+                k = next_++;
+            }
+            try {
+                if (is_cancelled()) throw ExportCancelled();
+                const pl::Page& page = pages_[k];
+                const bool was_painted = page.is_painted();
+                const RgbImage image = page.image.decode();
+                if (!was_painted) page.unpaint();
+                pl::PdfImage sheet = pl::pdf_image(fit_pdf_page(image, paper_, dpi_));
+                std::lock_guard hold(mutex_);
+                sheets_[k] = std::move(sheet);
+                changed_.notify_all();
+            } catch (...) {
+                std::lock_guard hold(mutex_);
+                if (!error_) error_ = std::current_exception();
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard hold(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& t : helpers_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+    const std::vector<pl::Page>& pages_;
+    const std::string paper_;
+    const double dpi_;
+    const std::function<bool()>& cancelled_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<pl::PdfImage>> sheets_;  // guarded by mutex_
+    std::size_t next_ = 0;                         // the next page a helper takes
+    std::size_t taken_ = 0;                        // pages the writer has taken
+    const std::size_t ahead_;
+    bool ended_ = false;
+    std::exception_ptr error_;
+    std::vector<std::thread> helpers_;
+};
+
+// Six helpers make the painting under RENDER_LOCK nearly the limit; each
+// one holds a page, its sheet and the resampling's buffers (some 140 MB).
+int helper_count(int asked) {
+    if (asked > 0) return asked;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 6u));
+}
+
+}  // namespace
+
 int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper) {
+    return export_pdf(doc, path, std::move(paper), PdfExportControl{});
+}
+
+int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper,
+               const PdfExportControl& control) {
     if (!doc) throw core::ValueError("no document to export");
     const std::string name = _paper(paper);
-    const std::vector<pl::Page> pages = pl::layout(doc, PDF_SCALE);
+    if (!paper_format(name)) throw core::ValueError("Unknown PDF paper format: " + name);
+    const auto cancelled = [&control] { return control.cancelled && control.cancelled(); };
+    std::vector<pl::Page> pages;
+    try {
+        pl::LayoutOptions options;
+        options.cancelled = cancelled;
+        pages = pl::layout(doc, PDF_SCALE, options);
+    } catch (const pl::LayoutCancelled&) {
+        throw ExportCancelled();
+    }
+    const int total = static_cast<int>(pages.size());
+    if (control.progress) control.progress(0, total);
     const double dpi = 96.0 * PDF_SCALE;
-    // Each page is painted, fitted and handed to the PDF one at a time.
-    const std::string bytes = pl::pdf_bytes(
-        pages.size(),
-        [&](std::size_t k) {
-            const pl::Page& page = pages[k];
-            const bool was_painted = page.is_painted();
-            RgbImage sheet = fit_pdf_page(page.image.decode(), name, dpi);
-            if (!was_painted) page.unpaint();
-            return sheet;
-        },
-        dpi, pl::PdfInfo{doc->title, AUTHOR});
+    std::string bytes;
+    {
+        SheetPipeline sheets(pages, name, dpi, control.cancelled, helper_count(control.threads));
+        bytes = pl::pdf_of_images(
+            pages.size(),
+            [&](std::size_t k) {
+                if (k > 0 && control.progress) control.progress(static_cast<int>(k), total);
+                return sheets.take(k);
+            },
+            dpi, pl::PdfInfo{doc->title, AUTHOR});
+    }
+    if (cancelled()) throw ExportCancelled();
+    if (control.progress) control.progress(total, total);
     _save(path, bytes);
-    return static_cast<int>(pages.size());
+    return total;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,9 +17,11 @@
 // std::filesystem::filesystem_error); any other failure is some other
 // exception.
 //
-// Threads.  Everything runs on the caller's thread; `export_pdf` takes the
-// paged layout's RENDER_LOCK while it lays the pages out.  No state is kept
-// between calls.
+// Threads.  Everything runs on the caller's thread, which may be a worker;
+// `export_pdf` takes the paged layout's RENDER_LOCK while it lays the pages
+// out and paints each page under it, and fits and compresses several pages
+// at once on threads of its own, joined before it returns.  No state
+// is kept between calls.
 #pragma once
 
 #include <filesystem>
@@ -76,6 +78,30 @@ void _save(const std::filesystem::path& path, std::string_view bytes);
 // title `doc->title` and the author "Quorvane".  Returns the page count.
 int export_pdf(const DocumentPtr& doc, const std::filesystem::path& path,
                std::optional<std::string> paper_format = std::nullopt);
+
+// Raised by `export_pdf` when its `cancelled` answers true; nothing is left
+// at the path then, no temporary file either.
+class ExportCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "export cancelled"; }
+};
+
+// What a long export reports and asks while it runs.  `cancelled` is asked
+// from the exporting thread and its helpers (any thread), before the
+// layout, between pages and while a page is awaited; `progress(done,
+// total)` is called on the exporting thread, once with 0 when the page
+// count is known and then after each page has gone into the file.
+// `threads` is how many pages are fitted and compressed at once (0: one
+// per core, at most 6).
+struct PdfExportControl {
+    std::function<bool()> cancelled{};
+    std::function<void(int done, int total)> progress{};
+    int threads = 0;
+};
+
+// `export_pdf` reporting to `control`; throws ExportCancelled when cancelled.
+int export_pdf(const DocumentPtr& doc, const std::filesystem::path& path, std::optional<std::string> paper_format,
+               const PdfExportControl& control);
 
 // The editable Word document of `doc` (cover section, then the body with
 // its own numbered footer) on the paper `_paper(paper_format)`.

@@ -448,16 +448,31 @@ struct PdfInfo {
 // (asked for in page order, one at a time, so only one is held), w × h
 // pixels becoming a page of w/dpi × h/dpi inches, each page its own size.
 // Throws core::ValueError for no pages or a dpi that is not a positive
-// number, std::runtime_error when Cairo fails; an error of `sheet` passes
-// through.
+// number, std::runtime_error when a page cannot be compressed; an error of
+// `sheet` passes through.
 std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>& sheet, double dpi,
                       const PdfInfo& info = {});
+
+// A page image as the PDF holds it: its size and its RGB samples deflated
+// (Flate).  `pdf_image` makes one on any thread, so the pages of a long
+// PDF can be compressed several at once; std::runtime_error when zlib fails.
+struct PdfImage {
+    int width = 0;
+    int height = 0;
+    std::string deflated;
+};
+PdfImage pdf_image(const Image& image);
+
+// `pdf_bytes` of images already compressed: page k shows `page(k)` (asked
+// for in page order, one at a time); the same errors.
+std::string pdf_of_images(std::size_t count, const std::function<PdfImage(std::size_t)>& page, double dpi,
+                          const PdfInfo& info = {});
 
 // The pages as one PDF (pdf_bytes), written atomically; a page not painted
 // before is painted for it and let go again.  Throws core::ValueError for an
 // empty list or a dpi that is not a positive number, std::runtime_error
-// when Cairo fails and std::filesystem::filesystem_error when the file
-// cannot be written; nothing is left at `path` then.
+// when a page cannot be compressed and std::filesystem::filesystem_error
+// when the file cannot be written; nothing is left at `path` then.
 void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi,
               const PdfInfo& info = {});
 

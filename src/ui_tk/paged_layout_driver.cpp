@@ -11,8 +11,9 @@
 #include "ui_tk/fonts.hpp"
 #include "utils/applog.hpp"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <stdexcept>
@@ -389,64 +390,135 @@ std::vector<Page> layout(const sch::DocumentPtr& doc, double scale, const Layout
 
 namespace {
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    try {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-    } catch (const std::exception&) {
-        return CAIRO_STATUS_WRITE_ERROR;
+// A PDF number: at most four decimals, trailing zeros dropped ("595.125").
+std::string pdf_number(double v) {
+    std::string text = core::num::fixed(v, 4);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
     }
+    return text == "-0" ? "0" : text;
 }
 
-void check(cairo_status_t status) {
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("the PDF could not be written: ") + cairo_status_to_string(status));
+// A PDF text string: a literal string for printable ASCII ("(", ")" and
+// "\" escaped), else UTF-16BE with its byte-order mark in hexadecimal.
+std::string pdf_text(std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F;
+    });
+    if (plain) {
+        std::string out = "(";
+        for (const char c : text) {
+            if (c == '(' || c == ')' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + ")";
+    }
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    const auto unit = [&out](unsigned u) {
+        for (const int shift : {12, 8, 4, 0}) out += HEX[(u >> shift) & 0xFu];
+    };
+    for (const char32_t c : detail::code_points(text)) {
+        if (c >= 0x10000) {
+            const unsigned v = static_cast<unsigned>(c) - 0x10000u;
+            unit(0xD800u + (v >> 10));
+            unit(0xDC00u + (v & 0x3FFu));
+        } else {
+            unit(static_cast<unsigned>(c));
+        }
+    }
+    return out + ">";
 }
 
 }  // namespace
 
-std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>& sheet, double dpi,
-                      const PdfInfo& info) {
+PdfImage pdf_image(const Image& image) {
+    const std::size_t count = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+    std::string samples(count * 3, '\0');
+    const std::uint32_t* w = image.words();
+    for (std::size_t k = 0; k < count; ++k) {
+        samples[3 * k] = static_cast<char>((w[k] >> 16) & 0xFFu);
+        samples[3 * k + 1] = static_cast<char>((w[k] >> 8) & 0xFFu);
+        samples[3 * k + 2] = static_cast<char>(w[k] & 0xFFu);
+    }
+    PdfImage out;
+    out.width = image.width();
+    out.height = image.height();
+    uLongf size = compressBound(static_cast<uLong>(samples.size()));
+    out.deflated.resize(size);
+    const int status = compress2(reinterpret_cast<Bytef*>(out.deflated.data()), &size,
+                                 reinterpret_cast<const Bytef*>(samples.data()), static_cast<uLong>(samples.size()),
+                                 Z_DEFAULT_COMPRESSION);
+    if (status != Z_OK) throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
+    out.deflated.resize(size);
+    return out;
+}
+
+std::string pdf_of_images(std::size_t count, const std::function<PdfImage(std::size_t)>& page, double dpi,
+                          const PdfInfo& info) {
     if (count == 0) throw core::ValueError("there are no pages to save");
     if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
     const double points = 72.0 / dpi;
-    std::string bytes;
-    // The first page's size is set with that page; Cairo wants some size now.
-    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, 612.0, 792.0);
-    try {
-        check(cairo_surface_status(pdf));
-        // Cairo refuses a text that is invalid UTF-8 or holds a noncharacter.
-        const std::string title = core::text::interchange_text(info.title);
-        const std::string author = core::text::interchange_text(info.author);
-        if (!title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
-        if (!author.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_AUTHOR, author.c_str());
-        for (std::size_t k = 0; k < count; ++k) {
-            Image image = sheet(k);
-            cairo_pdf_surface_set_size(pdf, image.width() * points, image.height() * points);
-            cairo_surface_t* pixels = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),
-                image.width() * 4);
-            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pixels);
-            cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-            cairo_t* cr = cairo_create(pdf);
-            cairo_scale(cr, points, points);
-            cairo_set_source(cr, pattern);
-            cairo_paint(cr);
-            cairo_show_page(cr);
-            const cairo_status_t status = cairo_status(cr);
-            cairo_destroy(cr);
-            cairo_pattern_destroy(pattern);
-            cairo_surface_destroy(pixels);
-            check(status);
-        }
-        cairo_surface_finish(pdf);
-        check(cairo_surface_status(pdf));
-    } catch (...) {
-        cairo_surface_destroy(pdf);
-        throw;
+    // Objects: 1 catalogue, 2 page tree, 3 information, then per page its
+    // page, contents and image.
+    std::string out = "%PDF-1.5\n%\xB5\xED\xAE\xFB\n";
+    std::vector<std::size_t> offsets;
+    const auto begin = [&](std::size_t id) {
+        if (offsets.size() < id) offsets.resize(id);
+        offsets[id - 1] = out.size();
+        out += std::to_string(id) + " 0 obj\n";
+    };
+    const auto page_id = [](std::size_t k) { return 4 + 3 * k; };
+    begin(1);
+    out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    begin(2);
+    out += "<< /Type /Pages /Kids [";
+    for (std::size_t k = 0; k < count; ++k) out += " " + std::to_string(page_id(k)) + " 0 R";
+    out += " ] /Count " + std::to_string(count) + " >>\nendobj\n";
+    begin(3);
+    // Texts a reader would refuse (invalid UTF-8, noncharacters) are cleaned first.
+    const std::string title = core::text::interchange_text(info.title);
+    const std::string author = core::text::interchange_text(info.author);
+    out += "<< /Producer (Quorvane)";
+    if (!title.empty()) out += " /Title " + pdf_text(title);
+    if (!author.empty()) out += " /Author " + pdf_text(author);
+    out += " >>\nendobj\n";
+    for (std::size_t k = 0; k < count; ++k) {
+        const PdfImage image = page(k);
+        if (image.width < 1 || image.height < 1) throw core::ValueError("the page image is empty");
+        const std::string w = pdf_number(image.width * points);
+        const std::string h = pdf_number(image.height * points);
+        const std::size_t id = page_id(k);
+        begin(id);
+        out += "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Resources << /XObject << /Im0 " +
+               std::to_string(id + 2) + " 0 R >> >> /Contents " + std::to_string(id + 1) + " 0 R >>\nendobj\n";
+        const std::string contents = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
+        begin(id + 1);
+        out += "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "endstream\nendobj\n";
+        begin(id + 2);
+        out += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+               std::to_string(image.height) +
+               " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length " +
+               std::to_string(image.deflated.size()) + " >>\nstream\n";
+        out += image.deflated;
+        out += "\nendstream\nendobj\n";
     }
-    cairo_surface_destroy(pdf);
-    return bytes;
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t at : offsets) {
+        std::string n = std::to_string(at);
+        out += std::string(10 - std::min<std::size_t>(10, n.size()), '0') + n + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>& sheet, double dpi,
+                      const PdfInfo& info) {
+    return pdf_of_images(count, [&sheet](std::size_t k) { return pdf_image(sheet(k)); }, dpi, info);
 }
 
 void save_pdf(const std::vector<Page>& pages, const std::filesystem::path& path, double dpi, const PdfInfo& info) {

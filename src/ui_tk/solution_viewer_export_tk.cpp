@@ -1,11 +1,15 @@
 // The solution viewer's print and export commands: the output guard, the
 // solution and paper choosers, the save question and the writers of
 // results/solution_export.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <exception>
 #include <system_error>
 
 #include "core/errors.hpp"
 #include "platform/os/os.hpp"
+#include "platform/tk/fonts.hpp"
 #include "results/solution_export.hpp"
 #include "solution/quiz.hpp"
 #include "ui_tk/messages.hpp"
@@ -68,6 +72,89 @@ void set_cursor(tk::Interp& tk, const Widget& root, const char* cursor) {
         if (*cursor != '\0') tk.update_idletasks();
     } catch (const tk::TclError&) {
     }
+}
+
+// One PDF export on its worker: what the worker reports and what the user
+// interface asks of it.  The worker writes `cancelled` and `failure` before
+// it sets `done`.
+struct PdfRun {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> file{0};     // the file being written, from 0
+    std::atomic<int> pages{0};    // its pages in the file
+    std::atomic<int> total{-1};   // its page count, -1 while it is laid out
+    bool cancelled = false;
+    std::exception_ptr failure;
+};
+
+// "Page k of n" for the page being written (k counted from 1), or the
+// layout's text while the page count is not known.
+std::string page_text(int done, int total) {
+    if (total < 0) return "Laying out the pages\u2026";
+    const int k = std::min(done + 1, total);
+    return "Page " + std::to_string(k) + " of " + std::to_string(total);
+}
+
+// The progress window of an export: the heading, the file, "Page k of n",
+// a determinate bar and Cancel; in the look of the analysis progress window.
+struct ProgressWindow {
+    Widget win, file_label, page_label, bar, cancel;
+};
+
+ProgressWindow show_progress(tk::Interp& t, const Widget& owner, const std::string& title, const Widget& anchor,
+                             tk::Command& on_cancel) {
+    ProgressWindow w;
+    w.win = t.unique_child(owner, "export_progress");
+    t.call({"toplevel", w.win});
+    t.call({"wm", "withdraw", w.win});
+    t.call({"wm", "title", w.win, title + " in progress"});
+    t.call({"wm", "transient", w.win, owner});
+    t.call({"wm", "resizable", w.win, 0, 0});
+    t.call({"wm", "protocol", w.win, "WM_DELETE_WINDOW", on_cancel.name()});
+    const Widget body = w.win.child("body");
+    t.call({"frame", body, "-background", "#f8fafc", "-padx", 18, "-pady", 16});
+    t.call({"pack", body, "-fill", "both", "-expand", 1});
+    const Widget heading = body.child("heading");
+    t.call({"label", heading, "-text", title == "Print" ? "PREPARING THE PRINT" : "EXPORT IN PROGRESS", "-background",
+            "#f8fafc", "-foreground", "#1e3a5f", "-font", tk::font_spec("Segoe UI", 14, "bold")});
+    t.call({"pack", heading, "-anchor", "w"});
+    w.file_label = body.child("file");
+    t.call({"label", w.file_label, "-text", "", "-background", "#f8fafc", "-foreground", "#475569", "-font",
+            tk::font_spec("Segoe UI", 9), "-anchor", "w", "-justify", "left", "-wraplength", 380});
+    t.call({"pack", w.file_label, "-anchor", "w", "-fill", "x", "-pady", tk::Obj::list({2, 10})});
+    w.page_label = body.child("page");
+    t.call({"label", w.page_label, "-text", page_text(0, -1), "-background", "#f8fafc", "-foreground", "#0f172a",
+            "-font", tk::font_spec("Segoe UI", 10, "bold")});
+    t.call({"pack", w.page_label, "-anchor", "w"});
+    t.call({"ttk::style", "configure", "Analysis.Horizontal.TProgressbar", "-troughcolor", "#dbeafe", "-background",
+            "#2563eb", "-lightcolor", "#60a5fa", "-darkcolor", "#1d4ed8", "-bordercolor", "#93c5fd"});
+    w.bar = body.child("bar");
+    t.call({"ttk::progressbar", w.bar, "-orient", "horizontal", "-mode", "determinate", "-maximum", 1, "-value", 0,
+            "-length", 380, "-style", "Analysis.Horizontal.TProgressbar"});
+    t.call({"pack", w.bar, "-fill", "x", "-pady", tk::Obj::list({7, 12})});
+    w.cancel = body.child("cancel");
+    t.call({"ttk::button", w.cancel, "-text", "Cancel", "-command", on_cancel.name()});
+    t.call({"pack", w.cancel, "-anchor", "e"});
+    t.call({"bind", w.win, "<Escape>", on_cancel.name()});
+    try {
+        centre_over(t, w.win, anchor);
+    } catch (const std::exception&) {
+        // left where the window manager puts it
+    }
+    t.call({"wm", "deiconify", w.win});
+    return w;
+}
+
+void show_run(tk::Interp& t, const ProgressWindow& w, const PdfRun& run, std::size_t files,
+              const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets) {
+    const int file = std::min(run.file.load(), static_cast<int>(files) - 1);
+    const int total = run.total.load();
+    const int done = run.pages.load();
+    std::string name = std::filesystem::path(targets[static_cast<std::size_t>(file)].second).filename().string();
+    if (files > 1) name += "  (" + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
+    t.call({w.file_label, "configure", "-text", name});
+    t.call({w.page_label, "configure", "-text", page_text(done, total)});
+    t.call({w.bar, "configure", "-maximum", std::max(total, 1), "-value", std::max(done, 0)});
 }
 
 }  // namespace
@@ -176,6 +263,77 @@ std::optional<std::string> SolutionViewer::choose_pdf_paper() {
     return chosen;
 }
 
+bool SolutionViewer::write_pdfs(const std::string& title,
+                                const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets,
+                                const std::optional<std::string>& paper) {
+    if (targets.empty()) return true;
+    auto run = std::make_shared<PdfRun>();
+    const tk::Poster poster = tk.poster();
+    auto hook = export_progress_hook;
+    // The worker shares the run, the documents (immutable) and the paper.
+    auto work = [run, poster, hook, targets, paper] {
+        const auto wake = [&poster] { poster.post([] {}); };
+        se::PdfExportControl control;
+        control.cancelled = [run] { return run->cancel.load() || sv::workers_stopping(); };
+        control.progress = [run, &wake, &hook](int done, int total) {
+            run->total.store(total);
+            run->pages.store(done);
+            wake();
+            if (hook) hook(done, total);
+        };
+        try {
+            for (std::size_t n = 0; n < targets.size(); ++n) {
+                run->total.store(-1);
+                run->pages.store(0);
+                run->file.store(static_cast<int>(n));
+                wake();
+                se::export_pdf(targets[n].first, targets[n].second, paper, control);
+            }
+        } catch (const se::ExportCancelled&) {
+            run->cancelled = true;
+        } catch (...) {
+            run->failure = std::current_exception();
+        }
+        run->done.store(true);
+        wake();
+    };
+    if (!sv::start_output_worker(std::move(work))) return false;
+
+    tk::Command on_cancel = tk.command([run] { run->cancel.store(true); });
+    const Widget root = host.root_window();
+    ProgressWindow window;
+    try {
+        window = show_progress(tk, root, title, alive_ ? Widget(frame) : root, on_cancel);
+        progress_window_ = window.win;
+    } catch (const tk::TclError&) {
+        // Without its window the export still runs to its end.
+    }
+    int shown_file = -1, shown_pages = -2, shown_total = -2;
+    while (!run->done.load()) {
+        if (!alive_) run->cancel.store(true);
+        if (progress_window_ && tk.exists(window.win)) {
+            const int f = run->file.load(), p = run->pages.load(), n = run->total.load();
+            if (f != shown_file || p != shown_pages || n != shown_total) {
+                shown_file = f;
+                shown_pages = p;
+                shown_total = n;
+                try {
+                    show_run(tk, window, *run, targets.size(), targets);
+                } catch (const tk::TclError&) {
+                }
+            }
+        }
+        tk.do_one_event(true);
+    }
+    progress_window_.reset();
+    try {
+        if (tk.exists(window.win)) tk.call({"destroy", window.win});
+    } catch (const tk::TclError&) {
+    }
+    if (run->failure) std::rethrow_exception(run->failure);
+    return !run->cancelled;
+}
+
 void SolutionViewer::export_(const std::string& kind) {
     // The viewer stays alive while its questions wait, even if its window goes.
     const std::shared_ptr<SolutionViewer> keep = self.lock();
@@ -184,7 +342,7 @@ void SolutionViewer::export_(const std::string& kind) {
         if (kind == row.kind) k = &row;
     }
     if (!k) throw core::ValueError("unknown export kind: " + kind);
-    if (!alive_ || !doc || blocked_output("Export")) return;
+    if (!alive_ || !doc || progress_window_ || blocked_output("Export")) return;
 
     Solutions solutions;
     if (kind == "xlsx") {
@@ -211,31 +369,44 @@ void SolutionViewer::export_(const std::string& kind) {
 
     const auto targets = se::_export_targets(solutions, path);
     const Widget root = host.root_window();
-    set_cursor(tk, root, "watch");
     std::exception_ptr failure;
     bool os_error = false;
-    try {
-        for (const auto& [document, file] : targets) {
-            if (kind == "pdf") {
-                se::export_pdf(document, file, paper);
-            } else if (kind == "docx") {
-                se::export_docx(document, file);
-            } else {
-                const auto model = host.held_model();
-                const auto result = host.held_result();
-                if (!model || !result) throw core::ValueError("No analysis result is held.");
-                se::export_xlsx(*model, *result, *document, file);
-            }
+    bool written = true;
+    if (kind == "pdf") {
+        // A long export: the pages are written on a worker while a progress
+        // window shows how far it is and the windows stay responsive.
+        try {
+            written = write_pdfs("Export", targets, paper);
+        } catch (const std::system_error&) {
+            failure = std::current_exception();
+            os_error = true;
+        } catch (...) {
+            failure = std::current_exception();
         }
-    } catch (const std::system_error&) {
-        failure = std::current_exception();
-        os_error = true;
-    } catch (...) {
-        failure = std::current_exception();
+    } else {
+        set_cursor(tk, root, "watch");
+        try {
+            for (const auto& [document, file] : targets) {
+                if (kind == "docx") {
+                    se::export_docx(document, file);
+                } else {
+                    const auto model = host.held_model();
+                    const auto result = host.held_result();
+                    if (!model || !result) throw core::ValueError("No analysis result is held.");
+                    se::export_xlsx(*model, *result, *document, file);
+                }
+            }
+        } catch (const std::system_error&) {
+            failure = std::current_exception();
+            os_error = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        set_cursor(tk, root, "");
     }
-    set_cursor(tk, root, "");
     if (!failure) {
-        host.update_status(se::exported_status(targets));
+        // A cancelled export, or one whose viewer went, leaves the status.
+        if (written && alive_) host.update_status(se::exported_status(targets));
         return;
     }
     if (os_error) {
@@ -249,7 +420,7 @@ void SolutionViewer::export_(const std::string& kind) {
 
 void SolutionViewer::print_doc() {
     const std::shared_ptr<SolutionViewer> keep = self.lock();
-    if (!alive_ || !doc || blocked_output("Print")) return;
+    if (!alive_ || !doc || progress_window_ || blocked_output("Print")) return;
     std::optional<Solutions> solutions = choose_solutions("Print");
     if (!solutions || !alive_) return;
     std::filesystem::path folder;
@@ -262,10 +433,19 @@ void SolutionViewer::print_doc() {
     std::shared_ptr<se::PrintLauncher> launcher = print_launcher;
     if (!launcher) launcher = se::system_print_launcher();
     se::PrintSteps steps;
-    steps.write = [](const solution::schema::DocumentPtr& d, const std::filesystem::path& file) {
-        se::export_pdf(d, file);
+    // Cancel (or the viewer's end) stops the run without a message.
+    steps.write = [this](const solution::schema::DocumentPtr& d, const std::filesystem::path& file) {
+        if (!write_pdfs("Print", {{d, file.string()}}, std::nullopt)) throw se::ExportCancelled();
     };
-    steps.failed = [this](std::exception_ptr e) { output_failed("Print", e); };
+    steps.failed = [this](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const se::ExportCancelled&) {
+            return;
+        } catch (...) {
+        }
+        output_failed("Print", e);
+    };
     steps.saved_only = [this](const std::filesystem::path& file) {
         messages::Options options;
         options.parent = host.root_window();

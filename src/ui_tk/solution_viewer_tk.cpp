@@ -112,7 +112,7 @@ void ignore_tk(F&& fn) {
 namespace {
 
 // Runs `body` on a registered worker thread (none once shut down).
-void launch_worker(std::function<void()> body) {
+bool launch_worker(std::function<void()> body) {
     // The typesetter adds the shipped fonts to the font configuration on its
     // first use; that must not happen on a worker while the toolkit reads
     // the configuration here, so it happens on this thread first.  A failure
@@ -123,7 +123,7 @@ void launch_worker(std::function<void()> body) {
     }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    if (r.shutdown) return;
+    if (r.shutdown) return false;
     // Join the workers that have ended (they are past their last step).
     for (auto it = r.threads.begin(); it != r.threads.end();) {
         if (it->ended->load()) {
@@ -144,9 +144,14 @@ void launch_worker(std::function<void()> body) {
         reg.cv.notify_all();
     });
     r.threads.push_back({std::move(worker), std::move(ended)});
+    return true;
 }
 
 }  // namespace
+
+bool sv::start_output_worker(std::function<void()> body) { return launch_worker(std::move(body)); }
+
+bool sv::workers_stopping() { return registry().shutdown.load(); }
 
 void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current,
                             int gen, std::shared_ptr<std::atomic<bool>> finished) {

@@ -22,6 +22,11 @@
 // poll dies with the viewer.  A newer run, or the viewer's end, raises the
 // generation and the old layout stops at its next unit.  At program exit
 // `shutdown_layout_workers` cancels and joins every worker that still runs.
+// A PDF export or print is written on such a worker too (sharing with it
+// the immutable documents and a run record of atomics); the command waits
+// for it in the event loop behind a progress window ("Page k of n", a bar,
+// Cancel), so the windows stay responsive, and Cancel or the viewer's end
+// stops it with nothing written.
 //
 // Images.  The layout only breaks the pages; a page is painted when first
 // needed (paged_layout::Page::painted).  Each page is converted to a Tk
@@ -103,6 +108,12 @@ void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schem
 // `finished`, when given, is set once the worker is through.
 void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current, int gen,
                         std::shared_ptr<std::atomic<bool>> finished = nullptr);
+
+// Runs `body` on a worker thread joined by shutdown_layout_workers; false
+// (and `body` dropped) once that has begun.  `workers_stopping` tells a
+// running body that it should end.
+bool start_output_worker(std::function<void()> body);
+bool workers_stopping();
 
 // The solution chooser's offers, in list order: label -> solution names.
 struct SolutionChoice {
@@ -190,6 +201,12 @@ public:
     solution::schema::DocumentPtr quiz_doc() const;
     // The chooser dialog waiting now (its window), if any.
     std::optional<platform::tk::Widget> chooser_window() const { return chooser_window_; }
+    // The progress window of a PDF export or print under way, if any.
+    std::optional<platform::tk::Widget> progress_window() const { return progress_window_; }
+    // Called on the export's worker thread with the pages done and the page
+    // count, once with 0 before the first page and after every page (tests
+    // hold the export there).
+    std::function<void(int done, int total)> export_progress_hook;
     // The print and open actions of print_doc (the system's when empty).
     std::shared_ptr<results::solution_export::PrintLauncher> print_launcher;
     // The viewer itself, set by `show`.
@@ -311,6 +328,14 @@ private:
     std::weak_ptr<const void> host_life_;
     bool alive_ = true;
     std::optional<platform::tk::Widget> chooser_window_;
+    std::optional<platform::tk::Widget> progress_window_;
+    // Writes each (document, file) as a PDF on a worker thread while a
+    // progress window shows "Page k of n" and offers Cancel; the event loop
+    // runs meanwhile.  Returns false when cancelled (by Cancel or by the
+    // viewer's end), nothing written; rethrows a failure of the writer.
+    bool write_pdfs(const std::string& title,
+                    const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets,
+                    const std::optional<std::string>& paper);
     // Runs the event loop until `window` is gone; closes it when the viewer
     // goes first.
     void wait_for_chooser(const platform::tk::Widget& window);

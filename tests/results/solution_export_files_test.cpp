@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,51 @@ TEST(ExportFiles, PdfOnEachPaperReadByPoppler) {
 TEST(ExportFiles, PdfIntoAMissingFolderIsAnOsError) {
     results_test::PrivateFolders folders;
     EXPECT_THROW(se::export_pdf(solved().doc, folders / "missing" / "x.pdf"), std::system_error);
+}
+
+// A long export reports every page in order and stops when asked: before
+// the layout, or between pages with several pages being fitted at once.
+// A cancelled export leaves an older file as it was and no temporary file.
+TEST(ExportFiles, PdfReportsEachPageAndCancelsWithoutAFile) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    const fs::path pdf = folders / "beam.pdf";
+    std::vector<std::pair<int, int>> reports;
+    se::PdfExportControl control;
+    control.progress = [&](int done, int total) { reports.emplace_back(done, total); };
+    control.threads = 3;
+    const int n = se::export_pdf(s.doc, pdf, A4, control);
+    ASSERT_GE(n, 2);
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(n) + 1);
+    for (int k = 0; k <= n; ++k) EXPECT_EQ(reports[static_cast<std::size_t>(k)], std::make_pair(k, n));
+    EXPECT_EQ(info_field(run(tool("pdfinfo") + " " + results_test::quoted(pdf)), "Pages"), std::to_string(n));
+
+    struct Case {
+        const char* name;
+        int stop_after;  // pages reported done when Cancel comes; -1: before anything
+        int threads;
+    };
+    for (const Case c : {Case{"before the layout", -1, 0}, Case{"after the first page", 1, 1},
+                         Case{"after the first page, four helpers", 1, 4}}) {
+        SCOPED_TRACE(c.name);
+        se::_save(pdf, "an older file");
+        std::atomic<bool> cancel{c.stop_after < 0};
+        int last = -1;
+        se::PdfExportControl stop;
+        stop.threads = c.threads;
+        stop.cancelled = [&] { return cancel.load(); };
+        stop.progress = [&](int done, int) {
+            last = done;
+            if (done >= c.stop_after) cancel.store(true);
+        };
+        EXPECT_THROW(se::export_pdf(s.doc, pdf, A4, stop), se::ExportCancelled);
+        EXPECT_LT(last, n);
+        EXPECT_EQ(read(pdf), "an older file");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folders.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"beam.pdf"});
+    }
 }
 
 TEST(ExportFiles, WordDocumentConvertedByLibreOffice) {

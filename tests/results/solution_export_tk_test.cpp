@@ -6,10 +6,13 @@
 // choosers.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "platform/os/os.hpp"
@@ -260,6 +263,163 @@ TEST_F(ExportCommand, PrintOpensThenTellsThePathPerSolution) {
     EXPECT_EQ(launcher->calls, (std::vector<std::string>{"print " + file.string()}));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(host->status, before);  // no status after printing
+}
+
+// Holds a PDF export's worker at its first page report until released, so
+// a test sees the export under way for as long as it needs.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    int total = -1;  // the page count the export reported, once it did
+    void hold(int done, int pages) {
+        std::unique_lock lock(mutex);
+        if (done == 0) total = pages;
+        cv.wait(lock, [this] { return open; });
+    }
+    int reported() {
+        std::lock_guard lock(mutex);
+        return total;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+class LongExport : public ExportCommand {
+protected:
+    void SetUp() override {
+        ExportCommand::SetUp();
+        utils::preferences::update("export", core::Value::Map{{"quiz_solution", false}});
+        fs::create_directories(out);
+        host->save_answer = target.string();
+        viewer->export_progress_hook = [g = gate](int done, int total) { g->hold(done, total); };
+        when(choose("Export PDF", 1));
+    }
+    void TearDown() override {
+        gate->release();  // a failed test must not leave the worker held
+        ExportCommand::TearDown();
+    }
+    // The progress window once it shows the first of the reported pages.
+    std::optional<tk::Widget> progress_on_first_page(const std::string& title = "Export in progress") {
+        const auto w = dialog(title);
+        const int total = gate->reported();
+        if (!w || total < 0 || !shows(*w, "Page 1 of " + std::to_string(total))) return std::nullopt;
+        return w;
+    }
+    std::vector<std::string> files_out() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    fs::path out = folders.path() / "out";
+    fs::path target = out / "beam.pdf";
+};
+
+TEST_F(LongExport, ShowsItsPagesWhileTheMainWindowAnswers) {
+    bool answered = false;
+    bool during_export = false;
+    tk::Binding ping = tk.bind(".", "<<ExportPing>>", [&](const tk::Event&) { answered = true; });
+    int total = -1;
+    when([&] {
+        const auto w = progress_on_first_page();
+        if (!w) return false;
+        total = gate->reported();
+        const auto bar = find(*w, "TProgressbar");
+        EXPECT_TRUE(bar);
+        if (bar) {
+            EXPECT_EQ(tk.call({*bar, "cget", "-mode"}).str(), "determinate");
+            EXPECT_EQ(tk.call({*bar, "cget", "-maximum"}).str(), std::to_string(total));
+        }
+        EXPECT_TRUE(find(*w, "TButton"));
+        test_support::screenshot(tk, "export_progress", 100);
+        tk.call({"event", "generate", ".", "<<ExportPing>>", "-when", "tail"});
+        return true;
+    });
+    when([&] {
+        if (!answered) return false;
+        // The main window's event was handled while the export waits.
+        during_export = viewer->progress_window().has_value() && dialog("Export in progress").has_value();
+        gate->release();
+        return true;
+    });
+    viewer->export_("pdf");
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(during_export);
+    ASSERT_GE(total, 2);
+    EXPECT_EQ(read(target).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(files_out(), std::vector<std::string>{"beam.pdf"});
+    EXPECT_EQ(host->status, "Exported: " + target.string());
+    EXPECT_FALSE(dialog("Export in progress"));
+    EXPECT_FALSE(viewer->progress_window());
+}
+
+// Cancel, the progress window's close box and the viewer's end each stop
+// the export: no file, no temporary file, no status, no error box.
+TEST_F(LongExport, StopsWithoutAFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const tk::Widget& progress)> stop;
+    };
+    const Case cases[] = {
+        {"Cancel", [this](const tk::Widget& w) { tk.call({*find(w, "TButton"), "invoke"}); }},
+        {"the close box",
+         [this](const tk::Widget& w) { tk.call({"eval", tk.call({"wm", "protocol", w, "WM_DELETE_WINDOW"})}); }},
+        {"the viewer closed", [this](const tk::Widget&) { tk.call({"destroy", viewer->frame}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!viewer->alive()) break;
+        gate = std::make_shared<Gate>();
+        viewer->export_progress_hook = [g = gate](int done, int total) { g->hold(done, total); };
+        if (&c != &cases[0]) when(choose("Export PDF", 1));
+        const std::string before = host->status;
+        bool stopped = false;
+        when([&] {
+            const auto w = progress_on_first_page();
+            if (!w) return false;
+            c.stop(*w);
+            stopped = true;
+            gate->release();
+            return true;
+        });
+        viewer->export_("pdf");
+        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(files_out().empty());
+        EXPECT_EQ(host->status, before);
+        EXPECT_FALSE(dialog("Export in progress"));
+        EXPECT_FALSE(viewer->progress_window());
+    }
+    EXPECT_FALSE(viewer->alive());
+}
+
+// Cancel while the print's PDF is written: nothing is printed or opened,
+// no file is left and no box is shown.
+TEST_F(LongExport, CancelledPrintSendsNothing) {
+    auto launcher = std::make_shared<FakeLauncher>();
+    launcher->print_ok = true;
+    viewer->print_launcher = launcher;
+    const fs::path file = platform::os::private_temp_dir("quorvane") / se::PRINT_FILE;
+    fs::remove(file);
+    bool cancelled = false;
+    when([&] {
+        const auto w = progress_on_first_page("Print in progress");
+        if (!w) return false;
+        tk.call({*find(*w, "TButton"), "invoke"});
+        cancelled = true;
+        gate->release();
+        return true;
+    });
+    viewer->print_doc();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(launcher->calls.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(dialog("Print in progress"));
+    EXPECT_FALSE(dialog("Print"));
 }
 
 }  // namespace
