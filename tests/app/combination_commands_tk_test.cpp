@@ -53,25 +53,6 @@ protected:
         });
     }
 
-    // A 6 m pin–roller beam drawn with the tools (member 1, joints 1 and 2).
-    void draw_beam() {
-        const int y = px(8.0), xa = px(4.0), xb = px(10.0);
-        app().set_tool(Tool::POINT);
-        click(xa, y);
-        click(xb, y);
-        app().set_tool(Tool::MEMBER);
-        click(xa, y);
-        click(xb, y);
-        key("<Escape>");
-        ASSERT_EQ(app().dg->members.size(), 1U) << status();
-        app().set_tool(Tool::SUPPORT);
-        draw::set_support_type(app(), "Hinge");
-        click(xa, y);
-        draw::set_support_type(app(), "Roller");
-        click(xb, y);
-        ASSERT_EQ(app().dg->supports.size(), 2U);
-        app().set_tool(Tool::SELECT);
-    }
     // A library UDL definition of `category` and its placement over the
     // whole of the member from (x0, y0) to (x1, y1); returns the placement.
     logic::LoadPtr place_udl(const std::string& category, double w, std::int64_t member, double x0, double y0,
@@ -110,7 +91,7 @@ protected:
 };
 
 TEST_F(CombinationCommandsTest, GeneratedCombinationIsShownAndAnalysedUnderItsName) {
-    draw_beam();
+    draw_pin_roller_beam();
     const auto& m = app().dg->members.at(0);
     place_udl("Dead", 10.0, m.id, m.x0, m.y0, m.x1, m.y1);
     place_udl("Live", 5.0, m.id, m.x0, m.y0, m.x1, m.y1);
@@ -158,7 +139,7 @@ TEST_F(CombinationCommandsTest, GeneratedCombinationIsShownAndAnalysedUnderItsNa
 }
 
 TEST_F(CombinationCommandsTest, ChangedBasicLoadsMakeTheCombinationOutOfDateAndF5Refuses) {
-    draw_beam();
+    draw_pin_roller_beam();
     const auto& m = app().dg->members.at(0);
     auto dead = place_udl("Dead", 10.0, m.id, m.x0, m.y0, m.x1, m.y1);
     place_udl("Live", 5.0, m.id, m.x0, m.y0, m.x1, m.y1);

@@ -91,21 +91,8 @@ protected:
 };
 
 TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
-    const int y = px(8.0), xa = px(4.0), xb = px(10.0);
-    app().set_tool(Tool::POINT);
-    click(xa, y);
-    click(xb, y);
-    app().set_tool(Tool::MEMBER);
-    click(xa, y);
-    click(xb, y);
-    key("<Escape>");
-    ASSERT_EQ(app().dg->members.size(), 1U) << status();
-    app().set_tool(Tool::SUPPORT);
-    draw::set_support_type(app(), "Hinge");
-    click(xa, y);
-    draw::set_support_type(app(), "Roller");
-    click(xb, y);
-    ASSERT_EQ(app().dg->supports.size(), 2U);
+    draw_pin_roller_beam();
+    const int y = px(8.0);
 
     // Three definitions through the form (the ribbon's "UDL" button).
     app().hooks.ribbon_commands.open_load_creator(app(), "udl");

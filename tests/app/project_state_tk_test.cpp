@@ -65,25 +65,6 @@ protected:
         units::set_system("SI");
     }
 
-    // A 6 m pin–roller beam drawn with the tools (member 1, joints 1 and 2).
-    void draw_beam() {
-        const int y = px(8.0), xa = px(4.0), xb = px(10.0);
-        app().set_tool(Tool::POINT);
-        click(xa, y);
-        click(xb, y);
-        app().set_tool(Tool::MEMBER);
-        click(xa, y);
-        click(xb, y);
-        key("<Escape>");
-        ASSERT_EQ(app().dg->members.size(), 1U) << status();
-        app().set_tool(Tool::SUPPORT);
-        draw::set_support_type(app(), "Hinge");
-        click(xa, y);
-        draw::set_support_type(app(), "Roller");
-        click(xb, y);
-        ASSERT_EQ(app().dg->supports.size(), 2U);
-        app().set_tool(Tool::SELECT);
-    }
     // A library UDL of `category` placed over the whole of `member`.
     logic::LoadPtr place_udl(const std::string& category, double w, const draw::MemberRow& m) {
         auto def = std::make_shared<logic::Load>(0, "udl", "member");
@@ -100,7 +81,7 @@ protected:
     }
     // The beam with both loads, drawn.
     void loaded_beam() {
-        draw_beam();
+        draw_pin_roller_beam();
         const draw::MemberRow m = app().dg->members.at(0);
         place_udl("Dead", 10.0, m);
         place_udl("Live", 5.0, m);
@@ -186,7 +167,7 @@ TEST_F(ProjectStateTest, NewStartsFromTheDisplayStateOfAFreshProject) {
     EXPECT_FALSE(app().loads.selected_load_id);
 
     // The first load of the new project is on the canvas.
-    draw_beam();
+    draw_pin_roller_beam();
     place_udl("Dead", 10.0, app().dg->members.at(0));
     app().hooks.view.redraw(app());
     const auto labels = load_labels();
@@ -223,7 +204,7 @@ TEST_F(ProjectStateTest, OneDisplayUnitSystemShownOnTheSettingsPageAndNewUsesThe
 
     // Chosen on the page, the other system reaches the canvas at once: the
     // 6 m beam's dimension reads 19.685 ft.
-    draw_beam();
+    draw_pin_roller_beam();
     app().hooks.view.toggle_dimensions(app(), true);
     const auto before = dimension_texts();
     EXPECT_NE(std::find(before.begin(), before.end(), "6.000 m"), before.end());

@@ -124,7 +124,7 @@ TEST_F(LearnPageTest, TheLearnTabShowsTheFirstChapter) {
     EXPECT_EQ(chapters, 32u);
     EXPECT_EQ(call({page.tree(), "selection"}).str(), "welcome");
     // The contents pane keeps 320 px whatever the window's width.
-    for (const auto [width, height] : {std::pair{1000, 800}, {1500, 900}}) {
+    for (const auto& [width, height] : {std::pair{1000, 800}, {1500, 900}}) {
         ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), width, height));
         EXPECT_EQ(call({"winfo", "width", page.side()}).as_int(), 320) << width;
     }

@@ -112,7 +112,9 @@ TEST_F(BuilderTest, EachStageDocksOnlyItsPanel) {
         EXPECT_EQ(shown(*a.canvas), drafting);
         EXPECT_EQ(shown(*a.installed.drafting_sidebar), drafting);
         // The Settings and Help pages are built: no stand-in message.
-        if (!drafting) EXPECT_NE(a.status_var->get(), "Not implemented");
+        if (!drafting) {
+            EXPECT_NE(a.status_var->get(), "Not implemented");
+        }
         test_support::screenshot(*interp, std::string("workspace_stage_") + c.page, 100);
     }
 }

@@ -106,6 +106,27 @@ protected:
     // The canvas pixel of a drawing point (start view: 25 px per metre).
     int px(double metres) const { return static_cast<int>(std::lround(metres * window->view.zoom)); }
 
+    // A 6 m pin–roller beam drawn with the tools at y = 8 m from x = 4 m
+    // to 10 m (member 1, joints 1 and 2); the Select tool is left active.
+    void draw_pin_roller_beam() {
+        const int y = px(8.0), xa = px(4.0), xb = px(10.0);
+        app().set_tool(app::Tool::POINT);
+        click(xa, y);
+        click(xb, y);
+        app().set_tool(app::Tool::MEMBER);
+        click(xa, y);
+        click(xb, y);
+        key("<Escape>");
+        ASSERT_EQ(app().dg->members.size(), 1U) << status();
+        app().set_tool(app::Tool::SUPPORT);
+        draw::set_support_type(app(), "Hinge");
+        click(xa, y);
+        draw::set_support_type(app(), "Roller");
+        click(xb, y);
+        ASSERT_EQ(app().dg->supports.size(), 2U);
+        app().set_tool(app::Tool::SELECT);
+    }
+
     std::unique_ptr<platform::tk::Interp> interp;
     std::unique_ptr<app::QuorvaneApp> window;
     PrivateFolders folders;
