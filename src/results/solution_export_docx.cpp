@@ -316,8 +316,10 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         for (const std::string& a : doc.final_answers) w.equation(a);
     }
 
-    // The body section's own footer, pages counted from 1.
-    d.section().page_start = 1;
+    // The body section's own footer.  Pages are counted from the cover on,
+    // like the total: a numbering that restarts at 1 on the second sheet makes
+    // some word processors add a blank page that the total then counts, and
+    // no page-count field they all update leaves the cover out.
     const utils::preferences::FooterParts parts = utils::preferences::footer_parts(doc.title, doc.style == "quiz");
     Paragraph& fp = d.footer().front();
     fp.props.tabs = {{"center", docx::twips(text_w / 2)}, {"right", docx::twips(text_w)}};

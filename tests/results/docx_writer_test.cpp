@@ -247,7 +247,8 @@ TEST_F(WordExport, CoverPageOnLetterAndA4) {
     const pugi::xml_node body_sect = body.last_child();
     EXPECT_STREQ(body_sect.name(), "w:sectPr");
     EXPECT_STREQ(body_sect.child("w:type").attribute("w:val").value(), "nextPage");
-    EXPECT_STREQ(body_sect.child("w:pgNumType").attribute("w:start").value(), "1");
+    // Numbered on from the cover, so the total counts the pages the reader turns.
+    EXPECT_FALSE(body_sect.child("w:pgNumType"));
     EXPECT_TRUE(body_sect.child("w:footerReference"));
 
     // Band 6.5 x 0.13 in; frame art 2.4 in wide.

@@ -346,20 +346,17 @@ TEST(ExportFiles, WordLayoutFooterTotalAnswerFramesEquationNumbers) {
     const int pages = std::stoi(info_field(run(tool("pdfinfo") + " " + results_test::quoted(pdf)), "Pages"));
     ASSERT_GE(pages, 3);
 
-    // "Page k of N" on every body page, k counting from the first body page,
-    // N one figure that covers them all.
-    std::string total;
+    // "Page k of N" on every body page, k the sheet's place in the file and N
+    // the file's page count (the cover has no footer).
     for (int page = 2; page <= pages; ++page) {
         SCOPED_TRACE(page);
         const std::string text = run(tool("pdftotext") + " -layout -f " + std::to_string(page) + " -l " +
                                      std::to_string(page) + " " + results_test::quoted(pdf) + " -");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Page (\d+) of (\d+))"))) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
-        EXPECT_EQ(m[1].str(), std::to_string(page - 1));
-        if (total.empty()) total = m[2];
-        EXPECT_EQ(m[2].str(), total);
+        EXPECT_EQ(m[1].str(), std::to_string(page));
+        EXPECT_EQ(m[2].str(), std::to_string(pages));
     }
-    EXPECT_GE(std::stoi(total), pages - 1);
 
     const std::vector<Word> all = words(pdf);
     // The page number and the total in the footer's 9 pt, like "Page" and "of".
