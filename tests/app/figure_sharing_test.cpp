@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands.hpp"
+#include "support/document_figures.hpp"
 #include "solution/quiz.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
@@ -23,14 +24,7 @@ namespace ac = app::commands;
 namespace sch = solution::schema;
 namespace K = solution::scene_keys;
 
-std::vector<const sch::Figure*> figures_of(const sch::SolutionDocument& doc) {
-    std::vector<const sch::Figure*> out;
-    if (doc.problem.figure) out.push_back(&*doc.problem.figure);
-    for (const sch::Section& section : doc.sections)
-        for (const sch::Step& step : section.steps)
-            if (step.figure) out.push_back(&*step.figure);
-    return out;
-}
+using test_support::figures_of;
 
 // The distinct records held under `key` by the figures.
 std::set<const core::Value*> records(const std::vector<const sch::Figure*>& figures, const char* key) {

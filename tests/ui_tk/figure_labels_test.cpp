@@ -9,6 +9,7 @@
 #include "app/commands.hpp"
 #include "solution/schema.hpp"
 #include "support/golden_structures.hpp"
+#include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/diagram_views.hpp"
 #include "ui_tk/figure_recording.hpp"
@@ -83,14 +84,7 @@ std::vector<Case> cases() {
     return out;
 }
 
-std::vector<const sch::Figure*> figures_of(const sch::SolutionDocument& doc) {
-    std::vector<const sch::Figure*> out;
-    if (doc.problem.figure) out.push_back(&*doc.problem.figure);
-    for (const sch::Section& section : doc.sections)
-        for (const sch::Step& step : section.steps)
-            if (step.figure) out.push_back(&*step.figure);
-    return out;
-}
+using test_support::figures_of;
 
 // Interiors overlap by more than half a pixel both ways.
 bool overlaps(const Box& a, const Box& b) {
