@@ -1,4 +1,5 @@
 #include "core/json.hpp"
+#include "core/utf8.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -63,23 +64,6 @@ char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len, bool& 
     return cp;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Reader
@@ -349,7 +333,7 @@ private:
                     }
                     // A surrogate without its partner cannot be held in UTF-8.
                     if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
-                    append_utf8(out, cp);
+                    utf8::append(out, cp);
                     break;
                 }
                 default: fail("Invalid \\escape", escape_at);
@@ -411,7 +395,7 @@ void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
         } else if (valid) {
             out.append(s.substr(i, len));
         } else {
-            append_utf8(out, kReplacement);  // never write bytes that are not UTF-8
+            utf8::append(out, kReplacement);  // never write bytes that are not UTF-8
         }
         i += len;
     }

@@ -1,4 +1,5 @@
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 #include <cstdint>
 
@@ -40,23 +41,6 @@ Decoded decode(std::string_view s, std::size_t pos) {
     return {cp, extra + 1};
 }
 
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 bool xml_forbidden(char32_t c) {
     return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF;
@@ -72,7 +56,7 @@ std::string filtered(std::string_view text, Drop drop) {
     for (std::size_t pos = 0; pos < text.size();) {
         const Decoded d = decode(text, pos);
         if (!drop(d.cp)) {
-            if (d.cp == REPLACEMENT && d.len == 1) append(out, d.cp);
+            if (d.cp == REPLACEMENT && d.len == 1) utf8::append(out, d.cp);
             else out.append(text.substr(pos, d.len));
         }
         pos += d.len;
