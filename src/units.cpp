@@ -24,6 +24,8 @@ const SystemTable& si_table() {
         {"deflection", {"\\mathrm{mm}", "mm", 1000.0}},
         {"stress", {"\\mathrm{MPa}", "MPa", 0.001}},
         {"rotation", {"\\mathrm{rad}", "rad", 1.0}},
+        {"rigidity", {"\\mathrm{kN \\cdot m^{2}}", "kN\u00b7m\u00b2", 1.0}},
+        {"rigidity_length", {"\\mathrm{kN \\cdot m^{3}}", "kN\u00b7m\u00b3", 1.0}},
     }};
     return t;
 }
@@ -37,6 +39,8 @@ const SystemTable& us_table() {
         {"deflection", {"\\mathrm{in}", "in", 1000.0 / MM_PER_IN}},
         {"stress", {"\\mathrm{ksi}", "ksi", 0.001 / MPA_PER_KSI}},
         {"rotation", {"\\mathrm{rad}", "rad", 1.0}},
+        {"rigidity", {"\\mathrm{kip \\cdot ft^{2}}", "kip\u00b7ft\u00b2", 1.0 / KNM2_PER_KIPFT2}},
+        {"rigidity_length", {"\\mathrm{kip \\cdot ft^{3}}", "kip\u00b7ft\u00b3", 1.0 / KNM3_PER_KIPFT3}},
     }};
     return t;
 }

@@ -23,6 +23,8 @@ inline constexpr double MM_PER_IN = 25.4;        // mm in one inch
 inline constexpr double MPA_PER_KSI = 6.894757;  // MPa in one ksi
 inline constexpr double KNM_PER_KIPFT = KN_PER_KIP * M_PER_FT;    // kN·m in one kip·ft
 inline constexpr double KNPM_PER_KIPPFT = KN_PER_KIP / M_PER_FT;  // kN/m in one kip/ft
+inline constexpr double KNM2_PER_KIPFT2 = KNM_PER_KIPFT * M_PER_FT;   // kN·m² in one kip·ft²
+inline constexpr double KNM3_PER_KIPFT3 = KNM2_PER_KIPFT2 * M_PER_FT;  // kN·m³ in one kip·ft³
 
 // Display metadata of one quantity kind in one unit system.
 struct Quantity {
@@ -35,9 +37,13 @@ struct Quantity {
 // The system names, in order.
 inline constexpr std::array<std::string_view, 2> SYSTEMS = {"SI", "US"};
 
-// The quantity kinds of every system, in order.
-inline constexpr std::array<std::string_view, 7> KINDS = {
-    "force", "moment", "length", "intensity", "deflection", "stress", "rotation"};
+// The quantity kinds of every system, in order.  The last two serve the
+// derivations of the stiffness and deflection methods: "rigidity" is a
+// flexural rigidity E·I or a product with it such as E·I·θ (kN·m²),
+// "rigidity_length" a product E·I·length such as E·I·v (kN·m³).
+inline constexpr std::array<std::string_view, 9> KINDS = {
+    "force",    "moment",   "length",         "intensity", "deflection",
+    "stress",   "rotation", "rigidity", "rigidity_length"};
 
 // Makes `system` ("SI" or "US", exact) the active system.  Any other name
 // throws core::ValueError "Unknown unit system '<name>'" and leaves the

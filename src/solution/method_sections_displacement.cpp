@@ -3,7 +3,13 @@
 // rotations and chord rotations counter-clockwise positive; these sections
 // show them clockwise positive by reversing their sign, while sway
 // translations, stiffness and distribution factors, rotation factors and the
-// sway-equation coefficients stay as stored.
+// sway-equation coefficients keep their stored signs.
+//
+// The equation lines are written in the display unit system: every number is
+// scaled by the display factor of its own dimension (a moment, a moment per
+// unknown, a force for the sway equations, a chord rotation per unit of
+// translation), so that each line still balances and reads in the units
+// written after its results.  The tables keep the internal units.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -61,6 +67,9 @@ std::string delta_sym(std::size_t k) {
     return "\\Delta_{" + integer(static_cast<std::int64_t>(k) + 1) + "}";
 }
 
+// The display factor of a quantity kind in the active system.
+double factor(std::string_view kind) { return units::quantity(kind).factor; }
+
 std::string join(const std::vector<std::string>& parts, const std::string& sep) {
     std::string out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -80,6 +89,14 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         ctx.result.record);
     const auto& setup = rec.setup;
     const std::string ei = ctx.result.assumes_constant_EI ? "EI" : "";
+    // Display factors: a moment, a force (the sway equations, in moment per
+    // unit translation), a length, and each kind of unknown (E·I·θ and
+    // E·I·Δ when E·I stays a symbol, θ and Δ otherwise).
+    const double f_moment = factor("moment");
+    const double f_length = factor("length");
+    const double f_force = factor("force");
+    const double f_theta = ei.empty() ? 1.0 : factor("rigidity");
+    const double f_delta = ei.empty() ? f_length : factor("rigidity_length");
 
     std::vector<std::string> unknowns;
     for (int node : setup.rot_nodes) unknowns.push_back(theta_sym(ctx, node));
@@ -133,8 +150,8 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             std::vector<std::string> pieces;
             for (const auto& [member, v] : setup.modes[k].psi) {
                 if (std::abs(v) > 1e-12) {
-                    pieces.push_back("\\psi_{" + ctx.labels.m(member) + "} = " + num(-v, 4) +
-                                     delta_sym(k));
+                    pieces.push_back("\\psi_{" + ctx.labels.m(member) + "} = " +
+                                     num(-v / f_length, 4) + delta_sym(k));
                 }
             }
             eqs.push_back(line(join(pieces, ",\\ "), std::nullopt, "governing"));
@@ -143,9 +160,10 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             for (const auto* end : {"i", "j"}) {
                 const dp::LinearForm& f = std::string(end) == "i" ? forms.i : forms.j;
                 std::string body;
-                if (std::abs(f.constant) > 1e-12) body = num(-f.constant);
+                if (std::abs(f.constant) > 1e-12) body = num(-f.constant * f_moment);
                 for (const auto& [index, c] : f.coef) {
-                    const double shown = is_delta.count(index) ? -c : c;
+                    const bool delta = is_delta.count(index) != 0;
+                    const double shown = (delta ? -c : c) * f_moment / (delta ? f_delta : f_theta);
                     body += term(shown, ei + sym_of(index), body.empty(), 3);
                 }
                 eqs.push_back(line(_end(ctx, member, end) + " = " + (body.empty() ? "0" : body),
@@ -163,16 +181,16 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 std::vector<std::string> ends;
                 for (const auto& [m, end] : je->terms) ends.push_back(_end(ctx, m, end));
                 l = "\\mathrm{Joint\\ " + ctx.labels.n(je->node) + ":}\\ " + join(ends, " + ") +
-                    " = " + num(-je->applied);
+                    " = " + num(-je->applied * f_moment);
             } else {
                 const auto& se = std::get<solver::methods::slope_deflection::SwayEquation>(e);
                 std::vector<std::string> pieces;
                 for (const auto& [m, p] : se.terms) {
                     pieces.push_back("(" + _end(ctx, m, "i") + " + " + _end(ctx, m, "j") + ")(" +
-                                     num(-p, 4) + ")");
+                                     num(-p / f_length, 4) + ")");
                 }
                 l = "\\mathrm{Sway\\ " + integer(se.mode + 1) + ":}\\ " + join(pieces, " + ") +
-                    " + (" + num(se.work, 3) + ") = 0";
+                    " + (" + num(se.work * f_force, 3) + ") = 0";
             }
             eqs.push_back(line(std::move(l), ctx.n(), "governing"));
         }
@@ -182,8 +200,8 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             const double shown = delta ? rec.solution[k] : -rec.solution[k];
             std::string value;
             if (ei == "EI") {
-                value = num(shown, 4) + "\\ " +
-                        (delta ? "\\mathrm{kN \\cdot m^{3}}" : "\\mathrm{kN \\cdot m^{2}}");
+                const std::string kind = delta ? "rigidity_length" : "rigidity";
+                value = num(units::to_display(shown, kind), 4) + "\\ " + numbers::unit(kind);
             } else if (delta) {
                 value = sci(units::to_display(shown, "length")) + "\\ " + numbers::unit("length");
             } else {
@@ -280,20 +298,29 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             if (k >= seq.size()) throw core::IndexError("list index out of range");
             return seq[k];
         };
+        // The arbitrary translation of each case gives 100 kN·m at its largest
+        // fixed-end moment; the sway equations are residual story shears.
+        const double f_force = factor("force");
+        std::string unit = numbers::unit("moment");
+        if (unit.rfind("\\mathrm{", 0) == 0 && unit.back() == '}') unit = unit.substr(8, unit.size() - 9);
+        std::string fem_max = core::num::fixed(units::to_display(100.0, "moment"), 2);
+        while (fem_max.back() == '0') fem_max.pop_back();
+        if (fem_max.back() == '.') fem_max.pop_back();
+        fem_max += "\\ " + unit;
         std::vector<Equation> eqs;
         for (std::size_t k = 1; k <= n; ++k) {
             eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
-                                   ":\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 100\\ kN "
-                                   "\\cdot m}",
+                                   ":\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = " +
+                                   fem_max + "}",
                                std::nullopt, "governing"));
         }
         for (std::size_t k = 0; k < n; ++k) {
             std::vector<std::string> terms;
             for (std::size_t j = 0; j < n; ++j) {
-                terms.push_back("(" + num(at(at(sw.A, k), j), 3) + ")\\lambda_{" +
+                terms.push_back("(" + num(at(at(sw.A, k), j) * f_force, 3) + ")\\lambda_{" +
                                 integer(static_cast<std::int64_t>(j) + 1) + "}");
             }
-            eqs.push_back(line(num(at(sw.R, k), 3) + " + " + join(terms, " + ") + " = 0", ctx.n(),
+            eqs.push_back(line(num(at(sw.R, k) * f_force, 3) + " + " + join(terms, " + ") + " = 0", ctx.n(),
                                "substituted"));
         }
         for (std::size_t k = 0; k < n; ++k) {

@@ -43,6 +43,8 @@ TEST_F(Units, TablesOfBothSystems) {
         {"SI", "deflection", "\\mathrm{mm}", "mm", 1000.0},
         {"SI", "stress", "\\mathrm{MPa}", "MPa", 0.001},
         {"SI", "rotation", "\\mathrm{rad}", "rad", 1.0},
+        {"SI", "rigidity", "\\mathrm{kN \\cdot m^{2}}", "kN\u00b7m\u00b2", 1.0},
+        {"SI", "rigidity_length", "\\mathrm{kN \\cdot m^{3}}", "kN\u00b7m\u00b3", 1.0},
         {"US", "force", "\\mathrm{kip}", "kip", 0.2248089237},
         {"US", "moment", "\\mathrm{kip \\cdot ft}", "kip\u00b7ft", 0.7375620855},
         {"US", "length", "\\mathrm{ft}", "ft", 3.280839895},
@@ -50,6 +52,10 @@ TEST_F(Units, TablesOfBothSystems) {
         {"US", "deflection", "\\mathrm{in}", "in", 39.37007874},
         {"US", "stress", "\\mathrm{ksi}", "ksi", 0.0001450377439},
         {"US", "rotation", "\\mathrm{rad}", "rad", 1.0},
+        // 1 kip·ft² = 4.448222 kN × 0.09290304 m² = 0.4132533 kN·m²; one more
+        // foot: 0.1259596 kN·m³.
+        {"US", "rigidity", "\\mathrm{kip \\cdot ft^{2}}", "kip\u00b7ft\u00b2", 2.419823115},
+        {"US", "rigidity_length", "\\mathrm{kip \\cdot ft^{3}}", "kip\u00b7ft\u00b3", 7.939052215},
     };
     for (const auto& r : rows) {
         const units::Quantity& q = units::quantity(r.kind, r.system);

@@ -20,6 +20,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solver/methods/entry.hpp"
 #include "support/indeterminate_frames.hpp"
+#include "support/si_units.hpp"
 #include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 #include "support/temp_log.hpp"
@@ -508,6 +509,71 @@ TEST(DisplacementSections, SlopeDeflectionSolvedValuesFollowTheDisplaySystem) {
         // 15 kN·m = 11.06 kip·ft.
         EXPECT_TRUE(has_line(secs[0], "M_{AC} = -11.06\\ \\mathrm{kip \\cdot ft},\\quad M_{CA} = -6.64\\ \\mathrm{kip \\cdot ft}"))
             << dump(secs);
+    }
+}
+
+TEST(DisplacementSections, UsWorkingReadsKipAndFeet) {
+    // The two-span beam (8 m + 6 m, 15 kN/m) in US units.  By hand: the
+    // fixed-end moment wL²/12 of AB is 80 kN·m = 59.00 kip·ft; 2EI/L·2 = 4/L =
+    // 0.5 /m = 0.152 /ft; with M_BA = 3EIθB/8 + 120 = 97.5, EIθB = −60 kN·m²
+    // = −145.19 kip·ft²; M_B = 97.5 kN·m = 71.91 kip·ft.
+    UnitSystem us("US");
+    for (const char* code : {"slope_deflection", "moment_distribution", "kani"}) {
+        SCOPED_TRACE(code);
+        Solved s(two_span(), "beam", 1, code);
+        const auto secs = s.build();
+        EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "M_{BC} = -71.91\\ \\mathrm{kip \\cdot ft},\\quad M_{CB} = 0\\ \\mathrm{kip \\cdot ft}"))
+            << dump(secs);
+    }
+    Solved s(two_span(), "beam", 1, "slope_deflection");
+    const auto secs = s.build();
+    const auto sd = test_support::latex(step(secs[0], "Slope-deflection equations"));
+    EXPECT_NE(std::find_if(sd.begin(), sd.end(),
+                           [](const std::string& l) {
+                               return l.rfind("M_{AB} = -59.00 + 0.152EI\\theta_{A}", 0) == 0;
+                           }),
+              sd.end())
+        << dump(secs);
+    EXPECT_TRUE(has_line(secs[0], "EI\\theta_{B} = -145.1894\\ \\mathrm{kip \\cdot ft^{2}}")) << dump(secs);
+}
+
+TEST(DisplacementSections, UsSwayEquationsInKip) {
+    // Portal 3 m × 9 m with 30 kN at its top: the held frame carries no
+    // moment, so each sway equation's load term is the story shear 30 kN =
+    // 6.744 kip; the arbitrary sway case's 100 kN·m is 73.76 kip·ft.  The
+    // multipliers have no unit and do not change with the system.
+    const auto m = test_support::portal("fixed", false, false);
+    std::string lambda_si;
+    {
+        Solved s(m, "frame", 3, "moment_distribution");
+        lambda_si = step(s.build()[0], "Sway correction").equations.back().latex;
+    }
+    UnitSystem us("US");
+    {
+        Solved s(m, "frame", 3, "moment_distribution");
+        const auto secs = s.build();
+        const Step& sw = step(secs[0], "Sway correction");
+        ASSERT_EQ(sw.equations.size(), 3u) << dump(secs);
+        EXPECT_EQ(sw.equations[0].latex,
+                  "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 73.76\\ "
+                  "kip \\cdot ft}");
+        EXPECT_EQ(sw.equations[1].latex.rfind("6.744 + (", 0), 0u) << sw.equations[1].latex;
+        EXPECT_EQ(sw.equations[2].latex, lambda_si);
+        EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
+    }
+    {
+        Solved s(m, "frame", 3, "slope_deflection");
+        const auto secs = s.build();
+        const auto eqs = test_support::latex(step(secs[0], "Equilibrium equations"));
+        EXPECT_NE(std::find_if(eqs.begin(), eqs.end(),
+                               [](const std::string& l) {
+                                   return l.rfind("\\mathrm{Sway\\ 1:}", 0) == 0 &&
+                                          l.find(" + (6.744) = 0") != std::string::npos;
+                               }),
+                  eqs.end())
+            << dump(secs);
+        EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
 }
 

@@ -1,0 +1,40 @@
+// Finds a metric unit in a line of worked-solution text, typeset or plain:
+// "kN" in any of its compounds, "mm", or a metre written as a unit (after a
+// blank, an opening bracket or a "\mathrm{"; before a blank, a closing
+// bracket, a power or the end), so that "m_{1}", "M/EI" and the words of
+// the prose do not count.  Used to check that a solution in US units reads
+// kip and ft throughout its working.
+#pragma once
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "solution/schema.hpp"
+
+namespace test_support {
+
+// The first metric unit in `text`, or "" when it has none.
+inline std::string si_unit_in(const std::string& text) {
+    static const std::regex unit(R"(kN|(?:^|[\s({]|\\ )(?:mm|m)(?=$|[\s)}^.,/]|\\))");
+    std::smatch m;
+    return std::regex_search(text, m, unit) ? m.str() : std::string();
+}
+
+// "<step title>: <text>" for every explanation and equation line of the
+// sections that carries a metric unit; the tables are left out.
+inline std::vector<std::string> si_units_in_working(const std::vector<solution::schema::Section>& secs) {
+    std::vector<std::string> out;
+    for (const auto& s : secs) {
+        for (const auto& st : s.steps) {
+            std::vector<std::string> texts{st.explanation};
+            for (const auto& e : st.equations) texts.push_back(e.latex);
+            for (const auto& t : texts) {
+                if (!si_unit_in(t).empty()) out.push_back(st.title + ": " + t);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace test_support
