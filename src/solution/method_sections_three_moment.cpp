@@ -2,6 +2,13 @@
 // span, the moments that overhangs and joint couples settle, one numbered
 // equation per equation of the solver's system and the support moments.
 // Support moments are sagging positive as the solver keeps them.
+//
+// The equations are written in the display unit system.  Each is the
+// solver's equation Σ c·M = rhs with its numbers rescaled together: with E·I
+// left as a symbol the coefficients are lengths and the right-hand side a
+// moment times a length per E·I (kN·m², kip·ft²); with real E·I the
+// coefficients are rotations per moment and the right-hand side a rotation.
+// The table of load terms keeps the internal units.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -102,12 +109,16 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
                                  " from just left of " + letter + " to just right of it.",
                              {Equation{l, std::nullopt, "governing"}}});
     }
+    const bool symbolic_EI = ctx.result.assumes_constant_EI;
+    const double f_moment = units::quantity("moment").factor;
+    const double f_coef = symbolic_EI ? units::quantity("length").factor : 1.0 / f_moment;
+    const double f_rhs = symbolic_EI ? units::quantity("rigidity").factor : 1.0;
     std::vector<Equation> lines;
     for (const auto& e : rec.equations) {
         core::OrderedMap<std::string, double> sums;
         for (const auto& [key, c] : e.terms) {
             const std::string s = sym(key.first, key.second);
-            sums.insert_or_assign(s, sums.get(s, 0.0) + c);
+            sums.insert_or_assign(s, sums.get(s, 0.0) + c * f_coef);
         }
         std::string body;
         bool first = true;
@@ -124,7 +135,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
             throw core::KeyError("'" + e.kind + "'");
         }
         lines.push_back(Equation{"\\mathrm{Support\\ " + ctx.labels.n(e.support) + tag + ":}\\ " +
-                                     body + " = " + num(e.rhs),
+                                     body + " = " + num(e.rhs * f_rhs),
                                  ctx.n(), "substituted"});
     }
     const auto known = [&](const tm::MomentKey& key) {

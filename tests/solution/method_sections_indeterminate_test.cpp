@@ -418,6 +418,37 @@ TEST(ThreeMomentSections, OverhangAndUsUnits) {
     EXPECT_TRUE(has_line(t, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{(overhang)}")) << dump({t});
 }
 
+TEST(ThreeMomentSections, UsEquationsRescaledTogether) {
+    // The two spans in US units, worked by hand: L = 26.247 ft and 19.685 ft,
+    // w = 15 kN/m = 1.0278 kip/ft, so 2(L1 + L2) = 91.864 and the load term
+    // −w(L1³ + L2³)/4 = −6606.12 kip·ft² (= −2730 kN·m²); M_B = −97.5 kN·m =
+    // −71.91 kip·ft.
+    UnitSystem us("US");
+    {
+        Solved s(two_span(), "beam", 1, "three_moment");
+        const auto secs = s.build();
+        EXPECT_TRUE(has_line(secs[0], "\\mathrm{Support\\ B:}\\ 26.247M_{A} + 91.864M_{B} + 19.685M_{C} = -6606.12"))
+            << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "M_{B} = -71.91\\ \\mathrm{kip \\cdot ft}")) << dump(secs);
+        EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
+    }
+    {
+        // With E·I = 20 000 kN·m² = 48 396 kip·ft² the coefficients are L/EI
+        // per kip·ft and the load term a rotation, the same in both systems:
+        // −2730/20 000 = −0.1365.
+        Solved s(test_support::two_span_beam(true), "beam", 1, "three_moment", "student", false);
+        const auto secs = s.build();
+        const auto all = lines(secs[0]);
+        const auto b = std::find_if(all.begin(), all.end(), [](const std::string& l) {
+            return l.rfind("\\mathrm{Support\\ B:}", 0) == 0;
+        });
+        ASSERT_NE(b, all.end()) << dump(secs);
+        EXPECT_NE(b->find("1.898 \\times 10^{-3}M_{B}"), std::string::npos) << *b;
+        EXPECT_NE(b->find(" = -0.14"), std::string::npos) << *b;
+        EXPECT_TRUE(has_line(secs[0], "M_{B} = -71.91\\ \\mathrm{kip \\cdot ft}")) << dump(secs);
+    }
+}
+
 TEST(ThreeMomentSections, CoupleAtAnInteriorSupport) {
     // A counter-clockwise couple of 10 kN·m at B splits its moment: the
     // moment drops by 10 from just left of B to just right of it.
