@@ -5,6 +5,13 @@
 // structure and the unit cases are rebuilt from the analysed model and the
 // stored redundants; the member fields of the diagrams from the stored end
 // forces.
+//
+// The compatibility equations are written in the display unit system: each
+// is a displacement at one redundant (a length at a force, a rotation at a
+// moment, times E·I or A·E when that is common and factored out), so its
+// numbers are rescaled by that displacement's display factor and every
+// flexibility coefficient also by the inverse factor of the redundant it
+// multiplies.  The tables keep the internal units.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -236,10 +243,21 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         }
     }
     const auto fkl = [&](std::size_t k, std::size_t l) { return at(at(f, k), l); };
+    // Display factors: of the redundant's value, of the displacement at it,
+    // and of the common stiffness (E·I in kN·m², A·E in kN) the equations
+    // are multiplied by.
+    const auto f_value = [&](std::size_t k) { return units::quantity(red_kind(at(reds, k))).factor; };
+    const auto f_disp = [&](std::size_t k) {
+        return red_kind(at(reds, k)) == "moment" ? 1.0 : units::quantity("length").factor;
+    };
+    const double f_common = common ? units::quantity(truss ? "force" : "rigidity").factor : 1.0;
     std::vector<Equation> comp_lines;
     for (std::size_t k : bending) {
-        std::string body = num(at(delta0, k) * sc, 4);
-        for (std::size_t l : bending) body += term(fkl(k, l) * sc, "X_{" + idx(l) + "}", false, 4);
+        const double row = f_disp(k) * f_common;
+        std::string body = num(at(delta0, k) * sc * row, 4);
+        for (std::size_t l : bending) {
+            body += term(fkl(k, l) * sc * row / f_value(l), "X_{" + idx(l) + "}", false, 4);
+        }
         const std::string l = common ? "\\frac{1}{" + ei + "}\\left(" + body + "\\right) = 0"
                                      : body + " = 0";
         comp_lines.push_back(Equation{l, ctx.n(), "substituted"});
@@ -247,9 +265,9 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     for (int ks : axial) {
         if (ks < 0) throw core::IndexError("list index out of range");
         const auto k = static_cast<std::size_t>(ks);
-        std::string body = sci(at(delta0, k));
+        std::string body = sci(at(delta0, k) * f_disp(k));
         for (std::size_t l = 0; l < n; ++l) {
-            const double c = fkl(k, l);
+            const double c = fkl(k, l) * f_disp(k) / f_value(l);
             if (c == 0.0) continue;
             body += std::string(" ") + (c < 0 ? "-" : "+") + " " + sci(std::abs(c)) + "X_{" + idx(l) + "}";
         }

@@ -324,6 +324,34 @@ TEST(ForceSections, TrussWithACutMember) {
     EXPECT_EQ(secs[1].steps[1].figure->caption.rfind("Figure 2. ", 0), 0u);
 }
 
+TEST(ForceSections, UsCompatibilityEquations) {
+    // The same equations rescaled by hand.  Two spans, X1 = B_y: Δ10·EI =
+    // −7320 kN·m³ = −58113.86 kip·ft³, f11·EI = a²b²/3L = 54.857 m³ =
+    // 1937.26 ft³, so X1 = 30.00 kip (133.44 kN).  The truss panel: Δ10·AE =
+    // 108 kN·m = 79.66 kip·ft, f11·AE = 17.28 m = 56.69 ft, X1 = −1.41 kip.
+    UnitSystem us("US");
+    {
+        Solved s(two_span(), "beam", 1, "force_method");
+        const auto secs = s.build();
+        EXPECT_TRUE(has_line(secs[0], "\\frac{1}{EI}\\left(-58113.8622 + 1937.2617X_{1}\\right) = 0")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "X_{1} = B_y = 30.00\\ \\mathrm{kip}")) << dump(secs);
+        EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
+    }
+    {
+        std::vector<ms::Member> members;
+        const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
+        for (int k = 0; k < 6; ++k) members.push_back(test_support::beam_member(k + 1, ends[k][0], ends[k][1]));
+        ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 4, 3), ms::Node(4, 0, 3)},
+                              std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                              {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
+        Solved s(m, "truss", 1, "force_method", "student", false);
+        const auto secs = s.build();
+        EXPECT_TRUE(has_line(secs[0], "\\frac{1}{AE}\\left(79.6567 + 56.6929X_{1}\\right) = 0")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "X_{1} = F_{BC} = -1.41\\ \\mathrm{kip}")) << dump(secs);
+        EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
+    }
+}
+
 TEST(ForceSections, VirtualWorkTableShortOnlyForStudents) {
     // Fixed-base portal: three redundants, a flexibility matrix even under
     // "force_method", and more than 8 virtual-work rows.
