@@ -13,6 +13,7 @@
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/methods.hpp"
+#include "units.hpp"
 
 namespace solution::deflection_sections {
 
@@ -41,6 +42,19 @@ Equation eq(std::string latex, std::string role, std::optional<int> number = std
     e.role = std::move(role);
     e.number = number;
     return e;
+}
+
+// A value of `kind` in the active display system, and that system's unit.
+double shown(double value, std::string_view kind) { return units::to_display(value, kind); }
+
+// The term with its coefficient (kN·m^(1−n)) and position (m) in the display
+// system, so that M(x) and its integrals read in its units with x in its
+// length unit.
+sd::Term in_display(sd::Term t) {
+    const double f_length = units::quantity("length").factor;
+    t.coef = t.coef * units::quantity("moment").factor / std::pow(f_length, t.n);
+    t.a = t.a * f_length;
+    return t;
 }
 
 template <typename T>
@@ -84,9 +98,10 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     if (!di.terms.empty() && di.macaulay_ok) {
         std::string m_expr, th_expr, v_expr;
         for (std::size_t k = 0; k < di.terms.size(); ++k) {
-            m_expr += tt(di.terms[k], k == 0, 0);
-            th_expr += tt(di.terms[k], k == 0, 1);
-            v_expr += tt(di.terms[k], k == 0, 2);
+            const sd::Term t = in_display(di.terms[k]);
+            m_expr += tt(t, k == 0, 0);
+            th_expr += tt(t, k == 0, 1);
+            v_expr += tt(t, k == 0, 2);
         }
         Step m;
         m.title = "Bending moment in singularity (Macaulay) form";
@@ -122,7 +137,7 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         "conditions give the integration constants.";
     for (const sd::Condition& c : di.curve.all_conditions) {
         const std::string head = c.kind == "theta" ? "\\theta(" : "v(";
-        bc.equations.push_back(eq(head + num(line.X.at(c.node)) + ") = 0\\quad \\mathrm{(support\\ " +
+        bc.equations.push_back(eq(head + num(shown(line.X.at(c.node), "length")) + ") = 0\\quad \\mathrm{(support\\ " +
                                       ctx.labels.n(c.node) + ")}",
                                   "governing"));
     }
@@ -133,15 +148,17 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     const bool constant = di.EI.has_value() && *di.EI != 0.0;
     if (constant) {
         const double ei = *di.EI;
-        bc.equations.push_back(eq("C_1 = " + num(di.curve.C1 * ei, 3) +
-                                      "\\ \\mathrm{kN \\cdot m^{2}},\\quad C_2 = " +
-                                      num(di.curve.C2 * ei, 3) + "\\ \\mathrm{kN \\cdot m^{3}}",
+        bc.equations.push_back(eq("C_1 = " + num(shown(di.curve.C1 * ei, "rigidity"), 3) + "\\ " +
+                                      numbers::unit("rigidity") + ",\\quad C_2 = " +
+                                      num(shown(di.curve.C2 * ei, "rigidity_length"), 3) + "\\ " +
+                                      numbers::unit("rigidity_length"),
                                   "result"));
     } else {
         // EI varies: the constants are the slope and deflection at x = 0 themselves.
         bc.equations.push_back(eq("C_1 = \\theta(0) = " + num(di.curve.C1, 3) +
                                       "\\ \\mathrm{rad},\\quad C_2 = v(0) = " +
-                                      num(di.curve.C2, 3) + "\\ \\mathrm{m}",
+                                      num(shown(di.curve.C2, "length"), 3) + "\\ " +
+                                      numbers::unit("length"),
                                   "result"));
     }
     steps.push_back(std::move(bc));
@@ -209,7 +226,8 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     const bool constant = ma.line->constant_EI;
     const double ei = EI(ma.line);
     const auto deviation = [&](double t) {
-        return constant ? num(t * ei, 3) + "/EI" : num(t, 3) + "\\ \\mathrm{m}";
+        return constant ? num(shown(t * ei, "rigidity_length"), 3) + "/EI"
+                        : num(shown(t, "length"), 3) + "\\ " + numbers::unit("length");
     };
     std::vector<Step> steps;
 
@@ -239,8 +257,8 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
         if (!ma.t_BA) throw core::KeyError("'t_BA'");
         sl.title = "Slope at " + ref;
         sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
-                         plain(ma.span->second) +
-                         " m by t; because that support does not deflect, the slope at the left "
+                         qt(ma.span->second, "length") +
+                         " by t; because that support does not deflect, the slope at the left "
                          "support follows.";
         sl.equations.push_back(eq("t_{B/" + ref + "} = " + deviation(*ma.t_BA), "substituted"));
         sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{t_{B/" + ref + "}}{L} = " +
@@ -423,15 +441,17 @@ std::string _v(const builder::Ctx& ctx, double value, std::string_view sym) {
     const std::string s(sym);
     if (symbolic(ctx)) {
         const bool truss = ctx.truss();
-        return s + " = \\frac{" + num(value) + "\\ " +
-               (truss ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}") + "}{" +
+        // A·Δ in kN·m (a force times a length, as a moment); E·I·Δ in kN·m³.
+        const std::string kind = truss ? "moment" : "rigidity_length";
+        return s + " = \\frac{" + num(shown(value, kind)) + "\\ " + numbers::unit(kind) + "}{" +
                (truss ? "AE" : "EI") + "}";
     }
-    return s + " = " + num(value) + "\\ \\mathrm{m} = " + q(value, "deflection");
+    return s + " = " + num(shown(value, "length")) + "\\ " + numbers::unit("length") + " = " +
+           q(value, "deflection");
 }
 
 std::string _theta(const builder::Ctx& ctx, double value) {
-    if (symbolic(ctx)) return "\\frac{" + num(value, 3) + "}{EI}";
+    if (symbolic(ctx)) return "\\frac{" + num(shown(value, "rigidity"), 3) + "}{EI}";
     return numbers::sci(value) + "\\ \\mathrm{rad}";
 }
 

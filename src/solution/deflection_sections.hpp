@@ -33,8 +33,15 @@
 // line cannot fix the elastic curve that maximum step is left out.
 //
 // When EI varies along a beam the integration constants are written as the
-// slope θ(0) in rad and the deflection v(0) in m, and the moment-area
-// deviations in m (there is no single EI to put them over).
+// slope θ(0) in rad and the deflection v(0) in the display length unit, and
+// the moment-area deviations in that unit (there is no single EI to put them
+// over).
+//
+// The working is written in the display unit system: the Macaulay
+// coefficients and bracket positions, the support positions, the constants
+// and the values over EI (kN·m² and kN·m³, or kip·ft² and kip·ft³) are
+// converted before they are written.  The member-contribution and
+// joint-displacement tables keep the internal units.
 //
 // A record whose payload does not fit its method, or an unknown method code,
 // throws core::KeyError.
@@ -59,9 +66,12 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start);
 // Value lines shared by the builders.
 //   _v(ctx, −800, "v_{max}") → "v_{max} = \frac{-800.00\ \mathrm{kN \cdot m^{3}}}{EI}"
 //   (symbolic; "AE" and "\mathrm{kN \cdot m}" for a truss), numerically
-//   "v = -0.02\ \mathrm{m} = -20.000\ \mathrm{mm}".
+//   "v = -0.02\ \mathrm{m} = -20.000\ \mathrm{mm}"; the value is internal
+//   (kN·m³, kN·m or m) and written in the display system (kip·ft³, kip·ft,
+//   ft and in under US units).
 std::string _v(const builder::Ctx& ctx, double value, std::string_view sym = "v");
-// A slope: "\frac{<3 decimals>}{EI}" (symbolic) or sci(value) + "\ \mathrm{rad}".
+// A slope: "\frac{<3 decimals>}{EI}" (symbolic, E·I·θ in the display
+// system's rigidity unit) or sci(value) + "\ \mathrm{rad}".
 std::string _theta(const builder::Ctx& ctx, double value);
 // The one EI of a constant-EI beam line, 1.0 when it varies.
 double EI(const solver::deflection::BeamLinePtr& line);

@@ -18,6 +18,7 @@
 #include "solution/labels.hpp"
 #include "solution/numbers.hpp"
 #include "solver/deflection/record.hpp"
+#include "support/si_units.hpp"
 #include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 #include "support/temp_log.hpp"
@@ -332,6 +333,56 @@ TEST(DeflectionSolution, VaryingStiffnessWritesSlopesAndDeflectionsThemselves) {
     EXPECT_EQ(ma.section().steps[1].equations[0].latex,
               "t_{B/A} = " + solution::numbers::num(*mrec->t_BA, 3) + "\\ \\mathrm{m}");
     EXPECT_EQ(ma.section().steps[2].equations[1].latex.find("/EI"), std::string::npos);
+}
+
+TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
+    // The simple span (8 m = 26.247 ft, 15 kN/m = 1.02782 kip/ft) worked by
+    // hand in kip and ft: M(x) = −(w/2)x² + (wL/2)x = −0.514x² + 13.489x;
+    // C1 = −wL³/24 = −774.343 kip·ft² (−320 kN·m²); 5wL⁴/384 = 6351.24
+    // kip·ft³ (800 kN·m³) at x = 13.12 ft; the tangent at A deviates from B
+    // by wL⁴/24 = 20323.974 kip·ft³ over EI.  The L-frame's PL³/3 + PL²h =
+    // 9653.89 kip·ft³ (1216 kN·m³).  With E·I = 40 000 kN·m²: 20 mm =
+    // 0.0656 ft = 0.787 in.
+    test_support::UnitsGuard us("US");
+    const Section di = solve(simple_span(), "double_integration").section();
+    EXPECT_EQ(latex(di.steps[0]), (std::vector<std::string>{"M(x) = -0.514x^{2} + 13.489x"}));
+    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.171x^{3} + 6.744x^{2} + C_1");
+    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.043x^{4} + 2.248x^{3} + C_1 x + C_2");
+    EXPECT_EQ(latex(di.steps[2]),
+              (std::vector<std::string>{
+                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.25) = 0\\quad \\mathrm{(support\\ B)}",
+                  "C_1 = -774.343\\ \\mathrm{kip \\cdot ft^{2}},\\quad C_2 = 0\\ \\mathrm{kip \\cdot ft^{3}}"}));
+    EXPECT_EQ(latex(di.steps[3])[1],
+              "v_{max} = \\frac{-6351.24\\ \\mathrm{kip \\cdot ft^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
+              "13.12\\ \\mathrm{ft}");
+    const Section ma = solve(simple_span(), "moment_area").section();
+    EXPECT_EQ(latex(ma.steps[1]),
+              (std::vector<std::string>{"t_{B/A} = 20323.974/EI",
+                                        "\\theta_{A} = -\\frac{t_{B/A}}{L} = \\frac{-774.343}{EI}"}));
+    EXPECT_NE(ma.steps[1].explanation.find("at x = 26.25 ft by t"), std::string::npos) << ma.steps[1].explanation;
+    AnalysisOptions down;
+    down.deflection_target = DeflectionTarget::at_node(3, "y");
+    EXPECT_EQ(solve(l_frame(), "unit_load", down).section().steps[2].equations[0].latex,
+              "\\Delta = \\frac{-9653.89\\ \\mathrm{kip \\cdot ft^{3}}}{EI}");
+    EXPECT_EQ(solve(simple_span(true), "double_integration").section().steps.back().equations.back().latex,
+              "v_{max} = -0.07\\ \\mathrm{ft} = -0.787\\ \\mathrm{in}\\quad \\mathrm{at}\\ x = 13.12\\ \\mathrm{ft}");
+    // No working line of any method, over EI or with real stiffness, names a
+    // metric unit; only the tables keep them.
+    for (bool section : {false, true}) {
+        for (const char* method : {"double_integration", "moment_area", "conjugate_beam", "unit_load",
+                                   "castigliano_deflection", "from_displacement_method"}) {
+            SCOPED_TRACE(std::string(method) + (section ? " with E and I" : " over EI"));
+            EXPECT_EQ(test_support::si_units_in_working({solve(simple_span(section), method).section()}),
+                      std::vector<std::string>{});
+        }
+    }
+    const Section stepped = solve(stepped_span(), "moment_area").section();
+    EXPECT_EQ(test_support::si_units_in_working({stepped}), std::vector<std::string>{});
+    const auto truss = test_support::pratt_truss();
+    const auto r = ac::run_analysis(truss, "method_of_joints", std::string("unit_load"));
+    ASSERT_TRUE(r->ok) << r->message;
+    const std::string delta = ac::build_solution(truss, *r)->section("deflection")->steps[2].equations[0].latex;
+    EXPECT_NE(delta.find("\\ \\mathrm{kip \\cdot ft}}{AE}"), std::string::npos) << delta;
 }
 
 TEST(DeflectionSolution, UnfixedElasticCurveDropsOnlyTheMaximumStep) {

@@ -1,7 +1,7 @@
 // Finds a metric unit in a line of worked-solution text, typeset or plain:
-// "kN" in any of its compounds, "mm", or a metre written as a unit (after a
-// blank, an opening bracket or a "\mathrm{"; before a blank, a closing
-// bracket, a power or the end), so that "m_{1}", "M/EI" and the words of
+// "kN" in any of its compounds, or a metre or millimetre written as a unit,
+// either as "\mathrm{m}" (or "mm", or a power of it) or after a number and a
+// blank ("8.00 m"), so that the symbols m, m_{1} and M m and the words of
 // the prose do not count.  Used to check that a solution in US units reads
 // kip and ft throughout its working.
 #pragma once
@@ -16,7 +16,7 @@ namespace test_support {
 
 // The first metric unit in `text`, or "" when it has none.
 inline std::string si_unit_in(const std::string& text) {
-    static const std::regex unit(R"(kN|(?:^|[\s({]|\\ )(?:mm|m)(?=$|[\s)}^.,/]|\\))");
+    static const std::regex unit(R"(kN|\d (?:mm|m)(?![A-Za-z0-9_{])|\\mathrm\{(?:mm|m)[}^ ])");
     std::smatch m;
     return std::regex_search(text, m, unit) ? m.str() : std::string();
 }
