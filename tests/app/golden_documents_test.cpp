@@ -21,6 +21,7 @@
 #include "core/build_paths.hpp"
 #include "core/numtext.hpp"
 #include "support/golden_structures.hpp"
+#include "support/si_units.hpp"
 #include "units.hpp"
 
 namespace {
@@ -166,6 +167,32 @@ TEST(GoldenDocuments, OverhangingBeamInUsUnits) {
     check(us);
 }
 
+TEST(GoldenDocuments, TwoSpanBeamBySlopeDeflectionInUsUnits) {
+    // Two spans 8 m + 6 m (26.25 ft + 19.69 ft) under 15 kN/m (1.03 kip/ft),
+    // EI = 16 000 kN·m², worked in kip and ft.  By hand: M_B = 97.5 kN·m =
+    // 71.91 kip·ft; A_y = 60 − 97.5/8 = 47.81 kN = 10.75 kip, B_y = 60 +
+    // 12.19 + 45 + 16.25 = 133.44 kN = 30.00 kip, C_y = 45 − 16.25 = 28.75 kN
+    // = 6.46 kip; the fixed-end moments wL²/12 are 80 and 45 kN·m = 59.00 and
+    // 33.19 kip·ft.  The tables stay in kN and m.
+    units::set_system("US");
+    struct Restore {
+        ~Restore() { units::set_system("SI"); }
+    } restore;
+    namespace ms = model::structure;
+    const auto steel = [](int id, int i, int j) {
+        return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6);
+    };
+    const auto udl = [](int id, int member, double L) {
+        return ms::MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, 15.0, 15.0);
+    };
+    check({"two_span_beam_slope_deflection_us",
+           ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 14, 0)},
+                               {steel(1, 1, 2), steel(2, 2, 3)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                               {udl(1, 1, 8.0), udl(2, 2, 6.0)}),
+           "slope_deflection"});
+}
+
 TEST(GoldenDocuments, SimpleBeamPointLoadByClassicalEquilibrium) {
     check(test_support::golden_simple_beam_point_load());
 }
@@ -173,5 +200,56 @@ TEST(GoldenDocuments, SimpleBeamPointLoadByClassicalEquilibrium) {
 TEST(GoldenDocuments, PortalFrameByDirectStiffness) { check(test_support::golden_portal_frame()); }
 
 TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) { check(test_support::golden_truss_3_4_5()); }
+
+TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
+    // The two-span continuous beam (8 m + 6 m, 15 kN/m) and a propped portal
+    // in US units, solved by every method family with a deflection method:
+    // outside the tables no text of the document names a metric unit.
+    units::set_system("US");
+    struct Restore {
+        ~Restore() { units::set_system("SI"); }
+    } restore;
+    namespace ms = model::structure;
+    const auto steel = [](int id, int i, int j) {
+        return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6);
+    };
+    const auto udl = [](int id, int member, double L) {
+        return ms::MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, 15.0, 15.0);
+    };
+    const ms::StructuralModel two_span({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 14, 0)},
+                                       {steel(1, 1, 2), steel(2, 2, 3)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")},
+                                       {}, {udl(1, 1, 8.0), udl(2, 2, 6.0)});
+    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
+                                     {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
+    struct Case {
+        const ms::StructuralModel* model;
+        const char* method;
+        const char* deflection;
+    };
+    const Case cases[] = {
+        {&two_span, "three_moment", "double_integration"},
+        {&two_span, "force_method", "moment_area"},
+        {&two_span, "slope_deflection", "conjugate_beam"},
+        {&two_span, "moment_distribution", "unit_load"},
+        {&two_span, "kani", "from_displacement_method"},
+        {&portal, "slope_deflection", "unit_load"},
+        {&portal, "moment_distribution", "castigliano_deflection"},
+        {&portal, "kani", "from_displacement_method"},
+        {&portal, "flexibility_matrix", "unit_load"},
+        {&portal, "direct_stiffness", "from_displacement_method"},
+        {&two_span, "direct_stiffness", "double_integration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " + " + c.deflection);
+        const auto cls = ac::classify(*c.model);
+        const auto r = ac::run_analysis(*c.model, c.method, std::string(c.deflection), std::nullopt, cls);
+        ASSERT_TRUE(r->ok) << r->message;
+        const auto doc = ac::build_solution(*c.model, *r, "instructor", cls);
+        EXPECT_EQ(test_support::si_units_in_document(*doc), std::vector<std::string>{});
+    }
+}
 
 }  // namespace

@@ -37,4 +37,31 @@ inline std::vector<std::string> si_units_in_working(const std::vector<solution::
     return out;
 }
 
+// The same over a whole document, section heading included: the given data
+// and required results, every heading, step title, explanation, equation
+// line, answer, note, figure caption and check, and the final answers; the
+// tables inside the steps and the final tables are left out.
+inline std::vector<std::string> si_units_in_document(const solution::schema::SolutionDocument& doc) {
+    std::vector<std::string> out;
+    const auto look = [&](const std::string& where, const std::string& text) {
+        if (!si_unit_in(text).empty()) out.push_back(where + ": " + text);
+    };
+    for (const auto& g : doc.problem.given) look("given", g);
+    for (const auto& r : doc.problem.required) look("required", r);
+    for (const auto& s : doc.sections) {
+        look("heading", s.heading);
+        for (const auto& st : s.steps) {
+            look(st.title, st.title);
+            look(st.title, st.explanation);
+            for (const auto& e : st.equations) look(st.title, e.latex);
+            if (st.answer) look(st.title, *st.answer);
+            if (st.note) look(st.title, *st.note);
+            if (st.figure) look(st.title, st.figure->caption);
+            for (const auto& c : st.checks) look(st.title, c.statement);
+        }
+    }
+    for (const auto& a : doc.final_answers) look("final answer", a);
+    return out;
+}
+
 }  // namespace test_support
