@@ -44,7 +44,7 @@ Equation eq(std::string latex, std::string role, std::optional<int> number = std
     return e;
 }
 
-// A value of `kind` in the active display system, and that system's unit.
+// A value of `kind` (internal unit) in the active display system.
 double shown(double value, std::string_view kind) { return units::to_display(value, kind); }
 
 // The term with its coefficient (kN·m^(1−n)) and position (m) in the display
