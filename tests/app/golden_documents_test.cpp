@@ -202,8 +202,8 @@ TEST(GoldenDocuments, PortalFrameByDirectStiffness) { check(test_support::golden
 TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) { check(test_support::golden_truss_3_4_5()); }
 
 TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
-    // The two-span continuous beam (8 m + 6 m, 15 kN/m) and a propped portal
-    // in US units, solved by every method family with a deflection method:
+    // The two-span continuous beam (8 m + 6 m, 15 kN/m), a loaded portal and
+    // a truss in US units, solved by every method family with a deflection method:
     // outside the tables no text of the document names a metric unit.
     units::set_system("US");
     struct Restore {
@@ -224,6 +224,7 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
                                      {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
                                      {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
                                      {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
+    const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
     struct Case {
         const ms::StructuralModel* model;
         const char* method;
@@ -241,6 +242,9 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
         {&portal, "flexibility_matrix", "unit_load"},
         {&portal, "direct_stiffness", "from_displacement_method"},
         {&two_span, "direct_stiffness", "double_integration"},
+        {&portal, "portal_method", "unit_load"},
+        {&portal, "cantilever_method", "unit_load"},
+        {&truss, "method_of_joints", "unit_load"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " + " + c.deflection);

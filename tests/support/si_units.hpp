@@ -37,16 +37,24 @@ inline std::vector<std::string> si_units_in_working(const std::vector<solution::
     return out;
 }
 
-// The same over a whole document, section heading included: the given data
-// and required results, every heading, step title, explanation, equation
-// line, answer, note, figure caption and check, and the final answers; the
-// tables inside the steps and the final tables are left out.
+// The same over a whole document: the given data and required results,
+// every heading, step title, explanation, equation line, answer, note,
+// figure caption and check, and the final answers.  Left out are the tables
+// inside the steps, the final tables and a member's E, I and A in the given
+// data ("; E = ... GPa, I = ... mm⁴"), which are written in SI units in
+// either system.
 inline std::vector<std::string> si_units_in_document(const solution::schema::SolutionDocument& doc) {
     std::vector<std::string> out;
     const auto look = [&](const std::string& where, const std::string& text) {
         if (!si_unit_in(text).empty()) out.push_back(where + ": " + text);
     };
-    for (const auto& g : doc.problem.given) look("given", g);
+    for (std::string g : doc.problem.given) {
+        if (const auto e = g.find("; E = "); e != std::string::npos) {
+            const auto next = g.find("; ", e + 2);
+            g.erase(e, next == std::string::npos ? std::string::npos : next - e);
+        }
+        look("given", g);
+    }
     for (const auto& r : doc.problem.required) look("required", r);
     for (const auto& s : doc.sections) {
         look("heading", s.heading);
