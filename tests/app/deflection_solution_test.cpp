@@ -376,8 +376,12 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
                       std::vector<std::string>{});
         }
     }
-    const Section stepped = solve(stepped_span(), "moment_area").section();
-    EXPECT_EQ(test_support::si_units_in_working({stepped}), std::vector<std::string>{});
+    // With EI varying, v(0) and the deviations are lengths of their own.
+    for (const char* method : {"double_integration", "moment_area"}) {
+        SCOPED_TRACE(std::string(method) + " with a stepped EI");
+        EXPECT_EQ(test_support::si_units_in_working({solve(stepped_span(), method).section()}),
+                  std::vector<std::string>{});
+    }
     const auto truss = test_support::pratt_truss();
     const auto r = ac::run_analysis(truss, "method_of_joints", std::string("unit_load"));
     ASSERT_TRUE(r->ok) << r->message;
