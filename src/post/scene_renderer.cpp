@@ -542,18 +542,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         }
     }
     force_scale = std::max(1.0, force_scale);
-    double extent = 1.0;
-    if (!joints.empty()) {
-        double x0 = joints[0].second.first, x1 = x0, y0 = joints[0].second.second, y1 = y0;
-        for (const auto& [id, p] : joints) {
-            x0 = std::min(x0, p.first);
-            x1 = std::max(x1, p.first);
-            y0 = std::min(y0, p.second);
-            y1 = std::max(y1, p.second);
-        }
-        extent = std::max({1.0, x1 - x0, y1 - y0});
-    }
-    const double moment_scale = force_scale * extent;
+    const double moment_scale = force_scale * std::max(dx, dy);  // the fit's extent, at least 1 m
     for (const Value& row : rows) {
         if (!row.is_map()) throw core::TypeError("reaction row must be a record");
         const std::int64_t node = pr::to_int(pr::value(row, "node", -1));
