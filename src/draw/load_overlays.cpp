@@ -11,6 +11,7 @@
 #include "core/numtext.hpp"
 #include "draw/render.hpp"
 #include "logic/load_categories.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/session.hpp"
 
 namespace draw {
@@ -267,9 +268,8 @@ const core::Value* active_combination(const LoadSetState& sets) {
 }
 
 DisplayLoad display_load_from_record(const core::Value& record) {
+    const std::int64_t id = logic::load_combinations::copy_id(record);
     core::Value copy = record;
-    std::int64_t id = 0;
-    if (const auto* v = record.find("id"); v && v->is_int()) id = v->as_int();
     copy["id"] = std::int64_t{1};
     DisplayLoad d;
     d.load = *logic::load_from_record(copy);

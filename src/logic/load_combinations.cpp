@@ -72,19 +72,35 @@ Value CombinationLoad::to_record() const {
     return record;
 }
 
+std::int64_t copy_id(const Value& record) {
+    const Value* id = record.is_map() ? record.find("id") : nullptr;
+    if (id == nullptr || id->is_null()) return 0;
+    const auto max = static_cast<double>(MAX_MODEL_ID);
+    std::string shown;
+    if (id->is_int()) {
+        if (std::abs(id->as_int()) <= MAX_MODEL_ID) return id->as_int();
+        shown = core::num::integer(id->as_int());
+    } else if (id->is_real()) {
+        const double d = id->as_real();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= max) return static_cast<std::int64_t>(d);
+        shown = core::num::general(d, 17);
+    } else {
+        shown = id->repr();
+    }
+    throw core::ValueError("A load combination record has an id out of range (" + shown + "); ids run from " +
+                           core::num::integer(-MAX_MODEL_ID) + " to " + core::num::integer(MAX_MODEL_ID) + ".");
+}
+
 CombinationLoad CombinationLoad::from_record(const Value& record) {
     if (!record.is_map()) throw core::TypeError(std::string("a load record must be a map, not ") + record.type_name());
     // Copies carry ids ≤ 0, which a stored load may not: read the record
     // under a stand-in id and give it back its own.
+    const std::int64_t own_id = copy_id(record);
     Value copy = record;
-    std::optional<std::int64_t> own_id;
-    if (const Value* id = copy.find("id"); id && id->is_int()) {
-        own_id = id->as_int();
-        copy["id"] = std::int64_t{1};
-    }
+    copy["id"] = std::int64_t{1};
     CombinationLoad out;
     out.load = *load_from_record(copy);
-    if (own_id) out.load.id = *own_id;
+    out.load.id = own_id;
 
     if (const Value* v = record.find(COMBINATION_NAME); v && !v->is_null()) {
         if (!v->is_text()) wrong_mark(COMBINATION_NAME, *v);

@@ -50,6 +50,15 @@ namespace logic::load_combinations {
 // for several member UDLs of one placement (source labels set; it keeps the
 // combination name of its first load).  Loads that the display merge passes
 // through unchanged keep every mark they had.
+// The id of a factored copy as its record holds it, the one rule for every
+// reader of combination records (the project reader, the analysis, the
+// overlays, the combination window): an integer, or a real with no
+// fraction, from −MAX_MODEL_ID to MAX_MODEL_ID; no id (absent or null) is 0,
+// the id of a copy of a load without one.  Any other id (a fraction, a
+// text, a number out of that range) is a core::ValueError whose text is the
+// one the project reader refuses the file with.
+std::int64_t copy_id(const core::Value& record);
+
 struct CombinationLoad {
     Load load;
     std::optional<std::string> combination_name;
@@ -60,8 +69,9 @@ struct CombinationLoad {
 
     // load_to_record(load) followed by the marks that are set.
     core::Value to_record() const;
-    // The inverse; any id (also ≤ 0) is kept.  Throws like load_from_record
-    // for a malformed record and core::TypeError for a mark of the wrong kind.
+    // The inverse; the id is read by copy_id (so also ≤ 0) and kept.  Throws
+    // like copy_id for an id it refuses, like load_from_record for a
+    // malformed record and core::TypeError for a mark of the wrong kind.
     static CombinationLoad from_record(const core::Value& record);
 
     bool operator==(const CombinationLoad&) const = default;

@@ -11,6 +11,7 @@
 #include "app_version.hpp"
 #include "core/json.hpp"
 #include "core/numtext.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/session.hpp"
 #include "persistence/conv.hpp"
 #include "persistence/migrations.hpp"
@@ -104,7 +105,7 @@ void check_load(const Value& element) {
 
 // The factored loads of the generated load combinations reach the model
 // as they are (copies carry the negative of their source load's id), so an
-// id the model cannot hold refuses the file as it does in the load store.
+// id that the readers of combinations refuse (copy_id) refuses the file.
 void check_combination_loads(const Value& data) {
     const Value* sets = data.find("load_sets");
     if (sets == nullptr || !sets->is_map()) return;
@@ -114,22 +115,11 @@ void check_combination_loads(const Value& data) {
         const Value* loads = combination.is_map() ? combination.find("loads") : nullptr;
         if (loads == nullptr || !loads->is_list()) continue;
         for (const Value& load : loads->as_list()) {
-            const Value* id = load.is_map() ? load.find("id") : nullptr;
-            if (id == nullptr) continue;
-            std::string shown;
-            if (id->is_int()) {
-                if (id->as_int() >= -kMaxId && id->as_int() <= kMaxId) continue;
-                shown = core::num::integer(id->as_int());
-            } else if (id->is_real()) {
-                const double d = id->as_real();
-                if (!std::isfinite(d) || std::trunc(d) != d) continue;
-                if (d >= -static_cast<double>(kMaxId) && d <= static_cast<double>(kMaxId)) continue;
-                shown = core::num::general(d, 17);
-            } else {
-                continue;
+            try {
+                (void)logic::load_combinations::copy_id(load);
+            } catch (const core::ValueError& e) {
+                throw ProjectError(e.what());
             }
-            throw ProjectError("A load combination record has an id out of range (" + shown + "); ids run from " +
-                               core::num::integer(-kMaxId) + " to " + core::num::integer(kMaxId) + ".");
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
 #include "post/student_solution.hpp"
+#include "solver/result.hpp"
 #include "utils/angles.hpp"
 #include "utils/applog.hpp"
 
@@ -523,14 +524,36 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
 
     // -- reactions of a free-body scene
     if (!reactions) return out;
-    for (const Value& row : reaction_rows(result)) {
+    const Value::List rows = reaction_rows(result);
+    const auto is_force = [](const std::string& code) {
+        return code == "ux" || code == "r_x" || code == "rx" || code == "ry" || code == "r_n" || code == "r_y" ||
+               code == "uy";
+    };
+    // The scales a reaction is judged against, as the analysis judges its
+    // own: forces against the total of the force reactions (which balance
+    // the loads), couples against that times the extent of the structure.
+    double force_scale = 0.0;
+    for (const Value& row : rows) {
+        try {
+            if (!row.is_map() || !is_force(lower(pr::to_text(pr::value(row, "component", ""))))) continue;
+            force_scale += std::abs(display_action(pr::to_real(pr::value(row, "value", 0.0)), "N", result_is_si).first);
+        } catch (const core::Error&) {
+            continue;  // the row is refused below
+        }
+    }
+    force_scale = std::max(1.0, force_scale);
+    const double moment_scale = force_scale * std::max(dx, dy);  // the fit's extent, at least 1 m
+    for (const Value& row : rows) {
         if (!row.is_map()) throw core::TypeError("reaction row must be a record");
         const std::int64_t node = pr::to_int(pr::value(row, "node", -1));
         if (!find_joint(joints, node)) continue;
         const std::string component = pr::to_text(pr::value(row, "component", ""));
-        const auto [value, displayed_unit] = display_action(pr::to_real(pr::value(row, "value", 0.0)), "N", result_is_si);
+        const auto [shown, displayed_unit] = display_action(pr::to_real(pr::value(row, "value", 0.0)), "N", result_is_si);
         const std::string unit = result_is_si ? displayed_unit : pr::to_text(pr::value(row, "unit", "kN"));
         const std::string code = lower(component);
+        // Rounding is an exact zero, and a zero has no sense: no arrow.
+        const double value = solver::result::zero_if_rounding(shown, is_force(code) ? force_scale : moment_scale);
+        const bool zero = value == 0.0;
         guarded("reaction", [&] {
             const auto [x, y] = joint_px(node);
             const std::string& letter = out.points.at(node);
@@ -538,20 +561,26 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (code == "ux" || code == "r_x" || code == "rx") {
                 const double side = value >= 0 ? 1.0 : -1.0;
                 const double arrow_y = y + 44.0, end_x = x + 78 * side;
-                canvas.create(ItemKind::Line, {x + 18 * side, arrow_y, end_x, arrow_y}, line_item("#15803d", 2.0, "last"));
+                if (!zero) {
+                    canvas.create(ItemKind::Line, {x + 18 * side, arrow_y, end_x, arrow_y},
+                                  line_item("#15803d", 2.0, "last"));
+                }
                 keep_inside(canvas,
                             canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
                                           text_item(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit,
                                                "#166534", label_font, side > 0 ? "w" : "e")));
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
-                canvas.create(ItemKind::Line, {x, y, x + 45 * dx2, y + 45 * dy2}, line_item("#15803d", 2.0, "last"));
+                if (!zero) {
+                    canvas.create(ItemKind::Line, {x, y, x + 45 * dx2, y + 45 * dy2},
+                                  line_item("#15803d", 2.0, "last"));
+                }
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());
                 keep_inside(canvas, canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
                                                   text_item(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " +
                                                            unit, "#166534", label_font)));
-            } else {
+            } else if (!zero) {
                 ItemOptions arc;
                 arc.start = 30.0;
                 arc.extent = value >= 0 ? 270.0 : -270.0;

@@ -24,6 +24,7 @@
 #include "logic/model_check.hpp"
 #include "logic/stores.hpp"
 #include "model/from_canvas/project_model.hpp"
+#include "support/drawing_window.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/technical_dialog.hpp"
@@ -35,18 +36,11 @@ using test_support::pump_until;
 
 namespace {
 
-class AnalysisRequestTest : public ::testing::Test {
+class AnalysisRequestTest : public test_support::DrawingWindowTest {
 protected:
+    void install(app::Hooks& hooks) override { an::fill_analysis_request_hooks(hooks); }
     void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        an::fill_analysis_request_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
-        interp->update();
+        DrawingWindowTest::SetUp();
 
         auto& links = an::detail::links();
         links = {};
@@ -67,13 +61,8 @@ protected:
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
         answer = tk::Timer();
         an::detail::links() = {};
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
+        DrawingWindowTest::TearDown();
     }
-
-    QuorvaneApp& app() { return *window; }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
 
     // A 6 m beam from (0, 0) to (6, 0) with joints at both ends and one at
     // mid-span, supports at both ends and 20 kN down at mid-span.
@@ -142,8 +131,6 @@ protected:
         interp->update();
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     test_support::PrivateFolders folders;
     tk::Timer answer;
     int method_dialogs = 0;

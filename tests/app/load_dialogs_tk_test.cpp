@@ -26,6 +26,7 @@
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
+#include "support/drawing_window.hpp"
 #include "support/gui.hpp"
 
 namespace tk = platform::tk;
@@ -34,29 +35,20 @@ using test_support::pump_until;
 
 namespace {
 
-class LoadDialogs : public ::testing::Test {
+class LoadDialogs : public test_support::DrawingWindowTest {
 protected:
+    LoadDialogs() : DrawingWindowTest("1200x760+0+0") {}
+
+    void install(app::Hooks& hooks) override { app::install_load_hooks(hooks); }
     void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        app::install_load_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1200x760+0+0"});
-        interp->update();
+        DrawingWindowTest::SetUp();
         pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
     }
     void TearDown() override {
         answer = tk::Timer();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
+        DrawingWindowTest::TearDown();
     }
 
-    QuorvaneApp& app() { return *window; }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     void shot(const std::string& name) { test_support::screenshot(*interp, name, 150); }
 
     // The mapped top-level window titled `title`, at any depth (a box owned
@@ -163,8 +155,6 @@ protected:
         dg.append_member_direct(2.0, 10.0, 2.0 + length, 10.0);
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     tk::Timer answer;
     bool answer_timer_used = false;
 };

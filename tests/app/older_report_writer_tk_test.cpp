@@ -24,6 +24,7 @@
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
 #include "post/scene_renderer.hpp"
+#include "support/drawing_window.hpp"
 #include "support/gui.hpp"
 #include "support/older_window.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
@@ -41,17 +42,11 @@ struct Placed {
     std::string path, cls, text, image;
 };
 
-class OlderReportWriterTest : public ::testing::Test {
+class OlderReportWriterTest : public test_support::DrawingWindowTest {
 protected:
+    void install(app::Hooks& hooks) override { app::analysis::fill_analysis_request_hooks(hooks); }
     void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        app::analysis::fill_analysis_request_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
+        DrawingWindowTest::SetUp();
         top = tk::Widget(".report");
         interp->call({"toplevel", top});
         interp->call({"wm", "geometry", top, "1000x980+0+0"});
@@ -70,9 +65,7 @@ protected:
         if (interp->exists(top)) interp->call({"destroy", top});
         images.clear();
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
+        DrawingWindowTest::TearDown();
     }
 
     // Every widget placed on the sheets, in writing order.
@@ -143,8 +136,6 @@ protected:
         return "";
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     tk::Widget top;
     ui_tk::paged::PagedSolutionDocument* doc = nullptr;
     std::vector<tk::Photo> images;

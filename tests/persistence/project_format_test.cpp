@@ -292,6 +292,19 @@ TEST(ProjectReader, ValidationTable) {
                                R"([{"id": -4294967296.0}]}]})"),
          "A load combination record has an id out of range (-4294967296); ids run from -2147483647 to "
          "2147483647."},
+        // A whole real is an id; a fraction or a text is none, and no id is 0.
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+                               R"([{"id": -3.0, "type": "point"}, {"type": "point"}, {"id": null}]}]})"),
+         "OK"},
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+                               R"([{"id": -1}, {"id": 1.5, "type": "point"}]}]})"),
+         "A load combination record has an id out of range (1.5); ids run from -2147483647 to 2147483647."},
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+                               R"([{"id": "3", "type": "point"}]}]})"),
+         "A load combination record has an id out of range ('3'); ids run from -2147483647 to 2147483647."},
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+                               R"([{"id": true}]}]})"),
+         "A load combination record has an id out of range (True); ids run from -2147483647 to 2147483647."},
         {doc_with_canvas(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
         {doc_with_canvas(R"({"next_node_id": 2147483649})"),
          "The drawing's next node id is out of range (2147483649); it runs up to 2147483648."},

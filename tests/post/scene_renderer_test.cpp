@@ -229,6 +229,61 @@ TEST(StructureScene, MemberActionsAndReactions) {
     EXPECT_EQ(e.text("By = 4.00 kN"), nullptr);  // reactions only in a free-body scene
 }
 
+// A reaction of zero, or one that is only rounding beside the others
+// (1e-6 of their total or less), has no sense: its label stands alone, as
+// 0.00 on the side a positive value takes, with no arrow or arc.
+TEST(StructureScene, ZeroAndRoundingReactionsHaveNoArrow) {
+    struct Case {
+        const char* name;
+        Value record;
+        std::vector<std::string> labels;  // texts drawn, in any order
+        std::size_t arrows;               // green force arrows
+        std::size_t arcs;                 // moment arcs
+    };
+    const auto row = [](int node, const char* component, double value) {
+        return Value::Map{{"node", node}, {"component", component}, {"value", value}, {"unit", "kN"}};
+    };
+    const std::vector<Case> cases{
+        {"exact zeros",
+         Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", 0.0), row(2, "R_y", 10.0),
+                                              row(2, "M", 0.0)}}},
+         {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 10.00 kN"}, 2, 0},
+        {"rounding beside 20 kN",
+         Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", -3e-12), row(2, "R_y", 10.0),
+                                              row(2, "M", -2e-11), row(2, "R_x", 1.5e-5)}}},
+         {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 10.00 kN", "Bx = 0.00 kN"}, 2, 0},
+        // 1e-4 kN beside 20 kN is a force, however small: it keeps its arrow.
+        {"small but real",
+         Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", -1e-4), row(2, "R_y", 10.0),
+                                              row(2, "M", 0.5)}}},
+         {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 10.00 kN"}, 3, 1},
+        // A stiffness record in N: the noise is judged in the kN it is shown in.
+        {"stiffness record",
+         Value::Map{{"analysis_method", "direct_stiffness_frame"},
+                    {"reactions", Value::List{Value::Map{{"node", 1}, {"component", "uy"}, {"value", 12500.0}},
+                                              Value::Map{{"node", 1}, {"component", "ux"}, {"value", -1e-9}},
+                                              Value::Map{{"node", 2}, {"component", "rz"}, {"value", 1e-8}}}}},
+         {"Ay = 12.50 kN", "Ax = 0.00 kN"}, 1, 0},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Canvas c;
+        c.canvas_size = {640, 300};
+        sc::render_structure_scene(c, six_metre_beam({}, "Hinge"), &tc.record, "FBD", true);
+        for (const std::string& label : tc.labels) EXPECT_NE(c.text(label), nullptr) << label;
+        std::size_t arrows = 0;
+        for (const auto* l : c.of(ItemKind::Line)) arrows += l->options.fill == std::optional<std::string>("#15803d");
+        EXPECT_EQ(arrows, tc.arrows);
+        EXPECT_EQ(c.of(ItemKind::Arc).size(), tc.arcs);
+        // A zero horizontal reaction's label sits where a rightward one's would.
+        if (tc.arrows < 3) {
+            const auto* ax = c.text("Ax = 0.00 kN");
+            expect_xy(ax, 84 + 78 + 7, 150 + 44 + 13);
+            EXPECT_EQ(ax->options.anchor, std::optional<std::string>("w"));
+        }
+    }
+}
+
 TEST(DeformedShape, ScaleAndCaption) {
     Canvas c;
     c.canvas_size = {640, 300};

@@ -37,6 +37,7 @@
 #include "results/analysis_workbook.hpp"
 #include "results/raster_sketch.hpp"
 #include "results/results_test_support.hpp"
+#include "support/drawing_window.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 
@@ -104,17 +105,14 @@ void keep_png(const std::string& png, const std::string& name) {
     if (dir && *dir) platform::os::write_file_atomic(fs::path(dir) / (name + ".png"), png);
 }
 
-class AnalysisExportsTest : public ::testing::Test {
+// A main window at the size Tk gives it.
+class AnalysisExportsTest : public test_support::DrawingWindowTest {
 protected:
+    AnalysisExportsTest() : DrawingWindowTest("") {}
+
+    void install(app::Hooks& hooks) override { app::analysis::fill_analysis_request_hooks(hooks); }
     void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        app::analysis::fill_analysis_request_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->update();
+        DrawingWindowTest::SetUp();
         saved = older::messages();
         older::messages().showinfo = [this](QuorvaneApp&, const std::string& t, const std::string& m) {
             boxes.push_back(t + ": " + m);
@@ -124,12 +122,8 @@ protected:
     void TearDown() override {
         older::messages() = saved;
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
+        DrawingWindowTest::TearDown();
     }
-
-    QuorvaneApp& app() { return *window; }
 
     void properties(const std::vector<std::int64_t>& members, double b_mm, double h_mm) {
         logic::Material steel(0, "Steel 200 GPa", "Steel", 200000.0, 77.0);
@@ -196,8 +190,6 @@ protected:
         return app().analysis.older_result ? *app().analysis.older_result : Value::Map{};
     }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     older::Messages saved;
     std::vector<std::string> boxes;
 };

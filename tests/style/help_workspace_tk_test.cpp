@@ -4,6 +4,7 @@
 #include "draw/view_tk.hpp"
 #include "platform/os/launcher.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ protected:
         interp.reset();
     }
     QuorvaneApp& build() {
-        app::Hooks hooks = app::standard_hooks();
-        ss::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         call({"wm", "geometry", ".", "1300x860"});
         interp->update();

@@ -13,6 +13,7 @@
 #include "style/help_workspace_tk.hpp"
 #include "style/learn_page.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,7 @@ protected:
     }
     // The main window, Help shown, the Learn tab selected.
     lp::LearnPage& open_learn() {
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         call({"wm", "geometry", ".", "1400x900"});
         interp->update();

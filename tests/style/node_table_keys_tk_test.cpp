@@ -21,6 +21,7 @@
 #include "logic/stores.hpp"
 #include "style/ribbons_tk.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 
 namespace tk = platform::tk;
@@ -39,11 +40,7 @@ protected:
     void SetUp() override {
         logic::reset_stores();
         interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        ss::install_chrome_hooks(hooks);
-        ss::install_ribbon_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks<true>();
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         call({"wm", "geometry", ".", "1400x900"});
         interp->update();

@@ -22,6 +22,7 @@
 #include "style/project_menu_tk.hpp"
 #include "style/ribbons_tk.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/project_actions.hpp"
@@ -49,11 +50,7 @@ protected:
     }
 
     QuorvaneApp& build(const std::function<void(app::Hooks&)>& adjust = {}, const char* geometry = "1280x760+0+0") {
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        style::style::install_ribbon_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks<true>();
         ui_tk::project_actions::install_project_hooks(hooks);
         ui_tk::method_dialog::install_method_dialog_hooks(hooks);
         app::analysis::install_analysis_request_hooks(hooks);

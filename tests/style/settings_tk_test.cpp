@@ -5,6 +5,7 @@
 #include "platform/os/launcher.hpp"
 #include "platform/os/os.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 #include "utils/preferences.hpp"
 
@@ -36,10 +37,7 @@ protected:
     }
     // The window as program entry builds it, on the Settings workspace.
     st::SettingsPage& open(const std::function<void(app::Hooks&)>& adjust = {}) {
-        app::Hooks hooks = app::standard_hooks();
-        ss::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         if (adjust) adjust(hooks);
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         call({"wm", "geometry", ".", "1300x860"});

@@ -11,6 +11,7 @@
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 
 #include <gtest/gtest.h>
@@ -152,10 +153,7 @@ protected:
         logic::reset_stores();
     }
     QuorvaneApp& build(const std::function<void(app::Hooks&)>& adjust = {}) {
-        app::Hooks hooks = app::standard_hooks();
-        ss::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         if (adjust) adjust(hooks);
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         interp->update();

@@ -18,6 +18,7 @@
 #include "platform/os/launcher.hpp"
 #include "style/settings_tk.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 #include "support/https_server.hpp"
 #include "support/release_signer.hpp"
@@ -104,10 +105,7 @@ protected:
         interp.reset();
     }
     QuorvaneApp& open(const std::function<void(app::Hooks&)>& adjust = {}) {
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         uc::install_update_hooks(hooks);
         if (adjust) adjust(hooks);
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));

@@ -5,6 +5,7 @@
 #include "style/docked_panel_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "style/workspace_switch_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,7 @@ protected:
         interp.reset();
     }
     QuorvaneApp& build() {
-        app::Hooks hooks = app::standard_hooks();
-        ss::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
         interp->update();
         return *window;

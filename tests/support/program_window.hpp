@@ -20,6 +20,7 @@
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "style/window_chrome_tk.hpp"
+#include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
@@ -34,10 +35,7 @@ protected:
     void SetUp() override {
         logic::reset_stores();
         interp = std::make_unique<platform::tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        style::style::install_chrome_hooks(hooks);
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
+        app::Hooks hooks = test_support::chrome_hooks();
         ui_tk::method_dialog::install_method_dialog_hooks(hooks);
         app::analysis::install_analysis_request_hooks(hooks);
         install(hooks);

@@ -19,6 +19,7 @@
 #include "logic/section_store.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "support/drawing_window.hpp"
 #include "support/gui.hpp"
 #include "support/stores.hpp"
 #include "ui_tk/bridge.hpp"
@@ -38,15 +39,13 @@ struct Box {
     std::string title, text, cursor;
 };
 
-class RunTest : public ::testing::Test {
+// A main window with the drawing hooks alone, at the size Tk gives it.
+class RunTest : public test_support::DrawingWindowTest {
 protected:
+    RunTest() : DrawingWindowTest("", false) {}
+
     void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->update();
+        DrawingWindowTest::SetUp();
         auto& s = md::detail::run_seams();
         s.show_info = [this](QuorvaneApp&, const std::string& title, const std::string& text) {
             infos.push_back({title, text, cursor()});
@@ -57,14 +56,11 @@ protected:
     }
     void TearDown() override {
         md::detail::reset_run_seams();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
+        DrawingWindowTest::TearDown();
         units::set_system("SI");
     }
 
     std::string cursor() { return interp->call({".", "cget", "-cursor"}).str(); }
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     std::string log_text() const {
         std::ifstream in(folders.path() / "logs" / std::string(utils::applog::LOG_FILE_NAME));
         std::stringstream ss;
@@ -126,8 +122,6 @@ protected:
     }
 
     test_support::PrivateFolders folders;
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     std::vector<Box> infos, errors;
 };
 

@@ -19,6 +19,7 @@
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
+#include "support/method_dialog_window.hpp"
 #include "ui_tk/method_dialog_run.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
@@ -29,27 +30,9 @@ using test_support::pump_until;
 
 namespace {
 
-class MethodDialogScreen : public ::testing::Test {
+// The main window at its own first size, larger than this screen.
+class MethodDialogScreen : public test_support::MethodDialogWindowTest {
 protected:
-    void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        md::install_method_dialog_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        // The main window's own first size, larger than this screen.
-        interp->call({"wm", "geometry", ".", "1280x760+0+0"});
-        interp->update();
-    }
-    void TearDown() override {
-        md::finish_cut_pick(*window, false);
-        md::detail::reset_run_seams();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
-    }
 
     // A continuous beam of `spans` 4 m spans on a pin and rollers, with a
     // 10 kN/m load and no section (every stiffness method needs data).
@@ -71,8 +54,6 @@ protected:
 
     long long info(const char* what, const tk::Widget& w) { return interp->call({"winfo", what, w}).as_int(); }
 
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     test_support::PrivateFolders folders;
 };
 

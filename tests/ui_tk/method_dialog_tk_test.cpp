@@ -23,6 +23,7 @@
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
+#include "support/method_dialog_window.hpp"
 #include "support/stores.hpp"
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog_run.hpp"
@@ -37,18 +38,12 @@ using core::Value;
 
 namespace {
 
-class MethodDialogTk : public ::testing::Test {
+class MethodDialogTk : public test_support::MethodDialogWindowTest {
 protected:
+    MethodDialogTk() : MethodDialogWindowTest("1200x800+0+0") {}
+
     void SetUp() override {
-        logic::reset_stores();
-        interp = std::make_unique<tk::Interp>("quorvane-test");
-        app::Hooks hooks = app::standard_hooks();
-        draw::install_draw_hooks(hooks);
-        draw::install_tool_hooks(hooks);
-        md::install_method_dialog_hooks(hooks);
-        window = std::make_unique<QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1200x800+0+0"});
-        interp->update();
+        MethodDialogWindowTest::SetUp();
         auto& s = md::detail::run_seams();
         s.show_info = [this](QuorvaneApp&, const std::string& title, const std::string& text) {
             boxes.push_back(title + "|" + text);
@@ -59,16 +54,7 @@ protected:
         // The viewer is not part of these tests.
         window->hooks.analysis.open_results_view = [](QuorvaneApp&, std::optional<tk::Widget>) {};
     }
-    void TearDown() override {
-        md::finish_cut_pick(*window, false);
-        md::detail::reset_run_seams();
-        window.reset();
-        interp.reset();
-        logic::reset_stores();
-        units::set_system("SI");
-    }
 
-    std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     std::string cget(const std::string& w, const char* option) { return interp->call({w, "cget", option}).str(); }
 
     // Every descendant of `top` (depth first, in creation order).
@@ -158,8 +144,6 @@ protected:
     }
 
     test_support::PrivateFolders folders;
-    std::unique_ptr<tk::Interp> interp;
-    std::unique_ptr<QuorvaneApp> window;
     std::vector<std::string> boxes;
 };
 

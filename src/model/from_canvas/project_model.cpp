@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/json.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/session.hpp"
 
 namespace model::from_canvas {
@@ -134,8 +135,8 @@ std::vector<logic::LoadPtr> select_loads(const std::vector<logic::LoadPtr>& libr
         for (const auto& rec : combo->get("loads").as_list()) {
             // Factored copies carry negative ids: read the record under a
             // stand-in id and give it back its own.
+            const std::int64_t id = logic::load_combinations::copy_id(rec);
             core::Value copy = rec;
-            const std::int64_t id = copy.get("id").as_int();
             copy["id"] = std::int64_t{1};
             auto load = logic::load_from_record(copy);
             load->id = id;

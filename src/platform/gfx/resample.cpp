@@ -76,15 +76,26 @@ void check_size(int sw, int sh, int width, int height) {
 // Each output channel is the sum over the taps in ascending order; the
 // loops run over raw rows (the vertical pass a whole row of sums at a time,
 // tap by tap) so the memory is read in order.
+//
+// The vertical pass reads a window of horizontally filtered rows that only
+// moves down the image, so a ring as deep as the widest window holds every
+// row it still needs: each row is filtered once, when the window first
+// reaches it, into the slot of the row the window has left behind.  (A
+// whole image of filtered rows, in doubles, would be eight times the size
+// of the source for every page of an export.)
 void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src_row_words,
                     std::uint32_t* dst, int width, int height, std::ptrdiff_t dst_row_words,
                     bool premultiplied) {
     const std::vector<Taps> htaps = make_taps(sw, width);
+    const std::vector<Taps> vtaps = make_taps(sh, height);
     const std::size_t row_values = static_cast<std::size_t>(width) * 4;
-    std::vector<double> mid(static_cast<std::size_t>(sh) * row_values);
-    for (int y = 0; y < sh; ++y) {
+    std::size_t depth = 1;
+    for (const Taps& t : vtaps) depth = std::max(depth, t.weights.size());
+    std::vector<double> ring(depth * row_values);
+    const auto slot = [&](int y) { return ring.data() + static_cast<std::size_t>(y) % depth * row_values; };
+    const auto filter_row = [&](int y) {
         const std::uint32_t* row = src + y * src_row_words;
-        double* out = mid.data() + static_cast<std::size_t>(y) * row_values;
+        double* out = slot(y);
         for (int x = 0; x < width; ++x) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
             const double* w = t.weights.data();
@@ -105,17 +116,19 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
             out[3] = a3;
             out += 4;
         }
-    }
+    };
 
-    const std::vector<Taps> vtaps = make_taps(sh, height);
     std::vector<double> sums(row_values);
+    int filtered = 0;  // rows [0, filtered) have been filtered
     for (int y = 0; y < height; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
+        const int end = t.first + static_cast<int>(t.weights.size());
+        while (filtered < end) filter_row(filtered++);
         double* acc = sums.data();
         std::fill(acc, acc + row_values, 0.0);
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
             const double wk = t.weights[k];
-            const double* c = mid.data() + static_cast<std::size_t>(t.first + static_cast<int>(k)) * row_values;
+            const double* c = slot(t.first + static_cast<int>(k));
             for (std::size_t i = 0; i < row_values; ++i) acc[i] += wk * c[i];
         }
         std::uint32_t* row = dst + y * dst_row_words;

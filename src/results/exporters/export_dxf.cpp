@@ -174,6 +174,16 @@ std::string _dxf_text(std::string_view value) {
             // A caret and the next character read as a control character.
             piece = "^ ";
             size = piece.size();
+        } else if (cp == U'\t') {
+            // A control character in caret notation.
+            piece = "^I";
+            size = piece.size();
+        } else if (cp == U'%' && ((start > 0 && clean[start - 1] == '%') || (pos < clean.size() && clean[pos] == '%'))) {
+            // "%%" starts a special code ("%%d" a degree sign, "%%u" an
+            // underline, "%%%" a percent sign): each percent sign of a run
+            // of two or more is written as the code of a percent sign.
+            piece = "%%%";
+            size = piece.size();
         } else if (cp == U'\\' && starts_unicode_escape(std::string_view(clean).substr(start))) {
             // A backslash a reader would take for the start of an escape.
             piece = unicode_escape(cp);

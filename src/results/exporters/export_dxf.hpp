@@ -99,7 +99,9 @@ private:
 std::string _dxf_number(double value);
 
 // One line of TEXT value: the text as core::text::interchange_text makes
-// it, CR and LF → blank, "^" → "^ ", Windows-1252 characters kept, every
+// it, CR and LF → blank, "^" → "^ ", a tab → "^I", each "%" of a run of two
+// or more → "%%%" (the special code of one percent sign, so "%%d" is no
+// degree sign), Windows-1252 characters kept, every
 // other character and a backslash before "U+XXXX" as "\U+XXXX" per UTF-16
 // unit; cut before the character or escape that would pass 255 characters.
 std::string _dxf_text(std::string_view value);

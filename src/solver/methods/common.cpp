@@ -549,17 +549,14 @@ bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult&
 
 namespace {
 
-// A reaction no larger than the equilibrium checks' tolerance is rounding
-// left by the solution (0.4 kN beside loads of 1e15 kN/m), not a force: it is
-// made an exact zero, so nobody reads a sense or draws an arrow for it.
+// A reaction within the equilibrium checks' tolerance is rounding left by the
+// solution (0.4 kN beside loads of 1e15 kN/m): it is made an exact zero.
 void zero_rounding_reactions(const StructuralModel& model, AnalysisResult& result) {
+    static_assert(solver::result::REACTION_ZERO_TOL == REL_TOL);
     const auto [force_scale, moment_scale, ref_len] = _scales(model);
     (void)ref_len;
-    const double tol_f = REL_TOL * force_scale;
-    const double tol_m = REL_TOL * moment_scale;
     for (ReactionEntry& r : result.reactions) {
-        const double tol = r.component == "Mz" ? tol_m : tol_f;
-        if (std::abs(r.value) <= tol) r.value = 0.0;
+        r.value = solver::result::zero_if_rounding(r.value, r.component == "Mz" ? moment_scale : force_scale);
     }
 }
 

@@ -109,12 +109,21 @@ TEST(DxfReader, PortalSheetReadsBackAsDrawn) {
 
 // Hostile material names, one schedule row each, read back as a CAD
 // program shows them: "Material: " and the name as a DXF text holds it.
+// Beside the hostile texts of every export, the special codes of a DXF
+// text ("%%d" a degree sign, "%%u" an underline, "%%%" a percent sign)
+// and tabs: a name holding them reads back as typed.  ezdxf's plain text
+// knows no code for a percent sign, so names with "%%" are judged by the
+// codes of the DXF reference alone.
 TEST(DxfReader, HostileNamesReadBackAsWritten) {
     draw::DrawingStore dg;
     dg.nodes = {{1, 0, 0}, {2, 4, 0}};
     dg.members = {{1, 0, 0, 4, 0}};
     const auto section = std::make_shared<logic::Section>(1, "S", "circle", core::Value::Map{});
-    for (const results_test::Hostile& c : results_test::hostile_texts()) {
+    std::vector<results_test::Hostile> cases = results_test::hostile_texts();
+    for (const char* text : {"S355 %%d %%c %%p %%u %%o %%k %%% 100%%", "%%123 %%%%d 50% 7%d %", "S355\t\tgrade\t"}) {
+        cases.push_back({std::string("DXF codes: ") + text, text, text, text, text});
+    }
+    for (const results_test::Hostile& c : cases) {
         SCOPED_TRACE(c.name);
         const logic::Material material(1, c.text, "Steel", 210000, 78.5);
         utils_test::ScratchDir dir;
@@ -123,13 +132,16 @@ TEST(DxfReader, HostileNamesReadBackAsWritten) {
         const core::Value found = read_back(sheet, dir / "found.json");
         ASSERT_TRUE(found.is_map());
         EXPECT_TRUE(found.get("errors").as_list().empty()) << found.get("errors").repr();
-        std::vector<std::string> materials;
+        std::vector<std::string> plain, shown;
         for (const core::Value& e : found.get("entities").as_list()) {
             if (e.get("type").as_text() != "TEXT") continue;
-            const std::string text = e.get("plain").as_text();
-            if (text.rfind("Material: ", 0) == 0) materials.push_back(text);
+            if (const std::string text = e.get("plain").as_text(); text.rfind("Material: ", 0) == 0)
+                plain.push_back(text);
+            if (const std::string text = e.get("shown").as_text(); text.rfind("Material: ", 0) == 0)
+                shown.push_back(text);
         }
-        EXPECT_EQ(materials, std::vector<std::string>{"Material: " + c.dxf});
+        EXPECT_EQ(shown, std::vector<std::string>{"Material: " + c.dxf});
+        if (c.dxf.find("%%") == std::string::npos) EXPECT_EQ(plain, std::vector<std::string>{"Material: " + c.dxf});
     }
 }
 

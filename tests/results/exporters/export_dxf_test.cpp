@@ -152,7 +152,13 @@ TEST(DxfWriter, TextKeepsWindows1252EscapesEveryOtherCharacterAndFitsOneValue) {
         {"line separator", "\xE2\x80\xA8", "\\U+2028"},
         {"next line", "\xC2\x85", "\\U+0085"},
         {"astral", "\xF0\x9D\x9C\x8E", "\\U+D835\\U+DF0E"},  // U+1D70E
-        {"tab", "a\tb", "a\tb"},
+        {"tab", "a\tb", "a^Ib"},
+        // "%%" and a letter is a special code: each percent sign of a run is
+        // written as the code of one; a lone one stays as it is.
+        {"percent codes", "%%d %%c %%p %%u %%o %%% %%123 %%",
+         "%%%%%%d %%%%%%c %%%%%%p %%%%%%u %%%%%%o %%%%%%%%% %%%%%%123 %%%%%%"},
+        {"lone percent signs", "50% of 7%, % %d", "50% of 7%, % %d"},
+        {"percent run past the end", std::string(250, 'x') + "%%", std::string(250, 'x') + "%%%"},
         // A backslash a reader would take for an escape is escaped itself.
         {"backslashes", "\\U+0041 \\u+00e9 \\U+12 \\x \\", "\\U+005CU+0041 \\U+005Cu+00e9 \\U+12 \\x \\"},
         // A caret and the next character would read as a control character.

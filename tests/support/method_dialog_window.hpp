@@ -1,0 +1,30 @@
+// The fixture of the method dialog's display tests: a DrawingWindowTest
+// whose window has the method dialog's hooks too (and those a test adds in
+// `install`, calling this one first), with the dialog's cut pick ended, the
+// run's seams put back and the unit system SI again after every test.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "support/drawing_window.hpp"
+#include "ui_tk/method_dialog.hpp"
+#include "ui_tk/method_dialog_run.hpp"
+#include "units.hpp"
+
+namespace test_support {
+
+class MethodDialogWindowTest : public DrawingWindowTest {
+protected:
+    explicit MethodDialogWindowTest(std::string geometry = "1280x760+0+0") : DrawingWindowTest(std::move(geometry)) {}
+
+    void install(app::Hooks& hooks) override { ui_tk::method_dialog::install_method_dialog_hooks(hooks); }
+    void TearDown() override {
+        ui_tk::method_dialog::finish_cut_pick(*window, false);
+        ui_tk::method_dialog::detail::reset_run_seams();
+        DrawingWindowTest::TearDown();
+        units::set_system("SI");
+    }
+};
+
+}  // namespace test_support
