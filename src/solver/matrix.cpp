@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <exception>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +108,56 @@ double max_abs(const Vector& v) { return v.size() == 0 ? 0.0 : v.cwiseAbs().maxC
 //                   largest reduced load (a condition-number-like ratio).
 constexpr double kResidualLimit = 1e-10;
 constexpr double kGrowthLimit = 1e12;
+
+// Models with at least this many members find the work-equivalent joint
+// loads of their members on worker threads, each a contiguous run of
+// members writing only its own members' slots; they read nothing but the
+// model, which stays unchanged meanwhile.  The first error in member order
+// is raised, as one after the other would.
+constexpr std::size_t PARALLEL_LOADS_FROM = 512;
+constexpr std::size_t LOADS_PER_WORKER = 256;
+constexpr unsigned MAX_LOAD_WORKERS = 8;
+
+template <typename Fn>
+void each_member(std::size_t n, const Fn& fn) {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        n < PARALLEL_LOADS_FROM
+            ? 1
+            : std::min<std::size_t>({std::min(hardware, MAX_LOAD_WORKERS), n / LOADS_PER_WORKER});
+    if (workers <= 1) {
+        for (std::size_t e = 0; e < n; ++e) fn(e);
+        return;
+    }
+    std::vector<std::size_t> failed_at(workers, n);
+    std::vector<std::exception_ptr> errors(workers);
+    const auto run = [&](std::size_t w) {
+        const std::size_t lo = (n * w) / workers;
+        const std::size_t hi = (n * (w + 1)) / workers;
+        for (std::size_t e = lo; e < hi; ++e) {
+            try {
+                fn(e);
+            } catch (...) {
+                failed_at[w] = e;
+                errors[w] = std::current_exception();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < workers; ++started) threads.emplace_back(run, started);
+    } catch (const std::system_error&) {
+        // No thread to be had: the remaining runs are done here.
+    }
+    run(0);
+    for (std::size_t w = started; w < workers; ++w) run(w);
+    for (std::thread& t : threads) t.join();
+    for (std::size_t w = 0; w < workers; ++w)
+        if (errors[w]) std::rethrow_exception(errors[w]);
+}
 
 MatrixResult refusal(std::string message, std::string_view kind) {
     MatrixResult r;
@@ -672,15 +725,17 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         Vector& P = s.P;
         P = Vector::Zero(n_dof);
         if (per == 3) {
+            if (options.include_member_loads) {
+                each_member(members.size(), [&](std::size_t e) {
+                    const int id = members[e].m->id();
+                    if (model.loads_on(id).empty()) return;
+                    const auto feq = loads::equivalent_nodal_loads(loads::local_loads(model, id));
+                    for (int p = 0; p < 6; ++p) s.eq_local[e](p) = feq[static_cast<std::size_t>(p)];
+                });
+            }
             for (std::size_t e = 0; e < members.size(); ++e) {
                 const MemberRecord& r = members[e];
-                Eigen::Matrix<double, 6, 1> f = Eigen::Matrix<double, 6, 1>::Zero();
-                if (options.include_member_loads && !model.loads_on(r.m->id()).empty()) {
-                    const auto feq =
-                        loads::equivalent_nodal_loads(loads::local_loads(model, r.m->id()));
-                    for (int p = 0; p < 6; ++p) f(p) = feq[static_cast<std::size_t>(p)];
-                }
-                s.eq_local[e] = f;
+                const Eigen::Matrix<double, 6, 1>& f = s.eq_local[e];
                 const Eigen::Matrix<double, 6, 1> fg = transformation(r.c, r.s).transpose() * f;
                 const std::vector<Index>& dofs = s.member_dofs[e];
                 for (int p = 0; p < 6; ++p) P(dofs[static_cast<std::size_t>(p)]) += fg(p);

@@ -702,6 +702,45 @@ TEST(MatrixSolve, GlobalBalanceHoldsForAFrameWithMixedLoads) {
     EXPECT_LT(r.residual, 1e-8);
 }
 
+// A continuous beam of many spans, each with its own uniform load w_k (the
+// work-equivalent joint loads of so many members are found on several
+// threads): every joint carries its two spans' loads by hand, and every
+// span's end shears balance its own load.
+TEST(MatrixSolve, ManySpansEachKeepTheirOwnEquivalentLoads) {
+    const int spans = 600;
+    const double L = 4.0;
+    const auto w = [](int k) { return 1.0 + (k % 7); };
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<Support> supports;
+    std::vector<MemberLoad> loads;
+    for (int k = 0; k <= spans; ++k) {
+        nodes.emplace_back(k + 1, k * L, 0.0);
+        supports.emplace_back(k + 1, k == 0 ? "pin" : "roller");
+    }
+    for (int k = 0; k < spans; ++k) {
+        members.push_back(frame(k + 1, k + 1, k + 2, 2e8, 0.01, 2e-4));
+        loads.push_back(udl(k + 1, k + 1, L, w(k)));
+    }
+    const StructuralModel m(nodes, members, supports, {}, loads);
+    const MatrixResult r = solver::matrix::solve(m);
+    ASSERT_TRUE(r.ok) << r.message;
+    const Vector& P = r.system->P;
+    for (int j = 0; j <= spans; ++j) {
+        SCOPED_TRACE(j);
+        // Span j − 1 ends here (−wL/2, +wL²/12), span j starts (−wL/2, −wL²/12).
+        const double left = j > 0 ? w(j - 1) : 0.0;
+        const double right = j < spans ? w(j) : 0.0;
+        EXPECT_EQ(P(3 * j), 0.0);
+        EXPECT_NEAR(P(3 * j + 1), -(left + right) * L / 2.0, 1e-12 * 16.0);
+        EXPECT_NEAR(P(3 * j + 2), (left - right) * L * L / 12.0, 1e-12 * 16.0);
+    }
+    for (int k = 0; k < spans; ++k) {
+        const auto& f = r.end_forces.at(k + 1);
+        EXPECT_NEAR(f.V_i + f.V_j, w(k) * L, 1e-9 * w(k) * L) << "span " << k + 1;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Stability
 
