@@ -196,9 +196,13 @@ void divide(Analysis& a) {
 // and positive (the elimination stops at the first that is not).
 struct Factor {
     std::shared_ptr<const Analysis> analysis;
-    std::vector<int> Li;     // row numbers of L, column by column
-    std::vector<double> Lx;  // their values
-    std::vector<double> D;   // the pivots
+    // Left unset when made: every entry is written by the elimination before
+    // it is read (the elimination stops at a pivot that is not finite and
+    // positive, and such a factor is never used for a solve), and the pages
+    // are first touched by the threads that fill them.
+    std::unique_ptr<int[]> Li;     // row numbers of L, column by column
+    std::unique_ptr<double[]> Lx;  // their values
+    std::unique_ptr<double[]> D;   // the pivots
     bool ok = false;
 };
 
@@ -230,9 +234,9 @@ struct Elimination {
         const int* parent = a.parent.data();
         const int* Lp = a.Lp.data();
         int* Lnz = count.data();
-        int* Li = f.Li.data();
-        double* Lx = f.Lx.data();
-        double* D = f.D.data();
+        int* Li = f.Li.get();
+        double* Lx = f.Lx.get();
+        double* D = f.D.get();
         y[k] = 0.0;
         int top = n;
         tags[k] = k;
@@ -356,9 +360,9 @@ Factor factorise(const SparseMatrix& A, double offset = 0.0) {
     Factor f;
     f.analysis = entry;
     const auto nnz = at(a.Lp.back());
-    f.Li.assign(nnz, 0);
-    f.Lx.assign(nnz, 0.0);
-    f.D.assign(at(n), 0.0);
+    f.Li = std::make_unique_for_overwrite<int[]>(nnz);
+    f.Lx = std::make_unique_for_overwrite<double[]>(nnz);
+    f.D = std::make_unique_for_overwrite<double[]>(at(n));
     Elimination e{ap, a, offset, f, std::vector<int>(at(n), 0)};
     f.ok = a.subtrees.empty() ? e.serial() : e.parallel();
     return f;
@@ -370,8 +374,8 @@ Vector solve_with(const Factor& f, const Vector& b) {
     const Analysis& a = *f.analysis;
     const int n = static_cast<int>(b.size());
     const int* Lp = a.Lp.data();
-    const int* Li = f.Li.data();
-    const double* Lx = f.Lx.data();
+    const int* Li = f.Li.get();
+    const double* Lx = f.Lx.get();
     Vector x(n);
     for (int i = 0; i < n; ++i) x(a.P.indices()(i)) = b(i);
     for (int i = 0; i < n; ++i) {
