@@ -40,6 +40,7 @@ struct Analysis {
     Permutation Pinv;         // its inverse
     std::vector<int> parent;  // elimination tree of P·A·Pᵀ, −1 at a root
     std::vector<int> Lp;      // n + 1 column starts of L (its unit diagonal not stored)
+    std::vector<double> row_work;  // multiply-adds of each row's elimination
     // The division among threads (see `divide`); no subtrees: every row on
     // the calling thread in ascending order.
     std::vector<std::vector<int>> subtrees;  // rows of each, ascending; heaviest first
@@ -67,12 +68,15 @@ std::pair<std::vector<int>, std::vector<int>> lower_pattern(const SparseMatrix& 
     return {std::move(starts), std::move(rows)};
 }
 
-// Elimination tree and column counts of L from the upper triangle of the
-// permuted matrix: the textbook up-looking analysis (each row's pattern is
-// the set of tree nodes reached from its entries).
+// Elimination tree, column counts of L and the work of each row from the
+// upper triangle of the permuted matrix: the textbook up-looking analysis
+// (each row's pattern is the set of tree nodes reached from its entries;
+// the row's elimination updates, for each column of its pattern, the
+// entries that column has so far).
 void symbolic(const SparseMatrix& ap, Analysis& a) {
     const int n = static_cast<int>(ap.rows());
     a.parent.assign(at(n), -1);
+    a.row_work.assign(at(n), 1.0);
     std::vector<int> count(at(n), 0);
     std::vector<int> tags(at(n), -1);
     for (int k = 0; k < n; ++k) {
@@ -82,6 +86,7 @@ void symbolic(const SparseMatrix& ap, Analysis& a) {
             if (i >= k) continue;
             for (; tags[at(i)] != k; i = a.parent[at(i)]) {
                 if (a.parent[at(i)] == -1) a.parent[at(i)] = k;
+                a.row_work[at(k)] += 1.0 + count[at(i)];
                 ++count[at(i)];
                 tags[at(i)] = k;
             }
@@ -106,8 +111,7 @@ constexpr unsigned MAX_THREADS = 8;
 // becomes a split row) until none exceeds a small share of the work; the
 // subtrees are then taken heaviest first by whichever thread is free, and
 // the thread that finishes the last piece below a split row eliminates it.
-// Work is estimated as the multiply-adds each column causes (c·(c+1)/2 for
-// c entries).
+// Work is counted as each row's multiply-adds.
 void divide(Analysis& a) {
     const int n = static_cast<int>(a.parent.size());
     a.subtrees.clear();
@@ -115,13 +119,9 @@ void divide(Analysis& a) {
     a.waits_for.assign(at(n), 0);
     a.split_parent.assign(at(n), -1);
     a.threads = 1;
-    std::vector<double> own(at(n));
+    const std::vector<double>& own = a.row_work;
     double total = 0.0;
-    for (int k = 0; k < n; ++k) {
-        const double c = a.Lp[at(k) + 1] - a.Lp[at(k)];
-        own[at(k)] = 1.0 + c * (c + 1.0) / 2.0;
-        total += own[at(k)];
-    }
+    for (int k = 0; k < n; ++k) total += own[at(k)];
     const unsigned threads = std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
     if (threads < 2 || total < PARALLEL_WORK_FROM) return;
 
