@@ -9,9 +9,12 @@ namespace {
 
 std::atomic<long long> g_in_use{0};
 std::atomic<long long> g_peak{0};
+// Only read while a benchmark runs, so the threads share it without
+// contention; the two counters above are written on every allocation.
+std::atomic<bool> g_counting{true};
 
 void note_alloc(void* p) {
-    if (p == nullptr) return;
+    if (p == nullptr || !g_counting.load(std::memory_order_relaxed)) return;
     const long long now = g_in_use.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
                           static_cast<long long>(malloc_usable_size(p));
     long long peak = g_peak.load();
@@ -20,7 +23,7 @@ void note_alloc(void* p) {
 }
 
 void note_free(void* p) {
-    if (p != nullptr) g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    if (p != nullptr && g_counting.load(std::memory_order_relaxed)) g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
 }
 
 }  // namespace
@@ -75,5 +78,6 @@ long long in_use() { return g_in_use.load(); }
 long long peak() { return g_peak.load(); }
 void reset_peak() { g_peak.store(g_in_use.load()); }
 double peak_mb_since(long long base) { return static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0); }
+void set_counting(bool on) { g_counting.store(on); }
 
 }  // namespace bench_heap

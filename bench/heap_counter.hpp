@@ -18,5 +18,13 @@ long long peak();
 void reset_peak();
 // Megabytes the peak rose above `base`.
 double peak_mb_since(long long base);
+// Whether allocations are counted (they are at the start).  Every thread's
+// allocation goes through the two shared counters, so work that allocates on
+// many threads at once spends much of its time contending for them: time
+// such work with counting off, and measure its peak in a separate pass.
+// A block allocated and freed on either side of a change leaves in_use()
+// off by its size; a peak measured from a `base` taken at the start of the
+// counted pass is unaffected.
+void set_counting(bool on);
 
 }  // namespace bench_heap

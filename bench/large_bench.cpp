@@ -5,7 +5,8 @@
 // and the worked-solution build timed apart, and a classroom beam beside
 // them.  Peak memory is the largest heap in use during one classify + run
 // (or document build), counted by the replaced global allocation functions
-// below; the model itself is excluded.
+// (heap_counter.cpp) in one call after the timed ones, which run with the
+// counting off; the model itself is excluded.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -34,48 +35,54 @@ StructuralModel frame_model(int n) { return test_support::storey_frame(n, n, 3.5
 StructuralModel truss_model(int panels) { return test_support::pratt_truss(panels); }
 
 
+// The largest heap in use during one call of `work`, in MB above the heap
+// before it.
+template <typename Work>
+double peak_mb_of(const Work& work) {
+    bench_heap::reset_peak();
+    const long long base = bench_heap::in_use();
+    work();
+    return bench_heap::peak_mb_since(base);
+}
+
+// Times `work` with the heap not counted (the analyses allocate on many
+// threads at once, and the shared counters would cost more than the work
+// itself), then measures its peak heap in one counted call.
+template <typename Work>
+void timed_with_peak(benchmark::State& state, const Work& work) {
+    bench_heap::set_counting(false);
+    for (auto _ : state) work();
+    bench_heap::set_counting(true);
+    state.counters["peak_MB"] = peak_mb_of(work);
+}
+
 // Classification alone.
 void classify_bench(benchmark::State& state, const StructuralModel& m) {
-    double peak = 0.0;
-    for (auto _ : state) {
-        bench_heap::reset_peak();
-        const long long base = bench_heap::in_use();
+    timed_with_peak(state, [&] {
         auto cls = app::commands::classify(m);
         benchmark::DoNotOptimize(cls);
-        peak = std::max(peak, bench_heap::peak_mb_since(base));
-    }
-    state.counters["peak_MB"] = peak;
+    });
 }
 
 // The direct stiffness run (method and shared finishing) on a given
 // classification.
 void run_bench(benchmark::State& state, const StructuralModel& m) {
     const auto cls = app::commands::classify(m);
-    double peak = 0.0;
-    for (auto _ : state) {
-        bench_heap::reset_peak();
-        const long long base = bench_heap::in_use();
+    timed_with_peak(state, [&] {
         auto r = app::commands::run_analysis(m, "direct_stiffness", std::nullopt, std::nullopt, cls);
         if (!r->ok) state.SkipWithError(r->message.c_str());
         benchmark::DoNotOptimize(r);
-        peak = std::max(peak, bench_heap::peak_mb_since(base));
-    }
-    state.counters["peak_MB"] = peak;
+    });
 }
 
 // Classification and run together: the figure the goals are set for.
 void classify_run_bench(benchmark::State& state, const StructuralModel& m) {
-    double peak = 0.0;
-    for (auto _ : state) {
-        bench_heap::reset_peak();
-        const long long base = bench_heap::in_use();
+    timed_with_peak(state, [&] {
         auto cls = app::commands::classify(m);
         auto r = app::commands::run_analysis(m, "direct_stiffness", std::nullopt, std::nullopt, cls);
         if (!r->ok) state.SkipWithError(r->message.c_str());
         benchmark::DoNotOptimize(r);
-        peak = std::max(peak, bench_heap::peak_mb_since(base));
-    }
-    state.counters["peak_MB"] = peak;
+    });
 }
 
 // The worked solution ("student" mode) of a finished run.
@@ -86,15 +93,10 @@ void document_bench(benchmark::State& state, const StructuralModel& m) {
         state.SkipWithError(r->message.c_str());
         return;
     }
-    double peak = 0.0;
-    for (auto _ : state) {
-        bench_heap::reset_peak();
-        const long long base = bench_heap::in_use();
+    timed_with_peak(state, [&] {
         auto doc = app::commands::build_solution(m, *r, "student", cls);
         benchmark::DoNotOptimize(doc);
-        peak = std::max(peak, bench_heap::peak_mb_since(base));
-    }
-    state.counters["peak_MB"] = peak;
+    });
 }
 
 void BM_FrameClassify(benchmark::State& s) { classify_bench(s, frame_model(static_cast<int>(s.range(0)))); }

@@ -1,65 +1,64 @@
 #include "core/sparse.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <Eigen/OrderingMethods>
-#include <Eigen/SparseCholesky>
 
 namespace core::sparse {
 
 namespace {
 
 using Permutation = Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>;
+using std::size_t;
 
-// The fill-reducing ordering of the last factorised pattern.  The
-// approximate minimum degree ordering depends on nothing but the pattern of
-// the lower triangle (explicit zeros included), so a matrix with the very
-// same pattern (the stiffness of the same model with other member values,
-// or shifted on its diagonal) gets the very same ordering, and with it the
-// very same factorisation, whether the ordering is found again or taken
-// from here.  The classification's stability test and the analysis's solve
-// of one model factorise such matrices one after the other, possibly on
-// different threads: the entry is immutable and replaced under a lock.
-struct KnownOrdering {
+constexpr size_t at(int k) { return static_cast<size_t>(k); }
+
+// What the factorisation of a matrix needs beyond its values, found once per
+// pattern.  The approximate minimum degree ordering depends on nothing but
+// the pattern of the lower triangle (explicit zeros included), and so do the
+// elimination tree, the column counts of L and the division of the work
+// among threads; a matrix with the very same pattern (the stiffness of the
+// same model with other member values, or shifted on its diagonal) gets the
+// very same analysis and with it the very same factorisation, whether the
+// analysis is made again or taken from here.  The classification's stability
+// test and the analysis's solve of one model factorise such matrices one
+// after the other, possibly on different threads: the record is immutable
+// and replaced under a lock.
+struct Analysis {
     std::vector<int> starts;  // per column, where its lower entries begin in rows
     std::vector<int> rows;    // row numbers of the lower entries, column by column
-    Permutation inverse;      // the ordering as the factorisation keeps it
+    Permutation P;            // the ordering (P·A·Pᵀ is factorised)
+    Permutation Pinv;         // its inverse
+    std::vector<int> parent;  // elimination tree of P·A·Pᵀ, −1 at a root
+    std::vector<int> Lp;      // n + 1 column starts of L (its unit diagonal not stored)
+    std::vector<double> row_work;  // multiply-adds of each row's elimination
+    // The division among threads (see `divide`); no subtrees: every row on
+    // the calling thread in ascending order.
+    std::vector<std::vector<int>> subtrees;  // rows of each, ascending; heaviest first
+    std::vector<int> subtree_above;          // the split row above each subtree, or −1
+    std::vector<int> waits_for;  // per split row: subtrees and split rows right below it, else 0
+    std::vector<int> split_parent;  // per split row: the split row above it, or −1
+    unsigned threads = 1;
 };
 
 std::mutex known_mutex;
-std::shared_ptr<const KnownOrdering> known;
-
-// The ordering the next factorisation on this thread takes instead of
-// finding one; null: find one.
-thread_local const Permutation* preset = nullptr;
-
-// Eigen's ordering interface: the preset ordering when there is one, the
-// approximate minimum degree ordering otherwise.
-struct KnownOrAmdOrdering {
-    using PermutationType = Permutation;
-    template <typename MatrixType>
-    void operator()(const MatrixType& C, PermutationType& perm) const {
-        if (preset != nullptr) {
-            perm = *preset;
-        } else {
-            Eigen::AMDOrdering<int>()(C, perm);
-        }
-    }
-};
-
-using Ldlt = Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, KnownOrAmdOrdering>;
+std::shared_ptr<const Analysis> known;
 
 // The pattern of A's lower triangle (A compressed, column major).
 std::pair<std::vector<int>, std::vector<int>> lower_pattern(const SparseMatrix& A) {
     std::vector<int> starts;
     std::vector<int> rows;
-    starts.reserve(static_cast<std::size_t>(A.outerSize()) + 1);
-    rows.reserve(static_cast<std::size_t>(A.nonZeros()));
+    starts.reserve(static_cast<size_t>(A.outerSize()) + 1);
+    rows.reserve(static_cast<size_t>(A.nonZeros()));
     for (Index c = 0; c < A.outerSize(); ++c) {
         starts.push_back(static_cast<int>(rows.size()));
         for (SparseMatrix::InnerIterator it(A, c); it; ++it)
@@ -69,54 +68,340 @@ std::pair<std::vector<int>, std::vector<int>> lower_pattern(const SparseMatrix& 
     return {std::move(starts), std::move(rows)};
 }
 
+// Elimination tree, column counts of L and the work of each row from the
+// upper triangle of the permuted matrix: the textbook up-looking analysis
+// (each row's pattern is the set of tree nodes reached from its entries;
+// the row's elimination updates, for each column of its pattern, the
+// entries that column has so far).
+void symbolic(const SparseMatrix& ap, Analysis& a) {
+    const int n = static_cast<int>(ap.rows());
+    a.parent.assign(at(n), -1);
+    a.row_work.assign(at(n), 1.0);
+    std::vector<int> count(at(n), 0);
+    std::vector<int> tags(at(n), -1);
+    for (int k = 0; k < n; ++k) {
+        tags[at(k)] = k;
+        for (SparseMatrix::InnerIterator it(ap, k); it; ++it) {
+            int i = static_cast<int>(it.index());
+            if (i >= k) continue;
+            for (; tags[at(i)] != k; i = a.parent[at(i)]) {
+                if (a.parent[at(i)] == -1) a.parent[at(i)] = k;
+                a.row_work[at(k)] += 1.0 + count[at(i)];
+                ++count[at(i)];
+                tags[at(i)] = k;
+            }
+        }
+    }
+    a.Lp.assign(at(n) + 1, 0);
+    for (int k = 0; k < n; ++k) a.Lp[at(k) + 1] = a.Lp[at(k)] + count[at(k)];
+}
+
+// Factorisations below this estimate of multiply-adds run on one thread: a
+// thread costs more to start than it would save.
+constexpr double PARALLEL_WORK_FROM = 2e6;
+constexpr unsigned MAX_THREADS = 8;
+
+// The division of the elimination among threads.  Row k of L needs only the
+// columns of its descendants in the elimination tree, and each of its
+// entries lands in one of those columns, so disjoint subtrees can be
+// eliminated at the same time, each in ascending order, and a row above them
+// once all its descendants are done: every row sees the very columns, with
+// the very entries, of the one-after-the-other elimination, and every number
+// is the same.  From the roots down, the heaviest subtree is split (its root
+// becomes a split row) until none exceeds a small share of the work; the
+// subtrees are then taken heaviest first by whichever thread is free, and
+// the thread that finishes the last piece below a split row eliminates it.
+// Work is counted as each row's multiply-adds.
+void divide(Analysis& a) {
+    const int n = static_cast<int>(a.parent.size());
+    a.subtrees.clear();
+    a.subtree_above.clear();
+    a.waits_for.assign(at(n), 0);
+    a.split_parent.assign(at(n), -1);
+    a.threads = 1;
+    const std::vector<double>& own = a.row_work;
+    double total = 0.0;
+    for (int k = 0; k < n; ++k) total += own[at(k)];
+    const unsigned threads = std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads < 2 || total < PARALLEL_WORK_FROM) return;
+
+    // Subtree work (a parent's number exceeds its children's) and children.
+    std::vector<double> below(own);
+    std::vector<int> first_child(at(n), -1);
+    std::vector<int> next_sibling(at(n), -1);
+    std::vector<int> roots;
+    for (int k = n - 1; k >= 0; --k) {
+        const int p = a.parent[at(k)];
+        if (p < 0) {
+            roots.push_back(k);
+        } else {
+            next_sibling[at(k)] = first_child[at(p)];
+            first_child[at(p)] = k;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        if (a.parent[at(k)] >= 0) below[at(a.parent[at(k)])] += below[at(k)];
+
+    const auto lighter = [&](int x, int y) {
+        return below[at(x)] < below[at(y)] || (below[at(x)] == below[at(y)] && x > y);
+    };
+    std::vector<char> split(at(n), 0);
+    std::vector<int> heap(roots);
+    std::make_heap(heap.begin(), heap.end(), lighter);
+    const double share = total / (8.0 * threads);
+    std::vector<int> pieces;
+    while (!heap.empty() && below[at(heap.front())] > share) {
+        std::pop_heap(heap.begin(), heap.end(), lighter);
+        const int r = heap.back();
+        heap.pop_back();
+        if (first_child[at(r)] < 0) {
+            pieces.push_back(r);
+            continue;
+        }
+        split[at(r)] = 1;
+        for (int c = first_child[at(r)]; c >= 0; c = next_sibling[at(c)]) {
+            heap.push_back(c);
+            std::push_heap(heap.begin(), heap.end(), lighter);
+        }
+    }
+    pieces.insert(pieces.end(), heap.begin(), heap.end());
+    std::sort(pieces.begin(), pieces.end(), [&](int x, int y) { return lighter(y, x); });
+
+    for (int k = 0; k < n; ++k) {
+        if (!split[at(k)]) continue;
+        const int p = a.parent[at(k)];
+        a.split_parent[at(k)] = p;
+        if (p >= 0) ++a.waits_for[at(p)];
+    }
+    std::vector<int> stack;
+    for (const int r : pieces) {
+        std::vector<int> rows;
+        stack.push_back(r);
+        while (!stack.empty()) {
+            const int k = stack.back();
+            stack.pop_back();
+            rows.push_back(k);
+            for (int c = first_child[at(k)]; c >= 0; c = next_sibling[at(c)]) stack.push_back(c);
+        }
+        std::sort(rows.begin(), rows.end());
+        a.subtrees.push_back(std::move(rows));
+        const int p = a.parent[at(r)];
+        a.subtree_above.push_back(p);
+        if (p >= 0) ++a.waits_for[at(p)];
+    }
+    a.threads = threads;
+}
+
+// The numbers of an L·D·Lᵀ factorisation; `ok` when every pivot is finite
+// and positive (the elimination stops at the first that is not).
+struct Factor {
+    std::shared_ptr<const Analysis> analysis;
+    // Left unset when made: every entry is written by the elimination before
+    // it is read (the elimination stops at a pivot that is not finite and
+    // positive, and such a factor is never used for a solve), and the pages
+    // are first touched by the threads that fill them.
+    std::unique_ptr<int[]> Li;     // row numbers of L, column by column
+    std::unique_ptr<double[]> Lx;  // their values
+    std::unique_ptr<double[]> D;   // the pivots
+    bool ok = false;
+};
+
+// One thread's scratch space: a dense row, a row pattern and visit marks.
+struct Scratch {
+    std::vector<double> y;
+    std::vector<int> pattern;
+    std::vector<int> tags;
+    explicit Scratch(int n) : y(at(n), 0.0), pattern(at(n), 0), tags(at(n), -1) {}
+};
+
+// The elimination of P·A·Pᵀ + offset·I (`ap`, its upper triangle read).
+struct Elimination {
+    const SparseMatrix& ap;
+    const Analysis& a;
+    double offset;
+    Factor& f;
+    std::vector<int> count;  // entries of each column of L so far
+
+    // Row k of L by a sparse triangular solve over the row's pattern in
+    // topological order, and its pivot.  Writes only the columns of k's
+    // descendants, their counts and D(k).  False when the pivot is not
+    // finite and positive.
+    bool row(int k, Scratch& w) {
+        const int n = static_cast<int>(ap.rows());
+        double* y = w.y.data();
+        int* pattern = w.pattern.data();
+        int* tags = w.tags.data();
+        const int* parent = a.parent.data();
+        const int* Lp = a.Lp.data();
+        int* Lnz = count.data();
+        int* Li = f.Li.get();
+        double* Lx = f.Lx.get();
+        double* D = f.D.get();
+        y[k] = 0.0;
+        int top = n;
+        tags[k] = k;
+        Lnz[k] = 0;
+        for (SparseMatrix::InnerIterator it(ap, k); it; ++it) {
+            int i = static_cast<int>(it.index());
+            if (i > k) continue;
+            y[i] += it.value();
+            int len = 0;
+            for (; tags[i] != k; i = parent[i]) {
+                pattern[len++] = i;
+                tags[i] = k;
+            }
+            while (len > 0) pattern[--top] = pattern[--len];
+        }
+        double d = y[k] + offset;
+        y[k] = 0.0;
+        for (; top < n; ++top) {
+            const int i = pattern[top];
+            const double yi = y[i];
+            y[i] = 0.0;
+            const double l_ki = yi / D[i];
+            const int p2 = Lp[i] + Lnz[i];
+            int p = Lp[i];
+            for (; p < p2; ++p) y[Li[p]] -= Lx[p] * yi;
+            d -= l_ki * yi;
+            Li[p] = k;
+            Lx[p] = l_ki;
+            ++Lnz[i];
+        }
+        D[k] = d;
+        return std::isfinite(d) && d > 0.0;
+    }
+
+    // Every row in ascending order, on this thread.
+    bool serial() {
+        Scratch w(static_cast<int>(ap.rows()));
+        for (int k = 0; k < static_cast<int>(ap.rows()); ++k)
+            if (!row(k, w)) return false;
+        return true;
+    }
+
+    // The subtrees on several threads, each split row by the thread that
+    // finishes the last piece below it.  The countdown's release/acquire
+    // makes every column below a split row visible to the thread that
+    // eliminates it.
+    bool parallel() {
+        const int n = static_cast<int>(ap.rows());
+        std::vector<std::atomic<int>> pending(at(n));
+        for (int k = 0; k < n; ++k) pending[at(k)].store(a.waits_for[at(k)], std::memory_order_relaxed);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        // Every scratch space is made here, so that a thread allocates nothing.
+        std::vector<Scratch> scratch;
+        scratch.reserve(a.threads);
+        for (unsigned t = 0; t < a.threads; ++t) scratch.emplace_back(n);
+        const auto work = [&](Scratch& w) {
+            for (;;) {
+                const size_t s = next.fetch_add(1, std::memory_order_relaxed);
+                if (s >= a.subtrees.size()) return;
+                if (failed.load(std::memory_order_relaxed)) continue;
+                for (const int k : a.subtrees[s]) {
+                    if (!row(k, w)) {
+                        failed.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+                }
+                for (int up = a.subtree_above[s]; up >= 0; up = a.split_parent[at(up)]) {
+                    if (pending[at(up)].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
+                    if (failed.load(std::memory_order_relaxed)) break;
+                    if (!row(up, w)) failed.store(true, std::memory_order_relaxed);
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(a.threads - 1);
+        try {
+            for (unsigned t = 1; t < a.threads; ++t) helpers.emplace_back(work, std::ref(scratch[t]));
+        } catch (const std::system_error&) {
+            // Fewer threads: the ones there are take every piece.
+        }
+        work(scratch[0]);
+        for (std::thread& t : helpers) t.join();
+        return !failed.load();
+    }
+};
+
 // L·D·Lᵀ of A + offset·I (only A's lower triangle read; the offset is added
 // to each pivot as its elimination starts, which needs every diagonal entry
-// of A stored), with the known ordering when A has its pattern; otherwise
-// the ordering found is kept for the next one.
-std::unique_ptr<Ldlt> factorise(const SparseMatrix& A, double offset = 0.0) {
+// of A stored), with the known analysis when A has its pattern; otherwise
+// the analysis made is kept for the next one.
+Factor factorise(const SparseMatrix& A, double offset = 0.0) {
     auto [starts, rows] = lower_pattern(A);
-    std::shared_ptr<const KnownOrdering> entry;
+    std::shared_ptr<const Analysis> entry;
     {
         const std::lock_guard<std::mutex> lock(known_mutex);
         entry = known;
     }
     const bool reuse = entry && entry->starts == starts && entry->rows == rows;
-    auto f = std::make_unique<Ldlt>();
-    if (offset != 0.0) f->setShift(offset);
-    preset = reuse ? &entry->inverse : nullptr;
-    try {
-        f->compute(A);
-    } catch (...) {
-        preset = nullptr;
-        throw;
+    std::shared_ptr<Analysis> fresh;
+    if (!reuse) {
+        fresh = std::make_shared<Analysis>();
+        const SparseMatrix C = A.selfadjointView<Eigen::Lower>();
+        Eigen::AMDOrdering<int>()(C, fresh->Pinv);
+        fresh->P = fresh->Pinv.inverse();
     }
-    preset = nullptr;
-    if (!reuse && f->permutationPinv().size() == A.rows()) {
-        auto fresh = std::make_shared<const KnownOrdering>(
-            KnownOrdering{std::move(starts), std::move(rows), f->permutationPinv()});
+    const Analysis& a = reuse ? *entry : *fresh;
+    const int n = static_cast<int>(A.rows());
+    SparseMatrix ap(n, n);
+    ap.selfadjointView<Eigen::Upper>() = A.selfadjointView<Eigen::Lower>().twistedBy(a.P);
+    if (!reuse) {
+        symbolic(ap, *fresh);
+        divide(*fresh);
+        fresh->starts = std::move(starts);
+        fresh->rows = std::move(rows);
+        entry = fresh;
         const std::lock_guard<std::mutex> lock(known_mutex);
-        known = std::move(fresh);
+        known = entry;
     }
+
+    Factor f;
+    f.analysis = entry;
+    const auto nnz = at(a.Lp.back());
+    f.Li = std::make_unique_for_overwrite<int[]>(nnz);
+    f.Lx = std::make_unique_for_overwrite<double[]>(nnz);
+    f.D = std::make_unique_for_overwrite<double[]>(at(n));
+    Elimination e{ap, a, offset, f, std::vector<int>(at(n), 0)};
+    f.ok = a.subtrees.empty() ? e.serial() : e.parallel();
     return f;
 }
 
-bool pivots_positive(const Ldlt& f) {
-    if (f.info() != Eigen::Success) return false;
-    const Vector D = f.vectorD();
-    for (Index k = 0; k < D.size(); ++k) {
-        if (!std::isfinite(D(k)) || !(D(k) > 0.0)) return false;
+// x with A·x = b from the factorisation of P·A·Pᵀ: a forward solve with L,
+// the pivots, a backward solve with Lᵀ, in the permuted numbering.
+Vector solve_with(const Factor& f, const Vector& b) {
+    const Analysis& a = *f.analysis;
+    const int n = static_cast<int>(b.size());
+    const int* Lp = a.Lp.data();
+    const int* Li = f.Li.get();
+    const double* Lx = f.Lx.get();
+    Vector x(n);
+    for (int i = 0; i < n; ++i) x(a.P.indices()(i)) = b(i);
+    for (int i = 0; i < n; ++i) {
+        const double t = x(i);
+        if (t == 0.0) continue;
+        for (int p = Lp[i]; p < Lp[i + 1]; ++p) x(Li[p]) -= t * Lx[p];
     }
-    return true;
+    for (int i = 0; i < n; ++i) x(i) = (1.0 / f.D[at(i)]) * x(i);
+    for (int i = n - 1; i >= 0; --i) {
+        double t = x(i);
+        for (int p = Lp[i]; p < Lp[i + 1]; ++p) t -= Lx[p] * x(Li[p]);
+        x(i) = t;
+    }
+    Vector out(n);
+    for (int i = 0; i < n; ++i) out(a.Pinv.indices()(i)) = x(i);
+    return out;
 }
 
 }  // namespace
 
 std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
     if (A.rows() == 0) return Vector(0);
-    const std::unique_ptr<Ldlt> f = factorise(A);
-    if (!pivots_positive(*f)) return std::nullopt;
-    Vector x = f->solve(b);
-    if (f->info() != Eigen::Success || !x.allFinite()) return std::nullopt;
+    const Factor f = factorise(A);
+    if (!f.ok) return std::nullopt;
+    Vector x = solve_with(f, b);
+    if (!x.allFinite()) return std::nullopt;
     return x;
 }
 
@@ -137,11 +422,11 @@ bool positive_definite_above(const SparseMatrix& A, double shift) {
             }
         }
     }
-    if (diagonal_stored) return pivots_positive(*factorise(A, -shift));
+    if (diagonal_stored) return factorise(A, -shift).ok;
     SparseMatrix I(A.rows(), A.cols());
     I.setIdentity();
     const SparseMatrix S = A - shift * I;
-    return pivots_positive(*factorise(S));
+    return factorise(S).ok;
 }
 
 double gershgorin_bound(const SparseMatrix& A) {

@@ -15,11 +15,14 @@
 //       const auto x = core::sparse::solve_spd(Kr, Pr);
 //       if (!x) /* decide with the dense eigenvalue test */;
 //
-// The fill-reducing ordering depends only on the pattern of the lower
-// triangle; the ordering of the last pattern factorised is kept (shared by
-// all threads, immutable once made) and taken again for a matrix of the
-// same pattern, such as the stability test's and the solve's matrices of one
-// model, without changing any factor.
+// The fill-reducing ordering, the elimination tree and the column counts
+// depend only on the pattern of the lower triangle; those of the last
+// pattern factorised are kept (shared by all threads, immutable once made)
+// and taken again for a matrix of the same pattern, such as the stability
+// test's and the solve's matrices of one model, without changing any
+// factor.  A large factorisation eliminates disjoint subtrees of the
+// elimination tree on several threads, with the very numbers of the
+// one-thread elimination.
 #pragma once
 
 #include <optional>

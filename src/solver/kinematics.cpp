@@ -1,5 +1,6 @@
 #include "solver/kinematics.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -79,6 +80,22 @@ namespace {
 using core::linalg::Index;
 using core::linalg::Matrix;
 using SparseRow = std::map<Index, double>;
+// Basis vectors as rows, each stored contiguously.
+using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Sparse rows side by side, each in column order: entries of row r at
+// [starts[r], starts[r + 1]).
+struct FlatRows {
+    std::vector<std::size_t> starts{0};
+    std::vector<std::pair<Index, double>> entries;
+    explicit FlatRows(const std::vector<SparseRow>& rows) {
+        starts.reserve(rows.size() + 1);
+        for (const SparseRow& row : rows) {
+            entries.insert(entries.end(), row.begin(), row.end());
+            starts.push_back(entries.size());
+        }
+    }
+};
 
 // The basis of {x : C·x = 0} in reduced row-echelon form (rows of B), with
 // the pivot column of each row, by the reference route: the null space from
@@ -122,12 +139,12 @@ std::pair<Matrix, std::vector<Index>> echelon_dense(const std::vector<SparseRow>
 // pivot that is neither clearly present (above 1e-6) nor clearly absent
 // (below 1e-13), a non-finite entry or a basis that fails C·x = 0 gives
 // nullopt: the reference route decides.
-std::optional<std::pair<Matrix, std::vector<Index>>> echelon_sparse(std::vector<SparseRow> rows,
+std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon_sparse(std::vector<SparseRow> rows,
                                                                      Index n) {
     for (const SparseRow& row : rows)
         for (const auto& [c, v] : row)
             if (!std::isfinite(v)) return std::nullopt;
-    const std::vector<SparseRow> original = rows;
+    const FlatRows original(rows);
     std::vector<std::set<std::size_t>> in_col(static_cast<std::size_t>(n));
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (const auto& [c, v] : rows[r]) in_col[static_cast<std::size_t>(c)].insert(r);
@@ -182,30 +199,42 @@ std::optional<std::pair<Matrix, std::vector<Index>>> echelon_sparse(std::vector<
     for (Index c = 0; c < n; ++c)
         if (!pivot_row[static_cast<std::size_t>(c)]) free.push_back(c);
     const Index d = static_cast<Index>(free.size());
-    Matrix B = Matrix::Zero(d, n);
+    // The pivot rows in column order, then the basis built and checked one
+    // vector at a time.
+    std::vector<SparseRow> by_pivot;
+    std::vector<Index> pivot_cols;
+    for (Index q = 0; q < n; ++q) {
+        if (const auto& pr = pivot_row[static_cast<std::size_t>(q)]) {
+            by_pivot.push_back(std::move(rows[*pr]));
+            pivot_cols.push_back(q);
+        }
+    }
+    const FlatRows reduced(by_pivot);
+    RowMatrix B = RowMatrix::Zero(d, n);
     for (Index k = 0; k < d; ++k) {
         const Index f = free[static_cast<std::size_t>(k)];
-        B(k, f) = 1.0;
-        for (Index q = f + 1; q < n; ++q) {
-            const auto& pr = pivot_row[static_cast<std::size_t>(q)];
-            if (!pr) continue;
-            const SparseRow& row = rows[*pr];
+        double* b = B.row(k).data();
+        b[f] = 1.0;
+        const auto first = std::upper_bound(pivot_cols.begin(), pivot_cols.end(), f);
+        for (auto it = first; it != pivot_cols.end(); ++it) {
+            const Index q = *it;
+            const std::size_t r = static_cast<std::size_t>(it - pivot_cols.begin());
             double sum = 0.0;
             double lead = 0.0;
-            for (const auto& [c, v] : row) {
+            for (std::size_t e = reduced.starts[r]; e < reduced.starts[r + 1]; ++e) {
+                const auto [c, v] = reduced.entries[e];
                 if (c == q) {
                     lead = v;
                 } else {
-                    sum = sum + v * B(k, c);
+                    sum = sum + v * b[c];
                 }
             }
-            B(k, q) = -sum / lead;
+            b[q] = -sum / lead;
         }
-    }
-    for (const SparseRow& row : original) {
-        for (Index k = 0; k < d; ++k) {
+        for (std::size_t r = 0; r + 1 < original.starts.size(); ++r) {
             double sum = 0.0;
-            for (const auto& [c, v] : row) sum = sum + v * B(k, c);
+            for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
+                sum = sum + original.entries[e].second * b[original.entries[e].first];
             if (!(std::abs(sum) <= 1e-9)) return std::nullopt;
         }
     }
@@ -268,10 +297,13 @@ std::vector<SwayMode> find_sway_modes(const StructuralModel& model, bool referen
         geo.push_back({m.id(), p, q, g.L, g.c, g.s});
     }
 
-    std::optional<std::pair<Matrix, std::vector<Index>>> echelon;
+    std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon;
     if (!reference && !degenerate) echelon = echelon_sparse(rows, n);
-    if (!echelon) echelon = echelon_dense(rows, n);
-    const Matrix& B = echelon->first;
+    if (!echelon) {
+        auto [dense, pivots] = echelon_dense(rows, n);
+        echelon.emplace(RowMatrix(dense), std::move(pivots));
+    }
+    const RowMatrix& B = echelon->first;
     const std::vector<Index>& pivots = echelon->second;
     if (count != nullptr) {
         for (const MemberGeometry& g : geo)

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <exception>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +108,119 @@ double max_abs(const Vector& v) { return v.size() == 0 ? 0.0 : v.cwiseAbs().maxC
 //                   largest reduced load (a condition-number-like ratio).
 constexpr double kResidualLimit = 1e-10;
 constexpr double kGrowthLimit = 1e12;
+
+// Models with at least this many members find the work-equivalent joint
+// loads of their members on worker threads, each a contiguous run of
+// members writing only its own members' slots; they read nothing but the
+// model, which stays unchanged meanwhile.  The first error in member order
+// is raised, as one after the other would.
+constexpr std::size_t PARALLEL_LOADS_FROM = 512;
+constexpr std::size_t LOADS_PER_WORKER = 256;
+constexpr unsigned MAX_LOAD_WORKERS = 8;
+
+template <typename Fn>
+void each_member(std::size_t n, const Fn& fn) {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        n < PARALLEL_LOADS_FROM
+            ? 1
+            : std::min<std::size_t>({std::min(hardware, MAX_LOAD_WORKERS), n / LOADS_PER_WORKER});
+    if (workers <= 1) {
+        for (std::size_t e = 0; e < n; ++e) fn(e);
+        return;
+    }
+    std::vector<std::size_t> failed_at(workers, n);
+    std::vector<std::exception_ptr> errors(workers);
+    const auto run = [&](std::size_t w) {
+        const std::size_t lo = (n * w) / workers;
+        const std::size_t hi = (n * (w + 1)) / workers;
+        for (std::size_t e = lo; e < hi; ++e) {
+            try {
+                fn(e);
+            } catch (...) {
+                failed_at[w] = e;
+                errors[w] = std::current_exception();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < workers; ++started) threads.emplace_back(run, started);
+    } catch (const std::system_error&) {
+        // No thread to be had: the remaining runs are done here.
+    }
+    run(0);
+    for (std::size_t w = started; w < workers; ++w) run(w);
+    for (std::thread& t : threads) t.join();
+    for (std::size_t w = 0; w < workers; ++w)
+        if (errors[w]) std::rethrow_exception(errors[w]);
+}
+
+// The global stiffness from the members' m × m blocks (row-major, one after
+// the other) at their DOFs, column by column: column c holds, for every
+// member with a DOF c, that member's entries in the rows of its DOFs, an
+// entry shared by several members summed in member order (the first value,
+// then each further one added), rows ascending, stored zeros kept.  Entry for
+// entry the compressed sum of the members' triplets (row, column, value)
+// listed member by member, without sorting them.
+SparseMatrix assemble_stiffness(Index n_dof, const std::vector<std::vector<Index>>& dofs,
+                                const std::vector<double>& blocks, int m) {
+    const auto n = static_cast<std::size_t>(n_dof);
+    const auto mm = static_cast<std::size_t>(m * m);
+    // The (member, local column) pairs at each DOF, members ascending.
+    std::vector<std::size_t> start(n + 1, 0);
+    for (const std::vector<Index>& d : dofs)
+        for (const Index c : d) ++start[static_cast<std::size_t>(c) + 1];
+    for (std::size_t c = 0; c < n; ++c) start[c + 1] += start[c];
+    std::vector<std::pair<std::size_t, int>> at(start[n]);
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t e = 0; e < dofs.size(); ++e)
+            for (int q = 0; q < m; ++q)
+                at[next[static_cast<std::size_t>(dofs[e][static_cast<std::size_t>(q)])]++] = {e, q};
+    }
+    std::vector<int> outer(n + 1, 0);
+    std::vector<int> inner;
+    std::vector<double> values;
+    inner.reserve(dofs.size() * mm);
+    values.reserve(dofs.size() * mm);
+    struct Item {
+        Index row;
+        double value;
+    };
+    std::vector<Item> items;
+    for (std::size_t c = 0; c < n; ++c) {
+        items.clear();
+        for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
+            const auto [e, q] = at[k];
+            const double* block = blocks.data() + e * mm;
+            for (int p = 0; p < m; ++p)
+                items.push_back({dofs[e][static_cast<std::size_t>(p)], block[p * m + q]});
+        }
+        // Rows ascending, members in their order within a row (a stable
+        // insertion sort: the lists are short).
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            const Item item = items[i];
+            std::size_t j = i;
+            for (; j > 0 && items[j - 1].row > item.row; --j) items[j] = items[j - 1];
+            items[j] = item;
+        }
+        for (std::size_t i = 0; i < items.size();) {
+            double sum = items[i].value;
+            std::size_t j = i + 1;
+            for (; j < items.size() && items[j].row == items[i].row; ++j) sum = sum + items[j].value;
+            inner.push_back(static_cast<int>(items[i].row));
+            values.push_back(sum);
+            i = j;
+        }
+        outer[c + 1] = static_cast<int>(inner.size());
+    }
+    return SparseMatrix(Eigen::Map<const SparseMatrix>(n_dof, n_dof, static_cast<Index>(inner.size()),
+                                                       outer.data(), inner.data(), values.data()));
+}
 
 MatrixResult refusal(std::string message, std::string_view kind) {
     MatrixResult r;
@@ -625,8 +741,8 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
 
     // --- assembly ------------------------------------------------------------
     // Entries are summed in member order, as a dense accumulation would.
-    std::vector<core::sparse::Triplet> entries;
-    entries.reserve(members.size() * (per == 2 ? 16 : 36));
+    const int m = per == 2 ? 4 : 6;
+    std::vector<double> blocks(members.size() * static_cast<std::size_t>(m * m));
     s.P = Vector::Zero(n_dof);
     s.member_dofs.resize(members.size());
     s.eq_local.assign(members.size(), Eigen::Matrix<double, 6, 1>::Zero());
@@ -635,6 +751,7 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         const MemberRecord& r = members[e];
         const Index a = s.index.at(r.m->i());
         const Index b = s.index.at(r.m->j());
+        double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
         if (per == 2) {
             const double f = (r.E * r.A) / r.L;
             const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
@@ -642,26 +759,23 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
                                     {f * cs, f * ss, f * -cs, f * -ss},
                                     {f * -cc, f * -cs, f * cc, f * cs},
                                     {f * -cs, f * -ss, f * cs, f * ss}};
-            const std::vector<Index> dofs = {2 * a, 2 * a + 1, 2 * b, 2 * b + 1};
             for (int p = 0; p < 4; ++p)
-                for (int q = 0; q < 4; ++q) entries.emplace_back(dofs[p], dofs[q], k[p][q]);
-            s.member_dofs[e] = dofs;
+                for (int q = 0; q < 4; ++q) block[p * 4 + q] = k[p][q];
+            s.member_dofs[e] = {2 * a, 2 * a + 1, 2 * b, 2 * b + 1};
             continue;
         }
         const Index ri = extra_dofs[e][0].value_or(3 * a + 2);
         const Index rj = extra_dofs[e][1].value_or(3 * b + 2);
-        const std::vector<Index> dofs = {3 * a, 3 * a + 1, ri, 3 * b, 3 * b + 1, rj};
         const Matrix6 T = transformation(r.c, r.s);
         const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
         const Matrix6 kg = T.transpose() * kl * T;
         for (int p = 0; p < 6; ++p)
-            for (int q = 0; q < 6; ++q) entries.emplace_back(dofs[p], dofs[q], kg(p, q));
-        s.member_dofs[e] = dofs;
+            for (int q = 0; q < 6; ++q) block[p * 6 + q] = kg(p, q);
+        s.member_dofs[e] = {3 * a, 3 * a + 1, ri, 3 * b, 3 * b + 1, rj};
     }
-    s.K = SparseMatrix(n_dof, n_dof);
-    s.K.setFromTriplets(entries.begin(), entries.end());
-    entries.clear();
-    entries.shrink_to_fit();
+    s.K = assemble_stiffness(n_dof, s.member_dofs, blocks, m);
+    blocks.clear();
+    blocks.shrink_to_fit();
 
     // The load vector: the work-equivalent joint loads of the member loads
     // (frames), member by member, then the joint loads, then the further
@@ -672,15 +786,17 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         Vector& P = s.P;
         P = Vector::Zero(n_dof);
         if (per == 3) {
+            if (options.include_member_loads) {
+                each_member(members.size(), [&](std::size_t e) {
+                    const int id = members[e].m->id();
+                    if (model.loads_on(id).empty()) return;
+                    const auto feq = loads::equivalent_nodal_loads(loads::local_loads(model, id));
+                    for (int p = 0; p < 6; ++p) s.eq_local[e](p) = feq[static_cast<std::size_t>(p)];
+                });
+            }
             for (std::size_t e = 0; e < members.size(); ++e) {
                 const MemberRecord& r = members[e];
-                Eigen::Matrix<double, 6, 1> f = Eigen::Matrix<double, 6, 1>::Zero();
-                if (options.include_member_loads && !model.loads_on(r.m->id()).empty()) {
-                    const auto feq =
-                        loads::equivalent_nodal_loads(loads::local_loads(model, r.m->id()));
-                    for (int p = 0; p < 6; ++p) f(p) = feq[static_cast<std::size_t>(p)];
-                }
-                s.eq_local[e] = f;
+                const Eigen::Matrix<double, 6, 1>& f = s.eq_local[e];
                 const Eigen::Matrix<double, 6, 1> fg = transformation(r.c, r.s).transpose() * f;
                 const std::vector<Index>& dofs = s.member_dofs[e];
                 for (int p = 0; p < 6; ++p) P(dofs[static_cast<std::size_t>(p)]) += fg(p);

@@ -125,10 +125,24 @@ TEST(SparseSolve, ThreadsFactorisingOtherPatternsGetTheReferenceAnswers) {
     for (const auto& x : from_worker) expect_bitwise(x, ref_a);
 }
 
+// A system large enough to be factorised on several threads, each taking
+// whole subtrees of the elimination: the very bits of the one-thread
+// factorisation, repeatedly and with the definiteness test in between.
+TEST(SparseSolve, LargeSystemOnSeveralThreadsGivesTheSameBits) {
+    const int m = 120;
+    const Vector b = load(m * m);
+    const SparseMatrix A = grid(m, 2.5, 0.75);
+    const Vector ref = fresh_solution(A, b);
+    for (int round = 0; round < 3; ++round) {
+        expect_bitwise(core::sparse::solve_spd(A, b), ref);
+        EXPECT_TRUE(core::sparse::positive_definite_above(A, 1e-3));
+    }
+}
+
 TEST(SparseSolve, DefinitenessFollowsTheSmallestEigenvalue) {
     // Eigenvalues of the m × m grid Laplacian: 4 − 2·cos(iπ/(m+1)) −
     // 2·cos(jπ/(m+1)); the smallest is 4 − 4·cos(π/(m+1)).
-    for (const int m : {12, 40}) {
+    for (const int m : {12, 40, 120}) {
         SCOPED_TRACE(m);
         const SparseMatrix A = grid(m);
         const double smallest = 4.0 - 4.0 * std::cos(std::numbers::pi / (m + 1));

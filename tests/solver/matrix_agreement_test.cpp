@@ -255,6 +255,10 @@ TEST(MatrixAgreement, SparseDisplacementsAreThoseOfTheReducedProduct) {
     std::vector<Case> models = cases();
     models.push_back({"storey frame 8 x 6", test_support::storey_frame(8, 6, 3.5, 6.0, 8.0, 15.0),
                       "frame", true});
+    // Large enough for the factorisation and the member loads to be shared
+    // among threads.
+    models.push_back({"storey frame 40 x 40",
+                      test_support::storey_frame(40, 40, 3.5, 6.0, 8.0, 15.0), "frame", true});
     for (const Case& c : models) {
         if (!c.stable || c.tol != 1e-10) continue;
         SCOPED_TRACE(c.name);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/linalg.hpp"
@@ -700,6 +702,132 @@ TEST(MatrixSolve, GlobalBalanceHoldsForAFrameWithMixedLoads) {
     EXPECT_NEAR(b.m + load_m, 0.0, 1e-6);
     EXPECT_NEAR(r.end_forces.at(3).M_i, 0.0, 1e-7);  // released end
     EXPECT_LT(r.residual, 1e-8);
+}
+
+// Seven members of odd lengths, angles and sections meeting at joint 1, the
+// other ends fixed: the entries at joint 1 are sums of seven products that
+// round differently in another order.
+StructuralModel fan() {
+    std::vector<Node> nodes{Node(1, 0.0, 0.0)};
+    std::vector<Member> members;
+    std::vector<Support> supports;
+    for (int k = 0; k < 7; ++k) {
+        const double angle = 0.3 + 0.87 * k;
+        const double length = 2.0 + 0.37 * k;
+        nodes.emplace_back(k + 2, length * std::cos(angle), length * std::sin(angle));
+        members.emplace_back(k + 1, 1, k + 2, "auto", false, false, 2e8 * (1.0 + 0.1 * k),
+                             0.01 / (1.0 + 0.3 * k), 2e-4 * (1.0 + 0.7 * k));
+        supports.emplace_back(k + 2, "fixed");
+    }
+    return StructuralModel(nodes, members, supports, {NodalLoad(1, 1, 3.0, -7.0, 1.0)}, {});
+}
+
+// The stiffness is the sum of the members' global matrices at their DOFs,
+// added member by member: the very bits of Eigen's compressed sum of the
+// members' triplets, on frames (a hinge, a bar, an inclined roller: DOFs of
+// released ends) and a truss.
+TEST(MatrixNumbering, StiffnessIsTheMembersTripletsSummedInMemberOrder) {
+    using test_support::steel;
+    const std::vector<std::tuple<const char*, StructuralModel, std::string>> models{
+        {"storey frame 7 x 5", test_support::storey_frame(7, 5, 3.5, 6.0, 8.0, 15.0), "frame"},
+        {"braced portal with a hinge on an inclined roller",
+         StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                         {steel(1, 1, 2), steel(2, 2, 3, false, true), steel(3, 3, 4),
+                          steel(4, 1, 3, false, false, "truss")},
+                         {Support(1, "fixed"), Support(4, "roller", 60.0)}, {}, {}),
+         "frame"},
+        {"pratt truss", test_support::pratt_truss(8, 3.0, 75.0), "truss"},
+        {"fan of members at odd angles", fan(), "frame"},
+        {"fan of bars at odd angles", fan(), "truss"},
+    };
+    for (const auto& [name, model, kind] : models) {
+        SCOPED_TRACE(name);
+        const MatrixResult r = solver::matrix::solve(model, kind);
+        ASSERT_TRUE(r.ok) << r.message;
+        const auto& labels = r.system->labels;
+        const auto dof = [&](const std::string& label) {
+            const auto it = std::find(labels.begin(), labels.end(), label);
+            return it == labels.end() ? -1 : static_cast<int>(it - labels.begin());
+        };
+        std::vector<Eigen::Triplet<double>> t;
+        for (const Member& mem : model.members()) {
+            const auto g = model.geometry(mem);
+            const std::string i = std::to_string(mem.i()), j = std::to_string(mem.j());
+            const std::string id = std::to_string(mem.id());
+            if (kind == "truss") {
+                const int d[4] = {dof("ux@" + i), dof("uy@" + i), dof("ux@" + j), dof("uy@" + j)};
+                // E·A/L times [[cc, cs, −cc, −cs], [cs, ss, −cs, −ss], …].
+                const double f = (*mem.E() * *mem.A()) / g.L;
+                for (int p = 0; p < 4; ++p)
+                    for (int q = 0; q < 4; ++q) {
+                        const double sign = (p < 2) == (q < 2) ? 1.0 : -1.0;
+                        const double a = p % 2 == 0 ? g.c : g.s, b = q % 2 == 0 ? g.c : g.s;
+                        t.emplace_back(d[p], d[q], f * (sign * (a * b)));
+                    }
+                continue;
+            }
+            const int ri = dof("rz@" + id + "i") >= 0 ? dof("rz@" + id + "i") : dof("rz@" + i);
+            const int rj = dof("rz@" + id + "j") >= 0 ? dof("rz@" + id + "j") : dof("rz@" + j);
+            const int d[6] = {dof("ux@" + i), dof("uy@" + i), ri, dof("ux@" + j), dof("uy@" + j), rj};
+            const auto T = solver::matrix::transformation(g.c, g.s);
+            const Matrix6 kg = T.transpose() * solver::matrix::frame_k(*mem.E(), *mem.A(), *mem.I(), g.L) * T;
+            for (int p = 0; p < 6; ++p)
+                for (int q = 0; q < 6; ++q) t.emplace_back(d[p], d[q], kg(p, q));
+        }
+        const auto n = static_cast<Eigen::Index>(labels.size());
+        solver::matrix::SparseMatrix K(n, n);
+        K.setFromTriplets(t.begin(), t.end());
+        const auto& got = r.system->K;
+        ASSERT_EQ(got.nonZeros(), K.nonZeros());
+        for (Eigen::Index c = 0; c < n; ++c) {
+            solver::matrix::SparseMatrix::InnerIterator a(got, c), b(K, c);
+            for (; a && b; ++a, ++b) {
+                ASSERT_EQ(a.row(), b.row()) << "column " << c;
+                ASSERT_EQ(std::signbit(a.value()), std::signbit(b.value())) << labels[a.row()] << ", " << labels[c];
+                ASSERT_EQ(a.value(), b.value()) << labels[a.row()] << ", " << labels[c];
+            }
+            ASSERT_EQ(static_cast<bool>(a), static_cast<bool>(b)) << "column " << c;
+        }
+    }
+}
+
+// A continuous beam of many spans, each with its own uniform load w_k (the
+// work-equivalent joint loads of so many members are found on several
+// threads): every joint carries its two spans' loads by hand, and every
+// span's end shears balance its own load.
+TEST(MatrixSolve, ManySpansEachKeepTheirOwnEquivalentLoads) {
+    const int spans = 600;
+    const double L = 4.0;
+    const auto w = [](int k) { return 1.0 + (k % 7); };
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<Support> supports;
+    std::vector<MemberLoad> loads;
+    for (int k = 0; k <= spans; ++k) {
+        nodes.emplace_back(k + 1, k * L, 0.0);
+        supports.emplace_back(k + 1, k == 0 ? "pin" : "roller");
+    }
+    for (int k = 0; k < spans; ++k) {
+        members.push_back(frame(k + 1, k + 1, k + 2, 2e8, 0.01, 2e-4));
+        loads.push_back(udl(k + 1, k + 1, L, w(k)));
+    }
+    const StructuralModel m(nodes, members, supports, {}, loads);
+    const MatrixResult r = solver::matrix::solve(m);
+    ASSERT_TRUE(r.ok) << r.message;
+    const Vector& P = r.system->P;
+    for (int j = 0; j <= spans; ++j) {
+        SCOPED_TRACE(j);
+        // Span j − 1 ends here (−wL/2, +wL²/12), span j starts (−wL/2, −wL²/12).
+        const double left = j > 0 ? w(j - 1) : 0.0;
+        const double right = j < spans ? w(j) : 0.0;
+        EXPECT_EQ(P(3 * j), 0.0);
+        EXPECT_NEAR(P(3 * j + 1), -(left + right) * L / 2.0, 1e-12 * 16.0);
+        EXPECT_NEAR(P(3 * j + 2), (left - right) * L * L / 12.0, 1e-12 * 16.0);
+    }
+    for (int k = 0; k < spans; ++k) {
+        const auto& f = r.end_forces.at(k + 1);
+        EXPECT_NEAR(f.V_i + f.V_j, w(k) * L, 1e-9 * w(k) * L) << "span " << k + 1;
+    }
 }
 
 // ---------------------------------------------------------------------------
