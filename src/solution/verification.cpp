@@ -14,6 +14,7 @@
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 #include "solution/scenes.hpp"
 #include "units.hpp"
 
@@ -287,15 +288,33 @@ std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const
                                                   std::optional<std::string_view> kind,
                                                   const std::string& plus, const std::string& minus,
                                                   int d) {
-    std::vector<std::vector<std::string>> rows;
+    using Rows = std::vector<std::vector<std::string>>;
+    // The members that have the field, in model order; each one's rows are
+    // made from the shared, unchanging fields alone.
+    std::vector<std::pair<const model::structure::Member*, const Piecewise*>> listed;
     for (const auto& m : ctx.model.members()) {
         if (!ctx.result.fields.contains(m.id())) continue;
         const Piecewise* f = field_of(ctx.result.fields.at(m.id()));
         if (f == nullptr) continue;
+        listed.emplace_back(&m, f);
+    }
+    std::vector<Rows> per_member = parallel::in_order(listed.size(), [&](std::size_t item) {
+        const model::structure::Member& m = *listed[item].first;
+        const Piecewise* f = listed[item].second;
         const double L = f->L();
         const double scale = std::max(f->max_abs(), 1e-12);
-        const auto [xp, vp] = f->max();
-        const auto [xn, vn] = f->min();
+        // The greatest and least candidates (the first of equal values), as
+        // max() and min() give them, from one list of candidates.
+        const std::vector<post::polynomial::Point> candidates = f->extrema();
+        if (candidates.empty()) (void)f->max();  // the field's own error
+        post::polynomial::Point most = candidates.front();
+        post::polynomial::Point least = candidates.front();
+        for (const post::polynomial::Point& c : candidates) {
+            if (c.second > most.second) most = c;
+            if (c.second < least.second) least = c;
+        }
+        const auto [xp, vp] = most;
+        const auto [xn, vn] = least;
         struct Station {
             std::string loc;
             std::optional<double> x;
@@ -309,6 +328,8 @@ std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const
             vn < -1e-9 * scale ? Station{minus, xn, vn}
                                : Station{minus, std::nullopt, std::nullopt},
         };
+        Rows rows;
+        rows.reserve(stations.size());
         for (std::size_t k = 0; k < stations.size(); ++k) {
             const Station& s = stations[k];
             std::string value = s.v ? val(*s.v, kind, d) : EM_DASH;
@@ -322,6 +343,12 @@ std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const
             rows.push_back({k == 0 ? ctx.labels.m(m.id()) : "", s.loc,
                             s.x ? val(*s.x, "length") : EM_DASH, std::move(value)});
         }
+        return rows;
+    });
+    Rows rows;
+    rows.reserve(5 * per_member.size());
+    for (Rows& member : per_member) {
+        for (auto& row : member) rows.push_back(std::move(row));
     }
     return rows;
 }
