@@ -33,6 +33,7 @@ inline constexpr unsigned kMaxWorkers = 8;
 inline constexpr std::size_t kItemsPerWorker = 64;
 
 template <typename Make>
+    requires(!std::is_same_v<std::invoke_result_t<Make&, std::size_t>, bool>)  // no packed bits
 auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker)
     -> std::vector<std::invoke_result_t<Make&, std::size_t>> {
     using T = std::invoke_result_t<Make&, std::size_t>;
@@ -48,14 +49,22 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker
         return out;
     }
 
-    std::vector<std::optional<T>> slots(n);
+    // A result that has an empty state is made in its place in the list;
+    // any other waits in a slot of its own until all are made.
+    constexpr bool in_place = std::is_default_constructible_v<T> && std::is_move_assignable_v<T>;
+    using Slot = std::conditional_t<in_place, T, std::optional<T>>;
+    std::vector<Slot> slots(n);
     std::vector<std::exception_ptr> errors(workers);
     const auto run = [&](std::size_t w) {
         const std::size_t lo = (n * w) / workers;
         const std::size_t hi = (n * (w + 1)) / workers;
         for (std::size_t k = lo; k < hi; ++k) {
             try {
-                slots[k].emplace(make(k));
+                if constexpr (in_place) {
+                    slots[k] = make(k);
+                } else {
+                    slots[k].emplace(make(k));
+                }
             } catch (...) {
                 errors[w] = std::current_exception();
                 return;
@@ -77,9 +86,13 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker
     for (std::size_t w = 0; w < workers; ++w) {
         if (errors[w]) std::rethrow_exception(errors[w]);
     }
-    out.reserve(n);
-    for (std::optional<T>& slot : slots) out.push_back(std::move(*slot));
-    return out;
+    if constexpr (in_place) {
+        return slots;
+    } else {
+        out.reserve(n);
+        for (std::optional<T>& slot : slots) out.push_back(std::move(*slot));
+        return out;
+    }
 }
 
 }  // namespace solution::parallel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -484,50 +485,72 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         double lo, hi;
         std::int64_t stack;
     };
+    // What stacking needs of one entry: its spot and span, read apart from
+    // the others (the reading is where an entry can fail).
+    struct Read {
+        std::optional<Spot> spot;  // none for a couple
+        double lo = 0.0, hi = 0.0;
+        std::exception_ptr error;
+    };
+    List& entries = loads.as_list();
+    std::vector<Read> read = parallel::in_order(entries.size(), [&](std::size_t k) {
+        Read out;
+        try {
+            const Value& entry = entries[k];
+            const std::string& type = entry.get(K::TYPE).as_text();
+            if (type == K::TYPE_MOMENT) return out;
+            const Value* node = entry.find(K::NODE);
+            const bool joint = node != nullptr;
+            Spot spot{joint, joint ? *node : entry.get(K::MEMBER),
+                      core::num::round_to(entry.get_or(K::DX, Value(0.0)).as_number(), 6),
+                      core::num::round_to(entry.get_or(K::DY, Value(0.0)).as_number(), 6),
+                      type == K::TYPE_POINT};
+            if (!joint) {
+                const double a = entry.get(K::A).as_number();
+                if (spot.point) {
+                    double L = 1.0;
+                    if (spot.where.is_text()) {
+                        const auto it = lengths.find(spot.where.as_text());
+                        if (it != lengths.end() && it->second != 0.0) L = it->second;
+                    }
+                    const double tol = 0.04 * L;
+                    out.lo = a - tol;
+                    out.hi = a + tol;
+                } else {
+                    out.lo = a;
+                    out.hi = entry.get(K::B).as_number();
+                }
+            }
+            out.spot = std::move(spot);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+
     // Earlier entries by joint or member: an entry meets only those on its
     // own joint or member, so the levels cost no more than the loads there.
+    // The entries before one that cannot be read keep their levels.
     std::unordered_map<std::string, std::vector<Placed>> placed;
     const auto bucket_of = [](const Spot& spot) {
         return (spot.joint ? "n" : "m") +
                (spot.where.is_text() ? "t" + spot.where.as_text() : std::string("v"));
     };
-
-    for (Value& entry : loads.as_list()) {
-        const std::string& type = entry.get(K::TYPE).as_text();
-        if (type == K::TYPE_MOMENT) continue;
-        const Value* node = entry.find(K::NODE);
-        const bool joint = node != nullptr;
-        Spot spot{joint, joint ? *node : entry.get(K::MEMBER),
-                  core::num::round_to(entry.get_or(K::DX, Value(0.0)).as_number(), 6),
-                  core::num::round_to(entry.get_or(K::DY, Value(0.0)).as_number(), 6),
-                  type == K::TYPE_POINT};
-        double lo = 0.0;
-        double hi = 0.0;
-        if (!joint) {
-            const double a = entry.get(K::A).as_number();
-            if (spot.point) {
-                double L = 1.0;
-                if (spot.where.is_text()) {
-                    const auto it = lengths.find(spot.where.as_text());
-                    if (it != lengths.end() && it->second != 0.0) L = it->second;
-                }
-                const double tol = 0.04 * L;
-                lo = a - tol;
-                hi = a + tol;
-            } else {
-                lo = a;
-                hi = entry.get(K::B).as_number();
-            }
-        }
-        std::vector<Placed>& near = placed[bucket_of(spot)];
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        Read& r = read[k];
+        if (r.error) std::rethrow_exception(r.error);
+        if (!r.spot) continue;
+        std::vector<Placed>& near = placed[bucket_of(*r.spot)];
         std::set<std::int64_t> taken;
         for (const Placed& p : near) {
-            if (p.spot == spot && p.lo <= hi + 1e-9 && lo <= p.hi + 1e-9) taken.insert(p.stack);
+            if (p.spot == *r.spot && p.lo <= r.hi + 1e-9 && r.lo <= p.hi + 1e-9) {
+                taken.insert(p.stack);
+            }
         }
         std::int64_t level = 0;
         while (taken.contains(level)) ++level;
-        entry[K::STACK] = Value(level);
-        near.push_back({std::move(spot), lo, hi, level});
+        entries[k][K::STACK] = Value(level);
+        near.push_back({std::move(*r.spot), r.lo, r.hi, level});
     }
 }
 
