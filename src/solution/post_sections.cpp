@@ -686,17 +686,25 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         options.dims = false;
         options.other_style = scene_keys::STYLE_FADED;
         const schema::FigureScene faded = ctx.scene(std::move(options));
+        // The figures take their numbers in model order here; their scenes,
+        // copies of the shared one, are made on several threads.
         for (std::size_t k = 0; k < made.size(); ++k) {
-            const std::string name = ctx.labels.m(members_of_model[k].id());
+            made[k].figure = ctx.fig("fbd", {},
+                                     "Member " + ctx.labels.m(members_of_model[k].id()) +
+                                         " highlighted.");
+        }
+        (void)parallel::in_order(made.size(), [&](std::size_t k) {
             schema::FigureScene scene = faded;
             scene.set(scene_keys::STYLES,
                       core::Value(core::Value::Map{
                           {scene_keys::OTHERS, core::Value(scene_keys::STYLE_FADED)},
                           {scene_keys::MEMBERS,
                            core::Value(core::Value::Map{
-                               {name, core::Value(scene_keys::STYLE_NORMAL)}})}}));
-            made[k].figure = ctx.fig("fbd", std::move(scene), "Member " + name + " highlighted.");
-        }
+                               {ctx.labels.m(members_of_model[k].id()),
+                                core::Value(scene_keys::STYLE_NORMAL)}})}}));
+            made[k].figure->scene = std::move(scene);
+            return 0;
+        });
     }
     for (schema::Step& step : made) members.steps.push_back(std::move(step));
     ctx.gates.insert_or_assign("member_forces", true);

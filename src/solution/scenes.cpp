@@ -489,8 +489,13 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
     // the others (the reading is where an entry can fail).
     struct Read {
         std::optional<Spot> spot;  // none for a couple
+        std::string bucket;        // the joint's or member's, see `placed` below
         double lo = 0.0, hi = 0.0;
         std::exception_ptr error;
+    };
+    const auto bucket_of = [](const Spot& spot) {
+        return (spot.joint ? "n" : "m") +
+               (spot.where.is_text() ? "t" + spot.where.as_text() : std::string("v"));
     };
     List& entries = loads.as_list();
     std::vector<Read> read = parallel::in_order(entries.size(), [&](std::size_t k) {
@@ -521,6 +526,7 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
                     out.hi = entry.get(K::B).as_number();
                 }
             }
+            out.bucket = bucket_of(spot);
             out.spot = std::move(spot);
         } catch (...) {
             out.error = std::current_exception();
@@ -532,15 +538,12 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
     // own joint or member, so the levels cost no more than the loads there.
     // The entries before one that cannot be read keep their levels.
     std::unordered_map<std::string, std::vector<Placed>> placed;
-    const auto bucket_of = [](const Spot& spot) {
-        return (spot.joint ? "n" : "m") +
-               (spot.where.is_text() ? "t" + spot.where.as_text() : std::string("v"));
-    };
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        Read& r = read[k];
-        if (r.error) std::rethrow_exception(r.error);
+    std::vector<std::int64_t> levels(entries.size(), -1);  // -1: no level (a couple)
+    std::size_t readable = 0;
+    for (; readable < entries.size() && !read[readable].error; ++readable) {
+        Read& r = read[readable];
         if (!r.spot) continue;
-        std::vector<Placed>& near = placed[bucket_of(*r.spot)];
+        std::vector<Placed>& near = placed[r.bucket];
         std::set<std::int64_t> taken;
         for (const Placed& p : near) {
             if (p.spot == *r.spot && p.lo <= r.hi + 1e-9 && r.lo <= p.hi + 1e-9) {
@@ -549,9 +552,14 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         }
         std::int64_t level = 0;
         while (taken.contains(level)) ++level;
-        entries[k][K::STACK] = Value(level);
+        levels[readable] = level;
         near.push_back({std::move(*r.spot), r.lo, r.hi, level});
     }
+    (void)parallel::in_order(readable, [&](std::size_t k) {
+        if (levels[k] >= 0) entries[k][K::STACK] = Value(levels[k]);
+        return 0;
+    });
+    if (readable < entries.size()) std::rethrow_exception(read[readable].error);
 }
 
 double magnification(double raw) {
