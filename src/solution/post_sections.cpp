@@ -561,13 +561,15 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     // The coefficients of 1/EI are kN·m³ values: metres once divided by EI.
     const std::string len_head = real ? "(mm)" : "(m)";
 
-    std::vector<std::vector<std::string>> rows;
-    for (const int id : ctx.model.used_node_ids()) {
-        const solver::result::JointDisplacement d =
-            disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
-        rows.push_back({ctx.labels.n(id), trans(d.ux), trans(d.uy),
-                        numbers::sci_text(numbers::clean(d.rz)) + ei});
-    }
+    const std::vector<int> joints_used = ctx.model.used_node_ids();
+    const std::vector<std::vector<std::string>> rows =
+        parallel::in_order(joints_used.size(), [&](std::size_t k) {
+            const int id = joints_used[k];
+            const solver::result::JointDisplacement d =
+                disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+            return std::vector<std::string>{ctx.labels.n(id), trans(d.ux), trans(d.uy),
+                                            numbers::sci_text(numbers::clean(d.rz)) + ei};
+        });
     schema::Step joints;
     joints.title = "Joint displacements";
     joints.explanation =

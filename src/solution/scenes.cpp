@@ -64,25 +64,23 @@ std::unordered_set<int> id_set(const std::vector<int>& ids) {
 
 Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
                  const std::vector<int>& used) {
-    List out;
-    out.reserve(used.size());
-    for (int id : used) {
+    return Value(parallel::in_order(used.size(), [&](std::size_t k) {
+        const int id = used[k];
         const auto& node = model.node(id);
-        out.emplace_back(Map{{K::KEY, Value(labels.n(id))},
-                             {K::ID, Value(id)},
-                             {K::X, Value(node.x())},
-                             {K::Y, Value(node.y())}});
-    }
-    return Value(std::move(out));
+        return Value(Map{{K::KEY, Value(labels.n(id))},
+                         {K::ID, Value(id)},
+                         {K::X, Value(node.x())},
+                         {K::Y, Value(node.y())}});
+    }));
 }
 
 Value members_list(const StructuralModel& model, const labels::Labels& labels,
                    const std::map<int, std::string>& styles, const std::string& other_style) {
-    List out;
-    out.reserve(model.members().size());
-    for (const Member& m : model.members()) {
+    const auto& members = model.members();
+    return Value(parallel::in_order(members.size(), [&](std::size_t k) {
+        const Member& m = members[k];
         const auto style = styles.find(m.id());
-        out.emplace_back(
+        return Value(
             Map{{K::KEY, Value(labels.m(m.id()))},
                 {K::ID, Value(m.id())},
                 {K::I, Value(labels.n(m.i()))},
@@ -91,8 +89,7 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
                 {K::RELEASE_J, Value(m.release_j())},
                 {K::STYLE,
                  Value(style != styles.end() ? style->second : other_style)}});
-    }
-    return Value(std::move(out));
+    }));
 }
 
 Value supports_list(const StructuralModel& model, const labels::Labels& labels,

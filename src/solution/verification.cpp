@@ -223,10 +223,19 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
         std::optional<double> vmax;
         for (const auto& [id, f] : ctx.result.fields) {
             try {
-                const double hi = f.M.max().second;
-                const double lo = f.M.min().second;
-                if (!mmax || hi > mmax->second) mmax = std::pair{id, hi};
-                if (!mmin || lo < mmin->second) mmin = std::pair{id, lo};
+                // The greatest and least values of one list of candidates, as
+                // max() and min() find them; a field without breaks has none.
+                const std::vector<post::polynomial::Point> candidates = f.M.extrema();
+                if (!candidates.empty()) {
+                    double hi = candidates.front().second;
+                    double lo = hi;
+                    for (const auto& c : candidates) {
+                        if (c.second > hi) hi = c.second;
+                        if (c.second < lo) lo = c.second;
+                    }
+                    if (!mmax || hi > mmax->second) mmax = std::pair{id, hi};
+                    if (!mmin || lo < mmin->second) mmin = std::pair{id, lo};
+                }
             } catch (const std::exception&) {
                 // A field without breaks has no extreme point.
             }
