@@ -30,7 +30,7 @@ namespace solution::parallel {
 
 inline constexpr unsigned kMaxWorkers = 8;
 // Items a worker is given at least.
-inline constexpr std::size_t kItemsPerWorker = 64;
+inline constexpr std::size_t kItemsPerWorker = 256;
 
 template <typename Make>
     requires(!std::is_same_v<std::invoke_result_t<Make&, std::size_t>, bool>)  // no packed bits
