@@ -1,29 +1,65 @@
 #include "heap_counter.hpp"
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
 
 namespace {
 
+// Each thread gathers its own change of the heap in use and adds it to the
+// shared count once it passes kSlack bytes either way (and when the thread
+// ends), so threads that allocate at once do not all wait on one counter.
+// The shared count, and so the peak, is off by at most kSlack bytes for
+// each running thread.
+constexpr long long kSlack = 16 * 1024;
+
 std::atomic<long long> g_in_use{0};
 std::atomic<long long> g_peak{0};
 // Only read while a benchmark runs, so the threads share it without
-// contention; the two counters above are written on every allocation.
+// contention.
 std::atomic<bool> g_counting{true};
 
-void note_alloc(void* p) {
-    if (p == nullptr || !g_counting.load(std::memory_order_relaxed)) return;
-    const long long now = g_in_use.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                          static_cast<long long>(malloc_usable_size(p));
+thread_local long long t_change = 0;
+thread_local bool t_watched = false;
+
+void flush() {
+    const long long change = t_change;
+    if (change == 0) return;
+    t_change = 0;
+    const long long now = g_in_use.fetch_add(change) + change;
     long long peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
 }
 
+// A key whose destructor hands an ending thread's change on.
+void flush_at_exit(void*) { flush(); }
+const pthread_key_t g_exit_key = [] {
+    pthread_key_t key{};
+    pthread_key_create(&key, flush_at_exit);
+    return key;
+}();
+
+void note(long long change) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    if (!t_watched) {
+        // Set first: pthread_setspecific may allocate, which comes back here.
+        t_watched = true;
+        static int marker = 0;
+        pthread_setspecific(g_exit_key, &marker);
+    }
+    t_change += change;
+    if (t_change > kSlack || t_change < -kSlack) flush();
+}
+
+void note_alloc(void* p) {
+    if (p != nullptr) note(static_cast<long long>(malloc_usable_size(p)));
+}
+
 void note_free(void* p) {
-    if (p != nullptr && g_counting.load(std::memory_order_relaxed)) g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    if (p != nullptr) note(-static_cast<long long>(malloc_usable_size(p)));
 }
 
 }  // namespace
@@ -74,10 +110,25 @@ void free(void* p) {
 
 namespace bench_heap {
 
-long long in_use() { return g_in_use.load(); }
-long long peak() { return g_peak.load(); }
-void reset_peak() { g_peak.store(g_in_use.load()); }
-double peak_mb_since(long long base) { return static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0); }
-void set_counting(bool on) { g_counting.store(on); }
+long long in_use() {
+    flush();
+    return g_in_use.load();
+}
+long long peak() {
+    flush();
+    return g_peak.load();
+}
+void reset_peak() {
+    flush();
+    g_peak.store(g_in_use.load());
+}
+double peak_mb_since(long long base) {
+    flush();
+    return static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0);
+}
+void set_counting(bool on) {
+    flush();
+    g_counting.store(on);
+}
 
 }  // namespace bench_heap

@@ -1,6 +1,8 @@
 // The heap in use and its peak, counted by wrappers around glibc's malloc
 // family (operator new and Eigen's aligned blocks go through malloc too).
 // Linked into a benchmark executable, it counts every allocation there.
+// Threads count apart and add up every 16 KiB, so the figures are exact to
+// 16 KiB for each thread at work at the time.
 //
 //     bench_heap::reset_peak();
 //     const long long base = bench_heap::in_use();

@@ -17,6 +17,7 @@
 #include "solution/deflection_sections.hpp"
 #include "solution/method_sections.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 #include "solution/post_sections.hpp"
 #include "solution/scenes.hpp"
 #include "solution/verification.hpp"
@@ -342,8 +343,11 @@ schema::Problem problem(Ctx& ctx) {
     for (const NodalLoad& ld : model.nodal_loads()) {
         p.given.push_back("Load " + describe_load(ctx, ld));
     }
-    for (const MemberLoad& ld : model.member_loads()) {
-        p.given.push_back("Load " + describe_load(ctx, ld));
+    const auto& member_loads = model.member_loads();
+    for (std::string& text : parallel::in_order(member_loads.size(), [&](std::size_t k) {
+             return "Load " + describe_load(ctx, member_loads[k]);
+         })) {
+        p.given.push_back(std::move(text));
     }
     p.given.push_back("Loads analysed: " + analysed_loads(model, ctx.result));
     p.given.push_back(units::system() == "SI" ? "Units: SI (kN, m)"
@@ -471,10 +475,20 @@ schema::Section fbd_section(Ctx& ctx, int number) {
     const std::string force_unit = numbers::unit("force");
     const std::string length_unit = numbers::unit("length");
     const std::string moment_unit = numbers::unit("moment");
-    std::vector<schema::Equation> lines;
-    bool has_couple = false;
+    // The lines of each distributed load, made apart (on several threads for
+    // many loads) and put together in load order; a couple's load says so.
+    struct Resultant {
+        std::vector<schema::Equation> lines;
+        bool couple = false;
+    };
+    std::vector<const MemberLoad*> distributed;
     for (const MemberLoad& ld : model.member_loads()) {
-        if (!is_distributed(ld)) continue;
+        if (is_distributed(ld)) distributed.push_back(&ld);
+    }
+    std::vector<Resultant> made = parallel::in_order(distributed.size(), [&](std::size_t k) {
+        const MemberLoad& ld = *distributed[k];
+        Resultant out;
+        std::vector<schema::Equation>& lines = out.lines;
         const auto [W, xbar] = solver::loads::resultant(ld);
         (void)finite(W);
         (void)finite(xbar);
@@ -503,17 +517,24 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         lines.push_back(result_line(std::move(first)));
         if (couple) {
             // No resultant force: the load is the couple its diagram makes.
-            has_couple = true;
+            out.couple = true;
             lines.push_back(result_line("C_{" + symbol + "} = " +
                                         num(std::fabs(disp(*couple, "moment"))) + "\\ " +
                                         moment_unit + "\\ \\mathrm{(" +
                                         (*couple >= 0 ? "counter-clockwise" : "clockwise") +
                                         ")}"));
-            continue;
+            return out;
         }
         const std::string end_i = ctx.labels.n(model.member(ld.member()).i());
         lines.push_back(result_line("\\bar{x} = " + num(disp(xbar, "length")) + "\\ " + length_unit +
                                     "\\ \\mathrm{from}\\ " + end_i));
+        return out;
+    });
+    std::vector<schema::Equation> lines;
+    bool has_couple = false;
+    for (Resultant& r : made) {
+        has_couple = has_couple || r.couple;
+        for (schema::Equation& e : r.lines) lines.push_back(std::move(e));
     }
     if (!lines.empty()) {
         schema::Step s2;

@@ -17,6 +17,7 @@
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
@@ -560,13 +561,15 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     // The coefficients of 1/EI are kN·m³ values: metres once divided by EI.
     const std::string len_head = real ? "(mm)" : "(m)";
 
-    std::vector<std::vector<std::string>> rows;
-    for (const int id : ctx.model.used_node_ids()) {
-        const solver::result::JointDisplacement d =
-            disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
-        rows.push_back({ctx.labels.n(id), trans(d.ux), trans(d.uy),
-                        numbers::sci_text(numbers::clean(d.rz)) + ei});
-    }
+    const std::vector<int> joints_used = ctx.model.used_node_ids();
+    const std::vector<std::vector<std::string>> rows =
+        parallel::in_order(joints_used.size(), [&](std::size_t k) {
+            const int id = joints_used[k];
+            const solver::result::JointDisplacement d =
+                disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+            return std::vector<std::string>{ctx.labels.n(id), trans(d.ux), trans(d.uy),
+                                            numbers::sci_text(numbers::clean(d.rz)) + ei};
+        });
     schema::Step joints;
     joints.title = "Joint displacements";
     joints.explanation =
@@ -583,8 +586,9 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
 
     const auto& tags = ctx.cls.characteristics();
     if (tags.contains("multistory") || tags.contains("sway_possible")) {
+        const std::vector<int> used = ctx.model.used_node_ids();
         std::set<double> levels;
-        for (const int id : ctx.model.used_node_ids()) {
+        for (const int id : used) {
             levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
         }
         std::vector<std::vector<std::string>> drift;
@@ -592,7 +596,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         for (const double level : levels) {
             double sum = 0.0;
             int count = 0;
-            for (const int id : ctx.model.used_node_ids()) {
+            for (const int id : used) {
                 if (std::abs(ctx.model.node(id).y() - level) < 1e-6 && disp.contains(id)) {
                     sum += disp.at(id).ux;
                     ++count;
@@ -632,7 +636,12 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
             "causes tension on the \u2212y\u2032 side (sagging in local axes).";
         members.steps.push_back(std::move(intro));
     }
-    for (const auto& m : ctx.model.members()) {
+    // Each member's step is made from the shared, unchanging model, result
+    // and labels alone; the figures, which take the running figure numbers,
+    // follow in model order.
+    const auto& members_of_model = ctx.model.members();
+    std::vector<schema::Step> made = parallel::in_order(members_of_model.size(), [&](std::size_t k) {
+        const auto& m = members_of_model[k];
         const auto& f = fields_of(ctx, m.id());
         const std::string name = ctx.labels.m(m.id());
         const auto g = ctx.model.geometry(m);
@@ -644,18 +653,18 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<Poly> np = detail::pieces(f.N, br);
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         step.equations.reserve(step.equations.size() + 3 * np.size());
-        for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+        for (std::size_t p = 0; p + 1 < br.size(); ++p) {
             step.equations.push_back(
-                line_eq("N(x') = " + equations::poly_latex(in_display(np[k], "force"), XP) + "\\ " +
-                            unit("force") + "\\quad (" + num(dv(br[k], "length")) +
-                            " \\leq x' \\leq " + num(dv(br[k + 1], "length")) + ")",
+                line_eq("N(x') = " + equations::poly_latex(in_display(np[p], "force"), XP) + "\\ " +
+                            unit("force") + "\\quad (" + num(dv(br[p], "length")) +
+                            " \\leq x' \\leq " + num(dv(br[p + 1], "length")) + ")",
                         "result"));
             step.equations.push_back(
-                line_eq("V(x') = " + equations::poly_latex(in_display(vp[k], "force"), XP) + "\\ " +
+                line_eq("V(x') = " + equations::poly_latex(in_display(vp[p], "force"), XP) + "\\ " +
                             unit("force"),
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[k], "moment"), XP) +
+                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[p], "moment"), XP) +
                     "\\ " + unit("moment"),
                 "result"));
         }
@@ -667,18 +676,39 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                            "and a cut at x\u2032 gives the expressions below.";
         step.table = end_table(ctx, m, f, false,
                                "Internal forces at the ends of member " + name + " (local axes).");
-        if (ctx.mode != "compact") {
-            scenes::SceneOptions options;
-            options.reactions = ctx.result.reactions;
-            options.dims = false;
-            // The member drawn as it is and every other one faded; the
-            // records of the structure are the ones every figure shares.
-            options.styles[m.id()] = scene_keys::STYLE_NORMAL;
-            options.other_style = scene_keys::STYLE_FADED;
-            step.figure = ctx.fig("fbd", ctx.scene(options), "Member " + name + " highlighted.");
+        return step;
+    });
+    if (ctx.mode != "compact" && !made.empty()) {
+        // Every member figure is the structure with all members faded and
+        // one drawn as it is: the scene without that one member's style,
+        // copied, with the style of its member added (the records of the
+        // structure are the ones every figure shares).
+        scenes::SceneOptions options;
+        options.reactions = ctx.result.reactions;
+        options.dims = false;
+        options.other_style = scene_keys::STYLE_FADED;
+        const schema::FigureScene faded = ctx.scene(std::move(options));
+        // The figures take their numbers in model order here; their scenes,
+        // copies of the shared one, are made on several threads.
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            made[k].figure = ctx.fig("fbd", {},
+                                     "Member " + ctx.labels.m(members_of_model[k].id()) +
+                                         " highlighted.");
         }
-        members.steps.push_back(std::move(step));
+        (void)parallel::in_order(made.size(), [&](std::size_t k) {
+            schema::FigureScene scene = faded;
+            scene.set(scene_keys::STYLES,
+                      core::Value(core::Value::Map{
+                          {scene_keys::OTHERS, core::Value(scene_keys::STYLE_FADED)},
+                          {scene_keys::MEMBERS,
+                           core::Value(core::Value::Map{
+                               {ctx.labels.m(members_of_model[k].id()),
+                                core::Value(scene_keys::STYLE_NORMAL)}})}}));
+            made[k].figure->scene = std::move(scene);
+            return 0;
+        });
     }
+    for (schema::Step& step : made) members.steps.push_back(std::move(step));
     ctx.gates.insert_or_assign("member_forces", true);
     out.push_back(std::move(members));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 #include "solver/loads.hpp"
 #include "units.hpp"
 
@@ -62,25 +64,23 @@ std::unordered_set<int> id_set(const std::vector<int>& ids) {
 
 Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
                  const std::vector<int>& used) {
-    List out;
-    out.reserve(used.size());
-    for (int id : used) {
+    return Value(parallel::in_order(used.size(), [&](std::size_t k) {
+        const int id = used[k];
         const auto& node = model.node(id);
-        out.emplace_back(Map{{K::KEY, Value(labels.n(id))},
-                             {K::ID, Value(id)},
-                             {K::X, Value(node.x())},
-                             {K::Y, Value(node.y())}});
-    }
-    return Value(std::move(out));
+        return Value(Map{{K::KEY, Value(labels.n(id))},
+                         {K::ID, Value(id)},
+                         {K::X, Value(node.x())},
+                         {K::Y, Value(node.y())}});
+    }));
 }
 
 Value members_list(const StructuralModel& model, const labels::Labels& labels,
                    const std::map<int, std::string>& styles, const std::string& other_style) {
-    List out;
-    out.reserve(model.members().size());
-    for (const Member& m : model.members()) {
+    const auto& members = model.members();
+    return Value(parallel::in_order(members.size(), [&](std::size_t k) {
+        const Member& m = members[k];
         const auto style = styles.find(m.id());
-        out.emplace_back(
+        return Value(
             Map{{K::KEY, Value(labels.m(m.id()))},
                 {K::ID, Value(m.id())},
                 {K::I, Value(labels.n(m.i()))},
@@ -89,8 +89,7 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
                 {K::RELEASE_J, Value(m.release_j())},
                 {K::STYLE,
                  Value(style != styles.end() ? style->second : other_style)}});
-    }
-    return Value(std::move(out));
+    }));
 }
 
 Value supports_list(const StructuralModel& model, const labels::Labels& labels,
@@ -445,8 +444,11 @@ core::Value loads_scene(const StructuralModel& model, const labels::Labels& labe
         if (F > 1e-12) loads.push_back(joint_force(ld, node, F, lbl));
         if (std::fabs(ld.mz()) > 1e-12) loads.push_back(joint_couple(ld, node));
     }
-    for (const MemberLoad& ld : model.member_loads()) {
-        loads.push_back(member_entry(model, labels, lbl, ld, resultants_only));
+    const auto& member_loads = model.member_loads();
+    for (Value& entry : parallel::in_order(member_loads.size(), [&](std::size_t k) {
+             return member_entry(model, labels, lbl, member_loads[k], resultants_only);
+         })) {
+        loads.push_back(std::move(entry));
     }
     detail::assign_stack_levels(model, labels, loads);
     return loads;
@@ -480,51 +482,81 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         double lo, hi;
         std::int64_t stack;
     };
-    // Earlier entries by joint or member: an entry meets only those on its
-    // own joint or member, so the levels cost no more than the loads there.
-    std::unordered_map<std::string, std::vector<Placed>> placed;
+    // What stacking needs of one entry: its spot and span, read apart from
+    // the others (the reading is where an entry can fail).
+    struct Read {
+        std::optional<Spot> spot;  // none for a couple
+        std::string bucket;        // the joint's or member's, see `placed` below
+        double lo = 0.0, hi = 0.0;
+        std::exception_ptr error;
+    };
     const auto bucket_of = [](const Spot& spot) {
         return (spot.joint ? "n" : "m") +
                (spot.where.is_text() ? "t" + spot.where.as_text() : std::string("v"));
     };
-
-    for (Value& entry : loads.as_list()) {
-        const std::string& type = entry.get(K::TYPE).as_text();
-        if (type == K::TYPE_MOMENT) continue;
-        const Value* node = entry.find(K::NODE);
-        const bool joint = node != nullptr;
-        Spot spot{joint, joint ? *node : entry.get(K::MEMBER),
-                  core::num::round_to(entry.get_or(K::DX, Value(0.0)).as_number(), 6),
-                  core::num::round_to(entry.get_or(K::DY, Value(0.0)).as_number(), 6),
-                  type == K::TYPE_POINT};
-        double lo = 0.0;
-        double hi = 0.0;
-        if (!joint) {
-            const double a = entry.get(K::A).as_number();
-            if (spot.point) {
-                double L = 1.0;
-                if (spot.where.is_text()) {
-                    const auto it = lengths.find(spot.where.as_text());
-                    if (it != lengths.end() && it->second != 0.0) L = it->second;
+    List& entries = loads.as_list();
+    std::vector<Read> read = parallel::in_order(entries.size(), [&](std::size_t k) {
+        Read out;
+        try {
+            const Value& entry = entries[k];
+            const std::string& type = entry.get(K::TYPE).as_text();
+            if (type == K::TYPE_MOMENT) return out;
+            const Value* node = entry.find(K::NODE);
+            const bool joint = node != nullptr;
+            Spot spot{joint, joint ? *node : entry.get(K::MEMBER),
+                      core::num::round_to(entry.get_or(K::DX, Value(0.0)).as_number(), 6),
+                      core::num::round_to(entry.get_or(K::DY, Value(0.0)).as_number(), 6),
+                      type == K::TYPE_POINT};
+            if (!joint) {
+                const double a = entry.get(K::A).as_number();
+                if (spot.point) {
+                    double L = 1.0;
+                    if (spot.where.is_text()) {
+                        const auto it = lengths.find(spot.where.as_text());
+                        if (it != lengths.end() && it->second != 0.0) L = it->second;
+                    }
+                    const double tol = 0.04 * L;
+                    out.lo = a - tol;
+                    out.hi = a + tol;
+                } else {
+                    out.lo = a;
+                    out.hi = entry.get(K::B).as_number();
                 }
-                const double tol = 0.04 * L;
-                lo = a - tol;
-                hi = a + tol;
-            } else {
-                lo = a;
-                hi = entry.get(K::B).as_number();
             }
+            out.bucket = bucket_of(spot);
+            out.spot = std::move(spot);
+        } catch (...) {
+            out.error = std::current_exception();
         }
-        std::vector<Placed>& near = placed[bucket_of(spot)];
+        return out;
+    });
+
+    // Earlier entries by joint or member: an entry meets only those on its
+    // own joint or member, so the levels cost no more than the loads there.
+    // The entries before one that cannot be read keep their levels.
+    std::unordered_map<std::string, std::vector<Placed>> placed;
+    std::vector<std::int64_t> levels(entries.size(), -1);  // -1: no level (a couple)
+    std::size_t readable = 0;
+    for (; readable < entries.size() && !read[readable].error; ++readable) {
+        Read& r = read[readable];
+        if (!r.spot) continue;
+        std::vector<Placed>& near = placed[r.bucket];
         std::set<std::int64_t> taken;
         for (const Placed& p : near) {
-            if (p.spot == spot && p.lo <= hi + 1e-9 && lo <= p.hi + 1e-9) taken.insert(p.stack);
+            if (p.spot == *r.spot && p.lo <= r.hi + 1e-9 && r.lo <= p.hi + 1e-9) {
+                taken.insert(p.stack);
+            }
         }
         std::int64_t level = 0;
         while (taken.contains(level)) ++level;
-        entry[K::STACK] = Value(level);
-        near.push_back({std::move(spot), lo, hi, level});
+        levels[readable] = level;
+        near.push_back({std::move(*r.spot), r.lo, r.hi, level});
     }
+    (void)parallel::in_order(readable, [&](std::size_t k) {
+        if (levels[k] >= 0) entries[k][K::STACK] = Value(levels[k]);
+        return 0;
+    });
+    if (readable < entries.size()) std::rethrow_exception(read[readable].error);
 }
 
 double magnification(double raw) {
@@ -591,12 +623,18 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
     // a figure; the values stay internal.
     const char* kind = quantity == "M" ? "moment" : "force";
 
-    List members;
-    members.reserve(model.members().size());
+    // The members with fields, in model order; each one's record is made
+    // from the shared, unchanging fields alone.
+    std::vector<std::pair<const Member*, const post::polynomial::Piecewise*>> drawn;
+    drawn.reserve(model.members().size());
     for (const Member& m : model.members()) {
         const auto found = fields.find(m.id());
         if (found == fields.end()) continue;
-        const auto& field = field_of(found->second, quantity);
+        drawn.emplace_back(&m, &field_of(found->second, quantity));
+    }
+    List members = parallel::in_order(drawn.size(), [&](std::size_t k) {
+        const Member& m = *drawn[k].first;
+        const auto& field = *drawn[k].second;
 
         const std::vector<post::polynomial::Point> samples = field.samples(60);
         List points;
@@ -624,12 +662,12 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
                                          {K::TEXT, Value(plain(units::to_display(v, kind)))}});
         }
 
-        members.emplace_back(Map{{K::MEMBER, Value(labels.m(m.id()))},
-                                 {K::I, Value(labels.n(m.i()))},
-                                 {K::J, Value(labels.n(m.j()))},
-                                 {K::POINTS, Value(std::move(points))},
-                                 {K::LABELS, Value(std::move(labels_list))}});
-    }
+        return Value(Map{{K::MEMBER, Value(labels.m(m.id()))},
+                         {K::I, Value(labels.n(m.i()))},
+                         {K::J, Value(labels.n(m.j()))},
+                         {K::POINTS, Value(std::move(points))},
+                         {K::LABELS, Value(std::move(labels_list))}});
+    });
     return Value(Map{{K::QUANTITY, Value(quantity)},
                      {K::UNIT, Value(kind_unit)},
                      {K::MEMBERS, Value(std::move(members))}});
@@ -701,62 +739,80 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
     };
     constexpr int steps = 24;
     const bool truss = result.structure_type == "truss";
+    // Each member's stations and its largest displacement component, made
+    // from the shared, unchanging model and result alone.
+    const auto& members = model.members();
+    std::vector<std::pair<std::vector<Station>, double>> traced =
+        parallel::in_order(members.size(), [&](std::size_t k) {
+            const Member& m = members[k];
+            const post::member_fields::MemberFields* f =
+                result.fields.contains(m.id()) ? &result.fields.at(m.id()) : nullptr;
+            const auto [L, c, s] = model.geometry(m);
+            const auto& a = model.node(m.i());
+            const JointDisplacement ui = displacement(m.i());
+            const JointDisplacement uj = displacement(m.j());
+            const bool bending = f != nullptr && f->v.has_value() && !truss;
+
+            double largest = 0.0;
+            std::vector<Station> stations;
+            stations.reserve(steps + 1);
+            for (int n = 0; n <= steps; ++n) {
+                const double t = (L * n) / steps;
+                double gx = 0.0;
+                double gy = 0.0;
+                if (L == 0.0) {
+                    // A member without length has no blend: it sits at end i.
+                    gx = ui.ux;
+                    gy = ui.uy;
+                } else if (bending) {
+                    const double v = (*f->v)(t);
+                    const double ua = f->u ? (*f->u)(t)
+                                           : (ui.ux * c + ui.uy * s) * (1 - t / L) +
+                                                 (uj.ux * c + uj.uy * s) * t / L;
+                    gx = ua * c - v * s;
+                    gy = ua * s + v * c;
+                } else {
+                    gx = ui.ux * (1 - t / L) + uj.ux * t / L;
+                    gy = ui.uy * (1 - t / L) + uj.uy * t / L;
+                }
+                largest = std::max({largest, std::fabs(gx), std::fabs(gy)});
+                stations.push_back({a.x() + c * t, a.y() + s * t, gx, gy});
+            }
+            return std::pair{std::move(stations), largest};
+        });
     double umax = 0.0;
     core::OrderedMap<std::string, std::vector<Station>> stored;
-    for (const Member& m : model.members()) {
-        const post::member_fields::MemberFields* f =
-            result.fields.contains(m.id()) ? &result.fields.at(m.id()) : nullptr;
-        const auto [L, c, s] = model.geometry(m);
-        const auto& a = model.node(m.i());
-        const JointDisplacement ui = displacement(m.i());
-        const JointDisplacement uj = displacement(m.j());
-        const bool bending = f != nullptr && f->v.has_value() && !truss;
-
-        std::vector<Station> stations;
-        stations.reserve(steps + 1);
-        for (int k = 0; k <= steps; ++k) {
-            const double t = (L * k) / steps;
-            double gx = 0.0;
-            double gy = 0.0;
-            if (L == 0.0) {
-                // A member without length has no blend: it sits at end i.
-                gx = ui.ux;
-                gy = ui.uy;
-            } else if (bending) {
-                const double v = (*f->v)(t);
-                const double ua =
-                    f->u ? (*f->u)(t)
-                         : (ui.ux * c + ui.uy * s) * (1 - t / L) + (uj.ux * c + uj.uy * s) * t / L;
-                gx = ua * c - v * s;
-                gy = ua * s + v * c;
-            } else {
-                gx = ui.ux * (1 - t / L) + uj.ux * t / L;
-                gy = ui.uy * (1 - t / L) + uj.uy * t / L;
-            }
-            umax = std::max({umax, std::fabs(gx), std::fabs(gy)});
-            stations.push_back({a.x() + c * t, a.y() + s * t, gx, gy});
-        }
-        stored.insert_or_assign(labels.m(m.id()), std::move(stations));
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        umax = std::max(umax, traced[k].second);
+        stored.insert_or_assign(labels.m(members[k].id()), std::move(traced[k].first));
     }
     if (!(umax > 0.0)) return empty_deformed();
 
     const double scale = detail::magnification((0.08 * size) / umax);
 
+    // The displaced and the straight line of each member.
+    std::vector<std::pair<Value, Value>> lines =
+        parallel::in_order(stored.size(), [&](std::size_t k) {
+            const std::vector<Station>& stations = (stored.begin() + static_cast<std::ptrdiff_t>(k))->second;
+            List curve;
+            List straight;
+            curve.reserve(stations.size());
+            straight.reserve(stations.size());
+            for (const Station& st : stations) {
+                curve.push_back(pair(st.x0 + scale * st.gx, st.y0 + scale * st.gy));
+                straight.push_back(pair(st.x0, st.y0));
+            }
+            return std::pair{Value(std::move(curve)), Value(std::move(straight))};
+        });
     Map curves;
     Map base;
     curves.reserve(stored.size());
     base.reserve(stored.size());
+    std::size_t k = 0;
     for (const auto& [name, stations] : stored) {
-        List curve;
-        List straight;
-        curve.reserve(stations.size());
-        straight.reserve(stations.size());
-        for (const Station& st : stations) {
-            curve.push_back(pair(st.x0 + scale * st.gx, st.y0 + scale * st.gy));
-            straight.push_back(pair(st.x0, st.y0));
-        }
-        curves.insert_or_assign(name, Value(std::move(curve)));
-        base.insert_or_assign(name, Value(std::move(straight)));
+        curves.insert_or_assign(name, std::move(lines[k].first));
+        base.insert_or_assign(name, std::move(lines[k].second));
+        ++k;
     }
     Map points;
     points.reserve(disp.size());

@@ -14,6 +14,7 @@
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 #include "solution/scenes.hpp"
 #include "units.hpp"
 
@@ -222,10 +223,19 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
         std::optional<double> vmax;
         for (const auto& [id, f] : ctx.result.fields) {
             try {
-                const double hi = f.M.max().second;
-                const double lo = f.M.min().second;
-                if (!mmax || hi > mmax->second) mmax = std::pair{id, hi};
-                if (!mmin || lo < mmin->second) mmin = std::pair{id, lo};
+                // The greatest and least values of one list of candidates, as
+                // max() and min() find them; a field without breaks has none.
+                const std::vector<post::polynomial::Point> candidates = f.M.extrema();
+                if (!candidates.empty()) {
+                    double hi = candidates.front().second;
+                    double lo = hi;
+                    for (const auto& c : candidates) {
+                        if (c.second > hi) hi = c.second;
+                        if (c.second < lo) lo = c.second;
+                    }
+                    if (!mmax || hi > mmax->second) mmax = std::pair{id, hi};
+                    if (!mmin || lo < mmin->second) mmin = std::pair{id, lo};
+                }
             } catch (const std::exception&) {
                 // A field without breaks has no extreme point.
             }
@@ -279,23 +289,43 @@ std::string val(double v, std::optional<std::string_view> kind, int d = 2) {
 
 using FieldOf = std::function<const Piecewise*(const MemberFields&)>;
 
-}  // namespace
-
-namespace detail {
-
-std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const FieldOf& field_of,
-                                                  std::optional<std::string_view> kind,
-                                                  const std::string& plus, const std::string& minus,
-                                                  int d) {
-    std::vector<std::vector<std::string>> rows;
+// The rows of one member quantity table, each row's four cells handed to
+// `as_row` (on any thread) for the form the caller keeps.
+template <typename AsRow>
+auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
+                     std::optional<std::string_view> kind, const std::string& plus,
+                     const std::string& minus, int d, const AsRow& as_row)
+    -> std::vector<std::invoke_result_t<const AsRow&, std::vector<std::string>>> {
+    using Rows = std::vector<std::invoke_result_t<const AsRow&, std::vector<std::string>>>;
+    // The members that have the field, in model order; each one's rows are
+    // made from the shared, unchanging fields alone.
+    std::vector<std::pair<const model::structure::Member*, const Piecewise*>> listed;
     for (const auto& m : ctx.model.members()) {
         if (!ctx.result.fields.contains(m.id())) continue;
         const Piecewise* f = field_of(ctx.result.fields.at(m.id()));
         if (f == nullptr) continue;
+        listed.emplace_back(&m, f);
+    }
+    // Five rows a member, each member's written in its own place.
+    constexpr std::size_t kStations = 5;
+    Rows rows(kStations * listed.size());
+    (void)parallel::in_order(listed.size(), [&](std::size_t item) {
+        const model::structure::Member& m = *listed[item].first;
+        const Piecewise* f = listed[item].second;
         const double L = f->L();
         const double scale = std::max(f->max_abs(), 1e-12);
-        const auto [xp, vp] = f->max();
-        const auto [xn, vn] = f->min();
+        // The greatest and least candidates (the first of equal values), as
+        // max() and min() give them, from one list of candidates.
+        const std::vector<post::polynomial::Point> candidates = f->extrema();
+        if (candidates.empty()) (void)f->max();  // the field's own error
+        post::polynomial::Point most = candidates.front();
+        post::polynomial::Point least = candidates.front();
+        for (const post::polynomial::Point& c : candidates) {
+            if (c.second > most.second) most = c;
+            if (c.second < least.second) least = c;
+        }
+        const auto [xp, vp] = most;
+        const auto [xn, vn] = least;
         struct Station {
             std::string loc;
             std::optional<double> x;
@@ -319,11 +349,25 @@ std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const
                     value = val(left, kind, d) + " / " + val(right, kind, d);
                 }
             }
-            rows.push_back({k == 0 ? ctx.labels.m(m.id()) : "", s.loc,
-                            s.x ? val(*s.x, "length") : EM_DASH, std::move(value)});
+            rows[kStations * item + k] = as_row(std::vector<std::string>{
+                k == 0 ? ctx.labels.m(m.id()) : "", s.loc, s.x ? val(*s.x, "length") : EM_DASH,
+                std::move(value)});
         }
-    }
+        return 0;  // the rows are the result
+    });
     return rows;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const FieldOf& field_of,
+                                                  std::optional<std::string_view> kind,
+                                                  const std::string& plus, const std::string& minus,
+                                                  int d) {
+    return rows_of_members(ctx, field_of, kind, plus, minus, d,
+                           [](std::vector<std::string> cells) { return cells; });
 }
 
 }  // namespace detail
@@ -337,18 +381,21 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
         return Value(std::move(out));
     };
     const auto table = [&](const std::string& title, std::vector<std::string> columns,
-                           std::vector<std::vector<std::string>> rows,
-                           const std::string& caption) {
+                           Value::List rows, const std::string& caption) {
         Value::Map t;
         t.insert_or_assign("title", Value(title));
         t.insert_or_assign("columns", texts(std::move(columns)));
-        Value::List body;
-        body.reserve(rows.size());
-        for (auto& r : rows) body.push_back(texts(std::move(r)));
-        t.insert_or_assign("rows", Value(std::move(body)));
+        t.insert_or_assign("rows", Value(std::move(rows)));
         t.insert_or_assign("caption", Value(caption));
         t.insert_or_assign("width_frac", Value(0.7));
         return t;
+    };
+
+    const auto text_rows = [&](std::vector<std::vector<std::string>> rows) {
+        Value::List out;
+        out.reserve(rows.size());
+        for (auto& r : rows) out.push_back(texts(std::move(r)));
+        return out;
     };
 
     std::vector<Value::Map> tables;
@@ -385,7 +432,7 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
                          std::abs(r.value) > 1e-9 ? numbers::direction_word(dx, dy) : EM_DASH});
     }
     if (!rrows.empty()) {
-        tables.push_back(table("Reactions", {"Support", "Reaction", "Value", "Unit", "Acts"}, std::move(rrows),
+        tables.push_back(table("Reactions", {"Support", "Reaction", "Value", "Unit", "Acts"}, text_rows(std::move(rrows)),
                                "Values in their actual directions."));
     }
 
@@ -397,13 +444,13 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
                             N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero force")});
         }
         tables.push_back(table(
-            "Member forces", {"Member", "Force (" + unit_text("force") + ")", "State"}, std::move(rows), ""));
+            "Member forces", {"Member", "Force (" + unit_text("force") + ")", "State"}, text_rows(std::move(rows)), ""));
     } else {
         const auto add = [&](const std::string& title, const FieldOf& field_of,
                              std::optional<std::string_view> kind, int d, const std::string& plus,
                              const std::string& minus, const std::string& caption,
                              const std::string& header = {}) {
-            auto rows = detail::member_rows(ctx, field_of, kind, plus, minus, d);
+            Value::List rows = rows_of_members(ctx, field_of, kind, plus, minus, d, texts);
             if (rows.empty()) return;
             const std::string bare = title.substr(0, title.find(" ("));
             const std::string value_head =

@@ -344,6 +344,35 @@ TEST(StackLevels, FirstFitPerSpot) {
                  core::TypeError);
 }
 
+// A long list (read in several runs at once): every level depends on all
+// the earlier entries of its spot, across the runs, and an entry that cannot
+// be read stops the levels there, with its own error.
+TEST(StackLevels, LongListLevelsRunOnAndStopAtTheFirstUnreadableEntry) {
+    const ms::StructuralModel model({{1, 0, 0}, {2, 10, 0}}, {{1, 1, 2}}, {});
+    const Labels labels = labels_of({{1, "A"}, {2, "B"}}, {{1, "AB"}});
+    // Even entries: one span [0, 1] on AB over and over (levels 0, 1, 2, …);
+    // odd entries: a downward force at joint A each time (levels 0, 1, 2, …).
+    Value::List entries;
+    for (int k = 0; k < 600; ++k) entries.push_back(k % 2 == 0 ? dist_on("AB", 0, 1) : joint_force("A", 0, -1));
+    Value loads(entries);
+    solution::scenes::detail::assign_stack_levels(model, labels, loads);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(loads.at(static_cast<std::size_t>(k)).get(K::STACK).as_int(), k / 2) << k;
+
+    Value broken(entries);
+    broken.at(451) = Value(Value::Map{{"type", "linear"}, {"member", "AB"}, {"a", 1.0}, {"b", Value()}});
+    broken.at(520) = Value(Value::Map{{"member", "AB"}, {"a", 1.0}});  // no type: a KeyError
+    EXPECT_THROW(solution::scenes::detail::assign_stack_levels(model, labels, broken), core::TypeError);
+    for (std::size_t k = 0; k < 600; ++k) {
+        const Value* stack = broken.at(k).find(K::STACK);
+        if (k < 451) {
+            ASSERT_NE(stack, nullptr) << k;
+            EXPECT_EQ(stack->as_int(), static_cast<std::int64_t>(k / 2)) << k;
+        } else {
+            EXPECT_EQ(stack, nullptr) << k;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Reaction scene
 

@@ -1,0 +1,98 @@
+// The per-member parts of a worked solution made on several threads and put
+// back in order: `in_order(n, make)` gives the list make(0), …, make(n − 1),
+// the same list whatever the number of threads.
+//
+//   std::vector<core::Value> rows = parallel::in_order(members.size(), [&](std::size_t k) {
+//       return member_row(members[k]);  // reads only shared, unchanging data
+//   });
+//
+// `make` must be safe to call from several threads at once: it may read
+// what nothing changes while the call runs (the model, the result, the
+// labels, the display unit system) and must not change anything shared (no
+// running equation or figure numbers, no caches).  A short list (fewer than
+// `from` items) is made on the calling thread alone; a longer one is cut
+// into at most kMaxWorkers runs of consecutive items, the first made on the
+// calling thread.  When `make` throws, the error passed on is that of the
+// first item that failed, as in a plain loop; when no thread can be
+// started, the runs are made on the calling thread.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace solution::parallel {
+
+inline constexpr unsigned kMaxWorkers = 8;
+// Items a worker is given at least.
+inline constexpr std::size_t kItemsPerWorker = 256;
+
+template <typename Make>
+    requires(!std::is_same_v<std::invoke_result_t<Make&, std::size_t>, bool>)  // no packed bits
+auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker)
+    -> std::vector<std::invoke_result_t<Make&, std::size_t>> {
+    using T = std::invoke_result_t<Make&, std::size_t>;
+    std::vector<T> out;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        n < from ? 1
+                 : std::max<std::size_t>(
+                       1, std::min<std::size_t>(std::min(hardware, kMaxWorkers), n / kItemsPerWorker));
+    if (workers <= 1) {
+        out.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) out.push_back(make(k));
+        return out;
+    }
+
+    // A result that has an empty state is made in its place in the list;
+    // any other waits in a slot of its own until all are made.
+    constexpr bool in_place = std::is_default_constructible_v<T> && std::is_move_assignable_v<T>;
+    using Slot = std::conditional_t<in_place, T, std::optional<T>>;
+    std::vector<Slot> slots(n);
+    std::vector<std::exception_ptr> errors(workers);
+    const auto run = [&](std::size_t w) {
+        const std::size_t lo = (n * w) / workers;
+        const std::size_t hi = (n * (w + 1)) / workers;
+        for (std::size_t k = lo; k < hi; ++k) {
+            try {
+                if constexpr (in_place) {
+                    slots[k] = make(k);
+                } else {
+                    slots[k].emplace(make(k));
+                }
+            } catch (...) {
+                errors[w] = std::current_exception();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < workers; ++started) threads.emplace_back(run, started);
+    } catch (...) {
+        // No more threads to be had: the remaining runs are made below.
+    }
+    run(0);
+    for (std::size_t w = started; w < workers; ++w) run(w);
+    for (std::thread& t : threads) t.join();
+
+    for (std::size_t w = 0; w < workers; ++w) {
+        if (errors[w]) std::rethrow_exception(errors[w]);
+    }
+    if constexpr (in_place) {
+        return slots;
+    } else {
+        out.reserve(n);
+        for (std::optional<T>& slot : slots) out.push_back(std::move(*slot));
+        return out;
+    }
+}
+
+}  // namespace solution::parallel
