@@ -22,11 +22,27 @@
 #include "core/numtext.hpp"
 #include "support/golden_structures.hpp"
 #include "support/si_units.hpp"
+#include "support/solution_ctx.hpp"
 #include "units.hpp"
 
 namespace {
 
 namespace ac = app::commands;
+namespace ms = model::structure;
+
+ms::Member steel(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6); }
+
+ms::MemberLoad udl(int id, int member, double L) {
+    return ms::MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, 15.0, 15.0);
+}
+
+// Two spans 8 m + 6 m on a pin and two rollers under 15 kN/m.
+ms::StructuralModel two_span_beam() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 14, 0)},
+                               {steel(1, 1, 2), steel(2, 2, 3)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                               {udl(1, 1, 8.0), udl(2, 2, 6.0)});
+}
 void cells(std::ostringstream& out, const core::Value& list) {
     for (const auto& c : list.as_list()) out << " | " << c.as_text();
     out << "\n";
@@ -158,10 +174,7 @@ TEST(GoldenDocuments, OverhangingBeamInUsUnits) {
     // (10 kN/m = 0.69 kip/ft over 19.69 ft and 6.56 ft; A_y = 26.67 kN =
     // 5.99 kip, B_y = 53.33 kN = 11.99 kip); the key shear values stay a
     // table in kN and m.
-    units::set_system("US");
-    struct Restore {
-        ~Restore() { units::set_system("SI"); }
-    } restore;
+    const test_support::UnitsGuard us_units("US");
     test_support::GoldenStructure us = test_support::golden_overhanging_beam();
     us.name = "overhanging_beam_us";
     check(us);
@@ -174,23 +187,8 @@ TEST(GoldenDocuments, TwoSpanBeamBySlopeDeflectionInUsUnits) {
     // 12.19 + 45 + 16.25 = 133.44 kN = 30.00 kip, C_y = 45 − 16.25 = 28.75 kN
     // = 6.46 kip; the fixed-end moments wL²/12 are 80 and 45 kN·m = 59.00 and
     // 33.19 kip·ft.  The tables stay in kN and m.
-    units::set_system("US");
-    struct Restore {
-        ~Restore() { units::set_system("SI"); }
-    } restore;
-    namespace ms = model::structure;
-    const auto steel = [](int id, int i, int j) {
-        return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6);
-    };
-    const auto udl = [](int id, int member, double L) {
-        return ms::MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, 15.0, 15.0);
-    };
-    check({"two_span_beam_slope_deflection_us",
-           ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 14, 0)},
-                               {steel(1, 1, 2), steel(2, 2, 3)},
-                               {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
-                               {udl(1, 1, 8.0), udl(2, 2, 6.0)}),
-           "slope_deflection"});
+    const test_support::UnitsGuard us_units("US");
+    check({"two_span_beam_slope_deflection_us", two_span_beam(), "slope_deflection"});
 }
 
 TEST(GoldenDocuments, SimpleBeamPointLoadByClassicalEquilibrium) {
@@ -205,21 +203,8 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
     // The two-span continuous beam (8 m + 6 m, 15 kN/m), a loaded portal and
     // a truss in US units, solved by every method family with a deflection method:
     // outside the tables no text of the document names a metric unit.
-    units::set_system("US");
-    struct Restore {
-        ~Restore() { units::set_system("SI"); }
-    } restore;
-    namespace ms = model::structure;
-    const auto steel = [](int id, int i, int j) {
-        return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6);
-    };
-    const auto udl = [](int id, int member, double L) {
-        return ms::MemberLoad(id, member, "linear", 0.0, L, 0.0, -1.0, 0.0, 15.0, 15.0);
-    };
-    const ms::StructuralModel two_span({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 14, 0)},
-                                       {steel(1, 1, 2), steel(2, 2, 3)},
-                                       {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")},
-                                       {}, {udl(1, 1, 8.0), udl(2, 2, 6.0)});
+    const test_support::UnitsGuard us_units("US");
+    const ms::StructuralModel two_span = two_span_beam();
     const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
                                      {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
                                      {ms::Support(1, "fixed"), ms::Support(4, "fixed")},

@@ -37,11 +37,17 @@ using solver::result::AnalysisResult;
 
 [[maybe_unused]] const auto* const kLog = test_support::temp_log();
 
-// Restores the SI display system after a test that switched it.
-struct UnitSystem {
-    explicit UnitSystem(const char* name) { units::set_system(name); }
-    ~UnitSystem() { units::set_system("SI"); }
-};
+// The square panel 4 × 3 m with both diagonals, on a pin and a roller, 10 kN
+// across the top: one internal redundant, the diagonal 2–4.
+model::structure::StructuralModel square_panel_truss() {
+    namespace ms = model::structure;
+    std::vector<ms::Member> members;
+    const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
+    for (int k = 0; k < 6; ++k) members.push_back(test_support::beam_member(k + 1, ends[k][0], ends[k][1]));
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 4, 3), ms::Node(4, 0, 3)},
+                               std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                               {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
+}
 
 engine::types::Classification cls_of(const std::string& stype, int degree, bool constant_EI) {
     return engine::types::Classification(stype, "Test structure", "Stable", {},
@@ -185,7 +191,7 @@ TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseAndInternalUnits) {
                           {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")},
                           {}, {test_support::udl(1, 1, 6.0, 10.0)});
     for (const char* system : {"SI", "US"}) {
-        UnitSystem us(system);
+        test_support::UnitsGuard us(system);
         Solved s(m, "beam", 3, "moment_distribution", "student", false);
         const auto secs = s.build();
         const Step& st = step(secs[0], "Fixed-end moments");
@@ -283,7 +289,7 @@ TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {
         EXPECT_EQ(step(f, "Compatibility equations").equations[0].number, 2);
     }
     {
-        UnitSystem us("US");
+        test_support::UnitsGuard us("US");
         Solved s(m, "frame", 1, "force_method");
         // 36.82 kN × 0.2248089 = 8.28 kip.
         const auto secs = s.build();
@@ -296,13 +302,7 @@ TEST(ForceSections, TrussWithACutMember) {
     // across the top: one internal redundant, the diagonal 2–4 (member 6,
     // lettered BC: the supports take A and B).  By hand f11·AE = Σn²L =
     // 2·0.64·4 + 2·0.36·3 + 2·5 = 17.28.
-    std::vector<ms::Member> members;
-    const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
-    for (int k = 0; k < 6; ++k) members.push_back(test_support::beam_member(k + 1, ends[k][0], ends[k][1]));
-    ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 4, 3), ms::Node(4, 0, 3)},
-                          std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
-                          {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
-    Solved s(m, "truss", 1, "force_method", "student", false);
+    Solved s(square_panel_truss(), "truss", 1, "force_method", "student", false);
     const auto secs = s.build();
     const Section& f = secs[0];
     EXPECT_EQ(titles(f), (std::vector<std::string>{"Selection of redundants", "Primary structure",
@@ -329,7 +329,7 @@ TEST(ForceSections, UsCompatibilityEquations) {
     // −7320 kN·m³ = −58113.86 kip·ft³, f11·EI = a²b²/3L = 54.857 m³ =
     // 1937.26 ft³, so X1 = 30.00 kip (133.44 kN).  The truss panel: Δ10·AE =
     // 108 kN·m = 79.66 kip·ft, f11·AE = 17.28 m = 56.69 ft, X1 = −1.41 kip.
-    UnitSystem us("US");
+    test_support::UnitsGuard us("US");
     {
         Solved s(two_span(), "beam", 1, "force_method");
         const auto secs = s.build();
@@ -338,13 +338,7 @@ TEST(ForceSections, UsCompatibilityEquations) {
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
     {
-        std::vector<ms::Member> members;
-        const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
-        for (int k = 0; k < 6; ++k) members.push_back(test_support::beam_member(k + 1, ends[k][0], ends[k][1]));
-        ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 4, 3), ms::Node(4, 0, 3)},
-                              std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
-                              {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
-        Solved s(m, "truss", 1, "force_method", "student", false);
+        Solved s(square_panel_truss(), "truss", 1, "force_method", "student", false);
         const auto secs = s.build();
         EXPECT_TRUE(has_line(secs[0], "\\frac{1}{AE}\\left(79.6567 + 56.6929X_{1}\\right) = 0")) << dump(secs);
         EXPECT_TRUE(has_line(secs[0], "X_{1} = F_{BC} = -1.41\\ \\mathrm{kip}")) << dump(secs);
@@ -434,7 +428,7 @@ TEST(ThreeMomentSections, TwoSpanBeam) {
 
 TEST(ThreeMomentSections, OverhangAndUsUnits) {
     // Overhang CD: M_C = −40 kN·m; 28·M_B + 6·M_C = −2730 → M_B = −88.93.
-    UnitSystem us("US");
+    test_support::UnitsGuard us("US");
     Solved s(test_support::two_span_with_overhang(false), "beam", 1, "three_moment");
     const Section t = s.build()[0];
     EXPECT_EQ(titles(t), (std::vector<std::string>{"Simple-span moment diagrams", "Overhang at C",
@@ -451,7 +445,7 @@ TEST(ThreeMomentSections, UsEquationsRescaledTogether) {
     // w = 15 kN/m = 1.0278 kip/ft, so 2(L1 + L2) = 91.864 and the load term
     // −w(L1³ + L2³)/4 = −6606.12 kip·ft² (= −2730 kN·m²); M_B = −97.5 kN·m =
     // −71.91 kip·ft.
-    UnitSystem us("US");
+    test_support::UnitsGuard us("US");
     {
         Solved s(two_span(), "beam", 1, "three_moment");
         const auto secs = s.build();
@@ -559,7 +553,7 @@ TEST(DisplacementSections, SlopeDeflectionSolvedValuesFollowTheDisplaySystem) {
         EXPECT_TRUE(has_line(secs[0], "M_{AC} = -15.00" + KNM + ",\\quad M_{CA} = -9.00" + KNM)) << dump(secs);
     }
     {
-        UnitSystem us("US");
+        test_support::UnitsGuard us("US");
         Solved s(m, "frame", 3, "slope_deflection", "student", false);
         const auto secs = s.build();
         // 0.0028 m = 0.009186 ft; the rotation has no other unit.
@@ -576,7 +570,7 @@ TEST(DisplacementSections, UsWorkingReadsKipAndFeet) {
     // fixed-end moment wL²/12 of AB is 80 kN·m = 59.00 kip·ft; 2EI/L·2 = 4/L =
     // 0.5 /m = 0.152 /ft; with M_BA = 3EIθB/8 + 120 = 97.5, EIθB = −60 kN·m²
     // = −145.19 kip·ft²; M_B = 97.5 kN·m = 71.91 kip·ft.
-    UnitSystem us("US");
+    test_support::UnitsGuard us("US");
     for (const char* code : {"slope_deflection", "moment_distribution", "kani"}) {
         SCOPED_TRACE(code);
         Solved s(two_span(), "beam", 1, code);
@@ -608,7 +602,7 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         Solved s(m, "frame", 3, "moment_distribution");
         lambda_si = step(s.build()[0], "Sway correction").equations.back().latex;
     }
-    UnitSystem us("US");
+    test_support::UnitsGuard us("US");
     {
         Solved s(m, "frame", 3, "moment_distribution");
         const auto secs = s.build();
@@ -856,7 +850,7 @@ TEST(ApproximateSections, PortalMethodOnTheTwoBayFrame) {
     EXPECT_EQ(a.steps[2].explanation.find("over-determine"), std::string::npos);
     EXPECT_TRUE(s.ctx->gates.get("reactions", false));
     {
-        UnitSystem us("US");
+        test_support::UnitsGuard us("US");
         Solved u(test_support::two_bay_frame(false), "frame", 6, "portal_method", "student", false);
         const auto usecs = u.build();
         const Step& ust = usecs[0].steps[1];

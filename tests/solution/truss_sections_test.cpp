@@ -23,6 +23,7 @@
 #include "solver/methods/entry.hpp"
 #include "solver/methods/truss.hpp"
 #include "solver/result.hpp"
+#include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 #include "units.hpp"
 
@@ -42,13 +43,7 @@ using ts::Term;
 
 const std::string EM = "\u2014";
 
-class UnitSystemGuard {
-public:
-    explicit UnitSystemGuard(const char* system) { units::set_system(system); }
-    ~UnitSystemGuard() { units::set_system("SI"); }
-    UnitSystemGuard(const UnitSystemGuard&) = delete;
-    UnitSystemGuard& operator=(const UnitSystemGuard&) = delete;
-};
+using test_support::UnitsGuard;
 
 // A model, its classification, a result and the context over them.
 struct Doc {
@@ -418,7 +413,7 @@ TEST(JointsSections, EmptyRecordAndRemainingMembers) {
 }
 
 TEST(JointsSections, UsDisplayWorksTheJointsInKip) {
-    const UnitSystemGuard us("US");
+    const UnitsGuard us("US");
     const ms::StructuralModel model = test_support::four_joint_truss();
     const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
     Doc d(model, r, "student", example_labels());
@@ -504,7 +499,7 @@ TEST(TrussCutSections, PrattDefaultCut) {
 }
 
 TEST(TrussCutSections, UsDisplayWorksTheCutInKipAndFeet) {
-    const UnitSystemGuard us("US");
+    const UnitsGuard us("US");
     const ms::StructuralModel model = test_support::pratt_truss();
     const AnalysisResult r = tr::solve_sections(model, test_support::classification("truss"), {});
     ASSERT_TRUE(r.ok) << r.message;
@@ -576,7 +571,7 @@ TEST(TrussCutSections, MomentCentreOffTheJointsIsInTheModelAxesAndDisplayUnits) 
     } cases[] = {{"SI", "(7.50 m, -2.00 m)"}, {"US", "(24.61 ft, -6.56 ft)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.system);
-        const UnitSystemGuard units(c.system);
+        const UnitsGuard units(c.system);
         Doc d(model, r, "student", example_labels());
         const auto secs = msec::truss_cut_sections(*d.ctx, 1);
         const std::string joint = secs[1].steps[1].explanation;
@@ -662,7 +657,7 @@ TEST(EqMatrixSections, JointEquationsAndResults) {
                                   "F_{BC} = -8.33\\ \\mathrm{kN}"}));
     EXPECT_EQ(numbered(secs[1]), 0);
 
-    const UnitSystemGuard us("US");
+    const UnitsGuard us("US");
     Doc c(triangle(), r, "compact");
     const auto compact = msec::eqmatrix_sections(*c.ctx, 2);
     EXPECT_TRUE(compact[1].steps[0].equations.empty());
