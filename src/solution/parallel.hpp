@@ -21,14 +21,15 @@
 #include <cstddef>
 #include <exception>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/parallel.hpp"
+
 namespace solution::parallel {
 
-inline constexpr unsigned kMaxWorkers = 8;
+inline constexpr unsigned kMaxWorkers = core::parallel::MAX_WORKERS;
 // Items a worker is given at least.
 inline constexpr std::size_t kItemsPerWorker = 256;
 
@@ -38,11 +39,7 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker
     -> std::vector<std::invoke_result_t<Make&, std::size_t>> {
     using T = std::invoke_result_t<Make&, std::size_t>;
     std::vector<T> out;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        n < from ? 1
-                 : std::max<std::size_t>(
-                       1, std::min<std::size_t>(std::min(hardware, kMaxWorkers), n / kItemsPerWorker));
+    const std::size_t workers = core::parallel::workers_for(n, from, kItemsPerWorker);
     if (workers <= 1) {
         out.reserve(n);
         for (std::size_t k = 0; k < n; ++k) out.push_back(make(k));
@@ -56,8 +53,7 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker
     std::vector<Slot> slots(n);
     std::vector<std::exception_ptr> errors(workers);
     const auto run = [&](std::size_t w) {
-        const std::size_t lo = (n * w) / workers;
-        const std::size_t hi = (n * (w + 1)) / workers;
+        const auto [lo, hi] = core::parallel::bounds(n, workers, w);
         for (std::size_t k = lo; k < hi; ++k) {
             try {
                 if constexpr (in_place) {
@@ -71,17 +67,7 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker
             }
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    std::size_t started = 1;
-    try {
-        for (; started < workers; ++started) threads.emplace_back(run, started);
-    } catch (...) {
-        // No more threads to be had: the remaining runs are made below.
-    }
-    run(0);
-    for (std::size_t w = started; w < workers; ++w) run(w);
-    for (std::thread& t : threads) t.join();
+    core::parallel::split(workers, run);
 
     for (std::size_t w = 0; w < workers; ++w) {
         if (errors[w]) std::rethrow_exception(errors[w]);

@@ -6,12 +6,11 @@
 #include <numbers>
 #include <exception>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "core/sparse.hpp"
 #include "core/numtext.hpp"
 #include "solver/loads.hpp"
@@ -116,45 +115,26 @@ constexpr double kGrowthLimit = 1e12;
 // is raised, as one after the other would.
 constexpr std::size_t PARALLEL_LOADS_FROM = 512;
 constexpr std::size_t LOADS_PER_WORKER = 256;
-constexpr unsigned MAX_LOAD_WORKERS = 8;
 
 template <typename Fn>
 void each_member(std::size_t n, const Fn& fn) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        n < PARALLEL_LOADS_FROM
-            ? 1
-            : std::min<std::size_t>({std::min(hardware, MAX_LOAD_WORKERS), n / LOADS_PER_WORKER});
+    const std::size_t workers = core::parallel::workers_for(n, PARALLEL_LOADS_FROM, LOADS_PER_WORKER);
     if (workers <= 1) {
         for (std::size_t e = 0; e < n; ++e) fn(e);
         return;
     }
-    std::vector<std::size_t> failed_at(workers, n);
     std::vector<std::exception_ptr> errors(workers);
-    const auto run = [&](std::size_t w) {
-        const std::size_t lo = (n * w) / workers;
-        const std::size_t hi = (n * (w + 1)) / workers;
+    core::parallel::split(workers, [&](std::size_t w) {
+        const auto [lo, hi] = core::parallel::bounds(n, workers, w);
         for (std::size_t e = lo; e < hi; ++e) {
             try {
                 fn(e);
             } catch (...) {
-                failed_at[w] = e;
                 errors[w] = std::current_exception();
                 return;
             }
         }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    std::size_t started = 1;
-    try {
-        for (; started < workers; ++started) threads.emplace_back(run, started);
-    } catch (const std::system_error&) {
-        // No thread to be had: the remaining runs are done here.
-    }
-    run(0);
-    for (std::size_t w = started; w < workers; ++w) run(w);
-    for (std::thread& t : threads) t.join();
+    });
     for (std::size_t w = 0; w < workers; ++w)
         if (errors[w]) std::rethrow_exception(errors[w]);
 }

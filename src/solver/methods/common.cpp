@@ -8,11 +8,11 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "engine/method_catalog.hpp"
 #include "post/member_fields.hpp"
 #include "solution/equations.hpp"
@@ -61,7 +61,6 @@ struct FieldsBuilt {
 // building them one after the other and doing `beside` afterwards.
 constexpr std::size_t PARALLEL_FIELDS_FROM = 256;
 constexpr std::size_t FIELDS_PER_WORKER = 128;
-constexpr unsigned MAX_FIELD_WORKERS = 8;
 
 template <typename Fn, typename Beside>
 FieldsBuilt each_member_fields(const std::vector<const Member*>& members, const Fn& fields_of,
@@ -82,38 +81,20 @@ FieldsBuilt each_member_fields(const std::vector<const Member*>& members, const 
         return hi;
     };
 
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = n < PARALLEL_FIELDS_FROM
-                                    ? 1
-                                    : std::min<std::size_t>({std::min(hardware, MAX_FIELD_WORKERS),
-                                                             n / FIELDS_PER_WORKER});
+    const std::size_t workers = core::parallel::workers_for(n, PARALLEL_FIELDS_FROM, FIELDS_PER_WORKER);
     std::vector<std::size_t> stop(workers, 0);
     std::vector<std::exception_ptr> errors(workers);
-    const auto bounds = [&](std::size_t w) {
-        return std::pair<std::size_t, std::size_t>{(n * w) / workers, (n * (w + 1)) / workers};
-    };
     if (workers <= 1) {
         stop[0] = run(0, n, errors[0]);
         beside();
     } else {
-        std::vector<std::thread> threads;
-        threads.reserve(workers);
-        try {
-            for (std::size_t w = 0; w < workers; ++w) {
-                threads.emplace_back([&, w] {
-                    const auto [lo, hi] = bounds(w);
-                    stop[w] = run(lo, hi, errors[w]);
-                });
-            }
-        } catch (...) {
-            // No thread to be had: the remaining runs are built here.
-            for (std::size_t w = threads.size(); w < workers; ++w) {
-                const auto [lo, hi] = bounds(w);
+        core::parallel::split(
+            workers,
+            [&](std::size_t w) {
+                const auto [lo, hi] = core::parallel::bounds(n, workers, w);
                 stop[w] = run(lo, hi, errors[w]);
-            }
-        }
-        beside();
-        for (std::thread& t : threads) t.join();
+            },
+            beside, false);
     }
 
     FieldsBuilt out;
