@@ -68,7 +68,9 @@ std::vector<std::string> truss_load_notes(const ms::StructuralModel& model,
 // when they cannot be found.
 int sway_count(const ms::StructuralModel& model) {
     try {
-        const auto shared = std::make_shared<const ms::StructuralModel>(model);
+        // The model itself, not owned (no copy of a large model); the
+        // pointers live only within this call.
+        const ms::ModelPtr shared(ms::ModelPtr{}, &model);
         const auto pruned = solver::kinematics::prune_cantilevers(shared).first;
         return static_cast<int>(solver::kinematics::sway_mode_count(*pruned));
     } catch (const std::exception&) {
