@@ -53,6 +53,11 @@ std::string read(const fs::path& p) {
 class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Printing writes its PDF to the user's private temporary folder;
+        // this test's own, so tests that print at the same time (and the
+        // other build's run of them) never share the file.
+        fs::create_directories(folders / "tmp");
+        tmp_env.set("TMPDIR", (folders / "tmp").string());
         tk.call({"wm", "geometry", ".", "1200x800+0+0"});
         tk.call({"wm", "deiconify", "."});
         host = std::make_unique<Host>(tk, test_support::simple_beam(), "classical_equilibrium");
@@ -134,6 +139,7 @@ protected:
     }
 
     test_support::PrivateFolders folders;
+    utils_test::ScopedEnv tmp_env;
     tk::Interp tk;
     std::unique_ptr<Host> host;
     std::shared_ptr<ui_tk::SolutionViewer> viewer;
