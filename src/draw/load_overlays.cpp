@@ -290,13 +290,8 @@ std::vector<DisplayLoad> shown_loads(const LoadSetState& sets, const std::vector
         }
         return out;
     }
-    const bool pattern_on = sets.active_live_pattern && !sets.active_live_pattern->is_null();
-    std::set<std::int64_t> pattern;
-    if (pattern_on && sets.active_live_pattern->is_list()) {
-        for (const auto& v : sets.active_live_pattern->as_list()) {
-            if (v.is_int()) pattern.insert(v.as_int());
-        }
-    }
+    const bool pattern_on = sets.live_pattern_active();
+    const std::set<std::int64_t> pattern = sets.active_pattern_load_ids();
     for (const auto& l : library) {
         if (!l) continue;
         const std::string cat = l->category.value_or("Dead");

@@ -4,10 +4,12 @@
 // Tk-free.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,26 @@ struct LoadSetState {
     std::optional<std::string> selected_load_definition_id;
     std::optional<core::Value> pending_load_to_apply;
     std::optional<core::Value> pending_predef;
+
+    // Whether a live-load pattern is active, and the ids of the loads it
+    // holds: the whole numbers of its list (also written as a real, 3.0).
+    // Other entries, or a pattern that is not a list (a hand-edited file),
+    // name no load, so such a pattern holds none.
+    bool live_pattern_active() const { return active_live_pattern && !active_live_pattern->is_null(); }
+    std::set<std::int64_t> active_pattern_load_ids() const {
+        std::set<std::int64_t> ids;
+        if (!live_pattern_active() || !active_live_pattern->is_list()) return ids;
+        for (const core::Value& v : active_live_pattern->as_list()) {
+            if (v.is_int()) {
+                ids.insert(v.as_int());
+            } else if (v.is_real()) {
+                const double d = v.as_real();
+                if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 0x1p63)
+                    ids.insert(static_cast<std::int64_t>(d));
+            }
+        }
+        return ids;
+    }
 
     // What starting or opening a project does to the load sets.
     void reset_for_new_project() {

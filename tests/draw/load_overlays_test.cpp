@@ -361,6 +361,9 @@ TEST(LoadOverlays, LoadsShownByCombinationPatternAndCategory) {
     s.load_category_visibility.clear();
     s.active_live_pattern = core::Value(core::Value::List{core::Value(std::int64_t{3})});
     EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{1, 3, 4}));
+    // The overlays show what the analysis takes: a whole real names its load.
+    s.active_live_pattern = core::Value(core::Value::List{core::Value(3.0), core::Value(2.5)});
+    EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{1, 3, 4}));
     s.generated_pattern_show_live_only = true;
     EXPECT_EQ(ids(draw::shown_loads(s, lib)), (std::vector<std::int64_t>{3}));
     s = {};

@@ -148,9 +148,8 @@ std::vector<logic::LoadPtr> select_loads(const std::vector<logic::LoadPtr>& libr
     for (const auto& l : library_loads) {
         if (l->definition_id || l->member_id || l->node_id) placed.push_back(l);
     }
-    if (!sets.active_live_pattern || sets.active_live_pattern->is_null()) return placed;
-    std::set<std::int64_t> pattern;
-    for (const auto& v : sets.active_live_pattern->as_list()) pattern.insert(v.as_int());
+    if (!sets.live_pattern_active()) return placed;
+    const std::set<std::int64_t> pattern = sets.active_pattern_load_ids();
     const bool include = sets.generated_live_patterns_in_analysis;
     std::vector<logic::LoadPtr> out;
     for (const auto& l : placed) {

@@ -180,6 +180,12 @@ TEST(AnalysedCaseTest, CombinationPatternAndScopeTable) {
          {1, 4, 5, 7}, BASIC_CASE},
         {"pattern {3}, included", [](auto& s) { s.active_live_pattern = core::Value::List{3}; },
          {1, 3, 4, 5, 7}, BASIC_CASE},
+        // A hand-edited file: a whole real names its load, other entries none.
+        {"pattern {3.0, 2.5, \"1\", null}, included", [](auto& s) {
+             s.active_live_pattern = core::Value::List{3.0, 2.5, "1", core::Value()};
+         }, {1, 3, 4, 5, 7}, BASIC_CASE},
+        {"pattern that is not a list: no Live", [](auto& s) { s.active_live_pattern = core::Value(3); },
+         {1, 4, 5, 7}, BASIC_CASE},
         {"pattern {3}, not included", [](auto& s) {
              s.active_live_pattern = core::Value::List{3};
              s.generated_live_patterns_in_analysis = false;
