@@ -10,6 +10,19 @@ if(NOT TCL_INCLUDE_PATH OR NOT TK_INCLUDE_PATH)
   message(FATAL_ERROR "Tcl/Tk 8.6 development files not found (run scripts/setup)")
 endif()
 
+# CHOLMOD (SuiteSparse) for the supernodal factorisation of large sparse
+# systems in core/sparse; it brings the BLAS and LAPACK it was built with.
+find_path(CHOLMOD_INCLUDE_DIR cholmod.h PATH_SUFFIXES suitesparse)
+find_library(CHOLMOD_LIBRARY cholmod)
+find_library(SUITESPARSECONFIG_LIBRARY suitesparseconfig)
+if(NOT CHOLMOD_INCLUDE_DIR OR NOT CHOLMOD_LIBRARY OR NOT SUITESPARSECONFIG_LIBRARY)
+  message(FATAL_ERROR "CHOLMOD development files not found (run scripts/setup)")
+endif()
+add_library(Quorvane::cholmod INTERFACE IMPORTED)
+set_target_properties(Quorvane::cholmod PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${CHOLMOD_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${CHOLMOD_LIBRARY};${SUITESPARSECONFIG_LIBRARY}")
+
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig freetype2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

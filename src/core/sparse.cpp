@@ -13,6 +13,14 @@
 
 #include <Eigen/OrderingMethods>
 
+#include <cholmod.h>
+
+// OpenBLAS's own setting of its thread count, when the BLAS that CHOLMOD was
+// built with is OpenBLAS, and the OpenMP runtime's limit of nested parallel
+// regions, when CHOLMOD was built with OpenMP (null otherwise).
+extern "C" void openblas_set_num_threads(int threads) __attribute__((weak));
+extern "C" void omp_set_max_active_levels(int levels) __attribute__((weak));
+
 namespace core::sparse {
 
 namespace {
@@ -394,10 +402,203 @@ Vector solve_with(const Factor& f, const Vector& b) {
     return out;
 }
 
+// --- large systems: CHOLMOD's supernodal Cholesky factorisation -----------
+//
+// From this many unknowns the dense blocks at the top of the elimination
+// tree dominate the work, and a supernodal factorisation (dense blocks
+// through the BLAS) is several times quicker than the row-by-row
+// elimination above.  Below it every system keeps the row-by-row
+// factorisation and its very numbers.
+constexpr Index SUPERNODAL_FROM = 15000;
+
+// One call's CHOLMOD workspace and settings: the approximate minimum degree
+// ordering alone (no nested dissection tried), a supernodal L·Lᵀ, a quick
+// return at the first pivot that is not positive, and no messages.  Each
+// call has its own, so that calls on several threads share nothing but the
+// immutable symbolic analysis.
+class Workspace {
+public:
+    Workspace() {
+        // The supernodes of a plane structure are small: the BLAS's own
+        // threads gain nothing on them and, on a busy machine, spin against
+        // the analysis's threads (a factorisation then takes many times
+        // longer).  Nothing else in the program calls the BLAS.
+        static std::once_flag one_thread;
+        std::call_once(one_thread, [] {
+            if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+        });
+        // For the same reason CHOLMOD's own teams of four threads (one per
+        // block update) stay on the calling thread: on a busy machine each
+        // team waits for a thread the system has not scheduled, and the
+        // factorisation takes ten times as long.  The limit is the calling
+        // thread's own.
+        if (omp_set_max_active_levels != nullptr) omp_set_max_active_levels(0);
+        started_ = cholmod_start(&c_) != 0;
+        c_.print = 0;
+        c_.error_handler = nullptr;
+        c_.supernodal = CHOLMOD_SUPERNODAL;
+        c_.nmethods = 1;
+        c_.method[0].ordering = CHOLMOD_AMD;
+        c_.postorder = 1;
+        c_.quick_return_if_not_posdef = 1;
+    }
+    ~Workspace() {
+        if (started_) cholmod_finish(&c_);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    bool started() const { return started_; }
+    cholmod_common* get() { return &c_; }
+
+private:
+    cholmod_common c_{};
+    bool started_ = false;
+};
+
+// The symbolic supernodal factor of one pattern (the ordering, the
+// supernodes and the pattern of L), made once and shared like `Analysis`;
+// nothing writes to it after it is made: each factorisation works on a copy.
+struct SupernodalAnalysis {
+    std::vector<int> starts;
+    std::vector<int> rows;
+    cholmod_factor* symbolic = nullptr;
+    SupernodalAnalysis() = default;
+    SupernodalAnalysis(const SupernodalAnalysis&) = delete;
+    SupernodalAnalysis& operator=(const SupernodalAnalysis&) = delete;
+    ~SupernodalAnalysis() {
+        if (symbolic == nullptr) return;
+        Workspace w;
+        if (w.started()) cholmod_free_factor(&symbolic, w.get());
+    }
+};
+
+std::shared_ptr<const SupernodalAnalysis> known_supernodal;
+
+// A's lower triangle as CHOLMOD reads it (no copy: A must be compressed and
+// outlive the view; the entries above the diagonal are ignored).
+cholmod_sparse lower_view(const SparseMatrix& A) {
+    cholmod_sparse v{};
+    v.nrow = static_cast<size_t>(A.rows());
+    v.ncol = static_cast<size_t>(A.cols());
+    v.nzmax = static_cast<size_t>(A.nonZeros());
+    v.p = const_cast<int*>(A.outerIndexPtr());
+    v.i = const_cast<int*>(A.innerIndexPtr());
+    v.x = const_cast<double*>(A.valuePtr());
+    v.stype = -1;
+    v.itype = CHOLMOD_INT;
+    v.xtype = CHOLMOD_REAL;
+    v.dtype = CHOLMOD_DOUBLE;
+    v.sorted = 1;  // Eigen keeps the inner indices of a column ascending
+    v.packed = 1;
+    return v;
+}
+
+// A CHOLMOD factor, freed with its workspace.
+struct OwnedFactor {
+    cholmod_factor* f = nullptr;
+    cholmod_common* c = nullptr;
+    OwnedFactor(cholmod_factor* factor, cholmod_common* common) : f(factor), c(common) {}
+    OwnedFactor(const OwnedFactor&) = delete;
+    OwnedFactor& operator=(const OwnedFactor&) = delete;
+    ~OwnedFactor() {
+        if (f != nullptr) cholmod_free_factor(&f, c);
+    }
+};
+
+// A CHOLMOD dense matrix, freed with its workspace.
+struct OwnedDense {
+    cholmod_dense* d = nullptr;
+    cholmod_common* c = nullptr;
+    OwnedDense(cholmod_dense* dense, cholmod_common* common) : d(dense), c(common) {}
+    OwnedDense(const OwnedDense&) = delete;
+    OwnedDense& operator=(const OwnedDense&) = delete;
+    ~OwnedDense() {
+        if (d != nullptr) cholmod_free_dense(&d, c);
+    }
+};
+
+// The L·Lᵀ factorisation of A + beta·I (A compressed, its lower triangle
+// read) with the known symbolic analysis when A has its pattern; otherwise
+// the analysis made is kept for the next one.  Null when the factorisation
+// does not succeed with every pivot positive and every entry of L finite
+// (out of memory included): the caller then takes the row-by-row path.
+std::unique_ptr<OwnedFactor> supernodal_factor(const SparseMatrix& A, double beta, Workspace& w) {
+    if (!w.started()) return nullptr;
+    cholmod_common* c = w.get();
+    cholmod_sparse view = lower_view(A);
+    auto [starts, rows] = lower_pattern(A);
+    std::shared_ptr<const SupernodalAnalysis> entry;
+    {
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        entry = known_supernodal;
+    }
+    if (!entry || entry->starts != starts || entry->rows != rows) {
+        auto fresh = std::make_shared<SupernodalAnalysis>();
+        fresh->symbolic = cholmod_analyze(&view, c);
+        if (fresh->symbolic == nullptr || c->status != CHOLMOD_OK) return nullptr;
+        fresh->starts = std::move(starts);
+        fresh->rows = std::move(rows);
+        entry = fresh;
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        known_supernodal = entry;
+    }
+    auto f = std::make_unique<OwnedFactor>(cholmod_copy_factor(entry->symbolic, c), c);
+    if (f->f == nullptr) return nullptr;
+    double shift[2] = {beta, 0.0};
+    if (!cholmod_factorize_p(&view, shift, nullptr, 0, f->f, c) || c->status != CHOLMOD_OK ||
+        f->f->minor != f->f->n || !f->f->is_super)
+        return nullptr;
+    // A pivot that is not a number passes the LAPACK-style test of the
+    // blocks in some BLAS; every entry of L finite (and the test passed)
+    // leaves only finite positive pivots.
+    const double* x = static_cast<const double*>(f->f->x);
+    for (size_t k = 0; k < f->f->xsize; ++k)
+        if (!std::isfinite(x[k])) return nullptr;
+    return f;
+}
+
+// x with A·x = b from A's supernodal factor, with one step of iterative
+// refinement (the residual of A's own lower triangle, solved again): the
+// answer then no longer carries the rounding of this particular
+// factorisation, only the system's own sensitivity.  Nullopt when a
+// solve fails.
+std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor& f, const Vector& b,
+                                       Workspace& w) {
+    cholmod_common* c = w.get();
+    const auto solve = [&](const Vector& rhs) -> std::optional<Vector> {
+        cholmod_dense B{};
+        B.nrow = static_cast<size_t>(rhs.size());
+        B.ncol = 1;
+        B.nzmax = B.nrow;
+        B.d = B.nrow;
+        B.x = const_cast<double*>(rhs.data());
+        B.xtype = CHOLMOD_REAL;
+        B.dtype = CHOLMOD_DOUBLE;
+        const OwnedDense X(cholmod_solve(CHOLMOD_A, f.f, &B, c), c);
+        if (X.d == nullptr || c->status != CHOLMOD_OK) return std::nullopt;
+        return Vector(Eigen::Map<const Vector>(static_cast<const double*>(X.d->x), rhs.size()));
+    };
+    std::optional<Vector> x = solve(b);
+    if (!x || !x->allFinite()) return std::nullopt;
+    const Vector r = b - A.selfadjointView<Eigen::Lower>() * *x;
+    if (!r.allFinite()) return std::nullopt;
+    const std::optional<Vector> dx = solve(r);
+    if (!dx) return std::nullopt;
+    *x += *dx;
+    return x;
+}
+
 }  // namespace
 
 std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
     if (A.rows() == 0) return Vector(0);
+    if (A.rows() >= SUPERNODAL_FROM && A.rows() == A.cols() && A.isCompressed()) {
+        Workspace w;
+        if (const auto f = supernodal_factor(A, 0.0, w)) {
+            std::optional<Vector> x = supernodal_solve(A, *f, b, w);
+            if (x && x->allFinite()) return x;
+        }
+    }
     const Factor f = factorise(A);
     if (!f.ok) return std::nullopt;
     Vector x = solve_with(f, b);
@@ -421,6 +622,13 @@ bool positive_definite_above(const SparseMatrix& A, double shift) {
                 break;
             }
         }
+    }
+    // A large matrix is taken to the supernodal factorisation first; only
+    // its "yes" is final (every pivot of a backward-stable factorisation
+    // positive), anything else is left to the row-by-row factorisation.
+    if (A.rows() >= SUPERNODAL_FROM && diagonal_stored && A.isCompressed()) {
+        Workspace w;
+        if (supernodal_factor(A, -shift, w)) return true;
     }
     if (diagonal_stored) return factorise(A, -shift).ok;
     SparseMatrix I(A.rows(), A.cols());

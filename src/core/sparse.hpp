@@ -23,6 +23,13 @@
 // factor.  A large factorisation eliminates disjoint subtrees of the
 // elimination tree on several threads, with the very numbers of the
 // one-thread elimination.
+//
+// Systems of very many unknowns are first factorised by CHOLMOD's
+// supernodal Cholesky (its symbolic factor likewise made once per pattern
+// and shared); only its success counts (every pivot positive, every entry
+// finite), anything else is decided by the L·D·Lᵀ above.  Its solution is
+// refined once, so it differs from the L·D·Lᵀ one by no more than the
+// latter's own rounding.
 #pragma once
 
 #include <optional>

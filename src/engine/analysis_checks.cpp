@@ -367,11 +367,18 @@ bool _symmetric(const StructuralModel& model) {
         hi = std::max(hi, p.first);
     }
     const double axis = (lo + hi) / 2;
-    std::set<std::pair<double, double>> mirrored;
-    std::set<std::pair<double, double>> actual;
+    // The two sets of rounded points, each as a sorted list without repeats.
+    std::vector<std::pair<double, double>> mirrored;
+    std::vector<std::pair<double, double>> actual;
+    mirrored.reserve(points.size());
+    actual.reserve(points.size());
     for (const auto& [x, y] : points) {
-        mirrored.emplace(round6(2 * axis - x), round6(y));
-        actual.emplace(round6(x), round6(y));
+        mirrored.emplace_back(round6(2 * axis - x), round6(y));
+        actual.emplace_back(round6(x), round6(y));
+    }
+    for (auto* list : {&mirrored, &actual}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
     }
     return mirrored == actual;
 }

@@ -2,8 +2,10 @@
 // a plain L·D·Lᵀ factorisation with the approximate minimum degree ordering
 // does, and bit for bit the same whichever matrices were factorised before
 // (the ordering of a repeated pattern is taken again) and from whichever
-// thread; the definiteness test agrees with the known eigenvalues of the
-// grid Laplacian and of a path graph, its diagonal stored or not.
+// thread; systems of many unknowns (the supernodal factorisation) agree with
+// it to 1e-12 relative; the definiteness test agrees with the known
+// eigenvalues of the grid Laplacian and of a path graph, its diagonal stored
+// or not, and calls a large singular matrix what it is.
 #include "core/sparse.hpp"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,79 @@ TEST(SparseSolve, ThreadsFactorisingOtherPatternsGetTheReferenceAnswers) {
     for (const auto& x : from_worker) expect_bitwise(x, ref_a);
 }
 
+// The five-point Laplacian of an m × m grid with free edges (each unknown's
+// diagonal is its number of neighbours): singular, the constant vector its
+// null space, like the stiffness of a structure free to move as a body.
+SparseMatrix free_grid(int m) {
+    const int n = m * m;
+    std::vector<Triplet> t;
+    for (int r = 0; r < m; ++r) {
+        for (int c = 0; c < m; ++c) {
+            const int k = r * m + c;
+            const int neighbours = (r > 0) + (r + 1 < m) + (c > 0) + (c + 1 < m);
+            t.emplace_back(k, k, static_cast<double>(neighbours));
+            if (c + 1 < m) {
+                t.emplace_back(k, k + 1, -1.0);
+                t.emplace_back(k + 1, k, -1.0);
+            }
+            if (r + 1 < m) {
+                t.emplace_back(k, k + m, -1.0);
+                t.emplace_back(k + m, k, -1.0);
+            }
+        }
+    }
+    SparseMatrix A(n, n);
+    A.setFromTriplets(t.begin(), t.end());
+    return A;
+}
+
+double relative_difference(const Vector& x, const Vector& ref) { return (x - ref).norm() / ref.norm(); }
+
+// Systems of many unknowns go to the supernodal factorisation: the answers
+// are those of the row-by-row factorisation to 1e-12 relative (two
+// backward-stable factorisations differ by the system's sensitivity times
+// the rounding, refined once here), the same bits on every call and from
+// every thread, with the definiteness test of the same pattern in between.
+TEST(SparseSolve, LargeSystemsAgreeWithTheRowByRowFactorisation) {
+    const int m = 130;  // 16 900 unknowns
+    const Vector b = load(m * m);
+    const SparseMatrix A = grid(m, 2.5, 0.75);
+    const SparseMatrix B = grid(m, 1.0, 0.0, true);
+    const Vector ref_a = eigen_solution(A, b);
+    const Vector ref_b = eigen_solution(B, b);
+    const std::optional<Vector> first_a = core::sparse::solve_spd(A, b);
+    ASSERT_TRUE(first_a.has_value());
+    EXPECT_LE(relative_difference(*first_a, ref_a), 1e-12);
+    std::vector<std::optional<Vector>> from_worker(4);
+    std::thread worker([&] {
+        for (auto& x : from_worker) x = core::sparse::solve_spd(A, b);
+    });
+    std::optional<Vector> first_b;
+    for (int round = 0; round < 4; ++round) {
+        const std::optional<Vector> x = core::sparse::solve_spd(B, b);
+        ASSERT_TRUE(x.has_value());
+        if (!first_b) first_b = x;
+        expect_bitwise(x, *first_b);
+        EXPECT_TRUE(core::sparse::positive_definite_above(B, 1e-4));
+    }
+    worker.join();
+    EXPECT_LE(relative_difference(*first_b, ref_b), 1e-12);
+    for (const auto& x : from_worker) expect_bitwise(x, *first_a);
+}
+
+// A singular matrix of many unknowns (a "mechanism"): never positive
+// definite above a positive shift, however small; shifted the other way it
+// is.
+TEST(SparseSolve, LargeSingularSystemIsNotPositiveDefinite) {
+    const int m = 130;
+    const SparseMatrix A = free_grid(m);
+    const double bound = core::sparse::gershgorin_bound(A);
+    EXPECT_DOUBLE_EQ(bound, 8.0);
+    EXPECT_FALSE(core::sparse::positive_definite_above(A, 1e-9 * bound));
+    EXPECT_FALSE(core::sparse::positive_definite_above(A, 1e-14 * bound));
+    EXPECT_TRUE(core::sparse::positive_definite_above(A, -1e-6));
+}
+
 // A system large enough to be factorised on several threads, each taking
 // whole subtrees of the elimination: the very bits of the one-thread
 // factorisation, repeatedly and with the definiteness test in between.
@@ -142,7 +217,7 @@ TEST(SparseSolve, LargeSystemOnSeveralThreadsGivesTheSameBits) {
 TEST(SparseSolve, DefinitenessFollowsTheSmallestEigenvalue) {
     // Eigenvalues of the m × m grid Laplacian: 4 − 2·cos(iπ/(m+1)) −
     // 2·cos(jπ/(m+1)); the smallest is 4 − 4·cos(π/(m+1)).
-    for (const int m : {12, 40, 120}) {
+    for (const int m : {12, 40, 120, 130}) {
         SCOPED_TRACE(m);
         const SparseMatrix A = grid(m);
         const double smallest = 4.0 - 4.0 * std::cos(std::numbers::pi / (m + 1));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <tuple>
@@ -277,6 +278,69 @@ TEST(MatrixAgreement, SparseDisplacementsAreThoseOfTheReducedProduct) {
         const solver::matrix::Vector d = sys.Z * q;
         ASSERT_EQ(d.size(), sys.d.size());
         for (Eigen::Index k = 0; k < d.size(); ++k) ASSERT_EQ(sys.d(k), d(k)) << sys.labels[k];
+    }
+}
+
+// The solution of K·x = b to the last bits: the L·D·Lᵀ solve, refined with
+// residuals summed in long double until the corrections stop mattering.
+solver::matrix::Vector accurate_solution(const solver::matrix::SparseMatrix& K,
+                                         const solver::matrix::Vector& b) {
+    using Ldlt =
+        Eigen::SimplicialLDLT<solver::matrix::SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>>;
+    const Ldlt f(K);
+    EXPECT_EQ(f.info(), Eigen::Success);
+    solver::matrix::Vector x = f.solve(b);
+    for (int step = 0; step < 4; ++step) {
+        std::vector<long double> r(static_cast<std::size_t>(b.size()));
+        for (Eigen::Index k = 0; k < b.size(); ++k) r[static_cast<std::size_t>(k)] = b(k);
+        for (Eigen::Index c = 0; c < K.outerSize(); ++c)
+            for (solver::matrix::SparseMatrix::InnerIterator it(K, c); it; ++it)
+                r[static_cast<std::size_t>(it.row())] -=
+                    static_cast<long double>(it.value()) * static_cast<long double>(x(c));
+        solver::matrix::Vector rd(b.size());
+        for (Eigen::Index k = 0; k < b.size(); ++k)
+            rd(k) = static_cast<double>(r[static_cast<std::size_t>(k)]);
+        x += f.solve(rd);
+    }
+    return x;
+}
+
+// Reduced systems of many unknowns take another factorisation (supernodal,
+// refined once).  Two backward-stable factorisations of a system differ by
+// its sensitivity times the rounding, some 1e-12 here: each is held to the
+// solution itself.  The displacements are within 1e-12 of it, relative and
+// norm-wise, and no further from it than those of the L·D·Lᵀ solve of the
+// reduced product; the stability check's verdict is unchanged.
+TEST(MatrixAgreement, LargeSystemsAgreeWithTheReducedProductsSolve) {
+    const std::vector<Case> models = {
+        {"storey frame 72 x 72", test_support::storey_frame(72, 72, 3.5, 6.0, 8.0, 15.0), "frame",
+         true},
+        {"storey frame 160 x 32", test_support::storey_frame(160, 32, 3.2, 6.0, 5.0, 10.0), "frame",
+         true},
+    };
+    for (const Case& c : models) {
+        SCOPED_TRACE(c.name);
+        SolveOptions check;
+        check.unit_properties = true;
+        check.check_only = true;
+        EXPECT_TRUE(solver::matrix::solve(c.model, c.kind, check).ok);
+        const MatrixResult r = solver::matrix::solve(c.model, c.kind);
+        ASSERT_TRUE(r.ok) << r.message;
+        ASSERT_TRUE(r.system.has_value());
+        const auto& sys = *r.system;
+        ASSERT_GT(sys.Z.cols(), 15000);
+        const solver::matrix::SparseMatrix Kr(sys.Z.transpose() * sys.K * sys.Z);
+        const solver::matrix::Vector Pr = sys.Z.transpose() * sys.P;
+        using Ldlt =
+            Eigen::SimplicialLDLT<solver::matrix::SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>>;
+        const Ldlt f(Kr);
+        ASSERT_EQ(f.info(), Eigen::Success);
+        const solver::matrix::Vector plain = sys.Z * f.solve(Pr);
+        const solver::matrix::Vector exact = sys.Z * accurate_solution(Kr, Pr);
+        ASSERT_EQ(sys.d.size(), exact.size());
+        const double error = (sys.d - exact).norm();
+        EXPECT_LE(error, 1e-12 * exact.norm());
+        EXPECT_LE(error, (plain - exact).norm());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <limits>
 #include <set>
@@ -146,16 +147,22 @@ FrameLayout _frame_layout(const StructuralModel& model, const JointNamer& namer)
     }
     layout.levels.assign(level_set.begin(), level_set.end());
 
-    // 4. One story per level.
+    // 4. One story per level.  The lower and upper end heights of each
+    // column, found once.
+    std::vector<std::pair<double, double>> spans;
+    spans.reserve(layout.cols.size());
+    for (const Member& col : layout.cols) {
+        const double y1 = height(model, col.i());
+        const double y2 = height(model, col.j());
+        spans.emplace_back(std::min(y1, y2), std::max(y1, y2));
+    }
     double prev = base_level;
     for (double lv : layout.levels) {
         Story story;
-        for (const Member& col : layout.cols) {
-            const double y1 = height(model, col.i());
-            const double y2 = height(model, col.j());
-            const double ya = std::min(y1, y2);
-            const double yb = std::max(y1, y2);
-            if (std::abs(ya - prev) < TOL && std::abs(yb - lv) < TOL) story.columns.push_back(col);
+        for (std::size_t k = 0; k < layout.cols.size(); ++k) {
+            const auto [ya, yb] = spans[k];
+            if (std::abs(ya - prev) < TOL && std::abs(yb - lv) < TOL)
+                story.columns.push_back(layout.cols[k]);
         }
         std::stable_sort(story.columns.begin(), story.columns.end(),
                          [&](const Member& a, const Member& b) {
