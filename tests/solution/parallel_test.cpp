@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -56,11 +57,15 @@ TEST(ParallelInOrder, FirstFailingItemsErrorIsPassedOn) {
     }
 }
 
-// A long list is shared out: more than one thread makes its items.
+// A long list is shared out: more than one thread makes its items.  The
+// calling thread makes any run no worker has begun yet, so each item takes
+// a while here, far longer in all than waking a worker.
 TEST(ParallelInOrder, LongListIsSharedOut) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
-    const std::vector<std::thread::id> ids =
-        in_order(20 * kItemsPerWorker, [](std::size_t) { return std::this_thread::get_id(); });
+    const std::vector<std::thread::id> ids = in_order(20 * kItemsPerWorker, [](std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return std::this_thread::get_id();
+    });
     const std::set<std::thread::id> distinct(ids.begin(), ids.end());
     EXPECT_GT(distinct.size(), 1u);
     EXPECT_TRUE(distinct.contains(std::this_thread::get_id()));
