@@ -458,14 +458,6 @@ namespace detail {
 
 void assign_stack_levels(const StructuralModel& model, const labels::Labels& labels,
                          core::Value& loads) {
-    std::unordered_map<std::string, double> lengths;
-    for (const Member& m : model.members()) {
-        const auto& a = model.node(m.i());
-        const auto& b = model.node(m.j());
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        lengths.insert_or_assign(labels.m(m.id()), std::sqrt(dx * dx + dy * dy));
-    }
 
     struct Spot {
         bool joint;     // ("n", node) or ("m", member)
@@ -488,6 +480,7 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         std::optional<Spot> spot;  // none for a couple
         std::string bucket;        // the joint's or member's, see `placed` below
         double lo = 0.0, hi = 0.0;
+        bool by_length = false;    // a point load on a member: lo, hi from its length
         std::exception_ptr error;
     };
     const auto bucket_of = [](const Spot& spot) {
@@ -510,14 +503,8 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
             if (!joint) {
                 const double a = entry.get(K::A).as_number();
                 if (spot.point) {
-                    double L = 1.0;
-                    if (spot.where.is_text()) {
-                        const auto it = lengths.find(spot.where.as_text());
-                        if (it != lengths.end() && it->second != 0.0) L = it->second;
-                    }
-                    const double tol = 0.04 * L;
-                    out.lo = a - tol;
-                    out.hi = a + tol;
+                    out.lo = out.hi = a;  // widened below
+                    out.by_length = true;
                 } else {
                     out.lo = a;
                     out.hi = entry.get(K::B).as_number();
@@ -530,6 +517,30 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         }
         return out;
     });
+
+    // A point load on a member spans 4 % of the member's length either side.
+    if (std::any_of(read.begin(), read.end(), [](const Read& r) { return r.by_length; })) {
+        std::unordered_map<std::string, double> lengths;
+        for (const Member& m : model.members()) {
+            const auto& a = model.node(m.i());
+            const auto& b = model.node(m.j());
+            const double dx = b.x() - a.x();
+            const double dy = b.y() - a.y();
+            lengths.insert_or_assign(labels.m(m.id()), std::sqrt(dx * dx + dy * dy));
+        }
+        for (Read& r : read) {
+            if (!r.by_length || !r.spot) continue;
+            double L = 1.0;
+            if (r.spot->where.is_text()) {
+                const auto it = lengths.find(r.spot->where.as_text());
+                if (it != lengths.end() && it->second != 0.0) L = it->second;
+            }
+            const double tol = 0.04 * L;
+            const double a = r.lo;
+            r.lo = a - tol;
+            r.hi = a + tol;
+        }
+    }
 
     // Earlier entries by joint or member: an entry meets only those on its
     // own joint or member, so the levels cost no more than the loads there.
