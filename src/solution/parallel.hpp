@@ -31,7 +31,7 @@ namespace solution::parallel {
 
 inline constexpr unsigned kMaxWorkers = core::parallel::MAX_WORKERS;
 // Items a worker is given at least.
-inline constexpr std::size_t kItemsPerWorker = 256;
+inline constexpr std::size_t kItemsPerWorker = 64;
 
 template <typename Make>
     requires(!std::is_same_v<std::invoke_result_t<Make&, std::size_t>, bool>)  // no packed bits
