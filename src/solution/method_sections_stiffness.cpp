@@ -12,6 +12,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 
 namespace solution::method_sections {
 
@@ -165,8 +166,8 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                       "\\frac{6EI}{L^{2}},\\ k'_{33} = \\frac{4EI}{L},\\ k'_{36} = \\frac{2EI}{L}",
                       std::nullopt, "governing"}}});
     }
-    std::vector<std::string> names;
-    for (std::size_t a : rec.free) names.push_back(pretty_dof(ctx, at(rec.labels, a)));
+    const std::vector<std::string> names = parallel::in_order(
+        rec.free.size(), [&](std::size_t r) { return pretty_dof(ctx, at(rec.labels, rec.free[r])); });
 
     if (shows_K(rec.free.size())) {
         std::vector<std::string> cols{"DOF"};
@@ -187,24 +188,24 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        std::vector<Row> rows;
-        for (std::size_t r = 0; r < rec.free.size(); ++r) {
-            rows.push_back({names[r], numbers::sci_text(at(rec.d, rec.free[r]), 5)});
-        }
+        const std::vector<Row> rows = parallel::in_order(rec.free.size(), [&](std::size_t r) {
+            return Row{names[r], numbers::sci_text(at(rec.d, rec.free[r]), 5)};
+        });
         Step s{"Joint displacements", "Solving [K]{D} = {P}:"};
         s.table = make_table({"DOF", "Displacement (m or rad)"}, rows, "Solved displacements.");
         steps.push_back(std::move(s));
     }
     {
-        std::vector<Row> rows;
-        for (const auto& m : ctx.model.members()) {
+        const auto& members = ctx.model.members();
+        const std::vector<Row> rows = parallel::in_order(members.size(), [&](std::size_t k) {
+            const auto& m = members[k];
             if (!ctx.result.end_forces.contains(m.id())) {
                 throw core::KeyError(core::num::integer(m.id()));
             }
             const auto& f = ctx.result.end_forces.at(m.id());
-            rows.push_back({ctx.labels.m(m.id()), plain(f.N_i), plain(f.V_i), plain(f.M_i),
-                            plain(f.N_j), plain(f.V_j), plain(f.M_j)});
-        }
+            return Row{ctx.labels.m(m.id()), plain(f.N_i), plain(f.V_i), plain(f.M_i),
+                       plain(f.N_j), plain(f.V_j), plain(f.M_j)};
+        });
         Step s{"Member end forces",
                "{f} = [k\u2032][T]{d} \u2212 {fixed-end forces} for every member (local axes, on the member, "
                "counter-clockwise moments positive)."};
