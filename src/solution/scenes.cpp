@@ -437,14 +437,24 @@ core::Value dimensions(const StructuralModel& model, const labels::Labels& /*lab
 
 core::Value loads_scene(const StructuralModel& model, const labels::Labels& labels,
                         const equations::LoadLabels& lbl, bool resultants_only) {
+    const auto& member_loads = model.member_loads();
+    const auto force_of = [](const NodalLoad& ld) {
+        return std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+    };
+    // The list is made to size: a large model's loads are a large part of
+    // every figure that shows them.
+    std::size_t entries = member_loads.size();
+    for (const NodalLoad& ld : model.nodal_loads()) {
+        entries += (force_of(ld) > 1e-12 ? 1 : 0) + (std::fabs(ld.mz()) > 1e-12 ? 1 : 0);
+    }
     Value loads(List{});
+    loads.as_list().reserve(entries);
     for (const NodalLoad& ld : model.nodal_loads()) {
         const std::string node = labels.n(ld.node());
-        const double F = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+        const double F = force_of(ld);
         if (F > 1e-12) loads.push_back(joint_force(ld, node, F, lbl));
         if (std::fabs(ld.mz()) > 1e-12) loads.push_back(joint_couple(ld, node));
     }
-    const auto& member_loads = model.member_loads();
     for (Value& entry : parallel::in_order(member_loads.size(), [&](std::size_t k) {
              return member_entry(model, labels, lbl, member_loads[k], resultants_only);
          })) {
