@@ -1,8 +1,9 @@
-// Work over a list of items cut into runs of consecutive items, each run on
-// a thread of its own.  The callers (member loads and member fields of the
-// analysis, the per-member parts of a worked solution) read only data that
-// nothing changes meanwhile and write only their own items' slots, so the
-// outcome is that of one loop over the items, whatever the thread count.
+// Work over a list of items cut into runs of consecutive items, the runs
+// made at once on the calling thread and shared worker threads.  The
+// callers (member loads and member fields of the analysis, the per-member
+// parts of a worked solution and its freeing) read only data that nothing
+// changes meanwhile and write only their own items' slots, so the outcome
+// is that of one loop over the items, whatever the thread count.
 //
 //   const std::size_t workers = core::parallel::workers_for(n, 512, 256);
 //   core::parallel::split(workers, [&](std::size_t w) {
