@@ -43,7 +43,7 @@ void release(SolutionDocument* doc) noexcept {
     std::size_t steps = 0;
     for (const Section& section : doc->sections) steps += section.steps.size();
     const std::size_t items = 1 + steps + doc->final_tables.size();
-    const std::size_t workers = core::parallel::workers_for(items, 64, 1);
+    const std::size_t workers = core::parallel::workers_for(items, 256, 32);
     if (workers > 1) {
         try {
             core::parallel::split(workers, [doc, workers](std::size_t w) {

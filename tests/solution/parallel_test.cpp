@@ -14,12 +14,13 @@ namespace {
 
 using solution::parallel::in_order;
 using solution::parallel::kItemsPerWorker;
+using solution::parallel::kSharedFrom;
 
 // Lists shorter than the threshold, at it, and long enough to be cut into
 // the most runs: every item once, in its place.
 TEST(ParallelInOrder, EveryItemOnceInItsPlace) {
-    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, 2 * kItemsPerWorker - 1,
-                                2 * kItemsPerWorker, 2 * kItemsPerWorker + 1, std::size_t{5003}}) {
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, kSharedFrom - 1, kSharedFrom,
+                                kSharedFrom + 1, std::size_t{5003}}) {
         SCOPED_TRACE(n);
         // Move-only results: nothing is copied on the way.
         const std::vector<std::unique_ptr<std::size_t>> out =
