@@ -42,8 +42,10 @@ const pthread_key_t g_exit_key = [] {
     return key;
 }();
 
+bool counting() { return g_counting.load(std::memory_order_relaxed); }
+
+// Called with counting on only.
 void note(long long change) {
-    if (!g_counting.load(std::memory_order_relaxed)) return;
     if (!t_watched) {
         // Set first: pthread_setspecific may allocate, which comes back here.
         t_watched = true;
@@ -54,12 +56,14 @@ void note(long long change) {
     if (t_change > kSlack || t_change < -kSlack) flush();
 }
 
+// The flag is read first: with counting off (the timed runs) an allocation
+// costs glibc's own work and nothing more.
 void note_alloc(void* p) {
-    if (p != nullptr) note(static_cast<long long>(malloc_usable_size(p)));
+    if (p != nullptr && counting()) note(static_cast<long long>(malloc_usable_size(p)));
 }
 
 void note_free(void* p) {
-    if (p != nullptr) note(-static_cast<long long>(malloc_usable_size(p)));
+    if (p != nullptr && counting()) note(-static_cast<long long>(malloc_usable_size(p)));
 }
 
 }  // namespace

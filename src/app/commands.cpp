@@ -123,8 +123,7 @@ solution::schema::DocumentPtr build_solution(const ms::StructuralModel& model,
                                              std::string_view mode,
                                              engine::types::ClassificationPtr cls) {
     if (!cls) cls = classify(model);
-    return std::make_shared<const solution::schema::SolutionDocument>(
-        solution::builder::build(model, *cls, result, mode));
+    return solution::schema::share(solution::builder::build(model, *cls, result, mode));
 }
 
 // --- the older result path's plain-record commands ---------------------------

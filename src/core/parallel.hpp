@@ -1,8 +1,9 @@
-// Work over a list of items cut into runs of consecutive items, each run on
-// a thread of its own.  The callers (member loads and member fields of the
-// analysis, the per-member parts of a worked solution) read only data that
-// nothing changes meanwhile and write only their own items' slots, so the
-// outcome is that of one loop over the items, whatever the thread count.
+// Work over a list of items cut into runs of consecutive items, the runs
+// made at once on the calling thread and shared worker threads.  The
+// callers (member loads and member fields of the analysis, the per-member
+// parts of a worked solution and its freeing) read only data that nothing
+// changes meanwhile and write only their own items' slots, so the outcome
+// is that of one loop over the items, whatever the thread count.
 //
 //   const std::size_t workers = core::parallel::workers_for(n, 512, 256);
 //   core::parallel::split(workers, [&](std::size_t w) {
@@ -12,8 +13,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,32 +37,57 @@ inline std::pair<std::size_t, std::size_t> bounds(std::size_t n, std::size_t wor
     return {(n * w) / workers, (n * (w + 1)) / workers};
 }
 
+namespace detail {
+
+// One split's runs [first, last) of a type-erased `run`, offered to the
+// shared worker threads (started on first use and kept for the life of the
+// process, as starting a thread costs far more than waking one).  While
+// another split holds the shared workers (a split from two threads at once,
+// or one inside a run), the runs get threads of their own instead.  Any
+// run no thread has taken is made by the calling thread in `finish`, which
+// returns when every run is done; so is a run whose thread cannot be
+// started.
+class Batch {
+public:
+    using Call = void (*)(const void* run, std::size_t w);
+    Batch(Call call, const void* run, std::size_t first, std::size_t last);
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { finish(); }
+
+    // Makes the runs not yet taken, then waits for the others.
+    void finish();
+    // Takes and makes runs until none is left.
+    void help();
+
+private:
+    Call call_;
+    const void* run_;
+    std::atomic<std::size_t> next_;
+    std::size_t last_;
+    bool pooled_ = false;
+    bool finished_ = false;
+    std::vector<std::thread> own_;
+};
+
+}  // namespace detail
+
 // Calls run(w) for every w in [0, workers), then `beside()` on the calling
 // thread, and returns when all are done.  With `caller_runs_first` the
-// calling thread makes run 0 itself before `beside()`; otherwise every run
-// has a thread and the calling thread does `beside()` meanwhile.  A run
-// whose thread cannot be started is made on the calling thread.  `run` must
-// not throw (each run keeps its own error); should `beside` throw, the
-// threads are joined before the error goes on.
+// calling thread makes run 0 itself before `beside()`; the other runs go to
+// worker threads, and any that none has begun by the time `beside()`
+// returns is made on the calling thread.  Without it `beside()` comes
+// first and every run is left to the workers meanwhile.  `run` must not
+// throw (each run keeps its own error); should `beside` throw, the runs
+// are finished before the error goes on.
 template <typename Run, typename Beside>
 void split(std::size_t workers, const Run& run, const Beside& beside, bool caller_runs_first = true) {
     const std::size_t first = caller_runs_first ? 1 : 0;
-    struct Joined {
-        std::vector<std::thread> threads;
-        ~Joined() {
-            for (std::thread& t : threads) t.join();
-        }
-    } joined;
-    joined.threads.reserve(workers > first ? workers - first : 0);
-    std::size_t started = first;
-    try {
-        for (; started < workers; ++started) joined.threads.emplace_back([&run, started] { run(started); });
-    } catch (const std::system_error&) {
-        // No more threads to be had: the remaining runs are made below.
-    }
+    const auto call = [](const void* r, std::size_t w) { (*static_cast<const Run*>(r))(w); };
+    detail::Batch batch(call, &run, std::min(first, workers), workers);
     if (caller_runs_first && workers > 0) run(0);
-    for (std::size_t w = started; w < workers; ++w) run(w);
     beside();
+    batch.finish();
 }
 
 template <typename Run>

@@ -12,6 +12,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 
 namespace solution::method_sections {
 
@@ -36,7 +37,10 @@ struct StiffnessRecord {
     std::vector<double> d;
     std::string kind;
 
-    static StiffnessRecord from_value(const core::Value& v) {
+    // The assembled matrix is checked but kept only when `keep_K` says so
+    // for the number of free DOFs: a large model's matrix is not shown.
+    template <typename KeepK>
+    static StiffnessRecord from_value(const core::Value& v, const KeepK& keep_K) {
         StiffnessRecord r;
         for (const auto& l : v.get("labels").as_list()) r.labels.push_back(l.as_text());
         for (const auto& f : v.get("free").as_list()) {
@@ -44,6 +48,7 @@ struct StiffnessRecord {
             if (k < 0) throw core::IndexError("list index out of range");
             r.free.push_back(static_cast<std::size_t>(k));
         }
+        const bool keep = keep_K(r.free.size());
         const core::Value& k = v.get("K");
         if (k.is_map()) {
             const auto n = k.get("size").as_int();
@@ -53,14 +58,17 @@ struct StiffnessRecord {
                 const auto& t = e.as_list();
                 if (t.size() != 3 || t[0].as_int() < 0 || t[1].as_int() < 0)
                     throw core::IndexError("list index out of range");
-                r.K_entries[{static_cast<std::size_t>(t[0].as_int()),
-                             static_cast<std::size_t>(t[1].as_int())}] = t[2].as_number();
+                const double value = t[2].as_number();
+                if (keep) {
+                    r.K_entries[{static_cast<std::size_t>(t[0].as_int()),
+                                 static_cast<std::size_t>(t[1].as_int())}] = value;
+                }
             }
         } else {
             for (const auto& row : k.as_list()) {
                 std::vector<double> out;
                 for (const auto& x : row.as_list()) out.push_back(x.as_number());
-                r.K.push_back(std::move(out));
+                if (keep) r.K.push_back(std::move(out));
             }
         }
         for (const auto& x : v.get("P").as_list()) r.P.push_back(x.as_number());
@@ -130,7 +138,11 @@ std::string pretty_dof(const builder::Ctx& ctx, const std::string& label) {
 }
 
 std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
-    const StiffnessRecord rec = StiffnessRecord::from_value(ctx.result.record);
+    // The assembled equations are shown for a few free DOFs, or in full in
+    // the instructor's and developer's modes.
+    const bool every_matrix = ctx.mode == "instructor" || ctx.mode == "developer";
+    const auto shows_K = [every_matrix](std::size_t free) { return free <= 12 || every_matrix; };
+    const StiffnessRecord rec = StiffnessRecord::from_value(ctx.result.record, shows_K);
     const bool truss = rec.kind == "truss";
 
     std::vector<Step> steps;
@@ -154,10 +166,10 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                       "\\frac{6EI}{L^{2}},\\ k'_{33} = \\frac{4EI}{L},\\ k'_{36} = \\frac{2EI}{L}",
                       std::nullopt, "governing"}}});
     }
-    std::vector<std::string> names;
-    for (std::size_t a : rec.free) names.push_back(pretty_dof(ctx, at(rec.labels, a)));
+    const std::vector<std::string> names = parallel::in_order(
+        rec.free.size(), [&](std::size_t r) { return pretty_dof(ctx, at(rec.labels, rec.free[r])); });
 
-    if (rec.free.size() <= 12 || ctx.mode == "instructor" || ctx.mode == "developer") {
+    if (shows_K(rec.free.size())) {
         std::vector<std::string> cols{"DOF"};
         cols.insert(cols.end(), names.begin(), names.end());
         cols.emplace_back("P");
@@ -176,24 +188,24 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        std::vector<Row> rows;
-        for (std::size_t r = 0; r < rec.free.size(); ++r) {
-            rows.push_back({names[r], numbers::sci_text(at(rec.d, rec.free[r]), 5)});
-        }
+        const std::vector<Row> rows = parallel::in_order(rec.free.size(), [&](std::size_t r) {
+            return Row{names[r], numbers::sci_text(at(rec.d, rec.free[r]), 5)};
+        });
         Step s{"Joint displacements", "Solving [K]{D} = {P}:"};
         s.table = make_table({"DOF", "Displacement (m or rad)"}, rows, "Solved displacements.");
         steps.push_back(std::move(s));
     }
     {
-        std::vector<Row> rows;
-        for (const auto& m : ctx.model.members()) {
+        const auto& members = ctx.model.members();
+        const std::vector<Row> rows = parallel::in_order(members.size(), [&](std::size_t k) {
+            const auto& m = members[k];
             if (!ctx.result.end_forces.contains(m.id())) {
                 throw core::KeyError(core::num::integer(m.id()));
             }
             const auto& f = ctx.result.end_forces.at(m.id());
-            rows.push_back({ctx.labels.m(m.id()), plain(f.N_i), plain(f.V_i), plain(f.M_i),
-                            plain(f.N_j), plain(f.V_j), plain(f.M_j)});
-        }
+            return Row{ctx.labels.m(m.id()), plain(f.N_i), plain(f.V_i), plain(f.M_i),
+                       plain(f.N_j), plain(f.V_j), plain(f.M_j)};
+        });
         Step s{"Member end forces",
                "{f} = [k\u2032][T]{d} \u2212 {fixed-end forces} for every member (local axes, on the member, "
                "counter-clockwise moments positive)."};

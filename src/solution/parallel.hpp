@@ -31,11 +31,14 @@ namespace solution::parallel {
 
 inline constexpr unsigned kMaxWorkers = core::parallel::MAX_WORKERS;
 // Items a worker is given at least.
-inline constexpr std::size_t kItemsPerWorker = 256;
+inline constexpr std::size_t kItemsPerWorker = 64;
+// Lists at least this long are shared out (by default): below it the cost
+// of waking the workers outweighs their help.
+inline constexpr std::size_t kSharedFrom = 4 * kItemsPerWorker;
 
 template <typename Make>
     requires(!std::is_same_v<std::invoke_result_t<Make&, std::size_t>, bool>)  // no packed bits
-auto in_order(std::size_t n, Make&& make, std::size_t from = 2 * kItemsPerWorker)
+auto in_order(std::size_t n, Make&& make, std::size_t from = kSharedFrom)
     -> std::vector<std::invoke_result_t<Make&, std::size_t>> {
     using T = std::invoke_result_t<Make&, std::size_t>;
     std::vector<T> out;

@@ -725,17 +725,23 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         {"bmd", "M", "moment", "Bending-Moment Diagram",
          "Bending-moment diagram drawn on the members."},
     };
+    const auto& model_members = ctx.model.members();
     for (const Row& row : ROWS) {
-        std::optional<std::pair<int, double>> best;
-        for (const auto& m : ctx.model.members()) {
-            const auto& f = fields_of(ctx, m.id());
+        // Each member's largest value, found on several threads.
+        const std::vector<std::optional<double>> owns = parallel::in_order(model_members.size(), [&](std::size_t k) {
+            const auto& f = fields_of(ctx, model_members[k].id());
             const Piecewise& field = row.field[0] == 'N' ? f.N : (row.field[0] == 'V' ? f.V : f.M);
             std::optional<double> own;
             for (const auto& p : field.extrema()) {
                 if (!own || std::abs(p.second) > std::abs(*own)) own = p.second;
             }
+            return own;
+        });
+        std::optional<std::pair<int, double>> best;
+        for (std::size_t k = 0; k < model_members.size(); ++k) {
+            const std::optional<double>& own = owns[k];
             if (own && (!best || std::abs(*own) > std::abs(best->second))) {
-                best = std::pair{m.id(), *own};
+                best = std::pair{model_members[k].id(), *own};
             }
         }
         if (!best) throw core::ValueError("no member fields to draw");

@@ -437,14 +437,24 @@ core::Value dimensions(const StructuralModel& model, const labels::Labels& /*lab
 
 core::Value loads_scene(const StructuralModel& model, const labels::Labels& labels,
                         const equations::LoadLabels& lbl, bool resultants_only) {
+    const auto& member_loads = model.member_loads();
+    const auto force_of = [](const NodalLoad& ld) {
+        return std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+    };
+    // The list is made to size: a large model's loads are a large part of
+    // every figure that shows them.
+    std::size_t entries = member_loads.size();
+    for (const NodalLoad& ld : model.nodal_loads()) {
+        entries += (force_of(ld) > 1e-12 ? 1 : 0) + (std::fabs(ld.mz()) > 1e-12 ? 1 : 0);
+    }
     Value loads(List{});
+    loads.as_list().reserve(entries);
     for (const NodalLoad& ld : model.nodal_loads()) {
         const std::string node = labels.n(ld.node());
-        const double F = std::sqrt(ld.fx() * ld.fx() + ld.fy() * ld.fy());
+        const double F = force_of(ld);
         if (F > 1e-12) loads.push_back(joint_force(ld, node, F, lbl));
         if (std::fabs(ld.mz()) > 1e-12) loads.push_back(joint_couple(ld, node));
     }
-    const auto& member_loads = model.member_loads();
     for (Value& entry : parallel::in_order(member_loads.size(), [&](std::size_t k) {
              return member_entry(model, labels, lbl, member_loads[k], resultants_only);
          })) {
@@ -458,14 +468,6 @@ namespace detail {
 
 void assign_stack_levels(const StructuralModel& model, const labels::Labels& labels,
                          core::Value& loads) {
-    std::unordered_map<std::string, double> lengths;
-    for (const Member& m : model.members()) {
-        const auto& a = model.node(m.i());
-        const auto& b = model.node(m.j());
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        lengths.insert_or_assign(labels.m(m.id()), std::sqrt(dx * dx + dy * dy));
-    }
 
     struct Spot {
         bool joint;     // ("n", node) or ("m", member)
@@ -488,6 +490,7 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         std::optional<Spot> spot;  // none for a couple
         std::string bucket;        // the joint's or member's, see `placed` below
         double lo = 0.0, hi = 0.0;
+        bool by_length = false;    // a point load on a member: lo, hi from its length
         std::exception_ptr error;
     };
     const auto bucket_of = [](const Spot& spot) {
@@ -510,14 +513,8 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
             if (!joint) {
                 const double a = entry.get(K::A).as_number();
                 if (spot.point) {
-                    double L = 1.0;
-                    if (spot.where.is_text()) {
-                        const auto it = lengths.find(spot.where.as_text());
-                        if (it != lengths.end() && it->second != 0.0) L = it->second;
-                    }
-                    const double tol = 0.04 * L;
-                    out.lo = a - tol;
-                    out.hi = a + tol;
+                    out.lo = out.hi = a;  // widened below
+                    out.by_length = true;
                 } else {
                     out.lo = a;
                     out.hi = entry.get(K::B).as_number();
@@ -530,6 +527,30 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
         }
         return out;
     });
+
+    // A point load on a member spans 4 % of the member's length either side.
+    if (std::any_of(read.begin(), read.end(), [](const Read& r) { return r.by_length; })) {
+        std::unordered_map<std::string, double> lengths;
+        for (const Member& m : model.members()) {
+            const auto& a = model.node(m.i());
+            const auto& b = model.node(m.j());
+            const double dx = b.x() - a.x();
+            const double dy = b.y() - a.y();
+            lengths.insert_or_assign(labels.m(m.id()), std::sqrt(dx * dx + dy * dy));
+        }
+        for (Read& r : read) {
+            if (!r.by_length || !r.spot) continue;
+            double L = 1.0;
+            if (r.spot->where.is_text()) {
+                const auto it = lengths.find(r.spot->where.as_text());
+                if (it != lengths.end() && it->second != 0.0) L = it->second;
+            }
+            const double tol = 0.04 * L;
+            const double a = r.lo;
+            r.lo = a - tol;
+            r.hi = a + tol;
+        }
+    }
 
     // Earlier entries by joint or member: an entry meets only those on its
     // own joint or member, so the levels cost no more than the loads there.

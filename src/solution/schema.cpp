@@ -1,6 +1,7 @@
 #include "solution/schema.hpp"
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 
 namespace solution::schema {
 namespace {
@@ -33,7 +34,46 @@ void append_table_body(const core::Value& table, std::vector<std::string>& out) 
     }
 }
 
+// Frees `doc`: the figures and tables, most of a large document, are let
+// go on several threads first, each thread taking every workers-th step
+// (and final table), then the rest here.  Nothing in a document depends
+// on the order its parts are freed in; figures that share a scene entry
+// let go of it through its atomic count.
+void release(SolutionDocument* doc) noexcept {
+    std::size_t steps = 0;
+    for (const Section& section : doc->sections) steps += section.steps.size();
+    const std::size_t items = 1 + steps + doc->final_tables.size();
+    const std::size_t workers = core::parallel::workers_for(items, 256, 32);
+    if (workers > 1) {
+        try {
+            core::parallel::split(workers, [doc, workers](std::size_t w) {
+                std::size_t k = 0;
+                const auto mine = [&k, w, workers] { return k++ % workers == w; };
+                if (mine()) doc->problem.figure.reset();
+                for (Section& section : doc->sections) {
+                    for (Step& step : section.steps) {
+                        if (!mine()) continue;
+                        step.figure.reset();
+                        step.table.reset();
+                    }
+                }
+                for (core::Value& table : doc->final_tables) {
+                    if (mine()) table = core::Value();
+                }
+            });
+        } catch (...) {
+            // No thread to be had: everything goes below.
+        }
+    }
+    delete doc;
+}
+
 }  // namespace
+
+DocumentPtr share(SolutionDocument doc) {
+    return DocumentPtr(new SolutionDocument(std::move(doc)),
+                       [](const SolutionDocument* d) { release(const_cast<SolutionDocument*>(d)); });
+}
 
 ModeSet::ModeSet(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {

@@ -266,6 +266,11 @@ struct SolutionDocument {
 
 using DocumentPtr = std::shared_ptr<const SolutionDocument>;
 
+// `doc` shared read-only.  Its last holder frees the figure scenes and
+// tables on several threads, as a large document is freed far slower
+// than it is read.
+DocumentPtr share(SolutionDocument doc);
+
 // True when `table` is present and is a map with at least one entry.
 bool table_has_entries(const std::optional<core::Value>& table);
 

@@ -221,7 +221,22 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
     } else {
         std::optional<std::pair<int, double>> mmax, mmin;
         std::optional<double> vmax;
-        for (const auto& [id, f] : ctx.result.fields) {
+        // What each member's candidates give, found on several threads and
+        // weighed below in member order as one loop over them all would:
+        // the greatest and least bending moment, and of the shears' sizes
+        // the first and the greatest (a NaN first one is the answer, as no
+        // size compares greater).
+        struct Peaks {
+            std::optional<std::pair<double, double>> M;  // hi, lo; none without candidates
+            std::optional<double> V_first;
+            std::optional<double> V_max;
+        };
+        std::vector<std::pair<int, const post::member_fields::MemberFields*>> fields;
+        fields.reserve(ctx.result.fields.size());
+        for (const auto& [id, f] : ctx.result.fields) fields.emplace_back(id, &f);
+        const std::vector<Peaks> peaks = parallel::in_order(fields.size(), [&](std::size_t k) {
+            Peaks out;
+            const post::member_fields::MemberFields& f = *fields[k].second;
             try {
                 // The greatest and least values of one list of candidates, as
                 // max() and min() find them; a field without breaks has none.
@@ -233,14 +248,28 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
                         if (c.second > hi) hi = c.second;
                         if (c.second < lo) lo = c.second;
                     }
-                    if (!mmax || hi > mmax->second) mmax = std::pair{id, hi};
-                    if (!mmin || lo < mmin->second) mmin = std::pair{id, lo};
+                    out.M = std::pair{hi, lo};
                 }
             } catch (const std::exception&) {
                 // A field without breaks has no extreme point.
             }
             for (const auto& [x, v] : f.V.extrema()) {
-                if (!vmax || std::abs(v) > *vmax) vmax = std::abs(v);
+                if (!out.V_first) out.V_first = std::abs(v);
+                if (!std::isnan(v) && (!out.V_max || std::abs(v) > *out.V_max)) out.V_max = std::abs(v);
+            }
+            return out;
+        });
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            const int id = fields[k].first;
+            const Peaks& p = peaks[k];
+            if (p.M) {
+                if (!mmax || p.M->first > mmax->second) mmax = std::pair{id, p.M->first};
+                if (!mmin || p.M->second < mmin->second) mmin = std::pair{id, p.M->second};
+            }
+            if (!vmax) {
+                vmax = p.V_first && std::isnan(*p.V_first) ? p.V_first : p.V_max;
+            } else if (!std::isnan(*vmax) && p.V_max && *p.V_max > *vmax) {
+                vmax = p.V_max;
             }
         }
         if (mmax && mmax->second > 1e-9) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -13,12 +14,13 @@ namespace {
 
 using solution::parallel::in_order;
 using solution::parallel::kItemsPerWorker;
+using solution::parallel::kSharedFrom;
 
 // Lists shorter than the threshold, at it, and long enough to be cut into
 // the most runs: every item once, in its place.
 TEST(ParallelInOrder, EveryItemOnceInItsPlace) {
-    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, 2 * kItemsPerWorker - 1,
-                                2 * kItemsPerWorker, 2 * kItemsPerWorker + 1, std::size_t{5003}}) {
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, kSharedFrom - 1, kSharedFrom,
+                                kSharedFrom + 1, std::size_t{5003}}) {
         SCOPED_TRACE(n);
         // Move-only results: nothing is copied on the way.
         const std::vector<std::unique_ptr<std::size_t>> out =
@@ -56,11 +58,15 @@ TEST(ParallelInOrder, FirstFailingItemsErrorIsPassedOn) {
     }
 }
 
-// A long list is shared out: more than one thread makes its items.
+// A long list is shared out: more than one thread makes its items.  The
+// calling thread makes any run no worker has begun yet, so each item takes
+// a while here, far longer in all than waking a worker.
 TEST(ParallelInOrder, LongListIsSharedOut) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
-    const std::vector<std::thread::id> ids =
-        in_order(20 * kItemsPerWorker, [](std::size_t) { return std::this_thread::get_id(); });
+    const std::vector<std::thread::id> ids = in_order(20 * kItemsPerWorker, [](std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return std::this_thread::get_id();
+    });
     const std::set<std::thread::id> distinct(ids.begin(), ids.end());
     EXPECT_GT(distinct.size(), 1u);
     EXPECT_TRUE(distinct.contains(std::this_thread::get_id()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,44 @@ TEST(Schema, CopiesAreDeepAndCompareByValue) {
     EXPECT_EQ(doc.sections[0].steps[0].figure->scene.get("nodes").size(), 0u);
     EXPECT_EQ(doc.sections[0].steps[0].table->get("caption").as_text(), "c");
     EXPECT_TRUE(doc.completeness.at("fbd"));
+}
+
+
+// A shared document freed by its last holder lets go of its figures and
+// tables (on several threads for a long one) without touching what a copy
+// still holds: scene entries the copy shares stay whole.
+TEST(Schema, SharedDocumentFreedLeavesCopiesWhole) {
+    for (const int steps : {1, 300}) {
+        SCOPED_TRACE(steps);
+        const auto shared_nodes = std::make_shared<const core::Value>(core::Value::List{1, 2, 3});
+        SolutionDocument doc{.title = "T", .structure_type = "frame"};
+        doc.problem.figure = figure("P");
+        doc.problem.figure->scene.share("nodes", shared_nodes);
+        Section section{"s", "STEP 1 \u2014 S", {}};
+        for (int k = 0; k < steps; ++k) {
+            Step step{.title = "step " + std::to_string(k)};
+            if (k % 2 == 0) {
+                step.figure = figure("F" + std::to_string(k));
+                step.figure->scene.share("nodes", shared_nodes);
+            } else {
+                step.table = table("c", {"a"}, {core::Value::List{k}});
+            }
+            section.steps.push_back(std::move(step));
+        }
+        doc.sections.push_back(std::move(section));
+        doc.final_tables.push_back(table("f", {"b"}, {core::Value::List{"x"}}));
+
+        const SolutionDocument expected = doc;
+        DocumentPtr ptr = share(std::move(doc));
+        const SolutionDocument copy = *ptr;
+        ptr.reset();
+        EXPECT_EQ(copy, expected);
+        EXPECT_EQ(copy.problem.figure->scene.entry("nodes"), shared_nodes);
+        // Held here and by the figures of `expected` and `copy` alone.
+        const long figures = 1 + (steps + 1) / 2;
+        EXPECT_EQ(shared_nodes.use_count(), 1 + 2 * figures);
+        EXPECT_EQ(shared_nodes->size(), 3u);
+    }
 }
 
 }  // namespace

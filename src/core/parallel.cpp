@@ -1,0 +1,119 @@
+#include "core/parallel.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+
+namespace core::parallel::detail {
+
+namespace {
+
+// The shared worker threads.  One batch at a time: a worker joins the
+// batch on offer (under the lock), takes runs from it until none is left
+// and leaves it; the batch's owner withdraws it once no worker is inside,
+// so no worker touches a batch after its split has returned.
+class Pool {
+public:
+    // Offers `batch` to the workers; false when they serve another batch
+    // or the caller is one of them.
+    bool offer(Batch* batch) {
+        if (t_worker) return false;
+        std::lock_guard lock(mu_);
+        if (current_ != nullptr) return false;
+        start_locked();
+        if (threads_ == 0) return false;
+        current_ = batch;
+        ++generation_;
+        wake_.notify_all();
+        return true;
+    }
+
+    // Waits until no worker is inside the batch on offer, then withdraws it.
+    void withdraw() {
+        std::unique_lock lock(mu_);
+        left_.wait(lock, [this] { return inside_ == 0; });
+        current_ = nullptr;
+    }
+
+private:
+    void start_locked() {
+        if (started_) return;
+        started_ = true;
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned wanted = std::min(hardware, MAX_WORKERS) - 1;
+        for (unsigned k = 0; k < wanted; ++k) {
+            try {
+                std::thread([this] { serve(); }).detach();
+                ++threads_;
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the callers make the rest
+            }
+        }
+    }
+
+    void serve() {
+        t_worker = true;
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mu_);
+        for (;;) {
+            wake_.wait(lock, [&] { return current_ != nullptr && generation_ != seen; });
+            seen = generation_;
+            Batch* batch = current_;
+            ++inside_;
+            lock.unlock();
+            batch->help();
+            lock.lock();
+            if (--inside_ == 0) left_.notify_all();
+        }
+    }
+
+    static thread_local bool t_worker;
+
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::condition_variable left_;
+    Batch* current_ = nullptr;
+    std::uint64_t generation_ = 0;
+    std::size_t inside_ = 0;
+    unsigned threads_ = 0;
+    bool started_ = false;
+};
+
+thread_local bool Pool::t_worker = false;
+
+// Made once and never destroyed: its threads wait on it until the process
+// ends.
+Pool& pool() {
+    static Pool* const shared = new Pool;
+    return *shared;
+}
+
+}  // namespace
+
+Batch::Batch(Call call, const void* run, std::size_t first, std::size_t last)
+    : call_(call), run_(run), next_(first), last_(last) {
+    if (first >= last) return;
+    pooled_ = pool().offer(this);
+    if (pooled_) return;
+    own_.reserve(last - first);
+    try {
+        for (std::size_t k = first; k < last; ++k) own_.emplace_back([this] { help(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: finish() makes the remaining runs.
+    }
+}
+
+void Batch::help() {
+    for (std::size_t w = next_.fetch_add(1); w < last_; w = next_.fetch_add(1)) call_(run_, w);
+}
+
+void Batch::finish() {
+    if (finished_) return;
+    finished_ = true;
+    help();
+    if (pooled_) pool().withdraw();
+    for (std::thread& t : own_) t.join();
+}
+
+}  // namespace core::parallel::detail
