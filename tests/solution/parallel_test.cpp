@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -59,17 +60,29 @@ TEST(ParallelInOrder, FirstFailingItemsErrorIsPassedOn) {
 }
 
 // A long list is shared out: more than one thread makes its items.  The
-// calling thread makes any run no worker has begun yet, so each item takes
-// a while here, far longer in all than waking a worker.
+// calling thread makes any run no worker has begun yet, so its first item
+// holds it until another thread has made one (a deadline far beyond any
+// wake-up: without workers the test fails then).
 TEST(ParallelInOrder, LongListIsSharedOut) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
-    const std::vector<std::thread::id> ids = in_order(20 * kItemsPerWorker, [](std::size_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        return std::this_thread::get_id();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> other_made_one{false};
+    bool held = false;
+    const std::vector<std::thread::id> ids = in_order(20 * kItemsPerWorker, [&](std::size_t) {
+        const std::thread::id me = std::this_thread::get_id();
+        if (me != caller) {
+            other_made_one.store(true);
+        } else if (!held) {
+            held = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!other_made_one.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return me;
     });
     const std::set<std::thread::id> distinct(ids.begin(), ids.end());
     EXPECT_GT(distinct.size(), 1u);
-    EXPECT_TRUE(distinct.contains(std::this_thread::get_id()));
+    EXPECT_TRUE(distinct.contains(caller));
 }
 
 }  // namespace
