@@ -14,7 +14,8 @@
 // (iterators are invalidated by insertion and erasure, like a vector's).
 // Lookup is by hash once the map holds more than a few entries (a small map
 // compares its keys in turn and keeps no hash index);
-// erasure is linear in the number of entries after the erased one.
+// erasure is linear in the number of entries after the erased one.  A map
+// holds at most 2^32 - 1 entries (std::length_error beyond).
 //
 // A braced list moves its values into the map:
 //   OrderedMap<std::string, std::vector<int>> m{{"a", std::move(big)}};  // no copy

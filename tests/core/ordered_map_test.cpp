@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -541,6 +542,11 @@ TEST(OrderedMap, EntriesOfAnySizeAndAlignment) {
     EXPECT_EQ(tiny.at('q'), 'Q');
     EXPECT_EQ(tiny.at('m'), 'M');
     EXPECT_EQ(tiny.size(), 26u);
+    OrderedMap<char, char> tiny_copy = tiny;
+    tiny_copy.erase('a');
+    tiny_copy['a'] = 'a';
+    EXPECT_EQ(tiny_copy.at('z'), 'Z');
+    EXPECT_EQ(tiny_copy.keys().back(), 'a');
 
     struct alignas(64) Wide {
         double x = 0;
@@ -548,8 +554,12 @@ TEST(OrderedMap, EntriesOfAnySizeAndAlignment) {
     OrderedMap<int, Wide> wide;
     wide.reserve(2);
     for (int i = 1; i < 40; ++i) wide[i].x = i;
-    for (const auto& [k, v] : wide) {
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&v) % 64, 0u) << k;
-        EXPECT_EQ(v.x, static_cast<double>(k));
+    const OrderedMap<int, Wide> wide_copy = wide;
+    for (const OrderedMap<int, Wide>* map : {&std::as_const(wide), &wide_copy}) {
+        ASSERT_EQ(map->size(), 39u);
+        for (const auto& [k, v] : *map) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&v) % 64, 0u) << k;
+            EXPECT_EQ(v.x, static_cast<double>(k));
+        }
     }
 }
