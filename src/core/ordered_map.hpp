@@ -436,9 +436,11 @@ private:
     // of words, which the allocator's steps fit without a word to spare.
     size_type next_capacity() const noexcept { return 2 * size_type{capacity_} + 1; }
 
-    // Makes room for `n` words in the order (n > capacity_).
+    // Makes room for `n` words in the order (n > capacity_): an odd number
+    // of them, and at least the three that the allocator's smallest room
+    // holds.
     void grow(size_type n) {
-        n |= 1;
+        n = std::max<size_type>(n | 1, 3);
         if (n > std::numeric_limits<std::uint32_t>::max()) {
             throw std::length_error("ordered map too large");
         }
