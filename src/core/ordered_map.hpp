@@ -7,12 +7,15 @@
 //   for (const auto& [key, value] : m) // "b" 3, then "a" 2
 //   m.erase("b");  m["b"] = 4;         // erased and inserted again: now last
 //
-// Entries are `std::pair<const K, V>` as in std::map.  Each entry lives in
-// its own allocation, so references and pointers to entries stay valid until
-// that entry is erased (iterators are invalidated by insertion and erasure,
-// like a vector's).  Lookup is by hash once the map holds more than a few
-// entries (a small map compares its keys in turn and keeps no hash index);
-// erasure is linear in the number of entries after the erased one.
+// Entries are `std::pair<const K, V>` as in std::map.  A braced list or a
+// copy makes its entries in one block, any other insertion makes its entry
+// alone; an entry never moves, so references and pointers to entries stay
+// valid until that entry is erased, also when the map is moved or swapped
+// (iterators are invalidated by insertion and erasure, like a vector's).
+// Lookup is by hash once the map holds more than a few entries (a small map
+// compares its keys in turn and keeps no hash index);
+// erasure is linear in the number of entries after the erased one.  A map
+// holds at most 2^32 - 1 entries (std::length_error beyond).
 //
 // A braced list moves its values into the map:
 //   OrderedMap<std::string, std::vector<int>> m{{"a", std::move(big)}};  // no copy
@@ -31,10 +34,15 @@
 #include <compare>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -87,11 +95,6 @@ public:
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
 
-private:
-    using Node = std::unique_ptr<value_type>;
-    using Nodes = std::vector<Node>;
-
-public:
     // One element of a braced list.  The elements of a std::initializer_list
     // are const, so its key and value are mutable to let the map take them
     // (an initializer list of `value_type` could only be copied from).
@@ -113,11 +116,9 @@ public:
     };
 
 private:
-
     template <bool Const>
     class Iter {
-        using Base = std::conditional_t<Const, typename Nodes::const_iterator,
-                                        typename Nodes::iterator>;
+        using Base = const std::uintptr_t*;
 
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -133,9 +134,9 @@ private:
         template <bool C = Const, typename = std::enable_if_t<C>>
         Iter(const Iter<false>& other) : it_(other.base()) {}
 
-        reference operator*() const { return **it_; }
-        pointer operator->() const { return it_->get(); }
-        reference operator[](difference_type n) const { return *it_[n]; }
+        reference operator*() const { return *OrderedMap::entry_at(*it_); }
+        pointer operator->() const { return OrderedMap::entry_at(*it_); }
+        reference operator[](difference_type n) const { return *OrderedMap::entry_at(it_[n]); }
 
         Iter& operator++() { ++it_; return *this; }
         Iter operator++(int) { Iter t = *this; ++it_; return t; }
@@ -166,21 +167,35 @@ public:
 
     // The keys and values of `items` are moved into the map, not copied.
     // Later duplicates of a key assign its value and keep its first position.
-    OrderedMap(std::initializer_list<Item> items) {
+    OrderedMap(std::initializer_list<Item> items) : OrderedMap() {
+        if (items.size() == 0) return;
         reserve(items.size());
-        for (const Item& item : items) insert_or_assign(std::move(item.key), std::move(item.value));
+        const size_type slots = block_size(items.size());
+        value_type* slot = make_block(slots);
+        value_type* const last = slot + slots;
+        for (const Item& item : items) {
+            if (const size_type pos = position(item.key); pos != size_) {
+                entry(pos)->second = std::move(item.value);
+            } else if (slot != last) {
+                append_at(slot++, std::move(item.key), std::move(item.value));
+            } else {
+                append_at(nullptr, std::move(item.key), std::move(item.value));
+            }
+        }
     }
 
-    OrderedMap(const OrderedMap& other) {
-        reserve(other.nodes_.size());
-        for (const auto& node : other.nodes_) append(std::make_unique<value_type>(*node));
+    OrderedMap(const OrderedMap& other) : OrderedMap() {
+        if (other.empty()) return;
+        reserve(other.size_);
+        const size_type slots = block_size(other.size_);
+        value_type* slot = make_block(slots);
+        value_type* const last = slot + slots;
+        for (const value_type& item : other) {
+            append_at(slot != last ? slot++ : nullptr, item);
+        }
     }
 
-    OrderedMap(OrderedMap&& other) noexcept
-        : nodes_(std::move(other.nodes_)), index_(std::move(other.index_)) {
-        other.nodes_.clear();
-        other.index_.reset();
-    }
+    OrderedMap(OrderedMap&& other) noexcept { swap(other); }
 
     OrderedMap& operator=(const OrderedMap& other) {
         if (this != &other) {
@@ -190,40 +205,48 @@ public:
         return *this;
     }
 
+    // The entries of `other` are taken before the old ones go, so a map may
+    // be given a map held in one of its own values.
     OrderedMap& operator=(OrderedMap&& other) noexcept {
         if (this != &other) {
-            nodes_ = std::move(other.nodes_);
-            index_ = std::move(other.index_);
-            other.nodes_.clear();
-            other.index_.reset();
+            OrderedMap taken(std::move(other));
+            swap(taken);
         }
         return *this;
     }
 
-    ~OrderedMap() = default;
+    ~OrderedMap() { release(); }
 
     void swap(OrderedMap& other) noexcept {
-        nodes_.swap(other.nodes_);
+        std::swap(order_, other.order_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(block_, other.block_);
         index_.swap(other.index_);
     }
 
     // --- size -------------------------------------------------------------
-    size_type size() const noexcept { return nodes_.size(); }
-    bool empty() const noexcept { return nodes_.empty(); }
+    size_type size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
     void clear() noexcept {
+        release();
+        order_ = nullptr;
+        size_ = 0;
+        capacity_ = 0;
+        block_ = nullptr;
         index_.reset();
-        nodes_.clear();
     }
+    // Room for `n` entries in all in the order (and the index) of the map.
     void reserve(size_type n) {
-        nodes_.reserve(n);
+        if (n > capacity_) grow(n);
         if (index_) index_->reserve(n);
     }
 
     // --- iteration in insertion order -------------------------------------
-    iterator begin() noexcept { return iterator(nodes_.begin()); }
-    iterator end() noexcept { return iterator(nodes_.end()); }
-    const_iterator begin() const noexcept { return const_iterator(nodes_.begin()); }
-    const_iterator end() const noexcept { return const_iterator(nodes_.end()); }
+    iterator begin() noexcept { return iterator(order_); }
+    iterator end() noexcept { return iterator(order_ + size_); }
+    const_iterator begin() const noexcept { return const_iterator(order_); }
+    const_iterator end() const noexcept { return const_iterator(order_ + size_); }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
     reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
@@ -234,31 +257,31 @@ public:
     // The keys in insertion order.
     std::vector<K> keys() const {
         std::vector<K> out;
-        out.reserve(nodes_.size());
-        for (const auto& node : nodes_) out.push_back(node->first);
+        out.reserve(size_);
+        for (const value_type& entry : *this) out.push_back(entry.first);
         return out;
     }
 
     // --- lookup -----------------------------------------------------------
-    iterator find(const K& key) { return iterator(nodes_.begin() + position(key)); }
+    iterator find(const K& key) { return begin() + static_cast<difference_type>(position(key)); }
     const_iterator find(const K& key) const {
-        return const_iterator(nodes_.begin() + position(key));
+        return begin() + static_cast<difference_type>(position(key));
     }
-    bool contains(const K& key) const { return position(key) != nodes_.size(); }
+    bool contains(const K& key) const { return position(key) != size_; }
     size_type count(const K& key) const { return contains(key) ? 1 : 0; }
 
     // The value of `key`; throws core::KeyError when it is absent.
     V& at(const K& key) { return const_cast<V&>(std::as_const(*this).at(key)); }
     const V& at(const K& key) const {
         const size_type pos = position(key);
-        if (pos == nodes_.size()) throw core::KeyError(ordered_map_detail::key_text(key));
-        return nodes_[pos]->second;
+        if (pos == size_) throw core::KeyError(ordered_map_detail::key_text(key));
+        return entry(pos)->second;
     }
 
     // A copy of the value of `key`, or `fallback` when it is absent.
     V get(const K& key, V fallback) const {
         const size_type pos = position(key);
-        return pos == nodes_.size() ? std::move(fallback) : nodes_[pos]->second;
+        return pos == size_ ? std::move(fallback) : entry(pos)->second;
     }
 
     // The value of `key`, inserting a default-constructed value at the end
@@ -277,34 +300,31 @@ public:
     }
     template <typename M>
     std::pair<iterator, bool> insert_or_assign(K&& key, M&& value) {
-        if (const size_type pos = position(key); pos != nodes_.size()) {
-            nodes_[pos]->second = std::forward<M>(value);
-            return {iterator(nodes_.begin() + static_cast<difference_type>(pos)), false};
+        if (const size_type pos = position(key); pos != size_) {
+            entry(pos)->second = std::forward<M>(value);
+            return {begin() + static_cast<difference_type>(pos), false};
         }
-        return {append(std::make_unique<value_type>(std::move(key), std::forward<M>(value))),
-                true};
+        return {append_at(nullptr, std::move(key), std::forward<M>(value)), true};
     }
 
     // Inserts `key` with a value built from `args` when it is absent; leaves
     // an existing entry untouched.  `second` is true when the key was new.
     template <typename... Args>
     std::pair<iterator, bool> try_emplace(const K& key, Args&&... args) {
-        if (const size_type pos = position(key); pos != nodes_.size()) {
-            return {iterator(nodes_.begin() + static_cast<difference_type>(pos)), false};
+        if (const size_type pos = position(key); pos != size_) {
+            return {begin() + static_cast<difference_type>(pos), false};
         }
-        return {append(std::make_unique<value_type>(
-                    std::piecewise_construct, std::forward_as_tuple(key),
-                    std::forward_as_tuple(std::forward<Args>(args)...))),
+        return {append_at(nullptr, std::piecewise_construct, std::forward_as_tuple(key),
+                       std::forward_as_tuple(std::forward<Args>(args)...)),
                 true};
     }
     template <typename... Args>
     std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
-        if (const size_type pos = position(key); pos != nodes_.size()) {
-            return {iterator(nodes_.begin() + static_cast<difference_type>(pos)), false};
+        if (const size_type pos = position(key); pos != size_) {
+            return {begin() + static_cast<difference_type>(pos), false};
         }
-        return {append(std::make_unique<value_type>(
-                    std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                    std::forward_as_tuple(std::forward<Args>(args)...))),
+        return {append_at(nullptr, std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                       std::forward_as_tuple(std::forward<Args>(args)...)),
                 true};
     }
 
@@ -321,7 +341,7 @@ public:
     // and inserted again goes to the end.
     size_type erase(const K& key) {
         const size_type pos = position(key);
-        if (pos == nodes_.size()) return 0;
+        if (pos == size_) return 0;
         erase_at(pos);
         return 1;
     }
@@ -329,7 +349,7 @@ public:
     iterator erase(const_iterator it) {
         const auto pos = static_cast<size_type>(it - cbegin());
         erase_at(pos);
-        return iterator(nodes_.begin() + static_cast<difference_type>(pos));
+        return begin() + static_cast<difference_type>(pos);
     }
 
     // --- comparison -------------------------------------------------------
@@ -337,8 +357,8 @@ public:
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) {
         if (a.size() != b.size()) return false;
         for (size_type i = 0; i < a.size(); ++i) {
-            if (!(a.nodes_[i]->first == b.nodes_[i]->first)) return false;
-            if (!(a.nodes_[i]->second == b.nodes_[i]->second)) return false;
+            if (!(a.entry(i)->first == b.entry(i)->first)) return false;
+            if (!(a.entry(i)->second == b.entry(i)->second)) return false;
         }
         return true;
     }
@@ -358,50 +378,157 @@ private:
     // keeps it while it shrinks, until cleared).
     static constexpr size_type kLinear = 16;
 
+    // Where the entries live.  A braced list or a copy makes all its entries
+    // in one block (an array of entries); any other entry has an allocation
+    // of its own.  The order is an array of words, one for each entry in
+    // insertion order: the entry's address, with the lowest bit set for an
+    // entry in an allocation of its own.  An erased entry of the block is
+    // destroyed in place and its room stays unused until the block goes
+    // with the map.
+    static constexpr std::uintptr_t kOwn = 1;
+
+    static value_type* entry_at(std::uintptr_t word) noexcept {
+        return reinterpret_cast<value_type*>(word & ~kOwn);
+    }
+    value_type* entry(size_type i) const noexcept { return entry_at(order_[i]); }
+
+    // Sizes and alignments (functions, as V may be incomplete where the map
+    // is declared).  An entry of its own is aligned to two bytes at least,
+    // for the mark in the lowest bit of its address.
+    static constexpr std::size_t own_align() {
+        return std::max<std::size_t>(alignof(value_type), 2);
+    }
+    // Plain operator new where it gives the alignment asked for.
+    static constexpr bool plain_new(std::size_t align) {
+        return align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && align <= alignof(value_type);
+    }
+    static void* allocate(std::size_t bytes, std::size_t align) {
+        if (plain_new(align)) return ::operator new(bytes);
+        return ::operator new(bytes, std::align_val_t{align});
+    }
+    static void deallocate(void* p, std::size_t align) noexcept {
+        if (plain_new(align)) {
+            ::operator delete(p);
+        } else {
+            ::operator delete(p, std::align_val_t{align});
+        }
+    }
+
+    // The number of entries of the block made for `n`.  The allocator hands
+    // out room in steps of 16 bytes less a word, so with entries of 8 past a
+    // multiple of 16 bytes (a text key and a dynamic value) an even number
+    // of them would leave a word unused: then the last one gets an
+    // allocation of its own instead.
+    static constexpr size_type block_size(size_type n) {
+        if constexpr (sizeof(value_type) % 16 == 8) {
+            if (n > 1 && n % 2 == 0) return n - 1;
+        }
+        return n;
+    }
+    // Makes the block of `n` entries (the map has none); returns its first
+    // slot.
+    value_type* make_block(size_type n) {
+        block_ = static_cast<value_type*>(allocate(n * sizeof(value_type), alignof(value_type)));
+        return block_;
+    }
+
+    // The capacity of the order after it is used up: 2c + 1, an odd number
+    // of words, which the allocator's steps fit without a word to spare.
+    size_type next_capacity() const noexcept { return 2 * size_type{capacity_} + 1; }
+
+    // Makes room for `n` words in the order (n > capacity_): an odd number
+    // of them, and at least the three that the allocator's smallest room
+    // holds.
+    void grow(size_type n) {
+        n = std::max<size_type>(n | 1, 3);
+        if (n > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("ordered map too large");
+        }
+        auto* order = static_cast<std::uintptr_t*>(::operator new(n * sizeof(std::uintptr_t)));
+        if (size_ != 0) std::memcpy(order, order_, size_ * sizeof(std::uintptr_t));
+        ::operator delete(order_);
+        order_ = order;
+        capacity_ = static_cast<std::uint32_t>(n);
+    }
+
+    // Appends a new entry built from `args` in `slot` of the block, or in an
+    // allocation of its own when `slot` is null.  A throwing constructor (or
+    // a failing index) leaves the entries as they were.
+    template <typename... Args>
+    iterator append_at(value_type* slot, Args&&... args) {
+        if (size_ == capacity_) grow(next_capacity());
+        void* room = slot != nullptr ? static_cast<void*>(slot) : allocate(sizeof(value_type), own_align());
+        value_type* made = nullptr;
+        try {
+            made = ::new (room) value_type(std::forward<Args>(args)...);
+        } catch (...) {
+            if (slot == nullptr) deallocate(room, own_align());
+            throw;
+        }
+        order_[size_++] = reinterpret_cast<std::uintptr_t>(made) | (slot == nullptr ? kOwn : 0);
+        try {
+            if (index_) {
+                index_->emplace(std::cref(made->first), size_ - 1);
+            } else if (size_ > kLinear) {
+                auto index = std::make_unique<Index>();
+                index->reserve(std::max(size_type{capacity_}, 2 * size_type{size_}));
+                for (size_type i = 0; i < size_; ++i) index->emplace(std::cref(entry(i)->first), i);
+                index_ = std::move(index);
+            }
+        } catch (...) {
+            --size_;
+            destroy(order_[size_]);
+            throw;
+        }
+        return begin() + static_cast<difference_type>(size_ - 1);
+    }
+
+    // Destroys the entry of `word` (and frees its allocation if it has one).
+    static void destroy(std::uintptr_t word) noexcept {
+        value_type* const e = entry_at(word);
+        e->~value_type();
+        if ((word & kOwn) != 0) deallocate(e, own_align());
+    }
+
+    void erase_at(size_type pos) {
+        const std::uintptr_t word = order_[pos];
+        if (index_) index_->erase(std::cref(entry_at(word)->first));
+        std::memmove(order_ + pos, order_ + pos + 1, (size_ - pos - 1) * sizeof(std::uintptr_t));
+        --size_;
+        destroy(word);
+        if (index_) {
+            for (size_type i = pos; i < size_; ++i) index_->at(std::cref(entry(i)->first)) = i;
+        }
+    }
+
+    // Destroys the entries (in order) and frees the order and the block;
+    // leaves the members to the caller.
+    void release() noexcept {
+        for (size_type i = 0; i < size_; ++i) destroy(order_[i]);
+        ::operator delete(order_);
+        if (block_ != nullptr) deallocate(block_, alignof(value_type));
+    }
+
     // Position of `key` in insertion order, or size() when it is absent.
     size_type position(const K& key) const {
         if (index_) {
             auto it = index_->find(std::cref(key));
-            return it == index_->end() ? nodes_.size() : it->second;
+            return it == index_->end() ? size_ : it->second;
         }
-        for (size_type i = 0; i < nodes_.size(); ++i) {
-            if (nodes_[i]->first == key) return i;
+        for (size_type i = 0; i < size_; ++i) {
+            if (entry(i)->first == key) return i;
         }
-        return nodes_.size();
+        return size_;
     }
 
-    iterator append(Node node) {
-        nodes_.push_back(std::move(node));
-        try {
-            if (index_) {
-                index_->emplace(std::cref(nodes_.back()->first), nodes_.size() - 1);
-            } else if (nodes_.size() > kLinear) {
-                auto index = std::make_unique<Index>();
-                index->reserve(std::max(nodes_.capacity(), 2 * nodes_.size()));
-                for (size_type i = 0; i < nodes_.size(); ++i) {
-                    index->emplace(std::cref(nodes_[i]->first), i);
-                }
-                index_ = std::move(index);
-            }
-        } catch (...) {
-            nodes_.pop_back();
-            throw;
-        }
-        return iterator(nodes_.end() - 1);
-    }
-
-    void erase_at(size_type pos) {
-        if (index_) index_->erase(std::cref(nodes_[pos]->first));
-        nodes_.erase(nodes_.begin() + static_cast<difference_type>(pos));
-        if (index_) {
-            for (size_type i = pos; i < nodes_.size(); ++i) index_->at(std::cref(nodes_[i]->first)) = i;
-        }
-    }
-
-    // Each entry is owned by nodes_; the index (only in a map that has held
-    // more than kLinear entries) maps the key stored in the entry (so keys
-    // are not stored twice) to the entry's position.
-    Nodes nodes_;
+    // The order of the entries, their number and the room in the order, the
+    // block, and the index (only in a map that has held more than kLinear
+    // entries), which maps the key stored in an entry (so keys are not
+    // stored twice) to the entry's position.
+    std::uintptr_t* order_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+    value_type* block_ = nullptr;
     std::unique_ptr<Index> index_;
 };
 

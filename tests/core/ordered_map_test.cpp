@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/value.hpp"
 
 using core::OrderedMap;
 
@@ -283,5 +287,279 @@ TEST(OrderedMap, LookupHoldsAtEverySize) {
         moved[5] = 5;
         EXPECT_EQ(moved.at(5), 5);
         EXPECT_EQ(moved.size(), 1u);
+    }
+}
+
+// The map is four words (a dynamic value holds one beside a text).
+static_assert(sizeof(OrderedMap<std::string, int>) <= 4 * sizeof(void*));
+
+namespace {
+
+std::string key_of(int i) { return "key" + std::to_string(i); }
+
+// Where each live entry of `m` is, by key.
+template <typename Map>
+std::vector<std::pair<std::string, const void*>> addresses(const Map& m) {
+    std::vector<std::pair<std::string, const void*>> out;
+    for (const auto& entry : m) out.emplace_back(entry.first, &entry);
+    return out;
+}
+
+}  // namespace
+
+// An entry stays where it was made while others come and go: through many
+// growths, the change-over to the hash index, erasure, a move and a swap.
+TEST(OrderedMap, EntriesStayPutUntilErased) {
+    OrderedMap<std::string, std::string> m{{key_of(0), "v0"}, {key_of(1), "v1"}, {key_of(2), "v2"}};
+    std::vector<const std::string*> values;
+    for (int i = 0; i < 3; ++i) values.push_back(&m.at(key_of(i)));
+    for (int i = 3; i < 300; ++i) {
+        std::string& v = m[key_of(i)];
+        v = "v" + std::to_string(i);
+        values.push_back(&v);
+    }
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(values[static_cast<std::size_t>(i)], &m.at(key_of(i))) << i;
+        ASSERT_EQ(*values[static_cast<std::size_t>(i)], "v" + std::to_string(i));
+    }
+
+    // Erase every third entry and insert as many new ones (which may take
+    // the freed room): the others have not moved and keep their order.
+    for (int i = 0; i < 300; i += 3) ASSERT_EQ(m.erase(key_of(i)), 1u);
+    for (int i = 300; i < 400; ++i) m[key_of(i)] = "v" + std::to_string(i);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 3 != 0) {
+            expected.push_back(key_of(i));
+            ASSERT_EQ(values[static_cast<std::size_t>(i)], &m.at(key_of(i))) << i;
+        }
+    }
+    for (int i = 300; i < 400; ++i) expected.push_back(key_of(i));
+    EXPECT_EQ(m.keys(), expected);
+    for (int i = 300; i < 400; ++i) EXPECT_EQ(m.at(key_of(i)), "v" + std::to_string(i));
+
+    const auto before = addresses(m);
+    OrderedMap<std::string, std::string> moved = std::move(m);
+    EXPECT_EQ(addresses(moved), before);
+    OrderedMap<std::string, std::string> small{{"only", "x"}};
+    const auto small_before = addresses(small);
+    moved.swap(small);
+    EXPECT_EQ(addresses(small), before);
+    EXPECT_EQ(addresses(moved), small_before);
+    EXPECT_EQ(small.at(key_of(1)), "v1");
+    EXPECT_FALSE(small.contains("only"));
+    EXPECT_EQ(moved.at("only"), "x");
+    EXPECT_FALSE(moved.contains(key_of(1)));
+    OrderedMap<std::string, std::string> assigned;
+    assigned = std::move(small);
+    EXPECT_EQ(addresses(assigned), before);
+}
+
+// Taking entries out and putting new ones in, over and over, through a map
+// that stays the same size: contents and order stay right on either side of
+// the hash index.
+TEST(OrderedMap, ChurnKeepsContentsAndOrder) {
+    for (const int n : {3, 16, 40}) {
+        SCOPED_TRACE(n);
+        OrderedMap<int, std::string> m;
+        for (int k = 0; k < n; ++k) m[k] = std::to_string(k);
+        for (int k = n; k < n + 500; ++k) {
+            // Out goes the oldest and one from the middle, in come two.
+            ASSERT_EQ(m.erase(m.begin()->first), 1u);
+            m.erase(m.begin() + static_cast<std::ptrdiff_t>(m.size() / 2));
+            m.try_emplace(2 * k, std::to_string(2 * k));
+            m.try_emplace(2 * k + 1, std::to_string(2 * k + 1));
+            ASSERT_EQ(m.size(), static_cast<std::size_t>(n));
+        }
+        std::vector<int> keys = m.keys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(m.at(keys[i]), std::to_string(keys[i]));
+            EXPECT_EQ(m.find(keys[i]) - m.begin(), static_cast<std::ptrdiff_t>(i));
+        }
+        // The last ones put in are last, in the order they came.
+        EXPECT_EQ(keys.back(), 2 * (n + 499) + 1);
+        EXPECT_EQ(keys[keys.size() - 2], 2 * (n + 499));
+    }
+}
+
+TEST(OrderedMap, CopySwapAndClearKeepEachMapItsOwn) {
+    for (const int n : {0, 2, 16, 17, 70}) {
+        SCOPED_TRACE(n);
+        OrderedMap<std::string, std::vector<int>> a;
+        for (int i = n - 1; i >= 0; --i) a[key_of(i)] = {i, i};
+        const std::vector<std::string> a_keys = a.keys();
+
+        OrderedMap<std::string, std::vector<int>> copy(a);
+        EXPECT_EQ(copy, a);
+        EXPECT_EQ(copy.keys(), a_keys);
+        if (n > 0) {
+            EXPECT_NE(&copy.at(key_of(0)), &a.at(key_of(0)));
+        }
+        copy[key_of(n)] = {n};
+
+        OrderedMap<std::string, std::vector<int>> b{{"x", {1}}, {"y", {2}}};
+        a.swap(b);
+        EXPECT_EQ(b.keys(), a_keys);
+        EXPECT_EQ(a.keys(), (Keys{"x", "y"}));
+        EXPECT_FALSE(a.contains(key_of(0)));
+        for (int i = 0; i < n; ++i) EXPECT_EQ(b.at(key_of(i)), (std::vector<int>{i, i}));
+        EXPECT_FALSE(b.contains(key_of(n)));
+
+        // Copy-assigning over a map with entries of its own.
+        a = copy;
+        EXPECT_EQ(a, copy);
+        EXPECT_EQ(a.size(), static_cast<std::size_t>(n) + 1);
+
+        // A cleared map takes new entries like a new one.
+        copy.clear();
+        EXPECT_TRUE(copy.empty());
+        EXPECT_EQ(copy.begin(), copy.end());
+        EXPECT_FALSE(copy.contains(key_of(0)));
+        for (int i = 0; i < 20; ++i) copy[key_of(100 + i)] = {i};
+        EXPECT_EQ(copy.size(), 20u);
+        EXPECT_EQ(copy.at(key_of(119)), (std::vector<int>{19}));
+        EXPECT_EQ(copy.begin()->first, key_of(100));
+        EXPECT_EQ(a.size(), static_cast<std::size_t>(n) + 1);
+    }
+}
+
+namespace {
+
+// A value whose copy or move throws when the shared countdown reaches zero
+// (a negative countdown never throws).  It holds heap memory, so an entry
+// left behind shows as a leak.
+int g_throw_after = -1;
+struct Fragile {
+    std::unique_ptr<std::string> text;
+    explicit Fragile(std::string t) : text(std::make_unique<std::string>(std::move(t))) {}
+    Fragile(const Fragile& other) : text(std::make_unique<std::string>(*other.text)) { tick(); }
+    Fragile(Fragile&& other) : text(std::move(other.text)) {
+        try {
+            tick();
+        } catch (...) {
+            other.text = std::move(text);
+            throw;
+        }
+    }
+    Fragile& operator=(const Fragile& other) {
+        text = std::make_unique<std::string>(*other.text);
+        return *this;
+    }
+    Fragile& operator=(Fragile&&) noexcept = default;
+    bool operator==(const Fragile& other) const { return *text == *other.text; }
+    static void tick() {
+        if (g_throw_after >= 0 && g_throw_after-- == 0) throw std::runtime_error("no copy");
+    }
+};
+
+struct ThrowGuard {
+    explicit ThrowGuard(int after) { g_throw_after = after; }
+    ~ThrowGuard() { g_throw_after = -1; }
+};
+
+}  // namespace
+
+// A value that fails to be copied or moved in leaves the map as it was and
+// usable, with nothing leaked, at every point of a braced list, of a copy
+// and of single insertions (also the one that makes the hash index).
+TEST(OrderedMap, ThrowingValueLeavesTheMapAsItWas) {
+    // Each item of the braced list takes one move to be built and the map
+    // one more to take it: the countdown runs out at each of them in turn.
+    ThrowGuard guard(-1);
+    auto make = [] {
+        return OrderedMap<std::string, Fragile>{
+            {"a", Fragile("long text that lives on the heap a")},
+            {"b", Fragile("long text that lives on the heap b")},
+            {"c", Fragile("long text that lives on the heap c")}};
+    };
+    for (int fail_at = 0; fail_at < 6; ++fail_at) {
+        SCOPED_TRACE(fail_at);
+        g_throw_after = fail_at;
+        EXPECT_THROW(make(), std::runtime_error);
+    }
+    g_throw_after = 6;
+    EXPECT_EQ(make().keys(), (Keys{"a", "b", "c"}));
+    g_throw_after = -1;
+
+    OrderedMap<std::string, Fragile> m;
+    for (int i = 0; i < 16; ++i) m.try_emplace(key_of(i), "value " + std::to_string(i));
+    auto copy_of = [&m] { return OrderedMap<std::string, Fragile>(m); };
+    for (const int fail_at : {0, 5, 15}) {
+        SCOPED_TRACE(fail_at);
+        g_throw_after = fail_at;
+        EXPECT_THROW(copy_of(), std::runtime_error);
+        g_throw_after = -1;
+    }
+
+    // The 17th entry would make the index.
+    const Fragile extra("long text that lives on the heap, extra");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        g_throw_after = 0;
+        EXPECT_THROW(m.try_emplace("extra", extra), std::runtime_error);
+        g_throw_after = 0;
+        EXPECT_THROW(m.insert_or_assign(std::string("extra"), extra), std::runtime_error);
+        g_throw_after = -1;
+        ASSERT_EQ(m.size(), 16u);
+        EXPECT_FALSE(m.contains("extra"));
+        EXPECT_EQ(m.find("extra"), m.end());
+    }
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(*m.at(key_of(i)).text, "value " + std::to_string(i));
+    m.try_emplace("extra", extra);
+    for (int i = 16; i < 40; ++i) m.try_emplace(key_of(i), "value " + std::to_string(i));
+    g_throw_after = 0;
+    EXPECT_THROW(m.try_emplace("late", extra), std::runtime_error);
+    g_throw_after = -1;
+    EXPECT_EQ(m.size(), 41u);
+    EXPECT_EQ(*m.at("extra").text, *extra.text);
+    EXPECT_EQ(m.find(key_of(39)) - m.begin(), 40);
+    EXPECT_FALSE(m.contains("late"));
+    OrderedMap<std::string, Fragile> copy = m;
+    EXPECT_EQ(copy, m);
+}
+
+// A map given a map held in one of its own values takes it whole before its
+// old entries go.
+TEST(OrderedMap, AssignedAMapItHolds) {
+    OrderedMap<std::string, core::Value> m;
+    m["inner"] = core::Value::Map{{"x", 1}, {"y", core::Value::List{1, 2, 3}}};
+    m["other"] = "text";
+    m = std::move(m.at("inner").as_map());
+    EXPECT_EQ(m.keys(), (Keys{"x", "y"}));
+    EXPECT_EQ(m.at("y").at(2).as_int(), 3);
+
+    OrderedMap<std::string, core::Value> n;
+    n["inner"] = core::Value::Map{{"z", 2}};
+    n = n.at("inner").as_map();
+    EXPECT_EQ(n.keys(), (Keys{"z"}));
+}
+
+// Entries of any size and alignment sit where their type needs.
+TEST(OrderedMap, EntriesOfAnySizeAndAlignment) {
+    OrderedMap<char, char> tiny;
+    for (char c = 'a'; c <= 'z'; ++c) tiny[c] = static_cast<char>(c - 'a' + 'A');
+    tiny.erase('m');
+    tiny['m'] = 'M';
+    EXPECT_EQ(tiny.at('q'), 'Q');
+    EXPECT_EQ(tiny.at('m'), 'M');
+    EXPECT_EQ(tiny.size(), 26u);
+    OrderedMap<char, char> tiny_copy = tiny;
+    tiny_copy.erase('a');
+    tiny_copy['a'] = 'a';
+    EXPECT_EQ(tiny_copy.at('z'), 'Z');
+    EXPECT_EQ(tiny_copy.keys().back(), 'a');
+
+    struct alignas(64) Wide {
+        double x = 0;
+    };
+    OrderedMap<int, Wide> wide;
+    wide.reserve(2);
+    for (int i = 1; i < 40; ++i) wide[i].x = i;
+    const OrderedMap<int, Wide> wide_copy = wide;
+    for (const OrderedMap<int, Wide>* map : {&std::as_const(wide), &wide_copy}) {
+        ASSERT_EQ(map->size(), 39u);
+        for (const auto& [k, v] : *map) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&v) % 64, 0u) << k;
+            EXPECT_EQ(v.x, static_cast<double>(k));
+        }
     }
 }
