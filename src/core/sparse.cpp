@@ -493,29 +493,20 @@ cholmod_sparse lower_view(const SparseMatrix& A) {
     return v;
 }
 
-// A CHOLMOD factor, freed with its workspace.
-struct OwnedFactor {
-    cholmod_factor* f = nullptr;
+// A CHOLMOD object (factor or dense matrix), freed with its workspace.
+template <typename T, int (*Free)(T**, cholmod_common*)>
+struct Owned {
+    T* p = nullptr;
     cholmod_common* c = nullptr;
-    OwnedFactor(cholmod_factor* factor, cholmod_common* common) : f(factor), c(common) {}
-    OwnedFactor(const OwnedFactor&) = delete;
-    OwnedFactor& operator=(const OwnedFactor&) = delete;
-    ~OwnedFactor() {
-        if (f != nullptr) cholmod_free_factor(&f, c);
+    Owned(T* object, cholmod_common* common) : p(object), c(common) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() {
+        if (p != nullptr) Free(&p, c);
     }
 };
-
-// A CHOLMOD dense matrix, freed with its workspace.
-struct OwnedDense {
-    cholmod_dense* d = nullptr;
-    cholmod_common* c = nullptr;
-    OwnedDense(cholmod_dense* dense, cholmod_common* common) : d(dense), c(common) {}
-    OwnedDense(const OwnedDense&) = delete;
-    OwnedDense& operator=(const OwnedDense&) = delete;
-    ~OwnedDense() {
-        if (d != nullptr) cholmod_free_dense(&d, c);
-    }
-};
+using OwnedFactor = Owned<cholmod_factor, cholmod_free_factor>;
+using OwnedDense = Owned<cholmod_dense, cholmod_free_dense>;
 
 // The L·Lᵀ factorisation of A + beta·I (A compressed, its lower triangle
 // read) with the known symbolic analysis when A has its pattern; otherwise
@@ -543,16 +534,16 @@ std::unique_ptr<OwnedFactor> supernodal_factor(const SparseMatrix& A, double bet
         known_supernodal = entry;
     }
     auto f = std::make_unique<OwnedFactor>(cholmod_copy_factor(entry->symbolic, c), c);
-    if (f->f == nullptr) return nullptr;
+    if (f->p == nullptr) return nullptr;
     double shift[2] = {beta, 0.0};
-    if (!cholmod_factorize_p(&view, shift, nullptr, 0, f->f, c) || c->status != CHOLMOD_OK ||
-        f->f->minor != f->f->n || !f->f->is_super)
+    if (!cholmod_factorize_p(&view, shift, nullptr, 0, f->p, c) || c->status != CHOLMOD_OK ||
+        f->p->minor != f->p->n || !f->p->is_super)
         return nullptr;
     // A pivot that is not a number passes the LAPACK-style test of the
     // blocks in some BLAS; every entry of L finite (and the test passed)
     // leaves only finite positive pivots.
-    const double* x = static_cast<const double*>(f->f->x);
-    for (size_t k = 0; k < f->f->xsize; ++k)
+    const double* x = static_cast<const double*>(f->p->x);
+    for (size_t k = 0; k < f->p->xsize; ++k)
         if (!std::isfinite(x[k])) return nullptr;
     return f;
 }
@@ -574,9 +565,9 @@ std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor&
         B.x = const_cast<double*>(rhs.data());
         B.xtype = CHOLMOD_REAL;
         B.dtype = CHOLMOD_DOUBLE;
-        const OwnedDense X(cholmod_solve(CHOLMOD_A, f.f, &B, c), c);
-        if (X.d == nullptr || c->status != CHOLMOD_OK) return std::nullopt;
-        return Vector(Eigen::Map<const Vector>(static_cast<const double*>(X.d->x), rhs.size()));
+        const OwnedDense X(cholmod_solve(CHOLMOD_A, f.p, &B, c), c);
+        if (X.p == nullptr || c->status != CHOLMOD_OK) return std::nullopt;
+        return Vector(Eigen::Map<const Vector>(static_cast<const double*>(X.p->x), rhs.size()));
     };
     std::optional<Vector> x = solve(b);
     if (!x || !x->allFinite()) return std::nullopt;
