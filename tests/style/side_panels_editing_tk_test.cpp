@@ -65,6 +65,13 @@ protected:
         call({"wm", "geometry", ".", "1400x900"});
         interp->update();
         window->view.letter_labels = false;
+        // The window's first view redraw refills the tables once the view
+        // has settled: let it come before a test picks rows or opens a
+        // cell editor, which a refill would clear.
+        EXPECT_TRUE(test_support::wait_for_size(*interp, *window->canvas));
+        EXPECT_TRUE(test_support::wait_until(*interp, "the first redraw and its tables", [this] {
+            return !draw::view_redraw_pending(*window) && !draw::view_tables_pending(*window);
+        }));
         return *window;
     }
     tk::Obj call(std::initializer_list<tk::Obj> words) { return interp->call(words); }
