@@ -615,6 +615,7 @@ StiffnessParts stiffness_parts(const model::structure::StructuralModel& model) {
 }
 
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp) {
+    if (disp.empty()) return false;
     double size = 0.0;
     for (const auto& [id, d] : disp) size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
     const double tol = 1e-9 * size;

@@ -87,7 +87,8 @@ struct StiffnessParts {
 // otherwise).  A part below the rounding of its kind is 0.
 StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
 // Whether the parts give the analysed translations: each is b + a/s for an
-// axial stiffness s ≥ 1 times the bending one (within rounding).
+// axial stiffness s ≥ 1 times the bending one (within rounding); false
+// without translations to compare.
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
 // "b/EI + a/EA", a zero part left out, "0" when both are; a translation
 // with three decimals, a rotation in the exponent form.
