@@ -377,6 +377,12 @@ std::string analysed_loads(bool combination, const std::string& case_name, const
         return text;
     }
     if (case_name.empty() || case_name == model::structure::DEFAULT_LOAD_CASE_NAME) return "basic loads";
+    // A live-load case solves the loads that are not Live together with the
+    // Live loads of its pattern, none of them factored.
+    static constexpr std::string_view PATTERN = "Live-load pattern";
+    if (case_name.starts_with(PATTERN)) {
+        return "dead load + live-load pattern" + case_name.substr(PATTERN.size()) + " (unfactored)";
+    }
     return case_name;
 }
 

@@ -120,8 +120,9 @@ schema::Problem problem(Ctx& ctx);
 // Which loads an analysis solves, in words for a sentence: "basic loads"
 // for the basic load case (an empty case name or the model's default one),
 // "load combination " + the combination's name (with its formula in
-// brackets when there is one) when `combination`, else the case name as
-// it stands ("Live-load pattern 2").
+// brackets when there is one) when `combination`, "dead load + live-load
+// pattern 2 (unfactored)" for the live-load case "Live-load pattern 2",
+// else the case name as it stands.
 std::string analysed_loads(bool combination, const std::string& case_name, const std::string& formula = "");
 // The same for an analysed model and its result: the result's record says
 // whether a combination was solved ("load_case_type", "load_combination_name",

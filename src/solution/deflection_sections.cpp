@@ -247,21 +247,28 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     opt.extra.insert_or_assign(scene_keys::DIAGRAM,
                                scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
                                                      numbers::unit_text("moment")));
+    // The figure plots M itself (EI may be unassigned or vary), so its
+    // caption says how it is read.
     th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
-                        "M/EI diagram used with the moment-area theorems.");
+                        "M diagram (divide by EI) used with the moment-area theorems.");
     steps.push_back(std::move(th));
 
     const std::string ref = letter_or_A(ctx, ma.reference);
     Step sl;
     if (ma.span) {
         if (!ma.t_BA) throw core::KeyError("'t_BA'");
+        // The deviation is that of the far support from the tangent at the
+        // reference one: t_{C/B} for a tangent at B.
+        const std::optional<int> far_node = ma.line->node_at(ma.span->second);
+        const std::string far = far_node ? ctx.labels.n(*far_node) : std::string("B");
+        const std::string t_far = "t_{" + far + "/" + ref + "}";
         sl.title = "Slope at " + ref;
         sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
                          qt(ma.span->second, "length") +
                          " by t; because that support does not deflect, the slope at the left "
                          "support follows.";
-        sl.equations.push_back(eq("t_{B/" + ref + "} = " + deviation(*ma.t_BA), "substituted"));
-        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{t_{B/" + ref + "}}{L} = " +
+        sl.equations.push_back(eq(t_far + " = " + deviation(*ma.t_BA), "substituted"));
+        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{" + t_far + "}{L} = " +
                                       _theta(ctx, ma.theta_ref),
                                   "result"));
     } else {

@@ -21,8 +21,10 @@
 //                             the region-by-region elastic curve), the
 //                             support conditions and constants, the maximum
 //   conjugate_beam            conjugate supports, conjugate reaction, moment
-//   moment_area               the two theorems with the M/EI figure, the
-//                             slope at the reference, the deflection
+//   moment_area               the two theorems with the M figure (read
+//                             over EI), the slope at the reference from the
+//                             deviation t_{C/B} of the far support C from
+//                             the tangent at the reference B, the deflection
 //   unit_load, castigliano_deflection
 //                             the virtual-work sum, member by member
 //   from_displacement_method  the joint displacements and, for a beam, the

@@ -1,6 +1,7 @@
 // The derivation of the approximate lateral-load methods (portal and
-// cantilever): the assumptions, one step per story with its governing
-// equation and a table of its columns, and the member-end moments.  The
+// cantilever): the assumptions, one step per story (titled by its level
+// above the column bases) with its governing equation and a table of its
+// columns, and the member-end moments.  The
 // tables show the solver's stored values (column moments counter-clockwise
 // positive on the member, axial forces tension positive); the member-end
 // lines show the moments clockwise positive.
@@ -32,9 +33,21 @@ namespace ap = solver::methods::approximate;
 
 bool is_pinned(const std::optional<std::string>& base) { return base && *base == "pinned"; }
 
-// The level in the display system, like the story's shear and height.
-std::string story_title(double top) {
-    return "Story below level y = " + plain(units::to_display(top, "length")) + " " +
+// The height of the column bases: the lowest support joint.  The model's
+// y keeps wherever the frame was drawn, so levels are read from here.
+double base_level(const model::structure::StructuralModel& model) {
+    std::optional<double> base;
+    for (const auto& s : model.supports()) {
+        const double y = model.node(s.node()).y();
+        if (!base || y < *base) base = y;
+    }
+    return base.value_or(0.0);
+}
+
+// The level above the column bases, in the display system like the story's
+// shear and height.
+std::string story_title(double top, double base) {
+    return "Story below level y = " + plain(units::to_display(top - base, "length")) + " " +
            numbers::unit_text("length");
 }
 
@@ -47,6 +60,7 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
     bool pinned = false;
     bool relaxed = false;
     solver::statics::KnownMoments moments;
+    const double base = base_level(ctx.model);
 
     if (portal) {
         const auto rec = ap::PortalRecord::from_value(ctx.result.record);
@@ -60,7 +74,7 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
                 rows.push_back({ctx.labels.m(c.member), plain(c.shear), plain(c.moment),
                                 plain(c.moment_bottom)});
             }
-            Step s{story_title(st.top),
+            Step s{story_title(st.top, base),
                    "Story shear V = " + qt(st.V, "force") + " (all horizontal loads above the "
                    "inflection points at " +
                        (at_base ? "the column bases" : "mid-height of the columns") +
@@ -87,7 +101,7 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
             // right of the centroid, so a clockwise overturning moment puts
             // the columns left of the centroid in tension: the equation
             // carries the minus sign that makes it agree with the table.
-            Step s{story_title(st.top),
+            Step s{story_title(st.top, base),
                    std::string(at_base ? "Overturning moment about the column bases"
                                        : "Overturning moment at mid-height") +
                        " = " + qt(st.Mot, "moment") + ".",

@@ -1,6 +1,7 @@
 #include "solution/post_sections.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,7 @@
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
+#include "solver/matrix.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "units.hpp"
 
@@ -551,30 +553,180 @@ std::vector<Poly> pieces(const Piecewise& pw, const std::vector<double>& breaks)
 
 }  // namespace detail
 
+namespace detail {
+
+StiffnessParts stiffness_parts(const model::structure::StructuralModel& model) {
+    // Every member E = A = I = 1 with A scaled by s: a displacement is
+    // u(s) = b + a/s + c/s² + … (exactly b + a/s when the member forces do
+    // not depend on the stiffnesses).  Three scales s, 2s, 4s eliminate c.
+    // s keeps the axial stiffness s/L well above the bending one 12/L³ of
+    // the shortest member.
+    double s = 1e4;
+    for (const auto& m : model.members()) {
+        const double L = model.geometry(m).L;
+        if (L > 1e-12) s = std::max(s, 1e4 * 12.0 / (L * L));
+    }
+    solver::matrix::SolveOptions opt;
+    opt.unit_properties = true;
+    std::array<solver::matrix::MatrixResult, 3> runs;
+    for (int k = 0; k < 3; ++k) {
+        opt.axial_scale = s * static_cast<double>(1 << k);
+        runs[static_cast<std::size_t>(k)] = solver::matrix::solve(model, "frame", opt);
+        if (!runs[static_cast<std::size_t>(k)].ok) return {};
+    }
+    // Coefficients (b of 1/EI, a of 1/EA) of one quantity from its three
+    // values, and whether the change between them is more than rounding
+    // (relative to `size`, the largest value of its kind).
+    const auto split = [&](double u1, double u2, double u3, double size) {
+        const double d12 = u1 - u2;
+        const double d23 = u2 - u3;
+        const double a = 2.0 * s * (4.0 * d23 - d12);
+        const double b = u3 - a / (4.0 * s) - (d12 - 2.0 * d23) / 6.0;
+        const double noise = 1e-11 * size;
+        const auto zero_if_noise = [&](double v) { return std::abs(v) <= 1e-9 * size ? 0.0 : v; };
+        if (std::abs(d12) <= noise && std::abs(d23) <= noise)
+            return Coefficients{zero_if_noise(u3), 0.0};
+        return Coefficients{zero_if_noise(b), a};
+    };
+    double size_u = 0.0;
+    double size_r = 0.0;
+    for (const auto& [id, d] : runs[0].displacements) {
+        size_u = std::max({size_u, std::abs(d.ux), std::abs(d.uy)});
+        size_r = std::max(size_r, std::abs(d.rz));
+    }
+    for (const auto& [end, r] : runs[0].end_rotations) size_r = std::max(size_r, std::abs(r));
+
+    StiffnessParts out;
+    out.ok = true;
+    for (const auto& [id, d1] : runs[0].displacements) {
+        if (!runs[1].displacements.contains(id) || !runs[2].displacements.contains(id)) continue;
+        const auto& d2 = runs[1].displacements.at(id);
+        const auto& d3 = runs[2].displacements.at(id);
+        out.joints.insert_or_assign(id, JointParts{split(d1.ux, d2.ux, d3.ux, size_u),
+                                                   split(d1.uy, d2.uy, d3.uy, size_u),
+                                                   split(d1.rz, d2.rz, d3.rz, size_r)});
+    }
+    for (const auto& [end, r1] : runs[0].end_rotations) {
+        if (!runs[1].end_rotations.contains(end) || !runs[2].end_rotations.contains(end)) continue;
+        out.end_rotations.insert_or_assign(
+            end, split(r1, runs[1].end_rotations.at(end), runs[2].end_rotations.at(end), size_r));
+    }
+    return out;
+}
+
+bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp) {
+    if (disp.empty()) return false;
+    double size = 0.0;
+    for (const auto& [id, d] : disp) size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
+    const double tol = 1e-9 * size;
+    // u = b + a/s for an axial stiffness s times the bending one, s ≥ 1.
+    const auto agree = [&](double u, const Coefficients& c) {
+        const double e = u - c.of_EI;
+        if (std::abs(e) <= tol) return true;
+        return (e > 0.0) == (c.of_EA > 0.0) && std::abs(e) <= std::abs(c.of_EA) * (1.0 + 1e-6) + tol;
+    };
+    for (const auto& [id, d] : disp) {
+        if (!parts.joints.contains(id)) return false;
+        const JointParts& p = parts.joints.at(id);
+        if (!agree(d.ux, p.ux) || !agree(d.uy, p.uy)) return false;
+    }
+    return true;
+}
+
+std::string over_stiffness(const Coefficients& c, bool rotation) {
+    const auto value = [&](double v) {
+        return rotation ? numbers::sci_text(numbers::clean(v)) : plain(v, 3);
+    };
+    std::string out;
+    if (c.of_EI != 0.0) out = value(c.of_EI) + "/EI";
+    if (c.of_EA != 0.0) {
+        if (out.empty()) {
+            out = value(c.of_EA) + "/EA";
+        } else {
+            out += (c.of_EA < 0.0 ? " - " : " + ") + value(std::abs(c.of_EA)) + "/EA";
+        }
+    }
+    return out.empty() ? "0" : out;
+}
+
+}  // namespace detail
+
 schema::Section displacement_section(builder::Ctx& ctx, int number) {
     const bool real = displacements_real(ctx);
     const solver::result::Displacements empty;
     const solver::result::Displacements& disp =
         ctx.result.displacements.has_value() ? *ctx.result.displacements : empty;
+    // Without E, A and I each translation and rotation is written over the
+    // stiffnesses it depends on: bending over EI, the members' axial
+    // shortening over EA.
+    const detail::StiffnessParts parts =
+        real ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
+    const bool split = !real && parts.ok && detail::parts_agree(parts, disp);
     const std::string ei = real ? "" : "/EI";
     const auto trans = [&](double u) { return real ? plain(u * 1000.0, 3) : plain(u, 3) + ei; };
+    const auto rot = [&](double r) { return numbers::sci_text(numbers::clean(r)) + ei; };
     // The coefficients of 1/EI are kN·m³ values: metres once divided by EI.
     const std::string len_head = real ? "(mm)" : "(m)";
 
-    const std::vector<int> joints_used = ctx.model.used_node_ids();
+    // At a hinge the member ends turn by different angles: such a joint
+    // gets one row per member end, named by its member.
+    struct Row {
+        int joint;
+        std::optional<solver::result::MemberEnd> end;
+    };
+    std::vector<Row> order;
+    bool hinged = false;
+    for (const int id : ctx.model.used_node_ids()) {
+        const auto members = ctx.model.members_at(id);
+        const bool released = std::any_of(members.begin(), members.end(), [&](const auto& m) {
+            return (m.i() == id && m.release_i()) || (m.j() == id && m.release_j());
+        });
+        if (!released) {
+            order.push_back({id, std::nullopt});
+            continue;
+        }
+        hinged = true;
+        for (const auto& m : members) {
+            if (m.i() == id) order.push_back({id, solver::result::MemberEnd{m.id(), "i"}});
+            if (m.j() == id) order.push_back({id, solver::result::MemberEnd{m.id(), "j"}});
+        }
+    }
     const std::vector<std::vector<std::string>> rows =
-        parallel::in_order(joints_used.size(), [&](std::size_t k) {
-            const int id = joints_used[k];
+        parallel::in_order(order.size(), [&](std::size_t k) {
+            const Row& row = order[k];
+            const int id = row.joint;
             const solver::result::JointDisplacement d =
                 disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
-            return std::vector<std::string>{ctx.labels.n(id), trans(d.ux), trans(d.uy),
-                                            numbers::sci_text(numbers::clean(d.rz)) + ei};
+            std::string name = ctx.labels.n(id);
+            if (row.end) name += " (member " + ctx.labels.m(row.end->first) + ")";
+            if (split && parts.joints.contains(id)) {
+                const detail::JointParts& p = parts.joints.at(id);
+                detail::Coefficients r = p.rz;
+                if (row.end && parts.end_rotations.contains(*row.end))
+                    r = parts.end_rotations.at(*row.end);
+                return std::vector<std::string>{name, detail::over_stiffness(p.ux, false),
+                                                detail::over_stiffness(p.uy, false),
+                                                detail::over_stiffness(r, true)};
+            }
+            double r = d.rz;
+            if (row.end && ctx.result.end_rotations.contains(*row.end))
+                r = ctx.result.end_rotations.at(*row.end);
+            return std::vector<std::string>{name, trans(d.ux), trans(d.uy), rot(r)};
         });
     schema::Step joints;
     joints.title = "Joint displacements";
     joints.explanation =
         "Joint translations and rotations of the frame (rotation counter-clockwise positive).";
-    if (!real) {
+    if (hinged) {
+        joints.explanation +=
+            " The member ends at a hinge rotate separately, so each has its own row.";
+    }
+    if (split) {
+        joints.explanation +=
+            " E, A and I are not assigned, so each value is given over the stiffness it depends "
+            "on: bending over EI (kN\u00B7m\u00B2 units), the axial shortening of the members "
+            "over EA (kN units).";
+    } else if (!real) {
         joints.explanation +=
             " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
             "units).";

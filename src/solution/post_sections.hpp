@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "core/ordered_map.hpp"
 #include "core/value.hpp"
+#include "model/structure.hpp"
 #include "post/polynomial.hpp"
 #include "solution/schema.hpp"
 #include "solver/deflection/beam_line.hpp"
+#include "solver/result.hpp"
 
 namespace solution::builder {
 struct Ctx;
@@ -59,6 +62,37 @@ std::string cause_at(const builder::Ctx& ctx, const solver::deflection::BeamLine
 // For each interval of `breaks`, the piece of `pw` at its midpoint.
 std::vector<post::polynomial::Poly> pieces(const post::polynomial::Piecewise& pw,
                                            const std::vector<double>& breaks);
+
+// A displacement of a frame without E, A and I as b/EI + a/EA: b the
+// bending part (kN·m³ for a translation, kN·m² for a rotation), a the part
+// from the axial shortening of the members (kN·m, kN).
+struct Coefficients {
+    double of_EI = 0.0;
+    double of_EA = 0.0;
+    bool operator==(const Coefficients&) const = default;
+};
+struct JointParts {
+    Coefficients ux, uy, rz;
+};
+struct StiffnessParts {
+    bool ok = false;  // false when the analyses failed
+    core::OrderedMap<int, JointParts> joints{};
+    core::OrderedMap<solver::result::MemberEnd, Coefficients, solver::result::MemberEndHash>
+        end_rotations{};
+};
+// The parts of every joint displacement and member-end rotation of
+// `model`, all its members taken with E = A = I = 1: the limit of the
+// analysis as the axial stiffness grows (exact for a structure whose
+// member forces do not depend on the stiffnesses, first order in 1/EA
+// otherwise).  A part below the rounding of its kind is 0.
+StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
+// Whether the parts give the analysed translations: each is b + a/s for an
+// axial stiffness s ≥ 1 times the bending one (within rounding); false
+// without translations to compare.
+bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
+// "b/EI + a/EA", a zero part left out, "0" when both are; a translation
+// with three decimals, a rotation in the exponent form.
+std::string over_stiffness(const Coefficients& c, bool rotation);
 
 }  // namespace detail
 

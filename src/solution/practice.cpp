@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -185,8 +187,6 @@ std::vector<Question> generate(const model::structure::StructuralModel* model,
                                const schema::SolutionDocument* document) {
     std::vector<Question> out;
 
-    const std::string reaction_hint = detail::section_hint(
-        document, "reactions", "\\sum F_x=0,\\quad\\sum F_y=0,\\quad\\sum M=0");
     for (const solver::result::ReactionEntry& r : result.reactions) {
         const double angle = r.direction_deg();
         Question q = make("reaction:" + labels.n(r.node) + ":" + r.component, "number+direction",
@@ -197,7 +197,8 @@ std::vector<Question> generate(const model::structure::StructuralModel* model,
         q.direction = detail::reaction_direction(r.component, r.value, angle);
         q.choices = REACTION_CHOICES;
         q.section_key = "reactions";
-        q.hint_latex = reaction_hint;
+        q.hint_latex = detail::reaction_hint(document, labels.reaction(r.node, r.component, angle),
+                                             "\\sum F_x=0,\\quad\\sum F_y=0,\\quad\\sum M=0");
         q.meta["node"] = r.node;
         q.meta["component"] = r.component;
         q.meta["signed_value"] = r.value;
@@ -358,6 +359,46 @@ std::string section_hint(const schema::SolutionDocument* document, std::string_v
                 return eq.latex;
             }
         }
+    }
+    return std::string(fallback);
+}
+
+namespace {
+
+// `latex` holds `symbol` as a whole name: "B_y" in "B_y(6.00) - 60.00 = 0",
+// not in "B_{y2}" or "AB_y".
+bool names(std::string_view latex, std::string_view symbol) {
+    const auto part = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '{';
+    };
+    for (std::size_t at = latex.find(symbol); at != std::string_view::npos;
+         at = latex.find(symbol, at + 1)) {
+        const std::size_t end = at + symbol.size();
+        if ((at == 0 || !part(latex[at - 1])) && (end == latex.size() || !part(latex[end])))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string reaction_hint(const schema::SolutionDocument* document, std::string_view symbol,
+                          std::string_view fallback) {
+    const schema::Section* section = document != nullptr ? document->section("reactions") : nullptr;
+    if (section == nullptr || symbol.empty()) return std::string(fallback);
+    const std::string answer = std::string(symbol) + " = ";
+    for (const schema::Step& step : section->steps) {
+        bool solved = false;
+        for (const schema::Equation& eq : step.equations)
+            solved = solved || (eq.role == "result" && eq.latex.starts_with(answer));
+        if (!solved) continue;
+        const schema::Equation* governing = nullptr;
+        for (const schema::Equation& eq : step.equations) {
+            if ((eq.role == "governing" || eq.role == "substituted") && names(eq.latex, symbol))
+                return eq.latex;
+            if (governing == nullptr && eq.role == "governing") governing = &eq;
+        }
+        if (governing != nullptr) return governing->latex;
     }
     return std::string(fallback);
 }

@@ -235,6 +235,14 @@ std::string section_key(const schema::SolutionDocument* document,
 // the section `key`, in document order; `fallback` when there is none.
 std::string section_hint(const schema::SolutionDocument* document, std::string_view key,
                          std::string_view fallback);
+// The hint of a reaction question: in the "reactions" section, the first
+// step that solves for `symbol` (a "result" equation "<symbol> = …") gives
+// its first "governing" or "substituted" equation that names the symbol,
+// else its first "governing" one; `fallback` when no step solves for it (or
+// there is no such section or document).  Only an equation about the asked
+// reaction is a hint.
+std::string reaction_hint(const schema::SolutionDocument* document, std::string_view symbol,
+                          std::string_view fallback);
 // Midpoint of the widest interval (> 1e-9) between neighbouring breaks, the
 // later one on equal widths; absent when there is none.
 std::optional<double> sample_x(const std::vector<double>& breaks);

@@ -92,16 +92,36 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
     }));
 }
 
+// The support as drawn: what its released components leave of it.  A fixed
+// support without its moment is a pin, a fixed support or pin holding only
+// one translation a roller across it, a support holding nothing is not
+// drawn (absent).  A remainder no symbol shows (a moment with a translation
+// or alone) keeps its own kind.
+std::optional<std::pair<std::string, double>> drawn_support(const Support& s) {
+    if (s.released().empty()) return std::pair(s.kind(), s.angle_deg());
+    const std::vector<std::string> left = s.components();
+    if (left.empty()) return std::nullopt;
+    const std::vector<std::string> pin{"Rx", "Ry"};
+    if (left == pin) return std::pair(std::string(model::structure::support_kind::PIN), 90.0);
+    if (left == std::vector<std::string>{"Ry"})
+        return std::pair(std::string(model::structure::support_kind::ROLLER), 90.0);
+    if (left == std::vector<std::string>{"Rx"})
+        return std::pair(std::string(model::structure::support_kind::ROLLER), 0.0);
+    return std::pair(s.kind(), s.angle_deg());
+}
+
 Value supports_list(const StructuralModel& model, const labels::Labels& labels,
                     const std::unordered_set<int>& used) {
     List out;
     for (const Support& s : model.supports()) {
         if (!used.contains(s.node())) continue;
+        const auto drawn = drawn_support(s);
+        if (!drawn) continue;
         List released;
         for (const std::string& name : s.released()) released.emplace_back(name);  // set: sorted
         out.emplace_back(Map{{K::NODE, Value(labels.n(s.node()))},
-                             {K::KIND, Value(s.kind())},
-                             {K::ANGLE_DEG, Value(s.angle_deg())},
+                             {K::KIND, Value(drawn->first)},
+                             {K::ANGLE_DEG, Value(drawn->second)},
                              {K::RELEASED, Value(std::move(released))}});
     }
     return Value(std::move(out));

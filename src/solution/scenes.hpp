@@ -78,7 +78,9 @@ struct SceneOptions {
 //   nodes:    {key, id, x, y} per joint that a member uses, in model order
 //   members:  {key, id, i, j, release_i, release_j, style} per member
 //   supports: {node, kind, angle_deg, released (sorted)} per support at a
-//             used joint
+//             used joint, drawn as what its released components leave of
+//             it (a fixed support without Mz as a pin, one holding only Ry
+//             or Rx as a roller at 90° or 0°, one holding nothing left out)
 core::Value structure_scene(const model::structure::StructuralModel& model,
                             const labels::Labels& labels, const equations::LoadLabels& lbl,
                             const SceneOptions& options = {});

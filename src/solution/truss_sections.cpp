@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -246,24 +247,98 @@ std::string symbol(const labels::Labels& labels, int member) {
     return "F_{" + labels.m(member) + "}";
 }
 
+// The largest joint coordinate (m): the scale of positions in the truss.
+double extent_of(const builder::Ctx& ctx) {
+    double extent = 0.0;
+    for (const auto& [id, letter] : ctx.labels.node) {
+        const auto& n = ctx.model.node(id);
+        extent = std::max({extent, std::abs(n.x()), std::abs(n.y())});
+    }
+    return extent;
+}
+
+// The letter of the joint that stands at `at`, if one does.
+std::optional<std::string> joint_at(const builder::Ctx& ctx, const std::pair<double, double>& at) {
+    const double tol = 1e-9 * (1.0 + extent_of(ctx));
+    for (const auto& [id, letter] : ctx.labels.node) {
+        const auto& n = ctx.model.node(id);
+        if (std::abs(n.x() - at.first) <= tol && std::abs(n.y() - at.second) <= tol) return letter;
+    }
+    return std::nullopt;
+}
+
 // The moment centre as a reader finds it: the joint that stands there, else
 // the point in the model's axes and the display length unit.
 std::string moment_centre(const builder::Ctx& ctx, const std::pair<double, double>& at,
                           const std::string& members) {
-    const auto& letters = ctx.labels.node;
-    double extent = 0.0;
-    for (const auto& [id, letter] : letters) {
-        const auto& n = ctx.model.node(id);
-        extent = std::max({extent, std::abs(n.x()), std::abs(n.y())});
-    }
-    const double tol = 1e-9 * (1.0 + extent);
-    for (const auto& [id, letter] : letters) {
-        const auto& n = ctx.model.node(id);
-        if (std::abs(n.x() - at.first) <= tol && std::abs(n.y() - at.second) <= tol)
-            return "joint " + letter + ", where members " + members + " meet,";
-    }
+    if (const auto letter = joint_at(ctx, at))
+        return "joint " + *letter + ", where members " + members + " meet,";
     return "the intersection point (" + numbers::qt(at.first, "length") + ", " +
            numbers::qt(at.second, "length") + ") of members " + members;
+}
+
+// The moment equation of the kept portion about `at`, counter-clockwise
+// positive, in the display units: each reaction and joint load on a kept
+// joint as its force times its arm ("-50.00(8.00)"), then the cut member
+// as its symbol times its arm, "= 0".  The other cut members pass through
+// the centre.  Absent when loads act between joints (their share of the
+// kept portion is not a joint force).
+std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::set<int>& side,
+                                           const tr::SectionEquation& eq,
+                                           const std::pair<double, double>& at) {
+    if (!ctx.model.member_loads().empty()) return std::nullopt;
+    const double tol = 1e-9 * (1.0 + extent_of(ctx));
+    // A factor as printed: two decimals when they hold it exactly, three
+    // otherwise (a converted unit), so that the line solved as printed
+    // gives the force printed under it.
+    const auto factor = [](double v) {
+        const double two = core::num::round_to(v, 2);
+        return num(v, std::abs(v - two) <= 1e-9 * std::max(1.0, std::abs(v)) ? 2 : 3);
+    };
+    std::string out;
+    // One force component at a joint: its moment is force × arm, the arm
+    // signed so that the product is counter-clockwise positive.
+    const auto add = [&](double force, double arm) {
+        if (std::abs(force) <= 1e-9 || std::abs(arm) <= tol) return;
+        const bool negative = (force < 0.0) != (arm < 0.0);
+        const std::string body = factor(std::abs(force_shown(force))) + "(" +
+                                 factor(std::abs(units::to_display(arm, "length"))) + ")";
+        out += out.empty() ? (negative ? "-" : "") + body : (negative ? " - " : " + ") + body;
+    };
+    for (int joint : side) {
+        const auto& n = ctx.model.node(joint);
+        const double dx = n.x() - at.first;
+        const double dy = n.y() - at.second;
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node != joint || r.component == "Mz") continue;
+            const double deg = r.component == "Rx"   ? 0.0
+                               : r.component == "Ry" ? 90.0
+                                                     : r.direction_deg();
+            const double a = core::radians(deg);
+            // Not snapped: at 90° the x part is about 6.1e-17.
+            if (r.component != "Ry") add(r.value * std::cos(a), -dy);
+            if (r.component != "Rx") add(r.value * std::sin(a), dx);
+        }
+        for (const auto& ld : ctx.model.nodal_loads()) {
+            if (ld.node() != joint) continue;
+            add(ld.fx(), -dy);
+            add(ld.fy(), dx);
+        }
+    }
+    // The cut member pulls its kept end toward its other end (tension).
+    const auto& m = ctx.model.member(eq.target);
+    const bool i_kept = side.contains(m.i());
+    const auto& near = ctx.model.node(i_kept ? m.i() : m.j());
+    const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
+    const double L = std::hypot(far.x() - near.x(), far.y() - near.y());
+    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    const double arm = ((near.x() - at.first) * (far.y() - near.y()) -
+                        (near.y() - at.second) * (far.x() - near.x())) /
+                       L;
+    const std::string body = symbol(ctx.labels, eq.target) + "(" +
+                             factor(std::abs(units::to_display(arm, "length"))) + ")";
+    out += out.empty() ? (arm < 0.0 ? "-" : "") + body : (arm < 0.0 ? " - " : " + ") + body;
+    return out + " = 0";
 }
 
 }  // namespace
@@ -434,12 +509,15 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         Step st;
         st.title = "Force in member " + target;
         std::string governing;
+        std::optional<std::string> substituted;
         if (eq.about) {
             st.explanation =
                 "Taking moments about " +
                 moment_centre(ctx, *eq.about, ts::join(ts::member_names(eq.others, labels), " and ")) +
-                " eliminates their forces, so F" + target + " is found directly.";
-            governing = "\\sum M_{O} = 0";
+                " eliminates their forces, so F" + target +
+                " is found directly. Counter-clockwise moments are taken as positive.";
+            governing = "\\sum M_{" + joint_at(ctx, *eq.about).value_or("O") + "} = 0";
+            substituted = moment_equation(ctx, side, eq, *eq.about);
         } else {
             st.explanation =
                 "The other cut members are parallel, so forces perpendicular to them are summed.";
@@ -447,6 +525,7 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         }
         const std::string mark = v > 1e-9 ? "(T)" : v < -1e-9 ? "(C)" : "";
         st.equations.push_back(Equation{governing, ctx.n(), "governing"});
+        if (substituted) st.equations.push_back(Equation{*substituted, std::nullopt, "substituted"});
         st.equations.push_back(
             Equation{symbol(labels, eq.target) + " = " + signed_force(v), std::nullopt, "result"});
         st.answer = symbol(labels, eq.target) + " = " + q(std::abs(v), "force") + "\\ " + mark;

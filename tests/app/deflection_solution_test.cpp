@@ -178,6 +178,31 @@ TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
               "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx");
 }
 
+TEST(DeflectionSolution, MomentAreaNamesTheFarSupportAndTheFigureItPlots) {
+    // Two 6 m spans A–B–C, 10 kN/m on BC only: M_B = −wL²/16 = −22.5, so the
+    // largest deflection is in BC and the tangent is taken at B.  The
+    // deviation of C from it: the M_B triangle (area −67.5, centroid 4 m
+    // from C) and the parabola (area wL³/12 = 180, centroid 3 m from C):
+    // t_C/B = −270 + 540 = 270/EI, θ_B = −270/6 = −45/EI.
+    const StructuralModel m({Node(1, 0, 0), Node(2, 6, 0), Node(3, 12, 0)},
+                            {beam(1, 1, 2, false), beam(2, 2, 3, false)},
+                            {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")}, {},
+                            {test_support::udl(1, 2, 6.0, 10.0)});
+    Solved s;
+    s.result = ac::run_analysis(m, "moment_distribution", std::string("moment_area"));
+    ASSERT_TRUE(s.result->ok) << s.result->message;
+    s.doc = ac::build_solution(m, *s.result);
+    const Section& sec = s.section();
+    EXPECT_EQ(titles(sec)[1], "Slope at B");
+    EXPECT_EQ(latex(sec.steps[1]),
+              (std::vector<std::string>{"t_{C/B} = 270.000/EI",
+                                        "\\theta_{B} = -\\frac{t_{C/B}}{L} = \\frac{-45.000}{EI}"}));
+    // The figure plots M in kN·m: its caption says it is read over EI.
+    const std::string& caption = sec.steps[0].figure->caption;
+    EXPECT_EQ(caption.substr(caption.find(". ") + 2),
+              "M diagram (divide by EI) used with the moment-area theorems.");
+}
+
 TEST(DeflectionSolution, NumericValueLinesWithAStiffness) {
     const Solved s = solve(simple_span(true), "double_integration");
     const Section& sec = s.section();

@@ -31,7 +31,11 @@ TEST(AnalysedLoads, NamesTheBasicLoadsACombinationOrALiveLoadCase) {
     const std::vector<Case> cases = {
         {"the model's default case", false, ms::DEFAULT_LOAD_CASE_NAME, "", "basic loads"},
         {"no case name", false, "", "", "basic loads"},
-        {"a live-load case", false, "Live-load pattern 2", "", "Live-load pattern 2"},
+        // The case solves the other loads with the pattern's Live loads.
+        {"a live-load case", false, "Live-load pattern 2", "", "dead load + live-load pattern 2 (unfactored)"},
+        {"a live-load case without its number", false, "Live-load pattern", "",
+         "dead load + live-load pattern (unfactored)"},
+        {"a case of its own name", false, "Crane on span 2", "", "Crane on span 2"},
         {"a combination with its formula", true, "NSCP-02-1", "1.2D + 1.6L", "load combination NSCP-02-1 (1.2D + 1.6L)"},
         {"a combination without a formula", true, "LC1", "\u2014", "load combination LC1"},
         {"a combination, formula empty", true, "LC1", "", "load combination LC1"},
@@ -45,7 +49,8 @@ TEST(AnalysedLoads, NamesTheBasicLoadsACombinationOrALiveLoadCase) {
 TEST(AnalysedLoads, ReadsTheSolvedCaseFromTheResultRecord) {
     solver::result::AnalysisResult result;
     EXPECT_EQ(analysed_loads(beam(ms::DEFAULT_LOAD_CASE_NAME), result), "basic loads");
-    EXPECT_EQ(analysed_loads(beam("Live-load pattern 3"), result), "Live-load pattern 3");
+    EXPECT_EQ(analysed_loads(beam("Live-load pattern 3"), result),
+              "dead load + live-load pattern 3 (unfactored)");
     result.record["load_case_type"] = "Basic loads";
     EXPECT_EQ(analysed_loads(beam(ms::DEFAULT_LOAD_CASE_NAME), result), "basic loads");
     result.record["load_case_type"] = "Load combination";

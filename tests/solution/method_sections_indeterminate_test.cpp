@@ -251,6 +251,33 @@ TEST(ForceSections, TwoSpanBeamConsistentDeformation) {
     EXPECT_TRUE(s.ctx->gates.get("reactions", false));
 }
 
+// The joints at which the primary-structure figure draws a support, with
+// the kind drawn.
+std::vector<std::string> drawn_supports(const Section& f) {
+    std::vector<std::string> out;
+    const auto& supports = step(f, "Primary structure").figure->scene.get("supports");
+    for (const auto& e : supports.as_list())
+        out.push_back(e.get("node").as_text() + " " + e.get("kind").as_text());
+    return out;
+}
+
+TEST(ForceSections, PrimaryStructureFigureDrawsTheReleasedSupports) {
+    // Two spans, redundant B_y: the roller at B is gone from the primary
+    // structure, A and C stay as drawn.
+    Solved s(two_span(), "beam", 1, "force_method");
+    EXPECT_EQ(drawn_supports(s.build()[0]), (std::vector<std::string>{"A pin", "C roller"}));
+    // Fixed at both ends, 6 m under 10 kN/m: with Bx, By and MB released
+    // the primary structure is a cantilever from A, and no support is drawn
+    // at B.
+    const ms::StructuralModel fixed_fixed(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {test_support::beam_member(1, 1, 2)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, {test_support::udl(1, 1, 6.0, 10.0)});
+    Solved ff(fixed_fixed, "beam", 3, "force_method");
+    const auto secs = ff.build();
+    ASSERT_TRUE(has_line(secs[0], "X_{1} = B_x") || has_line(secs[0], "X_{1} = B_y")) << dump(secs);
+    EXPECT_EQ(drawn_supports(secs[0]), (std::vector<std::string>{"A fixed"})) << dump(secs);
+}
+
 TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {
     // Pinned bases, h 3, L 9, 20 kN/m on the beam: X1 = right base Rx =
     // −405/11 = −36.82 kN, f11·EI = 99, Δ10·EI = 3645.
@@ -897,6 +924,30 @@ TEST(ApproximateSections, TwoStoriesNumberTheirStepsInOrder) {
     EXPECT_NE(a.steps[1].explanation.find("V = 50.00 kN"), std::string::npos);
     EXPECT_EQ(row(a.steps[1], 1)[2], "75.00");
     EXPECT_EQ(row(a.steps[2], 0)[1], "5.00");
+}
+
+TEST(ApproximateSections, StoryLevelsAreMeasuredFromTheColumnBases) {
+    // The frame drawn with its bases at y = −1.78 m: the floors stand 6 m
+    // and 11 m above the bases whatever the drawing's origin, in both
+    // methods and in feet too (6 m = 19.69 ft, 11 m = 36.09 ft).
+    ms::StructuralModel raised = test_support::two_storey_two_bay();
+    std::vector<ms::Node> nodes;
+    for (const ms::Node& n : raised.nodes())
+        nodes.push_back(n.with([](ms::Node::Fields& f) { f.y -= 1.78; }));
+    raised = *raised.replace({.nodes = std::move(nodes)});
+    for (const char* code : {"portal_method", "cantilever_method"}) {
+        SCOPED_TRACE(code);
+        Solved s(raised, "frame", 12, code, "student", false);
+        const auto secs = s.build();
+        ASSERT_GE(secs[0].steps.size(), 3u) << dump(secs);
+        EXPECT_EQ(secs[0].steps[1].title, "Story below level y = 6.00 m");
+        EXPECT_EQ(secs[0].steps[2].title, "Story below level y = 11.00 m");
+        test_support::UnitsGuard us("US");
+        Solved u(raised, "frame", 12, code, "student", false);
+        const auto usecs = u.build();
+        EXPECT_EQ(usecs[0].steps[1].title, "Story below level y = 19.69 ft");
+        EXPECT_EQ(usecs[0].steps[2].title, "Story below level y = 36.09 ft");
+    }
 }
 
 TEST(ApproximateSections, PinnedBases) {

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "post/member_fields.hpp"
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
+#include "solution/numbers.hpp"
 #include "solver/loads.hpp"
+#include "solver/methods/entry.hpp"
 #include "solver/result.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "units.hpp"
@@ -335,6 +338,56 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
               (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
     EXPECT_TRUE(s.steps[0].explanation.ends_with(
         " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
+}
+
+// Three-hinged portal: pins at A (0, 0) and E (6, 0), knees at (0, 4) and
+// (6, 4), crown hinge at (3, 4) (the end of the left beam released), 12 kN
+// down at the crown; no E, A or I.  By hand: vertical reactions 6, thrust
+// H = 6·3/4 = 4.5; columns N = −6, beams N = −4.5; M = 4.5y up a column,
+// 18 → 0 along a beam.  Unit-load sums (the virtual system is the real one
+// over 12): crown Δy = ΣM²/12EI + ΣN²L/12EA = 1512/12 + 409.5/12 =
+// 126/EI + 34.125/EA down; a knee moves down by its column's shortening
+// alone, 6·4/EA = 24/EA.  A unit couple on the left beam's end at the
+// crown (reactions A 1/6 up, 1/8 left; E 1/6 down, 1/8 right) gives
+// ∫Mm = −30 − 21 = −51 and ΣNnL = 4 − 1.6875 − 4 − 1.6875 = −3.375 (columns
+// −6·∓1/6·4, beams −4.5·1/8·3): that end turns 51/EI + 3.375/EA clockwise,
+// the right beam's end as much counter-clockwise.
+TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
+    const ms::StructuralModel frame(
+        {{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 3.0, 4.0}, {4, 6.0, 4.0}, {5, 6.0, 0.0}},
+        {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true), ms::Member(3, 3, 4),
+         ms::Member(4, 4, 5)},
+        {{1, "pin"}, {5, "pin"}}, {ms::NodalLoad(1, 3, 0.0, -12.0)});
+    const auto cls = engine::classify(frame);
+    const AnalysisResult r = solver::methods::run(frame, *cls, "classical_equilibrium");
+    ASSERT_TRUE(r.ok) << r.message;
+    Fixture f(frame, *cls, r);
+    const auto s = ps::displacement_section(f.ctx, 3);
+    const core::Value& table = *s.steps[0].table;
+    const auto find = [&](const std::string& name) {
+        for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
+            if (row(table, k)[0] == name) return row(table, k);
+        }
+        ADD_FAILURE() << "no row " << name;
+        return std::vector<std::string>(4);
+    };
+    const std::string B = f.ctx.labels.n(2), C = f.ctx.labels.n(3), D = f.ctx.labels.n(4);
+    EXPECT_EQ(find(B)[2], "-24.000/EA");
+    EXPECT_EQ(find(D)[2], "-24.000/EA");
+    // The crown: one row per member end, each with its own rotation.
+    const std::string left = C + " (member " + f.ctx.labels.m(2) + ")";
+    const std::string right = C + " (member " + f.ctx.labels.m(3) + ")";
+    EXPECT_EQ(find(left)[2], "-126.000/EI - 34.125/EA");
+    EXPECT_EQ(find(right)[2], "-126.000/EI - 34.125/EA");
+    EXPECT_EQ(find(left)[1], "0");
+    EXPECT_EQ(find(left)[3], solution::numbers::sci_text(-51.0) + "/EI - " +
+                                 solution::numbers::sci_text(3.375) + "/EA");
+    EXPECT_EQ(find(right)[3], solution::numbers::sci_text(51.0) + "/EI + " +
+                                  solution::numbers::sci_text(3.375) + "/EA");
+    for (std::size_t k = 0; k < table.get("rows").size(); ++k)
+        EXPECT_NE(row(table, k)[0], C) << "the crown has no single rotation";
+    EXPECT_NE(s.steps[0].explanation.find("over EA"), std::string::npos) << s.steps[0].explanation;
+    EXPECT_NE(s.steps[0].explanation.find("at a hinge rotate separately"), std::string::npos);
 }
 
 }  // namespace

@@ -340,6 +340,52 @@ TEST(PracticeAnchors, SectionKeyAndHint) {
     EXPECT_EQ(pd::section_hint(&hints, "final", "F"), "F");
 }
 
+TEST(PracticeAnchors, ReactionHintNamesTheAskedReaction) {
+    const std::string fallback = "\\sum F_x=0,\\quad\\sum F_y=0,\\quad\\sum M=0";
+    // The first step gives A_x, the second C_y (by moments about A), the
+    // third solves B_y with A_y together, the last only lists them.
+    const SolutionDocument doc = document_with({Section{
+        "reactions",
+        "h",
+        {step_with({{"\\mathrm{Unknowns:}\\ A_x, A_y, B_y, C_y", "governing"}}),
+         step_with({{"\\sum F_x = 0", "governing"}, {"A_x = 0", "substituted"},
+                    {"A_x = 0\\ \\mathrm{kN}", "result"}}),
+         step_with({{"\\sum M_{A} = 0", "governing"},
+                    {"C_y(8.00) - 20.00(4.00) = 0", "substituted"},
+                    {"8.00C_y = 80.00", "simplified"},
+                    {"C_y = 10.00\\ \\mathrm{kN}", "result"}}),
+         step_with({{"\\sum F_y = 0", "governing"}, {"A_y + B_y = 10.00", "simplified"},
+                    {"A_y = 4.00\\ \\mathrm{kN}", "result"},
+                    {"B_y = 6.00\\ \\mathrm{kN}", "result"}}),
+         step_with({{"A_x = 0\\ \\mathrm{kN}", "result"}, {"D_y = 1.00\\ \\mathrm{kN}", "result"}})}}});
+    struct Case {
+        const char* symbol;
+        std::string hint;
+    };
+    const std::vector<Case> cases = {
+        {"A_x", "A_x = 0"},
+        {"C_y", "C_y(8.00) - 20.00(4.00) = 0"},
+        // No governing or substituted equation names B_y: the step's governing one.
+        {"B_y", "\\sum F_y = 0"},
+        // Listed only in a summary step: no step solves for it.
+        {"D_y", fallback},
+        {"M_{A}", fallback},
+        {"", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(pd::reaction_hint(&doc, c.symbol, fallback), c.hint);
+    }
+    // A name inside a longer one is not the reaction's own.
+    const SolutionDocument longer = document_with({Section{
+        "reactions", "h",
+        {step_with({{"\\sum M_{B} = 0", "governing"}, {"A_{y2}(4.00) - 8.00 = 0", "substituted"},
+                    {"A_y = 2.00\\ \\mathrm{kN}", "result"}})}}});
+    EXPECT_EQ(pd::reaction_hint(&longer, "A_y", fallback), "\\sum M_{B} = 0");
+    EXPECT_EQ(pd::reaction_hint(nullptr, "A_y", fallback), fallback);
+    EXPECT_EQ(pd::reaction_hint(&doc, "A_y", fallback), "\\sum F_y = 0");
+}
+
 TEST(PracticeAnchors, SampleX) {
     EXPECT_EQ(pd::sample_x({0, 1, 4}), 2.5);
     EXPECT_EQ(pd::sample_x({0, 5}), 2.5);

@@ -160,6 +160,20 @@ TEST(PracticeTextbook, SimplySupportedBeam) {
     }
 }
 
+TEST(PracticeTextbook, ReactionHintsAreTheEquationsThatGiveThatReaction) {
+    // Each reaction's hint is the moment or force equation that the worked
+    // solution solves for it, never the first equation of the section:
+    // B_y(6) − 10(3) = 0 gives B_y = 5 and −A_y(6) + 10(3) = 0 gives A_y = 5.
+    const Solved s = solve(simply_supported(), std::nullopt, "classical_equilibrium");
+    const auto& qs = s.questions;
+    EXPECT_EQ(get(qs, "reaction:A:Ry").hint_latex, "-A_y(6.00) + 10.00(3.00) = 0");
+    const Question* by = find(qs, "reaction:B:Ry");
+    if (by == nullptr) by = find(qs, "reaction:B:Rn");
+    ASSERT_NE(by, nullptr);
+    EXPECT_EQ(by->hint_latex, "B_y(6.00) - 10.00(3.00) = 0");
+    EXPECT_EQ(get(qs, "reaction:A:Rx").hint_latex, "A_x = 0");
+}
+
 TEST(PracticeTextbook, ProppedCantilever) {
     const Solved s = solve(propped_cantilever());
     const auto& qs = s.questions;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,43 @@ TEST(StructureScene, OptionsStylesHighlightsAndExtra) {
     EXPECT_THROW(solution::scenes::structure_scene(model, labels, {}, bad), core::ValueError);
 }
 
+TEST(StructureScene, ReleasedSupportsAreDrawnAsWhatTheyStillHold) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        double angle;
+        std::set<std::string> released;
+        const char* drawn;  // the supports entry as JSON, "" when not drawn
+    };
+    const std::vector<Case> cases = {
+        {"nothing released", "fixed", 90.0, {}, R"({"kind": "fixed", "angle_deg": 90.0})"},
+        {"fixed without Mz", "fixed", 90.0, {"Mz"}, R"({"kind": "pin", "angle_deg": 90.0})"},
+        {"fixed holding Ry", "fixed", 90.0, {"Rx", "Mz"}, R"({"kind": "roller", "angle_deg": 90.0})"},
+        {"pin holding Rx", "pin", 90.0, {"Ry"}, R"({"kind": "roller", "angle_deg": 0.0})"},
+        {"pin holding Ry", "pin", 90.0, {"Rx"}, R"({"kind": "roller", "angle_deg": 90.0})"},
+        // Moment with a translation: no symbol for it, the kind stays.
+        {"fixed holding Ry and Mz", "fixed", 90.0, {"Rx"}, R"({"kind": "fixed", "angle_deg": 90.0})"},
+        {"fixed, all released", "fixed", 90.0, {"Rx", "Ry", "Mz"}, ""},
+        {"inclined roller released", "roller", 30.0, {"Rn"}, ""},
+        {"inclined roller kept", "roller", 30.0, {}, R"({"kind": "roller", "angle_deg": 30.0})"},
+    };
+    const Labels labels = labels_of({{1, "A"}, {2, "B"}}, {{1, "AB"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ms::StructuralModel model({{1, 0.0, 0.0}, {2, 4.0, 0.0}}, {{1, 1, 2, "auto", false, false}},
+                                        {{1, c.kind, c.angle, c.released}});
+        const Value supports = solution::scenes::structure_scene(model, labels, {}).get(K::SUPPORTS);
+        if (std::string(c.drawn).empty()) {
+            EXPECT_EQ(supports.size(), 0u) << text(supports);
+            continue;
+        }
+        ASSERT_EQ(supports.size(), 1u);
+        const Value want = core::json::parse(c.drawn);
+        EXPECT_EQ(supports.at(0).get(K::KIND), want.get("kind"));
+        EXPECT_EQ(supports.at(0).get(K::ANGLE_DEG), want.get("angle_deg"));
+    }
+}
+
 TEST(StructureScene, UnusedJointsReleasesAndEmptyModel) {
     // Joint 4 at (20, 5) carries a support but no member: it is nowhere.
     const ms::StructuralModel model(
@@ -134,9 +172,10 @@ TEST(StructureScene, UnusedJointsReleasesAndEmptyModel) {
     const Labels labels = labels_of({{1, "A"}, {2, "B"}}, {{1, "AB"}});
     const Value scene = solution::scenes::structure_scene(model, labels, {});
     EXPECT_EQ(scene.get(K::NODES).size(), 2u);
+    // A fixed support without its moment is drawn as the pin it has become;
+    // a pin without both forces holds nothing and is not drawn.
     EXPECT_EQ(text(scene.get(K::SUPPORTS)), text(R"([
-      {"node": "A", "kind": "fixed", "angle_deg": 90.0, "released": ["Mz"]},
-      {"node": "B", "kind": "pin", "angle_deg": 90.0, "released": ["Rx", "Ry"]}])"));
+      {"node": "A", "kind": "pin", "angle_deg": 90.0, "released": ["Mz"]}])"));
     EXPECT_TRUE(scene.get(K::MEMBERS).at(0).get(K::RELEASE_J).as_bool());
     EXPECT_EQ(text(scene.get(K::DIMENSIONS)),
               text(R"([{"axis": "x", "from": 0.0, "to": 4.0, "label": "4.00 m"}])"));

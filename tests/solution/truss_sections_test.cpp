@@ -472,15 +472,26 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(steps[1].title, "Force in member EG");
     EXPECT_EQ(steps[1].explanation,
               "Taking moments about joint F, where members FH and FG meet, eliminates their "
-              "forces, so FEG is found directly.");
+              "forces, so FEG is found directly. Counter-clockwise moments are taken as positive.");
+    // About F (8, 3): A_y = 50 up at 8 m to the left, 20 kN down at C 4 m
+    // to the left, the load at E on the centre's vertical; F_EG pulls E
+    // (3 m below F) to the right: −400 + 80 + 3F = 0, F = 106.67.
     EXPECT_EQ(latex(steps[1].equations),
-              (std::vector<std::string>{"\\sum M_{O} = 0", "F_{EG} = 106.67\\ \\mathrm{kN}"}));
+              (std::vector<std::string>{"\\sum M_{F} = 0",
+                                        "-50.00(8.00) + 20.00(4.00) + F_{EG}(3.00) = 0",
+                                        "F_{EG} = 106.67\\ \\mathrm{kN}"}));
+    EXPECT_EQ(steps[1].equations[1].role, "substituted");
     EXPECT_EQ(steps[1].answer, "F_{EG} = 106.67\\ \\mathrm{kN}\\ (T)");
     EXPECT_EQ(steps[2].explanation,
               "Taking moments about joint G, where members EG and FG meet, eliminates their "
-              "forces, so FFH is found directly.");
+              "forces, so FFH is found directly. Counter-clockwise moments are taken as positive.");
     EXPECT_EQ(steps[2].answer, "F_{FH} = 120.00\\ \\mathrm{kN}\\ (C)");
-    EXPECT_EQ(steps[2].equations[1].latex, "F_{FH} = -120.00\\ \\mathrm{kN}");
+    // About G (12, 0): −600 + 160 + 80 − 3F = 0, F = −120 (F_FH pulls F,
+    // 3 m above G, to the right: clockwise).
+    EXPECT_EQ(latex(steps[2].equations),
+              (std::vector<std::string>{"\\sum M_{G} = 0",
+                                        "-50.00(12.00) + 20.00(8.00) + 20.00(4.00) - F_{FH}(3.00) = 0",
+                                        "F_{FH} = -120.00\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[3].explanation,
               "The other cut members are parallel, so forces perpendicular to them are summed.");
     EXPECT_EQ(steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
@@ -489,6 +500,7 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(steps[2].equations[0].number, first + 1);
     EXPECT_EQ(steps[3].equations[0].number, first + 2);
     EXPECT_FALSE(steps[1].equations[1].number.has_value());
+    EXPECT_EQ(steps[3].equations.size(), 2u);  // the force sum keeps its two lines
 
     const Step& rest = secs[2].steps.at(0);
     EXPECT_EQ(rest.title, "Remaining member forces");
@@ -509,8 +521,14 @@ TEST(TrussCutSections, UsDisplayWorksTheCutInKipAndFeet) {
     const auto& steps = secs[1].steps;
     ASSERT_EQ(steps.size(), 4u);
     // 106.67 kN = 23.98 kip, 120 kN = 26.98 kip, 66.67 kN = 14.99 kip.
-    EXPECT_EQ(steps[1].equations.at(1).latex, "F_{EG} = 23.98\\ \\mathrm{kip}");
-    EXPECT_EQ(steps[2].equations.at(1).latex, "F_{FH} = -26.98\\ \\mathrm{kip}");
+    // 50 kN = 11.2404 kip, 20 kN = 4.4962 kip; 8 m = 26.2467 ft, 4 m =
+    // 13.1234 ft, 3 m = 9.8425 ft.  Converted factors take three decimals:
+    // (295.016 − 59.001)/9.843 = 23.978, the 23.98 printed below (two
+    // decimals would give 23.985).
+    EXPECT_EQ(steps[1].equations.at(1).latex,
+              "-11.240(26.247) + 4.496(13.123) + F_{EG}(9.843) = 0");
+    EXPECT_EQ(steps[1].equations.at(2).latex, "F_{EG} = 23.98\\ \\mathrm{kip}");
+    EXPECT_EQ(steps[2].equations.at(2).latex, "F_{FH} = -26.98\\ \\mathrm{kip}");
     EXPECT_EQ(secs[2].steps[0].equations[0].latex, "F_{AC} = 14.99\\ \\mathrm{kip}");
 }
 
@@ -685,7 +703,8 @@ TEST(TrussDocument, WarrenBySectionsWithTheStudentsCut) {
     EXPECT_EQ(s->steps[1].answer, "F_{DF} = 112.50\\ \\mathrm{kN}\\ (T)");
     EXPECT_EQ(s->steps[1].explanation,
               "Taking moments about joint E, where members EG and EF meet, eliminates their "
-              "forces, so FDF is found directly.");
+              "forces, so FDF is found directly. Counter-clockwise moments are taken as positive.");
+    EXPECT_EQ(s->steps[1].equations[0].latex, "\\sum M_{E} = 0");
     EXPECT_EQ(s->steps[2].answer, "F_{EG} = 126.00\\ \\mathrm{kN}\\ (C)");
     EXPECT_EQ(s->steps[3].answer, "F_{EF} = 22.50\\ \\mathrm{kN}\\ (T)");
     EXPECT_EQ(s->steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
@@ -730,6 +749,15 @@ TEST(TrussDocument, LoadsBetweenJointsReachTheJointsAndTheirFreeBodies) {
         EXPECT_TRUE(r.crosscheck && r.crosscheck->passed);
         const auto doc = solution::builder::build(model, cls, r, "student");
         EXPECT_NE(doc.section("reactions"), nullptr);
+        if (std::string(code) == "method_of_sections") {
+            // The member load is no joint force of the kept portion: the
+            // moment steps give no term-by-term line they could not keep.
+            const Section* cut = doc.section("sections");
+            ASSERT_NE(cut, nullptr);
+            for (const Step& st : cut->steps) {
+                for (const auto& e : st.equations) EXPECT_NE(e.role, "substituted") << e.latex;
+            }
+        }
         if (std::string(code) != "method_of_joints") continue;
         // Joint L1 (letter C) is solved second; its free body shows the
         // 20 kN joint load by its symbol and the 12 kN from the member.
