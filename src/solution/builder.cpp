@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/errors.hpp"
+#include "core/linalg.hpp"
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
 #include "solution/cable_sections.hpp"
@@ -22,6 +23,7 @@
 #include "solution/scenes.hpp"
 #include "solution/verification.hpp"
 #include "solver/loads.hpp"
+#include "solver/truss_member_loads.hpp"
 #include "units.hpp"
 #include "utils/applog.hpp"
 
@@ -636,6 +638,95 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
 // ---------------------------------------------------------------------------
 // Reactions by equilibrium
 
+namespace {
+
+// Whether the equations fix every one of `keys`: their coefficient rows
+// have full column rank.
+bool determines(const std::vector<LinEq>& pool, const std::vector<std::string>& keys) {
+    using core::linalg::Index;
+    core::linalg::Matrix m(static_cast<Index>(pool.size()), static_cast<Index>(keys.size()));
+    for (std::size_t r = 0; r < pool.size(); ++r) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            m(static_cast<Index>(r), static_cast<Index>(k)) = pool[r].coefs.get(keys[k], 0.0);
+        }
+    }
+    return core::linalg::matrix_rank(m) == static_cast<Index>(keys.size());
+}
+
+// The key of a bar force in the joint equations.
+std::string bar_key(int member) { return "F@" + core::num::integer(member); }
+
+// The two equilibrium equations of every joint of a truss, in joint order:
+// its bar forces (tension positive, pulling the joint toward the bar's far
+// end), its reactions and its loads, loads between joints carried to the
+// joints as the truss methods carry them.  In the display system.
+std::vector<LinEq> joint_equations(const Ctx& ctx, const std::vector<Unknown>& shown,
+                                   std::vector<Unknown>& bars) {
+    const StructuralModel& model = ctx.model;
+    model::structure::ModelPtr condensed;
+    if (solver::truss_member_loads::has_member_loads(model)) {
+        condensed = solver::truss_member_loads::condense(model).first;
+    }
+    const StructuralModel& loaded = condensed ? *condensed : model;
+
+    std::vector<LinEq> out;
+    for (const int joint : model.used_node_ids()) {
+        const auto& here = model.node(joint);
+        const std::string letter = ctx.labels.n(joint);
+        std::vector<Unknown> unk;
+        for (const Member& m : model.members_at(joint)) {
+            const auto& far = model.node(m.i() == joint ? m.j() : m.i());
+            const double dx = far.x() - here.x();
+            const double dy = far.y() - here.y();
+            const double L = std::hypot(dx, dy);
+            if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+            const std::string name = ctx.labels.m(m.id());
+            unk.push_back(Unknown{bar_key(m.id()), "F_{" + name + "}", joint, "N", 0.0, 0.0,
+                                  dx / L, dy / L, "member:" + name});
+            if (std::none_of(bars.begin(), bars.end(),
+                             [&](const Unknown& b) { return b.key == unk.back().key; })) {
+                bars.push_back(unk.back());
+            }
+        }
+        for (const Unknown& u : shown) {
+            if (u.node == joint) unk.push_back(u);
+        }
+        std::vector<equations::Force> forces;
+        for (const NodalLoad& ld : loaded.nodal_loads_at(joint)) {
+            forces.push_back(equations::Force{"load:n" + core::num::integer(ld.id()), "P",
+                                              here.x(), here.y(), ld.fx(), ld.fy(), 0.0});
+        }
+        forces = equations::in_display(std::move(forces));
+        for (const char* axis : {"Fx", "Fy"}) {
+            LinEq eq = equations::force_eq(axis, unk, forces, "joint " + letter);
+            eq.about = letter;
+            out.push_back(std::move(eq));
+        }
+    }
+    return out;
+}
+
+// The steps of `order` that the values of `wanted` rest on, in order: a
+// step stays when it solves a wanted key or a key that a later kept step
+// uses.
+std::vector<equations::OrderStep> needed_steps(const std::vector<equations::OrderStep>& order,
+                                               const std::vector<std::string>& wanted) {
+    std::set<std::string> need(wanted.begin(), wanted.end());
+    std::vector<bool> keep(order.size(), false);
+    for (std::size_t k = order.size(); k-- > 0;) {
+        if (need.count(order[k].key) == 0) continue;
+        keep[k] = true;
+        for (const auto& [key, c] : order[k].eq.coefs) need.insert(key);
+    }
+    std::vector<equations::OrderStep> out;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (keep[k]) out.push_back(order[k]);
+    }
+    return out;
+}
+
+}  // namespace
+
 schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     const StructuralModel& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
@@ -682,9 +773,36 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         units_of.insert_or_assign(u.key,
                                   numbers::unit(u.component == "Mz" ? "moment" : "force"));
     }
-    const equations::Order ord = equations::greedy_order(pool, keys);
-    const auto unknown_of = [&unknowns](const std::string& key) -> const Unknown& {
+    equations::Order ord = equations::greedy_order(pool, keys);
+
+    // A truss on more supports than the whole truss's equilibrium can
+    // resolve (two pins, a pin and several rollers): its reactions follow
+    // from the equilibrium of its joints, with the bar forces as further
+    // unknowns.
+    std::vector<Unknown> bars;
+    const bool by_joints = ctx.truss() && !ord.open.empty() && !determines(pool, keys);
+    if (by_joints) {
+        for (LinEq& eq : joint_equations(ctx, shown, bars)) pool.push_back(std::move(eq));
+        std::vector<std::string> all = keys;
+        for (const Unknown& b : bars) {
+            all.push_back(b.key);
+            symbols.insert_or_assign(b.key, b.symbol);
+            units_of.insert_or_assign(b.key, numbers::unit("force"));
+        }
+        ord = equations::greedy_order(pool, all);
+        const bool reached = std::none_of(keys.begin(), keys.end(), [&ord](const std::string& k) {
+            return std::find(ord.open.begin(), ord.open.end(), k) != ord.open.end();
+        });
+        if (reached) {
+            ord.order = needed_steps(ord.order, keys);
+            ord.open.clear();
+        }
+    }
+    const auto unknown_of = [&unknowns, &bars](const std::string& key) -> const Unknown& {
         for (const Unknown& u : unknowns) {
+            if (u.key == key) return u;
+        }
+        for (const Unknown& u : bars) {
             if (u.key == key) return u;
         }
         throw core::KeyError("'" + key + "'");
@@ -702,6 +820,13 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
                         (ctx.cls.determinacy().h() != 0
                              ? std::string(", plus one condition M = 0 for each internal hinge.")
                              : std::string("."));
+        if (by_joints) {
+            s.explanation +=
+                " These equations cannot give all " +
+                core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
+                " reactions, so the equilibrium equations of the joints are used as well, with "
+                "each bar force taken as tension, pulling away from its joint.";
+        }
         std::vector<std::string> syms;
         for (const Unknown& u : unknowns) syms.push_back(u.symbol);
         schema::Equation e;
@@ -741,6 +866,14 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
                 "Counter-clockwise moments are taken as positive. The bending moment at the hinge "
                 "is zero, so the moments of the forces on the " +
                 eq.body + " about " + eq.about + " must sum to zero.";
+        } else if (eq.body != "whole") {
+            const bool vertical = eq.kind == "Fy";
+            s.title = "Joint " + eq.about + ": sum of " +
+                      (vertical ? "vertical" : "horizontal") + " forces";
+            s.explanation = std::string(vertical ? "Upward forces" : "Forces to the right") +
+                            " are taken as positive. Of the forces on joint " + eq.about +
+                            " along this axis, only " + scenes::plain_sym(u.symbol) +
+                            " is still unknown.";
         } else if (eq.kind == "Fy") {
             s.title = "Sum of vertical forces";
             s.explanation = "Upward forces are taken as positive.";
@@ -748,7 +881,9 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.title = "Sum of horizontal forces";
             s.explanation = "Forces to the right are taken as positive.";
         }
-        if (pr.value < -1e-9) {
+        if (pr.value < -1e-9 && u.component == "N") {
+            s.note = "The negative sign means the bar is in compression.";
+        } else if (pr.value < -1e-9) {
             s.note = u.component == "Mz"
                          ? "The negative sign means the moment reaction is clockwise."
                          : "The negative sign means the actual reaction acts opposite to the "

@@ -376,11 +376,16 @@ std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symb
         if (known.contains(t.key)) {
             const double value = known.at(t.key);
             const double v = t.coef * value;
+            // A bar force found on the way to a reaction is carried with a
+            // third decimal, so that the reaction follows from the line as
+            // printed (0.800 × 8.333 gives 6.67, 0.800 × 8.33 would not).
+            const int decimals = t.key.rfind("F@", 0) == 0 ? 3 : 2;
             std::string shown;
             if (symbols.contains(t.key)) {
-                shown = replace_all(t.text, symbols.at(t.key), "(" + num(std::fabs(value)) + ")");
+                shown = replace_all(t.text, symbols.at(t.key),
+                                    "(" + num(std::fabs(value), decimals) + ")");
             } else {
-                shown = "(" + num(std::fabs(v)) + ")";
+                shown = "(" + num(std::fabs(v), decimals) + ")";
             }
             append(v < 0, shown);
         } else {
@@ -409,7 +414,16 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
     const double constant = eq.constant() + substituted;
 
     const std::string& sym = symbols.at(target);
-    const std::string lhs = term(coef, sym, true);
+    // A force sum writes its factors with three decimals (a direction
+    // cosine such as 0.707); its solved coefficient keeps the third decimal
+    // where two would round it, so that the quotient as printed gives the
+    // answer as printed.  A moment's coefficient is its lever arm, written
+    // with two.
+    const int coef_decimals = eq.kind != "M" && std::fabs(coef) < 1e9 &&
+                                      core::num::round_to(coef, 2) != core::num::round_to(coef, 3)
+                                  ? 3
+                                  : 2;
+    const std::string lhs = term(coef, sym, true, coef_decimals);
     const auto simplified = [&result](std::string latex) {
         result.lines.push_back(schema::Equation{std::move(latex), std::nullopt, "simplified", {}});
     };
@@ -420,7 +434,7 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
     const double rhs = -constant;
     if (std::fabs(std::fabs(coef) - 1.0) > TINY) {
         simplified(lhs + " = " + num(rhs));
-        simplified(sym + " = \\frac{" + num(rhs) + "}{" + num(coef) + "}");
+        simplified(sym + " = \\frac{" + num(rhs) + "}{" + num(coef, coef_decimals) + "}");
     }
     result.value = rhs / coef;
     result.answer = sym + " = " + num(result.value) + "\\ " + std::string(unit_latex);

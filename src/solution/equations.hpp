@@ -19,7 +19,8 @@
 // Key formats:
 //   loads       "load:n<id>" (joint load, its force and its couple),
 //               "load:m<id>" (member load);
-//   unknowns    "Rx@<joint id>", "Ry@…", "Mz@…", "Rn@…";
+//   unknowns    "Rx@<joint id>", "Ry@…", "Mz@…", "Rn@…"; "F@<member id>" the
+//               force of a truss bar in the equations of a joint;
 //   highlights  "reaction:<letter>:x|y|m|n", "point:<name>",
 //               "arm:<name>:<reaction highlight>".
 //
@@ -217,7 +218,8 @@ std::string fmt_arm(double value);
 
 // The equation with the known values substituted, followed by " = 0": a
 // known unknown's symbol inside its display text becomes its parenthesised
-// magnitude; signs follow coefficient × value.  "0 = 0" without terms.
+// magnitude (two decimals, three for a bar force "F@…"); signs follow
+// coefficient × value.  "0 = 0" without terms.
 std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols);
 
 struct Presented {
@@ -226,8 +228,10 @@ struct Presented {
     std::string answer;                   // the boxed answer, same as the result line
 };
 
-// `eq` solved for `target`, with the values in `known` substituted.  A
-// target that is not in eq.coefs or in `symbols` throws core::KeyError.
+// `eq` solved for `target`, with the values in `known` substituted.  The
+// target's coefficient is written with two decimals, or, in a force sum,
+// three where two would round it.  A target that is not in eq.coefs or in
+// `symbols` throws core::KeyError.
 Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
                   const KeySymbols& symbols, std::string_view unit_latex,
                   std::optional<int> number = std::nullopt);

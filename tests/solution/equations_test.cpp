@@ -650,6 +650,7 @@ TEST(Present, CoefficientAndConstantForms) {
         std::vector<std::string> simplified;
         double value;
         const char* result;
+        const char* kind = "M";
     };
     const std::vector<Case> cases = {
         {-1.0, 10.0, {"-B_y + 10.00 = 0"}, 10.0, "B_y = 10.00\\ \\mathrm{kN}"},
@@ -663,6 +664,15 @@ TEST(Present, CoefficientAndConstantForms) {
          {"-2.50B_y - 12.00 = 0", "-2.50B_y = 12.00", "B_y = \\frac{12.00}{-2.50}"},
          -4.8,
          "B_y = -4.80\\ \\mathrm{kN}"},
+        // A direction cosine in a force sum keeps its third decimal:
+        // 12.00 / 0.707 is the 16.97 printed, where 12.00 / 0.71 would be
+        // 16.90.  (A moment's coefficient is its lever arm, two decimals.)
+        {std::sqrt(0.5),
+         -12.0,
+         {"0.707B_y - 12.00 = 0", "0.707B_y = 12.00", "B_y = \\frac{12.00}{0.707}"},
+         12.0 / std::sqrt(0.5),
+         "B_y = 16.97\\ \\mathrm{kN}",
+         "Fy"},
         // A constant within the noise floor is not shown and reads 0.
         {6.0,
          1e-10,
@@ -679,7 +689,7 @@ TEST(Present, CoefficientAndConstantForms) {
          "B_y = 2.000 \\times 10^{9}\\ \\mathrm{kN}"},
     };
     for (const Case& c : cases) {
-        LinEq eq{"M",
+        LinEq eq{c.kind,
                  "\\sum M_{A} = 0",
                  KeyValues{{"Rn@2", c.coef}},
                  {{"Rn@2", c.coef, "B_y"}},

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/numtext.hpp"
 #include "core/value.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
@@ -772,6 +776,261 @@ TEST(TrussDocument, LoadsBetweenJointsReachTheJointsAndTheirFreeBodies) {
         EXPECT_NE(forces.at(0).get(sk::TEXT).as_text().find(" = 20.00 kN"), std::string::npos);
         EXPECT_EQ(forces.at(1).repr(), "{'vec': [0.0, -1.0], 'text': '12.00 kN', 'kind': 'load'}");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Trusses on more supports than the whole truss's three equations resolve:
+// the worked solution finds the reactions through the joints, by every truss
+// method.
+
+struct Printed {
+    std::string symbol;
+    double value;
+};
+
+// The value of the first derivation line "<symbol> = <number>\ <unit>" of a
+// section, the closing summary step left out.
+std::optional<double> printed_value(const Section& s, const std::string& symbol) {
+    for (std::size_t k = 0; k + 1 < s.steps.size(); ++k) {
+        for (const Equation& e : s.steps[k].equations) {
+            const std::string head = symbol + " = ";
+            if (e.role != "result" || e.latex.rfind(head, 0) != 0) continue;
+            const std::string rest = e.latex.substr(head.size());
+            return core::num::parse_real(rest.substr(0, rest.find('\\')));
+        }
+    }
+    return std::nullopt;
+}
+
+// A bar force as a method's own section prints it: the first line
+// "F_{<name>} = <number>\ …" anywhere in the document but the reactions.
+std::optional<double> printed_bar(const solution::schema::SolutionDocument& doc,
+                                  const std::string& symbol) {
+    for (const Section& s : doc.sections) {
+        if (s.key == "reactions") continue;
+        const bool table = s.key == "tension_coefficients";
+        for (const Step& st : s.steps) {
+            // A zero-force member found by rule has a step of its own.
+            if (s.key == "zero_force" &&
+                "F_{" + st.title.substr(st.title.rfind(' ') + 1) + "}" == symbol) {
+                return 0.0;
+            }
+            for (const Equation& e : st.equations) {
+                const std::string head = symbol + " = ";
+                if (e.latex.rfind(head, 0) != 0) continue;
+                const std::string rest = e.latex.substr(head.size());
+                return core::num::parse_real(rest.substr(0, rest.find('\\')));
+            }
+            if (table && st.table) {
+                // The tension-coefficient table: member name, …, F (kN), T/C.
+                for (const core::Value& row : st.table->get("rows").as_list()) {
+                    if ("F_{" + row.at(0).as_text() + "}" == symbol) {
+                        return core::num::parse_real(row.at(5).as_text());
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+struct ManySupports {
+    const char* name;
+    ms::StructuralModel model;
+    std::vector<int> cut;  // for the method of sections
+    // Hand values: reaction (joint, component) and bar (member id) forces.
+    std::vector<std::tuple<int, const char*, double>> reactions;
+    std::vector<std::pair<int, double>> bars;
+};
+
+// Drawn bars are plain members ("auto"): the truss classification makes
+// them pin-ended, but nothing on the members says so.
+std::vector<ManySupports> many_supports() {
+    using namespace ms;
+    std::vector<ManySupports> out;
+    {
+        // Two bars on two pins, 10 kN down at the apex (4, 3): each bar
+        // 10/(2·0.6) = 25/3 in compression; the vertical reactions share
+        // the load, the horizontal ones 0.8·25/3 = 20/3 push inward.
+        StructuralModel m({{1, 0, 0}, {2, 8, 0}, {3, 4, 3}}, {Member(1, 1, 3), Member(2, 3, 2)},
+                          {Support(1, "pin"), Support(2, "pin")}, {{1, 3, 0.0, -10.0}});
+        out.push_back({"A-frame on two pins", std::move(m), {1},
+                       {{1, "Rx", 20.0 / 3.0}, {1, "Ry", 5.0}, {2, "Rx", -20.0 / 3.0},
+                        {2, "Ry", 5.0}},
+                       {{1, -25.0 / 3.0}, {2, -25.0 / 3.0}}});
+    }
+    {
+        // Two triangles hinged at the crown C (4, 3), pins at A (0, 0) and
+        // B (8, 0), 10 kN down at D (2, 3).  Whole arch: B_y = 10·2/8 = 2.5,
+        // A_y = 7.5; the unloaded right half about C: 4 B_y + 3 B_x = 0, so
+        // B_x = −10/3 and A_x = 10/3.  Joint D: AD = −10·√13/3, DC = −20/3;
+        // joint E is unloaded with two bars (both zero), so CB alone takes
+        // B's reaction: −2.5/0.6 = −25/6; joint A then gives AC = 25/6.
+        StructuralModel m({{1, 0, 0}, {2, 8, 0}, {3, 4, 3}, {4, 2, 3}, {5, 6, 3}},
+                          {Member(1, 1, 4), Member(2, 4, 3), Member(3, 1, 3), Member(4, 3, 5),
+                           Member(5, 5, 2), Member(6, 3, 2)},
+                          {Support(1, "pin"), Support(2, "pin")}, {{1, 4, 0.0, -10.0}});
+        out.push_back({"three-hinged truss arch", std::move(m), {2, 3},
+                       {{1, "Rx", 10.0 / 3.0}, {1, "Ry", 7.5}, {2, "Rx", -10.0 / 3.0},
+                        {2, "Ry", 2.5}},
+                       {{1, -10.0 * std::sqrt(13.0) / 3.0},
+                        {2, -20.0 / 3.0},
+                        {3, 25.0 / 6.0},
+                        {4, 0.0},
+                        {5, 0.0},
+                        {6, -25.0 / 6.0}}});
+    }
+    {
+        // A zig-zag chain A (0, 0), B (3, 4), C (6, 0), D (9, 4) on a pin at
+        // A and rollers at B, C, D; 12 kN down at B, 5 kN to the right at D.
+        // Joint D: −0.6 CD + 5 = 0, CD = 25/3, D_y = 0.8·25/3 = 20/3; joint
+        // C: BC = CD, C_y = −1.6·25/3 = −40/3; joint B: AB = BC,
+        // B_y = 12 + 40/3 = 76/3; joint A: A_x = −5, A_y = −20/3.
+        StructuralModel m({{1, 0, 0}, {2, 3, 4}, {3, 6, 0}, {4, 9, 4}},
+                          {Member(1, 1, 2), Member(2, 2, 3), Member(3, 3, 4)},
+                          {Support(1, "pin"), Support(2, "roller"), Support(3, "roller"),
+                           Support(4, "roller")},
+                          {{1, 2, 0.0, -12.0}, {2, 4, 5.0, 0.0}});
+        out.push_back({"chain on a pin and three rollers", std::move(m), {2},
+                       {{1, "Rx", -5.0}, {1, "Ry", -20.0 / 3.0}, {2, "Rn", 76.0 / 3.0},
+                        {3, "Rn", -40.0 / 3.0}, {4, "Rn", 20.0 / 3.0}},
+                       {{1, 25.0 / 3.0}, {2, 25.0 / 3.0}, {3, 25.0 / 3.0}}});
+    }
+    {
+        // The A-frame on pins at two heights, A (0, 0) and B (8, 2), apex
+        // (4, 5): every equation holds two unknowns, so the joint system is
+        // solved at once.  Apex: −4/√41 AC + 0.8 BC = 0 and
+        // −5/√41 AC − 0.6 BC − 10 = 0 give AC = −1.25·√41, BC = −6.25; each
+        // pin takes its bar's push: A (5, 6.25), B (−5, 3.75).
+        StructuralModel m({{1, 0, 0}, {2, 8, 2}, {3, 4, 5}}, {Member(1, 1, 3), Member(2, 3, 2)},
+                          {Support(1, "pin"), Support(2, "pin")}, {{1, 3, 0.0, -10.0}});
+        out.push_back({"A-frame on pins at two heights", std::move(m), {1},
+                       {{1, "Rx", 5.0}, {1, "Ry", 6.25}, {2, "Rx", -5.0}, {2, "Ry", 3.75}},
+                       {{1, -1.25 * std::sqrt(41.0)}, {2, -6.25}}});
+    }
+    {
+        // Bars marked as truss bars, and no joint splits the truss: the
+        // triangles A (0, 0), C (3, 0), D (3, 3) and E (6, 0), F (6, 3),
+        // B (9, 3) joined by the chords CE and DF of an unbraced panel, pins
+        // at A and B, 12 kN down at D.  The panel's chords are level, so the
+        // part left of it holds the load alone vertically: A_y = 12, B_y = 0;
+        // moments about A: −3 B_x − 36 = 0, B_x = −12, A_x = 12.  Joints E and
+        // C carry nothing (CE = EF = CD = AC = 0, BE = 0), F and B give
+        // DF = BF = −12, and D gives AD = −12·√2.
+        StructuralModel m({{1, 0, 0}, {2, 9, 3}, {3, 3, 0}, {4, 3, 3}, {5, 6, 0}, {6, 6, 3}},
+                          {Member(1, 1, 3, "truss"), Member(2, 3, 4, "truss"),
+                           Member(3, 1, 4, "truss"), Member(4, 5, 6, "truss"),
+                           Member(5, 6, 2, "truss"), Member(6, 5, 2, "truss"),
+                           Member(7, 3, 5, "truss"), Member(8, 4, 6, "truss")},
+                          {Support(1, "pin"), Support(2, "pin")}, {{1, 4, 0.0, -12.0}});
+        out.push_back({"unbraced middle panel", std::move(m), {7, 8, 4},
+                       {{1, "Rx", 12.0}, {1, "Ry", 12.0}, {2, "Rx", -12.0}, {2, "Ry", 0.0}},
+                       {{1, 0.0},
+                        {2, 0.0},
+                        {3, -12.0 * std::sqrt(2.0)},
+                        {4, 0.0},
+                        {5, -12.0},
+                        {6, 0.0},
+                        {7, 0.0},
+                        {8, -12.0}}});
+    }
+    return out;
+}
+
+TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
+    const auto cls = test_support::classification("truss", 0);
+    for (const ManySupports& c : many_supports()) {
+        const auto labels = solution::labels::make_labels(c.model);
+        for (const char* code : {"method_of_joints", "method_of_sections", "tension_coefficients",
+                                 "equilibrium_matrix"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + code);
+            solver::methods::AnalysisOptions opts;
+            opts.section_cut = c.cut;
+            const AnalysisResult r = solver::methods::run(c.model, cls, code, std::nullopt, opts);
+            ASSERT_TRUE(r.ok) << r.message;
+            std::optional<solution::schema::SolutionDocument> doc;
+            ASSERT_NO_THROW(doc = solution::builder::build(c.model, cls, r, "student"));
+            const Section* reactions = doc->section("reactions");
+            ASSERT_NE(reactions, nullptr);
+            EXPECT_NE(reactions->steps.at(0).explanation.find(
+                          "These equations cannot give all " +
+                          core::num::integer(static_cast<std::int64_t>(c.reactions.size())) +
+                          " reactions, so the equilibrium equations of the joints are used"),
+                      std::string::npos)
+                << reactions->steps.at(0).explanation;
+            for (const auto& [node, component, value] : c.reactions) {
+                const std::string letter = labels.n(node);
+                const std::string symbol =
+                    std::string(component) == "Rx" ? letter + "_x"
+                    : std::string(component) == "Ry"
+                        ? letter + "_y"
+                        : labels.reaction(node, ms::component::RN, 90.0);
+                SCOPED_TRACE(symbol);
+                const auto shown = printed_value(*reactions, symbol);
+                ASSERT_TRUE(shown.has_value());
+                EXPECT_NEAR(*shown, value, 0.005);
+            }
+            for (const auto& [member, value] : c.bars) {
+                const std::string symbol = "F_{" + labels.m(member) + "}";
+                SCOPED_TRACE(symbol);
+                // Every bar force the reactions section works out is the
+                // bar's true force.
+                if (const auto shown = printed_value(*reactions, symbol)) {
+                    EXPECT_NEAR(*shown, value, 0.005);
+                }
+                const auto shown = printed_bar(*doc, symbol);
+                ASSERT_TRUE(shown.has_value());
+                EXPECT_NEAR(*shown, value, 0.005);
+            }
+        }
+    }
+}
+
+// The A-frame's reactions line by line: the moments about the pins give
+// the vertical reactions; joint A's vertical equation gives its bar, its
+// horizontal equation A_x, and the whole truss's horizontal sum B_x.
+TEST(TrussDocument, AFrameReactionsThroughJointA) {
+    const auto cls = test_support::classification("truss", 0);
+    ManySupports c = std::move(many_supports().front());
+    const AnalysisResult r = solver::methods::run(c.model, cls, "method_of_joints");
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(c.model, r);
+    const Section s = solution::builder::reactions_by_equilibrium(*d.ctx, 1);
+    std::vector<std::string> titles;
+    std::vector<std::string> answers;
+    for (const Step& st : s.steps) {
+        titles.push_back(st.title);
+        answers.push_back(st.answer.value_or(""));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "Unknown support reactions", "Take moments about A",
+                          "Take moments about B", "Joint A: sum of vertical forces",
+                          "Joint A: sum of horizontal forces", "Sum of horizontal forces",
+                          "Support reactions"}));
+    EXPECT_EQ(answers[1], "B_y = 5.00\\ \\mathrm{kN}");
+    EXPECT_EQ(answers[2], "A_y = 5.00\\ \\mathrm{kN}");
+    EXPECT_EQ(answers[3], "F_{AC} = -8.33\\ \\mathrm{kN}");
+    EXPECT_EQ(answers[4], "A_x = 6.67\\ \\mathrm{kN}");
+    EXPECT_EQ(answers[5], "B_x = -6.67\\ \\mathrm{kN}");
+    EXPECT_EQ(latex(s.steps[3].equations),
+              (std::vector<std::string>{"\\sum F_y = 0", "0.600F_{AC} + (5.00) = 0",
+                                        "0.60F_{AC} + 5.00 = 0", "0.60F_{AC} = -5.00",
+                                        "F_{AC} = \\frac{-5.00}{0.60}",
+                                        "F_{AC} = -8.33\\ \\mathrm{kN}"}));
+    // The bar force goes on with a third decimal: 0.800 × 8.333 = 6.67.
+    EXPECT_EQ(latex(s.steps[4].equations),
+              (std::vector<std::string>{"\\sum F_x = 0", "-0.800(8.333) + A_x = 0",
+                                        "A_x - 6.67 = 0", "A_x = 6.67\\ \\mathrm{kN}"}));
+    EXPECT_EQ(s.steps[3].note, "The negative sign means the bar is in compression.");
+    EXPECT_EQ(s.steps[5].note,
+              "The negative sign means the actual reaction acts opposite to the assumed "
+              "direction.");
+    // One number per equation, in order.
+    EXPECT_EQ(numbered(s), 5);
 }
 
 }  // namespace
