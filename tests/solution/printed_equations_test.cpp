@@ -67,6 +67,10 @@ ms::StructuralModel point_loaded_beam() {
 // left top joint and 12 kN/m on both beams: it sways.
 ms::StructuralModel two_bay_portal() { return test_support::storey_frame(1, 2, 4.0, 6.0, 20.0, 12.0); }
 
+// Three storeys of 3.5 m and two bays of 6 m on fixed bases, 15 kN
+// sideways at every floor and 10 kN/m on the beams: three sway modes.
+ms::StructuralModel three_storey_frame() { return test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 10.0); }
+
 // A square 4 m × 3 m panel with both diagonals (one redundant bar), pin and
 // roller at the bottom, 20 kN sideways at the top left and 10 kN down at the
 // top right; no section data, so A·E stays a symbol.
@@ -629,6 +633,9 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
         {"propped cantilever", propped_cantilever, "slope_deflection", check_slope_deflection},
         {"two-bay portal", two_bay_portal, "slope_deflection", check_slope_deflection},
         {"two-bay portal", two_bay_portal, "moment_distribution", check_sway_correction},
+        {"three-storey frame", three_storey_frame, "slope_deflection", check_slope_deflection},
+        {"three-storey frame", three_storey_frame, "moment_distribution", check_sway_correction},
+        {"three-storey frame", three_storey_frame, "force_method", check_force_method},
         {"three-span beam", three_span_beam, "kani", check_kani},
         {"propped cantilever", propped_cantilever, "kani", check_kani},
         {"three-span beam", three_span_beam, "force_method", check_force_method},
