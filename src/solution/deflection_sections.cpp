@@ -137,7 +137,7 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         "conditions give the integration constants.";
     for (const sd::Condition& c : di.curve.all_conditions) {
         const std::string head = c.kind == "theta" ? "\\theta(" : "v(";
-        bc.equations.push_back(eq(head + num(shown(line.X.at(c.node), "length")) + ") = 0\\quad \\mathrm{(support\\ " +
+        bc.equations.push_back(eq(head + numbers::coef(shown(line.X.at(c.node), "length")) + ") = 0\\quad \\mathrm{(support\\ " +
                                       ctx.labels.n(c.node) + ")}",
                                   "governing"));
     }
@@ -345,7 +345,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     for (const core::Value& r : ul.rows.as_list()) {
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
-        const std::string last = sym ? plain(v, 4) : plain(v * 1000.0, 4);
+        const std::string last = sym ? numbers::coef_text(v, 4) : numbers::coef_text(v * 1000.0, 4);
         if (truss) {
             rows.push_back(core::Value(core::Value::List{
                 member, plain(r.get("N").as_number(), 2), plain(r.get("n").as_number(), 4),
@@ -353,7 +353,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                 sym ? std::string("AE") : plain(r.get("EA").as_number(), 0), last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
-                member, plain(r.get("integral").as_number(), 4),
+                member, numbers::coef_text(r.get("integral").as_number(), 4),
                 sym ? std::string("EI") : plain(r.get("EI").as_number(), 0), last}));
         }
     }
@@ -474,8 +474,8 @@ std::string tt(const sd::Term& t, bool first, int extra) {
     const double c = t.coef / divisor;
     const bool negative = c < 0.0;
     const bool bracket = std::abs(t.a) > 1e-12;
-    const std::string base = bracket ? "\\langle x - " + num(t.a) + " \\rangle" : "x";
-    std::string body = num(std::abs(c), 3);
+    const std::string base = bracket ? "\\langle x - " + numbers::coef(t.a) + " \\rangle" : "x";
+    std::string body = numbers::coef(std::abs(c), 3);
     if (np > 1)
         body += base + "^{" + core::num::integer(np) + "}";
     else if (np == 1)

@@ -58,12 +58,13 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
 
 core::Value _fem_table(const builder::Ctx& ctx,
                        const solver::methods::displacement::DisplacementSetup& setup) {
+    using numbers::coef_text;
     using numbers::plain;
     std::vector<Row> rows;
     for (const auto& [id, info] : setup.members) {
         rows.push_back({ctx.labels.m(info.id), plain(info.L),
                         setup.constant_EI ? std::string("EI") : plain(info.EI, 0),
-                        plain(-info.fem_i), plain(-info.fem_j)});
+                        coef_text(-info.fem_i), coef_text(-info.fem_j)});
     }
     return make_table({"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)",
                        "FEM far (kN\u00b7m)"},

@@ -33,11 +33,13 @@ namespace solution::method_sections {
 namespace {
 
 using core::num::integer;
+using numbers::coef;
+using numbers::coef_term;
+using numbers::coef_text;
 using numbers::num;
 using numbers::plain;
 using numbers::q;
 using numbers::sci;
-using numbers::term;
 using schema::Equation;
 using schema::Section;
 using schema::Step;
@@ -151,7 +153,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             for (const auto& [member, v] : setup.modes[k].psi) {
                 if (std::abs(v) > 1e-12) {
                     pieces.push_back("\\psi_{" + ctx.labels.m(member) + "} = " +
-                                     num(-v / f_length, 4) + delta_sym(k));
+                                     coef(-v / f_length, 4) + delta_sym(k));
                 }
             }
             eqs.push_back(line(join(pieces, ",\\ "), std::nullopt, "governing"));
@@ -160,11 +162,11 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             for (const auto* end : {"i", "j"}) {
                 const dp::LinearForm& f = std::string(end) == "i" ? forms.i : forms.j;
                 std::string body;
-                if (std::abs(f.constant) > 1e-12) body = num(-f.constant * f_moment);
+                if (std::abs(f.constant) > 1e-12) body = coef(-f.constant * f_moment);
                 for (const auto& [index, c] : f.coef) {
                     const bool delta = is_delta.count(index) != 0;
                     const double shown = (delta ? -c : c) * f_moment / (delta ? f_delta : f_theta);
-                    body += term(shown, ei + sym_of(index), body.empty(), 3);
+                    body += coef_term(shown, ei + sym_of(index), body.empty(), 3);
                 }
                 eqs.push_back(line(_end(ctx, member, end) + " = " + (body.empty() ? "0" : body),
                                    std::nullopt, "substituted"));
@@ -181,16 +183,16 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 std::vector<std::string> ends;
                 for (const auto& [m, end] : je->terms) ends.push_back(_end(ctx, m, end));
                 l = "\\mathrm{Joint\\ " + ctx.labels.n(je->node) + ":}\\ " + join(ends, " + ") +
-                    " = " + num(-je->applied * f_moment);
+                    " = " + coef(-je->applied * f_moment);
             } else {
                 const auto& se = std::get<solver::methods::slope_deflection::SwayEquation>(e);
                 std::vector<std::string> pieces;
                 for (const auto& [m, p] : se.terms) {
                     pieces.push_back("(" + _end(ctx, m, "i") + " + " + _end(ctx, m, "j") + ")(" +
-                                     num(-p / f_length, 4) + ")");
+                                     coef(-p / f_length, 4) + ")");
                 }
                 l = "\\mathrm{Sway\\ " + integer(se.mode + 1) + ":}\\ " + join(pieces, " + ") +
-                    " + (" + num(se.work * f_force, 3) + ") = 0";
+                    " + (" + coef(se.work * f_force, 3) + ") = 0";
             }
             eqs.push_back(line(std::move(l), ctx.n(), "governing"));
         }
@@ -307,6 +309,17 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         while (fem_max.back() == '0') fem_max.pop_back();
         if (fem_max.back() == '.') fem_max.pop_back();
         fem_max += "\\ " + unit;
+        // The sway equations as printed; their coefficients get the figures
+        // that this system needs to give the printed multipliers.
+        std::vector<std::vector<double>> printed_a(n);
+        std::vector<double> printed_rhs;
+        std::vector<double> printed_half;
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t j = 0; j < n; ++j) printed_a[k].push_back(at(at(sw.A, k), j) * f_force);
+            printed_rhs.push_back(-at(sw.R, k) * f_force);
+            printed_half.push_back(numbers::half_unit(rec.sway_cases[k].lambda, 6));
+        }
+        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_half);
         std::vector<Equation> eqs;
         for (std::size_t k = 1; k <= n; ++k) {
             eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
@@ -317,10 +330,10 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         for (std::size_t k = 0; k < n; ++k) {
             std::vector<std::string> terms;
             for (std::size_t j = 0; j < n; ++j) {
-                terms.push_back("(" + num(at(at(sw.A, k), j) * f_force, 3) + ")\\lambda_{" +
+                terms.push_back("(" + coef(printed_a[k][j], 3, digits) + ")\\lambda_{" +
                                 integer(static_cast<std::int64_t>(j) + 1) + "}");
             }
-            eqs.push_back(line(num(at(sw.R, k) * f_force, 3) + " + " + join(terms, " + ") + " = 0", ctx.n(),
+            eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
                                "substituted"));
         }
         for (std::size_t k = 0; k < n; ++k) {
@@ -356,10 +369,10 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
 
     std::vector<Row> u_rows;
     for (const auto& [key, u] : rec.u) {
-        u_rows.push_back({_plain_end(ctx, key.first, key.second), plain(u, 4)});
+        u_rows.push_back({_plain_end(ctx, key.first, key.second), coef_text(u, 4)});
     }
     std::vector<Row> joint_rows;
-    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), plain(-mf)});
+    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), coef_text(-mf)});
     std::vector<EndKey> cols = rec.u.keys();
     std::sort(cols.begin(), cols.end());
     std::vector<std::string> head{"Cycle"};
@@ -372,7 +385,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             if (!values.contains(key)) {
                 throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
             }
-            row.push_back(plain(-values.at(key), 3));
+            row.push_back(coef_text(-values.at(key), 3));
         }
         it_rows.push_back(std::move(row));
     }

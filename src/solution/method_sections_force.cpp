@@ -38,8 +38,6 @@ using core::num::integer;
 using numbers::num;
 using numbers::plain;
 using numbers::q;
-using numbers::sci;
-using numbers::term;
 using schema::Equation;
 using schema::Section;
 using schema::Step;
@@ -193,7 +191,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         for (const auto& c : rec.integrals) {
             const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0"
                                               : "f" + integer(c.a) + integer(c.b);
-            rows.push_back({ctx.labels.m(c.member), name, plain(c.value * sc, 4)});
+            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc, 4)});
         }
     }
 
@@ -251,12 +249,26 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         return red_kind(at(reds, k)) == "moment" ? 1.0 : units::quantity("length").factor;
     };
     const double f_common = common ? units::quantity(truss ? "force" : "rigidity").factor : 1.0;
-    std::vector<Equation> comp_lines;
+    // The bending lines as printed (display units, scaled by the common
+    // stiffness) form one system; its coefficients get the figures that
+    // system needs to give the printed redundants.
+    std::vector<std::vector<double>> printed_f;
+    std::vector<double> printed_rhs;
+    std::vector<double> printed_half;
     for (std::size_t k : bending) {
         const double row = f_disp(k) * f_common;
-        std::string body = num(at(delta0, k) * sc * row, 4);
-        for (std::size_t l : bending) {
-            body += term(fkl(k, l) * sc * row / f_value(l), "X_{" + idx(l) + "}", false, 4);
+        std::vector<double> line;
+        for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
+        printed_f.push_back(std::move(line));
+        printed_rhs.push_back(-at(delta0, k) * sc * row);
+        printed_half.push_back(numbers::half_unit(units::to_display(at(X, k), red_kind(at(reds, k)))));
+    }
+    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_half);
+    std::vector<Equation> comp_lines;
+    for (std::size_t p = 0; p < bending.size(); ++p) {
+        std::string body = numbers::coef(-printed_rhs[p], 4, digits);
+        for (std::size_t q = 0; q < bending.size(); ++q) {
+            body += numbers::coef_term(printed_f[p][q], "X_{" + idx(bending[q]) + "}", false, 4, digits);
         }
         const std::string l = common ? "\\frac{1}{" + ei + "}\\left(" + body + "\\right) = 0"
                                      : body + " = 0";
@@ -265,11 +277,11 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     for (int ks : axial) {
         if (ks < 0) throw core::IndexError("list index out of range");
         const auto k = static_cast<std::size_t>(ks);
-        std::string body = sci(at(delta0, k) * f_disp(k));
+        std::string body = numbers::coef_sci(at(delta0, k) * f_disp(k));
         for (std::size_t l = 0; l < n; ++l) {
             const double c = fkl(k, l) * f_disp(k) / f_value(l);
             if (c == 0.0) continue;
-            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + sci(std::abs(c)) + "X_{" + idx(l) + "}";
+            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::coef_sci(std::abs(c)) + "X_{" + idx(l) + "}";
         }
         comp_lines.push_back(Equation{"\\mathrm{Axial:}\\ " + body + " = 0", ctx.n(), "substituted"});
     }
@@ -277,8 +289,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         std::vector<Row> rows_f;
         for (std::size_t r : bending) {
             Row row;
-            for (std::size_t l : bending) row.push_back(plain(fkl(r, l) * sc, 4));
-            row.push_back(plain(-at(delta0, r) * sc, 4));
+            for (std::size_t l : bending) row.push_back(numbers::coef_text(fkl(r, l) * sc, 4, digits));
+            row.push_back(numbers::coef_text(-at(delta0, r) * sc, 4, digits));
             rows_f.push_back(std::move(row));
         }
         std::vector<std::string> fcols;

@@ -27,11 +27,11 @@ namespace solution::method_sections {
 
 namespace {
 
-using numbers::num;
+using numbers::coef;
+using numbers::coef_term;
 using numbers::plain;
 using numbers::q;
 using numbers::qt;
-using numbers::term;
 using schema::Equation;
 using schema::Section;
 using schema::Step;
@@ -39,6 +39,12 @@ namespace tm = solver::methods::three_moment;
 
 bool has(const std::vector<int>& list, int v) {
     return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+// A moment that the equations take as known, written with the figures of an
+// equation's constant.
+std::string known_moment(double value) {
+    return coef(units::to_display(value, "moment")) + "\\ " + numbers::unit("moment");
 }
 
 }  // namespace
@@ -96,11 +102,11 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         std::string l;
         if (has(rec.split, node)) {
             const double shown = units::to_display(C, "moment");
-            l = sym(node, "R") + " = " + sym(node, "L") + term(-shown, "", false, 2) + "\\ " +
+            l = sym(node, "R") + " = " + sym(node, "L") + coef_term(-shown, "", false, 2) + "\\ " +
                 numbers::unit("moment");
         } else {
             const std::string side = !rec.supports.empty() && rec.supports.front() == node ? "R" : "L";
-            l = sym(node, side) + " = " + q(side_value({node, side}), "moment");
+            l = sym(node, side) + " = " + known_moment(side_value({node, side}));
         }
         const std::string mag = qt(std::abs(C), "moment");
         steps.push_back(Step{"Couple at " + letter,
@@ -123,7 +129,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         std::string body;
         bool first = true;
         for (const auto& [s, c] : sums) {
-            body += term(c, s, first, 3);
+            body += coef_term(c, s, first, 3);
             first = false;
         }
         std::string tag;
@@ -135,7 +141,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
             throw core::KeyError("'" + e.kind + "'");
         }
         lines.push_back(Equation{"\\mathrm{Support\\ " + ctx.labels.n(e.support) + tag + ":}\\ " +
-                                     body + " = " + num(e.rhs * f_rhs),
+                                     body + " = " + coef(e.rhs * f_rhs),
                                  ctx.n(), "substituted"});
     }
     const auto known = [&](const tm::MomentKey& key) {
@@ -151,11 +157,12 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
             shown = {{node, p == 0 ? "R" : "L"}};
         }
         for (const auto& key : shown) {
-            const std::string text = sym(key.first, key.second) + " = " + q(side_value(key), "moment");
+            const std::string name = sym(key.first, key.second) + " = ";
             if (!known(key)) {
-                lines.push_back(Equation{text, std::nullopt, "result"});
+                lines.push_back(Equation{name + q(side_value(key), "moment"), std::nullopt, "result"});
                 continue;
             }
+            const std::string text = name + known_moment(side_value(key));
             bool overhang =
                 std::find(overhang_keys.begin(), overhang_keys.end(), key) != overhang_keys.end();
             if (!split) {

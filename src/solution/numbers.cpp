@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/errors.hpp"
+#include "core/linalg.hpp"
 #include "core/numtext.hpp"
 #include "units.hpp"
 
@@ -78,11 +79,72 @@ std::string typeset_exponent_form(double v) {
     return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
 }
 
+// "−2.250 × 10⁻³": the text minus and superscript exponent digits.
+std::string text_exponent_form(const Scientific& s) {
+    std::string out;
+    for (char c : s.mantissa) {
+        if (c == '-') {
+            out += kTextMinus;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out += ' ';
+    out += kTimes;
+    out += " 10";
+    for (char c : core::num::integer(s.exponent)) out += superscript(c);
+    return out;
+}
+
 // The lower switch to the exponent form: five units of the last decimal.
 double lower_threshold(int decimals) { return 5.0 * std::pow(10.0, -decimals); }
 
 bool wants_exponent_form(double a, int decimals) {
     return a < lower_threshold(decimals) || a >= 1e7;
+}
+
+// Drops trailing zeros of a decimal text while it keeps more than `keep`
+// decimals.
+std::string trim_decimals(std::string s, int keep) {
+    const std::size_t dot = s.find('.');
+    if (dot == std::string::npos) return s;
+    std::size_t end = s.size();
+    const std::size_t min_end = dot + 1 + static_cast<std::size_t>(keep);
+    while (end > min_end && s[end - 1] == '0') --end;
+    if (end == dot + 1) end = dot;
+    s.resize(end);
+    return s;
+}
+
+// The exponent form of a coefficient: `digits` significant figures, at
+// least three mantissa decimals.
+Scientific coefficient_scientific(double v, int digits) {
+    Scientific s = scientific(v, digits - 1);
+    s.mantissa = trim_decimals(std::move(s.mantissa), 3);
+    return s;
+}
+
+// The fixed form of a coefficient: `decimals` decimals, more when the value
+// needs them for `digits` significant figures.
+std::string coefficient_fixed(double v, int decimals, int digits) {
+    const int exponent = scientific(v, digits - 1).exponent;
+    const int wanted = std::max(decimals, digits - 1 - exponent);
+    return trim_decimals(core::num::fixed(v, wanted), decimals);
+}
+
+void require_digits(int digits) {
+    if (digits < 1 || digits > 17) {
+        throw core::ValueError("Number of significant figures must be 1 to 17: " +
+                               core::num::integer(digits));
+    }
+}
+
+// The value rounded to `digits` significant figures.
+double round_significant(double v, int digits) {
+    if (v == 0.0 || !std::isfinite(v)) return v;
+    const Scientific s = scientific(v, digits - 1);
+    const auto mantissa = core::num::parse_real(s.mantissa);
+    return mantissa.value_or(0.0) * std::pow(10.0, s.exponent);
 }
 
 }  // namespace
@@ -129,20 +191,7 @@ std::string sci_text(double value, int digits) {
     const double v = clean(value, 1e-12);
     if (!std::isfinite(v)) return text_non_finite(v);
     if (v == 0.0) return "0";
-    const Scientific s = scientific(v, digits);
-    std::string out;
-    for (char c : s.mantissa) {
-        if (c == '-') {
-            out += kTextMinus;
-        } else {
-            out.push_back(c);
-        }
-    }
-    out += ' ';
-    out += kTimes;
-    out += " 10";
-    for (char c : core::num::integer(s.exponent)) out += superscript(c);
-    return out;
+    return text_exponent_form(scientific(v, digits));
 }
 
 std::string plain(double value, int decimals) {
@@ -183,6 +232,111 @@ std::string term(double coef, std::string_view symbol, bool first, int decimals)
     body += symbol;
     if (first) return negative ? "-" + body : body;
     return std::string(negative ? " - " : " + ") + body;
+}
+
+std::string coef(double value, int decimals, int digits) {
+    require_decimals(decimals);
+    require_digits(digits);
+    const double v = clean(value);
+    if (!std::isfinite(v)) return typeset_non_finite(v);
+    if (v == 0.0) return "0";
+    if (wants_exponent_form(std::fabs(v), decimals)) {
+        const Scientific s = coefficient_scientific(v, digits);
+        return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
+    }
+    return coefficient_fixed(v, decimals, digits);
+}
+
+std::string coef_text(double value, int decimals, int digits) {
+    require_decimals(decimals);
+    require_digits(digits);
+    const double v = clean(value);
+    if (!std::isfinite(v)) return text_non_finite(v);
+    if (v == 0.0) return "0";
+    if (wants_exponent_form(std::fabs(v), decimals)) {
+        return text_exponent_form(coefficient_scientific(v, digits));
+    }
+    return coefficient_fixed(v, decimals, digits);
+}
+
+std::string coef_sci(double value, int digits) {
+    require_digits(digits);
+    const double v = clean(value, 1e-12);
+    if (!std::isfinite(v)) return typeset_non_finite(v);
+    if (v == 0.0) return "0";
+    const double a = std::fabs(v);
+    if (a >= 0.001 && a < 10000.0) return trim_decimals(coefficient_fixed(v, 5, digits), 0);
+    const Scientific s = coefficient_scientific(v, digits);
+    return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
+}
+
+std::string coef_term(double coef_value, std::string_view symbol, bool first, int decimals,
+                      int digits) {
+    const double c = clean(coef_value);
+    const bool negative = c < 0;
+    const double a = std::fabs(c);
+    std::string body;
+    if (!(std::fabs(a - 1.0) < 1e-12 && !symbol.empty())) body = coef(a, decimals, digits);
+    body += symbol;
+    if (first) return negative ? "-" + body : body;
+    return std::string(negative ? " - " : " + ") + body;
+}
+
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (n == 0 || a.size() != n || half_unit.size() != n) return COEF_DIGITS;
+    const auto size = static_cast<core::linalg::Index>(n);
+    core::linalg::Matrix A(size, size);
+    core::linalg::Vector B(size);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (a[r].size() != n) return COEF_DIGITS;
+        for (std::size_t c = 0; c < n; ++c) {
+            A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) = a[r][c];
+        }
+        B(static_cast<core::linalg::Index>(r)) = b[r];
+    }
+    core::linalg::Vector exact;
+    try {
+        exact = core::linalg::solve(A, B);
+    } catch (const core::ValueError&) {
+        return COEF_DIGITS;
+    }
+    for (int digits = COEF_DIGITS; digits < 15; ++digits) {
+        core::linalg::Matrix Ar = A;
+        core::linalg::Vector Br = B;
+        for (core::linalg::Index r = 0; r < size; ++r) {
+            Br(r) = round_significant(clean(B(r)), digits);
+            for (core::linalg::Index c = 0; c < size; ++c) {
+                Ar(r, c) = round_significant(clean(A(r, c)), digits);
+            }
+        }
+        bool close = false;
+        try {
+            const core::linalg::Vector x = core::linalg::solve(Ar, Br);
+            close = true;
+            for (core::linalg::Index k = 0; k < size; ++k) {
+                if (!(std::fabs(x(k) - exact(k)) <= 0.1 * half_unit[static_cast<std::size_t>(k)])) {
+                    close = false;
+                }
+            }
+        } catch (const core::ValueError&) {
+            close = false;
+        }
+        if (close) return digits;
+    }
+    return 15;
+}
+
+double half_unit(double value, int decimals) {
+    require_decimals(decimals);
+    const double v = clean(value);
+    const double a = std::fabs(v);
+    if (v == 0.0 || !std::isfinite(v)) return 0.5 * std::pow(10.0, -decimals);
+    if (wants_exponent_form(a, decimals)) {
+        return 0.5e-3 * std::pow(10.0, scientific(v, 3).exponent);
+    }
+    return 0.5 * std::pow(10.0, -decimals);
 }
 
 std::string direction_arrow(double dx, double dy) {

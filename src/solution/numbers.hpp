@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace solution::numbers {
 
@@ -72,6 +73,46 @@ std::string unit_text(std::string_view kind);
 //   term(1, "A_y", true) + term(6, "B_y", false) + term(-1, "C_y", false)
 //     == "A_y + 6.00B_y - C_y"
 std::string term(double coef, std::string_view symbol, bool first, int decimals = 2);
+
+// Coefficients and constants of an equation the reader is asked to solve.
+// Rounding them to the display decimals of answers would make the printed
+// equations give other answers than the printed ones, so each is written
+// with at least `digits` significant figures (COEF_DIGITS unless a system
+// needs more, see system_digits): as num() / plain() write it with
+// `decimals`, extended by as many decimals (or mantissa digits of the
+// exponent form) as those figures take, trailing zeros past the display
+// decimals (three mantissa decimals) left out.  An exact value such as
+// 20.00 or 2.500 \times 10^{-4} reads as num() writes it.
+inline constexpr int COEF_DIGITS = 6;
+
+// Typeset coefficient: coef(-0.08775) == "-0.08775", coef(2.0 / 3.0, 3) ==
+// "0.666667", coef(2.5e-4, 3) == "2.500 \times 10^{-4}".
+std::string coef(double value, int decimals = 2, int digits = COEF_DIGITS);
+
+// Text coefficient, the counterpart of plain(): "−8.33333 × 10⁻⁴".
+std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
+
+// The counterpart of sci(): between 0.001 and 10000 in magnitude a fixed
+// form with five decimals or more (`digits` significant figures), trailing
+// zeros removed; otherwise the exponent form of coef().
+std::string coef_sci(double value, int digits = COEF_DIGITS);
+
+// term() with its magnitude written by coef().
+std::string coef_term(double coef, std::string_view symbol, bool first, int decimals = 2,
+                      int digits = COEF_DIGITS);
+
+// The significant figures that the coefficients `a` (row by row, n × n) and
+// right-hand sides `b` of a printed linear system a·x = b need, so that the
+// system solved with its numbers rounded to them gives every unknown within
+// a tenth of `half_unit[k]` (half a unit of the last printed digit of x_k)
+// of its exact solution: COEF_DIGITS for a well-conditioned system, more
+// for an ill-conditioned one, at most 15.  Sizes that do not match, or a
+// singular system, give COEF_DIGITS.
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& half_unit);
+
+// Half a unit of the last digit that num(value, decimals) writes.
+double half_unit(double value, int decimals = 2);
 
 // "\uparrow", "\downarrow", "\rightarrow", "\leftarrow" for an axis
 // direction, "" for an oblique one.  The vertical test comes first, so a

@@ -123,29 +123,40 @@ TableBlock::Layout TableBlock::layout(double s) const {
     out.cols = column_titles(*table);
     const std::size_t n = std::max<std::size_t>(1, out.cols.size());
     const double size = cell_size(n);
-    const int px = page_px(size, s);
-    out.f = fonts::font(px);
-    out.fb = fonts::font(px, "serif", "bold");
-    out.widths.assign(n, 0.0);
+    const double avail = CONTENT_W * s;
     // What a column keeps when the table must shrink: its heading and its
     // numbers whole; the text cells give up the room.
     std::vector<double> keep(n, 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
-        double widest = out.fb->advance(k < out.cols.size() ? out.cols[k] : std::string());
-        keep[k] = widest;
-        for (const core::Value& row : rows) {
-            const std::string text = cell(row, k);
-            const double w = out.f->advance(text);
-            widest = std::max(widest, w);
-            if (detail::numeric_cell(text)) keep[k] = std::max(keep[k], w);
-        }
-        out.widths[k] = widest + 12 * s;
-        keep[k] += 12 * s;
-    }
     double total = 0.0, kept = 0.0;
-    for (double w : out.widths) total += w;
-    for (double w : keep) kept += w;
-    const double avail = CONTENT_W * s;
+    const auto measure = [&](int px) {
+        out.f = fonts::font(px);
+        out.fb = fonts::font(px, "serif", "bold");
+        out.widths.assign(n, 0.0);
+        keep.assign(n, 0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            double widest = out.fb->advance(k < out.cols.size() ? out.cols[k] : std::string());
+            keep[k] = widest;
+            for (const core::Value& row : rows) {
+                const std::string text = cell(row, k);
+                const double w = out.f->advance(text);
+                widest = std::max(widest, w);
+                if (detail::numeric_cell(text)) keep[k] = std::max(keep[k], w);
+            }
+            out.widths[k] = widest + 12 * s;
+            keep[k] += 12 * s;
+        }
+        total = 0.0;
+        kept = 0.0;
+        for (double w : out.widths) total += w;
+        for (double w : keep) kept += w;
+    };
+    const int px = page_px(size, s);
+    measure(px);
+    // Headings and numbers that do not fit whole even then: a smaller font
+    // (down to 60 %) rather than numbers cut short.
+    for (int smaller = px - 1; kept > avail && smaller >= static_cast<int>(std::ceil(0.6 * px)); --smaller) {
+        measure(smaller);
+    }
     const core::Value* frac = table->find("width_frac");
     const double width_frac = frac != nullptr && frac->is_number() ? frac->as_number() : 0.0;
     if (total > avail && kept < avail) {

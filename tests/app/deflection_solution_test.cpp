@@ -301,10 +301,10 @@ TEST(DeflectionSolution, ValueWritersAndTermWriter) {
     const sd::Term fixed_end{-120.0, 0.0, 0, {}};
     EXPECT_EQ(ds::tt(five, true, 0), "5.000x");
     EXPECT_EQ(ds::tt(five, true, 1), "2.500x^{2}");
-    EXPECT_EQ(ds::tt(five, true, 2), "0.833x^{3}");
+    EXPECT_EQ(ds::tt(five, true, 2), "0.833333x^{3}");  // six figures of 5/6
     EXPECT_EQ(ds::tt(minus_ten, false, 0), " - 10.000\\langle x - 3.00 \\rangle");
     EXPECT_EQ(ds::tt(minus_ten, false, 1), " - 5.000\\langle x - 3.00 \\rangle^{2}");
-    EXPECT_EQ(ds::tt(minus_ten, false, 2), " - 1.667\\langle x - 3.00 \\rangle^{3}");
+    EXPECT_EQ(ds::tt(minus_ten, false, 2), " - 1.66667\\langle x - 3.00 \\rangle^{3}");
     EXPECT_EQ(ds::tt(couple, false, 0), " + 4.000\\langle x - 2.50 \\rangle^{0}");
     EXPECT_EQ(ds::tt(couple, false, 1), " + 4.000\\langle x - 2.50 \\rangle");
     EXPECT_EQ(ds::tt(couple, false, 2), " + 2.000\\langle x - 2.50 \\rangle^{2}");
@@ -361,8 +361,11 @@ TEST(DeflectionSolution, VaryingStiffnessWritesSlopesAndDeflectionsThemselves) {
 }
 
 TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
-    // The simple span (8 m = 26.247 ft, 15 kN/m = 1.02782 kip/ft) worked by
-    // hand in kip and ft: M(x) = −(w/2)x² + (wL/2)x = −0.514x² + 13.489x;
+    // The simple span (8 m = 26.2467 ft, 15 kN/m = 1.027826 kip/ft) worked by
+    // hand in kip and ft: M(x) = −(w/2)x² + (wL/2)x = −0.513913x² + 13.4885x,
+    // EI·θ = −(w/6)x³ + (wL/4)x² + C1 = −0.171304x³ + 6.74427x² + C1, EI·v =
+    // −(w/24)x⁴ + (wL/12)x³ + … = −0.0428261x⁴ + 2.24809x³ + … (the figures
+    // the equations need to give C1);
     // C1 = −wL³/24 = −774.343 kip·ft² (−320 kN·m²); 5wL⁴/384 = 6351.24
     // kip·ft³ (800 kN·m³) at x = 13.12 ft; the tangent at A deviates from B
     // by wL⁴/24 = 20323.974 kip·ft³ over EI.  The L-frame's PL³/3 + PL²h =
@@ -370,12 +373,12 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     // 0.0656 ft = 0.787 in.
     test_support::UnitsGuard us("US");
     const Section di = solve(simple_span(), "double_integration").section();
-    EXPECT_EQ(latex(di.steps[0]), (std::vector<std::string>{"M(x) = -0.514x^{2} + 13.489x"}));
-    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.171x^{3} + 6.744x^{2} + C_1");
-    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.043x^{4} + 2.248x^{3} + C_1 x + C_2");
+    EXPECT_EQ(latex(di.steps[0]), (std::vector<std::string>{"M(x) = -0.513913x^{2} + 13.4885x"}));
+    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.171304x^{3} + 6.74427x^{2} + C_1");
+    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.0428261x^{4} + 2.24809x^{3} + C_1 x + C_2");
     EXPECT_EQ(latex(di.steps[2]),
               (std::vector<std::string>{
-                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.25) = 0\\quad \\mathrm{(support\\ B)}",
+                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.2467) = 0\\quad \\mathrm{(support\\ B)}",
                   "C_1 = -774.343\\ \\mathrm{kip \\cdot ft^{2}},\\quad C_2 = 0\\ \\mathrm{kip \\cdot ft^{3}}"}));
     EXPECT_EQ(latex(di.steps[3])[1],
               "v_{max} = \\frac{-6351.24\\ \\mathrm{kip \\cdot ft^{3}}}{EI}\\quad \\mathrm{at}\\ x = "

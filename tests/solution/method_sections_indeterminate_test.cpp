@@ -461,22 +461,23 @@ TEST(ThreeMomentSections, OverhangAndUsUnits) {
     EXPECT_EQ(titles(t), (std::vector<std::string>{"Simple-span moment diagrams", "Overhang at C",
                                                    "Three-moment equations"}))
         << dump({t});
-    // −40 kN·m = −29.50 kip·ft; the table stays in kN·m².
+    // −40 kN·m = −29.50 kip·ft (−29.5025 as the known value the equations
+    // take); the table stays in kN·m².
     EXPECT_EQ(step(t, "Overhang at C").equations[0].latex, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(row(step(t, "Simple-span moment diagrams"), 0)[3], "1920.00");
-    EXPECT_TRUE(has_line(t, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{(overhang)}")) << dump({t});
+    EXPECT_TRUE(has_line(t, "M_{C} = -29.5025\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{(overhang)}")) << dump({t});
 }
 
 TEST(ThreeMomentSections, UsEquationsRescaledTogether) {
-    // The two spans in US units, worked by hand: L = 26.247 ft and 19.685 ft,
-    // w = 15 kN/m = 1.0278 kip/ft, so 2(L1 + L2) = 91.864 and the load term
+    // The two spans in US units, worked by hand: L = 26.2467 ft and 19.685 ft,
+    // w = 15 kN/m = 1.0278 kip/ft, so 2(L1 + L2) = 91.8635 and the load term
     // −w(L1³ + L2³)/4 = −6606.12 kip·ft² (= −2730 kN·m²); M_B = −97.5 kN·m =
     // −71.91 kip·ft.
     test_support::UnitsGuard us("US");
     {
         Solved s(two_span(), "beam", 1, "three_moment");
         const auto secs = s.build();
-        EXPECT_TRUE(has_line(secs[0], "\\mathrm{Support\\ B:}\\ 26.247M_{A} + 91.864M_{B} + 19.685M_{C} = -6606.12"))
+        EXPECT_TRUE(has_line(secs[0], "\\mathrm{Support\\ B:}\\ 26.2467M_{A} + 91.8635M_{B} + 19.685M_{C} = -6606.12"))
             << dump(secs);
         EXPECT_TRUE(has_line(secs[0], "M_{B} = -71.91\\ \\mathrm{kip \\cdot ft}")) << dump(secs);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
@@ -484,7 +485,8 @@ TEST(ThreeMomentSections, UsEquationsRescaledTogether) {
     {
         // With E·I = 20 000 kN·m² = 48 396 kip·ft² the coefficients are L/EI
         // per kip·ft and the load term a rotation, the same in both systems:
-        // −2730/20 000 = −0.1365.
+        // −2730/20 000 = −0.1365, written in full (two decimals would give
+        // another M_B); 28 m / 20 000 kN·m² = 1.89815 × 10⁻³ per kip·ft.
         Solved s(test_support::two_span_beam(true), "beam", 1, "three_moment", "student", false);
         const auto secs = s.build();
         const auto all = lines(secs[0]);
@@ -492,8 +494,8 @@ TEST(ThreeMomentSections, UsEquationsRescaledTogether) {
             return l.rfind("\\mathrm{Support\\ B:}", 0) == 0;
         });
         ASSERT_NE(b, all.end()) << dump(secs);
-        EXPECT_NE(b->find("1.898 \\times 10^{-3}M_{B}"), std::string::npos) << *b;
-        EXPECT_NE(b->find(" = -0.14"), std::string::npos) << *b;
+        EXPECT_NE(b->find("1.89815 \\times 10^{-3}M_{B}"), std::string::npos) << *b;
+        EXPECT_NE(b->find(" = -0.1365"), std::string::npos) << *b;
         EXPECT_TRUE(has_line(secs[0], "M_{B} = -71.91\\ \\mathrm{kip \\cdot ft}")) << dump(secs);
     }
 }
@@ -611,7 +613,7 @@ TEST(DisplacementSections, UsWorkingReadsKipAndFeet) {
     const auto sd = test_support::latex(step(secs[0], "Slope-deflection equations"));
     EXPECT_NE(std::find_if(sd.begin(), sd.end(),
                            [](const std::string& l) {
-                               return l.rfind("M_{AB} = -59.00 + 0.152EI\\theta_{A}", 0) == 0;
+                               return l.rfind("M_{AB} = -59.005 + 0.1524EI\\theta_{A}", 0) == 0;
                            }),
               sd.end())
         << dump(secs);
@@ -638,7 +640,7 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         EXPECT_EQ(sw.equations[0].latex,
                   "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 73.76\\ "
                   "kip \\cdot ft}");
-        EXPECT_EQ(sw.equations[1].latex.rfind("6.744 + (", 0), 0u) << sw.equations[1].latex;
+        EXPECT_EQ(sw.equations[1].latex.rfind("6.744267", 0), 0u) << sw.equations[1].latex;
         EXPECT_EQ(sw.equations[2].latex, lambda_si);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
@@ -649,7 +651,7 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         EXPECT_NE(std::find_if(eqs.begin(), eqs.end(),
                                [](const std::string& l) {
                                    return l.rfind("\\mathrm{Sway\\ 1:}", 0) == 0 &&
-                                          l.find(" + (6.744) = 0") != std::string::npos;
+                                          l.find(" + (6.74427) = 0") != std::string::npos;
                                }),
                   eqs.end())
             << dump(secs);
@@ -747,10 +749,10 @@ TEST(DisplacementSections, KaniFactorsAndIteration) {
     std::vector<std::vector<std::string>> factors;
     for (std::size_t r = 0; r < row_count(rf); ++r) factors.push_back(row(rf, r));
     // A and C (pinned ends, each with one member): −0.5; B: −½·(1/8)/(1/8 + 1/6)
-    // = −0.2143 and −0.2857.
+    // = −3/14 and −2/7.
     EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MAB", "-0.5000"}), factors.end());
-    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBA", "-0.2143"}), factors.end());
-    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBC", "-0.2857"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBA", "-0.214286"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBC", "-0.285714"}), factors.end());
     EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MCB", "-0.5000"}), factors.end());
     const Step& it = step(k, "Iteration of rotation contributions");
     EXPECT_EQ(it.equations[0].number, 9);

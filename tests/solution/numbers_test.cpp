@@ -201,6 +201,81 @@ TEST(Numbers, Term) {
     EXPECT_EQ(term(2.5, "x", false, 1), " + 2.5x");
 }
 
+// A coefficient keeps the display form when that form is exact and takes
+// six significant figures when it is not, so that an equation solved with
+// its printed numbers gives the printed unknowns.
+TEST(Numbers, CoefficientsKeepSixSignificantFigures) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* typeset;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {-0.08775, 2, "-0.08775", "-0.08775"},    // two decimals would read -0.09
+        {20.0, 3, "20.000", "20.000"},            // exact: the display form
+        {2.5e-4, 3, "2.500 \\times 10^{-4}", "2.500 \u00d7 10\u207b\u2074"},
+        {1.2e-3, 3, "1.200 \\times 10^{-3}", "1.200 \u00d7 10\u207b\u00b3"},
+        {2.0 / 3.0, 3, "0.666667", "0.666667"},
+        {-1755.0 / 31.0, 2, "-56.6129", "-56.6129"},
+        {250.0 / 3.0, 2, "83.3333", "83.3333"},
+        {123456.789, 2, "123456.79", "123456.79"},  // already six figures and more
+        {1.0 / 3.0 * 1e-4, 3, "3.33333 \\times 10^{-5}", "3.33333 \u00d7 10\u207b\u2075"},
+        {-8.75e-4, 4, "-0.000875", "-0.000875"},  // four decimals would read -0.0009
+        {-4.2e-4, 4, "-4.200 \\times 10^{-4}", "\u22124.200 \u00d7 10\u207b\u2074"},
+        {1e8 / 3.0, 2, "3.33333 \\times 10^{7}", "3.33333 \u00d7 10\u2077"},
+        {0.0999999999, 2, "0.10", "0.10"},        // rounds up across a power of ten
+        {7.0, 0, "7", "7"},
+        {0.0, 3, "0", "0"},
+        {-1e-10, 2, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(coef(c.value, c.decimals), c.typeset) << c.value << " " << c.decimals;
+        EXPECT_EQ(coef_text(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+    }
+    EXPECT_EQ(coef_term(-2.0 / 3.0, "\\theta_{B}", false, 3), " - 0.666667\\theta_{B}");
+    EXPECT_EQ(coef_term(1.0, "M_{B}", true, 3), "M_{B}");
+    EXPECT_EQ(coef_term(-1.0, "", false, 2), " - 1.00");
+    EXPECT_EQ(coef_term(1.2e-3, "M_{B}", false, 3), " + 1.200 \\times 10^{-3}M_{B}");
+    EXPECT_EQ(coef_sci(1.0 / 3.0), "0.333333");
+    EXPECT_EQ(coef_sci(0.25), "0.25");
+    EXPECT_EQ(coef_sci(2.0), "2");
+    EXPECT_EQ(coef_sci(1.0 / 3.0 * 1e-6), "3.33333 \\times 10^{-7}");
+    EXPECT_EQ(coef_sci(5e-7), "5.000 \\times 10^{-7}");
+    EXPECT_EQ(coef(std::numeric_limits<double>::infinity()), "\\infty");
+    EXPECT_EQ(coef_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_THROW(coef(1.0, -1), core::ValueError);
+}
+
+// An ill-conditioned printed system needs more figures than a well-
+// conditioned one for its solution to stay within the printed precision.
+TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
+    // Diagonally dominant: six figures move x = (1, 2) by ~1e-6.
+    EXPECT_EQ(system_digits({{4.0, 1.0}, {1.0, 3.0}}, {6.0, 7.0}, {0.005, 0.005}), COEF_DIGITS);
+    // The 5 × 5 Hilbert matrix (condition ~5e5) with x = (1, …, 1): six
+    // figures of 1/3, 1/6, 1/7 … move x by ~1e-1.
+    std::vector<std::vector<double>> h(5, std::vector<double>(5));
+    std::vector<double> b(5, 0.0);
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            h[r][c] = 1.0 / (r + c + 1);
+            b[r] += h[r][c];
+        }
+    }
+    const int digits = system_digits(h, b, std::vector<double>(5, 0.005));
+    EXPECT_GE(digits, COEF_DIGITS + 3);
+    EXPECT_LE(digits, 15);
+    // Nothing to measure: the plain figures.
+    EXPECT_EQ(system_digits({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.005, 0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{1.0}}, {1.0, 2.0}, {0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({}, {}, {}), COEF_DIGITS);
+    // The half unit of what num() writes.
+    EXPECT_DOUBLE_EQ(half_unit(12.34), 0.005);
+    EXPECT_DOUBLE_EQ(half_unit(0.123456, 6), 5e-7);
+    EXPECT_DOUBLE_EQ(half_unit(-0.0012), 5e-7);   // written 1.200 \times 10^{-3}
+    EXPECT_DOUBLE_EQ(half_unit(0.0), 0.005);
+}
+
 TEST(Numbers, Directions) {
     struct Case {
         double dx, dy;

@@ -133,6 +133,30 @@ TEST(TableLayout, AShrunkTableKeepsItsHeadingsAndNumbersWhole) {
     }
 }
 
+TEST(TableLayout, NumbersTooWideForTheColumnTakeASmallerFontNotACut) {
+    // A flexibility matrix of six redundants and its load vector, each
+    // coefficient with the figures its equations need: at the size for
+    // seven columns the numbers alone are wider than the column.
+    Value t = Value::Map{};
+    t["columns"] = list({"X1", "X2", "X3", "X4", "X5", "X6", "\u2212\u0394\u2080"});
+    const auto row = [] {
+        return list({"0.0040634921", "0.002031746", "0.0068571429", "0.0022857143", "0.0011428571",
+                     "0.00057142857", "\u22122.1782857"});
+    };
+    t["rows"] = list({row(), row(), row(), list({"3.8095238 \u00d7 10\u207b\u2074", "1", "2", "3", "4", "5", "6"})});
+    for (double s : {1.0, 2.0}) {
+        const TableBlock::Layout l = block(t).layout(s);
+        EXPECT_LE(sum(l.widths), 624 * s + 1e-9);
+        const auto body = [&](std::string_view x) { return l.f->advance(x); };
+        for (const Value& r : t.get("rows").as_list()) {
+            for (std::size_t k = 0; k < 7; ++k) {
+                const std::string c = r.as_list()[k].as_text();
+                EXPECT_EQ(detail::cut_cell(c, l.widths[k] - 6 * s, body), c) << "at " << s;
+            }
+        }
+    }
+}
+
 TEST(TableBlock, HeightMinimumAndSplitWithThePartsNumbers) {
     const Value t = table(5, 20, "Caption");
     const TableBlock no_caption = block(t, std::nullopt, false);

@@ -1,0 +1,689 @@
+// The equations of the worked solutions, taken as printed: the numbers are
+// read back from the document's own text (rounded as the reader sees them),
+// the printed system is solved, and its solution must agree with the printed
+// unknowns to the precision they are printed with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/linalg.hpp"
+#include "core/numtext.hpp"
+#include "engine/engine.hpp"
+#include "model/structure.hpp"
+#include "solution/builder.hpp"
+#include "solver/methods/entry.hpp"
+#include "support/structures.hpp"
+
+namespace {
+
+namespace ms = model::structure;
+using solution::schema::Equation;
+using solution::schema::SolutionDocument;
+
+// ---------------------------------------------------------------------------
+// Structures
+
+// Three spans of 5, 7 and 5 m on a pin and three rollers, 15 kN/m on every
+// span, steel-like section.  By hand (three-moment equation, symmetry):
+// 31·M_B = −15·(5³ + 7³)/4, so M_B = M_C = −1755/31 = −56.61 kN·m.
+ms::StructuralModel three_span_beam() {
+    using namespace test_support;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 12, 0), ms::Node(4, 17, 0)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), beam_member(3, 3, 4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
+         ms::Support(4, "roller")},
+        {}, {udl(1, 1, 5.0, 15.0), udl(2, 2, 7.0, 15.0), udl(3, 3, 5.0, 15.0)});
+}
+
+// Propped cantilever of 7 m, fixed at A, roller at B, 10 kN/m.  By hand:
+// M_A = wL²/8 = 61.25 kN·m (hogging), B_y = 3wL/8 = 26.25 kN, the fixed-end
+// moment wL²/12 = 40.8333 kN·m and EI·θ_B = wL³/48 = 71.4583 kN·m².
+ms::StructuralModel propped_cantilever() {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {beam_member(1, 1, 2)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {},
+                               {udl(1, 1, 7.0, 10.0)});
+}
+
+// Simply supported 7 m beam, 10 kN down at 3 m.  By hand (Macaulay):
+// A_y = 40/7 kN, EI·v = (20/21)x³ − (5/3)⟨x − 3⟩³ + C₁x + C₂ with C₂ = 0 and
+// C₁ = −P·b·(L² − b²)/(6L) = −10·4·33/42 = −31.4286 kN·m².
+ms::StructuralModel point_loaded_beam() {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {beam_member(1, 1, 2)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                               {point_load(1, 1, 3.0, 10.0)});
+}
+
+// Two-bay portal on fixed bases, 4 m storey, 6 m bays, 20 kN sideways at the
+// left top joint and 12 kN/m on both beams: it sways.
+ms::StructuralModel two_bay_portal() { return test_support::storey_frame(1, 2, 4.0, 6.0, 20.0, 12.0); }
+
+// Three storeys of 3.5 m and two bays of 6 m on fixed bases, 15 kN
+// sideways at every floor and 10 kN/m on the beams: three sway modes.
+ms::StructuralModel three_storey_frame() { return test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 10.0); }
+
+// A square 4 m × 3 m panel with both diagonals (one redundant bar), pin and
+// roller at the bottom, 20 kN sideways at the top left and 10 kN down at the
+// top right; no section data, so A·E stays a symbol.
+ms::StructuralModel braced_panel() {
+    return ms::StructuralModel(
+        {{1, 0, 0}, {2, 4, 0}, {3, 4, 3}, {4, 0, 3}},
+        {ms::Member(1, 1, 2, "truss"), ms::Member(2, 2, 3, "truss"), ms::Member(3, 3, 4, "truss"),
+         ms::Member(4, 4, 1, "truss"), ms::Member(5, 1, 3, "truss"), ms::Member(6, 2, 4, "truss")},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")},
+        {ms::NodalLoad(1, 4, 20.0, 0.0), ms::NodalLoad(2, 3, 0.0, -10.0)});
+}
+
+struct Solved {
+    ms::StructuralModel model;
+    solver::result::AnalysisResult result;
+    SolutionDocument doc;
+};
+
+Solved solve(ms::StructuralModel m, const std::string& method,
+             const std::optional<std::string>& deflection = std::nullopt) {
+    Solved s{std::move(m), {}, {}};
+    const auto cls = engine::classify(s.model);
+    s.result = solver::methods::run(s.model, *cls, method, deflection);
+    EXPECT_TRUE(s.result.ok) << method << ": " << s.result.message;
+    s.doc = solution::builder::build(s.model, *cls, s.result, "instructor");
+    return s;
+}
+
+// Every equation line of the section with `key`, in order.
+std::vector<Equation> lines_of(const SolutionDocument& doc, const std::string& key) {
+    std::vector<Equation> out;
+    for (const auto& section : doc.sections) {
+        if (section.key != key) continue;
+        for (const auto& step : section.steps) {
+            out.insert(out.end(), step.equations.begin(), step.equations.end());
+        }
+    }
+    if (out.empty()) throw std::runtime_error("no equations in section " + key);
+    return out;
+}
+
+const core::Value& table_of(const SolutionDocument& doc, const std::string& key,
+                            const std::string& title) {
+    for (const auto& section : doc.sections) {
+        if (section.key != key) continue;
+        for (const auto& step : section.steps) {
+            if (step.title == title && step.table) return *step.table;
+        }
+    }
+    throw std::runtime_error("no table " + title);
+}
+
+// ---------------------------------------------------------------------------
+// Reading printed numbers
+
+// A printed number and half a unit of its last printed digit.
+struct Printed {
+    double value = 0.0;
+    double half_unit = 0.0;
+};
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Superscript digits and minus of the text exponent form.
+std::optional<char> from_superscript(std::string_view s, std::size_t& pos) {
+    static const std::vector<std::pair<std::string, char>> table = {
+        {"\u207B", '-'}, {"\u2070", '0'}, {"\u00B9", '1'}, {"\u00B2", '2'}, {"\u00B3", '3'},
+        {"\u2074", '4'}, {"\u2075", '5'}, {"\u2076", '6'}, {"\u2077", '7'}, {"\u2078", '8'},
+        {"\u2079", '9'}};
+    for (const auto& [text, c] : table) {
+        if (s.substr(pos, text.size()) == text) {
+            pos += text.size();
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads a number at `pos` in either the typeset ("-1.200 \times 10^{-3}")
+// or the text ("−1.200 × 10⁻³") form; nothing when none starts there.
+std::optional<Printed> read_number(std::string_view s, std::size_t& pos) {
+    std::size_t p = pos;
+    std::string digits;
+    if (s.substr(p, 1) == "-") {
+        digits += '-';
+        p += 1;
+    } else if (s.substr(p, 3) == "\u2212") {
+        digits += '-';
+        p += 3;
+    }
+    const std::size_t first_digit = p;
+    int decimals = 0;
+    bool dot = false;
+    while (p < s.size() && (std::isdigit(static_cast<unsigned char>(s[p])) || (s[p] == '.' && !dot))) {
+        if (s[p] == '.') {
+            dot = true;
+        } else if (dot) {
+            ++decimals;
+        }
+        digits += s[p++];
+    }
+    if (p == first_digit) return std::nullopt;
+    const auto mantissa = core::num::parse_real(digits);
+    if (!mantissa) return std::nullopt;
+    int exponent = 0;
+    constexpr std::string_view kTypesetTimes = " \\times 10^{";
+    constexpr std::string_view kTextTimes = " \u00D7 10";
+    if (s.substr(p, kTypesetTimes.size()) == kTypesetTimes) {
+        std::size_t q = p + kTypesetTimes.size();
+        const std::size_t close = s.find('}', q);
+        exponent = static_cast<int>(*core::num::parse_integer(s.substr(q, close - q)));
+        p = close + 1;
+    } else if (s.substr(p, kTextTimes.size()) == kTextTimes) {
+        std::size_t q = p + kTextTimes.size();
+        std::string e;
+        while (const auto c = from_superscript(s, q)) e += *c;
+        exponent = static_cast<int>(*core::num::parse_integer(e));
+        p = q;
+    }
+    pos = p;
+    const double scale = std::pow(10.0, exponent);
+    return Printed{*mantissa * scale, 0.5 * std::pow(10.0, -decimals) * scale};
+}
+
+Printed number_of(std::string_view s) {
+    std::size_t pos = 0;
+    const std::string t = trim(s);
+    const auto n = read_number(t, pos);
+    if (!n) throw std::runtime_error("not a number: " + std::string(s));
+    return *n;
+}
+
+// A linear expression read back: constant + Σ coefficient · symbol.
+struct Linear {
+    double constant = 0.0;
+    std::map<std::string, double> coef;
+};
+
+// Splits a typeset expression at the signs " + " and " - " outside any
+// brackets; each piece keeps its sign.
+std::vector<std::pair<double, std::string>> signed_pieces(std::string_view s) {
+    std::vector<std::pair<double, std::string>> out;
+    int depth = 0;
+    double sign = 1.0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
+        if (c == '{' || c == '(' || starts_with(s.substr(k), "\\langle")) ++depth;
+        if (c == '}' || c == ')' || starts_with(s.substr(k), "\\rangle")) --depth;
+        if (depth == 0 && k + 2 < s.size() && s[k] == ' ' && (s[k + 1] == '+' || s[k + 1] == '-') &&
+            s[k + 2] == ' ') {
+            out.emplace_back(sign, trim(s.substr(start, k - start)));
+            sign = s[k + 1] == '+' ? 1.0 : -1.0;
+            start = k + 3;
+            k += 2;
+        }
+    }
+    out.emplace_back(sign, trim(s.substr(start)));
+    return out;
+}
+
+Linear linear(std::string_view s) {
+    Linear out;
+    for (auto [sign, piece] : signed_pieces(s)) {
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto n = read_number(piece, pos);
+        const double c = sign * (n ? n->value : 1.0);
+        const std::string symbol = trim(std::string_view(piece).substr(pos));
+        if (symbol.empty()) {
+            out.constant += c;
+        } else {
+            out.coef[symbol] += c;
+        }
+    }
+    return out;
+}
+
+// "lhs = rhs" split at the last " = ".
+std::pair<std::string, std::string> sides(const std::string& line) {
+    const std::size_t eq = line.rfind(" = ");
+    if (eq == std::string::npos) throw std::runtime_error("no equals sign: " + line);
+    return {line.substr(0, eq), line.substr(eq + 3)};
+}
+
+// The text after the "\mathrm{…:}\ " label of a numbered line.
+std::string after_label(const std::string& line) {
+    const std::size_t p = line.find(":}\\ ");
+    if (p == std::string::npos) throw std::runtime_error("no label: " + line);
+    return line.substr(p + 4);
+}
+
+// A printed value "symbol = number…" (the symbol before the first " = ", the
+// number after the last one).
+std::pair<std::string, Printed> printed_value(const std::string& line) {
+    const std::size_t first = line.find(" = ");
+    const std::size_t last = line.rfind(" = ");
+    return {line.substr(0, first), number_of(std::string_view(line).substr(last + 3))};
+}
+
+// ---------------------------------------------------------------------------
+// Solving
+
+// Solves Σ coef·x + constant = 0 (one Linear per equation) for the symbols
+// of `unknowns`, every other symbol taking its value from `known`.
+std::map<std::string, double> solve_printed(const std::vector<Linear>& eqs,
+                                            const std::vector<std::string>& unknowns,
+                                            const std::map<std::string, double>& known = {}) {
+    const auto n = static_cast<core::linalg::Index>(unknowns.size());
+    EXPECT_EQ(eqs.size(), unknowns.size()) << "equations and unknowns";
+    core::linalg::Matrix A = core::linalg::Matrix::Zero(n, n);
+    core::linalg::Vector b = core::linalg::Vector::Zero(n);
+    for (core::linalg::Index r = 0; r < n && static_cast<std::size_t>(r) < eqs.size(); ++r) {
+        const Linear& e = eqs[static_cast<std::size_t>(r)];
+        b(r) = -e.constant;
+        for (const auto& [symbol, c] : e.coef) {
+            const auto it = std::find(unknowns.begin(), unknowns.end(), symbol);
+            if (it != unknowns.end()) {
+                A(r, it - unknowns.begin()) += c;
+            } else if (known.contains(symbol)) {
+                b(r) -= c * known.at(symbol);
+            } else {
+                ADD_FAILURE() << "symbol neither known nor unknown: " << symbol;
+            }
+        }
+    }
+    const core::linalg::Vector x = core::linalg::solve(A, b);
+    std::map<std::string, double> out;
+    for (core::linalg::Index k = 0; k < n; ++k) out[unknowns[static_cast<std::size_t>(k)]] = x(k);
+    return out;
+}
+
+// The solution of the printed equations rounds to the printed unknowns.
+void expect_printed(const std::map<std::string, double>& solved,
+                    const std::map<std::string, Printed>& printed, const std::string& what) {
+    ASSERT_FALSE(printed.empty()) << what;
+    for (const auto& [symbol, p] : printed) {
+        ASSERT_TRUE(solved.contains(symbol)) << what << ": " << symbol;
+        EXPECT_LE(std::abs(solved.at(symbol) - p.value), p.half_unit * (1.0 + 1e-9))
+            << what << ": the printed equations give " << symbol << " = " << solved.at(symbol)
+            << ", the document prints " << p.value;
+    }
+}
+
+std::vector<std::string> keys_of(const std::map<std::string, Printed>& m) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : m) out.push_back(k);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Method families
+
+// Three-moment equations: "\mathrm{Support\ B:}\ … = rhs", known moments
+// "M_{A} = 0\ … (known)" and the support moments as results.
+void check_three_moment(const Solved& s, const std::string& what) {
+    std::vector<Linear> eqs;
+    std::map<std::string, double> known;
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "three_moment")) {
+        if (starts_with(e.latex, "\\mathrm{Support\\ ")) {
+            const auto [lhs, rhs] = sides(after_label(e.latex));
+            Linear l = linear(lhs);
+            l.constant -= number_of(rhs).value;
+            eqs.push_back(l);
+        } else if (e.role == "result" && starts_with(e.latex, "M_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        } else if (e.latex.find("\\mathrm{(known)}") != std::string::npos ||
+                   e.latex.find("\\mathrm{(overhang)}") != std::string::npos) {
+            const auto [symbol, p] = printed_value(e.latex);
+            known[symbol] = p.value;
+        }
+    }
+    expect_printed(solve_printed(eqs, keys_of(printed), known), printed, what);
+}
+
+// Slope-deflection: the member-end lines M = const + Σ c·unknown, the joint
+// equations Σ M = applied, the sway equations Σ (M_i + M_j)(ψ) + (work) = 0
+// and the displacements as results.
+void check_slope_deflection(const Solved& s, const std::string& what) {
+    std::map<std::string, Linear> ends;
+    std::vector<Linear> eqs;
+    std::map<std::string, Printed> printed;
+    const auto end_sum = [&](Linear& into, const std::string& symbol, double factor) {
+        if (!ends.contains(symbol)) throw std::runtime_error("no end moment " + symbol);
+        into.constant += factor * ends.at(symbol).constant;
+        for (const auto& [u, c] : ends.at(symbol).coef) into.coef[u] += factor * c;
+    };
+    for (const Equation& e : lines_of(s.doc, "slope_deflection")) {
+        if (e.role == "substituted") {
+            const std::size_t eq = e.latex.find(" = ");
+            ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
+        } else if (starts_with(e.latex, "\\mathrm{Joint\\ ")) {
+            const auto [lhs, rhs] = sides(after_label(e.latex));
+            Linear l;
+            for (const auto& [sign, symbol] : signed_pieces(lhs)) end_sum(l, symbol, sign);
+            l.constant -= number_of(rhs).value;
+            eqs.push_back(l);
+        } else if (starts_with(e.latex, "\\mathrm{Sway\\ ")) {
+            const auto [lhs, rhs] = sides(after_label(e.latex));
+            EXPECT_EQ(rhs, "0");
+            Linear l;
+            for (const auto& [sign, piece] : signed_pieces(lhs)) {
+                // "(M_{AB} + M_{BA})(-0.25)" or the work term "(-20.000)".
+                const std::size_t mid = piece.find(")(");
+                const std::string inner_last = piece.substr(mid == std::string::npos ? 1 : mid + 2);
+                const double factor = sign * number_of(inner_last.substr(0, inner_last.size() - 1)).value;
+                if (mid == std::string::npos) {
+                    l.constant += factor;
+                    continue;
+                }
+                for (const auto& [s2, symbol] : signed_pieces(piece.substr(1, mid - 1))) {
+                    end_sum(l, symbol, s2 * factor);
+                }
+            }
+            eqs.push_back(l);
+        } else if (e.role == "result" && e.latex.find("M_{") == std::string::npos) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        }
+    }
+    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
+}
+
+// Moment distribution's sway correction: "R + (A₁)λ₁ + … = 0" and the
+// multipliers λ as results.
+void check_sway_correction(const Solved& s, const std::string& what) {
+    std::vector<Linear> eqs;
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
+        if (e.role == "substituted") {
+            const auto [lhs, rhs] = sides(e.latex);
+            EXPECT_EQ(rhs, "0");
+            Linear l;
+            for (const auto& [sign, piece] : signed_pieces(lhs)) {
+                if (!starts_with(piece, "(")) {
+                    l.constant += sign * number_of(piece).value;
+                    continue;
+                }
+                const std::size_t close = piece.find(')');
+                l.coef[piece.substr(close + 1)] += sign * number_of(piece.substr(1, close - 1)).value;
+            }
+            eqs.push_back(l);
+        } else if (e.role == "result" && starts_with(e.latex, "\\lambda_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        }
+    }
+    ASSERT_FALSE(eqs.empty()) << what << ": no sway equations";
+    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
+}
+
+// Force method: the compatibility lines "\frac{1}{EI}\left(Δ + Σ f·X\right)
+// = 0" (or without the factor, or "\mathrm{Axial:}\ … = 0") and the
+// redundants "X_{1} = … = value" as results.
+void check_force_method(const Solved& s, const std::string& what) {
+    std::vector<Linear> eqs;
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (e.role == "substituted") {
+            std::string body = sides(e.latex).first;
+            if (starts_with(body, "\\mathrm{Axial:}\\ ")) body = after_label(body);
+            const std::size_t left = body.find("\\left(");
+            if (left != std::string::npos) {
+                body = body.substr(left + 6, body.rfind("\\right)") - left - 6);
+            }
+            eqs.push_back(linear(body));
+        } else if (e.role == "result" && starts_with(e.latex, "X_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        }
+    }
+    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
+}
+
+// Kani without sway: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji
+// from the fixed-end moment table and the last cycle of the iteration table.
+void check_kani(const Solved& s, const std::string& what) {
+    const core::Value::List& fem_rows = table_of(s.doc, "kani", "Fixed-end moments").get("rows").as_list();
+    const core::Value& it = table_of(s.doc, "kani", "Iteration of rotation contributions");
+    const core::Value::List& columns = it.get("columns").as_list();
+    const core::Value::List& last = it.get("rows").as_list().back().as_list();
+    std::map<std::string, double> rotation;  // "MAB" → M'AB of the last cycle
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        rotation[columns[k].as_text()] = number_of(last[k].as_text()).value;
+    }
+    const auto contribution = [&](const std::string& plain_end) {
+        return rotation.contains(plain_end) ? rotation.at(plain_end) : 0.0;
+    };
+    std::size_t member = 0;
+    for (const Equation& e : lines_of(s.doc, "kani")) {
+        if (e.role != "result") continue;
+        ASSERT_LT(member, fem_rows.size()) << what;
+        const core::Value::List& fem = fem_rows[member++].as_list();
+        const std::size_t comma = e.latex.find(",\\quad ");
+        const auto [end_i, m_i] = printed_value(e.latex.substr(0, comma));
+        const auto [end_j, m_j] = printed_value(e.latex.substr(comma + 7));
+        // "M_{AB}" → "MAB", "MBA".
+        const std::string ij = "M" + end_i.substr(3, end_i.size() - 4);
+        const std::string ji = "M" + end_j.substr(3, end_j.size() - 4);
+        const double fem_i = number_of(fem[3].as_text()).value;
+        const double fem_j = number_of(fem[4].as_text()).value;
+        EXPECT_LE(std::abs(fem_i + 2.0 * contribution(ij) + contribution(ji) - m_i.value),
+                  m_i.half_unit * (1.0 + 1e-9))
+            << what << ": " << end_i;
+        EXPECT_LE(std::abs(fem_j + 2.0 * contribution(ji) + contribution(ij) - m_j.value),
+                  m_j.half_unit * (1.0 + 1e-9))
+            << what << ": " << end_j;
+    }
+    EXPECT_EQ(member, fem_rows.size()) << what;
+}
+
+// ---------------------------------------------------------------------------
+// Macaulay: EI·θ(x) and EI·v(x) as printed, evaluated at a point.
+
+// Σ terms of "c x^{n}", "c\langle x - a \rangle^{n}", "c x", a bare c.
+double macaulay_at(std::string_view expr, double x) {
+    double sum = 0.0;
+    for (auto [sign, piece] : signed_pieces(expr)) {
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto c = read_number(piece, pos);
+        if (!c) throw std::runtime_error("no coefficient: " + piece);
+        std::string_view rest = std::string_view(piece).substr(pos);
+        double base = x;
+        bool bracket = false;
+        if (starts_with(rest, "\\langle x - ")) {
+            std::size_t p = 12;
+            const double a = read_number(rest, p)->value;
+            rest = rest.substr(rest.find("\\rangle") + 7);
+            base = x - a;
+            bracket = true;
+        } else if (starts_with(rest, "x")) {
+            rest.remove_prefix(1);
+        } else if (rest.empty()) {
+            sum += sign * c->value;
+            continue;
+        } else {
+            throw std::runtime_error("unread term: " + piece);
+        }
+        int n = 1;
+        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
+        double v = 0.0;
+        if (bracket && base < 0.0) {
+            v = 0.0;
+        } else if (n == 0) {
+            v = 1.0;
+        } else {
+            v = std::pow(base, n);
+        }
+        sum += sign * c->value * v;
+    }
+    return sum;
+}
+
+// The two boundary conditions as printed, solved for C₁ and C₂ with the
+// printed EI·θ(x) and EI·v(x), against the printed constants.
+void check_macaulay(const Solved& s, const std::string& what) {
+    std::string theta, v;
+    std::vector<std::pair<bool, double>> conditions;  // (slope?, x)
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        const std::string& t = e.latex;
+        if (starts_with(t, "EI\\,\\theta(x) = ")) {
+            theta = t.substr(17, t.rfind(" + C_1") - 17);
+        } else if (starts_with(t, "EI\\,v(x) = ")) {
+            v = t.substr(11, t.rfind(" + C_1 x + C_2") - 11);
+        } else if (starts_with(t, "v(") || starts_with(t, "\\theta(")) {
+            std::size_t p = t.find('(') + 1;
+            conditions.emplace_back(t[0] == '\\', read_number(t, p)->value);
+        } else if (starts_with(t, "C_1 = ")) {
+            const std::size_t comma = t.find(",\\quad ");
+            printed["C_1"] = printed_value(t.substr(0, comma)).second;
+            printed["C_2"] = printed_value(t.substr(comma + 7)).second;
+        }
+    }
+    ASSERT_FALSE(theta.empty() || v.empty()) << what;
+    ASSERT_GE(conditions.size(), 2u) << what;
+    std::vector<Linear> eqs;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto [slope, x] = conditions[k];
+        Linear l;
+        if (slope) {
+            l.constant = macaulay_at(theta, x);
+            l.coef["C_1"] = 1.0;
+        } else {
+            l.constant = macaulay_at(v, x);
+            l.coef["C_1"] = x;
+            l.coef["C_2"] = 1.0;
+        }
+        eqs.push_back(l);
+    }
+    expect_printed(solve_printed(eqs, {"C_1", "C_2"}), printed, what);
+}
+
+// Unit load and Castigliano: the member contributions as printed add up to
+// the printed displacement.
+void check_virtual_work_sum(const Solved& s, const std::string& what) {
+    const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
+    double sum = 0.0;
+    for (const core::Value& row : table.get("rows").as_list()) {
+        sum += number_of(row.as_list().back().as_text()).value;
+    }
+    std::optional<Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        if (e.role != "result" || !starts_with(e.latex, "\\Delta = ")) continue;
+        const std::string& t = e.latex;
+        if (t.find("\\frac{") != std::string::npos) {
+            printed = number_of(t.substr(t.find("\\frac{") + 6));  // Δ per 1/EI or 1/AE
+        } else {
+            printed = number_of(t.substr(t.rfind(" = ") + 3));     // Δ in mm
+        }
+    }
+    ASSERT_TRUE(printed.has_value()) << what;
+    EXPECT_LE(std::abs(sum - printed->value), printed->half_unit * (1.0 + 1e-9))
+        << what << ": the printed contributions add up to " << sum << ", the document prints "
+        << printed->value;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(PrintedEquations, ThreeSpanBeamByThreeMomentsGivesTheTextbookMoments) {
+    const Solved s = solve(three_span_beam(), "three_moment");
+    check_three_moment(s, "three-span beam");
+    // The printed answer itself is the textbook one, −1755/31.
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "three_moment")) {
+        if (e.role == "result") printed[printed_value(e.latex).first] = printed_value(e.latex).second;
+    }
+    ASSERT_TRUE(printed.contains("M_{B}") && printed.contains("M_{C}"));
+    EXPECT_NEAR(printed["M_{B}"].value, -1755.0 / 31.0, 0.005);
+    EXPECT_NEAR(printed["M_{C}"].value, -1755.0 / 31.0, 0.005);
+}
+
+struct Case {
+    const char* name;
+    ms::StructuralModel (*make)();
+    const char* method;
+    void (*check)(const Solved&, const std::string&);
+};
+
+TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
+    const std::vector<Case> cases = {
+        {"three-span beam", three_span_beam, "three_moment", check_three_moment},
+        {"propped cantilever", propped_cantilever, "three_moment", check_three_moment},
+        {"three-span beam", three_span_beam, "slope_deflection", check_slope_deflection},
+        {"propped cantilever", propped_cantilever, "slope_deflection", check_slope_deflection},
+        {"two-bay portal", two_bay_portal, "slope_deflection", check_slope_deflection},
+        {"two-bay portal", two_bay_portal, "moment_distribution", check_sway_correction},
+        {"three-storey frame", three_storey_frame, "slope_deflection", check_slope_deflection},
+        {"three-storey frame", three_storey_frame, "moment_distribution", check_sway_correction},
+        {"three-storey frame", three_storey_frame, "force_method", check_force_method},
+        {"three-span beam", three_span_beam, "kani", check_kani},
+        {"propped cantilever", propped_cantilever, "kani", check_kani},
+        {"three-span beam", three_span_beam, "force_method", check_force_method},
+        {"propped cantilever", propped_cantilever, "force_method", check_force_method},
+        {"propped cantilever", propped_cantilever, "castigliano", check_force_method},
+        {"two-bay portal", two_bay_portal, "flexibility_matrix", check_force_method},
+        {"braced panel", braced_panel, "force_method", check_force_method},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + c.method);
+        c.check(solve(c.make(), c.method), std::string(c.name) + " by " + c.method);
+    }
+}
+
+TEST(PrintedEquations, PrintedMacaulayConstantsSatisfyThePrintedConditions) {
+    const std::vector<std::pair<const char*, ms::StructuralModel (*)()>> cases = {
+        {"point-loaded beam", point_loaded_beam}, {"propped cantilever", propped_cantilever}};
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        check_macaulay(solve(make(), "direct_stiffness", "double_integration"), name);
+    }
+    // By hand for the point-loaded beam: C₁ = −31.4286 kN·m², C₂ = 0.
+    const Solved s = solve(point_loaded_beam(), "direct_stiffness", "double_integration");
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        if (!starts_with(e.latex, "C_1 = ")) continue;
+        EXPECT_NEAR(printed_value(e.latex.substr(0, e.latex.find(",\\quad "))).second.value,
+                    -1320.0 / 42.0, 5e-4);
+    }
+}
+
+TEST(PrintedEquations, VirtualWorkContributionsAddUpToThePrintedDisplacement) {
+    struct Sum {
+        const char* name;
+        ms::StructuralModel (*make)();
+        const char* primary;
+        const char* deflection;
+    };
+    const std::vector<Sum> cases = {
+        {"two-bay portal", two_bay_portal, "direct_stiffness", "unit_load"},
+        {"two-bay portal", two_bay_portal, "direct_stiffness", "castigliano_deflection"},
+        {"braced panel", braced_panel, "force_method", "unit_load"},
+        {"point-loaded beam", point_loaded_beam, "direct_stiffness", "unit_load"},
+    };
+    for (const Sum& c : cases) {
+        const std::string what = std::string(c.name) + " by " + c.deflection;
+        SCOPED_TRACE(what);
+        check_virtual_work_sum(solve(c.make(), c.primary, std::string(c.deflection)), what);
+    }
+}
+
+}  // namespace
