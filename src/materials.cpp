@@ -186,8 +186,9 @@ public:
     }
 
     // Ids below 1 are given new ones in place, after the largest id read.
-    void replace_all(const std::vector<Material>& ms) {
+    MaterialRenumbering replace_all(const std::vector<Material>& ms) {
         std::lock_guard lock(mutex_);
+        MaterialRenumbering renumbered;
         materials_.clear();
         for (const auto& m : ms) {
             if (m.id >= 1) store(m);
@@ -198,6 +199,7 @@ public:
             if (m.id < 1) {
                 const std::optional<std::int64_t> id = free_id(next, in_order);
                 if (!id) continue;
+                renumbered.try_emplace(m.id, *id);
                 m.id = *id;
                 in_order.push_back(std::move(m));
             } else if (Material* held = find(m.id)) {
@@ -209,6 +211,7 @@ public:
         }
         materials_ = std::move(in_order);
         next_id_ = largest_id_plus_one();
+        return renumbered;
     }
 
 private:
@@ -307,8 +310,9 @@ Library& library() {
 }  // namespace
 
 std::string library_full_message() {
-    return "The material library is full: material ids run from 1 to " + core::num::integer(MAX_MATERIAL_ID) +
-           ". Delete the material with the largest id to make room.";
+    return "No new material id is left: a material holds the largest id allowed (" +
+           core::num::integer(MAX_MATERIAL_ID) + "), and a new material takes the next one. Delete the material "
+           "with the largest id to make room.";
 }
 
 std::vector<Material> list_materials() { return library().list(); }
@@ -317,12 +321,12 @@ Material save_material(Material& m) { return library().save(m); }
 
 void delete_material(std::int64_t material_id) { library().remove(material_id); }
 
-void load_materials(const std::vector<core::Value>& records) {
+MaterialRenumbering load_materials(const std::vector<core::Value>& records) {
     std::vector<Material> ms;
     for (const auto& r : records) {
         if (auto m = material_from_record(r)) ms.push_back(std::move(*m));
     }
-    library().replace_all(ms);
+    return library().replace_all(ms);
 }
 
 // ---------------------------------------------------------------------------
@@ -453,12 +457,9 @@ core::Value material_to_record(const Material& m) {
     return core::Value(std::move(r));
 }
 
-void load_materials(const core::Value& records) {
-    if (records.is_list()) {
-        load_materials(records.as_list());
-    } else {
-        load_materials(std::vector<core::Value>{});
-    }
+MaterialRenumbering load_materials(const core::Value& records) {
+    if (records.is_list()) return load_materials(records.as_list());
+    return load_materials(std::vector<core::Value>{});
 }
 
 }  // namespace materials

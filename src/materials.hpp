@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,8 +100,11 @@ void delete_material(std::int64_t material_id);
 // keeps its place under a new id (the largest id read plus 1, and so on in
 // order), so a new material can never meet it.  Defaults are not put back
 // here.
-void load_materials(const core::Value& records);
-void load_materials(const std::vector<core::Value>& records);
+// Returns the new id of each id below 1 that was renumbered (the first
+// record read under that id), so that references to it can follow.
+using MaterialRenumbering = std::map<std::int64_t, std::int64_t>;
+MaterialRenumbering load_materials(const core::Value& records);
+MaterialRenumbering load_materials(const std::vector<core::Value>& records);
 
 // Stored form of one material: a record keyed by the 18 field names in
 // order, an absent value as null.

@@ -153,6 +153,7 @@ Value check_model(QuorvaneApp& app, bool show_window) {
     for (const auto& s : dict.supports) supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
 
     Value report = logic::check_model(points, members, supports, dict.loads, member_types, dict.member_releases);
+    logic::add_unjoined_member_issues(report, dict.unjoined_members);
 
     if (lower(text_of(report, "structure_type", "")) == "beam") {
         std::vector<std::int64_t> ids;

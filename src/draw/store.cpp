@@ -139,8 +139,10 @@ DrawingStore DrawingStore::from_saved(const core::Value& section) {
     Id max_n = 0, max_m = 0;
     for (const auto& r : dg.nodes) max_n = std::max(max_n, r.id);
     for (const auto& r : dg.members) max_m = std::max(max_m, r.id);
-    dg.next_node_id = counter("next_node_id", max_n + 1);
-    dg.next_member_id = counter("next_member_id", max_m + 1);
+    // A counter at or below an id in use would hand that id out again: it
+    // starts above the largest one.
+    dg.next_node_id = std::max(counter("next_node_id", max_n + 1), max_n + 1);
+    dg.next_member_id = std::max(counter("next_member_id", max_m + 1), max_m + 1);
     if (const auto* st = section.find("structure_type"); st && st->is_text()) dg.structure_type = st->as_text();
     return dg;
 }

@@ -191,7 +191,8 @@ std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) c
     const auto nu = finite(f_.nu);
     if (!e || !density || !nu) return refuse();
     if (*e <= 0.0 || *density <= 0.0 || !(*nu >= 0.0 && *nu < 0.5)) return refuse();
-    if (!std::isfinite(mass_density(*density))) return refuse();
+    if (!std::isfinite(mass_density(*density)))
+        return MaterialSaveError{std::string(MATERIAL_DENSITY_TOO_LARGE), MaterialCulprit::Density};
     bool bad = false;
     const auto positive_or_none = [&bad](std::string_view text) -> std::optional<double> {
         const auto v = finite(text);

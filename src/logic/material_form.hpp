@@ -23,6 +23,8 @@ namespace logic {
 inline constexpr std::string_view CUSTOM_ENTRY = "Custom entry";
 inline constexpr std::string_view MATERIAL_SAVE_ERROR =
     "E and density must be positive; Poisson ratio must be from 0 to below 0.5. Other values must be numbers.";
+inline constexpr std::string_view MATERIAL_DENSITY_TOO_LARGE =
+    "Density is too large: as a mass density in kg/m³ it would lie beyond the range of numbers.";
 
 struct MaterialFields {
     std::string name = "Material 1";

@@ -698,6 +698,29 @@ core::Value check_model(const Value& points, const Value& members, const Value& 
     return check_model(P, M, S, loads, member_types, member_releases);
 }
 
+void add_unjoined_member_issues(Value& report, const std::vector<std::int64_t>& member_ids) {
+    if (member_ids.empty() || !report.is_map()) return;
+    Value::List issues;
+    for (const std::int64_t id : member_ids) {
+        issues.emplace_back("Member " + integer(id) +
+                            " has an end that lies on no joint, so it is not part of the model. Move the end "
+                            "onto a joint or delete the member.");
+    }
+    if (const Value* earlier = report.find("issues"); earlier && earlier->is_list()) {
+        for (const Value& issue : earlier->as_list()) issues.push_back(issue);
+    }
+    std::string summary;
+    for (const Value& issue : issues) {
+        if (!issue.is_text() || issue.as_text().empty()) continue;
+        if (!summary.empty()) summary += "; ";
+        summary += issue.as_text();
+    }
+    report["passed"] = Value(false);
+    report["issues"] = Value(std::move(issues));
+    report["summary"] = Value(summary);
+    report["can_analyze"] = Value(false);
+}
+
 std::vector<std::string> validate_model(const Value& points, const Value& members, const Value& /*supports*/) {
     std::vector<std::string> out;
     auto empty = [](const Value& v) { return v.is_null() || ((v.is_list() || v.is_map()) && v.size() == 0); };

@@ -75,6 +75,11 @@ core::Value check_model(const PointMap& P, const MemberMap& M, const SupportList
                         const std::optional<std::vector<std::string>>& member_types = std::nullopt,
                         const MemberReleases& member_releases = {});
 
+// Members of the drawing that the model leaves out because an end lies on
+// no joint: each is a blocking issue, put first, since any verdict on the
+// rest would be about part of the structure only.
+void add_unjoined_member_issues(core::Value& report, const std::vector<std::int64_t>& member_ids);
+
 // A minimal check of its own: "No points defined.", "No members defined.".
 std::vector<std::string> validate_model(const core::Value& points, const core::Value& members,
                                         const core::Value& supports);

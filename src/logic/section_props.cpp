@@ -109,6 +109,21 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
+// True when every value of `params` that reads as a number is finite.
+bool all_sizes_finite(const core::Value& params) {
+    if (!params.is_map()) return true;
+    for (const auto& [key, value] : params.as_map()) {
+        double d = 0.0;
+        try {
+            d = to_float(value);
+        } catch (const core::Error&) {
+            continue;
+        }
+        if (!std::isfinite(d)) return false;
+    }
+    return true;
+}
+
 Family family_of(const std::string& t) {
     for (const auto& a : ALIASES) {
         if (a.name == t) return a.family;
@@ -416,6 +431,15 @@ SectionProps derive_section_props(std::string_view stype, const core::Value& par
         case Family::Parabolic: parabolic(params, r); break;
         case Family::Custom: custom(params, r); break;
         case Family::None: break;
+    }
+    // A product of finite sizes beyond the double range (b·h³ of a huge
+    // rectangle, say) is refused like a power that overflows; a size that
+    // is itself infinite or NaN passes through as it is.
+    if (all_sizes_finite(params)) {
+        for (const core::Value* v : {&r.A, &r.Ixx, &r.Iyy, &r.cx, &r.cy}) {
+            if (v->is_real() && !std::isfinite(v->as_real()))
+                throw core::OverflowError("Numerical result out of range");
+        }
     }
     return r;
 }

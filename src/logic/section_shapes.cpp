@@ -104,7 +104,9 @@ std::optional<std::string> section_dimension_error(std::string_view stype, const
             (stype == "shs" && has("b_mm") && vanishing_wall(get(values, "b_mm"))) ||
             (stype == "rhs" && has("b_mm") && has("h_mm") &&
              vanishing_wall(std::min(get(values, "b_mm"), get(values, "h_mm")))))
-            return std::string("Section dimensions must be positive numbers.");
+            return std::string(
+                "Wall thickness is too small for the section's size: the inner size does not differ from the "
+                "outer one, so the wall has no area.");
     }
     if ((stype == "i-section" || stype == "channel") && has("h_mm") && has("tf_mm")) {
         if (2.0 * get(values, "tf_mm") >= get(values, "h_mm"))

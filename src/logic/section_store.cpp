@@ -8,6 +8,7 @@
 
 #include "core/text.hpp"
 #include "core/angle.hpp"
+#include "core/errors.hpp"
 #include "logic/stores.hpp"
 
 namespace logic {
@@ -193,6 +194,13 @@ SectionPtr save_section(const SectionPtr& s) {
         if ((bf == nullptr || bf->is_null()) && p.contains("b_mm")) width = 2.0 * *present(p, "b_mm");
     }
     const double height = first_present({"h_mm", "D_mm"});
+
+    // Sizes within range can still give a product beyond it: nothing
+    // non-finite is stored as a property.
+    for (const double v : {A, rotated_ixx, rotated_iyy, rotated_ixy, average + principal_root,
+                           average - principal_root, J.value_or(0.0)}) {
+        if (!std::isfinite(v)) throw core::OverflowError("Numerical result out of range");
+    }
 
     Section& r = *s;
     r.A_mm2 = A;

@@ -91,12 +91,15 @@ const Value& load_fields(const Value& element) {
 
 // An assignment map: decimal-text (or integer) keys and integer values,
 // both within 1…2^53; anything else fails the whole map.
-core::OrderedMap<std::int64_t, std::int64_t> assignment_map(const char* name, const Value* v) {
+// `lowest_value` below 1 lets through the values that may name a material
+// the library renumbers as it reads it (see load_session).
+core::OrderedMap<std::int64_t, std::int64_t> assignment_map(const char* name, const Value* v,
+                                                            std::int64_t lowest_value = 1) {
     core::OrderedMap<std::int64_t, std::int64_t> out;
     if (v == nullptr) return out;
     if (!v->is_map()) throw core::TypeError(std::string("'") + name + "' must be a map");
-    auto in_range = [&](std::int64_t id, const std::string& shown) {
-        if (id < 1 || id > MAX_RESTORED_ID) {
+    auto in_range = [&](std::int64_t id, const std::string& shown, std::int64_t lowest = 1) {
+        if (id < lowest || id > MAX_RESTORED_ID) {
             throw core::ValueError(std::string("invalid id in '") + name + "': " + shown);
         }
         return id;
@@ -112,7 +115,7 @@ core::OrderedMap<std::int64_t, std::int64_t> assignment_map(const char* name, co
         } else {
             val = whole(name, value);
         }
-        out.insert_or_assign(in_range(*k, key), in_range(val, value.repr()));
+        out.insert_or_assign(in_range(*k, key), in_range(val, value.repr(), lowest_value));
     }
     return out;
 }
@@ -353,10 +356,11 @@ Value load_session(const Value& data) {
     const std::int64_t loads_skipped =
         restore_records<LoadPtr>(elements("loads", data.find("loads")), build_load, s.loads, s.next_load_id);
 
-    s.member_material = assignment_map("member_material", data.find("member_material"));
+    s.member_material = assignment_map("member_material", data.find("member_material"), -MAX_RESTORED_ID);
     s.member_section = assignment_map("member_section", data.find("member_section"));
 
     const Value* mats = data.find("materials");
+    materials::MaterialRenumbering renumbered;
     if (mats == nullptr || mats->is_null() || (mats->is_bool() && !mats->as_bool()) ||
         (mats->is_number() && mats->as_number() == 0.0)) {
         materials::load_materials(Value::List{});
@@ -364,11 +368,28 @@ Value load_session(const Value& data) {
         throw core::TypeError(std::string("'materials' must be a list, not ") + mats->type_name());
     } else {
         // Characters of a text and keys of a map are no material records: all dropped.
-        materials::load_materials(mats->is_list() ? *mats : Value(Value::List{}));
+        renumbered = materials::load_materials(mats->is_list() ? *mats : Value(Value::List{}));
+    }
+    // A material read under an id below 1 takes a new one: the members and
+    // sections that name it follow it there.
+    for (auto& [member, material] : s.member_material) {
+        if (material >= 1) continue;
+        const auto it = renumbered.find(material);
+        if (it == renumbered.end()) {
+            const std::int64_t shown = material;
+            s.member_material.clear();
+            throw core::ValueError("invalid id in 'member_material': " + core::num::integer(shown));
+        }
+        material = it->second;
     }
 
     const std::int64_t sections_skipped = restore_records<SectionPtr>(
         elements("sections", data.find("sections")), section_from_record, s.sections, s.next_section_id);
+    for (auto& [id, section] : s.sections) {
+        if (!section->material_id) continue;
+        if (const auto it = renumbered.find(*section->material_id); it != renumbered.end())
+            section->material_id = it->second;
+    }
 
     Value::Map counts;
     counts.insert_or_assign("loads", Value(loads_skipped));

@@ -54,6 +54,7 @@ Value rekeyed(const Value* source) {
 Value or_empty_map(const Value& v) { return conv::truthy(v) ? v : Value(Value::Map{}); }
 
 const std::string kDamagedFile = "The file is damaged or is not a Quorvane project.";
+const std::string kDamagedCombinationLoad = "A load combination record is damaged.";
 
 // The model holds joint, member and load ids as `int`: a file with a larger
 // one opens and can never be analysed, so it is refused here.
@@ -65,6 +66,11 @@ void check_id(std::int64_t id, std::string_view what) {
     if (id < 1 || id > kMaxId)
         throw ProjectError("A " + std::string(what) + " record has an id out of range (" + core::num::integer(id) +
                            "); " + id_range_text());
+}
+
+std::string repeated_id_text(std::string_view what, std::int64_t id) {
+    return "Two " + std::string(what) + " records have the same id (" + core::num::integer(id) +
+           "); each " + std::string(what) + " needs an id of its own.";
 }
 
 // A next-id counter of the drawing: one past the largest id at most.  Values
@@ -103,6 +109,32 @@ void check_load(const Value& element) {
     check_id(load->id, "load");
 }
 
+// One factored load of a generated combination, read as the analysis will
+// read it: every field as for a stored load, and the joint or member it is
+// placed on an id the model can hold.
+void check_combination_load(const Value& record) {
+    if (!record.is_map()) throw ProjectError(kDamagedCombinationLoad);
+    for (const auto& [key, value] : record.as_map()) {
+        if (value.is_real() && !std::isfinite(value.as_real()))
+            throw ProjectError("A load combination record contains an invalid number (" + key + " is not finite).");
+    }
+    logic::Load load;
+    try {
+        load = logic::load_combinations::CombinationLoad::from_record(record).load;
+    } catch (const core::Error&) {
+        throw ProjectError(kDamagedCombinationLoad);
+    }
+    if (!load.type || !load.scope) throw ProjectError(kDamagedCombinationLoad);
+    if (const auto field = logic::non_finite_field(load))
+        throw ProjectError("A load combination record contains an invalid number (" + std::string(*field) +
+                           " is not finite).");
+    for (const auto& [place, what] : {std::pair{load.member_id, "member"}, std::pair{load.node_id, "joint"}}) {
+        if (place && (*place < 1 || *place > kMaxId))
+            throw ProjectError("A load combination record is placed on a " + std::string(what) +
+                               " id out of range (" + core::num::integer(*place) + "); " + id_range_text());
+    }
+}
+
 // The factored loads of the generated load combinations reach the model
 // as they are (copies carry the negative of their source load's id), so an
 // id that the readers of combinations refuse (copy_id) refuses the file.
@@ -120,6 +152,7 @@ void check_combination_loads(const Value& data) {
             } catch (const core::ValueError& e) {
                 throw ProjectError(e.what());
             }
+            check_combination_load(load);
         }
     }
 }
@@ -255,20 +288,25 @@ Value validate(const Value& input) {
         return conv::elements(*rows_value);
     };
 
+    // Joints and members are known by their ids alone once the drawing is
+    // open: two rows under one id would make the model join the wrong ends.
     std::set<std::int64_t> node_ids;
     for (const Value& row : row_list("nodes")) {
         if (conv::length(row) != 3) throw ProjectError("A node record is damaged.");
         const std::int64_t id = conv::to_int(conv::item(row, 0));
-        node_ids.insert(id);
         detail::finite(conv::item(row, 1), "node");
         detail::finite(conv::item(row, 2), "node");
         check_id(id, "node");
+        if (!node_ids.insert(id).second) throw ProjectError(repeated_id_text("node", id));
     }
+    std::set<std::int64_t> member_ids;
     for (const Value& row : row_list("members")) {
         if (conv::length(row) != 5) throw ProjectError("A member record is damaged.");
         if (row.is_map()) throw core::TypeError("unhashable type: 'slice'");
         for (std::size_t k = 1; k < 5; ++k) detail::finite(conv::item(row, k), "member");
-        check_id(conv::to_int(conv::item(row, 0)), "member");
+        const std::int64_t id = conv::to_int(conv::item(row, 0));
+        check_id(id, "member");
+        if (!member_ids.insert(id).second) throw ProjectError(repeated_id_text("member", id));
     }
     check_counter(canvas->find("next_node_id"), "node");
     check_counter(canvas->find("next_member_id"), "member");

@@ -455,9 +455,20 @@ double sag_for_length(std::string_view kind, double span, double rise, double le
             "The cable must be longer than the straight distance between its supports (" +
             core::num::fixed(chord, 3) + " m).");
     }
+    // The sag found must give back the length asked: past the double range
+    // (a slope whose square overflows, a sinh beyond the search bracket)
+    // the searches stop at a sag of another length.
+    const auto reproduces = [&](double found) {
+        return std::isfinite(found) && std::abs(found - length) <= 1e-6 * length;
+    };
     if (kind == "catenary") {
         const CatenaryShape shape = catenary_shape(span, rise, length);
-        return rise / 2 - shape(span / 2);
+        const double t = span / (2 * shape.a);
+        const double target = std::sqrt(length * length - rise * rise) / span;
+        const double sag = rise / 2 - shape(span / 2);
+        if (!reproduces(std::sinh(t) / t * length / target) || !std::isfinite(sag))
+            throw core::ValueError(text(MSG_TOO_LONG));
+        return sag;
     }
     double lo = 0.0;
     double hi = length;
@@ -469,7 +480,9 @@ double sag_for_length(std::string_view kind, double span, double rise, double le
             hi = mid;
         }
     }
-    return (lo + hi) / 2;
+    const double sag = (lo + hi) / 2;
+    if (!reproduces(_parabola_length(span, rise, sag))) throw core::ValueError(text(MSG_TOO_LONG));
+    return sag;
 }
 
 }  // namespace solver::cable

@@ -191,6 +191,9 @@ inline constexpr std::string_view MSG_NOT_SOLVED =
     "The cable equations could not be solved for this sag. Try a smaller sag.";
 inline constexpr std::string_view MSG_NO_UNIQUE =
     "The cable equations have no unique solution for this sag.";
+inline constexpr std::string_view MSG_TOO_LONG =
+    "The cable length is too large for its span: no sag in the range of numbers gives that length. Enter a "
+    "shorter cable.";
 inline constexpr std::string_view MSG_NO_CONVERGENCE =
     "The cable equations did not converge for this sag. Try a smaller sag.";
 
@@ -271,7 +274,8 @@ CatenaryShape catenary_shape(double span, double rise, double length);
 double _parabola_length(double span, double rise, double sag);
 
 // The mid-span sag that gives the cable `length` ("catenary" or parabolic).
-// Refuses span ≤ 0 and a length not longer than the chord.
+// Refuses span ≤ 0, a length not longer than the chord and a length so large
+// that no sag of the double range reproduces it.
 double sag_for_length(std::string_view kind, double span, double rise, double length);
 
 }  // namespace solver::cable

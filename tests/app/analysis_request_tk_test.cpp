@@ -8,6 +8,7 @@
 // With QUORVANE_SHOT_DIR set, each window is saved there as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -158,6 +159,34 @@ TEST_F(AnalysisRequestTest, UnsupportedModelGetsTheRefusalBox) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end()) << ::testing::PrintToString(seen);
     EXPECT_EQ(method_dialogs, 0);
     EXPECT_EQ(status_then, "Model check found issues");
+}
+
+// A second span whose far end lies 1 µm past its joint, or 1e-9 m beside
+// it (a hand-edited or damaged file): the analysis is refused with the
+// member named, instead of solving the first span alone.
+TEST_F(AnalysisRequestTest, MemberEndOffItsJointIsNamedAndNothingRuns) {
+    beam("Hinge", "Roller");
+    auto& dg = *app().dg;
+    dg.add_node_direct(12, 0);
+    dg.append_member_direct(6, 0, 12, 0);
+    dg.supports.push_back({3, "Roller", 90.0});
+    app::apply_default_properties(app().dg.get(), "beam", "steel");
+    for (const auto& [x1, y1] : {std::pair{12.000001, 0.0}, std::pair{12.0, 1e-9}}) {
+        dg.members[1].x1 = x1;
+        dg.members[1].y1 = y1;
+        std::vector<std::string> seen;
+        when_open("Cannot Run Analysis", [&](const tk::Widget& box) {
+            seen = texts(box);
+            shot("unjoined_member_refusal");
+            press(box, "<Escape>");
+        });
+        app().hooks.analysis.open_analysis_dialog(app());
+        EXPECT_EQ(method_dialogs, 0) << x1 << ", " << y1;
+        const std::string named = "Member 2 has an end that lies on no joint";
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                                [&](const std::string& t) { return t.find(named) != std::string::npos; }))
+            << ::testing::PrintToString(seen);
+    }
 }
 
 TEST_F(AnalysisRequestTest, DeterminateBeamWithoutSectionsRunsByStatics) {

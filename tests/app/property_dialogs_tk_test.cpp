@@ -217,10 +217,28 @@ TEST_F(PropertyDialogs, CreateSectionFollowsDimensionsAndSavesTextbookValues) {
 
 TEST_F(PropertyDialogs, OverflowingPropertiesStayInline) {
     auto& dlg = app::CreateSectionDialog::open(app());
-    pick(combo_of(dlg.body(), dlg.shape_var()), "Circle");
-    type(dlg.dimensions().entries().at(0), "1e80");
-    click(*dlg.primary_button());
-    EXPECT_EQ(dlg.error_var().get(), "These dimensions are too large to compute the section properties.");
+    const std::string too_large = "These dimensions are too large to compute the section properties.";
+    // Sizes whose powers overflow, and sizes whose powers fit but whose
+    // products (b·h³, π·D⁴) do not.
+    const struct {
+        const char* shape;
+        std::vector<const char*> sizes;
+        std::string error;
+    } cases[] = {
+        {"Rectangle", {"5e78", "5e78"}, too_large},
+        {"Circle", {"9e76"}, too_large},
+        {"Pipe / CHS", {"2", "1e-21"},
+         "Wall thickness is too small for the section's size: the inner size does not differ from the outer one, "
+         "so the wall has no area."},
+        {"Circle", {"1e80"}, too_large},
+    };
+    for (const auto& c : cases) {
+        pick(combo_of(dlg.body(), dlg.shape_var()), c.shape);
+        for (std::size_t k = 0; k < c.sizes.size(); ++k) type(dlg.dimensions().entries().at(k), c.sizes[k]);
+        click(*dlg.primary_button());
+        EXPECT_EQ(dlg.error_var().get(), c.error) << c.shape << " " << c.sizes[0];
+        if (std::string(c.shape) == "Pipe / CHS") shot("section_wall_too_thin");
+    }
     EXPECT_TRUE(logic::list_sections().empty());
     EXPECT_TRUE(app().edit.undo_stack.empty());
     interp->call({"event", "generate", dlg.window(), "<Escape>"});
@@ -372,6 +390,15 @@ TEST_F(PropertyDialogs, UserStoryIBeamConcreteAndUndo) {
     EXPECT_EQ(mat->error_var().get(), logic::MATERIAL_SAVE_ERROR);
     EXPECT_EQ(interp->call({"focus"}).str(), mat->entry("e").path());
     type(mat->entry("e"), "24870.1");
+    // A density (a unit weight) whose mass density lies beyond the range of
+    // numbers is named as too large, not as a value that must be positive.
+    const std::string unit_weight = mat->field_var("density").get();
+    type(mat->entry("density"), "1e307");
+    click(*mat->primary_button());
+    EXPECT_EQ(mat->error_var().get(), logic::MATERIAL_DENSITY_TOO_LARGE);
+    EXPECT_EQ(interp->call({"focus"}).str(), mat->entry("density").path());
+    shot("material_unit_weight_too_large");
+    type(mat->entry("density"), unit_weight);
     click(*mat->primary_button());
     EXPECT_EQ(status(), "Material Normal-weight concrete f'c 28 MPa saved");
     std::optional<logic::Material> concrete;
@@ -541,7 +568,9 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     click(*edit->primary_button());
     EXPECT_EQ(status(), "Material " + other.name + " saved");
     for (const auto& m : logic::list_materials()) {
-        if (m.id == other.id) EXPECT_EQ(m.category, "Concrete");
+        if (m.id == other.id) {
+            EXPECT_EQ(m.category, "Concrete");
+        }
     }
     app::undo_last(app());
     EXPECT_EQ(status(), "Undid: Edit material");

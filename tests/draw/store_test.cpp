@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "core/errors.hpp"
 #include "draw/store.hpp"
@@ -217,6 +218,19 @@ TEST(SavedForm, RoundTripsAndChecksIds) {
     EXPECT_EQ(old.nodes[0].x, 1.5);
     EXPECT_EQ(old.member_releases.at(3), (draw::Release{true, false}));
     EXPECT_EQ(old.structure_type_or_default(), "auto");
+
+    // A stored counter at or below an id in use would give that id out
+    // again: it starts above the largest id.  A higher one is kept.
+    for (const auto& [stored, node, member] : {std::tuple{3, 6, 5}, std::tuple{5, 6, 5}, std::tuple{9, 9, 9}}) {
+        core::Value::Map low;
+        low["nodes"] = core::Value::List{core::Value::List{1, 0, 0}, core::Value::List{5, 4, 0}};
+        low["members"] = core::Value::List{core::Value::List{4, 0, 0, 4, 0}};
+        low["next_node_id"] = stored;
+        low["next_member_id"] = stored;
+        const DrawingStore read = DrawingStore::from_saved(core::Value(low));
+        EXPECT_EQ(read.next_node_id, node) << stored;
+        EXPECT_EQ(read.next_member_id, member) << stored;
+    }
 
     for (const core::Value& bad : {core::Value(0), core::Value(-1), core::Value(2.5),
                                   core::Value(9007199254740993.0 * 2), core::Value("x")}) {

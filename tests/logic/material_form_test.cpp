@@ -138,6 +138,7 @@ TEST(MaterialForm, SaveRules) {
         const char* what;
         std::function<void(logic::MaterialFields&)> edit;
         MaterialCulprit culprit;
+        std::string_view message = logic::MATERIAL_SAVE_ERROR;
     };
     const std::vector<Refusal> refusals = {
         {"nu 0.5", [](auto& f) { f.nu = "0.5"; }, MaterialCulprit::Nu},
@@ -150,7 +151,8 @@ TEST(MaterialForm, SaveRules) {
         {"density 0", [](auto& f) { f.density = "0"; }, MaterialCulprit::Density},
         // Finite input whose mass density (× 1000 / 9.80665) or rupture
         // modulus (0.62·λ·√f'c) is no finite number.
-        {"density 1e307", [](auto& f) { f.density = "1e307"; }, MaterialCulprit::Density},
+        {"density 1e307", [](auto& f) { f.density = "1e307"; }, MaterialCulprit::Density,
+         logic::MATERIAL_DENSITY_TOO_LARGE},
         {"concrete fc 1e300, lambda 1e300",
          [](auto& f) {
              f.category = "Concrete";
@@ -165,7 +167,7 @@ TEST(MaterialForm, SaveRules) {
         ASSERT_TRUE(std::holds_alternative<logic::MaterialSaveError>(result)) << r.what;
         const auto& err = std::get<logic::MaterialSaveError>(result);
         EXPECT_EQ(err.culprit, r.culprit) << r.what;
-        EXPECT_EQ(err.message, logic::MATERIAL_SAVE_ERROR);
+        EXPECT_EQ(err.message, r.message) << r.what;
     }
     for (const char* nu : {"0", "0.499", " 0.3 "}) {
         EXPECT_TRUE(std::holds_alternative<logic::Material>(ok([nu](auto& f) { f.nu = nu; }))) << nu;

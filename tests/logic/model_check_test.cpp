@@ -103,6 +103,33 @@ TEST_F(ModelCheck, BeamOnTwoRollersIsUnstable) {
     EXPECT_EQ(r.get("can_analyze"), Value(false));
 }
 
+// A two-span beam whose second member ends 1 µm past its far joint: the
+// drawing-to-model conversion leaves that member out, and what is left (the
+// first span on a pin and a roller) would check as good.  The member left
+// out blocks the analysis and is named first.
+TEST_F(ModelCheck, MemberWithAnEndOnNoJointBlocksTheAnalysis) {
+    Value r = check_model(json(R"({"1": [0, 0], "2": [5, 0], "3": [10, 0]})"), json(BEAM_MEMBERS),
+                          json(R"([[1, "Hinge", 90], [2, "Roller", 90], [3, "Roller", 90]])"),
+                          {point_on(1, 1, 2.5)});
+    const Texts before = texts(r.get("issues"));
+    add_unjoined_member_issues(r, {2});
+    const std::string named =
+        "Member 2 has an end that lies on no joint, so it is not part of the model. Move the end onto a joint "
+        "or delete the member.";
+    Texts expected{named};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(texts(r.get("issues")), expected);
+    EXPECT_EQ(r.get("passed"), Value(false));
+    EXPECT_EQ(r.get("can_analyze"), Value(false));
+    EXPECT_EQ(r.get("summary").as_text().substr(0, named.size()), named);
+    // Nothing left out: the report stays as it was.
+    Value good = check_model(json(BEAM_POINTS), json(BEAM_MEMBERS), json(PIN_ROLLER), {point_on(1, 1, 3.0)});
+    const Value kept = good;
+    add_unjoined_member_issues(good, {});
+    EXPECT_EQ(good, kept);
+    EXPECT_EQ(good.get("can_analyze"), Value(true));
+}
+
 // Each row: a model, the texts expected among its issues or warnings.
 TEST_F(ModelCheck, GeometryAndSupportMessages) {
     struct Case {

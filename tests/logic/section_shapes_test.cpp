@@ -69,6 +69,9 @@ TEST(SectionShapes, DimensionRules) {
     const std::string legs = "Leg thickness must be less than both leg dimensions.";
     const std::string positive = "Section dimensions must be positive numbers.";
     const std::string custom = "Area and both centroidal inertias must be positive.";
+    const std::string thin =
+        "Wall thickness is too small for the section's size: the inner size does not differ from the outer one, "
+        "so the wall has no area.";
     const std::vector<Case> cases = {
         {"i-section", dims({{"bf_mm", 300}, {"h_mm", 300}, {"tw_mm", 20}, {"tf_mm", 150}}), web},
         {"i-section", dims({{"bf_mm", 300}, {"h_mm", 300}, {"tw_mm", 20}, {"tf_mm", 149.9}}), std::nullopt},
@@ -89,10 +92,10 @@ TEST(SectionShapes, DimensionRules) {
         {"rectangle", dims({{"b_mm", -1}, {"h_mm", 300}}), positive},
         {"circle", dims({{"D_mm", 1e-9}}), std::nullopt},
         // A wall so thin that D − 2t rounds to D: no area, no inertia.
-        {"chs", dims({{"D_mm", 2}, {"t_mm", 1e-21}}), positive},
+        {"chs", dims({{"D_mm", 2}, {"t_mm", 1e-21}}), thin},
         {"chs", dims({{"D_mm", 2}, {"t_mm", 1e-15}}), std::nullopt},
-        {"shs", dims({{"b_mm", 2}, {"t_mm", 1e-21}}), positive},
-        {"rhs", dims({{"b_mm", 1e6}, {"h_mm", 2}, {"t_mm", 1e-21}}), positive},
+        {"shs", dims({{"b_mm", 2}, {"t_mm", 1e-21}}), thin},
+        {"rhs", dims({{"b_mm", 1e6}, {"h_mm", 2}, {"t_mm", 1e-21}}), thin},
         {"rhs", dims({{"b_mm", 1e6}, {"h_mm", 2}, {"t_mm", 1e-15}}), std::nullopt},
     };
     for (const Case& c : cases) {

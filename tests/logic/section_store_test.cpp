@@ -149,6 +149,29 @@ TEST_F(SectionStore, IdsAndFailures) {
     EXPECT_EQ(stores().next_section_id, 4);
     EXPECT_EQ(bad->id, 0);
     (void)a;
+
+    // Sizes that are finite but whose products (b·h³, π·D⁴) lie beyond the
+    // double range are refused as too large, like a power that overflows;
+    // nothing is stored.
+    const double huge = 5e78;
+    const std::vector<std::pair<const char*, Value>> too_large = {
+        {"rectangle", params({{"b_mm", huge}, {"h_mm", huge}})},
+        {"parabola", params({{"b_mm", huge}, {"h_mm", huge}})},
+        {"i-section", params({{"h_mm", huge}, {"bf_mm", huge}, {"tw_mm", 1e78}, {"tf_mm", 1e78}})},
+        {"channel", params({{"h_mm", huge}, {"bf_mm", huge}, {"tw_mm", 1e78}, {"tf_mm", 1e78}})},
+        {"t-section", params({{"h_mm", huge}, {"bf_mm", huge}, {"tw_mm", 1e78}, {"tf_mm", 1e78}})},
+        {"circle", params({{"D_mm", 9e76}})},
+    };
+    for (const auto& [type, p] : too_large) {
+        auto s = section(type, p);
+        EXPECT_THROW(save_section(s), core::OverflowError) << type;
+        EXPECT_EQ(s->id, 0) << type;
+    }
+    EXPECT_EQ(list_sections().size(), 3u);
+    // Just inside the range: b·h³/12 = 1e280/12 is stored as it is.
+    auto big = save_section(section("rectangle", params({{"b_mm", 1e70}, {"h_mm", 1e70}})));
+    EXPECT_DOUBLE_EQ(big->Ixx_mm4, 1e280 / 12);
+    EXPECT_TRUE(big->J_mm4 && std::isfinite(*big->J_mm4));
 }
 
 TEST(SectionProductOfInertia, AnglesOnly) {

@@ -137,6 +137,43 @@ TEST_F(Session, MalformedMapsFail) {
     EXPECT_TRUE(stores().member_material.empty());
 }
 
+// A material stored under an id below 1 is given a new id when it is read;
+// the members and sections that name it keep naming it.
+TEST_F(Session, ReferencesFollowARenumberedMaterial) {
+    const Value data = core::json::parse(R"({
+      "member_material": {"1": 0, "2": 3, "4": -2},
+      "sections": [{"id": 5, "name": "S", "type": "rect", "params": {}, "A_mm2": 1, "Ixx_mm4": 1,
+                    "material_id": 0}],
+      "materials": [{"id": 3, "name": "Held", "type": "Steel", "E_MPa": 200000, "density_kNpm3": 77},
+                    {"id": 0, "name": "Zero", "type": "Timber", "E_MPa": 11000, "density_kNpm3": 5},
+                    {"id": -2, "name": "Below", "type": "Timber", "E_MPa": 9000, "density_kNpm3": 5},
+                    {"id": 0, "name": "Zero again", "type": "Timber", "E_MPa": 8000, "density_kNpm3": 5}]
+    })");
+    EXPECT_EQ(load_session(data), counts(0, 0));
+    // Renumbered in reading order after the largest id: Zero 4, Below 5, Zero again 6.
+    const auto named = [](std::int64_t id) {
+        for (const auto& m : list_materials())
+            if (m.id == id) return m.name;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(stores().member_material.at(1), 4);
+    EXPECT_EQ(named(stores().member_material.at(1)), "Zero");
+    EXPECT_EQ(stores().member_material.at(2), 3);
+    EXPECT_EQ(named(stores().member_material.at(4)), "Below");
+    ASSERT_EQ(list_sections().size(), 1u);
+    EXPECT_EQ(list_sections()[0]->material_id, 4);
+    // Saved and read again, every reference still names the same material.
+    const Value saved = serialize_session();
+    EXPECT_EQ(load_session(saved), counts(0, 0));
+    EXPECT_EQ(named(stores().member_material.at(1)), "Zero");
+    EXPECT_EQ(list_sections()[0]->material_id, 4);
+
+    // A member naming an id below 1 that no material had is refused, and
+    // no assignment is kept.
+    EXPECT_THROW(load_session(core::json::parse(R"({"member_material": {"1": 0}})")), core::ValueError);
+    EXPECT_TRUE(stores().member_material.empty());
+}
+
 TEST_F(Session, LoadFromRecordNeedsIdTypeScope) {
     EXPECT_THROW(load_from_record(core::json::parse(R"({"id": 1, "type": "point"})")), core::KeyError);
     auto l = load_from_record(core::json::parse(R"({"id": 1, "type": null, "scope": "node", "category": null})"));

@@ -215,7 +215,10 @@ TEST_F(MaterialLibrary, IdsStayWithinTheReadersRange) {
         ADD_FAILURE() << "a new material was given an id beyond " << top;
     } catch (const core::ValueError& e) {
         EXPECT_EQ(std::string(e.what()), materials::library_full_message());
-        EXPECT_NE(std::string(e.what()).find("9007199254740992"), std::string::npos);
+        // The library holds nine materials: the message says which id is
+        // out of range, not that the library is full.
+        EXPECT_NE(std::string(e.what()).find("largest id allowed (9007199254740992)"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("full"), std::string::npos);
     }
     EXPECT_EQ(fresh.id, 0);
     EXPECT_EQ(materials::list_materials(), ms);

@@ -39,6 +39,12 @@ std::string doc_with_canvas(const std::string& canvas, const std::string& rest =
     return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
 }
 
+// A document whose one generated combination holds `load` (JSON text).
+std::string combination_loads(const std::string& load) {
+    return doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [)" +
+                                     load + "]}]}");
+}
+
 struct TempDir {
     fs::path path;
     TempDir() {
@@ -226,7 +232,15 @@ TEST(ProjectReader, ValidationTable) {
         {doc_with_canvas(R"({"nodes": [[1, NaN, 0]]})"),
          "A node record contains an invalid number (NaN or infinity)."},
         {doc_with_canvas(R"({"nodes": [["7", 1.5, "2"], [1.9, 0, 0]], "supports": [[7, "Fixed"], [1]]})"), "OK"},
-        {doc_with_canvas(R"({"nodes": [[1, 0, 0], [1, 2, 0]]})"), "OK"},
+        // Two rows under one id: the drawing would join members to the wrong joint.
+        {doc_with_canvas(R"({"nodes": [[1, 0, 0], [1, 2, 0]]})"),
+         "Two node records have the same id (1); each node needs an id of its own."},
+        {doc_with_canvas(R"({"nodes": [["7", 0, 0], [7.9, 2, 0]]})"),
+         "Two node records have the same id (7); each node needs an id of its own."},
+        {doc_with_canvas(R"({"members": [[2, 0, 0, 1, 0], [3, 1, 0, 2, 0], [2, 2, 0, 3, 0]]})"),
+         "Two member records have the same id (2); each member needs an id of its own."},
+        {doc_with_canvas(R"({"nodes": [[1, 0, 0], [2, 0, 0]], "members": [[1, 0, 0, 1, 0], [2, 1, 0, 2, 0]]})"),
+         "OK"},
         {doc_with_canvas(nodes1 + R"(, "supports": [[9, "Fixed", 90]]})"),
          "A support refers to a joint that does not exist."},
         {doc_with_canvas(nodes1 + R"(, "supports": [[1, "Fixed", Infinity]]})"),
@@ -282,10 +296,12 @@ TEST(ProjectReader, ValidationTable) {
          "A load record has an id out of range (4294967296); ids run from 1 to 2147483647."},
         // The factored loads of generated combinations carry negative ids.
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
-                               R"([{"id": -2147483647, "type": "point", "scope": "node"}, {"id": 2147483647}]}]})"),
+                               R"([{"id": -2147483647, "type": "point", "scope": "node"}, )"
+                               R"({"id": 2147483647, "type": "udl", "scope": "member", "member_id": 2147483647}]}]})"),
          "OK"},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
-                               R"([{"id": -1}]}, {"name": "ULS-2", "loads": [{"id": 2147483648, "type": "point"}]}]})"),
+                               R"([{"id": -1, "type": "point", "scope": "node"}]}, {"name": "ULS-2", "loads": )"
+                               R"([{"id": 2147483648, "type": "point"}]}]})"),
          "A load combination record has an id out of range (2147483648); ids run from -2147483647 to "
          "2147483647."},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
@@ -294,10 +310,11 @@ TEST(ProjectReader, ValidationTable) {
          "2147483647."},
         // A whole real is an id; a fraction or a text is none, and no id is 0.
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
-                               R"([{"id": -3.0, "type": "point"}, {"type": "point"}, {"id": null}]}]})"),
+                               R"([{"id": -3.0, "type": "point", "scope": "node"}, {"type": "point", "scope": "node"}, )"
+                               R"({"id": null, "type": "moment", "scope": "node"}]}]})"),
          "OK"},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
-                               R"([{"id": -1}, {"id": 1.5, "type": "point"}]}]})"),
+                               R"([{"id": -1, "type": "point", "scope": "node"}, {"id": 1.5, "type": "point"}]}]})"),
          "A load combination record has an id out of range (1.5); ids run from -2147483647 to 2147483647."},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": "3", "type": "point"}]}]})"),
@@ -305,6 +322,26 @@ TEST(ProjectReader, ValidationTable) {
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": true}]}]})"),
          "A load combination record has an id out of range (True); ids run from -2147483647 to 2147483647."},
+        // Each factored load is read as a stored load is: its type and scope
+        // present and texts, its numbers finite, its place an id the model holds.
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": 1, "x": 2, "P_kN": 3})"),
+         "OK"},
+        {combination_loads(R"({"id": -1, "scope": "member", "member_id": 1})"), "A load combination record is damaged."},
+        {combination_loads(R"({"id": -1, "type": "point"})"), "A load combination record is damaged."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": 3})"), "A load combination record is damaged."},
+        {combination_loads(R"({"id": -1, "type": null, "scope": "node"})"), "A load combination record is damaged."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": "one"})"),
+         "A load combination record is damaged."},
+        {combination_loads(R"(7)"), "A load combination record is damaged."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": 2147483648})"),
+         "A load combination record is placed on a member id out of range (2147483648); ids run from 1 to "
+         "2147483647."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "node_id": 0})"),
+         "A load combination record is placed on a joint id out of range (0); ids run from 1 to 2147483647."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "P_kN": "-1e999"})"),
+         "A load combination record contains an invalid number (P_kN is not finite)."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "_combination_factor": NaN})"),
+         "A load combination record contains an invalid number (_combination_factor is not finite)."},
         {doc_with_canvas(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
         {doc_with_canvas(R"({"next_node_id": 2147483649})"),
          "The drawing's next node id is out of range (2147483649); it runs up to 2147483648."},

@@ -433,6 +433,18 @@ TEST(CableShapesTest, SagForLength) {
               "(10.000 m).");
     EXPECT_EQ(refusal_of([] { sc::sag_for_length("parabolic", 0, 0, 0); }),
               std::string(sc::MSG_SPAN));
+
+    // A very long cable hangs about half its length deep: the parabola of
+    // sag s over span L has length √(L² + 16s²)/2 + L²/(8s)·asinh(4s/L) ≈ 2s.
+    EXPECT_NEAR(sc::sag_for_length("parabolic", 10, 0, 1e100), 5e99, 1e93);
+    // Beyond the range where the slope's square is a number, no sag found
+    // gives the length back: refused, not answered with a sag of another length.
+    for (const auto& [kind, length] : {std::pair{"parabolic", 1e160}, std::pair{"parabolic", 1e300},
+                                       std::pair{"catenary", 1e300}}) {
+        EXPECT_EQ(refusal_of([kind = kind, length = length] { sc::sag_for_length(kind, 10, 0, length); }),
+                  std::string(sc::MSG_TOO_LONG))
+            << kind << " " << length;
+    }
 }
 
 }  // namespace

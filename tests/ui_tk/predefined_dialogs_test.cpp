@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "solver/cable.hpp"
 #include "support/gui.hpp"
 
 namespace tk = platform::tk;
@@ -288,6 +290,34 @@ TEST_F(PredefinedDialogs, TrussAndFrameForms) {
     EXPECT_EQ(keys, (std::vector<std::string>{"bays", "bay", "height"}));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->at("bays"), 2.0);
+}
+
+// A length no sag of the double range gives back is refused in the form
+// (a 20 m span and 1e160 m of cable once came back with a sag of another
+// length); a sound length then draws the cable.
+TEST_F(PredefinedDialogs, CableLengthTooLargeIsRefusedInTheForm) {
+    std::string error;
+    script({
+        [&] {
+            auto* d = static_cast<ui_tk::DimensionDialog*>(only_dialog());
+            d->maps().variables.at("mode")->set(std::string(model::predefined::LENGTH));
+            type(d->maps().entries.at("size"), "1e160");
+            d->continue_drawing();
+        },
+        [&] {
+            auto* d = static_cast<ui_tk::DimensionDialog*>(only_dialog());
+            error = d->error_var().get();
+            test_support::screenshot(*interp, "predefined_cable_too_long", 200);
+            type(d->maps().entries.at("size"), "21");
+            d->continue_drawing();
+        },
+    });
+    const auto cable = ui_tk::ask_cable(*host, "parabolic");
+    EXPECT_EQ(error, std::string(solver::cable::MSG_TOO_LONG));
+    ASSERT_TRUE(cable);
+    EXPECT_EQ(cable->span, 20.0);
+    // About √(3·L·(S − L)/8) = √7.5 m below the chord for a shallow parabola.
+    EXPECT_NEAR(cable->sag, std::sqrt(7.5), 0.1);
 }
 
 // The shape choice relabels the size row and greys the sag location; the

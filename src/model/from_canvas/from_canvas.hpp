@@ -55,6 +55,8 @@ struct AnalysisDict {
     // Member id → release record with flags "i"/"j" (or "start"/"end").
     core::OrderedMap<std::int64_t, core::Value> member_releases;
     core::Value cable;                                                 // drawn cable record, or null
+    // Members left out because an end lies on no joint, in store order.
+    std::vector<std::int64_t> unjoined_members;
 };
 
 using Assignments = std::map<std::int64_t, logic::MemberProperties>;

@@ -31,6 +31,7 @@ AnalysisDict build_model_from_canvas(const draw::DrawingStore& dg, std::vector<l
         auto i = joint_at(dg, m.x0, m.y0);
         auto j = joint_at(dg, m.x1, m.y1);
         if (i && j) d.members.push_back({m.id, *i, *j});
+        else d.unjoined_members.push_back(m.id);
     }
     for (const auto& s : dg.supports) d.supports.push_back({s.node, s.type, s.angle});
     d.loads = std::move(loads);
@@ -132,7 +133,10 @@ std::vector<logic::LoadPtr> select_loads(const std::vector<logic::LoadPtr>& libr
     const core::Value* combo = active_combination(sets);
     if (sets.show_load_combinations_only && combo) {
         std::vector<logic::LoadPtr> out;
-        for (const auto& rec : combo->get("loads").as_list()) {
+        // A combination without a list of loads puts none on the model.
+        const core::Value* records = combo->is_map() ? combo->find("loads") : nullptr;
+        if (records == nullptr || !records->is_list()) return out;
+        for (const auto& rec : records->as_list()) {
             // Factored copies carry negative ids: read the record under a
             // stand-in id and give it back its own.
             const std::int64_t id = logic::load_combinations::copy_id(rec);

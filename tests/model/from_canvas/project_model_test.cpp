@@ -44,12 +44,16 @@ TEST(AnalysisDictTest, JointsFlipToYUpAndMembersFindTheirEnds) {
     dg.add_node_direct(0, 0);  // a second joint on the same point: the earlier row wins
     dg.append_member_direct(5e-10, 5e-10, 3.0, 2.5);
     dg.append_member_direct(1e-9, 0, 3.0, 2.5);  // 1e-9 off: no joint there, member left out
+    dg.append_member_direct(3.0, 2.5, 6.000001, 2.5);  // far end 1 µm past any joint
     dg.supports.push_back({2, "Hinge", 30.0});
     dg.member_releases[1] = {true, false};
     const auto d = build_model_from_canvas(dg, {placed(4, 1, std::nullopt)});
     EXPECT_EQ(d.nodes.at(1), (std::pair<double, double>{3.0, -2.5}));
     ASSERT_EQ(d.members.size(), 1u);
     EXPECT_EQ(d.members[0], (std::array<std::int64_t, 3>{1, 2, 1}));
+    // The members left out are named, so the check can refuse the model.
+    EXPECT_EQ(d.unjoined_members, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_TRUE(e.unjoined_members.empty());
     EXPECT_EQ(d.supports[0].angle, 30.0);
     EXPECT_EQ(d.loads.size(), 1u);
     EXPECT_TRUE(d.member_releases.at(1).get("i").as_bool());
