@@ -234,7 +234,7 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
             },
             dpi, pl::PdfInfo{doc->title, AUTHOR});
     }
-    if (cancelled()) throw ExportCancelled();
+    if (control.confirm ? !control.confirm() : cancelled()) throw ExportCancelled();
     if (control.progress) control.progress(total, total);
     _save(path, bytes);
     return total;
@@ -400,6 +400,16 @@ std::optional<Refusal> output_refusal(bool locked, bool busy, const std::optiona
     if (busy) return Refusal{BUSY_TEXT, false};
     if (stale && !stale->empty()) return Refusal{*stale, true};
     return std::nullopt;
+}
+
+std::string cancelled_after_text(const std::vector<std::string>& written) {
+    std::string out = written.size() == 1 ? "The export was cancelled. This file was already written and is kept: "
+                                          : "The export was cancelled. These files were already written and are kept: ";
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (k > 0) out += ", ";
+        out += written[k];
+    }
+    return out;
 }
 
 std::string saved_only_text(const fs::path& file) {
