@@ -373,7 +373,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         }
     }
     const auto arrow_text = [](const Value& load) {
-        return core::num::fixed(std::abs(real_or(load, "P_kN", 0.0)), 2) + " kN";
+        return core::num::fixed_display(std::abs(real_or(load, "P_kN", 0.0)), 2) + " kN";
     };
     for (std::size_t k = 0; k < loads.size(); ++k) {
         const Value& load = loads[k];
@@ -441,7 +441,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (w == 0.0) w = real_unless_null(load, "w1_kNpm", 0.0);
             const double mx = (ax + bx) / 2.0, my = (ay + by) / 2.0;
             canvas.create(ItemKind::Text, {mx - (42 + off) * dxv, my - (42 + off) * dyv - 10},
-                          text_item("w = " + core::num::fixed(std::abs(w), 2) + " kN/m", "#991b1b",
+                          text_item("w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
                                font("Segoe UI", 9, true)));
         });
     }
@@ -473,7 +473,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     };
     const auto axial_text = [&](double value, const std::string& state) {
         const double shown = display_action(value, "N", result_is_si).first;
-        return trim("N = " + core::num::fixed(std::abs(shown), 2) + " kN " + state);
+        return trim("N = " + core::num::fixed_display(std::abs(shown), 2) + " kN " + state);
     };
     if (result) {
         for (const Value& item : pr::list_or_empty(*result, "member_forces")) {
@@ -506,7 +506,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 if (!ends) continue;
                 const double mi = display_action(ends->first, "N m", result_is_si).first;
                 const double mj = display_action(ends->second, "N m", result_is_si).first;
-                store_action(id, "M_i = " + core::num::fixed(mi, 2) + ", M_j = " + core::num::fixed(mj, 2) + " kN m");
+                store_action(id, "M_i = " + core::num::fixed_display(mi, 2) + ", M_j = " + core::num::fixed_display(mj, 2) + " kN m");
             } catch (const core::Error&) {
                 continue;
             }
@@ -625,7 +625,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 }
                 keep_inside(canvas,
                             canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
-                                          text_item(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit,
+                                          text_item(letter + "x = " + core::num::fixed_display(std::abs(value), 2) + " " + unit,
                                                "#166534", label_font, side > 0 ? "w" : "e")));
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
@@ -636,7 +636,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());
                 keep_inside(canvas, canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
-                                                  text_item(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " +
+                                                  text_item(symbol + " = " + core::num::fixed_display(std::abs(value), 2) + " " +
                                                            unit, "#166534", label_font)));
             } else if (!zero) {
                 ItemOptions arc;
