@@ -283,7 +283,10 @@ ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std:
     const std::unique_lock lock(RENDER_LOCK, std::try_to_lock);
     ImagePtr image = detail::typeset_equation(tex, scale, size_pt, color);
     if (cacheable) {
+        // A thread that typeset the same equation meanwhile has put its
+        // image first: every caller gets that one.
         std::lock_guard hold(cache_mutex());
+        if (auto first = cache().get(key)) return *first;
         cache().put(key, image);
     }
     return image;
