@@ -157,7 +157,10 @@ private:
                 const bool was_painted = page.is_painted();
                 const RgbImage image = page.image.decode();
                 if (!was_painted) page.unpaint();
-                pl::PdfImage sheet = pl::pdf_image(fit_pdf_page(image, paper_, dpi_));
+                if (stopping_.load() || is_cancelled()) throw pl::LayoutCancelled();
+                const RgbImage fitted = fit_pdf_page(image, paper_, dpi_);
+                if (stopping_.load() || is_cancelled()) throw pl::LayoutCancelled();
+                pl::PdfImage sheet = pl::pdf_image(fitted);
                 std::lock_guard hold(mutex_);
                 sheets_[k] = std::move(sheet);
                 changed_.notify_all();

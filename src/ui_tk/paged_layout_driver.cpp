@@ -204,10 +204,11 @@ namespace {
 
 // Content page n of `total`: its blocks, then its footer, packed.
 Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s) {
+    if (PaintStop::requested()) throw LayoutCancelled();
     Page page = blank_page(s);
-    for (const Placement& p : plan.placed) {
-        if (PaintStop::requested()) throw LayoutCancelled();
-        p.block->draw(page, MARGIN * s, p.y, s, nullptr);
+    for (std::size_t k = 0; k < plan.placed.size(); ++k) {
+        if (k > 0 && PaintStop::requested()) throw LayoutCancelled();
+        plan.placed[k].block->draw(page, MARGIN * s, plan.placed[k].y, s, nullptr);
     }
     paint_footer(page, n, total, footer, s);
     page.image.pack();

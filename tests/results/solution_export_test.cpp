@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <thread>
@@ -421,6 +422,7 @@ TEST(PdfExportCancel, EndsWithinHalfASecondWhilePagesArePainted) {
     ui_tk::paged_layout::set_figure_renderer({});
     ASSERT_TRUE(cancel.load());
     const auto took = ended - Clock::time_point(Clock::duration(cancelled_at.load()));
+    std::printf("export ended %.0f ms after Cancel\n", std::chrono::duration<double, std::milli>(took).count());
     EXPECT_LT(std::chrono::duration<double>(took).count(), 0.5);
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
