@@ -167,12 +167,18 @@ TEST_F(ViewerWorkersTest, TheWindowAnswersWhilePagesArePaintedAndTheirSheetsSayS
     Ticker ticker(tk);
     v->step_zoom(+1);
     v->flush_zoom();
-    // A sheet of a page still to be painted says so.
+    // The first content page in view: its figure is the first one drawn.
+    const auto region = tk.call({v->canvas, "cget", "-scrollregion"}).as_doubles();
+    ASSERT_EQ(region.size(), 4u);
+    tk.call({v->canvas, "yview", "moveto", v->page_offsets[1].y / region[3]});
+    // While it is painted its sheet says so.
     ASSERT_TRUE(test_support::wait_until(tk, "a slow figure under way", [&] { return renderer.calls.load() > before; },
                                          60000));
-    const auto waiting = pending_texts(*v);
-    ASSERT_FALSE(waiting.empty());
-    for (const auto& text : waiting) EXPECT_EQ(text, "Laying out\u2026");
+    EXPECT_FALSE((*v->pages)[1].is_painted());
+    const auto on_sheet = tk.call({v->canvas, "find", "withtag", "pending1"}).as_strings();
+    ASSERT_EQ(on_sheet.size(), 1u);
+    EXPECT_EQ(tk.call({v->canvas, "itemcget", on_sheet[0], "-text"}).str(), "Laying out\u2026");
+    for (const auto& text : pending_texts(*v)) EXPECT_EQ(text, "Laying out\u2026");
     shot("viewer-laying-out");
     // Two slow figures later the window has gone on answering all along.
     ASSERT_TRUE(test_support::wait_until(tk, "two slow figures drawn", [&] {
