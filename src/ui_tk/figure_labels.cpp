@@ -72,11 +72,26 @@ double line_cover(const RenderContext& ctx, const Box& box) {
     int hits = 0;
     for (const auto& [a, b] : ctx.segments)
         if (seg_hits_box(a, b, g)) ++hits;
+    // Any other mark under the text itself.
+    const Box t = grow(box, 1.0, 1.0);
+    for (const auto& [a, b] : ctx.marks)
+        if (seg_hits_box(a, b, t)) ++hits;
+    for (const Box& c : ctx.discs)
+        if (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) ++hits;
     return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0);
 }
 
+bool on_mark(const RenderContext& ctx, const Box& box) {
+    const Box t = grow(box, 1.0, 1.0);
+    for (const auto& [a, b] : ctx.marks)
+        if (seg_hits_box(a, b, t)) return true;
+    for (const Box& c : ctx.discs)
+        if (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) return true;
+    return false;
+}
+
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
-        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines) {
+        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines, bool keep_off_marks) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Fit>> best;
     const double W = d.width(), H = d.height();
@@ -92,7 +107,13 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
             xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
             box = d.text_box(xy, anchor, text, font);
         }
-        const double cover = overlap(ctx, box, pad) + (avoid_lines ? line_cover(ctx, box) : 0.0);
+        // Every label keeps off the figure's marks; `avoid_lines` keeps it
+        // a little further from the member lines as well.
+        // Text over text is the worst: any of it counts more than a mark.
+        const double cover = 1e4 * overlap(ctx, box, pad) +
+                             (avoid_lines ? line_cover(ctx, box)
+                              : keep_off_marks && on_mark(ctx, box) ? (box.x1 - box.x0) * (box.y1 - box.y0)
+                                                                    : 0.0);
         if (cover == 0.0) return Fit{xy, box, true};
         if (!best || cover < best->first) best = {cover, Fit{xy, box, false}};
     }
@@ -134,7 +155,13 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view txt, double size,
                Rgb color) {
     const FontSpec font{std::trunc(size), "sans", "bold"};
-    const Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
+    Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
+    // Where every place is on a mark, a place on no other label is the
+    // better one: its white background hides only a piece of line.
+    if (!f.free && overlap(ctx, f.box, 3.0) > 0.0) {
+        const Fit g = fit(ctx, d, c, txt, font, "mm", 3.0, false, false);
+        if (g.free) f = g;
+    }
     const Box bg = grow(f.box, 3.0, 2.0);
     ctx.placed.push_back(bg);
     d.rectangle(bg, WHITE);
@@ -337,6 +364,9 @@ double diagram_peak(const SceneDiagram& diag) {
 }  // namespace
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    // The bands and the outline are no marks for the labels to keep off:
+    // a value label sits on its own band.
+    if (ctx.collecting) return;
     const SceneDiagram& diag = *scene.diagram;
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
@@ -365,13 +395,31 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 }
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
-    for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s))
+    if (ctx.collecting) return;
+    for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s, &ctx)) {
+        const std::size_t before = ctx.placed.size();
         label_box(ctx, d, {{r.x, r.y}}, r.text, 10.5 * s, r.color);
+        if (ctx.placed.size() == before) continue;
+        // A label that had to move away from its ordinate is joined to it
+        // by a thin leader, from the ordinate's end to the nearest point of
+        // the label's box.
+        const Box& b = ctx.placed.back();
+        const Pt source{r.source_x, r.source_y};
+        const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
+        if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
+        bool clear = true;
+        for (std::size_t k = 0; k + 1 < ctx.placed.size(); ++k)
+            if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
+        if (!clear) continue;
+        d.line(source, near, r.color, std::max(1.0, std::trunc(s)));
+        ctx.marks.emplace_back(source, near);
+    }
 }
 
 }  // namespace detail
 
-std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s) {
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks) {
     std::vector<DiagramLabelRecord> out;
     if (!scene.diagram || scene.diagram->members.empty()) return out;
     const SceneDiagram& diag = *scene.diagram;
@@ -396,6 +444,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // The joint letters go right beside their joints, after the labels in
     // a figure and under them in the viewer: the labels keep off them.
     std::vector<Box> taken;
+    if (marks != nullptr) taken = marks->placed;
     for (const auto& [key, q] : view.node) {
         const Pt J = view.p(q);
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
@@ -407,12 +456,40 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     auto inside = [&](const Box& b) {
         return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
     };
+    std::optional<RenderContext> own_marks;
+    if (marks == nullptr) {
+        own_marks.emplace();
+        detail::collect_marks(*own_marks, scene, view.width, view.height, s, {}, measurer);
+        marks = &*own_marks;
+    }
     auto is_free = [&](const Box& b) {
         for (const Box& o : taken)
             if (b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) return false;
         for (const auto& [a, bb] : lines)
             if (detail::seg_hits_box(a, bb, b)) return false;
-        return true;
+        return !detail::on_mark(*marks, b);
+    };
+    // A label stays on its own member's side: its centre is nearer its
+    // own member than any other.
+    auto seg_distance = [](Pt p, Pt a, Pt b) {
+        const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+        const double t =
+            L2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+        return std::hypot(p.x - a.x - t * (b.x - a.x), p.y - a.y - t * (b.y - a.y));
+    };
+    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
+    for (const DiagramMember* m : detail::unique_members(diag))
+        diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
+    auto own_side = [&](const std::string& member, Pt c) {
+        double own = 1e300, other = 1e300;
+        for (const auto& [key, seg] : diagram_lines) {
+            const double dd = seg_distance(c, seg.first, seg.second);
+            if (key == member)
+                own = std::min(own, dd);
+            else
+                other = std::min(other, dd);
+        }
+        return own <= other;
     };
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -420,12 +497,27 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
         const double nx = -ty, ny = tx;
+        // A value the same all along the member (an axial force) is given
+        // once, at the member's middle.
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
         for (std::size_t idx = 0; idx < m->labels.size(); ++idx) {
+            if (constant && idx > 0) break;
             const DiagramLabel& l = m->labels[idx];
             const double v = l.value;
             if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
-            const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
+            const double lx = constant ? 0.5 * length : l.x;
+            const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            // The same value where two members meet (a continuous beam's
+            // support moment) is labelled once.
+            if (std::any_of(out.begin(), out.end(), [&](const DiagramLabelRecord& r) {
+                    return r.member != m->member && r.text == l.text &&
+                           std::hypot(r.source_x - source.x, r.source_y - source.y) < 3.0 * s;
+                }))
+                continue;
             const double dd = v >= 0.0 ? 1.0 : -1.0;
             // Outward on screen, and along the member on screen.
             const Pt out_dir{dd * nx, -dd * ny}, along{tx, -ty};
@@ -444,7 +536,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const double first = std::max(12.0 * s, half);
             // The places nearest the first come first.
             std::vector<std::pair<double, Pt>> places;
-            for (int side = 0; side <= 4; ++side) {
+            for (int side = 0; side <= 8; ++side) {
                 const double shift = side == 0 ? 0.0 : ((side + 1) / 2) * step_along * (side % 2 ? -1.0 : 1.0);
                 for (int k = 0; k <= 8; ++k) {
                     const double o = first + k * step_out;
@@ -459,6 +551,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (const auto& [distance, c] : places) {
                 const Box b = moved(c);
                 if (!inside(b)) continue;
+                if (!own_side(m->member, c)) continue;
                 if (!fallback) fallback = c;
                 if (is_free(b)) {
                     position = c;
@@ -508,7 +601,9 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
                 d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
             }
-            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm");
+            // Above its line, else below it, else a little along it.
+            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm", "regular", "serif",
+                 {{0.0, 18.0 * s}, {-(b - a) / 4.0, 0.0}, {(b - a) / 4.0, 0.0}});
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             d.line({xleft, a}, {xleft, b}, c, w);
@@ -516,7 +611,8 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s}, c, w);
                 d.line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy}, c, w);
             }
-            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm");
+            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
+                 {{0.0, -14.0 * s}, {0.0, 14.0 * s}});
         }
     }
 }
