@@ -469,27 +469,29 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (detail::seg_hits_box(a, bb, b)) return false;
         return !detail::on_mark(*marks, b);
     };
-    // A label stays on its own member's side: its centre is nearer its
-    // own member than any other.
-    auto seg_distance = [](Pt p, Pt a, Pt b) {
-        const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-        const double t =
-            L2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-        return std::hypot(p.x - a.x - t * (b.x - a.x), p.y - a.y - t * (b.y - a.y));
-    };
     std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
     for (const DiagramMember* m : detail::unique_members(diag))
         diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
-    auto own_side = [&](const std::string& member, Pt c) {
-        double own = 1e300, other = 1e300;
+    auto distance_to = [](const Box& b, Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    std::vector<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    // A label stays on its own member's side: its centre lies over the
+    // member's length (give or take half the label) and on the side its
+    // ordinate is drawn to, inside the band or beyond it.
+    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
         for (const auto& [key, seg] : diagram_lines) {
-            const double dd = seg_distance(c, seg.first, seg.second);
-            if (key == member)
-                own = std::min(own, dd);
-            else
-                other = std::min(other, dd);
+            if (key != member) continue;
+            const Pt a = seg.first, b = seg.second;
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            if (L <= 0.0) return true;
+            const double t = ((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L;
+            const double slack = half_along + 6.0 * s;
+            if (t < -slack || t > L + slack) return false;
+            const Pt foot{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            return (c.x - foot.x) * out_dir.x + (c.y - foot.y) * out_dir.y >= 0.0;
         }
-        return own <= other;
+        return true;
     };
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -511,8 +513,19 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const double lx = constant ? 0.5 * length : l.x;
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
-            // The same value where two members meet (a continuous beam's
-            // support moment) is labelled once.
+            // The same value at the ends of two members meeting at a joint
+            // (a continuous beam's support moment, a knee's moment) is
+            // labelled once.
+            const double tol = 1e-6 * length;
+            const std::string at_joint = constant               ? std::string()
+                                         : std::fabs(lx) <= tol ? m->i
+                                         : std::fabs(lx - length) <= tol ? m->j
+                                                                          : std::string();
+            if (!at_joint.empty()) {
+                const std::pair<std::string, std::string> end{at_joint, l.text};
+                if (std::find(joint_values.begin(), joint_values.end(), end) != joint_values.end()) continue;
+                joint_values.push_back(end);
+            }
             if (std::any_of(out.begin(), out.end(), [&](const DiagramLabelRecord& r) {
                     return r.member != m->member && r.text == l.text &&
                            std::hypot(r.source_x - source.x, r.source_y - source.y) < 3.0 * s;
@@ -536,12 +549,16 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const double first = std::max(12.0 * s, half);
             // The places nearest the first come first.
             std::vector<std::pair<double, Pt>> places;
-            for (int side = 0; side <= 8; ++side) {
-                const double shift = side == 0 ? 0.0 : ((side + 1) / 2) * step_along * (side % 2 ? -1.0 : 1.0);
-                for (int k = 0; k <= 8; ++k) {
-                    const double o = first + k * step_out;
-                    places.push_back({std::hypot(k * step_out, shift),
-                                      {source.x + o * out_dir.x + shift * along.x, source.y + o * out_dir.y + shift * along.y}});
+            // Half-label steps: outward from the ordinate's end, or just
+            // inside the band at it, and along the member either way.
+            for (int side = 0; side <= 16; ++side) {
+                const double shift =
+                    side == 0 ? 0.0 : ((side + 1) / 2) * 0.5 * step_along * (side % 2 ? -1.0 : 1.0);
+                for (int k = -1; k <= 16; ++k) {
+                    const double o = k < 0 ? -first : first + k * 0.5 * step_out;
+                    const double cost = k < 0 ? 2.0 * first : k * 0.5 * step_out;
+                    places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
+                                                                source.y + o * out_dir.y + shift * along.y}});
                 }
             }
             std::stable_sort(places.begin(), places.end(),
@@ -551,7 +568,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (const auto& [distance, c] : places) {
                 const Box b = moved(c);
                 if (!inside(b)) continue;
-                if (!own_side(m->member, c)) continue;
+                // Right at its ordinate's end a label is plainly its own
+                // even where another member passes close by.
+                if (!own_side(m->member, c, out_dir, 0.5 * step_along) && distance_to(b, source) > 4.0 * s)
+                    continue;
                 if (!fallback) fallback = c;
                 if (is_free(b)) {
                     position = c;

@@ -685,7 +685,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
 void joint_letters(Pass& ps) {
     const double s = ps.s;
     const FontSpec font{14.0 * s, "serif", "bold"};
-    static constexpr std::array<double, 8> ANGLES{135, 45, 225, 315, 180, 0, 90, 270};
+    static constexpr std::array<double, 12> ANGLES{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = ps.view.p(n.x, n.y);
         const double r = 3.0 * s;

@@ -11,8 +11,9 @@
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
 //   - a joint letter lies within 22 px of its joint, a reaction label
 //     within 80 px of its joint, a diagram value within 30 px of the end of
-//     its ordinate (80 px when a leader line joins them) and nearer its
-//     own member than any other;
+//     its ordinate (80 px when a leader line joins them), over its own
+//     member's length and on the side its ordinate goes to (unless right
+//     at its ordinate's end);
 //   - the same value at one joint is labelled once;
 //   - the numbers of the dimension lines have two decimals.
 #include "ui_tk/figure_render.hpp"
@@ -233,12 +234,6 @@ double distance(const Box& b, Pt p) {
     return std::hypot(dx, dy);
 }
 
-double seg_distance(Pt p, Pt a, Pt b) {
-    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-    const double t = L2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-    return std::hypot(p.x - a.x - t * (b.x - a.x), p.y - a.y - t * (b.y - a.y));
-}
-
 bool light(Rgb c) { return c.r > 175 && c.g > 175 && c.b > 175; }
 
 struct Mark {
@@ -361,13 +356,25 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             if (distance(b, source) > (leader ? 80.0 : 30.0) * s)
                 out << "  \"" << l.text << "\" (" << l.key << ") is " << distance(b, source)
                     << " px from its ordinate\n";
+            // On its own member's side: over the member's length, give or
+            // take half the label and 8 px, and on the side its ordinate
+            // goes to.
             const Pt c{l.x, l.y};
-            double own = 1e300, other = 1e300;
+            bool own_side = true;
             for (std::size_t k = 0; k < members.size(); ++k) {
-                const double dd = seg_distance(c, members[k].first, members[k].second);
-                (keys[k] == l.member ? own : other) = std::min(keys[k] == l.member ? own : other, dd);
+                if (keys[k] != l.member) continue;
+                const auto [p0, p1] = members[k];
+                const double L = std::hypot(p1.x - p0.x, p1.y - p0.y);
+                const Pt u{(p1.x - p0.x) / L, (p1.y - p0.y) / L};
+                const double t = (c.x - p0.x) * u.x + (c.y - p0.y) * u.y;
+                const double half = 0.5 * (std::fabs(u.x) * (b.x1 - b.x0) + std::fabs(u.y) * (b.y1 - b.y0));
+                const double ts = (source.x - p0.x) * u.x + (source.y - p0.y) * u.y;
+                const Pt foot{p0.x + ts * u.x, p0.y + ts * u.y};
+                const Pt cf{p0.x + t * u.x, p0.y + t * u.y};
+                own_side = t >= -half - 8.0 * s && t <= L + half + 8.0 * s &&
+                           (c.x - cf.x) * (source.x - foot.x) + (c.y - cf.y) * (source.y - foot.y) >= 0.0;
             }
-            if (other + 1.0 < own) out << "  \"" << l.text << "\" (" << l.key << ") sits by another member\n";
+            if (!own_side && distance(b, source) > 12.0 * s) out << "  \"" << l.text << "\" (" << l.key << ") sits by another member\n";
             for (std::size_t b2 = a + 1; b2 < layout.size(); ++b2)
                 if (layout[b2].member != l.member && layout[b2].text == l.text &&
                     std::hypot(layout[b2].source_x - l.source_x, layout[b2].source_y - l.source_y) < 3.0 * s)
@@ -406,14 +413,13 @@ std::string figure_faults(const Case& c) {
     return out.str();
 }
 
-// The structures whose figures still hold a fault: the crowded trusses,
-// portals and longer beams, the three-hinged frame and the cable.  Their
+// The structures whose figures still hold a fault: the trusses, the
+// portals of several bays, the longer beams and the cable.  Their
 // test is run by hand (--gtest_also_run_disabled_tests) while the placement
 // is mended; a structure moves to the checked list once its figures pass.
 bool still_faulty(const std::string& name) {
-    static const std::vector<std::string> prefixes{"Bridge:", "Fink", "Howe bridge", "Pratt bridge",
-                                                   "beam of 4", "beam of 5", "parabolic", "portal by the",
-                                                   "portal of", "three-hinged"};
+    static const std::vector<std::string> prefixes{"Bridge:", "Fink", "Howe bridge", "Pratt bridge", "beam of 4",
+                                                   "beam of 5", "parabolic", "portal of 2", "portal of 3"};
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](const std::string& p) { return name.rfind(p, 0) == 0; });
 }
