@@ -153,9 +153,19 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
 }
 
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view txt, double size,
-               Rgb color) {
-    const FontSpec font{std::trunc(size), "sans", "bold"};
+               Rgb color, double min_size) {
+    FontSpec font{std::trunc(size), "sans", "bold"};
     Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
+    // Where the figure is crowded the label takes a smaller size, down to
+    // `min_size`, before it gives up a free place.
+    for (double smaller = std::trunc(size) - 1.0; !f.free && smaller >= std::trunc(min_size); smaller -= 1.0) {
+        const FontSpec small{smaller, "sans", "bold"};
+        const Fit g = fit(ctx, d, c, txt, small, "mm", 3.0, false);
+        if (g.free) {
+            f = g;
+            font = small;
+        }
+    }
     // Where every place is on a mark, a place on no other label is the
     // better one: its white background hides only a piece of line.
     if (!f.free && overlap(ctx, f.box, 3.0) > 0.0) {

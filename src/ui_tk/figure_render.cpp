@@ -694,7 +694,7 @@ void joint_letters(Pass& ps) {
         std::optional<std::pair<double, std::pair<Pt, Box>>> best;
         // Further out only where the near places are taken (a fixed
         // support's moment arc circles its joint).
-        for (double dist : {13.0, 20.0, 28.0}) {
+        for (double dist : {13.0, 20.0, 28.0, 34.0}) {
             for (double deg : ANGLES) {
                 const double th = deg * PI / 180.0;
                 const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
@@ -731,9 +731,14 @@ void reaction_layer(Pass& ps) {
         if (type == k::TYPE_MOMENT) {
             const bool ccw = !r.value || *r.value >= 0.0;
             if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+            // Up and to the left of its arc, else above, below or to the
+            // right of it.
+            const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
             text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold", "serif",
                  {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}, {0.0, 28.0 * s},
-                  {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}});
+                  {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}, {wide + 52.0 * s, 0.0},
+                  {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s}, {wide + 52.0 * s, 28.0 * s},
+                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}});
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -766,7 +771,8 @@ void reaction_layer(Pass& ps) {
              "bold", "serif",
              {{0.0, 14.0 * s}, {0.0, -14.0 * s}, {0.0, 20.0 * s}, {0.0, -20.0 * s},
               {-outward * 0.5 * L, 16.0 * s}, {-outward * 0.5 * L, -16.0 * s}, {-outward * L, 16.0 * s},
-              {-outward * L, -16.0 * s}});
+              {-outward * L, -16.0 * s}, {0.0, 28.0 * s}, {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s},
+              {0.0, 44.0 * s}, {0.0, -44.0 * s}});
     }
 }
 
@@ -837,7 +843,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
                 for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
         }
-        label_box(ctx, d, cands, al.text, 11.0 * s, al.color);
+        label_box(ctx, d, cands, al.text, 11.0 * s, al.color, 8.0 * s);
     }
     dimensions(ctx, d, view, scene, s);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
