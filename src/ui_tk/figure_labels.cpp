@@ -153,7 +153,7 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
 }
 
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view txt, double size,
-               Rgb color, double min_size) {
+               Rgb color, double min_size, bool* dropped) {
     FontSpec font{std::trunc(size), "sans", "bold"};
     Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
     // Where the figure is crowded the label takes a smaller size, down to
@@ -165,6 +165,12 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
             f = g;
             font = small;
         }
+    }
+    // A label that may be left out is, when no place is free even at its
+    // smallest size.
+    if (!f.free && dropped != nullptr) {
+        *dropped = true;
+        return;
     }
     // Where every place is on a mark, a place on no other label is the
     // better one: its white background hides only a piece of line.
@@ -623,7 +629,62 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
-    for (const SceneDimension& dim : scene.dimensions) {
+    // Equal dimensions in a row whose labels do not fit their lengths (the
+    // panels of a long truss) are given in groups: one line over k of them
+    // labelled "k × 2.00 m", k the fewest that makes room for the label.
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    auto pixels = [&](const SceneDimension& dim) {
+        return dim.axis == "x" ? std::fabs(view.p(dim.to, 0.0).x - view.p(dim.from, 0.0).x)
+                               : std::fabs(view.p(0.0, dim.to).y - view.p(0.0, dim.from).y);
+    };
+    auto room = [&](const SceneDimension& dim) {
+        return dim.axis == "x" ? d.advance(dim.label, font) + 10.0 * s : 16.0 * s;
+    };
+    std::vector<SceneDimension> shown;
+    for (std::size_t i = 0; i < scene.dimensions.size();) {
+        const SceneDimension& first = scene.dimensions[i];
+        std::size_t run = 1;
+        while (i + run < scene.dimensions.size() && scene.dimensions[i + run].axis == first.axis &&
+               scene.dimensions[i + run].label == first.label && scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to)
+            ++run;
+        if (run == 1 || pixels(first) >= room(first)) {
+            for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
+            i += run;
+            continue;
+        }
+        std::size_t k = 2;
+        while (k < run) {
+            SceneDimension probe = first;
+            probe.label = core::num::integer(static_cast<std::int64_t>(k)) + " \u00d7 " + first.label;
+            if (pixels(first) * static_cast<double>(k) >= room(probe)) break;
+            ++k;
+        }
+        auto label_of = [&](std::size_t n) {
+            return n == 1 ? first.label
+                          : core::num::integer(static_cast<std::int64_t>(n)) + " \u00d7 " + first.label;
+        };
+        std::vector<std::size_t> sizes(run / k, k);
+        if (const std::size_t rest = run % k; rest != 0) {
+            SceneDimension probe = first;
+            probe.label = label_of(rest);
+            // A last group too short for its label joins the one before it.
+            if (!sizes.empty() && pixels(first) * static_cast<double>(rest) < room(probe))
+                sizes.back() += rest;
+            else
+                sizes.push_back(rest);
+        }
+        std::size_t g = 0;
+        for (const std::size_t n : sizes) {
+            SceneDimension group = first;
+            group.from = scene.dimensions[i + g].from;
+            group.to = scene.dimensions[i + g + n - 1].to;
+            group.label = label_of(n);
+            shown.push_back(group);
+            g += n;
+        }
+        i += run;
+    }
+    for (const SceneDimension& dim : shown) {
         if (dim.axis == "x") {
             const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
             d.line({a, ybot}, {b, ybot}, c, w);

@@ -684,7 +684,17 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
 
 void joint_letters(Pass& ps) {
     const double s = ps.s;
-    const FontSpec font{14.0 * s, "serif", "bold"};
+    // Joints closer than two letters' room get smaller letters, down to
+    // 8 px.
+    double spacing = 1e300;
+    for (std::size_t a = 0; a < ps.scene.nodes.size(); ++a)
+        for (std::size_t b = a + 1; b < ps.scene.nodes.size(); ++b) {
+            const Pt p = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+            const Pt q = ps.view.p(ps.scene.nodes[b].x, ps.scene.nodes[b].y);
+            spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
+        }
+    const double size = std::clamp(std::trunc(0.6 * spacing), 8.0 * s, 14.0 * s);
+    const FontSpec font{size, "serif", "bold"};
     static constexpr std::array<double, 12> ANGLES{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = ps.view.p(n.x, n.y);
@@ -831,6 +841,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
         return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
     });
+    std::int64_t left_out = 0;
     for (const AxialLabel* alp : by_length) {
         const AxialLabel& al = *alp;
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
@@ -843,8 +854,17 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
                 for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
         }
-        label_box(ctx, d, cands, al.text, 11.0 * s, al.color, 8.0 * s);
+        bool dropped = false;
+        label_box(ctx, d, cands, al.text, 11.0 * s, al.color, 8.0 * s, &dropped);
+        if (dropped) ++left_out;
     }
+    // Where the members are too close for all their values, those that
+    // found no free place are left out, and the figure says so.
+    if (left_out > 0)
+        text(ctx, d, {10.0 * s, H - 12.0 * s},
+             core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
+                 " left out for room: see the table of member forces.",
+             11.0 * s, ctx.palette.dim, "lm");
     dimensions(ctx, d, view, scene, s);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,

@@ -327,7 +327,7 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double si
           std::string_view anchor = "mm", std::string_view weight = "regular", std::string_view family = "serif",
           const std::vector<Pt>& around = {}, bool box = false);
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view text, double size,
-               Rgb color, double min_size = 0.0);
+               Rgb color, double min_size = 0.0, bool* dropped = nullptr);
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,

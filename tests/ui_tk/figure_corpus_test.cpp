@@ -413,19 +413,19 @@ std::string figure_faults(const Case& c) {
     return out.str();
 }
 
-// The structures whose figures still hold a fault: the bridges of more
-// than four panels, the roof truss, the portals of three bays and the
-// beams of four and five spans.  Their
+// The structures whose figures still hold a fault: the bridges of 8 to 30
+// panels, the roof truss, the portals of three bays and the beams of four
+// and five spans.  Their
 // test is run by hand (--gtest_also_run_disabled_tests) while the placement
 // is mended; a structure moves to the checked list once its figures pass.
 bool still_faulty(const std::string& name) {
     static const std::vector<std::string> names{
-        "Howe bridge of 6 panels", "Pratt bridge of 30 panels", "beam of 4 spans", "beam of 4 spans with an overhang",
-        "beam of 5 spans", "beam of 5 spans with an overhang", "portal of 3 bays by stiffness",
-        "portal of 3 bays by the portal method", "Fink roof"};
-    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
-    // The bridges of more than four panels.
-    return name.rfind("Bridge:", 0) == 0 && name.find(" of 4 panels") == std::string::npos;
+        "Pratt bridge of 30 panels", "beam of 4 spans", "beam of 4 spans with an overhang", "beam of 5 spans",
+        "beam of 5 spans with an overhang", "portal of 3 bays by stiffness", "portal of 3 bays by the portal method",
+        "Bridge:Pratt of 8 panels", "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
+        "Bridge:Howe of 8 panels", "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
+        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels", "Fink roof"};
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::vector<Case> corpus() {
