@@ -200,7 +200,7 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 }
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around) {
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop) {
     const FontSpec font{size, "serif", "regular"};
     std::vector<Pt> cands{xy};
     for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
@@ -218,6 +218,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
         shown = name;
     }
+    if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) return;
     ctx.placed.push_back(f.box);
     d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, shown, font, color);
@@ -271,8 +272,39 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
     for (Group& g : groups) {
         std::stable_sort(g.names.begin(), g.names.end(),
                          [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
+        // Three or more names in a row (P1, P2, P3, ...) are written as a
+        // range, P1–P29, so a long truss's loads fit the legend.
+        auto split = [](const std::string& n) -> std::optional<std::pair<std::string, long long>> {
+            const auto digits = n.find_first_of("0123456789");
+            if (digits == std::string::npos || digits == 0 ||
+                n.find_first_not_of("0123456789", digits) != std::string::npos || n.size() - digits > 15)
+                return std::nullopt;
+            long long v = 0;
+            for (std::size_t kk = digits; kk < n.size(); ++kk) v = v * 10 + (n[kk] - '0');
+            return std::pair{n.substr(0, digits), v};
+        };
+        std::vector<std::string> parts;
+        for (std::size_t kk = 0; kk < g.names.size();) {
+            std::size_t end = kk + 1;
+            const auto first = split(g.names[kk]);
+            if (first)
+                while (end < g.names.size()) {
+                    const auto next = split(g.names[end]);
+                    if (!next || next->first != first->first ||
+                        next->second != first->second + static_cast<long long>(end - kk))
+                        break;
+                    ++end;
+                }
+            if (end - kk >= 3) {
+                parts.push_back(g.names[kk] + "\u2013" + g.names[end - 1]);
+            } else {
+                end = kk + 1;
+                parts.push_back(g.names[kk]);
+            }
+            kk = end;
+        }
         std::string joined;
-        for (std::size_t kk = 0; kk < g.names.size(); ++kk) joined += (kk ? ", " : "") + g.names[kk];
+        for (std::size_t kk = 0; kk < parts.size(); ++kk) joined += (kk ? ", " : "") + parts[kk];
         std::string txt = g.value.empty() ? joined : joined + " = " + g.value;
         if (!g.lcase.empty()) txt = g.lcase + ": " + txt;
         entries.push_back({g.names.front(), {txt, g.color}});

@@ -638,10 +638,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (std::fabs(dy) < 0.5) {
                 const double mid_x = (tail.x + tip.x) / 2.0;
                 load_label(ps.ctx, ps.d, {mid_x, tail.y - 11.0 * s}, label(), 12.0 * s, color, "mm",
-                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}});
+                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}}, true);
             } else {
                 load_label(ps.ctx, ps.d, {tail.x - 10.0 * s * dx, tail.y - 10.0 * s * dy - 4.0 * s}, label(),
-                           12.0 * s, color, "mm", ring(12.0 * s, 1));
+                           12.0 * s, color, "mm", ring(12.0 * s, 1), true);
             }
         }
         return;
@@ -802,6 +802,20 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         const std::string name = trim(at_eq == std::string::npos ? std::string_view(label)
                                                                  : std::string_view(label).substr(0, at_eq));
         if (!name.empty() && ld.load_case) ctx.cases[name] = *ld.load_case;
+    }
+    {
+        std::optional<std::string> value;
+        bool uniform = true, any = false;
+        for (const SceneLoad& ld : scene.loads) {
+            if (ld.type != k::TYPE_POINT) continue;
+            const std::string label = ld.label.value_or("");
+            const auto at_eq = label.find(" = ");
+            const std::string v = at_eq == std::string::npos ? std::string() : label.substr(at_eq + 3);
+            if (v.empty() || (value && *value != v)) uniform = false;
+            value = v;
+            any = true;
+        }
+        ctx.uniform_point_loads = any && uniform;
     }
     const int W = d.width(), H = d.height();
     if (scene.joint) {

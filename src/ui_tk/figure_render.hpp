@@ -203,6 +203,9 @@ struct RenderContext {
     std::vector<std::pair<Pt, Pt>> marks;
     std::vector<Box> discs;
     bool collecting = false;  // the pass that finds the marks: no labels
+    // Every point load of the figure has the same value: one whose name
+    // finds no free place is left out, the legend giving that value.
+    bool uniform_point_loads = false;
     std::vector<LegendEntry> legend;                  // full texts of shortened labels
     std::map<std::string, std::string> cases;         // load name -> load case
     bool short_all = false;
@@ -331,7 +334,7 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around);
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);

@@ -423,7 +423,7 @@ bool still_faulty(const std::string& name) {
         "Pratt bridge of 30 panels", "beam of 4 spans", "beam of 4 spans with an overhang", "beam of 5 spans",
         "beam of 5 spans with an overhang", "portal of 3 bays by stiffness", "portal of 3 bays by the portal method",
         "Bridge:Pratt of 8 panels", "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
-        "Bridge:Howe of 8 panels", "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
+        "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
         "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels", "Fink roof"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
