@@ -763,13 +763,20 @@ void reaction_layer(Pass& ps) {
             const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
             const double mid = (tail.y + tip.y) / 2.0;
             const double tail_out = tail.y > tip.y ? 1.0 : -1.0;
-            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif",
-                 {{-wide - 16.0 * s, 0.0},
-                  {0.0, tail_out * 14.0 * s},
-                  {-wide - 16.0 * s, tail_out * 14.0 * s},
-                  {-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * 12.0 * s},
-                  {0.0, -tail_out * 14.0 * s},
-                  {-wide - 16.0 * s, -tail_out * 14.0 * s}});
+            std::vector<Pt> around{{-wide - 16.0 * s, 0.0},
+                                   {0.0, tail_out * 14.0 * s},
+                                   {-wide - 16.0 * s, tail_out * 14.0 * s},
+                                   {-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * 12.0 * s},
+                                   {0.0, -tail_out * 14.0 * s},
+                                   {-wide - 16.0 * s, -tail_out * 14.0 * s}};
+            // Further rows by the tail, where the neighbours' values took
+            // the first ones.
+            for (double row : {28.0, 42.0}) {
+                around.push_back({0.0, tail_out * row * s});
+                around.push_back({-wide - 16.0 * s, tail_out * row * s});
+                around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
+            }
+            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
