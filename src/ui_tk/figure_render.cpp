@@ -875,8 +875,27 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
                 for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
         }
+        // Only places nearer this member than any member of another force,
+        // so that each value is read as its own member's.
+        auto distance = [](Pt c, Pt a, Pt b) {
+            const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            const double u =
+                L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+            return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+        };
+        std::vector<Pt> own;
+        for (const Pt& c : cands) {
+            const double mine = distance(c, al.a, al.b);
+            bool nearest = true;
+            for (const AxialLabel& other : axial_labels)
+                if (other.text != al.text && distance(c, other.a, other.b) + 1.0 < mine) nearest = false;
+            if (nearest) own.push_back(c);
+        }
         bool dropped = false;
-        label_box(ctx, d, cands, al.text, 11.0 * s, al.color, 8.0 * s, &dropped);
+        if (own.empty())
+            dropped = true;
+        else
+            label_box(ctx, d, own, al.text, 11.0 * s, al.color, 8.0 * s, &dropped);
         if (dropped) ++left_out;
     }
     // Where the members are too close for all their values, those that

@@ -14,7 +14,8 @@
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end);
-//   - the same value at one joint is labelled once;
+//   - the same value at one joint is labelled once; a member force sits
+//     nearer its own member than any member of another force;
 //   - the numbers of the dimension lines have two decimals.
 #include "ui_tk/figure_render.hpp"
 
@@ -379,6 +380,35 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 if (layout[b2].member != l.member && layout[b2].text == l.text &&
                     std::hypot(layout[b2].source_x - l.source_x, layout[b2].source_y - l.source_y) < 3.0 * s)
                     out << "  \"" << l.text << "\" is labelled twice at one joint\n";
+        }
+    }
+    // A member force sits by its own member: the member nearest to the
+    // value's centre carries that value (members of equal force may share
+    // the nearest place).
+    if (scene.axial && scene.axial_labels) {
+        std::vector<std::pair<std::pair<Pt, Pt>, std::string>> bars;
+        for (const SceneMember& m : scene.members) {
+            const auto it = scene.axial->find(m.key);
+            bars.push_back({{view.p(view.at_node(m.i)), view.p(view.at_node(m.j))},
+                            dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)});
+        }
+        for (const Op* t : texts) {
+            if (t->font.family != "sans") continue;
+            const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+            double nearest = 1e300, own = 1e300;
+            for (const auto& [seg, text] : bars) {
+                const double L2 = (seg.second.x - seg.first.x) * (seg.second.x - seg.first.x) +
+                                  (seg.second.y - seg.first.y) * (seg.second.y - seg.first.y);
+                const double u = L2 == 0.0 ? 0.0
+                                           : std::clamp(((c.x - seg.first.x) * (seg.second.x - seg.first.x) +
+                                                         (c.y - seg.first.y) * (seg.second.y - seg.first.y)) / L2,
+                                                        0.0, 1.0);
+                const double dd = std::hypot(c.x - seg.first.x - u * (seg.second.x - seg.first.x),
+                                             c.y - seg.first.y - u * (seg.second.y - seg.first.y));
+                nearest = std::min(nearest, dd);
+                if (text == t->text) own = std::min(own, dd);
+            }
+            if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
         }
     }
     for (const SceneDimension& d : scene.dimensions) {
