@@ -903,7 +903,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (left_out > 0)
         text(ctx, d, {10.0 * s, H - 12.0 * s},
              core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
-                 " left out for room: see the table of member forces.",
+                 " left out for room: see the Member forces table.",
              11.0 * s, ctx.palette.dim, "lm");
     dimensions(ctx, d, view, scene, s);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
