@@ -72,11 +72,26 @@ double line_cover(const RenderContext& ctx, const Box& box) {
     int hits = 0;
     for (const auto& [a, b] : ctx.segments)
         if (seg_hits_box(a, b, g)) ++hits;
+    // Any other mark under the text itself.
+    const Box t = grow(box, 1.0, 1.0);
+    for (const auto& [a, b] : ctx.marks)
+        if (seg_hits_box(a, b, t)) ++hits;
+    for (const Box& c : ctx.discs)
+        if (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) ++hits;
     return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0);
 }
 
+bool on_mark(const RenderContext& ctx, const Box& box) {
+    const Box t = grow(box, 1.0, 1.0);
+    for (const auto& [a, b] : ctx.marks)
+        if (seg_hits_box(a, b, t)) return true;
+    for (const Box& c : ctx.discs)
+        if (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) return true;
+    return false;
+}
+
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
-        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines) {
+        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines, bool keep_off_marks) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Fit>> best;
     const double W = d.width(), H = d.height();
@@ -92,7 +107,13 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
             xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
             box = d.text_box(xy, anchor, text, font);
         }
-        const double cover = overlap(ctx, box, pad) + (avoid_lines ? line_cover(ctx, box) : 0.0);
+        // Every label keeps off the figure's marks; `avoid_lines` keeps it
+        // a little further from the member lines as well.
+        // Text over text is the worst: any of it counts more than a mark.
+        const double cover = 1e4 * overlap(ctx, box, pad) +
+                             (avoid_lines ? line_cover(ctx, box)
+                              : keep_off_marks && on_mark(ctx, box) ? (box.x1 - box.x0) * (box.y1 - box.y0)
+                                                                    : 0.0);
         if (cover == 0.0) return Fit{xy, box, true};
         if (!best || cover < best->first) best = {cover, Fit{xy, box, false}};
     }
@@ -132,9 +153,31 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
 }
 
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view txt, double size,
-               Rgb color) {
-    const FontSpec font{std::trunc(size), "sans", "bold"};
-    const Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
+               Rgb color, double min_size, bool* dropped) {
+    FontSpec font{std::trunc(size), "sans", "bold"};
+    Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
+    // Where the figure is crowded the label takes a smaller size, down to
+    // `min_size`, before it gives up a free place.
+    for (double smaller = std::trunc(size) - 1.0; !f.free && smaller >= std::trunc(min_size); smaller -= 1.0) {
+        const FontSpec small{smaller, "sans", "bold"};
+        const Fit g = fit(ctx, d, c, txt, small, "mm", 3.0, false);
+        if (g.free) {
+            f = g;
+            font = small;
+        }
+    }
+    // A label that may be left out is, when no place is free even at its
+    // smallest size.
+    if (!f.free && dropped != nullptr) {
+        *dropped = true;
+        return;
+    }
+    // Where every place is on a mark, a place on no other label is the
+    // better one: its white background hides only a piece of line.
+    if (!f.free && overlap(ctx, f.box, 3.0) > 0.0) {
+        const Fit g = fit(ctx, d, c, txt, font, "mm", 3.0, false, false);
+        if (g.free) f = g;
+    }
     const Box bg = grow(f.box, 3.0, 2.0);
     ctx.placed.push_back(bg);
     d.rectangle(bg, WHITE);
@@ -157,7 +200,7 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 }
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around) {
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop) {
     const FontSpec font{size, "serif", "regular"};
     std::vector<Pt> cands{xy};
     for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
@@ -175,6 +218,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
         shown = name;
     }
+    if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) return;
     ctx.placed.push_back(f.box);
     d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, shown, font, color);
@@ -228,8 +272,39 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
     for (Group& g : groups) {
         std::stable_sort(g.names.begin(), g.names.end(),
                          [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
+        // Three or more names in a row (P1, P2, P3, ...) are written as a
+        // range, P1–P29, so a long truss's loads fit the legend.
+        auto split = [](const std::string& n) -> std::optional<std::pair<std::string, long long>> {
+            const auto digits = n.find_first_of("0123456789");
+            if (digits == std::string::npos || digits == 0 ||
+                n.find_first_not_of("0123456789", digits) != std::string::npos || n.size() - digits > 15)
+                return std::nullopt;
+            long long v = 0;
+            for (std::size_t kk = digits; kk < n.size(); ++kk) v = v * 10 + (n[kk] - '0');
+            return std::pair{n.substr(0, digits), v};
+        };
+        std::vector<std::string> parts;
+        for (std::size_t kk = 0; kk < g.names.size();) {
+            std::size_t end = kk + 1;
+            const auto first = split(g.names[kk]);
+            if (first)
+                while (end < g.names.size()) {
+                    const auto next = split(g.names[end]);
+                    if (!next || next->first != first->first ||
+                        next->second != first->second + static_cast<long long>(end - kk))
+                        break;
+                    ++end;
+                }
+            if (end - kk >= 3) {
+                parts.push_back(g.names[kk] + "\u2013" + g.names[end - 1]);
+            } else {
+                end = kk + 1;
+                parts.push_back(g.names[kk]);
+            }
+            kk = end;
+        }
         std::string joined;
-        for (std::size_t kk = 0; kk < g.names.size(); ++kk) joined += (kk ? ", " : "") + g.names[kk];
+        for (std::size_t kk = 0; kk < parts.size(); ++kk) joined += (kk ? ", " : "") + parts[kk];
         std::string txt = g.value.empty() ? joined : joined + " = " + g.value;
         if (!g.lcase.empty()) txt = g.lcase + ": " + txt;
         entries.push_back({g.names.front(), {txt, g.color}});
@@ -337,6 +412,9 @@ double diagram_peak(const SceneDiagram& diag) {
 }  // namespace
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    // The bands and the outline are no marks for the labels to keep off:
+    // a value label sits on its own band.
+    if (ctx.collecting) return;
     const SceneDiagram& diag = *scene.diagram;
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
@@ -365,13 +443,31 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 }
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
-    for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s))
+    if (ctx.collecting) return;
+    for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s, &ctx)) {
+        const std::size_t before = ctx.placed.size();
         label_box(ctx, d, {{r.x, r.y}}, r.text, 10.5 * s, r.color);
+        if (ctx.placed.size() == before) continue;
+        // A label that had to move away from its ordinate is joined to it
+        // by a thin leader, from the ordinate's end to the nearest point of
+        // the label's box.
+        const Box& b = ctx.placed.back();
+        const Pt source{r.source_x, r.source_y};
+        const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
+        if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
+        bool clear = true;
+        for (std::size_t k = 0; k + 1 < ctx.placed.size(); ++k)
+            if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
+        if (!clear) continue;
+        d.line(source, near, r.color, std::max(1.0, std::trunc(s)));
+        ctx.marks.emplace_back(source, near);
+    }
 }
 
 }  // namespace detail
 
-std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s) {
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks) {
     std::vector<DiagramLabelRecord> out;
     if (!scene.diagram || scene.diagram->members.empty()) return out;
     const SceneDiagram& diag = *scene.diagram;
@@ -396,6 +492,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // The joint letters go right beside their joints, after the labels in
     // a figure and under them in the viewer: the labels keep off them.
     std::vector<Box> taken;
+    if (marks != nullptr) taken = marks->placed;
     for (const auto& [key, q] : view.node) {
         const Pt J = view.p(q);
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
@@ -407,11 +504,41 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     auto inside = [&](const Box& b) {
         return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
     };
+    std::optional<RenderContext> own_marks;
+    if (marks == nullptr) {
+        own_marks.emplace();
+        detail::collect_marks(*own_marks, scene, view.width, view.height, s, {}, measurer);
+        marks = &*own_marks;
+    }
     auto is_free = [&](const Box& b) {
         for (const Box& o : taken)
             if (b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) return false;
         for (const auto& [a, bb] : lines)
             if (detail::seg_hits_box(a, bb, b)) return false;
+        return !detail::on_mark(*marks, b);
+    };
+    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
+    for (const DiagramMember* m : detail::unique_members(diag))
+        diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
+    auto distance_to = [](const Box& b, Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    std::vector<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    // A label stays on its own member's side: its centre lies over the
+    // member's length (give or take half the label) and on the side its
+    // ordinate is drawn to, inside the band or beyond it.
+    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
+        for (const auto& [key, seg] : diagram_lines) {
+            if (key != member) continue;
+            const Pt a = seg.first, b = seg.second;
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            if (L <= 0.0) return true;
+            const double t = ((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L;
+            const double slack = half_along + 6.0 * s;
+            if (t < -slack || t > L + slack) return false;
+            const Pt foot{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            return (c.x - foot.x) * out_dir.x + (c.y - foot.y) * out_dir.y >= 0.0;
+        }
         return true;
     };
     for (const DiagramMember* m : detail::unique_members(diag)) {
@@ -420,12 +547,38 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
         const double nx = -ty, ny = tx;
+        // A value the same all along the member (an axial force) is given
+        // once, at the member's middle.
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
         for (std::size_t idx = 0; idx < m->labels.size(); ++idx) {
+            if (constant && idx > 0) break;
             const DiagramLabel& l = m->labels[idx];
             const double v = l.value;
             if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
-            const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
+            const double lx = constant ? 0.5 * length : l.x;
+            const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            // The same value at the ends of two members meeting at a joint
+            // (a continuous beam's support moment, a knee's moment) is
+            // labelled once.
+            const double tol = 1e-6 * length;
+            const std::string at_joint = constant               ? std::string()
+                                         : std::fabs(lx) <= tol ? m->i
+                                         : std::fabs(lx - length) <= tol ? m->j
+                                                                          : std::string();
+            if (!at_joint.empty()) {
+                const std::pair<std::string, std::string> end{at_joint, l.text};
+                if (std::find(joint_values.begin(), joint_values.end(), end) != joint_values.end()) continue;
+                joint_values.push_back(end);
+            }
+            if (std::any_of(out.begin(), out.end(), [&](const DiagramLabelRecord& r) {
+                    return r.member != m->member && r.text == l.text &&
+                           std::hypot(r.source_x - source.x, r.source_y - source.y) < 3.0 * s;
+                }))
+                continue;
             const double dd = v >= 0.0 ? 1.0 : -1.0;
             // Outward on screen, and along the member on screen.
             const Pt out_dir{dd * nx, -dd * ny}, along{tx, -ty};
@@ -444,12 +597,16 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const double first = std::max(12.0 * s, half);
             // The places nearest the first come first.
             std::vector<std::pair<double, Pt>> places;
-            for (int side = 0; side <= 4; ++side) {
-                const double shift = side == 0 ? 0.0 : ((side + 1) / 2) * step_along * (side % 2 ? -1.0 : 1.0);
-                for (int k = 0; k <= 8; ++k) {
-                    const double o = first + k * step_out;
-                    places.push_back({std::hypot(k * step_out, shift),
-                                      {source.x + o * out_dir.x + shift * along.x, source.y + o * out_dir.y + shift * along.y}});
+            // Half-label steps: outward from the ordinate's end, or just
+            // inside the band at it, and along the member either way.
+            for (int side = 0; side <= 16; ++side) {
+                const double shift =
+                    side == 0 ? 0.0 : ((side + 1) / 2) * 0.5 * step_along * (side % 2 ? -1.0 : 1.0);
+                for (int k = -1; k <= 16; ++k) {
+                    const double o = k < 0 ? -first : first + k * 0.5 * step_out;
+                    const double cost = k < 0 ? 2.0 * first : k * 0.5 * step_out;
+                    places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
+                                                                source.y + o * out_dir.y + shift * along.y}});
                 }
             }
             std::stable_sort(places.begin(), places.end(),
@@ -459,6 +616,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (const auto& [distance, c] : places) {
                 const Box b = moved(c);
                 if (!inside(b)) continue;
+                // Right at its ordinate's end a label is plainly its own
+                // even where another member passes close by.
+                if (!own_side(m->member, c, out_dir, 0.5 * step_along) && distance_to(b, source) > 4.0 * s)
+                    continue;
                 if (!fallback) fallback = c;
                 if (is_free(b)) {
                     position = c;
@@ -500,7 +661,62 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
-    for (const SceneDimension& dim : scene.dimensions) {
+    // Equal dimensions in a row whose labels do not fit their lengths (the
+    // panels of a long truss) are given in groups: one line over k of them
+    // labelled "k × 2.00 m", k the fewest that makes room for the label.
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    auto pixels = [&](const SceneDimension& dim) {
+        return dim.axis == "x" ? std::fabs(view.p(dim.to, 0.0).x - view.p(dim.from, 0.0).x)
+                               : std::fabs(view.p(0.0, dim.to).y - view.p(0.0, dim.from).y);
+    };
+    auto room = [&](const SceneDimension& dim) {
+        return dim.axis == "x" ? d.advance(dim.label, font) + 10.0 * s : 16.0 * s;
+    };
+    std::vector<SceneDimension> shown;
+    for (std::size_t i = 0; i < scene.dimensions.size();) {
+        const SceneDimension& first = scene.dimensions[i];
+        std::size_t run = 1;
+        while (i + run < scene.dimensions.size() && scene.dimensions[i + run].axis == first.axis &&
+               scene.dimensions[i + run].label == first.label && scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to)
+            ++run;
+        if (run == 1 || pixels(first) >= room(first)) {
+            for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
+            i += run;
+            continue;
+        }
+        std::size_t k = 2;
+        while (k < run) {
+            SceneDimension probe = first;
+            probe.label = core::num::integer(static_cast<std::int64_t>(k)) + " \u00d7 " + first.label;
+            if (pixels(first) * static_cast<double>(k) >= room(probe)) break;
+            ++k;
+        }
+        auto label_of = [&](std::size_t n) {
+            return n == 1 ? first.label
+                          : core::num::integer(static_cast<std::int64_t>(n)) + " \u00d7 " + first.label;
+        };
+        std::vector<std::size_t> sizes(run / k, k);
+        if (const std::size_t rest = run % k; rest != 0) {
+            SceneDimension probe = first;
+            probe.label = label_of(rest);
+            // A last group too short for its label joins the one before it.
+            if (!sizes.empty() && pixels(first) * static_cast<double>(rest) < room(probe))
+                sizes.back() += rest;
+            else
+                sizes.push_back(rest);
+        }
+        std::size_t g = 0;
+        for (const std::size_t n : sizes) {
+            SceneDimension group = first;
+            group.from = scene.dimensions[i + g].from;
+            group.to = scene.dimensions[i + g + n - 1].to;
+            group.label = label_of(n);
+            shown.push_back(group);
+            g += n;
+        }
+        i += run;
+    }
+    for (const SceneDimension& dim : shown) {
         if (dim.axis == "x") {
             const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
             d.line({a, ybot}, {b, ybot}, c, w);
@@ -508,7 +724,9 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
                 d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
             }
-            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm");
+            // Above its line, else below it, else a little along it.
+            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm", "regular", "serif",
+                 {{0.0, 18.0 * s}, {-(b - a) / 4.0, 0.0}, {(b - a) / 4.0, 0.0}});
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             d.line({xleft, a}, {xleft, b}, c, w);
@@ -516,7 +734,8 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s}, c, w);
                 d.line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy}, c, w);
             }
-            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm");
+            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
+                 {{0.0, -14.0 * s}, {0.0, 14.0 * s}});
         }
     }
 }

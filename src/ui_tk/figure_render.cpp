@@ -638,10 +638,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (std::fabs(dy) < 0.5) {
                 const double mid_x = (tail.x + tip.x) / 2.0;
                 load_label(ps.ctx, ps.d, {mid_x, tail.y - 11.0 * s}, label(), 12.0 * s, color, "mm",
-                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}});
+                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}}, true);
             } else {
                 load_label(ps.ctx, ps.d, {tail.x - 10.0 * s * dx, tail.y - 10.0 * s * dy - 4.0 * s}, label(),
-                           12.0 * s, color, "mm", ring(12.0 * s, 1));
+                           12.0 * s, color, "mm", ring(12.0 * s, 1), true);
             }
         }
         return;
@@ -684,15 +684,27 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
 
 void joint_letters(Pass& ps) {
     const double s = ps.s;
-    const FontSpec font{14.0 * s, "serif", "bold"};
-    static constexpr std::array<double, 8> ANGLES{135, 45, 225, 315, 180, 0, 90, 270};
+    // Joints closer than two letters' room get smaller letters, down to
+    // 8 px.
+    double spacing = 1e300;
+    for (std::size_t a = 0; a < ps.scene.nodes.size(); ++a)
+        for (std::size_t b = a + 1; b < ps.scene.nodes.size(); ++b) {
+            const Pt p = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+            const Pt q = ps.view.p(ps.scene.nodes[b].x, ps.scene.nodes[b].y);
+            spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
+        }
+    const double size = std::clamp(std::trunc(0.6 * spacing), 8.0 * s, 14.0 * s);
+    const FontSpec font{size, "serif", "bold"};
+    static constexpr std::array<double, 12> ANGLES{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = ps.view.p(n.x, n.y);
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
         std::optional<std::pair<double, std::pair<Pt, Box>>> best;
-        for (double dist : {13.0, 20.0}) {
+        // Further out only where the near places are taken (a fixed
+        // support's moment arc circles its joint).
+        for (double dist : {13.0, 20.0, 28.0, 34.0}) {
             for (double deg : ANGLES) {
                 const double th = deg * PI / 180.0;
                 const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
@@ -701,6 +713,7 @@ void joint_letters(Pass& ps) {
                 int crossing = 0;
                 for (const auto& [a, bb] : ps.ctx.segments)
                     if (seg_hits_box(a, bb, b)) ++crossing;
+                if (on_mark(ps.ctx, b)) ++crossing;
                 const double hits = 10.0 * crossing + overlap(ps.ctx, b, 1.0);
                 if (!best || hits < best->first) best = {hits, {P, b}};
                 if (hits == 0.0) break;
@@ -728,8 +741,14 @@ void reaction_layer(Pass& ps) {
         if (type == k::TYPE_MOMENT) {
             const bool ccw = !r.value || *r.value >= 0.0;
             if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+            // Up and to the left of its arc, else above, below or to the
+            // right of it.
+            const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
             text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold", "serif",
-                 {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}});
+                 {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}, {0.0, 28.0 * s},
+                  {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}, {wide + 52.0 * s, 0.0},
+                  {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s}, {wide + 52.0 * s, 28.0 * s},
+                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}});
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -739,15 +758,38 @@ void reaction_layer(Pass& ps) {
             Pt tail{J.x, J.y + 28.0 * s + L}, tip{J.x, J.y + 28.0 * s};
             if (dy > 0.0) std::swap(tail, tip);
             if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
-            text(ps.ctx, ps.d, {J.x + 8.0 * s, (tail.y + tip.y) / 2.0}, label, 12.0 * s, color, "lm", "bold");
+            // Beside the shaft, on the right, else on the left, else by the
+            // tail.
+            const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
+            const double mid = (tail.y + tip.y) / 2.0;
+            const double tail_out = tail.y > tip.y ? 1.0 : -1.0;
+            std::vector<Pt> around{{-wide - 16.0 * s, 0.0},
+                                   {0.0, tail_out * 14.0 * s},
+                                   {-wide - 16.0 * s, tail_out * 14.0 * s},
+                                   {-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * 12.0 * s},
+                                   {0.0, -tail_out * 14.0 * s},
+                                   {-wide - 16.0 * s, -tail_out * 14.0 * s}};
+            // Further rows by the tail, where the neighbours' values took
+            // the first ones.
+            for (double row : {28.0, 42.0}) {
+                around.push_back({0.0, tail_out * row * s});
+                around.push_back({-wide - 16.0 * s, tail_out * row * s});
+                around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
+            }
+            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
         const Pt tail{tip.x - dx * L, J.y + 18.0 * s};
         if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
         const double outward = tail.x > tip.x ? 1.0 : -1.0;
+        // Beyond the tail, else just above or below the shaft.
         text(ps.ctx, ps.d, {tail.x + outward * 6.0 * s, tail.y}, label, 12.0 * s, color, outward > 0 ? "lm" : "rm",
-             "bold", "serif", {{0.0, 14.0 * s}, {0.0, -14.0 * s}});
+             "bold", "serif",
+             {{0.0, 14.0 * s}, {0.0, -14.0 * s}, {0.0, 20.0 * s}, {0.0, -20.0 * s},
+              {-outward * 0.5 * L, 16.0 * s}, {-outward * 0.5 * L, -16.0 * s}, {-outward * L, 16.0 * s},
+              {-outward * L, -16.0 * s}, {0.0, 28.0 * s}, {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s},
+              {0.0, 44.0 * s}, {0.0, -44.0 * s}});
     }
 }
 
@@ -768,6 +810,20 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
                                                                  : std::string_view(label).substr(0, at_eq));
         if (!name.empty() && ld.load_case) ctx.cases[name] = *ld.load_case;
     }
+    {
+        std::optional<std::string> value;
+        bool uniform = true, any = false;
+        for (const SceneLoad& ld : scene.loads) {
+            if (ld.type != k::TYPE_POINT) continue;
+            const std::string label = ld.label.value_or("");
+            const auto at_eq = label.find(" = ");
+            const std::string v = at_eq == std::string::npos ? std::string() : label.substr(at_eq + 3);
+            if (v.empty() || (value && *value != v)) uniform = false;
+            value = v;
+            any = true;
+        }
+        ctx.uniform_point_loads = any && uniform;
+    }
     const int W = d.width(), H = d.height();
     if (scene.joint) {
         joint_fbd(ctx, d, *scene.joint, W, H, s);
@@ -782,7 +838,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.diagram) diagram(ctx, d, view, scene, s);
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
-    if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
+    // The diagram's title in the top left corner is a mark for its labels.
+    std::optional<std::string> title;
+    if (scene.diagram) {
+        title = need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")";
+        const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
+        if (ctx.collecting) ctx.discs.push_back(tb);
+        ctx.placed.push_back(tb);
+        diagram_labels(ctx, d, view, scene, s);
+    }
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
@@ -798,33 +862,116 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
         return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
     });
+    std::int64_t left_out = 0;
     for (const AxialLabel* alp : by_length) {
         const AxialLabel& al = *alp;
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
         const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
         std::vector<Pt> cands;
-        for (double t : {0.5, 0.38, 0.62, 0.28, 0.72, 0.2, 0.8}) {
+        for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
             const Pt p = al.a + t * (al.b - al.a);
             cands.push_back(p);
-            for (double o : {14.0, 26.0, 38.0})
+            for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
                 for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
         }
-        label_box(ctx, d, cands, al.text, 11.0 * s, al.color);
+        // Only places nearer this member than any member of another force,
+        // so that each value is read as its own member's.
+        auto distance = [](Pt c, Pt a, Pt b) {
+            const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            const double u =
+                L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+            return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+        };
+        std::vector<Pt> own;
+        for (const Pt& c : cands) {
+            const double mine = distance(c, al.a, al.b);
+            bool nearest = true;
+            for (const AxialLabel& other : axial_labels)
+                if (other.text != al.text && distance(c, other.a, other.b) + 1.0 < mine) nearest = false;
+            if (nearest) own.push_back(c);
+        }
+        bool dropped = false;
+        if (own.empty())
+            dropped = true;
+        else
+            label_box(ctx, d, own, al.text, 11.0 * s, al.color, 8.0 * s, &dropped);
+        if (dropped) ++left_out;
     }
+    // Where the members are too close for all their values, those that
+    // found no free place are left out, and the figure says so.
+    if (left_out > 0)
+        text(ctx, d, {10.0 * s, H - 12.0 * s},
+             core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
+                 " left out for room: see the Member forces table.",
+             11.0 * s, ctx.palette.dim, "lm");
     dimensions(ctx, d, view, scene, s);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
-    if (scene.diagram)
-        text(ctx, d, {10.0 * s, 12.0 * s},
-             need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")",
-             12.0 * s, ctx.palette.ink, "lm", "bold");
+    if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
     if (ctx.legend.empty()) return 0;
     const int band = legend_band(ctx, d, W, s);
     d.grow_height(H + band);
     legend(ctx, d, W, H + band, s);
     return band;
+}
+
+namespace {
+
+// A canvas that keeps the geometry of the marks and draws nothing: lines,
+// polylines, polygon edges, arcs as short chords and ellipses as boxes.
+// Texts and their white backgrounds are no marks.
+class MarkCollector : public Canvas {
+public:
+    MarkCollector(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return m_; }
+    void line(Pt a, Pt b, Rgb, double) override { segs.emplace_back(a, b); }
+    void polyline(const std::vector<Pt>& p, Rgb, double) override {
+        for (std::size_t kk = 0; kk + 1 < p.size(); ++kk) segs.emplace_back(p[kk], p[kk + 1]);
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
+        for (std::size_t kk = 0; kk < p.size(); ++kk) segs.emplace_back(p[kk], p[(kk + 1) % p.size()]);
+    }
+    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double) override {
+        // The free body's centre ring lies under its labels.
+        if (b.x1 - b.x0 <= 40.0) discs.push_back(b);
+    }
+    void arc(Box b, double start, double end, Rgb, double) override {
+        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
+        Pt last{};
+        for (int kk = 0; kk <= 24; ++kk) {
+            const double a = (start + (end - start) * kk / 24.0) * PI / 180.0;
+            const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
+            if (kk > 0) segs.emplace_back(last, q);
+            last = q;
+        }
+    }
+    void rectangle(Box, Rgb) override {}
+    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
+    void grow_height(int h) override { h_ = h; }
+
+    std::vector<std::pair<Pt, Pt>> segs;
+    std::vector<Box> discs;
+
+private:
+    int w_, h_;
+    const TextMeasurer& m_;
+};
+
+}  // namespace
+
+void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double s,
+                   const std::set<std::string>& highlights, const TextMeasurer& measurer) {
+    MarkCollector collector(W, H, measurer);
+    RenderContext first;
+    first.collecting = true;
+    draw_pass(first, collector, scene, s, highlights);
+    ctx.marks = std::move(collector.segs);
+    ctx.discs = std::move(collector.discs);
+    ctx.discs.insert(ctx.discs.end(), first.discs.begin(), first.discs.end());
 }
 
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
@@ -835,10 +982,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     RenderContext ctx;
     auto canvas = make(W, H);
+    collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
     int band = draw_pass(ctx, *canvas, scene, s, hl);
     if (ctx.needs_short) {
         RenderContext second;
         second.short_all = true;
+        second.marks = ctx.marks;
+        second.discs = ctx.discs;
         canvas = make(W, H);
         band = draw_pass(second, *canvas, scene, s, hl);
         ctx = std::move(second);

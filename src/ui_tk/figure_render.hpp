@@ -196,6 +196,16 @@ struct RenderContext {
     Palette palette;
     std::vector<Box> placed;                          // label boxes and blocked bands
     std::vector<std::pair<Pt, Pt>> segments;          // member lines in pixels
+    // Every mark of the figure (member and support lines, arrow shafts and
+    // heads, moment arcs, dimension lines, joint glyphs), found by a first
+    // pass that draws the marks alone: each label keeps off all of them,
+    // whether they are drawn before it or after it.
+    std::vector<std::pair<Pt, Pt>> marks;
+    std::vector<Box> discs;
+    bool collecting = false;  // the pass that finds the marks: no labels
+    // Every point load of the figure has the same value: one whose name
+    // finds no free place is left out, the legend giving that value.
+    bool uniform_point_loads = false;
     std::vector<LegendEntry> legend;                  // full texts of shortened labels
     std::map<std::string, std::string> cases;         // load name -> load case
     bool short_all = false;
@@ -247,7 +257,8 @@ struct DiagramLabelRecord {
 // a view, the view of a trunc(width·s) x trunc(height·s) render is used.
 std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene, int width = 620, int height = 330,
                                                      double s = 1.0, const View* view = nullptr);
-std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s);
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks = nullptr);
 
 namespace detail {
 
@@ -297,13 +308,20 @@ bool runs_along_member(const View& view, const Scene& scene, const std::string& 
 double overlap(const RenderContext& ctx, const Box& box, double pad);
 bool seg_hits_box(Pt a, Pt b, const Box& box);
 double line_cover(const RenderContext& ctx, const Box& box);
+// Whether `box` meets a mark of the figure.
+bool on_mark(const RenderContext& ctx, const Box& box);
+// The marks of `scene` drawn at W x H, measured with `measurer`, into
+// ctx.marks and ctx.discs.
+void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double s,
+                   const std::set<std::string>& highlights, const TextMeasurer& measurer);
 struct Fit {
     Pt point;
     Box box;
     bool free = false;
 };
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
-        const FontSpec& font, std::string_view anchor, double pad = 2.0, bool avoid_lines = false);
+        const FontSpec& font, std::string_view anchor, double pad = 2.0, bool avoid_lines = false,
+        bool keep_off_marks = true);
 std::vector<Pt> ring(double step, int count = 4);
 void block(RenderContext& ctx, Pt a, Pt b, double half);
 
@@ -312,11 +330,11 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double si
           std::string_view anchor = "mm", std::string_view weight = "regular", std::string_view family = "serif",
           const std::vector<Pt>& around = {}, bool box = false);
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view text, double size,
-               Rgb color);
+               Rgb color, double min_size = 0.0, bool* dropped = nullptr);
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around);
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);

@@ -694,6 +694,10 @@ TEST(FigureLegend, GroupingOrderAndBands) {
     const std::vector<LegendEntry> want{{"P1, P2, P10 = 5 kN", L}, {"D: P3 = 5 kN", L}, {"P9 = 1 kN", L},
                                         {"P10 = 7 kN", HIL},        {"w1", L}};
     EXPECT_EQ(dt::grouped_legend(ctx), want);
+    // Three or more names in a row are a range; a gap ends it.
+    RenderContext many;
+    for (int k : {1, 2, 3, 4, 6, 8, 9, 10}) many.legend.push_back({"P" + std::to_string(k) + " = 10 kN", L});
+    EXPECT_EQ(dt::grouped_legend(many), (std::vector<LegendEntry>{{"P1\u2013P4, P6, P8\u2013P10 = 10 kN", L}}));
     EXPECT_LT(dt::natural_key("P2"), dt::natural_key("P10"));
     EXPECT_LT(dt::natural_key("1A"), dt::natural_key("A"));
     EXPECT_LT(dt::natural_key("Z"), dt::natural_key("a"));
@@ -839,6 +843,35 @@ TEST(FigureDimensions, ChainsBelowAndLeftOfTheDrawing) {
                                 "dimensions": [{"axis": "x", "from": 0, "to": 10, "label": "L"}]})"),
                         620, 330, 2.6);
     EXPECT_EQ(d->canvas.of("line")[0].width, 2);
+}
+
+TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGrouped) {
+    // Thirty 2 m panels over 60 m: at about 6.8 px/m a panel is 13.7 px,
+    // too short for "2.00 m", so the panels are given in groups whose
+    // counts add up to thirty; a 10 m span next to them keeps its own
+    // label.  No two dimension labels meet.
+    std::string dims, nodes = R"({"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 70, "y": 0})";
+    for (int k = 0; k < 30; ++k)
+        dims += R"({"axis": "x", "from": )" + std::to_string(2 * k) + R"(, "to": )" + std::to_string(2 * k + 2) +
+                R"(, "label": "2.00 m"},)";
+    dims += R"({"axis": "x", "from": 60, "to": 70, "label": "10.00 m"})";
+    const auto d = draw(json((R"({"nodes": [)" + nodes + R"(], "dimensions": [)" + dims + "]}").c_str()));
+    int panels = 0;
+    std::vector<Box> boxes;
+    for (const Op& t : d->canvas.of("text")) {
+        if (t.text.size() < 2 || t.text.substr(t.text.size() - 2) != " m") continue;  // the joint letters
+        boxes.push_back(t.box);
+        if (t.text == "10.00 m") continue;
+        const auto times = t.text.find(" \u00d7 2.00 m");
+        ASSERT_NE(times, std::string::npos) << t.text;
+        panels += std::stoi(t.text.substr(0, times));
+    }
+    EXPECT_EQ(panels, 30);
+    EXPECT_NE(d->canvas.text_op("10.00 m"), nullptr);
+    for (std::size_t a = 0; a < boxes.size(); ++a)
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            EXPECT_FALSE(boxes[a].x0 < boxes[b].x1 && boxes[b].x0 < boxes[a].x1 && boxes[a].y0 < boxes[b].y1 &&
+                         boxes[b].y0 < boxes[a].y1);
 }
 
 TEST(FigureNotes, DeformationScaleNote) {
