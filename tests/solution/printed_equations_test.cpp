@@ -494,6 +494,63 @@ void check_kani(const Solved& s, const std::string& what) {
 }
 
 // ---------------------------------------------------------------------------
+// Substitution: a value the document prints and then substitutes into a later
+// printed line must be printed with enough figures that the substitution gives
+// that line's printed result.
+
+// The printed expression evaluated with the printed values of its symbols.
+double evaluate(const Linear& l, const std::map<std::string, double>& values,
+                const std::string& what) {
+    double sum = l.constant;
+    for (const auto& [symbol, c] : l.coef) {
+        if (!values.contains(symbol)) {
+            ADD_FAILURE() << what << ": no printed value of " << symbol;
+            continue;
+        }
+        sum += c * values.at(symbol);
+    }
+    return sum;
+}
+
+void expect_substituted(double got, const Printed& p, const std::string& what) {
+    EXPECT_LE(std::abs(got - p.value), p.half_unit * (1.0 + 1e-9))
+        << what << ": the printed values give " << got << ", the document prints " << p.value;
+}
+
+// Slope-deflection: the printed displacements substituted into the printed
+// member-end equations give the printed final end moments.
+void check_sd_substitution(const Solved& s, const std::string& what) {
+    std::map<std::string, Linear> ends;
+    std::map<std::string, double> values;
+    std::map<std::string, Printed> finals;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "slope_deflection") continue;
+        for (const auto& step : section.steps) {
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") {
+                    const std::size_t eq = e.latex.find(" = ");
+                    ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
+                } else if (e.role == "result" && step.title == "Final member-end moments") {
+                    const std::size_t comma = e.latex.find(",\\quad ");
+                    for (const std::string& half : {e.latex.substr(0, comma), e.latex.substr(comma + 7)}) {
+                        const auto [symbol, p] = printed_value(half);
+                        finals[symbol] = p;
+                    }
+                } else if (e.role == "result") {
+                    const auto [symbol, p] = printed_value(e.latex);
+                    values[symbol] = p.value;
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(finals.empty()) << what;
+    for (const auto& [symbol, p] : finals) {
+        ASSERT_TRUE(ends.contains(symbol)) << what << ": " << symbol;
+        expect_substituted(evaluate(ends.at(symbol), values, what), p, what + ", " + symbol);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Macaulay: EI·θ(x) and EI·v(x) as printed, evaluated at a point.
 
 // Σ terms of "c x^{n}", "c\langle x - a \rangle^{n}", "c x", a bare c.
@@ -643,6 +700,19 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
         {"propped cantilever", propped_cantilever, "castigliano", check_force_method},
         {"two-bay portal", two_bay_portal, "flexibility_matrix", check_force_method},
         {"braced panel", braced_panel, "force_method", check_force_method},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + c.method);
+        c.check(solve(c.make(), c.method), std::string(c.name) + " by " + c.method);
+    }
+}
+
+TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
+    const std::vector<Case> cases = {
+        {"three-span beam", three_span_beam, "slope_deflection", check_sd_substitution},
+        {"propped cantilever", propped_cantilever, "slope_deflection", check_sd_substitution},
+        {"two-bay portal", two_bay_portal, "slope_deflection", check_sd_substitution},
+        {"three-storey frame", three_storey_frame, "slope_deflection", check_sd_substitution},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
