@@ -707,12 +707,48 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
     }
 }
 
+// Force method on a truss: the printed redundants substituted into
+// N = N₀ + Σ X·n with the printed N₀ and n give the printed member forces.
+void check_truss_superposition(const Solved& s, const std::string& what) {
+    std::map<std::string, double> x;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (e.role == "result" && starts_with(e.latex, "X_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            x[symbol] = p.value;
+        }
+    }
+    const core::Value& vw = table_of(s.doc, "force_method", "Displacements by virtual work");
+    const core::Value::List& columns = vw.get("columns").as_list();
+    std::map<std::string, Printed> printed;  // member → signed force
+    for (const core::Value& row : table_of(s.doc, "tc", "Member forces").get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        Printed p = number_of(r[1].as_text());
+        if (r[2].as_text() == "Compression") p.value = -p.value;
+        printed[r[0].as_text()] = p;
+    }
+    ASSERT_FALSE(x.empty() || printed.empty()) << what;
+    for (const core::Value& row : vw.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        double N = number_of(r[1].as_text()).value;
+        for (std::size_t k = 2; k + 1 < columns.size(); ++k) {
+            // Column "n1" multiplies X_{1}.
+            const std::string symbol = "X_{" + columns[k].as_text().substr(1) + "}";
+            ASSERT_TRUE(x.contains(symbol)) << what << ": " << symbol;
+            N += number_of(r[k].as_text()).value * x.at(symbol);
+        }
+        const std::string member = r[0].as_text();
+        ASSERT_TRUE(printed.contains(member)) << what << ": " << member;
+        expect_substituted(N, printed.at(member), what + ", member " + member);
+    }
+}
+
 TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
     const std::vector<Case> cases = {
         {"three-span beam", three_span_beam, "slope_deflection", check_sd_substitution},
         {"propped cantilever", propped_cantilever, "slope_deflection", check_sd_substitution},
         {"two-bay portal", two_bay_portal, "slope_deflection", check_sd_substitution},
         {"three-storey frame", three_storey_frame, "slope_deflection", check_sd_substitution},
+        {"braced panel", braced_panel, "force_method", check_truss_superposition},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
