@@ -742,6 +742,74 @@ void check_truss_superposition(const Solved& s, const std::string& what) {
     }
 }
 
+// The product of the printed numbers of a term: "0.707(28.28)" → 19.99.
+double product(std::string_view term) {
+    double out = 1.0;
+    for (std::size_t pos = 0; pos < term.size();) {
+        if (std::isdigit(static_cast<unsigned char>(term[pos]))) {
+            out *= read_number(term, pos)->value;
+        } else {
+            ++pos;
+        }
+    }
+    return out;
+}
+
+// The support reactions found one equation at a time: each substituted line,
+// with the reactions found before it carried in as printed, gives the printed
+// reaction, and so does the quotient printed under it.
+void check_reaction_steps(const Solved& s, const std::string& what) {
+    std::size_t solved = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "reactions") continue;
+        for (const auto& step : section.steps) {
+            const Equation* substituted = nullptr;
+            const Equation* quotient = nullptr;
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") substituted = &e;
+                if (e.role == "simplified" && e.latex.find("\\frac{") != std::string::npos) quotient = &e;
+                if (e.role != "result" || substituted == nullptr) continue;
+                const auto [symbol, p] = printed_value(e.latex);
+                double coef = 0.0;
+                double constant = 0.0;
+                for (auto [sign, piece] : signed_pieces(sides(substituted->latex).first)) {
+                    if (starts_with(piece, "-")) {
+                        sign = -sign;
+                        piece = piece.substr(1);
+                    }
+                    const std::size_t at = piece.find(symbol);
+                    if (at != std::string::npos) {
+                        coef += sign * product(piece.substr(0, at) + piece.substr(at + symbol.size()));
+                    } else {
+                        constant += sign * product(piece);
+                    }
+                }
+                ASSERT_NE(coef, 0.0) << what << ": " << substituted->latex;
+                expect_substituted(-constant / coef, p, what + ", " + substituted->latex);
+                if (quotient != nullptr) {
+                    const std::string& q = quotient->latex;
+                    const std::size_t num_at = q.find("\\frac{") + 6;
+                    const std::size_t den_at = q.find("}{", num_at) + 2;
+                    expect_substituted(number_of(q.substr(num_at, q.find('}', num_at) - num_at)).value /
+                                           number_of(q.substr(den_at, q.rfind('}') - den_at)).value,
+                                       p, what + ", " + q);
+                }
+                ++solved;
+                substituted = nullptr;
+                quotient = nullptr;
+            }
+        }
+    }
+    EXPECT_GT(solved, 0u) << what << ": no reaction solved in the document";
+}
+
+// Pratt trusses of 2 m panels on a pin and a roller inclined at 45° or 60°,
+// 10 kN down and a sideways load at every inner bottom joint.  By hand for
+// the five panels: the roller carries B_n = 4·10·5 m / (0.7071·10 m) =
+// 28.28 kN and A_x = −(0.7071·28.28 + 4·3) = −32.00 kN.
+ms::StructuralModel pratt_45() { return test_support::pratt_truss(5, 3.0, 45.0); }
+ms::StructuralModel pratt_60() { return test_support::pratt_truss(4, 7.0, 60.0); }
+
 TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
     const std::vector<Case> cases = {
         {"three-span beam", three_span_beam, "slope_deflection", check_sd_substitution},
@@ -749,6 +817,9 @@ TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
         {"two-bay portal", two_bay_portal, "slope_deflection", check_sd_substitution},
         {"three-storey frame", three_storey_frame, "slope_deflection", check_sd_substitution},
         {"braced panel", braced_panel, "force_method", check_truss_superposition},
+        {"Pratt truss on a 45° roller", pratt_45, "method_of_joints", check_reaction_steps},
+        {"Pratt truss on a 60° roller", pratt_60, "method_of_joints", check_reaction_steps},
+        {"point-loaded beam", point_loaded_beam, "classical_equilibrium", check_reaction_steps},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
