@@ -178,7 +178,10 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         for (std::size_t k = 0; k < n_unknowns; ++k) {
             const std::string kind = kind_of(k);
             const double f = kind == "rotation" ? 1.0 : factor(kind);
-            x_half.push_back(numbers::read_back(unknown_text(k, x_digits)).half_unit / f);
+            // system_digits asks for a tenth of what it is given: the
+            // printed equations need only give each displacement within
+            // half a unit of its last printed figure.
+            x_half.push_back(10.0 * numbers::read_back(unknown_text(k, x_digits)).half_unit / f);
         }
         const int digits =
             std::max(numbers::COEF_DIGITS, numbers::system_digits(rec.A, rec.b, x_half));

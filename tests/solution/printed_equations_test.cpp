@@ -803,6 +803,89 @@ void check_reaction_steps(const Solved& s, const std::string& what) {
     EXPECT_GT(solved, 0u) << what << ": no reaction solved in the document";
 }
 
+// A region polynomial as printed: "c x^{n}", "c(x - a)^{n}", "c(x - a)",
+// "c x", "c", expanded into its coefficients (lowest power first).
+std::vector<double> expanded(std::string_view expr) {
+    std::vector<double> out(5, 0.0);
+    for (auto [sign, piece] : signed_pieces(expr)) {
+        if (piece == "0") continue;
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto c = read_number(piece, pos);
+        const double k = sign * (c ? c->value : 1.0);
+        std::string_view rest = std::string_view(piece).substr(pos);
+        double a = 0.0;
+        if (starts_with(rest, "(x - ")) {
+            std::size_t p = 5;
+            a = read_number(rest, p)->value;
+            rest = rest.substr(rest.find(')') + 1);
+        } else if (starts_with(rest, "x")) {
+            rest.remove_prefix(1);
+        } else {
+            out[0] += k;
+            continue;
+        }
+        int n = 1;
+        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
+        // k (x − a)^n by the binomial theorem.
+        double binom = 1.0;
+        for (int j = 0; j <= n; ++j) {
+            out[static_cast<std::size_t>(j)] += k * binom * std::pow(-a, n - j);
+            binom = binom * (n - j) / (j + 1);
+        }
+    }
+    return out;
+}
+
+// Every region: the substituted V(x) and M(x), expanded with their printed
+// numbers, give the printed polynomial's coefficients.
+void check_regions(const Solved& s, const std::string& what) {
+    std::size_t checked = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "regions") continue;
+        for (const auto& step : section.steps) {
+            std::optional<std::string> substituted;
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") substituted = sides(e.latex).second;
+                if (e.role != "result" || !substituted) continue;
+                std::string printed = sides(e.latex).second;
+                printed = printed.substr(0, printed.find("\\ "));
+                const std::vector<double> got = expanded(*substituted);
+                // The printed coefficients with their half units.
+                std::vector<Printed> want(5, Printed{0.0, 0.005});
+                for (auto [sign, piece] : signed_pieces(printed)) {
+                    if (starts_with(piece, "-")) {
+                        sign = -sign;
+                        piece = piece.substr(1);
+                    }
+                    std::size_t pos = 0;
+                    auto c = read_number(piece, pos);
+                    Printed p = c ? *c : Printed{1.0, 0.0};
+                    p.value *= sign;
+                    std::size_t n = 0;
+                    const std::string_view rest = std::string_view(piece).substr(pos);
+                    if (starts_with(rest, "x^{")) {
+                        n = static_cast<std::size_t>(*core::num::parse_integer(rest.substr(3, rest.find('}') - 3)));
+                    } else if (starts_with(rest, "x")) {
+                        n = 1;
+                    }
+                    want[n] = p;
+                }
+                for (std::size_t k = 0; k < want.size(); ++k) {
+                    expect_substituted(got[k], want[k], what + ", " + step.title + ", x^" +
+                                                            std::to_string(k) + " of " + *substituted);
+                }
+                ++checked;
+                substituted.reset();
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
 // Pratt trusses of 2 m panels on a pin and a roller inclined at 45° or 60°,
 // 10 kN down and a sideways load at every inner bottom joint.  By hand for
 // the five panels: the roller carries B_n = 4·10·5 m / (0.7071·10 m) =
@@ -820,6 +903,9 @@ TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
         {"Pratt truss on a 45° roller", pratt_45, "method_of_joints", check_reaction_steps},
         {"Pratt truss on a 60° roller", pratt_60, "method_of_joints", check_reaction_steps},
         {"point-loaded beam", point_loaded_beam, "classical_equilibrium", check_reaction_steps},
+        {"three-span beam", three_span_beam, "three_moment", check_regions},
+        {"propped cantilever", propped_cantilever, "force_method", check_regions},
+        {"point-loaded beam", point_loaded_beam, "classical_equilibrium", check_regions},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
