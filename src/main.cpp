@@ -3,6 +3,8 @@
 // handlers, the project and update timers, the project named on the
 // command line, then the event loop until the window is closed.  Exit
 // status 0 after the window is closed, 1 when an error ends start-up.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -152,8 +154,17 @@ int main(int argc, char** argv) {
         // 12.
         interp.mainloop();
         // Page layouts still running end before fonts and Cairo go away.
-        ui_tk::shutdown_layout_workers();
+        const bool workers_ended = ui_tk::shutdown_layout_workers();
         window.reset();
+        if (!workers_ended) {
+            // A worker still paints: the process ends without destroying the
+            // static objects (fonts, palette, caches) it may be using.
+            utils::applog::warning("Page layouts were still running at exit");
+            std::cout.flush();
+            std::cerr.flush();
+            std::fflush(nullptr);
+            std::quick_exit(0);
+        }
         return 0;
     } catch (const std::exception&) {
         // Logged and printed on the standard error stream.

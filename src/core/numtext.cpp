@@ -192,6 +192,59 @@ std::string general(double v, int significant) {
     return out;
 }
 
+namespace {
+
+// Units in the last place of a value within which it is taken for a half
+// of the shown precision: the rounding a computed result carries.
+constexpr int HALF_ULPS = 16;
+
+// `format` of v, except that v within HALF_ULPS units in its last place of
+// a rounding boundary of `format` (a half of the shown precision) gives the
+// text of the side away from zero.  `unit` is the value of one step of the
+// last shown digit; when the window around v is not far below it (so many
+// digits that the window could hold more than one boundary) v is written
+// as it is.
+template <class Format>
+std::string half_away(double v, double unit, Format format) {
+    if (!std::isfinite(v) || v == 0.0) return format(v);
+    double toward = v, away = v;
+    const double outward = std::copysign(std::numeric_limits<double>::infinity(), v);
+    for (int k = 0; k < HALF_ULPS; ++k) {
+        toward = std::nextafter(toward, 0.0);
+        away = std::nextafter(away, outward);
+    }
+    if (!(std::fabs(away - toward) < 1e-3 * unit)) return format(v);
+    std::string outer = format(away);
+    if (outer == format(toward)) return format(v);
+    return outer;
+}
+
+// One step of the last digit of `digits` digits after the first
+// significant one.
+double significant_unit(double v, int digits) {
+    return std::pow(10.0, std::floor(std::log10(std::fabs(v))) - digits);
+}
+
+}  // namespace
+
+std::string fixed_display(double v, int decimals) {
+    if (decimals < 0) decimals = 0;
+    return half_away(v, std::pow(10.0, -decimals), [decimals](double x) { return fixed(x, decimals); });
+}
+
+std::string scientific_display(double v, int decimals) {
+    if (decimals < 0) decimals = 0;
+    return half_away(v, significant_unit(v, decimals),
+                     [decimals](double x) { return scientific(x, decimals); });
+}
+
+std::string general_display(double v, int significant) {
+    if (significant < 0) significant = 6;
+    if (significant == 0) significant = 1;
+    return half_away(v, significant_unit(v, significant - 1),
+                     [significant](double x) { return general(x, significant); });
+}
+
 std::string shortest(double v) {
     if (!std::isfinite(v)) return non_finite(v);
     if (v == 0.0) return "0.0";

@@ -28,6 +28,18 @@ std::string scientific(double v, int decimals);
 // exponent with a sign and at least two digits ("1e-05", "1.5e+20").
 std::string general(double v, int significant = 6);
 
+// The forms above as a reader is shown them: a computed value within a few
+// units in its last place of a half at the shown precision is taken for
+// that half, and a half rounds away from zero.  So 1.875 computed as
+// 1.8749999999999998 reads "1.88" like 8.125 reads "8.13", and -11.875
+// reads "-11.88"; otherwise as fixed, scientific and general.  The worked
+// solution, its tables and figures, the result figures and the practice
+// answers write their numbers with these; the plain forms stay for files,
+// logs and round trips.
+std::string fixed_display(double v, int decimals);
+std::string scientific_display(double v, int decimals);
+std::string general_display(double v, int significant = 6);
+
 // Shortest text that reads back to the same double ("0.1", "1e-07",
 // "12345.678"); integers print with a trailing ".0" ("3.0"), non-finite as
 // "nan", "inf", "-inf"; negative zero as "0.0".

@@ -104,16 +104,44 @@ Batch::Batch(Call call, const void* run, std::size_t first, std::size_t last)
     }
 }
 
-void Batch::help() {
-    for (std::size_t w = next_.fetch_add(1); w < last_; w = next_.fetch_add(1)) call_(run_, w);
+void Batch::help() noexcept {
+    for (std::size_t w = next_.fetch_add(1); w < last_; w = next_.fetch_add(1)) (void)make(w);
 }
 
-void Batch::finish() {
-    if (finished_) return;
-    finished_ = true;
+bool Batch::make(std::size_t w) noexcept {
+    try {
+        call_(run_, w);
+        return true;
+    } catch (...) {
+        keep(w, std::current_exception());
+        return false;
+    }
+}
+
+void Batch::keep(std::size_t w, std::exception_ptr error) noexcept {
+    std::lock_guard lock(error_mutex_);
+    if (!error_ || w < error_run_) {
+        error_ = std::move(error);
+        error_run_ = w;
+    }
+}
+
+void Batch::wait() noexcept {
+    if (waited_) return;
+    waited_ = true;
     help();
     if (pooled_) pool().withdraw();
     for (std::thread& t : own_) t.join();
+}
+
+void Batch::finish() {
+    wait();
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(error_mutex_);
+        error = std::exchange(error_, nullptr);
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace core::parallel::detail

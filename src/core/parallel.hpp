@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,28 +48,41 @@ namespace detail {
 // or one inside a run), the runs get threads of their own instead.  Any
 // run no thread has taken is made by the calling thread in `finish`, which
 // returns when every run is done; so is a run whose thread cannot be
-// started.
+// started.  A run that throws is caught on the thread that made it; the
+// error of the lowest-numbered such run is kept for `finish`.
 class Batch {
 public:
     using Call = void (*)(const void* run, std::size_t w);
     Batch(Call call, const void* run, std::size_t first, std::size_t last);
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
-    ~Batch() { finish(); }
+    ~Batch() { wait(); }
 
-    // Makes the runs not yet taken, then waits for the others.
+    // Makes the runs not yet taken, waits for the others and for every
+    // worker to let go of the batch, then throws the kept error, if any.
     void finish();
     // Takes and makes runs until none is left.
-    void help();
+    void help() noexcept;
+    // Makes run w here, keeping its error as a worker would; false when
+    // it threw.
+    bool make(std::size_t w) noexcept;
 
 private:
+    // finish() without the error: the batch is no longer touched by any
+    // other thread when it returns.
+    void wait() noexcept;
+    void keep(std::size_t w, std::exception_ptr error) noexcept;
+
     Call call_;
     const void* run_;
     std::atomic<std::size_t> next_;
     std::size_t last_;
     bool pooled_ = false;
-    bool finished_ = false;
+    bool waited_ = false;
     std::vector<std::thread> own_;
+    std::mutex error_mutex_;
+    std::exception_ptr error_;  // of run error_run_, guarded by error_mutex_
+    std::size_t error_run_ = 0;
 };
 
 }  // namespace detail
@@ -77,16 +92,21 @@ private:
 // calling thread makes run 0 itself before `beside()`; the other runs go to
 // worker threads, and any that none has begun by the time `beside()`
 // returns is made on the calling thread.  Without it `beside()` comes
-// first and every run is left to the workers meanwhile.  `run` must not
-// throw (each run keeps its own error); should `beside` throw, the runs
-// are finished before the error goes on.
+// first and every run is left to the workers meanwhile.
+//
+// A run that throws does not stop the others.  Once every run has ended
+// (and no worker holds the split any more) the error of the
+// lowest-numbered run that threw goes on, as in a plain loop over the
+// runs; `beside` is left out when run 0 on the calling thread threw.
+// Should `beside` throw, its error goes on, again only after every run has
+// ended.  Either way the workers serve the next split as before.
 template <typename Run, typename Beside>
 void split(std::size_t workers, const Run& run, const Beside& beside, bool caller_runs_first = true) {
     const std::size_t first = caller_runs_first ? 1 : 0;
     const auto call = [](const void* r, std::size_t w) { (*static_cast<const Run*>(r))(w); };
     detail::Batch batch(call, &run, std::min(first, workers), workers);
-    if (caller_runs_first && workers > 0) run(0);
-    beside();
+    const bool zero_made = !(caller_runs_first && workers > 0) || batch.make(0);
+    if (zero_made) beside();
     batch.finish();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -372,7 +373,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         }
     }
     const auto arrow_text = [](const Value& load) {
-        return core::num::fixed(std::abs(real_or(load, "P_kN", 0.0)), 2) + " kN";
+        return core::num::fixed_display(std::abs(real_or(load, "P_kN", 0.0)), 2) + " kN";
     };
     for (std::size_t k = 0; k < loads.size(); ++k) {
         const Value& load = loads[k];
@@ -440,7 +441,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (w == 0.0) w = real_unless_null(load, "w1_kNpm", 0.0);
             const double mx = (ax + bx) / 2.0, my = (ay + by) / 2.0;
             canvas.create(ItemKind::Text, {mx - (42 + off) * dxv, my - (42 + off) * dyv - 10},
-                          text_item("w = " + core::num::fixed(std::abs(w), 2) + " kN/m", "#991b1b",
+                          text_item("w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
                                font("Segoe UI", 9, true)));
         });
     }
@@ -472,7 +473,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     };
     const auto axial_text = [&](double value, const std::string& state) {
         const double shown = display_action(value, "N", result_is_si).first;
-        return trim("N = " + core::num::fixed(std::abs(shown), 2) + " kN " + state);
+        return trim("N = " + core::num::fixed_display(std::abs(shown), 2) + " kN " + state);
     };
     if (result) {
         for (const Value& item : pr::list_or_empty(*result, "member_forces")) {
@@ -505,7 +506,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 if (!ends) continue;
                 const double mi = display_action(ends->first, "N m", result_is_si).first;
                 const double mj = display_action(ends->second, "N m", result_is_si).first;
-                store_action(id, "M_i = " + core::num::fixed(mi, 2) + ", M_j = " + core::num::fixed(mj, 2) + " kN m");
+                store_action(id, "M_i = " + core::num::fixed_display(mi, 2) + ", M_j = " + core::num::fixed_display(mj, 2) + " kN m");
             } catch (const core::Error&) {
                 continue;
             }
@@ -530,19 +531,74 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                code == "uy";
     };
     // The scales a reaction is judged against, as the analysis judges its
-    // own: forces against the total of the force reactions (which balance
-    // the loads), couples against that times the extent of the structure.
-    double force_scale = 0.0;
+    // own, at its own joint: a force against the joint's other force
+    // reactions and the end forces of the members meeting it, a couple
+    // against those members' end moments and the joint's force scale times
+    // the longest of them (at least 1 kN and 1 kN·m).
+    struct Local {
+        double force = 1.0, end_moment = 0.0, length = 0.0;
+    };
+    std::map<std::int64_t, Local> local;
     for (const Value& row : rows) {
         try {
-            if (!row.is_map() || !is_force(lower(pr::to_text(pr::value(row, "component", ""))))) continue;
-            force_scale += std::abs(display_action(pr::to_real(pr::value(row, "value", 0.0)), "N", result_is_si).first);
+            if (!row.is_map()) continue;
+            Local& l = local[pr::to_int(pr::value(row, "node", -1))];
+            if (!is_force(lower(pr::to_text(pr::value(row, "component", ""))))) continue;
+            l.force = std::max(l.force, std::abs(display_action(pr::to_real(pr::value(row, "value", 0.0)), "N",
+                                                                result_is_si).first));
         } catch (const core::Error&) {
             continue;  // the row is refused below
         }
     }
-    force_scale = std::max(1.0, force_scale);
-    const double moment_scale = force_scale * std::max(dx, dy);  // the fit's extent, at least 1 m
+    const auto at_ends = [&](std::int64_t id, double force, double moment) {
+        const auto mit = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.id == id; });
+        if (mit == members.end()) return;
+        const auto* p0 = find_joint(joints, mit->i);
+        const auto* p1 = find_joint(joints, mit->j);
+        const double length = std::hypot(p1->first - p0->first, p1->second - p0->second);
+        for (const std::int64_t node : {mit->i, mit->j}) {
+            const auto it = local.find(node);
+            if (it == local.end()) continue;
+            it->second.force = std::max(it->second.force, force);
+            it->second.end_moment = std::max(it->second.end_moment, moment);
+            it->second.length = std::max(it->second.length, length);
+        }
+    };
+    const auto shown_abs = [&](const Value& v, const char* unit) {
+        return std::abs(display_action(pr::to_real(v), unit, result_is_si).first);
+    };
+    const Value none;
+    for (const Value& item : pr::list_or_empty(result ? *result : none, "member_forces")) {
+        try {
+            at_ends(pr::to_int(item.get("member")), shown_abs(item.get("value"), "N"), 0.0);
+        } catch (const core::Error&) {
+            continue;
+        }
+    }
+    for (const Value& item : pr::list_or_empty(result ? *result : none, "member_results")) {
+        try {
+            const std::int64_t id = pr::to_int(item.get("id"));
+            if (item.contains("axial")) {
+                at_ends(id, shown_abs(item.get("axial"), "N"), 0.0);
+                continue;
+            }
+            Value forces = pr::value(item, "local_end_forces");
+            if (!core::truthy(forces)) forces = pr::value(item, "end_forces");
+            double force = 0.0, moment = 0.0;
+            if (forces.is_map()) {
+                for (const char* key : {"N_i", "V_i", "N_j", "V_j"})
+                    if (forces.contains(key)) force = std::max(force, shown_abs(forces.get(key), "N"));
+                for (const char* key : {"M_i", "M_j"})
+                    if (forces.contains(key)) moment = std::max(moment, shown_abs(forces.get(key), "N m"));
+            } else if (forces.is_list() && forces.size() >= 6) {
+                for (const std::size_t k : {0u, 1u, 3u, 4u}) force = std::max(force, shown_abs(forces.at(k), "N"));
+                for (const std::size_t k : {2u, 5u}) moment = std::max(moment, shown_abs(forces.at(k), "N m"));
+            }
+            at_ends(id, force, moment);
+        } catch (const core::Error&) {
+            continue;
+        }
+    }
     for (const Value& row : rows) {
         if (!row.is_map()) throw core::TypeError("reaction row must be a record");
         const std::int64_t node = pr::to_int(pr::value(row, "node", -1));
@@ -552,7 +608,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         const std::string unit = result_is_si ? displayed_unit : pr::to_text(pr::value(row, "unit", "kN"));
         const std::string code = lower(component);
         // Rounding is an exact zero, and a zero has no sense: no arrow.
-        const double value = solver::result::zero_if_rounding(shown, is_force(code) ? force_scale : moment_scale);
+        const Local& l = local[node];
+        const double moment_scale = std::max({1.0, l.end_moment, l.force * l.length});
+        const double value = solver::result::zero_if_rounding(shown, is_force(code) ? l.force : moment_scale);
         const bool zero = value == 0.0;
         guarded("reaction", [&] {
             const auto [x, y] = joint_px(node);
@@ -567,7 +625,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 }
                 keep_inside(canvas,
                             canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
-                                          text_item(letter + "x = " + core::num::fixed(std::abs(value), 2) + " " + unit,
+                                          text_item(letter + "x = " + core::num::fixed_display(std::abs(value), 2) + " " + unit,
                                                "#166534", label_font, side > 0 ? "w" : "e")));
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
@@ -578,7 +636,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());
                 keep_inside(canvas, canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
-                                                  text_item(symbol + " = " + core::num::fixed(std::abs(value), 2) + " " +
+                                                  text_item(symbol + " = " + core::num::fixed_display(std::abs(value), 2) + " " +
                                                            unit, "#166534", label_font)));
             } else if (!zero) {
                 ItemOptions arc;

@@ -17,8 +17,9 @@
 // member, one support, one load, one label, one reaction) is drawn under a
 // guard that drops the rest of that group on any error; errors in reading
 // the model or the record reach the caller.  A reaction that is zero, or
-// only rounding beside the others (solver::result::zero_if_rounding), is
-// written as 0.00 with no arrow or arc.  UI thread (any canvas).
+// only rounding beside the actions at its own joint (the other reactions
+// there and the end actions of the members meeting it;
+// solver::result::zero_if_rounding), is written as 0.00 with no arrow or arc.  UI thread (any canvas).
 #pragma once
 
 #include <array>

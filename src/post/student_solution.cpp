@@ -80,7 +80,7 @@ std::string point_name(std::int64_t index) {
     return name;
 }
 
-std::string number(double value) { return core::num::fixed(value, 2); }
+std::string number(double value) { return core::num::fixed_display(value, 2); }
 
 std::string force_direction(double value) { return value >= -EPS ? "upward" : "downward"; }
 

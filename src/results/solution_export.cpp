@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -122,7 +123,8 @@ public:
         std::unique_lock hold(mutex_);
         while (!sheets_[k]) {
             if (error_) std::rethrow_exception(error_);
-            if (is_cancelled()) throw ExportCancelled();
+            // Ended without an error: a helper saw the cancellation.
+            if (ended_ || is_cancelled()) throw ExportCancelled();
             // Woken by a finished sheet or an error; the deadline only
             // lets a cancellation be seen while a page is being painted.
             changed_.wait_for(hold, std::chrono::milliseconds(20));
@@ -138,6 +140,9 @@ private:
     bool is_cancelled() const { return cancelled_ && cancelled_(); }
 
     void work() {
+        // A cancellation, or the end of the run, stops the page under way
+        // at its next block, so the helpers are joined soon after.
+        const pl::PaintStop stop([this] { return stopping_.load() || is_cancelled(); });
         for (;;) {
             std::size_t k = 0;
             {
@@ -152,10 +157,19 @@ private:
                 const bool was_painted = page.is_painted();
                 const RgbImage image = page.image.decode();
                 if (!was_painted) page.unpaint();
-                pl::PdfImage sheet = pl::pdf_image(fit_pdf_page(image, paper_, dpi_));
+                if (stopping_.load() || is_cancelled()) throw pl::LayoutCancelled();
+                const RgbImage fitted = fit_pdf_page(image, paper_, dpi_);
+                if (stopping_.load() || is_cancelled()) throw pl::LayoutCancelled();
+                pl::PdfImage sheet = pl::pdf_image(fitted);
                 std::lock_guard hold(mutex_);
                 sheets_[k] = std::move(sheet);
                 changed_.notify_all();
+            } catch (const pl::LayoutCancelled&) {
+                // Stopped by the cancellation, which the writer sees itself.
+                std::lock_guard hold(mutex_);
+                ended_ = true;
+                changed_.notify_all();
+                return;
             } catch (...) {
                 std::lock_guard hold(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -167,6 +181,7 @@ private:
     }
 
     void stop() {
+        stopping_.store(true);
         {
             std::lock_guard hold(mutex_);
             ended_ = true;
@@ -188,6 +203,7 @@ private:
     std::size_t taken_ = 0;                        // pages the writer has taken
     const std::size_t ahead_;
     bool ended_ = false;
+    std::atomic<bool> stopping_{false};  // read by the helpers' paintings
     std::exception_ptr error_;
     std::vector<std::thread> helpers_;
 };
@@ -234,7 +250,7 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
             },
             dpi, pl::PdfInfo{doc->title, AUTHOR});
     }
-    if (cancelled()) throw ExportCancelled();
+    if (control.confirm ? !control.confirm() : cancelled()) throw ExportCancelled();
     if (control.progress) control.progress(total, total);
     _save(path, bytes);
     return total;
@@ -400,6 +416,16 @@ std::optional<Refusal> output_refusal(bool locked, bool busy, const std::optiona
     if (busy) return Refusal{BUSY_TEXT, false};
     if (stale && !stale->empty()) return Refusal{*stale, true};
     return std::nullopt;
+}
+
+std::string cancelled_after_text(const std::vector<std::string>& written) {
+    std::string out = written.size() == 1 ? "The export was cancelled. This file was already written and is kept: "
+                                          : "The export was cancelled. These files were already written and are kept: ";
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (k > 0) out += ", ";
+        out += written[k];
+    }
+    return out;
 }
 
 std::string saved_only_text(const fs::path& file) {

@@ -92,10 +92,14 @@ public:
 // total)` is called on the exporting thread, once with 0 when the page
 // count is known and then after each page has gone into the file.
 // `threads` is how many pages are fitted and compressed at once (0: one
-// per core, at most 6).
+// per core, at most 6).  `confirm`, when given, has the last word instead
+// of `cancelled`: it is asked once on the exporting thread when the file's
+// bytes are made, just before they are saved; false cancels, and after a
+// true answer nothing stops the save.
 struct PdfExportControl {
     std::function<bool()> cancelled{};
     std::function<void(int done, int total)> progress{};
+    std::function<bool()> confirm{};
     int threads = 0;
 };
 
@@ -192,6 +196,10 @@ inline constexpr const char* PRACTICE_FIRST_TEXT =
 inline constexpr const char* BUSY_TEXT = "The solution pages are still being prepared. Try again in a moment.";
 inline constexpr const char* SAVE_FAILED_PREFIX = "The file could not be saved: ";
 inline constexpr const char* FAILED_PREFIX = "The operation failed: ";
+// What an export cancelled after some of its files were written says of
+// them, e.g. "The export was cancelled. This file was already written and
+// is kept: /home/me/beam.pdf".
+std::string cancelled_after_text(const std::vector<std::string>& written);
 
 // The operating system's print and open actions for a file.
 class PrintLauncher {

@@ -1,7 +1,6 @@
 #include "solution/numbers.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -54,17 +53,14 @@ std::string text_non_finite(double v) {
 }
 
 // A finite value in scientific notation with `digits` mantissa decimals,
-// correctly rounded: mantissa text ("-2.500") and the decimal exponent.
+// rounded as shown to a reader: mantissa text ("-2.500") and the decimal exponent.
 struct Scientific {
     std::string mantissa;
     int exponent = 0;
 };
 
 Scientific scientific(double v, int digits) {
-    std::string buf(static_cast<std::size_t>(digits) + 32, '\0');
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                                 std::chars_format::scientific, digits);
-    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+    const std::string buf = core::num::scientific_display(v, digits);
     const std::size_t e = buf.find('e');
     Scientific out;
     out.mantissa = buf.substr(0, e);
@@ -169,7 +165,7 @@ std::string num(double value, int decimals, double scale) {
     if (!std::isfinite(v)) return typeset_non_finite(v);
     if (v == 0.0) return "0";
     if (wants_exponent_form(std::fabs(v), decimals)) return typeset_exponent_form(v);
-    return core::num::fixed(v, decimals);
+    return core::num::fixed_display(v, decimals);
 }
 
 std::string sci(double value) {
@@ -178,7 +174,7 @@ std::string sci(double value) {
     if (v == 0.0) return "0";
     const double a = std::fabs(v);
     if (a >= 0.001 && a < 10000.0) {
-        std::string s = core::num::fixed(v, 5);
+        std::string s = core::num::fixed_display(v, 5);
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
@@ -200,7 +196,7 @@ std::string plain(double value, int decimals) {
     if (!std::isfinite(v)) return text_non_finite(v);
     if (v == 0.0) return "0";
     if (wants_exponent_form(std::fabs(v), decimals)) return sci_text(v);
-    return core::num::fixed(v, decimals);
+    return core::num::fixed_display(v, decimals);
 }
 
 std::string q(double value, std::string_view kind, std::optional<int> decimals) {
@@ -399,7 +395,7 @@ std::string direction_word(double dx, double dy) {
     if (std::fabs(dx) < 1e-9) return dy > 0 ? "upward" : "downward";
     if (std::fabs(dy) < 1e-9) return dx > 0 ? "to the right" : "to the left";
     const double degrees = std::atan2(dy, dx) * (180.0 / std::numbers::pi);
-    return "at " + core::num::fixed(degrees, 1) + "\u00B0 from the +x axis";
+    return "at " + core::num::fixed_display(degrees, 1) + "\u00B0 from the +x axis";
 }
 
 }  // namespace solution::numbers

@@ -10,7 +10,9 @@
 //     numbers and angles keep the ASCII "-".
 //
 // A magnitude at most ZERO × max(1, |scale|) is written "0"; a negative zero
-// never shows as "-0.00".  q, qt, unit and unit_text convert from internal
+// never shows as "-0.00".  Digits are rounded as core::num::fixed_display
+// rounds them: a half at the shown precision, also one that the solution's
+// rounding left a few units in the last place off it, rounds away from zero.  q, qt, unit and unit_text convert from internal
 // units into the active display unit system, read at each call.
 //
 // Values that are not finite (never expected in a worked solution) are

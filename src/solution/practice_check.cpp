@@ -200,7 +200,7 @@ std::string display_answer(const Question& question, std::string_view unit_syste
     }
     std::string suffix;
     if (question.direction && !question.direction->empty()) suffix = "; " + *question.direction;
-    return std::string(detail::trim(core::num::general(value, 6) + " " + unit + suffix));
+    return std::string(detail::trim(core::num::general_display(value, 6) + " " + unit + suffix));
 }
 
 namespace detail {

@@ -42,10 +42,10 @@ inline constexpr std::string_view TOO_LARGE =
     "The magnitudes in this structure are too large to compute. Reduce the loads or the "
     "dimensions and analyse it again.";
 
-// A reaction no larger than this fraction of the scale of its kind (the
-// force scale of the loads for a force, the moment scale for a couple) is
-// rounding left by a solution, not a force: it is written and drawn as an
-// exact zero, so nobody reads a sense or draws an arrow for it.
+// A reaction no larger than this fraction of the scale of its kind at its
+// own support (the forces meeting there for a force, the moments for a
+// couple) is rounding left by a solution, not a force: it is written and
+// drawn as an exact zero, so nobody reads a sense or draws an arrow for it.
 inline constexpr double REACTION_ZERO_TOL = 1e-6;
 
 inline double zero_if_rounding(double value, double scale) noexcept {

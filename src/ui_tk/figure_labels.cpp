@@ -575,9 +575,9 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
         if (!m.value)
             rest = "  (unknown)";
         else if (*m.value > 1e-9)
-            rest = " = " + core::num::fixed(std::fabs(*m.value), 2) + " kN (T)";
+            rest = " = " + core::num::fixed_display(std::fabs(*m.value), 2) + " kN (T)";
         else if (*m.value < -1e-9)
-            rest = " = " + core::num::fixed(std::fabs(*m.value), 2) + " kN (C)";
+            rest = " = " + core::num::fixed_display(std::fabs(*m.value), 2) + " kN (C)";
         else
             rest = " = 0";
         Pt l{cx + (R + 12.0 * s) * u.x, cy + (R + 12.0 * s) * u.y};

@@ -476,8 +476,8 @@ bool runs_along_member(const View& view, const Scene& scene, const std::string& 
 }
 
 std::string axial_text(double n) {
-    if (n > 1e-09) return core::num::fixed(std::fabs(n), 2) + " (T)";
-    if (n < -1e-09) return core::num::fixed(std::fabs(n), 2) + " (C)";
+    if (n > 1e-09) return core::num::fixed_display(std::fabs(n), 2) + " (T)";
+    if (n < -1e-09) return core::num::fixed_display(std::fabs(n), 2) + " (C)";
     return "0";
 }
 

@@ -45,6 +45,12 @@ LruCache<Key, ImagePtr>& cache() {
     return *c;
 }
 
+// Guards the cache, which threads typesetting at once share.
+std::mutex& cache_mutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
 // A letter, a digit or another numeric character.
 bool alnum(char32_t c) {
     const gunichar u = static_cast<gunichar>(c);
@@ -265,13 +271,24 @@ void PagePainting::forget() const {
 }  // namespace detail
 
 ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std::string_view color) {
-    std::lock_guard lock(RENDER_LOCK);
     Key key{std::string(tex), scale, size_pt, std::string(color)};
     const bool cacheable = !std::isnan(scale) && !std::isnan(size_pt);  // NaN has no order
-    if (cacheable)
+    if (cacheable) {
+        std::lock_guard hold(cache_mutex());
         if (auto hit = cache().get(key)) return *hit;
+    }
+    // Under RENDER_LOCK where it is free or this thread's own; while a page
+    // layout on another thread holds it (for minutes on a long document)
+    // the typesetting does not wait: each one is self-contained.
+    const std::unique_lock lock(RENDER_LOCK, std::try_to_lock);
     ImagePtr image = detail::typeset_equation(tex, scale, size_pt, color);
-    if (cacheable) cache().put(key, image);
+    if (cacheable) {
+        // A thread that typeset the same equation meanwhile has put its
+        // image first: every caller gets that one.
+        std::lock_guard hold(cache_mutex());
+        if (auto first = cache().get(key)) return *first;
+        cache().put(key, image);
+    }
     return image;
 }
 

@@ -37,9 +37,11 @@
 //   hover region per equation.
 //
 // Images are shared, immutable values: std::shared_ptr<const RgbImage>.
-// Every typesetting runs under RENDER_LOCK, a process-wide recursive mutex
-// that the page layout also holds while it breaks the pages, and the
-// painting of a page while it paints that page.
+// RENDER_LOCK is a process-wide recursive mutex that the page layout holds
+// while it breaks the pages, and the painting of a page while it paints
+// that page.  A typesetting takes it where it is free, but never waits for
+// it: each typesetting is self-contained, so one on the user-interface
+// thread goes ahead while a long layout holds the lock.
 //
 //     auto img = equation_image("\\sum F_y = 0", 1.5);
 //     EquationGroup group(step.equations);
@@ -184,7 +186,8 @@ struct Page {
 
     // The page as painted: for a page from `layout` its blocks and footer
     // drawn (on the first call, once, under RENDER_LOCK; any thread may
-    // call, and a block's error passes through, leaving the page unpainted);
+    // call, and a block's error, or LayoutCancelled when a PaintStop of the
+    // calling thread asks, passes through, leaving the page unpainted);
     // for any other page the page itself (not owned: it lives as long as
     // this page).
     std::shared_ptr<const Page> painted() const;
@@ -199,6 +202,26 @@ struct Page {
 class LayoutCancelled : public std::exception {
 public:
     const char* what() const noexcept override { return "layout cancelled"; }
+};
+
+// While one lives on a thread, every page painting on that thread asks its
+// `stop` (and that of each enclosing PaintStop) before each block and
+// gives up with LayoutCancelled when one answers true; the page stays
+// unpainted, to be painted whole by whoever asks next.  A worker that may
+// be told to end holds one around its paintings, so a page of long
+// figures holds it up by one block at most.
+class PaintStop {
+public:
+    explicit PaintStop(std::function<bool()> stop);
+    ~PaintStop();
+    PaintStop(const PaintStop&) = delete;
+    PaintStop& operator=(const PaintStop&) = delete;
+    // Whether a PaintStop of this thread asks the painting to end.
+    static bool requested();
+
+private:
+    std::function<bool()> stop_;
+    const PaintStop* outer_;
 };
 
 // Carries nothing; the layout passes it to every block.
@@ -216,7 +239,8 @@ public:
 };
 
 // Typeset image of `tex` at page scale `scale` (96 x scale dpi), or the
-// plain-text image when no font set can typeset it.  Cached (2048 entries).
+// plain-text image when no font set can typeset it.  Cached (2048 entries);
+// never waits for RENDER_LOCK.
 ImagePtr equation_image(std::string_view tex, double scale, double size_pt = 12.0,
                         std::string_view color = "#0f172a");
 
@@ -566,7 +590,7 @@ std::string unicode(std::string_view src);
 Image text_image(std::string_view text, double scale);
 // The terms of `tex`, cut before top-level "+" and "-".
 std::vector<std::string> terms(std::string_view tex);
-// Typesets without the cache (the caller holds RENDER_LOCK).
+// Typesets without the cache; safe on any thread.
 ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, std::string_view color);
 }  // namespace detail
 

@@ -299,6 +299,9 @@ double FigureBlock::height(double s) const { return (h + 8) * s + caption_block(
 
 void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
     const Image img = figure_renderer()(figure->scene.value(), w, h, s, figure->highlights);
+    // A figure can take long to draw: a stop asked meanwhile is not kept
+    // waiting for the caption.
+    if (PaintStop::requested()) throw LayoutCancelled();
     const int px = static_cast<int>(std::trunc(x + (CONTENT_W * s - img.width()) / 2));
     platform::gfx::paste(page.image.raster(), img, px, static_cast<int>(std::trunc(y)));
     Region region;

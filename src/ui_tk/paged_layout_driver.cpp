@@ -161,6 +161,22 @@ FooterParts footer_settings(const sch::SolutionDocument& doc, const std::optiona
     return base;
 }
 
+namespace {
+thread_local const PaintStop* innermost_stop = nullptr;
+}  // namespace
+
+PaintStop::PaintStop(std::function<bool()> stop) : stop_(std::move(stop)), outer_(innermost_stop) {
+    innermost_stop = this;
+}
+
+PaintStop::~PaintStop() { innermost_stop = outer_; }
+
+bool PaintStop::requested() {
+    for (const PaintStop* p = innermost_stop; p != nullptr; p = p->outer_)
+        if (p->stop_ && p->stop_()) return true;
+    return false;
+}
+
 namespace detail {
 
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s) {
@@ -188,8 +204,12 @@ namespace {
 
 // Content page n of `total`: its blocks, then its footer, packed.
 Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s) {
+    if (PaintStop::requested()) throw LayoutCancelled();
     Page page = blank_page(s);
-    for (const Placement& p : plan.placed) p.block->draw(page, MARGIN * s, p.y, s, nullptr);
+    for (std::size_t k = 0; k < plan.placed.size(); ++k) {
+        if (k > 0 && PaintStop::requested()) throw LayoutCancelled();
+        plan.placed[k].block->draw(page, MARGIN * s, plan.placed[k].y, s, nullptr);
+    }
     paint_footer(page, n, total, footer, s);
     page.image.pack();
     return page;

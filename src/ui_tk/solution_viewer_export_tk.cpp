@@ -3,8 +3,11 @@
 // results/solution_export.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 #include "core/errors.hpp"
@@ -77,15 +80,60 @@ void set_cursor(tk::Interp& tk, const Widget& root, const char* cursor) {
 // One PDF export on its worker: what the worker reports and what the user
 // interface asks of it.  The worker writes `cancelled` and `failure` before
 // it sets `done`.
+//
+// Whether the last file is saved is settled on the user-interface thread:
+// once its bytes are made the worker asks (`ask_to_save`) and waits; the
+// event loop answers "cancel" when Cancel was pressed, else "save", and in
+// the same step shows "Finishing…" and turns Cancel off.  So a Cancel the
+// user could press is never ignored.
 struct PdfRun {
+    enum class Word { none, asked, save, cancel };
+
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::atomic<int> file{0};     // the file being written, from 0
     std::atomic<int> pages{0};    // its pages in the file
     std::atomic<int> total{-1};   // its page count, -1 while it is laid out
+    std::atomic<int> written{0};  // files saved, in order
+    bool finishing = false;       // the last file is being saved (user-interface thread only)
     bool cancelled = false;
     std::exception_ptr failure;
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    Word word = Word::none;  // under `mutex`
+
+    // On the worker: true when the last file may be saved.  `wake` rouses
+    // the event loop; `stopping` answers true when the program ends and
+    // nobody will answer.
+    template <typename Wake, typename Stopping>
+    bool ask_to_save(const Wake& wake, const Stopping& stopping) {
+        {
+            std::lock_guard lock(mutex);
+            word = Word::asked;
+        }
+        wake();
+        std::unique_lock lock(mutex);
+        while (word == Word::asked) {
+            if (stopping()) return false;
+            answered.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        return word == Word::save;
+    }
+
+    // On the user-interface thread: answers a waiting question; true when
+    // the answer was "save".
+    bool answer() {
+        std::lock_guard lock(mutex);
+        if (word != Word::asked) return false;
+        word = cancel.load() ? Word::cancel : Word::save;
+        finishing = word == Word::save;
+        answered.notify_all();
+        return finishing;
+    }
 };
+
+constexpr const char* FINISHING_TEXT = "Finishing\u2026";
 
 // "Page k of n" for the page being written (k counted from 1), or the
 // layout's text while the page count is not known.
@@ -149,12 +197,14 @@ void show_run(tk::Interp& t, const ProgressWindow& w, const PdfRun& run, std::si
               const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets) {
     const int file = std::min(run.file.load(), static_cast<int>(files) - 1);
     const int total = run.total.load();
-    const int done = run.pages.load();
+    const int done = run.finishing ? std::max(total, 1) : run.pages.load();
     std::string name = std::filesystem::path(targets[static_cast<std::size_t>(file)].second).filename().string();
     if (files > 1) name += "  (" + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
     t.call({w.file_label, "configure", "-text", name});
-    t.call({w.page_label, "configure", "-text", page_text(done, total)});
+    t.call({w.page_label, "configure", "-text", run.finishing ? FINISHING_TEXT : page_text(done, total)});
     t.call({w.bar, "configure", "-maximum", std::max(total, 1), "-value", std::max(done, 0)});
+    // Past the last check nothing stops the save: Cancel is off.
+    if (run.finishing) t.call({w.cancel, "state", "disabled"});
 }
 
 }  // namespace
@@ -263,10 +313,10 @@ std::optional<std::string> SolutionViewer::choose_pdf_paper() {
     return chosen;
 }
 
-bool SolutionViewer::write_pdfs(const std::string& title,
+std::size_t SolutionViewer::write_pdfs(const std::string& title,
                                 const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets,
                                 const std::optional<std::string>& paper) {
-    if (targets.empty()) return true;
+    if (targets.empty()) return 0;
     auto run = std::make_shared<PdfRun>();
     const tk::Poster poster = tk.poster();
     auto hook = export_progress_hook;
@@ -287,7 +337,11 @@ bool SolutionViewer::write_pdfs(const std::string& title,
                 run->pages.store(0);
                 run->file.store(static_cast<int>(n));
                 wake();
+                // A Cancel after an earlier file's last check stops the next file.
+                if (n + 1 == targets.size())
+                    control.confirm = [run, &wake] { return run->ask_to_save(wake, sv::workers_stopping); };
                 se::export_pdf(targets[n].first, targets[n].second, paper, control);
+                run->written.store(static_cast<int>(n + 1));
             }
         } catch (const se::ExportCancelled&) {
             run->cancelled = true;
@@ -297,9 +351,13 @@ bool SolutionViewer::write_pdfs(const std::string& title,
         run->done.store(true);
         wake();
     };
-    if (!sv::start_output_worker(std::move(work))) return false;
+    if (!sv::start_output_worker(std::move(work))) return 0;
 
-    tk::Command on_cancel = tk.command([run] { run->cancel.store(true); });
+    // Once the last file is being saved, Cancel (the button, Escape, the
+    // close box) does nothing.
+    tk::Command on_cancel = tk.command([run] {
+        if (!run->finishing) run->cancel.store(true);
+    });
     const Widget root = host.root_window();
     ProgressWindow window;
     try {
@@ -309,14 +367,17 @@ bool SolutionViewer::write_pdfs(const std::string& title,
         // Without its window the export still runs to its end.
     }
     int shown_file = -1, shown_pages = -2, shown_total = -2;
+    bool shown_finishing = false;
     while (!run->done.load()) {
-        if (!alive_) run->cancel.store(true);
+        if (!alive_ && !run->finishing) run->cancel.store(true);
+        run->answer();
         if (progress_window_ && tk.exists(window.win)) {
             const int f = run->file.load(), p = run->pages.load(), n = run->total.load();
-            if (f != shown_file || p != shown_pages || n != shown_total) {
+            if (f != shown_file || p != shown_pages || n != shown_total || run->finishing != shown_finishing) {
                 shown_file = f;
                 shown_pages = p;
                 shown_total = n;
+                shown_finishing = run->finishing;
                 try {
                     show_run(tk, window, *run, targets.size(), targets);
                 } catch (const tk::TclError&) {
@@ -331,7 +392,7 @@ bool SolutionViewer::write_pdfs(const std::string& title,
     } catch (const tk::TclError&) {
     }
     if (run->failure) std::rethrow_exception(run->failure);
-    return !run->cancelled;
+    return static_cast<std::size_t>(run->written.load());
 }
 
 void SolutionViewer::export_(const std::string& kind) {
@@ -371,7 +432,7 @@ void SolutionViewer::export_(const std::string& kind) {
     const Widget root = host.root_window();
     std::exception_ptr failure;
     bool os_error = false;
-    bool written = true;
+    std::size_t written = targets.size();
     if (kind == "pdf") {
         // A long export: the pages are written on a worker while a progress
         // window shows how far it is and the windows stay responsive.
@@ -405,8 +466,20 @@ void SolutionViewer::export_(const std::string& kind) {
         set_cursor(tk, root, "");
     }
     if (!failure) {
-        // A cancelled export, or one whose viewer went, leaves the status.
-        if (written && alive_) host.update_status(se::exported_status(targets));
+        // A cancelled export, or one whose viewer went, leaves the status,
+        // unless a file of it was written before the Cancel: then the
+        // status and a message name what was written and kept.
+        if (written == 0 || !alive_) return;
+        const std::vector<std::pair<solution::schema::DocumentPtr, std::string>> saved(
+            targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(written));
+        host.update_status(se::exported_status(saved));
+        if (written < targets.size()) {
+            std::vector<std::string> files;
+            for (const auto& target : saved) files.push_back(target.second);
+            messages::Options options;
+            options.parent = root;
+            messages::showinfo(tk, "Export", se::cancelled_after_text(files), options);
+        }
         return;
     }
     if (os_error) {
@@ -435,7 +508,7 @@ void SolutionViewer::print_doc() {
     se::PrintSteps steps;
     // Cancel (or the viewer's end) stops the run without a message.
     steps.write = [this](const solution::schema::DocumentPtr& d, const std::filesystem::path& file) {
-        if (!write_pdfs("Print", {{d, file.string()}}, std::nullopt)) throw se::ExportCancelled();
+        if (write_pdfs("Print", {{d, file.string()}}, std::nullopt) == 0) throw se::ExportCancelled();
     };
     steps.failed = [this](std::exception_ptr e) {
         try {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <stdexcept>
 #include <thread>
 
 #include "mathtex/fonts.hpp"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr const char* PREPARING = "Preparing the detailed solution\u2026";
 constexpr const char* FAILED = "The solution pages could not be prepared.";
+// On the sheet of a page that is not painted yet.
+constexpr const char* LAYING_OUT = "Laying out\u2026";
 constexpr const char* QUIZ_PREPARING = "Preparing the quiz-style solution\u2026";
 constexpr const char* QUIZ_FAILED = "The quiz-style solution could not be prepared.";
 constexpr const char* BAR = "#e2e8f0";
@@ -111,7 +114,19 @@ void ignore_tk(F&& fn) {
 
 namespace {
 
-// Runs `body` on a registered worker thread (none once shut down).
+sv::ThreadStarter& thread_starter_slot() {
+    static sv::ThreadStarter* starter = new sv::ThreadStarter();  // read by late exits too
+    return *starter;
+}
+
+sv::ThreadStarter thread_starter() {
+    const sv::ThreadStarter& set = thread_starter_slot();
+    if (set) return set;
+    return [](std::function<void()> body) { return std::thread(std::move(body)); };
+}
+
+// Runs `body` on a registered worker thread (none once shut down, or when
+// no thread can be started).
 bool launch_worker(std::function<void()> body) {
     // The typesetter adds the shipped fonts to the font configuration on its
     // first use; that must not happen on a worker while the toolkit reads
@@ -133,21 +148,44 @@ bool launch_worker(std::function<void()> body) {
             ++it;
         }
     }
-    ++r.running;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([body = std::move(body), ended] {
-        body();
-        Registry& reg = registry();
-        std::lock_guard done(reg.mutex);
-        --reg.running;
-        ended->store(true);
-        reg.cv.notify_all();
-    });
+    std::thread worker;
+    try {
+        worker = thread_starter()([body = std::move(body), ended] {
+            {
+                // A page being painted stops at its next block once the
+                // workers are asked to end.
+                const pl::PaintStop at_exit([] { return registry().shutdown.load(); });
+                body();
+            }
+            Registry& reg = registry();
+            std::lock_guard done(reg.mutex);
+            --reg.running;
+            ended->store(true);
+            reg.cv.notify_all();
+        });
+    } catch (const std::exception&) {
+        // No thread: nothing runs, nothing is counted.
+        return false;
+    }
+    // The worker counts itself out under the same lock, so it is counted
+    // in before it can end.
+    ++r.running;
     r.threads.push_back({std::move(worker), std::move(ended)});
     return true;
 }
 
 }  // namespace
+
+void sv::set_thread_starter(ThreadStarter starter) {
+    std::lock_guard lock(registry().mutex);
+    thread_starter_slot() = std::move(starter);
+}
+
+int sv::running_workers() {
+    std::lock_guard lock(registry().mutex);
+    return registry().running;
+}
 
 bool sv::start_output_worker(std::function<void()> body) { return launch_worker(std::move(body)); }
 
@@ -156,30 +194,32 @@ bool sv::workers_stopping() { return registry().shutdown.load(); }
 void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current,
                             int gen, std::shared_ptr<std::atomic<bool>> finished) {
     if (!pages || order.empty()) return;
-    launch_worker([pages = std::move(pages), order = std::move(order), current = std::move(current), gen,
-                   finished = std::move(finished)] {
+    const bool started = launch_worker([pages = std::move(pages), order = std::move(order), current, gen, finished] {
         struct Finish {
             std::atomic<bool>* flag;
             ~Finish() {
                 if (flag != nullptr) flag->store(true);
             }
         } finish{finished.get()};
+        // A newer request stops the page under way at its next block.
+        const pl::PaintStop superseded([&current, gen] { return current->load() != gen; });
         for (int k : order) {
             if (registry().shutdown.load() || current->load() != gen) return;
             if (k < 0 || static_cast<std::size_t>(k) >= pages->size()) continue;
             try {
                 (void)(*pages)[static_cast<std::size_t>(k)].painted();
             } catch (...) {
-                // The page is left unpainted; the viewer meets the error
-                // when it shows the page.
+                // The page is left unpainted (stopped, or failed: the
+                // viewer then shows it blank).
             }
         }
     });
+    if (!started && finished) finished->store(true);
 }
 
 void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
-                             bool log_failure) {
-    launch_worker([state, doc = std::move(doc), log_failure] {
+                             bool log_failure, std::size_t painted_pages) {
+    const bool started = launch_worker([state, doc, log_failure, painted_pages] {
         PagesPtr pages;
         bool cancelled = false;
         std::exception_ptr error;
@@ -191,7 +231,8 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::s
             auto laid = std::make_shared<const std::vector<pl::Page>>(pl::layout(doc, BASE_SCALE, opts));
             // What the viewer shows first is painted here, off the UI
             // thread; the other pages wait until they are needed.
-            for (std::size_t k = 0; k < laid->size() && k < FIRST_PAINTED_PAGES; ++k) {
+            const pl::PaintStop stop(opts.cancelled);
+            for (std::size_t k = 0; k < laid->size() && k < painted_pages; ++k) {
                 if (opts.cancelled()) throw pl::LayoutCancelled();
                 (void)(*laid)[k].painted();
             }
@@ -210,24 +251,31 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::s
             state->done = true;
         }
     });
+    if (started || registry().shutdown.load()) return;
+    const auto error = std::make_exception_ptr(std::runtime_error("no thread could be started for the page layout"));
+    if (log_failure) utils::applog::log_exception("Solution page layout failed", error);
+    std::lock_guard slot(state->mutex);
+    state->error = error;
+    state->done = true;
 }
 
 bool shutdown_layout_workers(std::chrono::milliseconds timeout) {
     Registry& r = registry();
     r.shutdown = true;
     std::unique_lock lock(r.mutex);
+    // Each worker stops at its next unit, page or block.
     const bool ended = r.cv.wait_for(lock, timeout, [&] { return r.running == 0; });
+    // A worker that is still busy stays registered, never detached: the
+    // caller must then end the process without tearing down what it uses.
+    if (!ended) return false;
     auto threads = std::move(r.threads);
     r.threads.clear();
     lock.unlock();
-    for (auto& w : threads) {
-        if (ended) w.thread.join();
-        else w.thread.detach();
-    }
+    for (auto& w : threads) w.thread.join();
     // With every worker joined, later layouts may run again (a test that
     // waits for its viewer's workers before the process ends).
-    if (ended) r.shutdown = false;
-    return ended;
+    r.shutdown = false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -708,6 +756,7 @@ void SolutionViewer::place(bool redraw) {
         highlight_page.reset();
     }
     tk.call({canvas, "delete", "page"});
+    tk.call({canvas, "delete", "pending"});
     const int width = static_cast<int>(tk.call({"winfo", "width", canvas}).as_int());
     const auto sizes = page_sizes();
     const auto placed = sv::place_sheets(sizes, width);
@@ -733,6 +782,14 @@ double SolutionViewer::canvas_top() const { return tk.call({canvas, "canvasy", 0
 void SolutionViewer::render_page(int k) {
     const auto idx = static_cast<std::size_t>(k);
     if (!pages || idx >= pages->size() || idx >= photos_.size() || photos_[idx]) return;
+    const pl::Page& page = (*pages)[idx];
+    // Pages are painted on workers only: painting here would hold the
+    // window for as long as a page takes, or for a whole layout of another
+    // run that holds the render lock.  The sheet says so meanwhile.
+    if (!page.is_painted()) {
+        show_pending(k);
+        return;
+    }
     const sv::Size size = page_size(k);
     // Shown first, filled second: Tk dithers the pixels of a photo into
     // the displays that show it when they are put, not when a display
@@ -740,14 +797,35 @@ void SolutionViewer::render_page(int k) {
     tk::Photo photo = tk.photo();
     if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", photo});
     try {
-        fill_photo(photo, (*pages)[idx].image.decode(), size.w, size.h);
+        fill_photo(photo, page.image.decode(), size.w, size.h);
     } catch (const tk::TclError&) {
         throw;
     } catch (...) {
-        // A page that cannot be painted stays a blank sheet; the others show.
-        utils::applog::log_exception("A solution page could not be painted", std::current_exception());
+        utils::applog::log_exception("A solution page could not be shown", std::current_exception());
     }
     photos_[idx] = std::move(photo);
+    tk.call({canvas, "delete", "pending" + std::to_string(k)});
+}
+
+void SolutionViewer::show_pending(int k) {
+    const auto idx = static_cast<std::size_t>(k);
+    const std::string tag = "pending" + std::to_string(k);
+    if (idx >= page_offsets.size() || !tk.call({canvas, "find", "withtag", tag}).str().empty()) return;
+    const auto [x, y] = page_offsets[idx];
+    const sv::Size size = page_size(k);
+    tk.call({canvas, "create", "text", x + size.w / 2.0, y + std::min(size.h / 2.0, 60.0 + size.h / 8.0), "-anchor",
+             "center", "-text", LAYING_OUT, "-font", style::controls::tk_font("Segoe UI", 11), "-fill", "#64748b",
+             "-tags", Obj::list({"pending", tag})});
+}
+
+void SolutionViewer::show_blank(int k) {
+    const auto idx = static_cast<std::size_t>(k);
+    if (idx >= photos_.size() || photos_[idx]) return;
+    // A page that cannot be painted stays a blank sheet; the others show.
+    utils::applog::warning("A solution page could not be painted");
+    photos_[idx] = tk.photo();
+    if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
+    tk.call({canvas, "delete", "pending" + std::to_string(k)});
 }
 
 void SolutionViewer::render_visible() {
@@ -766,21 +844,14 @@ void SolutionViewer::schedule_rest(int ms) {
 void SolutionViewer::render_rest(int gen) {
     if (gen != zoom_gen_ || !pages) return;
     const int n = static_cast<int>(photos_.size());
-    if (n <= sv::SMALL_DOCUMENT_PAGES) {
-        for (int k = 0; k < n; ++k) {
-            if (!photos_[static_cast<std::size_t>(k)]) {
-                render_page(k);
-                schedule_rest(15);
-                return;
-            }
-        }
-        return;
-    }
-    // A long document: the pages near the view, each converted once it is
-    // painted; the painting is left to a worker, and checked on later.
-    const auto [first, last] = view_range();
+    // The pages in view first, then those next to them: all of a short
+    // document, only the near ones of a long one.  A page is converted once
+    // a worker has painted it.
+    auto [first, last] = view_range();
+    if (first > last) first = last = 0;
+    const int reach = n <= sv::SMALL_DOCUMENT_PAGES ? n : sv::AHEAD_PAGES;
     std::vector<int> unpainted;
-    for (int k : sv::pages_near(first, last, sv::AHEAD_PAGES, n)) {
+    for (int k : sv::pages_near(first, last, reach, n)) {
         if (photos_[static_cast<std::size_t>(k)]) continue;
         if ((*pages)[static_cast<std::size_t>(k)].is_painted()) {
             render_page(k);
@@ -793,7 +864,7 @@ void SolutionViewer::render_rest(int gen) {
     if (unpainted == paint_request_ && paint_finished_->load()) {
         // The worker is through and left these unpainted (a painting
         // failed): shown blank here, they are not asked for again.
-        render_page(unpainted.front());
+        show_blank(unpainted.front());
         schedule_rest(15);
         return;
     }
@@ -809,7 +880,16 @@ std::pair<int, int> SolutionViewer::view_range() const {
 }
 
 void SolutionViewer::request_painting(std::vector<int> order) {
-    if (order == paint_request_) return;
+    // A worker still painting these pages, in this order, goes on: a new
+    // one would make it drop the page it is in the middle of.
+    if (!paint_finished_->load()) {
+        auto at = paint_request_.begin();
+        for (int k : order) {
+            at = std::find(at, paint_request_.end(), k);
+            if (at == paint_request_.end()) break;
+        }
+        if (at != paint_request_.end()) return;
+    }
     paint_request_ = order;
     const int gen = paint_gen_->fetch_add(1) + 1;
     paint_finished_ = std::make_shared<std::atomic<bool>>(false);
@@ -844,10 +924,8 @@ void SolutionViewer::on_scrolled() {
     if (pages && !pages->empty() && photos_.size() == pages->size() && page_offsets.size() == pages->size())
         ignore_tk([&] {
             render_visible();
-            if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) {
-                release_far_photos();
-                schedule_rest(30);
-            }
+            if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) release_far_photos();
+            schedule_rest(30);
         });
 }
 
@@ -958,7 +1036,8 @@ void SolutionViewer::apply_highlight(int k, const pl::Region* region) {
     if (key == highlight_page) return;
     if (highlight_page) {
         const int old = highlight_page->first;
-        set_page_image(old, (*pages)[static_cast<std::size_t>(old)].image.decode());
+        if ((*pages)[static_cast<std::size_t>(old)].is_painted())
+            set_page_image(old, (*pages)[static_cast<std::size_t>(old)].image.decode());
     }
     highlight_page = key;
     if (!region) return;
@@ -1126,7 +1205,9 @@ void SolutionViewer::ensure_quiz() {
     auto state = std::make_shared<sv::RunState>();
     state->current = quiz_gen_;
     state->gen = quiz_gen_->fetch_add(1) + 1;
-    sv::start_layout_worker(state, qdoc, false);
+    // The quiz-type solution is short and shown whole: all of it is
+    // painted on the worker.
+    sv::start_layout_worker(state, qdoc, false, SIZE_MAX);
     quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
     bindings_.push_back(tk.bind(
         quiz_canvas, "<Configure>",

@@ -29,12 +29,14 @@
 // stops it with nothing written.
 //
 // Images.  The layout only breaks the pages; a page is painted when first
-// needed (paged_layout::Page::painted).  Each page is converted to a Tk
-// photo at the current zoom when it comes into view (painted then, on the
-// UI thread, if no worker painted it yet).  While idle, a short document
-// has the rest converted one by one; a long one (more than
-// SMALL_DOCUMENT_PAGES) only the pages near the view, painted ahead on a
-// worker thread, and the photos of pages far from the view are let go.
+// needed (paged_layout::Page::painted), always on a worker thread: the UI
+// thread never paints a page nor waits for the render lock, so a long
+// layout or a slow page never holds the window.  Each page is converted
+// to a Tk photo at the current zoom when it is in view and painted; until
+// then its sheet shows "Laying out…".  While idle, a short document has
+// the rest painted and converted one by one; a long one (more than
+// SMALL_DOCUMENT_PAGES) only the pages near the view, and the photos of
+// pages far from the view are let go.
 // The photos belong to the viewer; a replaced photo is deleted at once.
 #pragma once
 
@@ -48,6 +50,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/tk/bridge.hpp"
@@ -96,11 +99,12 @@ struct RunState {
 inline constexpr std::size_t FIRST_PAINTED_PAGES = 2;
 
 // Starts `doc` laid out at BASE_SCALE on a worker thread, with its first
-// FIRST_PAINTED_PAGES pages painted; the run stops when `state->current`
+// `painted_pages` pages painted; the run stops when `state->current`
 // no longer equals `state->gen`.  `log_failure` writes a failure (of the
-// layout or of those pages) to the application log.
+// layout or of those pages, or a thread that cannot start) to the
+// application log; a thread that cannot start fails the run.
 void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
-                         bool log_failure);
+                         bool log_failure, std::size_t painted_pages = FIRST_PAINTED_PAGES);
 
 // Paints `order`'s pages of `pages`, in that order, on a worker thread,
 // stopping between pages once `current` no longer equals `gen`.  A page
@@ -110,10 +114,18 @@ void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<
                         std::shared_ptr<std::atomic<bool>> finished = nullptr);
 
 // Runs `body` on a worker thread joined by shutdown_layout_workers; false
-// (and `body` dropped) once that has begun.  `workers_stopping` tells a
-// running body that it should end.
+// (and `body` dropped) once that has begun or when no thread can be
+// started.  `workers_stopping` tells a running body that it should end.
 bool start_output_worker(std::function<void()> body);
 bool workers_stopping();
+
+// How the workers' threads are started: std::thread unless another was
+// set (tests put one here that fails); an empty function restores it.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+void set_thread_starter(ThreadStarter starter);
+// The workers counted as running now (those shutdown_layout_workers
+// waits for).
+int running_workers();
 
 // The solution chooser's offers, in list order: label -> solution names.
 struct SolutionChoice {
@@ -129,8 +141,11 @@ inline const std::array<SolutionChoice, 3> SOLUTION_CHOICES = {{
 }  // namespace solution_viewer
 
 // Cancels every running layout and waits for it (at most `timeout`); call
-// before fonts and the graphics libraries are torn down.  Returns whether
-// every worker ended; when they all did, new layouts may start again.
+// before fonts and the graphics libraries are torn down.  A worker stops at
+// its next unit of a layout or block of a page.  Returns whether every
+// worker ended (they are then joined and new layouts may start again);
+// false leaves the late workers running, and the process must then end
+// without destroying its static objects (std::quick_exit).
 bool shutdown_layout_workers(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 class SolutionViewer {
@@ -274,7 +289,11 @@ private:
     void place(bool redraw);
     solution_viewer::Size page_size(int k) const;
     std::vector<solution_viewer::Size> page_sizes() const;
+    // Converts page k to a photo once it is painted; until then its sheet
+    // shows "Laying out…" (show_pending).  show_blank gives up on a page.
     void render_page(int k);
+    void show_pending(int k);
+    void show_blank(int k);
     void render_visible();
     void render_rest(int gen);
     void schedule_rest(int ms);
@@ -331,11 +350,13 @@ private:
     std::optional<platform::tk::Widget> progress_window_;
     // Writes each (document, file) as a PDF on a worker thread while a
     // progress window shows "Page k of n" and offers Cancel; the event loop
-    // runs meanwhile.  Returns false when cancelled (by Cancel or by the
-    // viewer's end), nothing written; rethrows a failure of the writer.
-    bool write_pdfs(const std::string& title,
+    // runs meanwhile.  Returns how many of the files were written, in
+    // order: fewer than all when cancelled (by Cancel or by the viewer's
+    // end), the file being written then left out; rethrows a failure of
+    // the writer.
+    std::size_t write_pdfs(const std::string& title,
                     const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets,
-                    const std::optional<std::string>& paper);
+                           const std::optional<std::string>& paper);
     // Runs the event loop until `window` is gone; closes it when the viewer
     // goes first.
     void wait_for_chooser(const platform::tk::Widget& window);

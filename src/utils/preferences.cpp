@@ -7,7 +7,6 @@
 #include "utils/applog.hpp"
 #include "utils/paths.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -216,19 +215,34 @@ Value make_labels() {
 
 using Snapshot = std::shared_ptr<const Value>;
 
-std::atomic<Snapshot> g_cache;
+// The snapshot in use, read from any thread: a reader copies the pointer
+// out under `g_cache_mutex` and then reads the values it points to, which
+// nothing changes; a writer puts a whole new snapshot in its place.
+Snapshot g_cache;
+std::mutex g_cache_mutex;  // guards g_cache only, held for a pointer copy
 std::mutex g_write_mutex;  // one filler or writer at a time
 
+Snapshot cached() {
+    std::lock_guard<std::mutex> guard(g_cache_mutex);
+    return g_cache;
+}
+
+void publish(Snapshot snap) {
+    std::lock_guard<std::mutex> guard(g_cache_mutex);
+    g_cache.swap(snap);
+    // the snapshot replaced is let go after the lock, in `snap`
+}
+
 Snapshot current() {
-    Snapshot snap = g_cache.load(std::memory_order_acquire);
+    Snapshot snap = cached();
     if (snap) return snap;
     std::lock_guard<std::mutex> guard(g_write_mutex);
-    snap = g_cache.load(std::memory_order_acquire);
+    snap = cached();
     if (snap) return snap;
     const Value file = detail::read_file();
     const Value* prefs = file.find("preferences");
     snap = std::make_shared<const Value>(normalize(prefs ? *prefs : Value()));
-    g_cache.store(snap, std::memory_order_release);
+    publish(snap);
     return snap;
 }
 
@@ -399,8 +413,7 @@ Value load(bool refresh) {
         std::lock_guard<std::mutex> guard(g_write_mutex);
         const Value file = detail::read_file();
         const Value* prefs = file.find("preferences");
-        g_cache.store(std::make_shared<const Value>(normalize(prefs ? *prefs : Value())),
-                      std::memory_order_release);
+        publish(std::make_shared<const Value>(normalize(prefs ? *prefs : Value())));
     }
     return *current();
 }
@@ -482,8 +495,7 @@ Value save(const Value& prefs) {
     // A temporary file beside the target, flushed, then moved over it in one
     // step; removed again when anything fails.
     platform::os::write_file_atomic(path, detail::to_file_text(top));
-    auto snap = std::make_shared<const Value>(clean);
-    g_cache.store(snap, std::memory_order_release);
+    publish(std::make_shared<const Value>(clean));
     return clean;
 }
 
@@ -501,6 +513,6 @@ Value update(std::string_view section, const Value& values) {
     }
 }
 
-void reset_cache() { g_cache.store(nullptr, std::memory_order_release); }
+void reset_cache() { publish(nullptr); }
 
 }  // namespace utils::preferences

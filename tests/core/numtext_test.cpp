@@ -54,6 +54,63 @@ TEST(NumText, FixedRoundsTheExactBinaryValue) {
     }
 }
 
+// `k` steps of one unit in the last place from v towards zero (k < 0: away).
+double ulps_in(double v, int k) {
+    for (; k > 0; --k) v = std::nextafter(v, 0.0);
+    for (; k < 0; ++k) v = std::nextafter(v, std::copysign(kInf, v));
+    return v;
+}
+
+// What a reader is shown: a computed result a few units in its last place
+// off a half at the shown precision rounds as the half, away from zero, on
+// whichever side of the half the rounding left it.
+TEST(NumText, DisplayFormsRoundHalvesAwayFromZero) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Reactions of a two-span beam, 8.125, 13.75 and −1.875 kN, as they
+        // come out of a solution and exactly.
+        {num::fixed_display(ulps_in(1.875, 1), 2), "1.88"},
+        {num::fixed_display(ulps_in(1.875, -1), 2), "1.88"},
+        {num::fixed_display(1.875, 2), "1.88"},
+        {num::fixed_display(ulps_in(-11.875, 2), 2), "-11.88"},
+        {num::fixed_display(ulps_in(-11.875, -3), 2), "-11.88"},
+        {num::fixed_display(8.125, 2), "8.13"},  // an exact tie: away, not to even
+        {num::fixed_display(ulps_in(8.125, 4), 2), "8.13"},
+        {num::fixed_display(13.75, 2), "13.75"},
+        {num::fixed_display(0.125, 2), "0.13"},
+        {num::fixed_display(2.5, 0), "3"},
+        {num::fixed_display(-2.5, 0), "-3"},
+        {num::fixed_display(-1.25, 1), "-1.3"},
+        {num::fixed_display(2.675, 2), "2.68"},  // 2.67499999... in binary
+        {num::fixed_display(-0.005, 2), "-0.01"},
+        // Genuinely off the half: rounded as usual.
+        {num::fixed_display(ulps_in(1.875, 100), 2), "1.87"},
+        {num::fixed_display(1.8749999, 2), "1.87"},
+        {num::fixed_display(1.8751, 2), "1.88"},
+        {num::fixed_display(-0.001, 2), "0.00"},
+        {num::fixed_display(-0.0, 2), "0.00"},
+        {num::fixed_display(0.0, 2), "0.00"},
+        // So many digits that the last place is rounding itself: as fixed.
+        {num::fixed_display(0.1, 20), "0.10000000000000000555"},
+        {num::fixed_display(1e21, 0), "1000000000000000000000"},
+        {num::fixed_display(kInf, 2), "inf"},
+        {num::fixed_display(kNaN, 2), "nan"},
+        // The exponent and general forms follow the same rule.
+        {num::scientific_display(1.2345, 3), "1.235e+00"},  // 1.23449999... in binary
+        {num::scientific_display(-ulps_in(2.0625e-7, 2), 3), "-2.063e-07"},
+        {num::scientific_display(ulps_in(4.0625e5, 2), 3), "4.063e+05"},
+        {num::scientific_display(1.2344, 3), "1.234e+00"},
+        {num::general_display(1.2345, 4), "1.235"},
+        {num::general_display(ulps_in(1.8125e-7, 1), 4), "1.813e-07"},
+        {num::general_display(1.875, 6), "1.875"},
+        {num::general_display(ulps_in(-13.33335, 3), 6), "-13.3334"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
 TEST(NumText, ScientificMatchesPrintfE) {
     struct Case {
         double v;

@@ -229,8 +229,8 @@ TEST(StructureScene, MemberActionsAndReactions) {
     EXPECT_EQ(e.text("By = 4.00 kN"), nullptr);  // reactions only in a free-body scene
 }
 
-// A reaction of zero, or one that is only rounding beside the others
-// (1e-6 of their total or less), has no sense: its label stands alone, as
+// A reaction of zero, or one that is only rounding beside the actions at
+// its own joint (1e-6 of them or less), has no sense: its label stands alone, as
 // 0.00 on the side a positive value takes, with no arrow or arc.
 TEST(StructureScene, ZeroAndRoundingReactionsHaveNoArrow) {
     struct Case {
@@ -248,10 +248,23 @@ TEST(StructureScene, ZeroAndRoundingReactionsHaveNoArrow) {
          Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", 0.0), row(2, "R_y", 10.0),
                                               row(2, "M", 0.0)}}},
          {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 10.00 kN"}, 2, 0},
-        {"rounding beside 20 kN",
+        {"rounding beside 10 kN at the joint",
          Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", -3e-12), row(2, "R_y", 10.0),
-                                              row(2, "M", -2e-11), row(2, "R_x", 1.5e-5)}}},
+                                              row(2, "M", -2e-11), row(2, "R_x", 8e-6)}}},
          {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 10.00 kN", "Bx = 0.00 kN"}, 2, 0},
+        // The member's end shear of 40 kN meets joint B: 3e-5 kN beside it is rounding.
+        {"rounding beside the member's end forces",
+         Value::Map{{"member_results",
+                     Value::List{Value::Map{{"id", 1}, {"local_end_forces", Value::List{0, 40.0, 0, 0, -40.0, 0}}}}},
+                    {"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", 0.0), row(2, "R_y", 10.0),
+                                              row(2, "R_x", 3e-5)}}},
+         {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 10.00 kN", "Bx = 0.00 kN"}, 2, 0},
+        // A real couple at A is not judged against a large reaction at B:
+        // 2 kN·m beside 10 kN over 6 m stays, however large B_y is.
+        {"real couple beside a large reaction elsewhere",
+         Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", 0.0), row(1, "M", 2.0),
+                                              row(2, "R_y", 1e6)}}},
+         {"Ay = 10.00 kN", "Ax = 0.00 kN", "By = 1000000.00 kN"}, 2, 1},
         // 1e-4 kN beside 20 kN is a force, however small: it keeps its arrow.
         {"small but real",
          Value::Map{{"reactions", Value::List{row(1, "R_y", 10.0), row(1, "R_x", -1e-4), row(2, "R_y", 10.0),

@@ -30,7 +30,8 @@ TEST(StudentSolutionNames, PointNamesNumbersAndDirections) {
     for (const auto& [i, name] : names) EXPECT_EQ(ss::point_name(i), name) << i;
     EXPECT_EQ(ss::number(3), "3.00");
     EXPECT_EQ(ss::number(123.456), "123.46");
-    EXPECT_EQ(ss::number(2.675), "2.67");   // the binary value lies below 2.675
+    EXPECT_EQ(ss::number(2.675), "2.68");   // a unit in the last place below the half: the half
+    EXPECT_EQ(ss::number(2.6749), "2.67");
     EXPECT_EQ(ss::number(-0.001), "0.00");  // no negative zero in the narrative
     EXPECT_EQ(ss::force_direction(-1e-10), "upward");
     EXPECT_EQ(ss::force_direction(-2e-9), "downward");

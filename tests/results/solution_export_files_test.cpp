@@ -181,6 +181,51 @@ TEST(ExportFiles, PdfReportsEachPageAndCancelsWithoutAFile) {
     }
 }
 
+// The last word on an export is asked once, after the last page is in the
+// file and before it is saved: a refusal cancels like Cancel (the older
+// file stays), a yes saves even though Cancel comes meanwhile.
+TEST(ExportFiles, PdfLastWordDecidesTheSave) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    const fs::path pdf = folders / "beam.pdf";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        se::_save(pdf, "an older file");
+        std::atomic<bool> cancel{false};
+        std::vector<std::string> events;
+        se::PdfExportControl control;
+        control.cancelled = [&] { return cancel.load(); };
+        control.progress = [&](int done, int total) {
+            events.push_back(std::to_string(done) + "/" + std::to_string(total));
+        };
+        control.confirm = [&] {
+            events.push_back("asked");
+            cancel.store(true);  // a Cancel that comes too late
+            return yes;
+        };
+        if (yes) {
+            const int n = se::export_pdf(s.doc, pdf, A4, control);
+            ASSERT_GE(n, 2);
+            const std::string last = std::to_string(n - 1) + "/" + std::to_string(n);
+            const std::string all = std::to_string(n) + "/" + std::to_string(n);
+            ASSERT_EQ(events.size(), static_cast<std::size_t>(n) + 2);
+            EXPECT_EQ(events[events.size() - 3], last);
+            EXPECT_EQ(events[events.size() - 2], "asked");
+            EXPECT_EQ(events.back(), all);
+            EXPECT_EQ(read(pdf).rfind("%PDF-", 0), 0u);
+        } else {
+            EXPECT_THROW(se::export_pdf(s.doc, pdf, A4, control), se::ExportCancelled);
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back(), "asked");
+            EXPECT_EQ(read(pdf), "an older file");
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folders.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"beam.pdf"});
+    }
+}
+
 TEST(ExportFiles, WordDocumentConvertedByLibreOffice) {
     results_test::PrivateFolders folders;
     const auto& s = solved();

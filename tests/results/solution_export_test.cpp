@@ -3,19 +3,25 @@
 // output guard and the print sequence with a fake launcher.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
+#include <thread>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
 #include "core/errors.hpp"
 #include "platform/gfx/gfx.hpp"
 #include "platform/os/launcher.hpp"
 #include "results/solution_export.hpp"
 #include "results/solution_export_detail.hpp"
 #include "results_test_support.hpp"
+#include "support/structures.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 namespace {
@@ -387,3 +393,36 @@ TEST(XlsxPicture, ScaleShowsTheFigureAt720By360) {
 }
 
 }  // namespace
+
+// Cancel while the pages of a PDF are being painted: the figures are slow
+// (a stand-in renderer sleeps 300 ms for each), several helpers wait for
+// pages of their own, and the export still ends soon after the Cancel,
+// with no file.
+TEST(PdfExportCancel, EndsWithinHalfASecondWhilePagesArePainted) {
+    results_test::PrivateFolders folders;
+    const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = app::commands::build_solution(model, *run, "student");
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> cancel{false};
+    std::atomic<Clock::rep> cancelled_at{0};
+    ui_tk::paged_layout::set_figure_renderer(
+        [&](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
+            if (!cancel.exchange(true)) cancelled_at.store(Clock::now().time_since_epoch().count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return RgbImage(std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s)));
+        });
+    se::PdfExportControl control;
+    control.threads = 4;
+    control.cancelled = [&] { return cancel.load(); };
+    const auto pdf = folders / "frame.pdf";
+    EXPECT_THROW(se::export_pdf(doc, pdf, LETTER, control), se::ExportCancelled);
+    const auto ended = Clock::now();
+    ui_tk::paged_layout::set_figure_renderer({});
+    ASSERT_TRUE(cancel.load());
+    const auto took = ended - Clock::time_point(Clock::duration(cancelled_at.load()));
+    std::printf("export ended %.0f ms after Cancel\n", std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(std::chrono::duration<double>(took).count(), 0.5);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}

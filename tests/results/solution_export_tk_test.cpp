@@ -6,6 +6,7 @@
 // choosers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -125,11 +126,14 @@ protected:
             return true;
         };
     }
-    // Closes the message box titled `title` after noting whether it showed `text`.
-    std::function<bool()> answer_box(const std::string& title, const std::string& text, int* seen) {
-        return [this, title, text, seen] {
+    // Closes the message box titled `title` after noting whether it showed
+    // `text` (and taking the screenshot `shot`).
+    std::function<bool()> answer_box(const std::string& title, const std::string& text, int* seen,
+                                     const char* shot = nullptr) {
+        return [this, title, text, seen, shot] {
             const auto d = dialog(title);
             if (!d) return false;
+            if (shot) test_support::screenshot(tk, shot, 100);
             if (shows(*d, text)) ++*seen;
             else ADD_FAILURE() << "the box " << title << " does not show " << text;
             tk.call({"focus", "-force", *d});
@@ -271,16 +275,25 @@ TEST_F(ExportCommand, PrintOpensThenTellsThePathPerSolution) {
     EXPECT_EQ(host->status, before);  // no status after printing
 }
 
-// Holds a PDF export's worker at its first page report until released, so
-// a test sees the export under way for as long as it needs.
+// Holds a PDF export's worker at a page report until released, so a test
+// sees the export under way for as long as it needs: by default the first
+// report of the first file; with `skip_files` the first of a later file;
+// with `at_end` the report that every page is in the file.
 struct Gate {
     std::mutex mutex;
     std::condition_variable cv;
     bool open = false;
     int total = -1;  // the page count the export reported, once it did
+    int files = 0;   // files whose page count was reported
+    int skip_files = 0;
+    bool at_end = false;
     void hold(int done, int pages) {
         std::unique_lock lock(mutex);
-        if (done == 0) total = pages;
+        if (done == 0) {
+            total = pages;
+            ++files;
+        }
+        if (files <= skip_files || (at_end && done != pages)) return;
         cv.wait(lock, [this] { return open; });
     }
     int reported() {
@@ -314,6 +327,18 @@ protected:
         const int total = gate->reported();
         if (!w || total < 0 || !shows(*w, "Page 1 of " + std::to_string(total))) return std::nullopt;
         return w;
+    }
+    // Runs `step` as `when` does, but gives up after a minute: then the
+    // test fails and the worker is let go.
+    void within_a_minute(const char* what, std::function<bool()> step) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        when([this, what, step, deadline] {
+            if (step()) return true;
+            if (std::chrono::steady_clock::now() < deadline) return false;
+            ADD_FAILURE() << "not seen in time: " << what;
+            gate->release();
+            return true;
+        });
     }
     std::vector<std::string> files_out() const {
         std::vector<std::string> names;
@@ -401,6 +426,61 @@ TEST_F(LongExport, StopsWithoutAFile) {
         EXPECT_FALSE(viewer->progress_window());
     }
     EXPECT_FALSE(viewer->alive());
+}
+
+// Once the last file's last check is past, the progress window says
+// "Finishing…" and Cancel is off: the button, Escape and the close box do
+// nothing, and the export ends as a success.
+TEST_F(LongExport, PastTheLastCheckCancelIsOffAndTheFileIsSaved) {
+    gate->at_end = true;
+    bool seen = false;
+    within_a_minute("Finishing with Cancel off", [&] {
+        const auto w = dialog("Export in progress");
+        if (!w || !shows(*w, "Finishing\u2026")) return false;
+        const auto cancel = find(*w, "TButton");
+        if (!cancel || tk.call({*cancel, "instate", "disabled"}).str() != "1") return false;
+        test_support::screenshot(tk, "export_finishing", 100);
+        tk.call({*cancel, "invoke"});
+        tk.call({"eval", tk.call({"wm", "protocol", *w, "WM_DELETE_WINDOW"})});
+        tk.call({"eval", tk.call({"bind", *w, "<Escape>"})});
+        seen = true;
+        gate->release();
+        return true;
+    });
+    viewer->export_("pdf");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(read(target).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(files_out(), std::vector<std::string>{"beam.pdf"});
+    EXPECT_EQ(host->status, "Exported: " + target.string());
+    EXPECT_FALSE(dialog("Export in progress"));
+}
+
+// Cancel while the quiz copy of a two-file export is written: the detailed
+// solution written before stays, and the status line and a message say so.
+TEST_F(LongExport, CancelDuringTheSecondFileNamesTheFirst) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", true}});
+    when(choose("Export", 2));  // both solutions
+    gate->skip_files = 1;
+    bool cancelled = false;
+    int told = 0;
+    within_a_minute("the quiz copy under way", [&] {
+        const auto w = progress_on_first_page();
+        if (!w || !shows(*w, "beam (Quiz).pdf  (2 of 2)")) return false;
+        tk.call({*find(*w, "TButton"), "invoke"});
+        cancelled = true;
+        // The box comes after the Cancel (the solution chooser has the same title).
+        when(answer_box("Export",
+                        "The export was cancelled. This file was already written and is kept: " + target.string(),
+                        &told, "export_cancelled_after_first"));
+        gate->release();
+        return true;
+    });
+    viewer->export_("pdf");
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(read(target).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(files_out(), std::vector<std::string>{"beam.pdf"});
+    EXPECT_EQ(host->status, "Exported: " + target.string());
 }
 
 // Cancel while the print's PDF is written: nothing is printed or opened,

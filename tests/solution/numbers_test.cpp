@@ -47,7 +47,8 @@ TEST(Numbers, NumFixedAndExponentForms) {
         {0.0049, 3, 1.0, "4.900 \\times 10^{-3}"},
         {3.0, 0, 1.0, "3.000 \\times 10^{0}"},
         {7.0, 0, 1.0, "7"},
-        {-7.5, 0, 1.0, "-8"},   // ties to even on the exact binary value
+        {-7.5, 0, 1.0, "-8"},   // a half rounds away from zero
+        {-6.5, 0, 1.0, "-7"},
         {1e-9, 2, 1.0, "0"},    // the noise floor itself is noise
         {-1e-9, 2, 1.0, "0"},
         {1.1e-9, 2, 1.0, "1.100 \\times 10^{-9}"},
@@ -55,8 +56,9 @@ TEST(Numbers, NumFixedAndExponentForms) {
         {4e-9, 2, 1.0, "4.000 \\times 10^{-9}"},
         {4e-9, 2, 0.1, "4.000 \\times 10^{-9}"},  // a scale below 1 keeps ZERO
         {-0.0, 2, 1.0, "0"},
-        {0.125, 2, 1.0, "0.12"},  // 0.125 is exact: tie to even
-        {2.675, 2, 1.0, "2.67"},  // 2.675 is below the tie in binary
+        {0.125, 2, 1.0, "0.13"},  // 0.125 is exact: away from zero, not to even
+        {2.675, 2, 1.0, "2.68"},  // 2.675 is a unit in the last place below the half in binary
+        {2.6749, 2, 1.0, "2.67"},
         {9.9994e-5, 2, 1.0, "9.999 \\times 10^{-5}"},
         {9.9996e-5, 2, 1.0, "1.000 \\times 10^{-4}"},  // the mantissa carries into the exponent
     };

@@ -54,3 +54,86 @@ TEST(ReactionLines, ZeroIsWrittenWithoutArrowOrSense) {
 }
 
 }  // namespace
+
+namespace {
+
+// Beams whose reactions are exact halves at two decimals (P in kN, m).
+struct HalfBeam {
+    const char* name;
+    StructuralModel model;
+    int degree;
+    std::vector<const char*> methods;
+    std::vector<std::pair<std::string, std::string>> reactions;  // TeX symbol, magnitude as printed
+};
+
+std::vector<HalfBeam> half_beams() {
+    using test_support::point_load;
+    const std::vector<const char*> indeterminate{"direct_stiffness", "slope_deflection", "moment_distribution",
+                                                 "force_method", "three_moment"};
+    return {
+        // Spans 5 m + 5 m, 20 kN at 2.5 m: M_B = 3PL/32 = 9.375, so
+        // A_y = 10 − 9.375/5 = 8.125, C_y = 1.875 down, B_y = 13.75.
+        {"two spans",
+         StructuralModel({Node(1, 0, 0), Node(2, 5, 0), Node(3, 10, 0)}, {beam_member(1, 1, 2), beam_member(2, 2, 3)},
+                         {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")}, {},
+                         {point_load(1, 1, 2.5, 20.0)}),
+         1, indeterminate,
+         {{"A_y", "8.13"}, {"B_y", "13.75"}, {"C_y", "1.88"}}},
+        // Propped cantilever 6 m, 10 kN at mid-span: B_y = 5P/16 = 3.125,
+        // A_y = 11P/16 = 6.875, M_A = 3PL/16 = 11.25.
+        {"propped cantilever",
+         StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
+                         {Support(1, "fixed"), Support(2, "roller")}, {}, {point_load(1, 1, 3.0, 10.0)}),
+         1, {"direct_stiffness", "slope_deflection", "moment_distribution", "force_method"},
+         {{"A_y", "6.88"}, {"B_y", "3.13"}, {"M_{A}", "11.25"}}},
+        // Simple span 8 m, 13 kN at 3 m: A_y = 13·5/8 = 8.125, B_y = 4.875.
+        {"simple span",
+         StructuralModel({Node(1, 0, 0), Node(2, 8, 0)}, {beam_member(1, 1, 2)},
+                         {Support(1, "pin"), Support(2, "roller")}, {}, {point_load(1, 1, 3.0, 13.0)}),
+         0, {"classical_equilibrium", "direct_stiffness"},
+         {{"A_y", "8.13"}, {"B_y", "4.88"}}},
+    };
+}
+
+// Exact halves round away from zero alike in the summary and the figure,
+// whichever side of the half the solution's rounding left them.
+TEST(ReactionLines, ExactHalvesRoundAwayFromZero) {
+    for (const HalfBeam& beam : half_beams()) {
+        for (const char* method : beam.methods) {
+            SCOPED_TRACE(std::string(beam.name) + " by " + method);
+            const auto cls = test_support::classification("beam", beam.degree);
+            const auto r = solver::methods::run(beam.model, cls, method);
+            ASSERT_TRUE(r.ok) << r.message;
+            const auto doc = solution::builder::build(beam.model, cls, r, "student");
+            const solution::schema::Step* summary = nullptr;
+            for (const auto& s : doc.sections)
+                for (const auto& st : s.steps)
+                    if (st.title == "Support reactions") summary = &st;
+            ASSERT_NE(summary, nullptr);
+            ASSERT_TRUE(summary->figure.has_value());
+            const core::Value& drawn = summary->figure->scene.get(sk::REACTIONS);
+            for (const auto& [symbol, text] : beam.reactions) {
+                bool written = false;
+                std::string lines;
+                for (const auto& e : summary->equations) {
+                    written = written || e.latex.rfind(symbol + " = " + text + "\\ ", 0) == 0;
+                    lines += "\n" + e.latex;
+                }
+                EXPECT_TRUE(written) << symbol << " = " << text << " in" << lines;
+                std::string plain_symbol;
+                for (const char c : symbol)
+                    if (c != '_' && c != '{' && c != '}') plain_symbol += c;
+                bool labelled = false;
+                std::string labels;
+                for (const auto& e : drawn.as_list()) {
+                    const std::string label = e.get(sk::LABEL).as_text();
+                    labelled = labelled || label.rfind(plain_symbol + " = " + text + " ", 0) == 0;
+                    labels += "\n" + label;
+                }
+                EXPECT_TRUE(labelled) << plain_symbol << " = " << text << " in" << labels;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -186,3 +186,66 @@ TEST(LazyPages, AFailingBlockFailsItsPaintingAndItIsTriedAgain) {
     other.join();
     EXPECT_EQ(pages[1].painted()->regions.size(), 1u);
 }
+
+// A small sketch drawn through the figure renderer, so that a page can
+// hold many figures.
+class Sketch : public pl::Block {
+public:
+    double height(double s) const override { return 40 * s; }
+    void draw(pl::Page& page, double x, double y, double s, const pl::DrawContext*) const override {
+        const pl::Image img = pl::figure_renderer()(core::Value(), 100, 30, s, {});
+        platform::gfx::paste(page.image.raster(), img, static_cast<int>(x), static_cast<int>(y));
+        page.regions.push_back(pl::Region{{x, y, x + img.width(), y + img.height()}, "figure"});
+    }
+};
+
+TEST(LazyPages, APaintingAskedToStopEndsAtTheNextBlockAndIsPaintedWholeLater) {
+    constexpr int SKETCHES = 6;
+    const auto pages = pl::detail::layout_with(frame_document(), 1.0, FIXED_FOOTER, [] {
+        std::vector<pl::Unit> units(1);
+        for (int k = 0; k < SKETCHES; ++k) units[0].push_back(std::make_unique<Sketch>());
+        return units;
+    });
+    ASSERT_EQ(pages.size(), 2u);
+    const pl::Page& page = pages[1];
+    std::atomic<int> calls{0};
+    std::atomic<bool> stop{false};
+    // Each sketch drawn asks for the stop.
+    pl::set_figure_renderer([&](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
+        calls.fetch_add(1);
+        stop.store(true);
+        return pl::Image(static_cast<int>(w * s), static_cast<int>(h * s));
+    });
+    struct Case {
+        const char* name;
+        bool outer_stops;  // the enclosing PaintStop asks, else the inner one
+    };
+    for (const Case c : {Case{"asked by the innermost", false}, Case{"asked by an enclosing one", true}}) {
+        SCOPED_TRACE(c.name);
+        calls.store(0);
+        stop.store(false);
+        {
+            const pl::PaintStop outer([&] { return c.outer_stops && stop.load(); });
+            const pl::PaintStop inner([&] { return !c.outer_stops && stop.load(); });
+            EXPECT_THROW(page.painted(), pl::LayoutCancelled);
+        }
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_FALSE(page.is_painted());
+        // Without a PaintStop the same page is painted whole.
+        EXPECT_EQ(figures_on(*page.painted()), SKETCHES);
+        EXPECT_EQ(calls.load(), 1 + SKETCHES);
+        page.unpaint();
+    }
+    // A PaintStop of another thread does not stop this one's painting.
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        const pl::PaintStop always([] { return true; });
+        held.store(true);
+        while (!release.load()) std::this_thread::yield();
+    });
+    while (!held.load()) std::this_thread::yield();
+    EXPECT_EQ(figures_on(*page.painted()), SKETCHES);
+    release.store(true);
+    other.join();
+    pl::set_figure_renderer({});
+}

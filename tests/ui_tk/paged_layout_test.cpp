@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +152,23 @@ TEST(RenderLock, IsReentrant) {
     RENDER_LOCK.unlock();
     // A layout holding the lock can still typeset.
     EXPECT_GT(equation_image("a = b", 1.0)->width(), 0);
+}
+
+TEST(RenderLock, AnEquationDoesNotWaitForALayoutOnAnotherThread) {
+    // Another thread holds the lock as a long layout does, until told.
+    std::atomic<bool> held{false}, release{false};
+    std::thread layout([&] {
+        std::lock_guard lock(RENDER_LOCK);
+        held.store(true);
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held.load()) std::this_thread::yield();
+    auto typeset = std::async(std::launch::async, [] { return equation_image("R_A = \\dfrac{wL}{2}", 1.5); });
+    const bool answered = typeset.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.store(true);
+    layout.join();
+    EXPECT_TRUE(answered);
+    EXPECT_GT(typeset.get()->width(), 0);
 }
 
 TEST(Terms, CutBeforeTopLevelSigns) {

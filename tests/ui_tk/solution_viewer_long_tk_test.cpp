@@ -4,7 +4,8 @@
 // only the pages near the view are painted and become photos, and
 // scrolling away lets go of the photos and paintings left behind.  With $QV_VIEWER_FRAME_SIZE the frame has
 // that many storeys and bays; with $QV_VIEWER_SHOT_DIR a screenshot of
-// the first page shown and of the middle of the document is taken there.
+// the first page shown and of the middle of the document (as soon as it is
+// in view, and once painted) is taken there.
 #include "ui_tk/solution_viewer_tk.hpp"
 
 #include "app/commands.hpp"
@@ -139,6 +140,7 @@ TEST_F(LongViewerTest, ShowsTheFirstPageSoonAndKeepsPhotosNearTheView) {
     // regions, and the photos near the cover are let go.
     tk.call({v->canvas, "yview", "moveto", 0.5});
     tk.update();
+    shot("long-2-middle-laying-out");
     const auto middle = in_view(*v);
     ASSERT_FALSE(middle.empty());
     ASSERT_GT(middle.front(), sv::KEPT_PAGES + sv::AHEAD_PAGES + 2);

@@ -530,14 +530,58 @@ bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult&
 
 namespace {
 
-// A reaction within the equilibrium checks' tolerance is rounding left by the
-// solution (0.4 kN beside loads of 1e15 kN/m): it is made an exact zero.
+// A reaction no larger than the rounding of the actions that meet at its own
+// support is rounding left by the solution (0.4 kN beside loads of
+// 1e15 kN/m): it is made an exact zero.  A force is judged against the
+// forces there (the joint's loads, the support's other force components and
+// the end forces of the members framing into the joint), a couple against
+// the moments there (the joint's couple, those members' end moments, and
+// the joint's force scale times the longest of them).  Loads elsewhere in
+// the model say nothing about the rounding at one support, however many.
 void zero_rounding_reactions(const StructuralModel& model, AnalysisResult& result) {
     static_assert(solver::result::REACTION_ZERO_TOL == REL_TOL);
-    const auto [force_scale, moment_scale, ref_len] = _scales(model);
-    (void)ref_len;
+    struct Local {
+        double force = 1.0;   // kN
+        double moment = 1.0;  // kN·m
+        double end_moment = 0.0;
+        double length = 0.0;
+    };
+    std::unordered_map<int, Local> at;
+    for (const ReactionEntry& r : result.reactions) {
+        Local& l = at[r.node];
+        if (r.component != "Mz") l.force = std::max(l.force, std::abs(r.value));
+    }
+    if (at.empty()) return;
+    for (const NodalLoad& p : model.nodal_loads()) {
+        const auto it = at.find(p.node());
+        if (it == at.end()) continue;
+        it->second.force = std::max({it->second.force, std::abs(p.fx()), std::abs(p.fy())});
+        it->second.end_moment = std::max(it->second.end_moment, std::abs(p.mz()));
+    }
+    for (const Member& m : model.members()) {
+        const auto ii = at.find(m.i());
+        const auto jj = at.find(m.j());
+        if (ii == at.end() && jj == at.end()) continue;
+        const auto ef = result.end_forces.find(m.id());
+        double force = 0.0, moment = 0.0;
+        if (ef != result.end_forces.end()) {
+            const EndForces& e = ef->second;
+            force = std::max({std::abs(e.N_i), std::abs(e.V_i), std::abs(e.N_j), std::abs(e.V_j)});
+            moment = std::max(std::abs(e.M_i), std::abs(e.M_j));
+        }
+        const double length = model.geometry(m).L;
+        for (const auto& it : {ii, jj}) {
+            if (it == at.end()) continue;
+            Local& l = it->second;
+            l.force = std::max(l.force, force);
+            l.end_moment = std::max(l.end_moment, moment);
+            l.length = std::max(l.length, length);
+        }
+    }
+    for (auto& [node, l] : at) l.moment = std::max({1.0, l.end_moment, l.force * l.length});
     for (ReactionEntry& r : result.reactions) {
-        r.value = solver::result::zero_if_rounding(r.value, r.component == "Mz" ? moment_scale : force_scale);
+        const Local& l = at.at(r.node);
+        r.value = solver::result::zero_if_rounding(r.value, r.component == "Mz" ? l.moment : l.force);
     }
 }
 

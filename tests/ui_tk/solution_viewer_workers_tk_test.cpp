@@ -1,0 +1,253 @@
+// The solution viewer's worker threads against slow pages: a stand-in
+// figure renderer that sleeps makes every figure slow whatever the
+// machine.  The window keeps serving its events while pages are painted
+// (their sheets say "Laying out…" meanwhile), the workers stop within a
+// page when the program ends and are joined, and a thread that cannot be
+// started is not waited for.  The document is the worked solution of a
+// two-storey, two-bay frame, with a free body figure on most pages.  With
+// $QV_VIEWER_SHOT_DIR a screenshot of a sheet still being painted is taken
+// there.
+#include "ui_tk/solution_viewer_tk.hpp"
+
+#include "app/commands.hpp"
+#include "support/gui.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace pl = ui_tk::paged_layout;
+namespace sv = ui_tk::solution_viewer;
+namespace tk = platform::tk;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Draws every figure as a blank image after sleeping `pause` ms.
+class SleepingRenderer {
+public:
+    SleepingRenderer() {
+        pl::set_figure_renderer([this](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
+            calls.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause.load()));
+            return pl::Image(std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s)));
+        });
+    }
+    ~SleepingRenderer() { pl::set_figure_renderer({}); }
+    SleepingRenderer(const SleepingRenderer&) = delete;
+    SleepingRenderer& operator=(const SleepingRenderer&) = delete;
+    std::atomic<int> pause{0};
+    std::atomic<int> calls{0};
+};
+
+class FrameHost : public ui_tk::ViewerHost {
+public:
+    explicit FrameHost(tk::Interp& t) : t_(t), model_(test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0)) {
+        result_ = app::commands::run_analysis(model_, "direct_stiffness");
+        doc_ = app::commands::build_solution(model_, *result_, "student");
+    }
+    tk::Interp& interp() override { return t_; }
+    tk::Widget root_window() const override { return tk::Widget(); }
+    solution::schema::DocumentPtr document() override { return doc_; }
+    solution::schema::DocumentPtr rebuild_document(std::string_view) override { return doc_; }
+    void update_status(std::string_view) override {}
+    void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& v) override { kept = v; }
+    void viewer_closed(const ui_tk::SolutionViewer& v) override {
+        if (kept.get() == &v) kept.reset();
+    }
+    std::shared_ptr<ui_tk::SolutionViewer> kept;
+    solution::schema::DocumentPtr doc_;
+
+private:
+    tk::Interp& t_;
+    model::structure::StructuralModel model_;
+    solver::result::AnalysisResultPtr result_;
+};
+
+// A small figure drawn through the figure renderer, so that one page can
+// hold several.
+class Sketch : public pl::Block {
+public:
+    double height(double s) const override { return 40 * s; }
+    void draw(pl::Page& page, double x, double y, double s, const pl::DrawContext*) const override {
+        const pl::Image img = pl::figure_renderer()(core::Value(), 100, 30, s, {});
+        platform::gfx::paste(page.image.raster(), img, static_cast<int>(x), static_cast<int>(y));
+        page.regions.push_back(pl::Region{{x, y, x + img.width(), y + img.height()}, "figure"});
+    }
+};
+
+int figures_on(const pl::Page& painted) {
+    return static_cast<int>(
+        std::count_if(painted.regions.begin(), painted.regions.end(), [](const pl::Region& r) { return r.kind == "figure"; }));
+}
+
+class ViewerWorkersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk.call({"wm", "geometry", ".", "1200x820+0+0"});
+        tk.call({"wm", "deiconify", "."});
+    }
+    void TearDown() override {
+        renderer.pause.store(0);
+        sv::set_thread_starter({});
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
+    }
+    // Whether sheet k of the canvas shows a photo.
+    bool shows_photo(const ui_tk::SolutionViewer& v, std::size_t k) {
+        const auto items = tk.call({v.canvas, "find", "withtag", "page"}).as_strings();
+        if (2 * k + 1 >= items.size()) return false;
+        return !tk.call({v.canvas, "itemcget", items[2 * k + 1], "-image"}).str().empty();
+    }
+    // The "Laying out…" texts on the canvas.
+    std::vector<std::string> pending_texts(const ui_tk::SolutionViewer& v) {
+        std::vector<std::string> out;
+        for (const auto& item : tk.call({v.canvas, "find", "withtag", "pending"}).as_strings())
+            out.push_back(tk.call({v.canvas, "itemcget", item, "-text"}).str());
+        return out;
+    }
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("QV_VIEWER_SHOT_DIR");
+        if (dir == nullptr || *dir == '\0') return;
+        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    test_support::PrivateFolders folders;
+    tk::Interp tk;
+    FrameHost host{tk};
+    SleepingRenderer renderer;
+};
+
+// A timer that fires every 10 ms and keeps the longest wait between two
+// of its turns: how long the window would not have answered.
+class Ticker {
+public:
+    explicit Ticker(tk::Interp& t) : tk_(t), last_(Clock::now()) { arm(); }
+    double longest_ms() const { return longest_; }
+
+private:
+    void arm() {
+        timer_ = tk_.after(10, [this] {
+            const auto now = Clock::now();
+            longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+            last_ = now;
+            arm();
+        });
+    }
+    tk::Interp& tk_;
+    Clock::time_point last_;
+    double longest_ = 0.0;
+    tk::Timer timer_;
+};
+
+}  // namespace
+
+TEST_F(ViewerWorkersTest, TheWindowAnswersWhilePagesArePaintedAndTheirSheetsSaySo) {
+    auto v = ui_tk::show(host, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "the first pages shown", [&] {
+        return v->pages && v->pages->size() > 4 && shows_photo(*v, 0) && shows_photo(*v, 1);
+    }, 120000));
+    // Wait until the whole short document is converted (fast figures),
+    // then make figures slow and ask for every page again at another zoom.
+    ASSERT_TRUE(test_support::wait_until(tk, "every page converted", [&] {
+        return v->converted_pages() == static_cast<int>(v->pages->size());
+    }, 120000));
+    for (const pl::Page& p : *v->pages) p.unpaint();
+    const int pause_ms = 3000;
+    renderer.pause.store(pause_ms);
+    const int before = renderer.calls.load();
+    const std::size_t last = v->pages->size() - 1;
+
+    Ticker ticker(tk);
+    // At 150 % a sheet is its page's image, not resampled: what the window
+    // does meanwhile is quick.
+    v->set_zoom(1.0);
+    v->flush_zoom();
+    // The first content page in view: its figure is the first one drawn.
+    const auto region = tk.call({v->canvas, "cget", "-scrollregion"}).as_doubles();
+    ASSERT_EQ(region.size(), 4u);
+    tk.call({v->canvas, "yview", "moveto", v->page_offsets[1].y / region[3]});
+    // While it is painted its sheet says so.
+    ASSERT_TRUE(test_support::wait_until(tk, "a slow figure under way", [&] { return renderer.calls.load() > before; },
+                                         60000));
+    EXPECT_FALSE((*v->pages)[1].is_painted());
+    const auto on_sheet = tk.call({v->canvas, "find", "withtag", "pending1"}).as_strings();
+    ASSERT_EQ(on_sheet.size(), 1u);
+    EXPECT_EQ(tk.call({v->canvas, "itemcget", on_sheet[0], "-text"}).str(), "Laying out\u2026");
+    for (const auto& text : pending_texts(*v)) EXPECT_EQ(text, "Laying out\u2026");
+    shot("viewer-laying-out");
+    // Two slow figures later the window has gone on answering all along.
+    ASSERT_TRUE(test_support::wait_until(tk, "two slow figures drawn", [&] {
+        return renderer.calls.load() > before + 2;
+    }, 60000));
+    std::printf("longest wait of the window: %.0f ms\n", ticker.longest_ms());
+    EXPECT_LT(ticker.longest_ms(), pause_ms / 2.0);
+    // Once everything is painted again every sheet shows its photo and no
+    // sheet is left saying "Laying out…".
+    renderer.pause.store(0);
+    ASSERT_TRUE(test_support::wait_until(tk, "every page shown again", [&] {
+        return v->converted_pages() == static_cast<int>(v->pages->size());
+    }, 120000));
+    EXPECT_TRUE(shows_photo(*v, last));
+    EXPECT_TRUE(pending_texts(*v).empty());
+}
+
+TEST_F(ViewerWorkersTest, ShutdownDuringASlowPageStopsItWithinTheFigureAndJoins) {
+    // A page of four small figures of 1 s each: longer than the
+    // shutdown's 3 s, so the worker must stop inside the page.
+    constexpr int SKETCHES = 4;
+    const auto pages = std::make_shared<const std::vector<pl::Page>>(
+        pl::detail::layout_with(host.doc_, 1.0, {}, [] {
+            std::vector<pl::Unit> units(1);
+            for (int k = 0; k < SKETCHES; ++k) units[0].push_back(std::make_unique<Sketch>());
+            return units;
+        }));
+    ASSERT_EQ(pages->size(), 2u);
+    renderer.pause.store(1000);
+    auto gen = std::make_shared<std::atomic<int>>(1);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    sv::start_paint_worker(pages, {1}, gen, 1, finished);
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return renderer.calls.load() > 0; }, 60000));
+    EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(3)));
+    EXPECT_EQ(sv::running_workers(), 0);
+    EXPECT_TRUE(finished->load());
+    EXPECT_LT(renderer.calls.load(), SKETCHES);
+    EXPECT_FALSE((*pages)[1].is_painted());
+    // After a complete shutdown workers start again, and the page stopped
+    // half-way is painted whole when asked for.
+    renderer.pause.store(0);
+    EXPECT_EQ(figures_on(*(*pages)[1].painted()), SKETCHES);
+    EXPECT_TRUE(sv::start_output_worker([] {}));
+}
+
+TEST_F(ViewerWorkersTest, AThreadThatCannotStartIsNotCountedAndFailsTheLayout) {
+    sv::set_thread_starter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread");
+    });
+    bool ran = false;
+    EXPECT_FALSE(sv::start_output_worker([&ran] { ran = true; }));
+    EXPECT_EQ(sv::running_workers(), 0);
+    // The viewer tells the layout failed instead of preparing for ever.
+    auto v = ui_tk::show(host, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "the failure shown", [&] {
+        const auto items = tk.call({v->canvas, "find", "all"}).as_strings();
+        return std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+            return tk.call({v->canvas, "type", item}).str() == "text" &&
+                   tk.call({v->canvas, "itemcget", item, "-text"}).str() == "The solution pages could not be prepared.";
+        });
+    }));
+    EXPECT_FALSE(v->busy);
+    EXPECT_EQ(sv::running_workers(), 0);
+    // Nothing is waited for at exit.
+    const auto start = Clock::now();
+    EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(5)));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(ran);
+}
