@@ -265,7 +265,8 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
         sl.title = "Slope at " + ref;
         sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
                          qt(ma.span->second, "length") +
-                         " by t; because that support does not deflect, the slope at the left "
+                         " by t" + far + "/" + ref +
+                         "; because that support does not deflect, the slope at the left "
                          "support follows.";
         sl.equations.push_back(eq(t_far + " = " + deviation(*ma.t_BA), "substituted"));
         sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{" + t_far + "}{L} = " +

@@ -2,6 +2,7 @@
 #include "core/angle.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -293,7 +294,9 @@ LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
         if (std::fabs(c) <= TINY) continue;
         eq.coefs.insert_or_assign(u.key, c);
         std::string text = is_unit(std::fabs(c)) ? u.symbol : num(std::fabs(c), 3) + u.symbol;
-        eq.terms_u.push_back({u.key, c, std::move(text)});
+        std::string fine =
+            is_unit(std::fabs(c)) ? u.symbol : numbers::coef(std::fabs(c), 3) + u.symbol;
+        eq.terms_u.push_back({u.key, c, std::move(text), std::move(fine)});
     }
     for (const Force& f : forces) {
         const double v = along_x ? f.fx : f.fy;
@@ -328,18 +331,22 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
         eq.coefs.insert_or_assign(u.key, c);
 
         std::string text;
+        std::string fine;
         if (std::fabs(cx) > TINY && std::fabs(cy) > TINY) {
             // Inclined with both components having an arm: the perpendicular
             // lever arm of the unit direction.
             text = u.symbol + "(" + num(std::fabs(c), 3) + ")";
+            fine = u.symbol + "(" + numbers::coef(std::fabs(c), 3) + ")";
         } else {
             const bool x_arm = std::fabs(cx) > TINY;
             const double arm = x_arm ? std::fabs(u.y - py) : std::fabs(u.x - px);
             const double factor = x_arm ? std::fabs(u.dx) : std::fabs(u.dy);
             text =
                 (is_unit(factor) ? u.symbol : num(factor, 3) + u.symbol) + "(" + fmt_arm(arm) + ")";
+            fine = (is_unit(factor) ? u.symbol : numbers::coef(factor, 3) + u.symbol) + "(" +
+                   numbers::coef(arm) + ")";
         }
-        eq.terms_u.push_back({u.key, c, std::move(text)});
+        eq.terms_u.push_back({u.key, c, std::move(text), std::move(fine)});
         eq.highlights.push_back("arm:" + name + ":" + u.hl);
     }
 
@@ -363,16 +370,71 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
 // ---------------------------------------------------------------------------
 // Presenting a solution
 
-std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols) {
-    std::string out;
+namespace {
+
+// How finely the numbers of a presented equation are written: as text
+// (PLAIN), with the carried values as coefficients (CARRIED), or with every
+// factor, lever arm and simplified number as a coefficient too (FINE).
+enum class Grain { PLAIN, CARRIED, FINE };
+
+// The product of the numbers of a term's text once its symbol is taken out:
+// "0.707(10.00)" → 7.07, "10.00(3.00)" → 30, "" → 1.
+double product_of(std::string_view text) {
+    double out = 1.0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const char c = text[p];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) {
+            ++p;
+            continue;
+        }
+        std::size_t end = p;
+        while (end < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
+            ++end;
+        }
+        constexpr std::string_view kTimes10 = " \\times 10^{";
+        if (text.substr(end, kTimes10.size()) == kTimes10) {
+            end = text.find('}', end);
+            end = end == std::string_view::npos ? text.size() : end + 1;
+        }
+        out *= numbers::read_back(text.substr(p, end - p)).value;
+        p = end;
+    }
+    return out;
+}
+
+std::string without(std::string text, std::string_view symbol) {
+    if (symbol.empty()) return text;
+    if (const std::size_t at = text.find(symbol); at != std::string::npos) {
+        text.erase(at, symbol.size());
+    }
+    return text;
+}
+
+// The substituted line, and the line as a reader takes it: the printed
+// coefficient of `target` and the printed constant.
+struct Substituted {
+    std::string latex;
+    double coef = 0.0;
+    double constant = 0.0;
+};
+
+Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
+                       const std::string& target, Grain grain) {
+    Substituted out;
+    std::string text;
     bool first = true;
     const auto append = [&](bool negative, const std::string& shown) {
-        out += sign_prefix(negative, first);
-        out += shown;
+        text += sign_prefix(negative, first);
+        text += shown;
         first = false;
     };
 
     for (const UnknownTerm& t : eq.terms_u) {
+        const std::string& body =
+            grain == Grain::FINE && !t.fine_text.empty() ? t.fine_text : t.text;
+        const std::string symbol = symbols.contains(t.key) ? symbols.at(t.key) : std::string();
         if (known.contains(t.key)) {
             const double value = known.at(t.key);
             const double v = t.coef * value;
@@ -380,40 +442,56 @@ std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symb
             // third decimal, so that the reaction follows from the line as
             // printed (0.800 × 8.333 gives 6.67, 0.800 × 8.33 would not).
             const int decimals = t.key.rfind("F@", 0) == 0 ? 3 : 2;
+            const auto write = [&](double a) {
+                return grain == Grain::PLAIN ? num(a, decimals) : numbers::coef(a, decimals);
+            };
             std::string shown;
-            if (symbols.contains(t.key)) {
-                shown = replace_all(t.text, symbols.at(t.key),
-                                    "(" + num(std::fabs(value), decimals) + ")");
+            if (!symbol.empty()) {
+                shown = replace_all(body, symbol, "(" + write(std::fabs(value)) + ")");
             } else {
-                shown = "(" + num(std::fabs(v), decimals) + ")";
+                shown = "(" + write(std::fabs(v)) + ")";
             }
+            out.constant += (v < 0 ? -1.0 : 1.0) * product_of(shown);
             append(v < 0, shown);
         } else {
-            append(t.coef < 0, t.text);
+            if (t.key == target) {
+                out.coef += (t.coef < 0 ? -1.0 : 1.0) * product_of(without(body, symbol));
+            }
+            append(t.coef < 0, body);
         }
     }
-    for (const KnownTerm& t : eq.terms_k) append(t.value < 0, t.text);
+    for (const KnownTerm& t : eq.terms_k) {
+        out.constant += (t.value < 0 ? -1.0 : 1.0) * product_of(t.text);
+        append(t.value < 0, t.text);
+    }
 
-    if (out.empty()) out = "0";
-    return out + " = 0";
+    if (text.empty()) text = "0";
+    out.latex = text + " = 0";
+    return out;
+}
+
+}  // namespace
+
+std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols) {
+    return substitute(eq, known, symbols, std::string(), Grain::PLAIN).latex;
 }
 
 Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
                   const KeySymbols& symbols, std::string_view unit_latex,
                   std::optional<int> number) {
-    Presented result;
-    result.lines.push_back(schema::Equation{eq.governing, number, "governing", eq.highlights});
-    result.lines.push_back(
-        schema::Equation{expr(eq, known, symbols), std::nullopt, "substituted", eq.highlights});
-
     const double coef = eq.coefs.at(target);
     double substituted = 0.0;
     for (const auto& [key, c] : eq.coefs) {
         if (key != target && known.contains(key)) substituted += c * known.at(key);
     }
     const double constant = eq.constant() + substituted;
-
+    const double rhs = -constant;
+    const double value = rhs / coef;
     const std::string& sym = symbols.at(target);
+    const std::string answer_number = num(value);
+    const numbers::ReadBack answer = numbers::read_back(answer_number);
+    const bool unit_coef = std::fabs(std::fabs(coef) - 1.0) <= TINY;
+
     // A force sum writes its factors with three decimals (a direction
     // cosine such as 0.707); its solved coefficient keeps the third decimal
     // where two would round it, so that the quotient as printed gives the
@@ -423,21 +501,55 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
                                       core::num::round_to(coef, 2) != core::num::round_to(coef, 3)
                                   ? 3
                                   : 2;
-    const std::string lhs = term(coef, sym, true, coef_decimals);
+    // The first grain whose lines, worked with their printed numbers, give
+    // the printed answer; the plain one when none does (finer numbers would
+    // not help the reader then).
+    const auto gives_answer = [&](double reader) {
+        return std::isfinite(reader) &&
+               std::fabs(reader - answer.value) <= answer.half_unit * (1.0 - 1e-6);
+    };
+    Grain grain = Grain::PLAIN;
+    for (const Grain g : {Grain::PLAIN, Grain::CARRIED, Grain::FINE}) {
+        const Substituted s = substitute(eq, known, symbols, target, g);
+        bool ok = s.coef != 0.0 && gives_answer(-s.constant / s.coef);
+        if (ok && !unit_coef) {
+            const bool fine = g == Grain::FINE;
+            const double c = numbers::read_back(fine ? numbers::coef(coef, coef_decimals)
+                                                     : num(coef, coef_decimals))
+                                 .value;
+            const double r =
+                numbers::read_back(fine ? numbers::coef(rhs) : num(rhs)).value;
+            ok = c != 0.0 && gives_answer(r / c);
+        }
+        if (ok) {
+            grain = g;
+            break;
+        }
+    }
+    const bool fine = grain == Grain::FINE;
+    const auto write = [fine](double v, int decimals = 2) {
+        return fine ? numbers::coef(v, decimals) : num(v, decimals);
+    };
+
+    Presented result;
+    result.lines.push_back(schema::Equation{eq.governing, number, "governing", eq.highlights});
+    result.lines.push_back(schema::Equation{substitute(eq, known, symbols, target, grain).latex,
+                                            std::nullopt, "substituted", eq.highlights});
+    const std::string lhs = fine ? numbers::coef_term(coef, sym, true, coef_decimals)
+                                 : term(coef, sym, true, coef_decimals);
     const auto simplified = [&result](std::string latex) {
         result.lines.push_back(schema::Equation{std::move(latex), std::nullopt, "simplified", {}});
     };
 
     if (std::fabs(constant) > SHOWN) {
-        simplified(lhs + (constant > 0 ? " + " : " - ") + num(std::fabs(constant)) + " = 0");
+        simplified(lhs + (constant > 0 ? " + " : " - ") + write(std::fabs(constant)) + " = 0");
     }
-    const double rhs = -constant;
-    if (std::fabs(std::fabs(coef) - 1.0) > TINY) {
-        simplified(lhs + " = " + num(rhs));
-        simplified(sym + " = \\frac{" + num(rhs) + "}{" + num(coef, coef_decimals) + "}");
+    if (!unit_coef) {
+        simplified(lhs + " = " + write(rhs));
+        simplified(sym + " = \\frac{" + write(rhs) + "}{" + write(coef, coef_decimals) + "}");
     }
-    result.value = rhs / coef;
-    result.answer = sym + " = " + num(result.value) + "\\ " + std::string(unit_latex);
+    result.value = value;
+    result.answer = sym + " = " + answer_number + "\\ " + std::string(unit_latex);
     result.lines.push_back(schema::Equation{result.answer, std::nullopt, "result", {}});
     return result;
 }

@@ -82,12 +82,18 @@ struct Unknown {
 
 // A term of an unknown: its key, signed coefficient and unsigned display
 // text (the symbol, a factor and the symbol, or the symbol and a lever arm).
+// fine_text is the same text with its factor and lever arm written as
+// coefficients of an equation to be solved (empty when it reads as text).
 struct UnknownTerm {
     std::string key;
     double coef = 0.0;
     std::string text;
+    std::string fine_text{};
 
-    bool operator==(const UnknownTerm&) const = default;
+    // fine_text follows from the same factor and arm as text.
+    bool operator==(const UnknownTerm& o) const {
+        return key == o.key && coef == o.coef && text == o.text;
+    }
 };
 
 // A known term: the signed contribution of one force component or couple,
@@ -230,8 +236,12 @@ struct Presented {
 
 // `eq` solved for `target`, with the values in `known` substituted.  The
 // target's coefficient is written with two decimals, or, in a force sum,
-// three where two would round it.  A target that is not in eq.coefs or in
-// `symbols` throws core::KeyError.
+// three where two would round it.  Where the lines so written would give a
+// reader who works them with their printed numbers another last digit than
+// the printed answer, the values carried from earlier equations, and then
+// also the factors, lever arms and the simplified lines' numbers, are
+// written with the figures of an equation's coefficients.  A target that is
+// not in eq.coefs or in `symbols` throws core::KeyError.
 Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
                   const KeySymbols& symbols, std::string_view unit_latex,
                   std::optional<int> number = std::nullopt);

@@ -115,6 +115,80 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         return inv.at(index);
     };
 
+    // The displacements are substituted back into the printed member-end
+    // equations to give the printed end moments, so each is written with as
+    // many figures as that takes (x_digits), and the coefficients with as
+    // many as solving the printed equations for those figures takes
+    // (c_digits).  Both are found in display units, as the lines read.
+    const std::size_t n_unknowns = rec.solution.size();
+    const auto kind_of = [&](std::size_t k) -> std::string {
+        const bool delta = is_delta.count(static_cast<int>(k)) != 0;
+        if (ei == "EI") return delta ? "rigidity_length" : "rigidity";
+        return delta ? "length" : "rotation";
+    };
+    const auto unknown_text = [&](std::size_t k, int digits) {
+        const bool delta = is_delta.count(static_cast<int>(k)) != 0;
+        const double shown = delta ? rec.solution[k] : -rec.solution[k];
+        const std::string kind = kind_of(k);
+        const double v = kind == "rotation" ? shown : units::to_display(shown, kind);
+        return ei == "EI" ? coef(v, 4, digits) : numbers::coef_sci(v, digits);
+    };
+    const auto written = [&](int digits) {
+        std::vector<double> x;
+        for (std::size_t k = 0; k < n_unknowns; ++k) {
+            x.push_back(numbers::read_back(unknown_text(k, digits)).value);
+        }
+        return x;
+    };
+    const auto form_constant = [&](const dp::LinearForm& f) { return -f.constant * f_moment; };
+    const auto form_coef = [&](int index, double c) {
+        const bool delta = is_delta.count(index) != 0;
+        return (delta ? -c : c) * f_moment / (delta ? f_delta : f_theta);
+    };
+    int x_digits = 4;
+    int c_digits = numbers::COEF_DIGITS;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::vector<double>> a;
+        std::vector<double> constant, target, half;
+        const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+        for (const auto& [member, forms] : rec.forms) {
+            if (!rec.moments.contains(member)) continue;
+            const auto& pair = rec.moments.at(member);
+            for (const auto* end : {"i", "j"}) {
+                const bool at_i = std::string(end) == "i";
+                const dp::LinearForm& f = at_i ? forms.i : forms.j;
+                std::vector<double> row(n_unknowns, 0.0);
+                for (const auto& [index, c] : f.coef) {
+                    if (index >= 0 && static_cast<std::size_t>(index) < n_unknowns) {
+                        row[static_cast<std::size_t>(index)] +=
+                            read(coef(form_coef(index, c), 3, c_digits));
+                    }
+                }
+                a.push_back(std::move(row));
+                constant.push_back(std::abs(f.constant) > 1e-12
+                                       ? read(coef(form_constant(f), 2, c_digits))
+                                       : 0.0);
+                const std::string moment = num(-(at_i ? pair.first : pair.second) * f_moment, 2);
+                target.push_back(read(moment));
+                half.push_back(numbers::read_back(moment).half_unit);
+            }
+        }
+        x_digits = numbers::substitution_digits(a, constant, written, target, half);
+        std::vector<double> x_half;
+        for (std::size_t k = 0; k < n_unknowns; ++k) {
+            const std::string kind = kind_of(k);
+            const double f = kind == "rotation" ? 1.0 : factor(kind);
+            // system_digits asks for a tenth of what it is given: the
+            // printed equations need only give each displacement within
+            // half a unit of its last printed figure.
+            x_half.push_back(10.0 * numbers::read_back(unknown_text(k, x_digits)).half_unit / f);
+        }
+        const int digits =
+            std::max(numbers::COEF_DIGITS, numbers::system_digits(rec.A, rec.b, x_half));
+        if (digits == c_digits) break;
+        c_digits = digits;
+    }
+
     std::vector<Step> steps;
     steps.push_back(Step{"Sign convention",
                          "Member-end moments and joint rotations are taken as positive when "
@@ -153,7 +227,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             for (const auto& [member, v] : setup.modes[k].psi) {
                 if (std::abs(v) > 1e-12) {
                     pieces.push_back("\\psi_{" + ctx.labels.m(member) + "} = " +
-                                     coef(-v / f_length, 4) + delta_sym(k));
+                                     coef(-v / f_length, 4, c_digits) + delta_sym(k));
                 }
             }
             eqs.push_back(line(join(pieces, ",\\ "), std::nullopt, "governing"));
@@ -162,11 +236,10 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             for (const auto* end : {"i", "j"}) {
                 const dp::LinearForm& f = std::string(end) == "i" ? forms.i : forms.j;
                 std::string body;
-                if (std::abs(f.constant) > 1e-12) body = coef(-f.constant * f_moment);
+                if (std::abs(f.constant) > 1e-12) body = coef(form_constant(f), 2, c_digits);
                 for (const auto& [index, c] : f.coef) {
-                    const bool delta = is_delta.count(index) != 0;
-                    const double shown = (delta ? -c : c) * f_moment / (delta ? f_delta : f_theta);
-                    body += coef_term(shown, ei + sym_of(index), body.empty(), 3);
+                    body += coef_term(form_coef(index, c), ei + sym_of(index), body.empty(), 3,
+                                      c_digits);
                 }
                 eqs.push_back(line(_end(ctx, member, end) + " = " + (body.empty() ? "0" : body),
                                    std::nullopt, "substituted"));
@@ -183,33 +256,23 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 std::vector<std::string> ends;
                 for (const auto& [m, end] : je->terms) ends.push_back(_end(ctx, m, end));
                 l = "\\mathrm{Joint\\ " + ctx.labels.n(je->node) + ":}\\ " + join(ends, " + ") +
-                    " = " + coef(-je->applied * f_moment);
+                    " = " + coef(-je->applied * f_moment, 2, c_digits);
             } else {
                 const auto& se = std::get<solver::methods::slope_deflection::SwayEquation>(e);
                 std::vector<std::string> pieces;
                 for (const auto& [m, p] : se.terms) {
                     pieces.push_back("(" + _end(ctx, m, "i") + " + " + _end(ctx, m, "j") + ")(" +
-                                     coef(-p / f_length, 4) + ")");
+                                     coef(-p / f_length, 4, c_digits) + ")");
                 }
                 l = "\\mathrm{Sway\\ " + integer(se.mode + 1) + ":}\\ " + join(pieces, " + ") +
-                    " + (" + coef(se.work * f_force, 3) + ") = 0";
+                    " + (" + coef(se.work * f_force, 3, c_digits) + ") = 0";
             }
             eqs.push_back(line(std::move(l), ctx.n(), "governing"));
         }
-        for (std::size_t k = 0; k < rec.solution.size(); ++k) {
-            const int index = static_cast<int>(k);
-            const bool delta = is_delta.count(index) != 0;
-            const double shown = delta ? rec.solution[k] : -rec.solution[k];
-            std::string value;
-            if (ei == "EI") {
-                const std::string kind = delta ? "rigidity_length" : "rigidity";
-                value = num(units::to_display(shown, kind), 4) + "\\ " + numbers::unit(kind);
-            } else if (delta) {
-                value = sci(units::to_display(shown, "length")) + "\\ " + numbers::unit("length");
-            } else {
-                value = sci(shown) + "\\ " + numbers::unit("rotation");
-            }
-            eqs.push_back(line(ei + sym_of(index) + " = " + value, std::nullopt, "result"));
+        for (std::size_t k = 0; k < n_unknowns; ++k) {
+            const std::string value = unknown_text(k, x_digits) + "\\ " + numbers::unit(kind_of(k));
+            eqs.push_back(line(ei + sym_of(static_cast<int>(k)) + " = " + value, std::nullopt,
+                               "result"));
         }
         steps.push_back(Step{"Equilibrium equations",
                              "The member-end moments at each free joint must balance any applied "

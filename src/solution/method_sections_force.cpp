@@ -167,12 +167,26 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     }
     std::vector<Row> rows;
     std::vector<std::string> cols;
+    // The redundants of a truss are substituted into N = N0 + Σ Xk·nk with
+    // the printed N0 and nk of the table below to give the printed member
+    // forces: N0 and nk are written as coefficients, and the redundants with
+    // as many figures as that substitution takes.
+    int x_digits = 0;
+    const auto x_text = [&](std::size_t k, int digits) {
+        const double v = units::to_display(at(rec.X, k), red_kind(at(reds, k)));
+        return digits > 0 ? numbers::coef(v, 2, digits) : num(v);
+    };
     if (truss) {
         cols = {"Member", "N\u2080 (kN)"};
         for (std::size_t k = 0; k < n; ++k) cols.push_back("n" + idx(k));
         cols.emplace_back("L (m)");
+        std::vector<std::vector<double>> printed_n;
+        std::vector<double> printed_n0, printed_force, force_half;
         for (const auto& m : ctx.model.members()) {
-            Row row{ctx.labels.m(m.id()), plain(rec.sol0.axial.get(m.id(), 0.0))};
+            const double n0 = rec.sol0.axial.get(m.id(), 0.0);
+            Row row{ctx.labels.m(m.id()), numbers::coef_text(n0)};
+            printed_n0.push_back(numbers::read_back(numbers::coef(n0)).value);
+            std::vector<double> n_row;
             for (std::size_t k = 0; k < n; ++k) {
                 const auto& axial = at(rec.sols, k).axial;
                 double nk = 0.0;
@@ -181,11 +195,29 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                 } else if (reds[k].kind == "member" && reds[k].member == m.id()) {
                     nk = 1.0;
                 }
-                row.push_back(plain(nk, 4));
+                row.push_back(numbers::coef_text(nk, 4));
+                // In the redundant's display unit, as it is printed.
+                n_row.push_back(numbers::read_back(numbers::coef(nk, 4)).value /
+                                units::quantity(red_kind(at(reds, k))).factor);
             }
+            printed_n.push_back(std::move(n_row));
+            const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
+            const numbers::ReadBack shown = numbers::read_back(num(std::abs(N)));
+            printed_force.push_back(N < 0.0 ? -shown.value : shown.value);
+            force_half.push_back(shown.half_unit);
             row.push_back(plain(ctx.model.geometry(m).L));
             rows.push_back(std::move(row));
         }
+        x_digits = numbers::substitution_digits(
+            printed_n, printed_n0,
+            [&](int digits) {
+                std::vector<double> x;
+                for (std::size_t k = 0; k < n; ++k) {
+                    x.push_back(numbers::read_back(x_text(k, digits)).value);
+                }
+                return x;
+            },
+            printed_force, force_half);
     } else {
         cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
         for (const auto& c : rec.integrals) {
@@ -232,7 +264,6 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
 
     const auto& f = rec.f;
     const auto& delta0 = rec.delta0;
-    const auto& X = rec.X;
     const std::vector<int> axial = rec.axial_only;
     std::vector<std::size_t> bending;
     for (std::size_t k = 0; k < n; ++k) {
@@ -261,7 +292,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
         printed_f.push_back(std::move(line));
         printed_rhs.push_back(-at(delta0, k) * sc * row);
-        printed_half.push_back(numbers::half_unit(units::to_display(at(X, k), red_kind(at(reds, k)))));
+        printed_half.push_back(numbers::read_back(x_text(k, x_digits)).half_unit);
     }
     const int digits = numbers::system_digits(printed_f, printed_rhs, printed_half);
     std::vector<Equation> comp_lines;
@@ -319,10 +350,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                              {Equation{"\\sum \\int \\frac{N\\,n_k}{AE}\\,dx = 0", ctx.n(), "governing"}}});
     }
     for (std::size_t k = 0; k < n; ++k) {
-        const std::string kind = red_kind(reds[k]);
         comp_lines.push_back(Equation{"X_{" + idx(k) + "} = " + syms[k] + " = " +
-                                          num(units::to_display(at(X, k), kind)) + "\\ " +
-                                          _runit(reds[k]),
+                                          x_text(k, x_digits) + "\\ " + _runit(reds[k]),
                                       std::nullopt, "result"});
     }
     steps.push_back(Step{"Compatibility equations",

@@ -335,6 +335,56 @@ double half_unit(double value, int decimals) {
     return 0.5 * std::pow(10.0, -decimals);
 }
 
+ReadBack read_back(std::string_view typeset) {
+    const auto fail = [&] {
+        return core::ValueError("not a printed number: '" + std::string(typeset) + "'");
+    };
+    constexpr std::string_view kTimes10 = " \\times 10^{";
+    std::string_view mantissa = typeset;
+    int exponent = 0;
+    if (const std::size_t at = typeset.find(kTimes10); at != std::string_view::npos) {
+        mantissa = typeset.substr(0, at);
+        std::string_view e = typeset.substr(at + kTimes10.size());
+        if (e.empty() || e.back() != '}') throw fail();
+        e.remove_suffix(1);
+        const auto parsed = core::num::parse_integer(e);
+        if (!parsed) throw fail();
+        exponent = static_cast<int>(*parsed);
+    }
+    const auto value = core::num::parse_real(mantissa);
+    if (!value || !std::isfinite(*value)) throw fail();
+    const std::size_t dot = mantissa.find('.');
+    const int decimals =
+        dot == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+    const double scale = std::pow(10.0, exponent);
+    return ReadBack{*value * scale, 0.5 * std::pow(10.0, -decimals) * scale};
+}
+
+int substitution_digits(const std::vector<std::vector<double>>& a,
+                        const std::vector<double>& constant,
+                        const std::function<std::vector<double>(int digits)>& written,
+                        const std::vector<double>& target, const std::vector<double>& half_unit,
+                        int min_digits) {
+    require_digits(min_digits);
+    const std::size_t n = a.size();
+    if (constant.size() != n || target.size() != n || half_unit.size() != n) return min_digits;
+    for (int digits = min_digits; digits < 15; ++digits) {
+        const std::vector<double> x = written(digits);
+        bool close = true;
+        for (std::size_t r = 0; r < n && close; ++r) {
+            if (a[r].size() != x.size()) return min_digits;
+            double sum = 0.0;
+            for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
+            sum += constant[r];
+            // A hair inside the half unit, so that a reader adding the
+            // terms in another order still rounds to the printed digit.
+            close = std::fabs(sum - target[r]) <= half_unit[r] * (1.0 - 1e-6);
+        }
+        if (close) return digits;
+    }
+    return 15;
+}
+
 std::string direction_arrow(double dx, double dy) {
     if (std::fabs(dx) < 1e-9) return dy > 0 ? "\\uparrow" : "\\downarrow";
     if (std::fabs(dy) < 1e-9) return dx > 0 ? "\\rightarrow" : "\\leftarrow";

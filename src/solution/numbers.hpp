@@ -23,6 +23,7 @@
 // be called from any thread.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,29 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
 
 // Half a unit of the last digit that num(value, decimals) writes.
 double half_unit(double value, int decimals = 2);
+
+// A typeset number as the reader takes it: the value that the text of
+// num(), sci(), coef() or coef_sci() stands for, and half a unit of its last
+// written digit ("0" reads as 0 within 0.5).  A text that is not such a
+// number throws core::ValueError.
+struct ReadBack {
+    double value = 0.0;
+    double half_unit = 0.0;
+};
+ReadBack read_back(std::string_view typeset);
+
+// The significant figures with which the values of a printed solution must
+// be written so that substituting them into printed linear forms gives the
+// printed results: the smallest `digits` from `min_digits` up (at most 15)
+// for which every form  constant[r] + Σ a[r][k]·x[k],  with x = written(digits)
+// the values as read back from their text, lies within half_unit[r] of
+// target[r].  a and constant are the forms' numbers as printed, target the
+// printed results.  Sizes that do not match give `min_digits`.
+int substitution_digits(const std::vector<std::vector<double>>& a,
+                        const std::vector<double>& constant,
+                        const std::function<std::vector<double>(int digits)>& written,
+                        const std::vector<double>& target, const std::vector<double>& half_unit,
+                        int min_digits = 4);
 
 // "\uparrow", "\downarrow", "\rightarrow", "\leftarrow" for an axis
 // direction, "" for an oblique one.  The vertical test comes first, so a

@@ -144,9 +144,9 @@ std::string shift_text(double a) {
     return "(x - " + num(a) + ")";
 }
 
-std::string term_text(double coef, double a, int n, bool first) {
+std::string term_text(double coef, double a, int n, bool first, int digits) {
     const std::string sign = coef < 0.0 ? "-" : "+";
-    std::string body = num(std::abs(coef));
+    std::string body = digits ? numbers::coef(std::abs(coef), 2, digits) : num(std::abs(coef));
     if (n == 1) {
         body += shift_text(a);
     } else if (n >= 2) {
@@ -298,14 +298,50 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             Vp = Mp.derivative();
             active.clear();
         }
+        // The terms carry reactions found earlier; where their two decimals
+        // would not add up to the printed result's coefficients, they are
+        // written with the figures of an equation's coefficients instead.
+        // digits = 0: num(); otherwise numbers::coef with that many figures.
+        const auto adds_up = [&](int deriv, std::string_view kind, const Poly& result, int digits) {
+            Poly sum = Poly::of(0.0);
+            for (const Term& t : active) {
+                if (t.n < deriv) continue;
+                const int n = t.n - deriv;
+                const double c = t.coef * (deriv ? t.n : 1) * coef_factor(kind, n);
+                const double shown =
+                    numbers::read_back(digits ? numbers::coef(std::abs(c), 2, digits)
+                                              : num(std::abs(c)))
+                        .value;
+                const double a = numbers::read_back(num(dv(t.a, "length"))).value;
+                sum = sum + Poly::shifted_power(a, n, c < 0.0 ? -shown : shown);
+            }
+            const Poly shown_result = in_display(result, kind);
+            const std::vector<double>& printed = shown_result.c();
+            for (std::size_t k = 0; k < std::max(printed.size(), sum.c().size()); ++k) {
+                const double want = k < printed.size() ? printed[k] : 0.0;
+                const numbers::ReadBack r = numbers::read_back(num(want));
+                const double got = k < sum.c().size() ? sum.c()[k] : 0.0;
+                if (!(std::abs(got - r.value) <= r.half_unit * (1.0 - 1e-6))) return false;
+            }
+            return true;
+        };
+        const auto digits_for = [&](int deriv, std::string_view kind, const Poly& result) {
+            if (adds_up(deriv, kind, result, 0)) return 0;
+            for (int digits = numbers::COEF_DIGITS; digits <= 12; ++digits) {
+                if (adds_up(deriv, kind, result, digits)) return digits;
+            }
+            return 0;
+        };
+        const int digits_m = digits_for(0, "moment", Mp);
+        const int digits_v = digits_for(1, "force", Vp);
         std::string vsub, msub;
         bool first_v = true;
         for (const Term& t : active) {
             msub += detail::term_text(t.coef * coef_factor("moment", t.n), dv(t.a, "length"), t.n,
-                                      msub.empty());
+                                      msub.empty(), digits_m);
             if (t.n >= 1) {
                 vsub += detail::term_text(t.coef * t.n * coef_factor("force", t.n - 1),
-                                          dv(t.a, "length"), t.n - 1, first_v);
+                                          dv(t.a, "length"), t.n - 1, first_v, digits_v);
                 first_v = false;
             }
         }

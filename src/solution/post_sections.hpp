@@ -46,8 +46,10 @@ namespace detail {
 
 // "x", or "(x - a)" with a by num().
 std::string shift_text(double a);
-// One signed term coef·(x − a)^n of a region expression.
-std::string term_text(double coef, double a, int n, bool first);
+// One signed term coef·(x − a)^n of a region expression; a nonzero `digits`
+// writes the coefficient by numbers::coef with that many figures instead of
+// num().
+std::string term_text(double coef, double a, int n, bool first, int digits = 0);
 // Σ coef·(x − a)^n over the terms, each differentiated `deriv` times.
 post::polynomial::Poly poly_from_terms(const std::vector<solver::deflection::Term>& terms,
                                        int deriv = 0);

@@ -194,6 +194,10 @@ TEST(DeflectionSolution, MomentAreaNamesTheFarSupportAndTheFigureItPlots) {
     s.doc = ac::build_solution(m, *s.result);
     const Section& sec = s.section();
     EXPECT_EQ(titles(sec)[1], "Slope at B");
+    // The explanation names the same deviation as the equation under it.
+    EXPECT_EQ(sec.steps[1].explanation,
+              "The tangent at B deviates from the support at x = 12.00 m by tC/B; because that "
+              "support does not deflect, the slope at the left support follows.");
     EXPECT_EQ(latex(sec.steps[1]),
               (std::vector<std::string>{"t_{C/B} = 270.000/EI",
                                         "\\theta_{B} = -\\frac{t_{C/B}}{L} = \\frac{-45.000}{EI}"}));

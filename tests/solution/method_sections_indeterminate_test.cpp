@@ -368,7 +368,10 @@ TEST(ForceSections, UsCompatibilityEquations) {
         Solved s(square_panel_truss(), "truss", 1, "force_method", "student", false);
         const auto secs = s.build();
         EXPECT_TRUE(has_line(secs[0], "\\frac{1}{AE}\\left(79.6567 + 56.6929X_{1}\\right) = 0")) << dump(secs);
-        EXPECT_TRUE(has_line(secs[0], "X_{1} = F_{BC} = -1.41\\ \\mathrm{kip}")) << dump(secs);
+        // The redundant is substituted into N = N0 + X1·n1 of the kN table,
+        // so it keeps the figures that give the printed forces: −1.41 kip
+        // would be −6.27 kN, not the −6.25 printed.
+        EXPECT_TRUE(has_line(secs[0], "X_{1} = F_{BC} = -1.405\\ \\mathrm{kip}")) << dump(secs);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
 }
@@ -585,8 +588,9 @@ TEST(DisplacementSections, SlopeDeflectionSolvedValuesFollowTheDisplaySystem) {
         test_support::UnitsGuard us("US");
         Solved s(m, "frame", 3, "slope_deflection", "student", false);
         const auto secs = s.build();
-        // 0.0028 m = 0.009186 ft; the rotation has no other unit.
-        EXPECT_TRUE(has_line(secs[0], "\\Delta_{1} = 0.00919\\ \\mathrm{ft}")) << dump(secs);
+        // 0.0028 m = 0.009186 ft (0.00919 would give M_AC = −11.07 in the
+        // end-moment equations); the rotation has no other unit.
+        EXPECT_TRUE(has_line(secs[0], "\\Delta_{1} = 0.009186\\ \\mathrm{ft}")) << dump(secs);
         EXPECT_TRUE(has_line(secs[0], "\\theta_{C} = 6.000 \\times 10^{-4}\\ \\mathrm{rad}")) << dump(secs);
         // 15 kN·m = 11.06 kip·ft.
         EXPECT_TRUE(has_line(secs[0], "M_{AC} = -11.06\\ \\mathrm{kip \\cdot ft},\\quad M_{CA} = -6.64\\ \\mathrm{kip \\cdot ft}"))
@@ -613,7 +617,9 @@ TEST(DisplacementSections, UsWorkingReadsKipAndFeet) {
     const auto sd = test_support::latex(step(secs[0], "Slope-deflection equations"));
     EXPECT_NE(std::find_if(sd.begin(), sd.end(),
                            [](const std::string& l) {
-                               return l.rfind("M_{AB} = -59.005 + 0.1524EI\\theta_{A}", 0) == 0;
+                               // Eight figures, so that the printed equations
+                               // give EI·θ to its four printed decimals.
+                               return l.rfind("M_{AB} = -59.004967 + 0.1524EI\\theta_{A}", 0) == 0;
                            }),
               sd.end())
         << dump(secs);
@@ -651,7 +657,7 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         EXPECT_NE(std::find_if(eqs.begin(), eqs.end(),
                                [](const std::string& l) {
                                    return l.rfind("\\mathrm{Sway\\ 1:}", 0) == 0 &&
-                                          l.find(" + (6.74427) = 0") != std::string::npos;
+                                          l.find(" + (6.744268) = 0") != std::string::npos;
                                }),
                   eqs.end())
             << dump(secs);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -276,6 +277,56 @@ TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
     EXPECT_DOUBLE_EQ(half_unit(0.123456, 6), 5e-7);
     EXPECT_DOUBLE_EQ(half_unit(-0.0012), 5e-7);   // written 1.200 \times 10^{-3}
     EXPECT_DOUBLE_EQ(half_unit(0.0), 0.005);
+}
+
+TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
+    struct Case {
+        const char* text;
+        double value;
+        double half_unit;
+    };
+    const std::vector<Case> cases = {
+        {"26.18", 26.18, 0.005},
+        {"-0.08775", -0.08775, 5e-6},
+        {"-2.500 \\times 10^{-4}", -2.5e-4, 5e-8},
+        {"1.20034 \\times 10^{7}", 1.20034e7, 50.0},
+        {"0", 0.0, 0.5},
+        {"42", 42.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        const ReadBack r = read_back(c.text);
+        EXPECT_NEAR(r.value, c.value, 1e-12 * std::max(1.0, std::abs(c.value))) << c.text;
+        EXPECT_NEAR(r.half_unit, c.half_unit, 1e-12 * c.half_unit) << c.text;
+    }
+    // What num() and coef() write reads back as the rounded value.
+    EXPECT_DOUBLE_EQ(read_back(num(1755.0 / 31.0)).value, 56.61);
+    EXPECT_DOUBLE_EQ(read_back(coef(-1755.0 / 31.0)).value, -56.6129);
+    for (const char* bad : {"", "x", "1.5 \\times 10^{", "\\infty"}) {
+        EXPECT_THROW(read_back(bad), core::ValueError) << bad;
+    }
+}
+
+TEST(Numbers, SubstitutionDigitsGiveThePrintedResult) {
+    // M = 21000·θ − 15750·Δ with θ = 6.27012e-4 and Δ = 1.16371e-3: the
+    // exact moment −5.1612 prints −5.16.  Written with 3 figures (Δ =
+    // 0.00116) the form gives −5.103; with 4 (6.270e-4, 0.001164) −5.166,
+    // which reads −5.17; with 5 (6.2701e-4, 0.0011637) −5.1611.
+    const std::vector<std::vector<double>> a = {{21000.0, -15750.0}};
+    const double theta = 6.27012e-4, delta = 1.16371e-3;
+    const auto written = [&](int digits) {
+        return std::vector<double>{read_back(coef_sci(theta, digits)).value,
+                                   read_back(coef_sci(delta, digits)).value};
+    };
+    const double exact = 21000.0 * theta - 15750.0 * delta;
+    const ReadBack printed = read_back(num(exact));
+    ASSERT_DOUBLE_EQ(printed.value, -5.16);
+    EXPECT_EQ(substitution_digits(a, {0.0}, written, {printed.value}, {printed.half_unit}, 3), 5);
+    // A form the values already satisfy keeps the smallest figures asked for.
+    EXPECT_EQ(substitution_digits({{2.0}}, {1.0}, [](int) { return std::vector<double>{1.5}; },
+                                  {4.0}, {0.005}),
+              4);
+    // Sizes that do not match give the smallest figures.
+    EXPECT_EQ(substitution_digits(a, {}, written, {printed.value}, {printed.half_unit}), 4);
 }
 
 TEST(Numbers, Directions) {

@@ -494,6 +494,63 @@ void check_kani(const Solved& s, const std::string& what) {
 }
 
 // ---------------------------------------------------------------------------
+// Substitution: a value the document prints and then substitutes into a later
+// printed line must be printed with enough figures that the substitution gives
+// that line's printed result.
+
+// The printed expression evaluated with the printed values of its symbols.
+double evaluate(const Linear& l, const std::map<std::string, double>& values,
+                const std::string& what) {
+    double sum = l.constant;
+    for (const auto& [symbol, c] : l.coef) {
+        if (!values.contains(symbol)) {
+            ADD_FAILURE() << what << ": no printed value of " << symbol;
+            continue;
+        }
+        sum += c * values.at(symbol);
+    }
+    return sum;
+}
+
+void expect_substituted(double got, const Printed& p, const std::string& what) {
+    EXPECT_LE(std::abs(got - p.value), p.half_unit * (1.0 + 1e-9))
+        << what << ": the printed values give " << got << ", the document prints " << p.value;
+}
+
+// Slope-deflection: the printed displacements substituted into the printed
+// member-end equations give the printed final end moments.
+void check_sd_substitution(const Solved& s, const std::string& what) {
+    std::map<std::string, Linear> ends;
+    std::map<std::string, double> values;
+    std::map<std::string, Printed> finals;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "slope_deflection") continue;
+        for (const auto& step : section.steps) {
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") {
+                    const std::size_t eq = e.latex.find(" = ");
+                    ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
+                } else if (e.role == "result" && step.title == "Final member-end moments") {
+                    const std::size_t comma = e.latex.find(",\\quad ");
+                    for (const std::string& half : {e.latex.substr(0, comma), e.latex.substr(comma + 7)}) {
+                        const auto [symbol, p] = printed_value(half);
+                        finals[symbol] = p;
+                    }
+                } else if (e.role == "result") {
+                    const auto [symbol, p] = printed_value(e.latex);
+                    values[symbol] = p.value;
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(finals.empty()) << what;
+    for (const auto& [symbol, p] : finals) {
+        ASSERT_TRUE(ends.contains(symbol)) << what << ": " << symbol;
+        expect_substituted(evaluate(ends.at(symbol), values, what), p, what + ", " + symbol);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Macaulay: EI·θ(x) and EI·v(x) as printed, evaluated at a point.
 
 // Σ terms of "c x^{n}", "c\langle x - a \rangle^{n}", "c x", a bare c.
@@ -643,6 +700,212 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
         {"propped cantilever", propped_cantilever, "castigliano", check_force_method},
         {"two-bay portal", two_bay_portal, "flexibility_matrix", check_force_method},
         {"braced panel", braced_panel, "force_method", check_force_method},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + c.method);
+        c.check(solve(c.make(), c.method), std::string(c.name) + " by " + c.method);
+    }
+}
+
+// Force method on a truss: the printed redundants substituted into
+// N = N₀ + Σ X·n with the printed N₀ and n give the printed member forces.
+void check_truss_superposition(const Solved& s, const std::string& what) {
+    std::map<std::string, double> x;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (e.role == "result" && starts_with(e.latex, "X_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            x[symbol] = p.value;
+        }
+    }
+    const core::Value& vw = table_of(s.doc, "force_method", "Displacements by virtual work");
+    const core::Value::List& columns = vw.get("columns").as_list();
+    std::map<std::string, Printed> printed;  // member → signed force
+    for (const core::Value& row : table_of(s.doc, "tc", "Member forces").get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        Printed p = number_of(r[1].as_text());
+        if (r[2].as_text() == "Compression") p.value = -p.value;
+        printed[r[0].as_text()] = p;
+    }
+    ASSERT_FALSE(x.empty() || printed.empty()) << what;
+    for (const core::Value& row : vw.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        double N = number_of(r[1].as_text()).value;
+        for (std::size_t k = 2; k + 1 < columns.size(); ++k) {
+            // Column "n1" multiplies X_{1}.
+            const std::string symbol = "X_{" + columns[k].as_text().substr(1) + "}";
+            ASSERT_TRUE(x.contains(symbol)) << what << ": " << symbol;
+            N += number_of(r[k].as_text()).value * x.at(symbol);
+        }
+        const std::string member = r[0].as_text();
+        ASSERT_TRUE(printed.contains(member)) << what << ": " << member;
+        expect_substituted(N, printed.at(member), what + ", member " + member);
+    }
+}
+
+// The product of the printed numbers of a term: "0.707(28.28)" → 19.99.
+double product(std::string_view term) {
+    double out = 1.0;
+    for (std::size_t pos = 0; pos < term.size();) {
+        if (std::isdigit(static_cast<unsigned char>(term[pos]))) {
+            out *= read_number(term, pos)->value;
+        } else {
+            ++pos;
+        }
+    }
+    return out;
+}
+
+// The support reactions found one equation at a time: each substituted line,
+// with the reactions found before it carried in as printed, gives the printed
+// reaction, and so does the quotient printed under it.
+void check_reaction_steps(const Solved& s, const std::string& what) {
+    std::size_t solved = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "reactions") continue;
+        for (const auto& step : section.steps) {
+            const Equation* substituted = nullptr;
+            const Equation* quotient = nullptr;
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") substituted = &e;
+                if (e.role == "simplified" && e.latex.find("\\frac{") != std::string::npos) quotient = &e;
+                if (e.role != "result" || substituted == nullptr) continue;
+                const auto [symbol, p] = printed_value(e.latex);
+                double coef = 0.0;
+                double constant = 0.0;
+                for (auto [sign, piece] : signed_pieces(sides(substituted->latex).first)) {
+                    if (starts_with(piece, "-")) {
+                        sign = -sign;
+                        piece = piece.substr(1);
+                    }
+                    const std::size_t at = piece.find(symbol);
+                    if (at != std::string::npos) {
+                        coef += sign * product(piece.substr(0, at) + piece.substr(at + symbol.size()));
+                    } else {
+                        constant += sign * product(piece);
+                    }
+                }
+                ASSERT_NE(coef, 0.0) << what << ": " << substituted->latex;
+                expect_substituted(-constant / coef, p, what + ", " + substituted->latex);
+                if (quotient != nullptr) {
+                    const std::string& q = quotient->latex;
+                    const std::size_t num_at = q.find("\\frac{") + 6;
+                    const std::size_t den_at = q.find("}{", num_at) + 2;
+                    expect_substituted(number_of(q.substr(num_at, q.find('}', num_at) - num_at)).value /
+                                           number_of(q.substr(den_at, q.rfind('}') - den_at)).value,
+                                       p, what + ", " + q);
+                }
+                ++solved;
+                substituted = nullptr;
+                quotient = nullptr;
+            }
+        }
+    }
+    EXPECT_GT(solved, 0u) << what << ": no reaction solved in the document";
+}
+
+// A region polynomial as printed: "c x^{n}", "c(x - a)^{n}", "c(x - a)",
+// "c x", "c", expanded into its coefficients (lowest power first).
+std::vector<double> expanded(std::string_view expr) {
+    std::vector<double> out(5, 0.0);
+    for (auto [sign, piece] : signed_pieces(expr)) {
+        if (piece == "0") continue;
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto c = read_number(piece, pos);
+        const double k = sign * (c ? c->value : 1.0);
+        std::string_view rest = std::string_view(piece).substr(pos);
+        double a = 0.0;
+        if (starts_with(rest, "(x - ")) {
+            std::size_t p = 5;
+            a = read_number(rest, p)->value;
+            rest = rest.substr(rest.find(')') + 1);
+        } else if (starts_with(rest, "x")) {
+            rest.remove_prefix(1);
+        } else {
+            out[0] += k;
+            continue;
+        }
+        int n = 1;
+        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
+        // k (x − a)^n by the binomial theorem.
+        double binom = 1.0;
+        for (int j = 0; j <= n; ++j) {
+            out[static_cast<std::size_t>(j)] += k * binom * std::pow(-a, n - j);
+            binom = binom * (n - j) / (j + 1);
+        }
+    }
+    return out;
+}
+
+// Every region: the substituted V(x) and M(x), expanded with their printed
+// numbers, give the printed polynomial's coefficients.
+void check_regions(const Solved& s, const std::string& what) {
+    std::size_t checked = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "regions") continue;
+        for (const auto& step : section.steps) {
+            std::optional<std::string> substituted;
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") substituted = sides(e.latex).second;
+                if (e.role != "result" || !substituted) continue;
+                std::string printed = sides(e.latex).second;
+                printed = printed.substr(0, printed.find("\\ "));
+                const std::vector<double> got = expanded(*substituted);
+                // The printed coefficients with their half units.
+                std::vector<Printed> want(5, Printed{0.0, 0.005});
+                for (auto [sign, piece] : signed_pieces(printed)) {
+                    if (starts_with(piece, "-")) {
+                        sign = -sign;
+                        piece = piece.substr(1);
+                    }
+                    std::size_t pos = 0;
+                    auto c = read_number(piece, pos);
+                    Printed p = c ? *c : Printed{1.0, 0.0};
+                    p.value *= sign;
+                    std::size_t n = 0;
+                    const std::string_view rest = std::string_view(piece).substr(pos);
+                    if (starts_with(rest, "x^{")) {
+                        n = static_cast<std::size_t>(*core::num::parse_integer(rest.substr(3, rest.find('}') - 3)));
+                    } else if (starts_with(rest, "x")) {
+                        n = 1;
+                    }
+                    want[n] = p;
+                }
+                for (std::size_t k = 0; k < want.size(); ++k) {
+                    expect_substituted(got[k], want[k], what + ", " + step.title + ", x^" +
+                                                            std::to_string(k) + " of " + *substituted);
+                }
+                ++checked;
+                substituted.reset();
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
+// Pratt trusses of 2 m panels on a pin and a roller inclined at 45° or 60°,
+// 10 kN down and a sideways load at every inner bottom joint.  By hand for
+// the five panels: the roller carries B_n = 4·10·5 m / (0.7071·10 m) =
+// 28.28 kN and A_x = −(0.7071·28.28 + 4·3) = −32.00 kN.
+ms::StructuralModel pratt_45() { return test_support::pratt_truss(5, 3.0, 45.0); }
+ms::StructuralModel pratt_60() { return test_support::pratt_truss(4, 7.0, 60.0); }
+
+TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
+    const std::vector<Case> cases = {
+        {"three-span beam", three_span_beam, "slope_deflection", check_sd_substitution},
+        {"propped cantilever", propped_cantilever, "slope_deflection", check_sd_substitution},
+        {"two-bay portal", two_bay_portal, "slope_deflection", check_sd_substitution},
+        {"three-storey frame", three_storey_frame, "slope_deflection", check_sd_substitution},
+        {"braced panel", braced_panel, "force_method", check_truss_superposition},
+        {"Pratt truss on a 45° roller", pratt_45, "method_of_joints", check_reaction_steps},
+        {"Pratt truss on a 60° roller", pratt_60, "method_of_joints", check_reaction_steps},
+        {"point-loaded beam", point_loaded_beam, "classical_equilibrium", check_reaction_steps},
+        {"three-span beam", three_span_beam, "three_moment", check_regions},
+        {"propped cantilever", propped_cantilever, "force_method", check_regions},
+        {"point-loaded beam", point_loaded_beam, "classical_equilibrium", check_regions},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
