@@ -187,6 +187,8 @@ struct Names {
     // is not checked against the drawing.
     std::optional<Id> member_id(std::string_view typed) const;
     std::optional<Id> joint_id(std::string_view typed) const;
+    // Whether some member has a letter name (a hint then offers names).
+    bool members_lettered() const { return letters && !letters->member.empty(); }
 };
 
 // A list as a person reads it: "AB", "AB and BC", "AB, BC and CD"; empty

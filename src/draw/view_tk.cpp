@@ -665,6 +665,7 @@ void install_draw_hooks(app::Hooks& hooks) {
     hooks.drawing.toggle_member_labels = [](app::QuorvaneApp& a) { toggle_member_labels(a); };
     hooks.view.draw_grid = [](app::QuorvaneApp& a) { draw_grid(a); };
     hooks.view.redraw = [](app::QuorvaneApp& a) { redraw(a); };
+    hooks.view.member_name = [](app::QuorvaneApp& a, std::int64_t id) { return member_name(a, id); };
     hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { request_view_redraw(a); };
     hooks.view.zoom_at = [](app::QuorvaneApp& a, int x, int y, int d) { zoom_at(a, x, y, d); };
     hooks.view.show_mode_label = [](app::QuorvaneApp& a, const std::string& t) { show_mode_label(a, t); };
