@@ -42,14 +42,17 @@ protected:
         window->dg = std::make_shared<draw::DrawingStore>();
         for (std::int64_t id : {10, 2, 5}) window->dg->members.push_back({id, 0.0, 0.0, 1.0 * id, 0.0});
         interp->update();
+        if (window->status_var) statuses.watch(*window->status_var);
     }
     void TearDown() override {
+        statuses.expect_prose();
         answer = tk::Timer();
         window.reset();
         interp.reset();
         logic::reset_stores();
     }
 
+    test_support::StatusWatch statuses;  // every status text of the test reads as prose
     QuorvaneApp& app() { return *window; }
     std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     void shot(const std::string& name) { test_support::screenshot(*interp, name, 150); }
