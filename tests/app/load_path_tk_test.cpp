@@ -248,6 +248,7 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         std::string title;
         when_shown("Load Span \u2014 Member BC (M3)", [&](const tk::Widget& w) {
             title = interp->call({"wm", "title", w}).str();
+            shot("names_span_dialog");
             press(w, "Escape");
         });
         logic::Load span(0, "udl", "member");
@@ -303,6 +304,13 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         const std::string text = s.text();
         if (s.whole) EXPECT_EQ(text, s.expected) << s.what;
         else EXPECT_NE(text.find(s.expected), std::string::npos) << s.what << ": " << text;
+    }
+    selection({1}, {});
+    shot("names_side_panel");
+    if (test_support::shot_dir()) {
+        select_library_row(udl->id);
+        app::edit_selected_load_definition(app());
+        shot("names_load_editor");
     }
     // With the letter view off the same surfaces fall back to the ids.
     app().view.letter_labels = false;
