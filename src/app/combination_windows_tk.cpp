@@ -79,9 +79,9 @@ struct PatternPanel {
     std::vector<tk::Binding> bindings;
 };
 
-std::string target_for(const logic::Load& load) {
-    if (load.member_id) return "M" + std::to_string(*load.member_id);
-    if (load.node_id) return "N" + std::to_string(*load.node_id);
+std::string target_for(const logic::Load& load, const draw::Names& names) {
+    if (load.member_id) return names.member(*load.member_id);
+    if (load.node_id) return names.joint(*load.node_id);
     return "Unassigned";
 }
 
@@ -95,12 +95,13 @@ void rebuild_rows(QuorvaneApp& app, PatternPanel& p) {
     const tk::Obj items = t.call({p.table, "children", ""});
     if (!items.as_list().empty()) t.call({p.table, "delete", items});
     const auto cases = stored_pattern_cases(app);
+    const draw::Names names = draw::names(app);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string targets;
         for (const auto id : cases[i]) {  // ascending
             const auto hit = p.live_placements.find(id);
             if (hit == p.live_placements.end()) continue;
-            targets += (targets.empty() ? "" : ", ") + target_for(*hit->second);
+            targets += (targets.empty() ? "" : ", ") + target_for(*hit->second, names);
         }
         t.call({p.table, "insert", "", "end", "-id", std::to_string(i), "-values",
                 tk::Obj::list({"Pattern " + std::to_string(i + 1), arrangement(p, i), targets})});
