@@ -79,9 +79,9 @@ struct PatternPanel {
     std::vector<tk::Binding> bindings;
 };
 
-std::string target_for(const logic::Load& load) {
-    if (load.member_id) return "M" + std::to_string(*load.member_id);
-    if (load.node_id) return "N" + std::to_string(*load.node_id);
+std::string target_for(const logic::Load& load, const draw::Names& names) {
+    if (load.member_id) return names.member(*load.member_id);
+    if (load.node_id) return names.joint(*load.node_id);
     return "Unassigned";
 }
 
@@ -95,12 +95,13 @@ void rebuild_rows(QuorvaneApp& app, PatternPanel& p) {
     const tk::Obj items = t.call({p.table, "children", ""});
     if (!items.as_list().empty()) t.call({p.table, "delete", items});
     const auto cases = stored_pattern_cases(app);
+    const draw::Names names = draw::names(app);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string targets;
         for (const auto id : cases[i]) {  // ascending
             const auto hit = p.live_placements.find(id);
             if (hit == p.live_placements.end()) continue;
-            targets += (targets.empty() ? "" : ", ") + target_for(*hit->second);
+            targets += (targets.empty() ? "" : ", ") + target_for(*hit->second, names);
         }
         t.call({p.table, "insert", "", "end", "-id", std::to_string(i), "-values",
                 tk::Obj::list({"Pattern " + std::to_string(i + 1), arrangement(p, i), targets})});
@@ -307,13 +308,13 @@ Signature signature_of(const lc::CombinationLoad& c) {
 
 }  // namespace
 
-std::string current_member_targets(const lc::GeneratedCombination& combination) {
+std::string current_member_targets(const lc::GeneratedCombination& combination, const draw::Names& names) {
     std::vector<std::int64_t> seen;
     for (const auto& c : combination.loads)
         if (c.load.member_id && std::find(seen.begin(), seen.end(), *c.load.member_id) == seen.end())
             seen.push_back(*c.load.member_id);
     std::string out;
-    for (const auto id : seen) out += (out.empty() ? "M" : ", M") + std::to_string(id);
+    for (const auto id : seen) out += (out.empty() ? "" : ", ") + names.member(id);
     return out;
 }
 
@@ -381,14 +382,18 @@ std::optional<tk::Widget> edit_generated_load_combination_targets(QuorvaneApp& a
         subtitle = n->as_text();
     }
     auto& dlg = ui_tk::TechnicalDialog::open(app, "Edit Combination Members", {.subtitle = subtitle});
-    auto& targets = dlg.var(current_member_targets(*combination));
+    const draw::Names names = draw::names(app);
+    auto& targets = dlg.var(current_member_targets(*combination, names));
     const tk::Widget entry = dlg.field("Applied members", targets, {.width = 36});
-    dlg.text("Enter existing member IDs, for example: M1, M2, M3. The original service loads are not changed.");
-    dlg.actions("Save Members", [&app, &dlg, &targets, entry, combination, index] {
-        const MemberTargets parsed = parse_member_targets(targets.get());
+    dlg.text(names.members_lettered() ? "Enter existing members by name or ID, for example: AB, BC or M1, M2. The original "
+                             "service loads are not changed."
+                           : "Enter existing member IDs, for example: M1, M2, M3. The original service loads are not "
+                             "changed.");
+    dlg.actions("Save Members", [&app, &dlg, &targets, entry, combination, index, names] {
+        const MemberTargets parsed = parse_member_targets(targets.get(), names);
         if (!parsed.ids) return dlg.set_error(*parsed.message, entry);
         if (parsed.ids->empty()) return dlg.set_error(NO_MEMBER_TARGET, entry);
-        const ValidatedMembers valid = validate_member_targets(draw::store(app), *parsed.ids);
+        const ValidatedMembers valid = validate_member_targets(draw::store(app), *parsed.ids, names);
         if (!valid.rows) return dlg.set_error(*valid.message, entry);
         auto& list = app.loads.generated_load_combinations;
         if (static_cast<std::size_t>(index) >= list.size()) return dlg.set_error(COMBINATION_GONE, entry);

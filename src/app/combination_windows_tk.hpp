@@ -48,8 +48,10 @@ bool preview_live_load_pattern(QuorvaneApp& app, std::int64_t index);
 void refresh_live_pattern_mark(QuorvaneApp& app);
 
 // -- combination member-target editor
-// "M1, M2": the distinct member ids of the member loads, in first-seen order.
-std::string current_member_targets(const logic::load_combinations::GeneratedCombination& combination);
+// "AB, BC" (or "M1, M2" without letters): the distinct members of the member
+// loads, in first-seen order, named by `names`.
+std::string current_member_targets(const logic::load_combinations::GeneratedCombination& combination,
+                                   const draw::Names& names = {});
 // The editor's save: the nodal loads copied, then one clone of the first
 // member load of each signature on each target (point loads at mid-span,
 // moments at the start, distributed loads over the whole member), the

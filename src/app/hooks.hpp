@@ -182,6 +182,8 @@ struct ViewHooks {
     std::function<void(QuorvaneApp&, const std::string& color, const std::optional<std::string>& units)>
         set_dimension_style;
     AppFn open_crosshair_settings;  // "Crosshair Settings" (no caller in the window)
+    // A member's name as the canvas shows it ("AB", or "M3" without letters).
+    std::function<std::string(QuorvaneApp&, std::int64_t member_id)> member_name;
 };
 
 // Canvas editing commands (besides the undo history, which is built).

@@ -22,10 +22,12 @@ namespace {
 
 std::string num(std::int64_t v) { return core::num::integer(v); }
 
-std::string bracketed(const std::vector<std::int64_t>& ids) {
-    std::string out = "[";
-    for (std::size_t k = 0; k < ids.size(); ++k) out += (k ? ", " : "") + num(ids[k]);
-    return out + "]";
+// "AB, BC and CD": the members as the canvas names them.
+std::string spoken_members(QuorvaneApp& app, const std::vector<std::int64_t>& ids) {
+    const draw::Names names = draw::names(app);
+    std::vector<std::string> items;
+    for (const auto id : ids) items.push_back(names.member(id));
+    return draw::spoken_list(items);
 }
 
 void redraw(QuorvaneApp& app) {
@@ -132,14 +134,14 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     for (const auto id : selected) {
         if (!member_row(app, id)) missing.push_back(id);
     }
-    if (!missing.empty()) return refuse(app, "Not possible: selected member(s) " + bracketed(missing) + " no longer exist.");
+    if (!missing.empty()) return refuse(app, "Not possible: selected member(s) " + spoken_members(app, missing) + " no longer exist.");
 
     // Plan every copy first: a cancelled prompt or a bad member adds nothing.
     std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
     const std::vector<std::int64_t> ids(selected.begin(), selected.end());
     for (const auto id : ids) {
         const auto* row = member_row(app, id);
-        if (!row) return refuse(app, "Not possible: selected member(s) " + bracketed({id}) + " no longer exist.");
+        if (!row) return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
         logic::LoadPtr copy;
         try {
             copy = bulk_member_load_copy(*def, row->x0, row->y0, row->x1, row->y1);
@@ -161,7 +163,7 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         return refuse(app, "Not possible: select a created load in the Load Library first.");
     for (const auto& [id, copy] : plan) {
         if (!member_row(app, id))
-            return refuse(app, "Not possible: selected member(s) " + bracketed({id}) + " no longer exist.");
+            return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
     }
     std::vector<std::int64_t> created;
     std::vector<logic::LoadPtr> replaced;
@@ -183,7 +185,7 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
                                    " selected member(s).");
     redraw(app);
-    app.update_status("Applied load #" + num(def->id) + " to members " + bracketed(ids) + ".");
+    app.update_status("Applied load #" + num(def->id) + " to members " + spoken_members(app, ids) + ".");
 }
 
 void set_load_select_mode(QuorvaneApp& app) {

@@ -15,6 +15,7 @@
 #include "logic/load_categories.hpp"
 #include "logic/stores.hpp"
 #include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
 #include "ui_tk/messages.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
@@ -74,6 +75,13 @@ double member_length(QuorvaneApp& app, std::int64_t member_id) {
         }
     }
     throw core::ValueError("member " + core::num::integer(member_id) + " does not exist");
+}
+
+// "BC (M3)" while the letters are in use, else the id alone ("3").
+std::string member_title(QuorvaneApp& app, std::int64_t member_id) {
+    const draw::Names names = draw::names(app);
+    return names.letters && names.letters->member.count(member_id) ? names.member_with_id(member_id)
+                                                                    : core::num::integer(member_id);
 }
 
 void configure(QuorvaneApp& app, const tk::Widget& w, std::initializer_list<tk::Obj> options) {
@@ -276,7 +284,7 @@ bool wait_for(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const std::shared_p
 bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
                                      std::optional<double> length_in) {
     const double length = length_in ? *length_in : member_length(app, member_id);
-    const std::string id = core::num::integer(member_id), len = general(length);
+    const std::string id = member_title(app, member_id), len = general(length);
     auto& dlg = ui_tk::TechnicalDialog::open(app, "Point Load Location \u2014 Member " + id,
                                              {.subtitle = "Where should the point load act? Member " + id + " is " +
                                                           len + " m long"});
@@ -316,7 +324,7 @@ bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, l
 bool configure_member_moment_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
                                       std::optional<double> length_in) {
     const double length = length_in ? *length_in : member_length(app, member_id);
-    const std::string id = core::num::integer(member_id), len = general(length);
+    const std::string id = member_title(app, member_id), len = general(length);
     auto& dlg = ui_tk::TechnicalDialog::open(
         app, "Moment Location \u2014 Member " + id,
         {.subtitle = "Concentrated moment on Member " + id + " \u00b7 L = " + len + " m"});
@@ -350,7 +358,7 @@ bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic:
     const std::string type = load.type.value_or("");
     if (!distributed(type)) return true;
     const double length = length_in ? *length_in : member_length(app, member_id);
-    const std::string id = core::num::integer(member_id), len = general(length);
+    const std::string id = member_title(app, member_id), len = general(length);
     std::string upper = type.empty() ? std::string("load") : type;
     if (!type.empty()) {
         std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });

@@ -10,6 +10,7 @@
 #include "app/load_commands_tk.hpp"
 #include "app/undo_history.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/view_tk.hpp"
 #include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -24,9 +25,9 @@ namespace {
 
 std::string num(std::int64_t v) { return core::num::integer(v); }
 
-std::string labels(const std::vector<std::int64_t>& ids) {
+std::string labels(const std::vector<std::int64_t>& ids, const draw::Names& names) {
     std::string out;
-    for (std::size_t k = 0; k < ids.size(); ++k) out += (k ? ", M" : "M") + num(ids[k]);
+    for (std::size_t k = 0; k < ids.size(); ++k) out += (k ? ", " : "") + names.member(ids[k]);
     return out;
 }
 
@@ -73,7 +74,7 @@ std::optional<std::int64_t> parse_target(std::string_view text, char prefix) {
     return member_id_of(token, prefix);
 }
 
-MemberTargets parse_member_targets(std::string_view text) {
+MemberTargets parse_member_targets(std::string_view text, const draw::Names& names) {
     std::vector<std::int64_t> ids;
     std::vector<std::string> invalid;
     std::size_t k = 0;
@@ -85,7 +86,7 @@ MemberTargets parse_member_targets(std::string_view text) {
             ++k;
         }
         if (token.empty()) continue;
-        if (const auto id = member_id_of(token)) {
+        if (const auto id = member_id_of(token) ? member_id_of(token) : names.member_id(token)) {
             if (std::find(ids.begin(), ids.end(), *id) == ids.end()) ids.push_back(*id);
         } else {
             invalid.push_back(token);
@@ -94,24 +95,27 @@ MemberTargets parse_member_targets(std::string_view text) {
     if (!invalid.empty()) {
         std::string joined;
         for (std::size_t i = 0; i < invalid.size(); ++i) joined += (i ? ", " : "") + invalid[i];
-        return {std::nullopt, "Use member IDs such as M1, M2. Invalid target(s): " + joined + "."};
+        return {std::nullopt, std::string(names.members_lettered() ? "Use member names or IDs such as AB, M2. Invalid target(s): "
+                                                        : "Use member IDs such as M1, M2. Invalid target(s): ") +
+                                  joined + "."};
     }
     return {ids, std::nullopt};
 }
 
-ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std::vector<std::int64_t>& ids) {
+ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std::vector<std::int64_t>& ids,
+                                         const draw::Names& names) {
     std::map<std::int64_t, draw::MemberRow> rows;
     for (const auto& m : dg.members) rows[m.id] = m;
     std::vector<std::int64_t> missing, zero;
     for (const auto id : ids) {
         if (!rows.count(id)) missing.push_back(id);
     }
-    if (!missing.empty()) return {std::nullopt, "Not possible: member(s) " + labels(missing) + " do not exist."};
+    if (!missing.empty()) return {std::nullopt, "Not possible: member(s) " + labels(missing, names) + " do not exist."};
     for (const auto id : ids) {
         const auto& r = rows.at(id);
         if (std::hypot(r.x1 - r.x0, r.y1 - r.y0) <= 1e-9) zero.push_back(id);
     }
-    if (!zero.empty()) return {std::nullopt, "Not possible: member(s) " + labels(zero) + " have zero length."};
+    if (!zero.empty()) return {std::nullopt, "Not possible: member(s) " + labels(zero, names) + " have zero length."};
     return {rows, std::nullopt};
 }
 
@@ -275,9 +279,10 @@ void edit_selected_load_definition(QuorvaneApp& app) {
         if (c == 'M') member_targets.push_back(t);
         if (c == 'N') node_targets.push_back(t);
     }
-    auto join = [](const std::vector<std::string>& v) {
+    const draw::Names names = draw::names(app);
+    auto join = [&names](const std::vector<std::string>& v) {
         std::string out;
-        for (std::size_t k = 0; k < v.size(); ++k) out += (k ? ", " : "") + v[k];
+        for (std::size_t k = 0; k < v.size(); ++k) out += (k ? ", " : "") + names.target(v[k]);
         return out;
     };
 
@@ -335,11 +340,13 @@ void edit_selected_load_definition(QuorvaneApp& app) {
     }
     auto& note = dlg.var(node_bound ? "This service load is applied to node target(s); member-target editing is "
                                       "unavailable for this row."
-                                    : "Enter existing member IDs (for example M1, M2) to change where this service "
-                                      "load is applied.");
+                                    : names.members_lettered() ? "Enter existing members by name or ID (for example AB, M2) to "
+                                                      "change where this service load is applied."
+                                                    : "Enter existing member IDs (for example M1, M2) to change where "
+                                                      "this service load is applied.");
     dlg.note(note);
 
-    auto save = [&app, &dlg, load, kind, node_bound, &category, &custom, &magnitude, &magnitude_2, &direction,
+    auto save = [&app, &dlg, load, kind, node_bound, names, &category, &custom, &magnitude, &magnitude_2, &direction,
                  &triangle_zero, &target_members, magnitude_input, magnitude_2_input, target_entry] {
         double v = 0.0, v2 = 0.0;
         try {
@@ -364,9 +371,9 @@ void edit_selected_load_definition(QuorvaneApp& app) {
         }
         std::optional<std::vector<std::int64_t>> ids;
         if (!node_bound) {
-            const auto parsed = parse_member_targets(target_members.get());
+            const auto parsed = parse_member_targets(target_members.get(), names);
             if (parsed.message) return dlg.set_error(*parsed.message, target_entry);
-            const auto checked = validate_member_targets(*app.dg, *parsed.ids);
+            const auto checked = validate_member_targets(*app.dg, *parsed.ids, names);
             if (checked.message) return dlg.set_error(*checked.message, target_entry);
             ids = parsed.ids;
         }
@@ -439,8 +446,11 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
         app, "Edit Applied Load #" + num(snapshot.id),
         {.subtitle = snapshot.category.value_or("Load") + " " + upper_kind +
                      " \u2014 changes apply to this placement only; the Load workspace definition is kept"});
-    auto& target = dlg.var(std::string(1, prefix) +
-                           core::num::integer_or_none(is_member ? snapshot.member_id : snapshot.node_id));
+    const draw::Names names = draw::names(app);
+    const std::optional<std::int64_t> target_id0 = is_member ? snapshot.member_id : snapshot.node_id;
+    auto& target = dlg.var(!target_id0 ? std::string(1, prefix) + "None"
+                           : is_member ? names.member(*target_id0)
+                                       : names.joint(*target_id0));
     auto& magnitude = dlg.var(g(magnitude0));
     auto& magnitude_2 = dlg.var(g(or0(snapshot.w2_kNpm)));
     auto& position = dlg.var(g(or0(snapshot.x)));
@@ -467,11 +477,11 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
     dlg.set_visible(turn, kind == "moment");
     dlg.set_visible(rotation, kind != "moment");
 
-    auto save = [&app, &dlg, snapshot, kind, is_member, prefix, distributed, &target, &magnitude, &magnitude_2,
+    auto save = [&app, &dlg, snapshot, kind, is_member, prefix, distributed, names, &target, &magnitude, &magnitude_2,
                  &position, &span_start, &span_end, &moment_direction, &angle] {
         auto edited = std::make_shared<logic::Load>(snapshot);
         try {
-            const auto target_id = parse_target(target.get(), prefix);
+            const auto target_id = is_member ? names.member_id(target.get()) : names.joint_id(target.get());
             if (!target_id) {
                 const std::string p(1, prefix);
                 throw core::ValueError("Enter an existing " + std::string(is_member ? "member" : "node") + " as " + p +
@@ -485,9 +495,9 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
                         if (m.id == *target_id) row = &m;
                     }
                 }
-                if (!row) throw core::ValueError("Member M" + num(*target_id) + " does not exist.");
+                if (!row) throw core::ValueError("Member " + names.member(*target_id) + " does not exist.");
                 const double length = std::hypot(row->x1 - row->x0, row->y1 - row->y0);
-                if (length <= 1e-9) throw core::ValueError("Member M" + num(*target_id) + " has zero length.");
+                if (length <= 1e-9) throw core::ValueError("Member " + names.member(*target_id) + " has zero length.");
                 edited->scope = "member";
                 edited->member_id = *target_id;
                 edited->node_id.reset();
@@ -509,7 +519,7 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
                 if (app.dg) {
                     for (const auto& n : app.dg->nodes) found = found || n.id == *target_id;
                 }
-                if (!found) throw core::ValueError("Node N" + num(*target_id) + " does not exist.");
+                if (!found) throw core::ValueError("Node " + names.joint(*target_id) + " does not exist.");
                 edited->scope = "node";
                 edited->node_id = *target_id;
                 edited->member_id.reset();

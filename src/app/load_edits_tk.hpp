@@ -23,15 +23,18 @@ struct MemberTargets {
     std::optional<std::vector<std::int64_t>> ids;
     std::optional<std::string> message;
 };
-// " m3 ;M1,, m3 " → [3, 1]; an empty text → []; any piece that is not
-// M<digits> with a value ≥ 1 refuses the whole text.
-MemberTargets parse_member_targets(std::string_view text);
+// " m3 ;M1,, m3 " → [3, 1]; an empty text → []; a piece may also be a
+// member's letter name in `names` (" ab, M1" → [the id of AB, 1]); any
+// other piece refuses the whole text.
+MemberTargets parse_member_targets(std::string_view text, const draw::Names& names = {});
 
 struct ValidatedMembers {
     std::optional<std::map<std::int64_t, draw::MemberRow>> rows;  // every member of the drawing
     std::optional<std::string> message;
 };
-ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std::vector<std::int64_t>& ids);
+// Refusals name the members by `names`.
+ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std::vector<std::int64_t>& ids,
+                                         const draw::Names& names = {});
 // Replaces every placement of `definition` by fresh copies on `ids`, in
 // order; the validation message (nothing changed) or none.
 std::optional<std::string> replace_service_load_member_targets(const draw::DrawingStore& dg,

@@ -54,13 +54,14 @@ void put_at(core::OrderedMap<std::int64_t, V>& map, std::int64_t key, const std:
     map = std::move(out);
 }
 
-std::string id_list(const std::vector<std::int64_t>& ids) {
-    std::string out = "[";
+// "AB, BC and CD": the members as the canvas names them.
+std::string spoken_members(QuorvaneApp& app, const std::vector<std::int64_t>& ids) {
+    std::string out;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += core::num::integer(ids[i]);
+        if (i > 0) out += i + 1 == ids.size() ? " and " : ", ";
+        out += app.hooks.view.member_name ? app.hooks.view.member_name(app, ids[i]) : "M" + core::num::integer(ids[i]);
     }
-    return out + "]";
+    return out;
 }
 
 std::vector<std::int64_t> sorted_unique(std::vector<std::int64_t> ids) {
@@ -311,7 +312,7 @@ void apply_section_to_members(QuorvaneApp& app, std::int64_t section_id, const s
     logic::assign_section_to_members(section_id, selection);
     record_property_change(app, "Assign section", before);
     refresh_property_tables(app);
-    app.update_status("Assigned section " + section->name + " to members " + id_list(selection));
+    app.update_status("Assigned section " + section->name + " to members " + spoken_members(app, selection));
 }
 
 void apply_material_to_members(QuorvaneApp& app, std::int64_t material_id, const std::vector<std::int64_t>& members) {
@@ -322,7 +323,7 @@ void apply_material_to_members(QuorvaneApp& app, std::int64_t material_id, const
     logic::assign_material_to_members(material_id, selection);
     record_property_change(app, "Assign material", before);
     refresh_property_tables(app);
-    app.update_status("Assigned material " + material->name + " to members " + id_list(selection));
+    app.update_status("Assigned material " + material->name + " to members " + spoken_members(app, selection));
 }
 
 void open_assignment_dialog(QuorvaneApp& app, const std::string& kind) {
@@ -420,7 +421,7 @@ void apply_sidebar_section(QuorvaneApp& app, const std::vector<std::int64_t>& me
     record_property_change(app, "Apply section", before);
     refresh_property_tables(app);
     app.update_status("Applied section " + section->name +
-                      (section->material_id ? " and its linked material" : "") + " to members " + id_list(selection));
+                      (section->material_id ? " and its linked material" : "") + " to members " + spoken_members(app, selection));
 }
 
 }  // namespace
@@ -568,7 +569,7 @@ void assign_props_to_members(QuorvaneApp& app, const std::vector<std::int64_t>& 
         record_property_change(*window, "Assign properties", before);
         refresh_property_tables(*window);
         window->update_status("Assigned " + material->name + " and " + section->name + " to members " +
-                              id_list(selection));
+                              spoken_members(*window, selection));
         dlg->close();
     });
     dialog.show(material_list);

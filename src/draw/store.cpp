@@ -326,6 +326,104 @@ const std::optional<LetterLabels>& LetterLabelCache::get(const DrawingStore& dg)
     return value_;
 }
 
+namespace {
+
+std::optional<std::string> lookup(const std::optional<LetterLabels>& letters, bool joint, Id id) {
+    if (!letters) return std::nullopt;
+    const auto& names = joint ? letters->node : letters->member;
+    const auto it = names.find(id);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+}
+
+// A positive id after the prefix letter ("M12" -> 12), any case.
+std::optional<Id> prefixed_id(std::string_view text, char prefix) {
+    if (text.size() < 2 || (text[0] != prefix && text[0] != prefix - 'A' + 'a')) return std::nullopt;
+    const std::string_view digits = text.substr(1);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    const auto value = core::num::parse_integer(digits);
+    if (!value || *value < 1 || *value > MAX_ID) return std::nullopt;
+    return static_cast<Id>(*value);
+}
+
+std::string trimmed_upper(std::string_view text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    std::string out(text.substr(a, b - a));
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::optional<Id> find_name(const std::optional<LetterLabels>& letters, bool joint, const std::string& name) {
+    if (!letters || name.empty()) return std::nullopt;
+    const auto& names = joint ? letters->node : letters->member;
+    for (const auto& [id, text] : names) {
+        if (text == name) return id;
+    }
+    // A repeated member's subscript typed as a plain digit: "AB2" for AB₂.
+    if (!joint && name.size() >= 2 && name.back() >= '2' && name.back() <= '9') {
+        const std::string sub = name.substr(0, name.size() - 1) + "\xE2\x82" +
+                                std::string(1, static_cast<char>(0x80 + (name.back() - '0')));
+        for (const auto& [id, text] : names) {
+            if (text == sub) return id;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string Names::joint(Id node_id) const {
+    return lookup(letters, true, node_id).value_or("N" + core::num::integer(node_id));
+}
+
+std::string Names::member(Id member_id) const {
+    return lookup(letters, false, member_id).value_or("M" + core::num::integer(member_id));
+}
+
+std::string Names::joint_with_id(Id node_id) const {
+    const std::string id = "N" + core::num::integer(node_id);
+    const auto letter = lookup(letters, true, node_id);
+    return letter ? *letter + " (" + id + ")" : id;
+}
+
+std::string Names::member_with_id(Id member_id) const {
+    const std::string id = "M" + core::num::integer(member_id);
+    const auto name = lookup(letters, false, member_id);
+    return name ? *name + " (" + id + ")" : id;
+}
+
+std::string Names::target(std::string_view stored) const {
+    const std::string text = trimmed_upper(stored);
+    if (const auto m = prefixed_id(text, 'M')) return member(*m);
+    if (const auto n = prefixed_id(text, 'N')) return joint(*n);
+    return std::string(stored);
+}
+
+std::optional<Id> Names::member_id(std::string_view typed) const {
+    const std::string text = trimmed_upper(typed);
+    if (const auto id = prefixed_id(text, 'M')) return id;
+    return find_name(letters, false, text);
+}
+
+std::optional<Id> Names::joint_id(std::string_view typed) const {
+    const std::string text = trimmed_upper(typed);
+    if (const auto id = prefixed_id(text, 'N')) return id;
+    return find_name(letters, true, text);
+}
+
+std::string spoken_list(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
 std::string format_length(const std::string& units, double length_m) {
     if (units == "EN") return core::num::fixed(length_m * 3.280839895, 3) + " ft";
     return core::num::fixed(length_m, 3) + " m";

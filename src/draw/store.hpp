@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value.hpp"
@@ -161,6 +162,38 @@ private:
     std::optional<Key> key_;
     std::optional<LetterLabels> value_;
 };
+
+// How a person reads the joints and members of a drawing: the letters in
+// use (none while the letter view is off, or when the drawing cannot be
+// lettered), else "N"/"M" and the drawing id.  Every window surface that
+// names a joint or member takes the names from one of these, made by
+// draw::names(app) from the canvas's own lettering.
+struct Names {
+    std::optional<LetterLabels> letters;
+
+    // "C", or "N3" without a letter.
+    std::string joint(Id node_id) const;
+    // "AB", or "M1" without a letter.
+    std::string member(Id member_id) const;
+    // "C (N3)" where a text shows the drawing id; "N3" without a letter.
+    std::string joint_with_id(Id node_id) const;
+    std::string member_with_id(Id member_id) const;
+    // A stored target text ("M3", "N6") as its letter name; any other text
+    // unchanged.
+    std::string target(std::string_view stored) const;
+    // The member or joint a person typed: its letter name (any case; a
+    // trailing digit 2-9 for the subscript of a repeated name) or "M"/"N"
+    // and a positive drawing id.  None when the text names neither; an id
+    // is not checked against the drawing.
+    std::optional<Id> member_id(std::string_view typed) const;
+    std::optional<Id> joint_id(std::string_view typed) const;
+    // Whether some member has a letter name (a hint then offers names).
+    bool members_lettered() const { return letters && !letters->member.empty(); }
+};
+
+// A list as a person reads it: "AB", "AB and BC", "AB, BC and CD"; empty
+// for no items.
+std::string spoken_list(const std::vector<std::string>& items);
 
 // "3.000 m", or "9.843 ft" for units "EN".
 std::string format_length(const std::string& units, double length_m);

@@ -231,7 +231,7 @@ TechnicalDialog& open_crosshair_settings(app::QuorvaneApp& app) {
 // Selection inspector
 
 SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<std::string>& selected_load_id,
-                                   const std::vector<logic::LoadPtr>& loads) {
+                                   const std::vector<logic::LoadPtr>& loads, const Names& names) {
     SelectionSummary out;
     if (selected_load_id) {
         const std::optional<std::int64_t> id = core::num::parse_integer(*selected_load_id);
@@ -252,15 +252,16 @@ SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<s
         std::string label, text;
     };
     std::vector<Entry> entries;
-    const auto add = [&](const std::set<Id>& ids, const char* one, const char* many, const char* prefix) {
+    const auto add = [&](const std::set<Id>& ids, const char* one, const char* many, bool joints) {
         if (ids.empty()) return;
-        std::string names;
-        for (const Id id : ids) names += (names.empty() ? "" : ", ") + std::string(prefix) + core::num::integer(id);
-        entries.push_back({ids.size() == 1 ? one : many, std::move(names)});
+        std::string text;
+        for (const Id id : ids)
+            text += (text.empty() ? "" : ", ") + (joints ? names.joint_with_id(id) : names.member_with_id(id));
+        entries.push_back({ids.size() == 1 ? one : many, std::move(text)});
     };
-    add(dg->sel_nodes, "Selected Node", "Selected Nodes", "N");
-    add(dg->sel_members, "Selected Member", "Selected Members", "M");
-    add(dg->sel_supports, "Selected Support", "Selected Supports", "N");
+    add(dg->sel_nodes, "Selected Node", "Selected Nodes", true);
+    add(dg->sel_members, "Selected Member", "Selected Members", false);
+    add(dg->sel_supports, "Selected Support", "Selected Supports", true);
     if (entries.size() == 1) {
         out.heading = entries[0].label;
         out.detail = entries[0].text;
@@ -276,7 +277,8 @@ void update_selection_inspector(app::QuorvaneApp& app) {
     SelectionSummary summary;
     try {
         const auto& selected = app.loads.selected_load_id;
-        summary = selection_summary(app.dg.get(), selected, selected ? logic::list_loads() : std::vector<logic::LoadPtr>{});
+        summary = selection_summary(app.dg.get(), selected, selected ? logic::list_loads() : std::vector<logic::LoadPtr>{},
+                                    app.dg ? names(app) : Names{});
     } catch (const std::exception&) {
         summary = SelectionSummary{};
     }

@@ -60,11 +60,12 @@ struct SelectionSummary {
 // The sidebar's record of the selection: a selected load wins ("Selected
 // Load" / "Dead udl\nLoad 7", or "Load <id>" when no record has that id);
 // else one entry per non-empty set of nodes, members and supports, ids in
-// ascending order ("Selected Node" / "N4", "Selected Items" / one
-// "<label>: <names>" line per entry).  A load id that is not an integer
-// leaves the starting texts.  Null reads as an empty drawing.
+// ascending order ("Selected Node" / "N4", or "C (N4)" with the letter of
+// `names`; "Selected Items" / one "<label>: <names>" line per entry).  A
+// load id that is not an integer leaves the starting texts.  Null reads as
+// an empty drawing.
 SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<std::string>& selected_load_id,
-                                   const std::vector<logic::LoadPtr>& loads);
+                                   const std::vector<logic::LoadPtr>& loads, const Names& names = {});
 // Puts selection_summary of the window into the sidebar's heading and
 // detail variables.  Never fails; does nothing before the sidebar exists.
 void update_selection_inspector(app::QuorvaneApp& app);

@@ -600,31 +600,19 @@ bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, doubl
     return true;
 }
 
-std::string joint_name(app::QuorvaneApp& app, Id node_id) {
+Names names(app::QuorvaneApp& app) {
+    Names out;
     try {
-        if (app.view.letter_labels_or_default() && app.canvas) {
-            const auto& letters = ui(app).letters.get(store(app));
-            if (letters) {
-                if (auto it = letters->node.find(node_id); it != letters->node.end()) return it->second;
-            }
-        }
+        if (app.view.letter_labels_or_default() && app.canvas) out.letters = ui(app).letters.get(store(app));
     } catch (const std::exception&) {
+        out.letters.reset();
     }
-    return "N" + core::num::integer(node_id);
+    return out;
 }
 
-std::string member_name(app::QuorvaneApp& app, Id member_id) {
-    try {
-        if (app.view.letter_labels_or_default() && app.canvas) {
-            const auto& letters = ui(app).letters.get(store(app));
-            if (letters) {
-                if (auto it = letters->member.find(member_id); it != letters->member.end()) return it->second;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return "M" + core::num::integer(member_id);
-}
+std::string joint_name(app::QuorvaneApp& app, Id node_id) { return names(app).joint(node_id); }
+
+std::string member_name(app::QuorvaneApp& app, Id member_id) { return names(app).member(member_id); }
 
 void set_node_labels(app::QuorvaneApp& app, bool enabled) {
     app.view.show_node_labels = enabled;
@@ -677,6 +665,7 @@ void install_draw_hooks(app::Hooks& hooks) {
     hooks.drawing.toggle_member_labels = [](app::QuorvaneApp& a) { toggle_member_labels(a); };
     hooks.view.draw_grid = [](app::QuorvaneApp& a) { draw_grid(a); };
     hooks.view.redraw = [](app::QuorvaneApp& a) { redraw(a); };
+    hooks.view.member_name = [](app::QuorvaneApp& a, std::int64_t id) { return member_name(a, id); };
     hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { request_view_redraw(a); };
     hooks.view.zoom_at = [](app::QuorvaneApp& a, int x, int y, int d) { zoom_at(a, x, y, d); };
     hooks.view.show_mode_label = [](app::QuorvaneApp& a, const std::string& t) { show_mode_label(a, t); };

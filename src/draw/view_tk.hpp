@@ -73,6 +73,10 @@ std::pair<int, int> add_nodes_from_coordinates(app::QuorvaneApp& app,
 bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, double wy);
 
 // ---- names ----
+// The names of the window's joints and members: the canvas's letters while
+// the letter view is on, else the drawing ids.  The one source of every
+// joint and member name the window shows, so it follows each edit at once.
+Names names(app::QuorvaneApp& app);
 // The joint's letter when letters are on and it has one, else "N<id>";
 // the member's name likewise, else "M<id>".  Never fail.
 std::string joint_name(app::QuorvaneApp& app, Id node_id);

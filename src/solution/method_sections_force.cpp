@@ -336,10 +336,11 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     if (!axial.empty()) {
+        // Prose takes the symbols as plain text: "Bx and Cy".
         std::string names;
         for (std::size_t p = 0; p < axial.size(); ++p) {
-            if (p) names += ", ";
-            names += at(syms, static_cast<std::size_t>(axial[p]));
+            if (p) names += p + 1 == axial.size() ? " and " : ", ";
+            names += _txt(at(syms, static_cast<std::size_t>(axial[p])));
         }
         steps.push_back(Step{"Axial redundants",
                              "Redundant(s) " + names +

@@ -133,7 +133,8 @@ void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     clear_rows(t, table);
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
-    for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected)) {
+    for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected,
+                                                              draw::names(app))) {
         std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
         insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
     }

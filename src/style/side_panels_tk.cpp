@@ -277,15 +277,21 @@ double shown_magnitude(const logic::Load& load) {
     return logic::displayed_load_magnitude(load, main_magnitude(load).value_or(0.0));
 }
 
-std::string target_text(const logic::Load& load) {
-    if (load.member_id) return "M" + core::num::integer(*load.member_id);
-    if (load.node_id) return "N" + core::num::integer(*load.node_id);
+std::string target_text(const logic::Load& load, const draw::Names& names) {
+    if (load.member_id) return names.member(*load.member_id);
+    if (load.node_id) return names.joint(*load.node_id);
     return "Not applied";
 }
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+std::vector<std::string> targets(const std::vector<std::string>& stored, const draw::Names& names) {
+    std::vector<std::string> out;
+    for (const std::string& t : stored) out.push_back(names.target(t));
     return out;
 }
 
@@ -347,7 +353,7 @@ LoadGroupKey load_group_key(const logic::Load& load, std::optional<std::string> 
 
 std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
                                           const std::vector<core::Value>& combinations,
-                                          std::optional<std::int64_t> selected_id) {
+                                          std::optional<std::int64_t> selected_id, const draw::Names& names) {
     std::vector<LoadTableRow> rows;
     for (const logic::LoadPtr& load : loads) {
         if (!load || load->definition_id) continue;
@@ -356,7 +362,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
         const std::optional<std::string_view> category =
             load->category ? std::optional<std::string_view>(*load->category) : std::nullopt;
         row.cells = {row.id, load_type_code(load->type.value_or("")), logic::load_category_code(category),
-                     load->applied_targets.empty() ? std::string("Not applied") : joined(load->applied_targets),
+                     load->applied_targets.empty() ? std::string("Not applied") : joined(targets(load->applied_targets, names)),
                      core::num::general(shown_magnitude(*load), 6)};
         row.selected = selected_id && *selected_id == load->id;
         rows.push_back(std::move(row));
@@ -379,7 +385,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
             for (const core::Value& record : display->as_list()) {
                 const auto copy = logic::load_combinations::CombinationLoad::from_record(record);
                 const LoadGroupKey key = load_group_key(copy.load, copy.combined_source_label);
-                const std::string target = target_text(copy.load);
+                const std::string target = target_text(copy.load, names);
                 auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.key == key; });
                 if (g == groups.end()) {
                     groups.push_back({key, key.magnitude, key.unit, {}});

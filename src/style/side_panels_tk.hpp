@@ -110,11 +110,11 @@ struct LoadTableRow {
     bool selected = false;
 };
 // The definition rows (store order; `selected_id` tagged), then one row per
-// group of each generated combination's display loads.  Throws on a
-// malformed combination record.
+// group of each generated combination's display loads; targets are named
+// by `names`.  Throws on a malformed combination record.
 std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
                                           const std::vector<core::Value>& combinations,
-                                          std::optional<std::int64_t> selected_id);
+                                          std::optional<std::int64_t> selected_id, const draw::Names& names = {});
 
 // One row of the Combos table: the name ("C<index+1>" without one), the
 // formula, the number of factored loads, and the first three summary texts

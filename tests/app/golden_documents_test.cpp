@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,10 +129,27 @@ std::vector<std::string> prose_blocks(const solution::schema::SolutionDocument& 
     return out;
 }
 
-// Plain text never carries the equation markup of subscripts.
+// A list written as program data, "[1, 2, 3]" or "[AB, BC]", rather than as
+// a person reads it.
+bool bracketed_list(const std::string& text) {
+    for (std::size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+        const std::size_t close = text.find(']', open);
+        if (close == std::string::npos) return false;
+        const std::string inside = text.substr(open + 1, close - open - 1);
+        if (inside.find(", ") != std::string::npos || (!inside.empty() && inside.find_first_not_of("0123456789") ==
+                                                                             std::string::npos))
+            return true;
+    }
+    return false;
+}
+
+// Plain text never carries the equation markup of subscripts, nor lists in
+// brackets.
 void expect_no_markup(const std::string& name, const solution::schema::SolutionDocument& doc) {
-    for (const std::string& text : prose_blocks(doc))
+    for (const std::string& text : prose_blocks(doc)) {
         EXPECT_EQ(text.find('_'), std::string::npos) << name << ": raw subscript markup in \"" << text << "\"";
+        EXPECT_FALSE(bracketed_list(text)) << name << ": bracketed list in \"" << text << "\"";
+    }
 }
 
 void check(const test_support::GoldenStructure& g) {
@@ -238,6 +256,59 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
         ASSERT_TRUE(r->ok) << r->message;
         const auto doc = ac::build_solution(*c.model, *r, "instructor", cls);
         EXPECT_EQ(test_support::si_units_in_document(*doc), std::vector<std::string>{});
+    }
+}
+
+TEST(GoldenDocuments, EveryMethodFamilyWritesItsProseInPlainText) {
+    // The documents of every method family, a deflection method with each,
+    // and a force-method beam whose redundant is a horizontal reaction
+    // (pinned at both ends: Bx causes no bending, so the axial step names
+    // it): no text set as plain text carries subscript markup or a
+    // bracketed list.
+    const ms::StructuralModel two_span = two_span_beam();
+    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
+                                     {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
+    const ms::StructuralModel pinned_ends({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                          {ms::Support(1, "pin"), ms::Support(2, "pin")}, {}, {udl(1, 1, 6.0)});
+    const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
+    const ms::StructuralModel overhang = test_support::golden_overhanging_beam().model;
+    struct Case {
+        const ms::StructuralModel* model;
+        const char* method;
+        const char* deflection;
+        const char* expected;  // a text some plain block holds, or empty
+    };
+    const Case cases[] = {
+        {&pinned_ends, "force_method", "unit_load", "Redundant(s) Bx cause no bending"},
+        {&two_span, "three_moment", "double_integration", ""},
+        {&two_span, "force_method", "moment_area", ""},
+        {&two_span, "slope_deflection", "conjugate_beam", ""},
+        {&two_span, "moment_distribution", "unit_load", ""},
+        {&two_span, "kani", "from_displacement_method", ""},
+        {&portal, "flexibility_matrix", "castigliano_deflection", ""},
+        {&portal, "direct_stiffness", "from_displacement_method", ""},
+        {&portal, "portal_method", "unit_load", ""},
+        {&portal, "cantilever_method", "unit_load", ""},
+        {&overhang, "classical_equilibrium", "conjugate_beam", ""},
+        {&truss, "method_of_joints", "castigliano_deflection", ""},
+        {&truss, "method_of_joints", "unit_load", ""},
+        {&truss, "method_of_sections", "unit_load", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.method) + " + " + c.deflection;
+        const auto cls = ac::classify(*c.model);
+        const auto r = ac::run_analysis(*c.model, c.method, std::string(c.deflection), std::nullopt, cls);
+        ASSERT_TRUE(r->ok) << name << ": " << r->message;
+        const auto doc = ac::build_solution(*c.model, *r, "instructor", cls);
+        expect_no_markup(name, *doc);
+        if (*c.expected) {
+            const auto blocks = prose_blocks(*doc);
+            EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [&](const std::string& b) {
+                return b.find(c.expected) != std::string::npos;
+            })) << name;
+        }
     }
 }
 

@@ -390,7 +390,7 @@ TEST_F(LoadDialogs, OnSelectedMembersPlacesOnceAndUndoPutsBackWhatItReplaced) {
     EXPECT_EQ(first[0]->end, 6.0);
     ASSERT_EQ(logic::list_loads_for_member(2).size(), 1u);
     EXPECT_EQ(logic::list_loads_for_member(2)[0]->end, 4.0);
-    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to members [1, 2].");
+    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to members AB and M2.");
     const auto first_ids = std::vector<std::int64_t>{first[0]->id, logic::list_loads_for_member(2)[0]->id};
 
     // Placing again replaces the placements; its undo brings them back.
@@ -658,7 +658,7 @@ TEST_F(LoadDialogs, EditAppliedLoadChecksAndUndoes) {
     const auto in = inputs(*w);
     ASSERT_EQ(in.size(), 8u);
     const auto &target = in[0], &mag = in[1], &dist = in[3], &rot = in[7];
-    EXPECT_EQ(value_of(target), "M1");
+    EXPECT_EQ(value_of(target), "AB");
     EXPECT_EQ(value_of(rot), "180");
     EXPECT_TRUE(shown(dist));
     EXPECT_FALSE(shown(in[4]));
@@ -721,7 +721,7 @@ TEST_F(LoadDialogs, EditLoadSavesValuesAndReplacesTargets) {
     EXPECT_EQ(value_of(in[0]), "Moment");
     EXPECT_EQ(value_of(mag), "12.5");
     EXPECT_EQ(value_of(dir), "Counter-Clockwise");
-    EXPECT_EQ(value_of(targets), "M1");
+    EXPECT_EQ(value_of(targets), "AB");
     shot("edit_load_moment");
     type(mag, "2,5");
     press(mag, "Return");

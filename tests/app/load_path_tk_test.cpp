@@ -13,22 +13,27 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
+#include "app/commands.hpp"
 #include "app/load_commands_tk.hpp"
 #include "app/load_dialogs_tk.hpp"
 #include "app/load_edits_tk.hpp"
 #include "draw/editing_tk.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
+#include "draw/view_settings_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
 #include "support/program_window.hpp"
+#include "solution/labels.hpp"
+#include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 
@@ -128,9 +133,9 @@ TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
         click(xm, y);
         EXPECT_EQ(status(), "Load applied. Crosshair ready.");
     };
-    place(defs[0], "Load Span \u2014 Member 1", [&](const tk::Widget& w) { press(w, "Return"); });
-    place(defs[1], "Point Load Location \u2014 Member 1", [&](const tk::Widget& w) { press(w, "Return"); });
-    place(defs[2], "Moment Location \u2014 Member 1", [&](const tk::Widget& w) {
+    place(defs[0], "Load Span \u2014 Member AB (M1)", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[1], "Point Load Location \u2014 Member AB (M1)", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[2], "Moment Location \u2014 Member AB (M1)", [&](const tk::Widget& w) {
         const auto e = inputs(w).at(0);
         type(e, "2");
         press(e, "Return");
@@ -178,6 +183,139 @@ TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(count(point_tag), 0) << status();
     EXPECT_EQ(logic::list_loads_for_member(1).size(), 1U);
+}
+
+// One drawing, one joint and one member, every surface that names them.  A
+// triangle truss drawn so that its ids differ from its letters: N1 is the
+// apex C, N2 the roller B, N3 the pin A; M3 joins B and C.  Each surface
+// shows the canvas's letters, and a text that shows the drawing id adds
+// the letter to it.
+TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
+    draw::DrawingStore& dg = draw::store(app());
+    dg.add_node_direct(2.0, -2.0);
+    dg.add_node_direct(4.0, 0.0);
+    dg.add_node_direct(0.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 2.0, -2.0);
+    dg.append_member_direct(4.0, 0.0, 2.0, -2.0);
+    dg.supports.push_back({3, "Hinge", 90.0});
+    dg.supports.push_back({2, "Roller", 90.0});
+    dg.structure_type = "truss";
+    for (draw::Id m : {1, 2, 3}) dg.member_roles[m] = "truss";
+    app().view.show_node_labels = true;
+    app().view.show_member_labels = true;
+    draw::fit_view(app());
+    interp->update();
+
+    auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+    udl->w_kNpm = 5.0;
+    logic::save_load(udl);
+    auto on_member = logic::copy_load_for_application(*udl);
+    on_member->start = 0.0;
+    on_member->end = std::sqrt(8.0);
+    logic::apply_load_to_member(3, on_member);
+    auto point = std::make_shared<logic::Load>(0, "point", "node");
+    point->P_kN = 10.0;
+    logic::save_load(point);
+    logic::apply_load_to_node(1, logic::copy_load_for_application(*point));
+    select_library_row(udl->id);
+
+    auto canvas_texts = [&] {
+        std::string out;
+        for (long long item : interp->call({*app().canvas, "find", "all"}).as_ints()) {
+            if (interp->call({*app().canvas, "type", item}).str() == "text")
+                out += "|" + interp->call({*app().canvas, "itemcget", item, "-text"}).str();
+        }
+        return out + "|";
+    };
+    auto selection = [&](std::set<draw::Id> nodes, std::set<draw::Id> members) {
+        dg.sel_nodes = std::move(nodes);
+        dg.sel_members = std::move(members);
+        draw::update_selection_inspector(app());
+        return app().installed.selection_heading_var->get() + " / " + app().installed.selection_detail_var->get();
+    };
+    auto table_target = [&](std::int64_t id) {
+        for (const auto& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            const std::string row = std::to_string(id);
+            if (!interp->call({w, "exists", row}).as_bool()) continue;
+            return interp->call({w, "item", row, "-values"}).as_strings().at(3);
+        }
+        return std::string("no row");
+    };
+    auto span_title = [&] {
+        std::string title;
+        when_shown("Load Span \u2014 Member BC (M3)", [&](const tk::Widget& w) {
+            title = interp->call({"wm", "title", w}).str();
+            shot("names_span_dialog");
+            press(w, "Escape");
+        });
+        logic::Load span(0, "udl", "member");
+        app::configure_member_load_span(app(), 3, span, std::nullopt);
+        return title;
+    };
+    auto needs = [&] {
+        const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(app()));
+        for (const auto& o : cls->options("primary")) {
+            if (o.code() == "direct_stiffness") return ui_tk::method_dialog::needs_text(o.needs());
+        }
+        return std::string("no stiffness method");
+    };
+    auto solution_letters = [&] {
+        const auto labels = solution::labels::make_labels(*ui_tk::bridge::build_structural_model(app()));
+        return labels.n(1) + " " + labels.m(3);
+    };
+    auto apply_status = [&] {
+        dg.sel_members = {3, 1};
+        app().hooks.side_panels.apply_selected_load_to_selected_members(app());
+        return status();
+    };
+    auto typed = [&](const char* text) {
+        const auto parsed = app::parse_member_targets(text, draw::names(app()));
+        std::string out = parsed.message.value_or("");
+        for (auto id : parsed.ids.value_or(std::vector<std::int64_t>{})) out += "M" + std::to_string(id) + " ";
+        return out;
+    };
+
+    struct Surface {
+        const char* what;
+        std::function<std::string()> text;
+        std::string expected;
+        bool whole = true;  // else `expected` is a part of the text
+    };
+    const Surface surfaces[] = {
+        {"canvas letters", canvas_texts, "|C|", false},
+        {"canvas member", canvas_texts, "|BC|", false},
+        {"worked solution", solution_letters, "C BC"},
+        {"selected joint", [&] { return selection({1}, {}); }, "Selected Node / C (N1)"},
+        {"selected member", [&] { return selection({}, {3}); }, "Selected Member / BC (M3)"},
+        {"load library targets", [&] { return table_target(udl->id); }, "BC"},
+        {"joint load target", [&] { return table_target(point->id); }, "C"},
+        {"span dialog", span_title, "Load Span \u2014 Member BC (M3)"},
+        {"stiffness needs", needs,
+         "Needs: E and A for Member AB; E and A for Member AC; E and A for Member BC"},
+        {"typed letters and ids", [&] { return typed("bc, M1"); }, "M3 M1 "},
+        {"typed unknown", [&] { return typed("BC, CD"); },
+         "Use member names or IDs such as AB, M2. Invalid target(s): CD."},
+        {"status list", apply_status, "Applied load #" + std::to_string(udl->id) + " to members AB and BC."},
+    };
+    for (const Surface& s : surfaces) {
+        const std::string text = s.text();
+        if (s.whole) EXPECT_EQ(text, s.expected) << s.what;
+        else EXPECT_NE(text.find(s.expected), std::string::npos) << s.what << ": " << text;
+    }
+    selection({1}, {});
+    shot("names_side_panel");
+    if (test_support::shot_dir()) {
+        select_library_row(udl->id);
+        app::edit_selected_load_definition(app());
+        shot("names_load_editor");
+    }
+    // With the letter view off the same surfaces fall back to the ids.
+    app().view.letter_labels = false;
+    EXPECT_EQ(selection({1}, {}), "Selected Node / N1");
+    EXPECT_EQ(typed("BC"), "Use member IDs such as M1, M2. Invalid target(s): BC.");
 }
 
 }  // namespace

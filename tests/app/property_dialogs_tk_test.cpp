@@ -42,14 +42,17 @@ protected:
         window->dg = std::make_shared<draw::DrawingStore>();
         for (std::int64_t id : {10, 2, 5}) window->dg->members.push_back({id, 0.0, 0.0, 1.0 * id, 0.0});
         interp->update();
+        if (window->status_var) statuses.watch(*window->status_var);
     }
     void TearDown() override {
+        statuses.expect_prose();
         answer = tk::Timer();
         window.reset();
         interp.reset();
         logic::reset_stores();
     }
 
+    test_support::StatusWatch statuses;  // every status text of the test reads as prose
     QuorvaneApp& app() { return *window; }
     std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     void shot(const std::string& name) { test_support::screenshot(*interp, name, 150); }
@@ -349,7 +352,7 @@ TEST_F(PropertyDialogs, UserStoryIBeamConcreteAndUndo) {
     EXPECT_EQ(interp->call({"wm", "title", assign->window()}).str(), "Assign Section \u2014 Selected Members");
     shot("assign_section");
     click(*assign->primary_button());
-    EXPECT_EQ(status(), "Assigned section I300x200 to members [2, 5]");
+    EXPECT_EQ(status(), "Assigned section I300x200 to members M2 and M5");
     EXPECT_EQ(logic::members_assigned_to_section(sid), (std::vector<std::int64_t>{2, 5}));
 
     // Make it 350 deep and take M5 off.
@@ -489,7 +492,7 @@ TEST_F(PropertyDialogs, PreviewsOfTurnedShapesAndTheMemberPicker) {
     interp->call({list, "selection", "set", 0});
     shot("member_picker");
     click(*picker->primary_button());
-    EXPECT_EQ(status(), "Applied section I300x200 to members [2, 5]");
+    EXPECT_EQ(status(), "Applied section I300x200 to members M2 and M5");
     app::undo_last(app());
     EXPECT_TRUE(logic::stores().member_section.empty());
 }
@@ -506,7 +509,7 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     // "All members" from the library panel: the section and its linked material.
     app().installed.selected_section_id = s->id;
     app::apply_selected_sidebar_section_to_all_members(app());
-    EXPECT_EQ(status(), "Applied section W1 and its linked material to members [2, 5, 10]");
+    EXPECT_EQ(status(), "Applied section W1 and its linked material to members M2, M5 and M10");
     EXPECT_EQ(logic::stores().member_material.get(10, 0), linked.id);
 
     // Change Material on member 5: its own material changes, the section's link stays.
@@ -525,7 +528,7 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     }
     choose_rows(list, {list_items(list).at(1)});
     click(*change->primary_button());
-    EXPECT_EQ(status(), "Assigned material " + other.name + " to members [5]");
+    EXPECT_EQ(status(), "Assigned material " + other.name + " to members M5");
     EXPECT_EQ(logic::stores().member_material.get(5, 0), other.id);
     EXPECT_EQ(logic::list_sections().front()->material_id, linked.id);
 
@@ -546,7 +549,7 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     choose_rows(lists[0], {list_items(lists[0]).at(1)});
     shot("assign_properties");
     click(*pair->primary_button());
-    EXPECT_EQ(status(), "Assigned " + other.name + " and W1 to members [2, 10]");
+    EXPECT_EQ(status(), "Assigned " + other.name + " and W1 to members M2 and M10");
     EXPECT_EQ(logic::stores().member_material.get(2, 0), other.id);
 
     // Edit a saved material: the category pick runs the preset cascade once.

@@ -271,6 +271,60 @@ TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
     EXPECT_EQ(draw::make_letter_labels(loose)->member.count(1), 0u);
 }
 
+TEST(Names, LettersWhereInUseIdsElseAndTypedReferencesReadBoth) {
+    // Joints 1 (0,0) and 3 (8,0) supported, 2 (4,0) between: A, C, B.
+    DrawingStore dg;
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(4, 0);
+    dg.add_node_direct(8, 0);
+    dg.append_member_direct(0, 0, 4, 0);
+    dg.append_member_direct(4, 0, 8, 0);
+    dg.append_member_direct(4, 0, 8, 0);  // a second member between C and B
+    dg.supports.push_back({1, "Hinge", 90});
+    dg.supports.push_back({3, "Roller", 90});
+    const draw::Names on{draw::make_letter_labels(dg)};
+    const draw::Names off{};
+    EXPECT_EQ(on.joint(2), "C");
+    EXPECT_EQ(on.member(2), "BC");
+    EXPECT_EQ(on.member(3), "BC\u2082");
+    EXPECT_EQ(on.joint_with_id(2), "C (N2)");
+    EXPECT_EQ(on.member_with_id(1), "AC (M1)");
+    EXPECT_EQ(off.joint(2), "N2");
+    EXPECT_EQ(off.member_with_id(1), "M1");
+    // A joint no member uses has no letter.
+    EXPECT_EQ(on.joint(9), "N9");
+    EXPECT_EQ(on.joint_with_id(9), "N9");
+    EXPECT_EQ(on.target("M2"), "BC");
+    EXPECT_EQ(on.target("n3"), "B");
+    EXPECT_EQ(on.target("Not applied"), "Not applied");
+    EXPECT_EQ(off.target("M2"), "M2");
+
+    struct Typed {
+        const char* text;
+        std::optional<draw::Id> member, joint;
+    };
+    const Typed typed[] = {
+        {"AC", 1, std::nullopt},  {"ca", std::nullopt, std::nullopt}, {" bc ", 2, std::nullopt},
+        {"BC2", 3, std::nullopt}, {"BC\u2082", 3, std::nullopt},     {"M2", 2, std::nullopt},
+        {"m7", 7, std::nullopt},  {"C", std::nullopt, 2},             {"N3", std::nullopt, 3},
+        {"M0", std::nullopt, std::nullopt}, {"X", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
+    };
+    for (const Typed& t : typed) {
+        EXPECT_EQ(on.member_id(t.text), t.member) << t.text;
+        EXPECT_EQ(on.joint_id(t.text), t.joint) << t.text;
+    }
+    // Without letters only the ids are read.
+    EXPECT_EQ(off.member_id("AC"), std::nullopt);
+    EXPECT_EQ(off.member_id("M1"), 1);
+}
+
+TEST(SpokenList, CommasAndAFinalAnd) {
+    EXPECT_EQ(draw::spoken_list({}), "");
+    EXPECT_EQ(draw::spoken_list({"AB"}), "AB");
+    EXPECT_EQ(draw::spoken_list({"1", "2"}), "1 and 2");
+    EXPECT_EQ(draw::spoken_list({"1", "2", "3"}), "1, 2 and 3");
+}
+
 TEST(LengthText, MetresOrFeet) {
     EXPECT_EQ(draw::format_length("SI", 3.0), "3.000 m");
     EXPECT_EQ(draw::format_length("EN", 3.0), "9.843 ft");

@@ -22,6 +22,7 @@
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
+#include "support/gui.hpp"
 
 namespace test_support {
 
@@ -54,13 +55,16 @@ protected:
         window = std::make_unique<app::QuorvaneApp>(*interp, std::move(hooks));
         if (!geometry_.empty()) interp->call({"wm", "geometry", ".", geometry_});
         interp->update();
+        if (window->status_var) statuses.watch(*window->status_var);
     }
     void TearDown() override {
+        statuses.expect_prose();
         window.reset();
         interp.reset();
         logic::reset_stores();
     }
 
+    test_support::StatusWatch statuses;  // every status text of the test reads as prose
     app::QuorvaneApp& app() { return *window; }
     std::string status() const { return window->status_var ? window->status_var->get() : ""; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -144,5 +145,47 @@ inline void screenshot(platform::tk::Interp& tk, const std::string& name, int se
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
+
+// What keeps a status text from reading as prose: equation subscript
+// markup ("B_x") or a list written as program data ("[1, 2, 3]");
+// empty when it reads well.
+// A tool's name in capitals ("Tool: LOAD_POINT") is the window's own word
+// for it and is no markup.
+inline std::string raw_markup(const std::string& text) {
+    for (std::size_t k = text.find('_'); k != std::string::npos; k = text.find('_', k + 1)) {
+        std::size_t a = k, b = k + 1;
+        while (a > 0 && ((text[a - 1] >= 'A' && text[a - 1] <= 'Z') || text[a - 1] == '_')) --a;
+        while (b < text.size() && ((text[b] >= 'A' && text[b] <= 'Z') || text[b] == '_')) ++b;
+        const bool word_start = a == 0 || !std::isalnum(static_cast<unsigned char>(text[a - 1]));
+        const bool word_end = b == text.size() || !std::isalnum(static_cast<unsigned char>(text[b]));
+        if (a == k || b == k + 1 || !word_start || !word_end) return "subscript markup";
+    }
+    for (std::size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+        const std::size_t close = text.find(']', open);
+        if (close == std::string::npos) break;
+        const std::string inside = text.substr(open + 1, close - open - 1);
+        if (inside.find(", ") != std::string::npos ||
+            (!inside.empty() && inside.find_first_not_of("0123456789") == std::string::npos))
+            return "bracketed list";
+    }
+    return {};
+}
+
+// Records every text the status line shows, for a check at the end.
+class StatusWatch {
+public:
+    void watch(platform::tk::Var& status) {
+        status.on_write([this](const std::string& value) { seen_.push_back(value); });
+    }
+    void expect_prose() const {
+        for (const std::string& text : seen_) {
+            const std::string fault = raw_markup(text);
+            EXPECT_TRUE(fault.empty()) << fault << " in the status \"" << text << "\"";
+        }
+    }
+
+private:
+    std::vector<std::string> seen_;
+};
 
 }  // namespace test_support

@@ -43,8 +43,10 @@ protected:
         interp->call({"wm", "geometry", ".", "1280x760+0+0"});
         interp->update();
         pump_until(*interp, [&] { return interp->call({"winfo", "width", *window->canvas}).as_int() > 100; });
+        if (window->status_var) statuses.watch(*window->status_var);
     }
     void TearDown() override {
+        statuses.expect_prose();
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
         answer = platform::tk::Timer();
         window.reset();
@@ -53,6 +55,7 @@ protected:
         app::analysis::detail::links() = {};
     }
 
+    test_support::StatusWatch statuses;  // every status text of the test reads as prose
     app::QuorvaneApp& app() { return *window; }
     std::string status() const { return window->status_var ? window->status_var->get() : ""; }
     void shot(const std::string& name, int delay_ms = 0) {
