@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +242,65 @@ TEST_F(LoadPathTest, UndoOfADeletedLoadedMemberRefreshesTheLibrary) {
     EXPECT_EQ(library_row(udl->id), placed_udl);
     EXPECT_EQ(library_row(point->id), placed_point);
     shot("library_after_undo");
+}
+
+// Deleting the first member of a beam A–B–C re-letters the joints; the
+// canvas and the Geometry panel take their names from the same lettering
+// and show the new names together, and again after Ctrl+Z.
+TEST_F(LoadPathTest, DeleteAndUndoReletterCanvasAndPanelsTogether) {
+    draw_pin_roller_beam();
+    const int y = px(8.0);
+    app().set_tool(Tool::POINT);
+    click(px(14.0), y);
+    app().set_tool(Tool::MEMBER);
+    click(px(10.0), y);
+    click(px(14.0), y);
+    key("<Escape>");
+    app().set_tool(Tool::SELECT);
+    ASSERT_EQ(app().dg->members.size(), 2U);
+    // Joint names as the canvas shows them (the label beside each joint)
+    // and as the panel's joint table lists them.
+    const auto canvas_names = [&] {
+        std::map<std::int64_t, std::string> out;
+        for (const long long item : interp->call({*app().canvas, "find", "withtag", "joint_name"}).as_ints()) {
+            const auto at = interp->call({*app().canvas, "coords", item}).as_doubles();
+            for (const auto& n : app().dg->nodes) {
+                const auto p = draw::to_canvas(app().view, n.x, n.y);
+                if (std::abs(at.at(0) - (p[0] + 10)) < 1 && std::abs(at.at(1) - (p[1] - 10)) < 1)
+                    out[n.id] = interp->call({*app().canvas, "itemcget", item, "-text"}).str();
+            }
+        }
+        return out;
+    };
+    const auto panel_names = [&] {
+        std::map<std::int64_t, std::string> out;
+        for (const auto& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            for (const auto& n : app().dg->nodes) {
+                const std::string row = "node-" + std::to_string(n.id);
+                if (interp->call({w, "exists", row}).as_bool())
+                    out[n.id] = interp->call({w, "item", row, "-values"}).as_strings().at(0);
+            }
+        }
+        return out;
+    };
+    const auto before = canvas_names();
+    ASSERT_EQ(before.size(), 3U);
+    EXPECT_EQ(panel_names(), before);
+
+    draw::store(app()).sel_members = {1};
+    when_shown("Confirm Delete", [&](const tk::Widget& box) { press(box, "Return"); });
+    key("<Delete>");
+    ASSERT_EQ(status(), "Deleted selection");
+    const auto after = canvas_names();
+    EXPECT_NE(after, before);  // the joints were lettered anew
+    EXPECT_EQ(panel_names(), after);
+    shot("relettered_after_delete");
+
+    key("<Control-z>");
+    EXPECT_EQ(canvas_names(), before);
+    EXPECT_EQ(panel_names(), before);
 }
 
 }  // namespace
