@@ -346,8 +346,15 @@ public:
 
 private:
     void undo_shortcut();
+    // Ctrl+Shift+Z and Ctrl+Y: the status says there is no redo.
+    void redo_shortcut();
+    // Selects all the text of an entry-like or text widget.
+    void select_all_text(std::string_view widget);
     std::vector<platform::tk::Binding> bindings_;
 };
+
+// The status of the redo keys: the program keeps no redo history.
+inline constexpr const char* NO_REDO_STATUS = "There is no redo: Ctrl+Z takes back one step at a time";
 
 // Free helpers of the main window module.
 

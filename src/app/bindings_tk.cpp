@@ -122,6 +122,23 @@ void QuorvaneApp::toggle_developer_mode() {
 
 void QuorvaneApp::undo_shortcut() { undo_last(*this); }
 
+void QuorvaneApp::redo_shortcut() { update_status(NO_REDO_STATUS); }
+
+void QuorvaneApp::select_all_text(std::string_view widget) {
+    try {
+        const tk::Widget w{std::string(widget)};
+        if (class_in(tk, widget, {"Text"})) {
+            tk.call({w, "tag", "add", "sel", "1.0", "end-1c"});
+            tk.call({w, "mark", "set", "insert", "end-1c"});
+        } else {
+            tk.call({w, "selection", "range", 0, "end"});
+            tk.call({w, "icursor", "end"});
+        }
+    } catch (const std::exception&) {
+        // A field that takes no selection keeps the key's own handling.
+    }
+}
+
 void QuorvaneApp::bind_events() {
     if (!canvas) return;
     const tk::Widget c = *canvas;
@@ -201,10 +218,30 @@ void QuorvaneApp::bind_events() {
     for (const char* seq : {"<Control-z>", "<Control-Z>"}) on(all, seq, not_text([this] { undo_shortcut(); }));
     for (const char* seq : {"<Control-z>", "<Control-Z>"}) on(root, seq, not_text([this] { undo_shortcut(); }));
     for (const char* seq : {"<Control-z>", "<Control-Z>"}) on(c, seq, always([this] { undo_shortcut(); }));
+    // The keys other programs use for redo only say that there is none: a
+    // person who presses them to take back an undo must not lose one more
+    // step.  Ctrl+Shift+Z is the more specific pattern, so it wins over
+    // "<Control-Z>" (which stays Ctrl+Z with Caps Lock).
+    for (const char* seq : {"<Control-Shift-Z>", "<Control-Shift-z>", "<Control-y>", "<Control-Y>"}) {
+        on(all, seq, not_text([this] { redo_shortcut(); }));
+        on(root, seq, not_text([this] { redo_shortcut(); }));
+        on(c, seq, always([this] { redo_shortcut(); }));
+    }
     // 19-21.
     for (const char* seq : {"<Control-c>", "<Control-C>"}) on(all, seq, not_text(command(&hooks.editing.copy)));
     for (const char* seq : {"<Control-v>", "<Control-V>"}) on(all, seq, not_text(command(&hooks.editing.paste)));
-    for (const char* seq : {"<Control-a>", "<Control-A>"}) on(all, seq, not_text(quiet(&hooks.drawing.select_all)));
+    // In a text field Ctrl+A selects the field's text, as on every desktop;
+    // elsewhere it selects the whole drawing.
+    for (const char* seq : {"<Control-a>", "<Control-A>"}) {
+        on(all, seq, [this, select_drawing = quiet(&hooks.drawing.select_all)](const tk::Event& e) {
+            if (is_text_widget(e.widget)) {
+                select_all_text(e.widget);
+            } else {
+                select_drawing();
+            }
+            return true;
+        });
+    }
     // Enter and Esc of the main window: only while a handler takes them over.
     for (const char* seq : {"<Return>", "<Escape>"}) {
         bindings_.push_back(tk.bind_break(

@@ -15,6 +15,7 @@
 #include "core/numtext.hpp"
 #include "draw/split_mend.hpp"
 #include "draw/tools_tk.hpp"
+#include "draw/truss_templates.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
@@ -180,7 +181,7 @@ void insert_predefined_truss(QuorvaneApp& app, const std::string& kind, std::opt
     const std::string category = k.rfind("roof:", 0) == 0 ? "Roof" : k.rfind("bridge:", 0) == 0 ? "Bridge" : "Truss";
     std::optional<model::predefined::TrussParams> truss;
     try {
-        truss = ui_tk::ask_truss(app, category + " Dimensions", 6, 12.0, 3.0);
+        truss = ui_tk::ask_truss(app, category + " Dimensions", 6, 12.0, 3.0, draw::truss::uses_panels(kind));
     } catch (const std::exception&) {
         truss.reset();
     }

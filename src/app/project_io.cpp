@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -171,8 +173,55 @@ std::string new_autosave_id() {
     return out;
 }
 
+namespace {
+
+// The lock beside an autosave file: held by the instance that writes the
+// file for as long as it runs, so another instance never offers a running
+// one's work for recovery.  The system drops it when the process dies.
+fs::path lock_path_of(const fs::path& autosave) {
+    fs::path lock = autosave;
+    lock.replace_extension(".lock");
+    return lock;
+}
+
+// This process's autosave locks by identifier.  UI thread only.
+std::map<std::string, platform::os::FileLock>& held_locks() {
+    static std::map<std::string, platform::os::FileLock> locks;
+    return locks;
+}
+
+void hold_autosave_lock(const std::string& id) {
+    auto& locks = held_locks();
+    if (locks.contains(id)) return;
+    try {
+        if (auto lock = platform::os::FileLock::try_acquire(autosave_dir() / (id + ".lock"))) {
+            locks.emplace(id, std::move(*lock));
+        }
+    } catch (const std::exception&) {
+        // Without a lock the file is still written: losing work is worse
+        // than a second instance offering it.
+    }
+}
+
+// Deletes the lock file of an autosave that nobody runs any more.
+void remove_free_lock(const fs::path& autosave) {
+    const fs::path lock = lock_path_of(autosave);
+    try {
+        if (auto free = platform::os::FileLock::try_acquire(lock)) ::unlink(lock.c_str());
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+bool autosave_owned_by_running_instance(const fs::path& autosave) {
+    return platform::os::file_lock_held(lock_path_of(autosave));
+}
+
 fs::path write_autosave(persistence::ProjectState& state, Value snapshot) {
     if (!state.autosave_id || state.autosave_id->empty()) state.autosave_id = new_autosave_id();
+    // Held before the file exists: no moment shows it without an owner.
+    hold_autosave_lock(*state.autosave_id);
     snapshot["autosave_source"] = state.project_path.value_or("");
     const fs::path path = autosave_dir() / (*state.autosave_id + ".qvn");
     persistence::write(path, snapshot, false);
@@ -189,6 +238,7 @@ void remove_autosave_file(const fs::path& file) {
     }
     if (!S_ISREG(st.st_mode)) return;  // never a link, a folder or a device
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot delete autosave file", file, errno);
+    remove_free_lock(file);
 }
 
 std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_id,
@@ -214,6 +264,8 @@ std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_i
     for (const Entry& e : entries) {
         if (own_id && !own_id->empty() && e.path.stem() == *own_id) continue;
         if (e.mtime >= start) continue;
+        // Another instance that is still running owns this work.
+        if (autosave_owned_by_running_instance(e.path)) continue;
         Value doc;
         try {
             const std::string bytes = platform::os::read_file(e.path);
@@ -244,6 +296,7 @@ std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_i
 
 void discard_autosave(const persistence::ProjectState& state) {
     if (!state.autosave_id || state.autosave_id->empty()) return;
+    held_locks().erase(*state.autosave_id);  // nothing left to own
     remove_autosave_file(autosave_dir() / (*state.autosave_id + ".qvn"));
 }
 

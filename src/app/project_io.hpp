@@ -78,11 +78,16 @@ std::filesystem::path write_autosave(persistence::ProjectState& state, core::Val
 
 // Autosave files that earlier sessions left: "*.qvn" regular files of the
 // autosave folder, newest first, without this instance's own file, without
-// files modified at or after `process_start`, without files that cannot be
-// read as JSON.  A file whose project was saved after it is deleted.
+// files modified at or after `process_start`, without files that a running
+// instance owns, without files that cannot be read as JSON.  A file whose
+// project was saved after it is deleted.
 std::vector<std::filesystem::path> pending_recoveries(
     const std::optional<std::string>& own_id,
     std::chrono::system_clock::time_point process_start = PROCESS_START);
+
+// Whether a running instance (this one or another) holds the lock that the
+// writer of this autosave file keeps beside it while it runs.
+bool autosave_owned_by_running_instance(const std::filesystem::path& autosave);
 
 // Deletes this instance's autosave file (nothing without an identifier).
 void discard_autosave(const persistence::ProjectState& state);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/undo_history.hpp"
 #include "core/errors.hpp"
 #include "logic/session.hpp"
+#include "logic/stores.hpp"
 #include "materials.hpp"
 #include "persistence/conv.hpp"
 #include "persistence/project_format.hpp"
@@ -51,6 +53,26 @@ void load_drawing(QuorvaneApp& app, const Value& canvas) {
     (void)canvas;
 #endif
 }
+
+namespace {
+
+// Removes the load placements whose member or joint is not in the drawing;
+// their identifiers in store order.
+Value::List remove_obsolete_placements(QuorvaneApp& app) {
+    Value::List ids;
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    if (!app.dg) return ids;
+    std::vector<std::int64_t> member_ids, node_ids;
+    for (const auto& m : app.dg->members) member_ids.push_back(m.id);
+    for (const auto& n : app.dg->nodes) node_ids.push_back(n.id);
+    for (const logic::LoadPtr& l : logic::remove_orphaned_load_placements(member_ids, node_ids)) ids.emplace_back(l->id);
+#else
+    (void)app;
+#endif
+    return ids;
+}
+
+}  // namespace
 
 // --- load sets ---------------------------------------------------------------------
 
@@ -203,7 +225,13 @@ void apply(QuorvaneApp& app, const Value& data) {
     Value session = data.get_or("session", Value());
     if (!conv::truthy(session)) session = Value::Map{};
     Value report = logic::load_session(session);
-    app.project.project_load_report = report.is_null() ? Value(Value::Map{}) : report;
+    if (report.is_null()) report = Value::Map{};
+    // Placements on members or joints that the drawing does not have would
+    // be dropped silently by the next analysis: they go now, and the load
+    // report names them so that Open can say so.
+    const Value::List obsolete = remove_obsolete_placements(app);
+    if (!obsolete.empty() && report.is_map()) report.as_map().insert_or_assign("placements", Value(obsolete));
+    app.project.project_load_report = report;
 
     app.project.project_extra = persistence::extra_keys(data);
     apply_load_sets(app.loads, data.get_or("load_sets", Value()));
@@ -260,11 +288,21 @@ std::string skipped_summary(const QuorvaneApp& app) {
     };
     part("loads", " load(s)");
     part("sections", " section(s)");
-    if (parts.empty()) return "";
-    std::string joined = parts[0];
-    for (std::size_t k = 1; k < parts.size(); ++k) joined += " and " + parts[k];
-    return "Some items in this project could not be read and were skipped: " + joined +
-           ". Check the model before saving, because saving will not keep them.";
+    std::string note;
+    if (!parts.empty()) {
+        std::string joined = parts[0];
+        for (std::size_t k = 1; k < parts.size(); ++k) joined += " and " + parts[k];
+        note = "Some items in this project could not be read and were skipped: " + joined + ".";
+    }
+    if (const Value* placements = report.find("placements"); placements && placements->is_list() &&
+                                                             !placements->as_list().empty()) {
+        std::string ids;
+        for (const Value& id : placements->as_list()) ids += (ids.empty() ? "#" : ", #") + id.str();
+        note += std::string(note.empty() ? "" : " ") +
+                "Load placement(s) on members or joints that are not in the drawing were removed: " + ids + ".";
+    }
+    if (note.empty()) return "";
+    return note + " Check the model before saving, because saving will not keep them.";
 }
 
 // --- clean mark and autosave -------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/undo_history.hpp"
 
 #include <exception>
+#include <functional>
 
 #include "app/app.hpp"
 #include "app/model_change.hpp"
@@ -18,6 +19,26 @@ void push_undo(QuorvaneApp& app, std::string label, std::function<void()> undo) 
     }
 }
 
+namespace {
+
+// An undo may give back anything an edit took: geometry, placed loads,
+// properties.  Every panel that shows them is filled again at once, so that
+// none keeps showing the state before the undo (the load library would
+// still call the loads of a deleted member "Not applied").
+void refresh_after_undo(QuorvaneApp& app) {
+    const auto& in = app.installed;
+    for (const std::function<void()>* refresh :
+         {&in.refresh_side_panels, &in.refresh_section_details_table, &in.refresh_material_details_table}) {
+        try {
+            if (*refresh) (*refresh)();
+        } catch (const std::exception&) {
+            // A panel that fails to fill keeps its rows; the others still refresh.
+        }
+    }
+}
+
+}  // namespace
+
 void undo_last(QuorvaneApp& app) {
     auto& stack = app.edit.undo_stack;
     if (stack.empty()) {
@@ -29,6 +50,7 @@ void undo_last(QuorvaneApp& app) {
     stack.pop_back();
     try {
         if (entry.undo) entry.undo();
+        refresh_after_undo(app);
         try {
             notify_model_changed(app);
         } catch (...) {

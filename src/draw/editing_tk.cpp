@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/load_commands_tk.hpp"
@@ -357,7 +360,14 @@ EditHost make_edit_host(QuorvaneApp& app) {
     h.push_undo = [&app](std::string label, std::function<void()> fn) {
         app::push_undo(app, std::move(label), std::move(fn));
     };
-    h.render = [&app] { render(app); };
+    // An edit (and its undo) may take loads off members and joints or give
+    // them back: the load table follows with the drawing.
+    h.render = [&app] {
+        render(app);
+        quiet([&] {
+            if (app.installed.refresh_load_assignment_table) app.installed.refresh_load_assignment_table();
+        });
+    };
     h.invalidate_results = [&app](const std::string& reason) {
         if (app.hooks.analysis.invalidate_analysis_results) app.hooks.analysis.invalidate_analysis_results(app, reason);
     };
@@ -372,6 +382,41 @@ double length_from_display(const QuorvaneApp& app, double shown) {
 }
 
 // ---- Delete ----
+
+namespace {
+
+// A placed load as its context menu names it, with where it is.
+std::string placed_load_words(QuorvaneApp& app, const logic::Load& load) {
+    std::string where;
+    if (load.scope == "member" && load.member_id) where = " on " + member_name(app, *load.member_id);
+    if (load.scope == "node" && load.node_id) where = " at " + joint_name(app, *load.node_id);
+    return load_label(load) + where;
+}
+
+}  // namespace
+
+std::string delete_question(QuorvaneApp& app) {
+    const DrawingStore& dg = store(app);
+    const SelectionSummary sum = summarize_selection(dg);
+    std::string question = "Delete " + integer(static_cast<long long>(sum.nodes)) + " node(s), " +
+                           integer(static_cast<long long>(sum.members)) + " member(s), " +
+                           integer(static_cast<long long>(sum.supports)) + " support(s)?";
+    // The placements on what goes are deleted with it: name them.
+    std::vector<std::string> going;
+    for (const logic::LoadPtr& load : logic::list_loads()) {
+        if (!load || !load->definition_id) continue;
+        const bool on_member = load->scope == "member" && load->member_id && dg.sel_members.count(*load->member_id);
+        const bool on_node = load->scope == "node" && load->node_id && dg.sel_nodes.count(*load->node_id);
+        if (on_member || on_node) going.push_back(placed_load_words(app, *load));
+    }
+    if (going.empty()) return question;
+    const std::string them = sum.nodes + sum.members == 1 ? "it" : "them";
+    question += going.size() == 1 ? "\n\nThe load placed on " + them + " is deleted too: "
+                                  : "\n\nThe " + integer(static_cast<long long>(going.size())) +
+                                        " loads placed on " + them + " are deleted too: ";
+    for (std::size_t k = 0; k < going.size(); ++k) question += (k ? ", " : "") + going[k];
+    return question + ".";
+}
 
 bool on_delete_key(QuorvaneApp& app, const tk::Event* event) {
     if (event) {
@@ -403,9 +448,9 @@ bool on_delete_key(QuorvaneApp& app, const tk::Event* event) {
         app.update_status("Nothing selected to delete");
         return true;
     }
-    const std::string question = "Delete " + integer(static_cast<long long>(sum.nodes)) + " node(s), " +
-                                 integer(static_cast<long long>(sum.members)) + " member(s), " +
-                                 integer(static_cast<long long>(sum.supports)) + " support(s)?";
+    std::string question;
+    quiet([&] { question = delete_question(app); });
+    if (question.empty()) question = "Delete the selection?";
     bool yes = true;
     try {
         yes = ui_tk::messages::askyesno(app.tk, "Confirm Delete", question, {.parent = app.root});

@@ -45,6 +45,10 @@ double length_from_display(const app::QuorvaneApp& app, double shown);
 // ---- commands ----
 // The Delete key (event: its widget decides) or the menu's Delete (none).
 bool on_delete_key(app::QuorvaneApp& app, const platform::tk::Event* event);
+// The question before the selection is deleted: the counts, then the loads
+// placed on the selected members and joints, which go with them
+// ("... The 2 loads placed on them are deleted too: UDL (DL) on AB, ...").
+std::string delete_question(app::QuorvaneApp& app);
 void copy_geometry(app::QuorvaneApp& app);
 void paste_geometry(app::QuorvaneApp& app);
 void rotate_selected_members(app::QuorvaneApp& app);

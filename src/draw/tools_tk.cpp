@@ -250,7 +250,9 @@ void apply_pending_load(QuorvaneApp& app, int sx, int sy) {
                 cancelled = "Moment application canceled";
             } else if (type != "point" && type != "moment" && hooks.configure_member_load_span) {
                 ok = hooks.configure_member_load_span(app, mid, *copy);
-                cancelled = "Load application canceled";
+                // The tool stays armed: the status says so, not that the
+                // load was given up.
+                cancelled = "Span not loaded; the load is still armed \u2014 click a member or press Esc";
             }
             if (!ok) {
                 status(app, cancelled);

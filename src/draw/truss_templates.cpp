@@ -351,6 +351,11 @@ std::optional<Classic> classic_roof_geometry(std::string_view typ, double x0, do
     return out;
 }
 
+bool uses_panels(std::string_view kind) {
+    const Kind k = parse_kind(kind);
+    return !(k.is_roof && classic_roof_geometry(k.typ, 0.0, 0.0, 1.0, 1.0, [](double v) { return v; }));
+}
+
 Template build_template(std::string_view kind, double cx, double cy, int panels, double span, double height,
                         double grid) {
     Template t;

@@ -73,6 +73,10 @@ struct Classic {
 std::optional<Classic> classic_roof_geometry(std::string_view typ, double x0, double y0, double span, double height,
                                              const SnapFn& snapfn);
 
+// False for a template whose layout is fixed (the classic roofs): its
+// number of panels is not used, so the form does not ask for it.
+bool uses_panels(std::string_view kind);
+
 struct Template {
     int n = 2;
     double span = 0.0, height = 0.0, step = 0.5;

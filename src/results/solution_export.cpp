@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,19 @@ namespace results::solution_export {
 namespace fs = std::filesystem;
 namespace pl = ui_tk::paged_layout;
 namespace gfx = platform::gfx;
+
+std::string save_failure_reason(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const std::system_error& e) {
+        if (e.code()) return e.code().message();
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
 
 const utils::preferences::PaperFormat* paper_format(std::string_view name) {
     for (const auto& row : PDF_PAPER_FORMATS) {

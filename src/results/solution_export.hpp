@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -195,6 +196,10 @@ inline constexpr const char* PRACTICE_FIRST_TEXT =
     "printing or exporting.";
 inline constexpr const char* BUSY_TEXT = "The solution pages are still being prepared. Try again in a moment.";
 inline constexpr const char* SAVE_FAILED_PREFIX = "The file could not be saved: ";
+inline constexpr const char* IMAGE_SAVE_FAILED_PREFIX = "The image could not be saved: ";
+// What a person is told about a failed write: the operating system's reason
+// ("Read-only file system") for a system error, otherwise the error's text.
+std::string save_failure_reason(std::exception_ptr failure);
 inline constexpr const char* FAILED_PREFIX = "The operation failed: ";
 // What an export cancelled after some of its files were written says of
 // them, e.g. "The export was cancelled. This file was already written and

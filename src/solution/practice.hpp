@@ -90,6 +90,9 @@ struct Verdict {
     bool correct = false;
     std::string message;
     std::optional<double> error_pct{};
+    // False when the entry could not be read as a number ("Enter a number"):
+    // such an answer is no try at the question.
+    bool read = true;
 
     bool operator==(const Verdict&) const = default;
 };

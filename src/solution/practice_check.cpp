@@ -91,13 +91,13 @@ double expected_number(const Question& q) {
 
 Verdict check_number(const Question& q, std::optional<double> typed, std::string_view system,
                      const std::optional<std::string>& direction) {
-    if (!typed) return {false, std::string(ENTER_A_NUMBER)};
+    if (!typed) return {false, std::string(ENTER_A_NUMBER), std::nullopt, false};
     double actual = *typed;
     if (q.quantity && !q.quantity->empty()) {
         try {
             actual = units::from_display(actual, *q.quantity, unit_system_name(system));
         } catch (const std::exception&) {
-            return {false, std::string(ENTER_A_NUMBER)};
+            return {false, std::string(ENTER_A_NUMBER), std::nullopt, false};
         }
     }
     const double expected = expected_number(q);
@@ -106,8 +106,10 @@ Verdict check_number(const Question& q, std::optional<double> typed, std::string
     const double allowance = std::max(0.01 * std::abs(expected), absolute);
 
     if (error <= allowance) {
+        // A zero has no sense: leaving the direction unchosen is right.
         const std::string word = detail::normal_direction(q.direction);
-        const bool direction_right = word.empty() || detail::normal_direction(direction) == word;
+        const std::string given = detail::normal_direction(direction);
+        const bool direction_right = word.empty() || given == word || (word == "0" && given.empty());
         const double pct = expected == 0.0 ? 0.0 : 100.0 * error / std::abs(expected);
         return {direction_right,
                 std::string(direction_right ? CORRECT : CHECK_DIRECTION), pct};

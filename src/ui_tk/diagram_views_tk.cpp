@@ -4,13 +4,16 @@
 // diagram), and the PNG export of one figure.
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/os/os.hpp"
+#include "results/solution_export.hpp"
 #include "solution/scenes.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/diagram_views.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
+#include "ui_tk/messages.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "utils/preferences.hpp"
 
@@ -18,6 +21,7 @@ namespace ui_tk {
 
 namespace tk = platform::tk;
 namespace dv = diagram_views;
+namespace se = results::solution_export;
 using tk::Obj;
 using tk::Widget;
 
@@ -117,7 +121,18 @@ void SolutionViewer::export_png(const solution::schema::Figure& figure) {
                                         core::Value(core::Value::List{core::Value("PNG image"), core::Value("*.png")})}));
     const std::string path = host.ask_save_path(utils::preferences::save_dialog_options(core::Value(std::move(o))));
     if (path.empty()) return;
-    platform::os::write_file_atomic(path, dv::diagram_png(figure));
+    try {
+        platform::os::write_file_atomic(path, dv::diagram_png(figure));
+    } catch (const std::system_error&) {
+        // The folder refused the file: its reason, as Save gives it.
+        messages::Options options;
+        options.parent = host.root_window();
+        messages::showerror(tk, "Export PNG",
+                            std::string(se::IMAGE_SAVE_FAILED_PREFIX) + se::save_failure_reason(std::current_exception()),
+                            options);
+    } catch (...) {
+        output_failed("Export PNG", std::current_exception());
+    }
 }
 
 }  // namespace ui_tk

@@ -130,6 +130,15 @@ std::vector<MethodOption> deflection_options(const Classification& cls, std::str
     return offers;
 }
 
+std::vector<MethodOption> deflection_rows(const Classification& cls) {
+    std::vector<MethodOption> rows;
+    for (const MethodOption& o : cls.options("deflection")) {
+        if (o.code() == FROM_DISPLACEMENT) rows.insert(rows.begin(), o);
+        else rows.push_back(o);
+    }
+    return rows;
+}
+
 std::string settled_deflection(const std::vector<MethodOption>& offers, std::string_view current) {
     for (const MethodOption& o : offers) {
         if (o.code() == current) return o.code();

@@ -114,6 +114,10 @@ std::string preselected_primary(const engine::types::Classification& cls,
 // out; the rest in rank order.
 std::vector<engine::types::MethodOption> deflection_options(const engine::types::Classification& cls,
                                                             std::string_view primary);
+// Every deflection method of the classification, as the dialog lists them
+// whatever the primary method: "from_displacement_method" first, the rest
+// in rank order.
+std::vector<engine::types::MethodOption> deflection_rows(const engine::types::Classification& cls);
 // The deflection choice kept when still offered, else the first offer, else "".
 std::string settled_deflection(const std::vector<engine::types::MethodOption>& offers, std::string_view current);
 

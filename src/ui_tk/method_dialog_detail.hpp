@@ -43,6 +43,8 @@ struct MethodDialogState {
     platform::tk::Widget cut_row;
     platform::tk::Widget cut_label;
     platform::tk::Widget defl_frame;
+    // One radio button per deflection method, built once: (code, button).
+    std::vector<std::pair<std::string, platform::tk::Widget>> defl_rows;
     platform::tk::Widget defl_note;
     // The one-shot grab taken when the window is mapped again after a pick.
     platform::tk::Binding map_grab;
@@ -57,7 +59,8 @@ using StatePtr = std::shared_ptr<MethodDialogState>;
 // Places or hides the cut line, rebuilds the deflection choices and enables
 // Run analysis for a selectable method.  Nothing once the window is gone.
 void refresh(const StatePtr& state);
-// Rebuilds the deflection radio buttons for the current primary method.
+// Builds the deflection radio buttons once and enables those offered for
+// the current primary method; the rows keep their places.
 void build_deflection(const StatePtr& state);
 // "Pick on canvas…": hides the dialog and starts a pick that refills
 // `cut_members` on Enter.

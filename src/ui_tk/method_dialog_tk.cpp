@@ -146,13 +146,20 @@ void build_deflection(const StatePtr& state) {
     std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
     if (!dlg) return;
     tk::Interp& tk = dlg->interp();
-    for (const std::string& child : tk.call({"winfo", "children", state->defl_frame}).as_strings()) {
-        tk.call({"destroy", child});
+    // Every row is there from the start and keeps its place: a choice of
+    // primary method only enables or disables rows, so the row under the
+    // pointer is still the one the person aims at.
+    if (state->defl_rows.empty()) {
+        for (const MethodOption& o : deflection_rows(*state->cls)) {
+            const tk::Widget rb = dlg->radio(o.title(), *state->deflection, o.code(), {}, state->defl_frame);
+            tk.call({"pack", rb, "-anchor", "w", "-pady", 1});
+            state->defl_rows.emplace_back(o.code(), rb);
+        }
     }
     const std::vector<MethodOption> offers = deflection_options(*state->cls, state->primary->get());
-    for (const MethodOption& o : offers) {
-        const tk::Widget rb = dlg->radio(o.title(), *state->deflection, o.code(), {}, state->defl_frame);
-        tk.call({"pack", rb, "-anchor", "w", "-pady", 1});
+    for (const auto& [code, rb] : state->defl_rows) {
+        const bool offered = std::any_of(offers.begin(), offers.end(), [&](const MethodOption& o) { return o.code() == code; });
+        tk.call({rb, "configure", "-state", offered ? "normal" : "disabled"});
     }
     state->deflection->set(settled_deflection(offers, state->deflection->get()));
     if (state->cls->assumes_constant_EI()) {

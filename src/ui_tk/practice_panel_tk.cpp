@@ -840,7 +840,9 @@ void PracticePanel::submit() {
         typed);
     if (verdict.correct) {
         states[q.key] = "correct";
-    } else {
+    } else if (verdict.read) {
+        // Only an answer that could be read is a try: an empty Check or a
+        // typing slip does not bring the revealed answer nearer.
         attempts[q.key] += 1;
         if (states[q.key] != "shown") states[q.key] = "wrong";
     }

@@ -191,16 +191,23 @@ std::optional<pd::BeamParams> ask_beam(DialogHost& host, std::string_view title,
     return keep->result();
 }
 
-std::vector<DimensionRow> truss_rows(int panels, double span, double height) {
-    return {{"panels", "Number of panels", core::num::integer(panels)},
-            {"span", "Span (m)", core::num::general(span, 6)},
-            {"height", "Height (m)", core::num::general(height, 6)}};
+std::vector<DimensionRow> truss_rows(int panels, double span, double height, bool with_panels) {
+    std::vector<DimensionRow> rows;
+    if (with_panels) rows.push_back({"panels", "Number of panels", core::num::integer(panels)});
+    rows.push_back({"span", "Span (m)", core::num::general(span, 6)});
+    rows.push_back({"height", "Height (m)", core::num::general(height, 6)});
+    return rows;
 }
 
 std::optional<pd::TrussParams> ask_truss(DialogHost& host, std::string_view title, int panels, double span,
-                                         double height) {
-    return _dialog<pd::TrussParams>(host, title, TRUSS_INTRO, truss_rows(panels, span, height),
-                                    [](const DimensionValues& v) { return pd::parse_truss(v); });
+                                         double height, bool with_panels) {
+    return _dialog<pd::TrussParams>(host, title, TRUSS_INTRO, truss_rows(panels, span, height, with_panels),
+                                    [panels](const DimensionValues& v) {
+                                        if (v.contains("panels")) return pd::parse_truss(v);
+                                        DimensionValues all = v;
+                                        all.insert_or_assign("panels", core::num::integer(panels));
+                                        return pd::parse_truss(all);
+                                    });
 }
 
 std::optional<pd::FrameParams> ask_frame(DialogHost& host, std::string_view kind) {

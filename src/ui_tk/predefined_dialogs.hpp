@@ -174,8 +174,11 @@ private:
 
 std::optional<model::predefined::BeamParams> ask_beam(DialogHost& host, std::string_view title, double span = 4.0,
                                                       double over = 1.0);
+// Without `with_panels` (a template whose layout is fixed) the form has no
+// panel row and the record keeps `panels` as given.
 std::optional<model::predefined::TrussParams> ask_truss(DialogHost& host, std::string_view title, int panels = 6,
-                                                        double span = 12.0, double height = 3.0);
+                                                        double span = 12.0, double height = 3.0,
+                                                        bool with_panels = true);
 // Title: kind + " Dimensions"; rows from model::predefined::frame_fields.
 std::optional<model::predefined::FrameParams> ask_frame(DialogHost& host, std::string_view kind);
 // Title: Title-cased kind + " Cable"; a "Define the shape by" choice
@@ -183,7 +186,7 @@ std::optional<model::predefined::FrameParams> ask_frame(DialogHost& host, std::s
 std::optional<model::predefined::CableParams> ask_cable(DialogHost& host, std::string_view kind);
 
 // The rows of the truss and cable forms (the frame's come from frame_fields).
-std::vector<DimensionRow> truss_rows(int panels, double span, double height);
+std::vector<DimensionRow> truss_rows(int panels, double span, double height, bool with_panels = true);
 std::vector<DimensionRow> cable_rows(std::string_view kind);
 // The cable form's shape row (build_extra of the shell).
 BuildExtra cable_shape_row();

@@ -485,7 +485,8 @@ void SolutionViewer::export_(const std::string& kind) {
     if (os_error) {
         messages::Options options;
         options.parent = root;
-        messages::showerror(tk, "Export", std::string(se::SAVE_FAILED_PREFIX) + message_of(failure), options);
+        messages::showerror(tk, "Export", std::string(se::SAVE_FAILED_PREFIX) + se::save_failure_reason(failure),
+                            options);
     } else {
         output_failed("Export", failure);
     }

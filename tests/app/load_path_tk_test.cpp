@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -88,6 +89,17 @@ protected:
             interp->call({w, "selection", "set", tk::Obj::list({})});
         }
         interp->update();
+    }
+    // The Loads panel's library row of a definition: its cells.
+    std::vector<std::string> library_row(std::int64_t id) {
+        const std::string row = std::to_string(id);
+        for (const auto& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            if (interp->call({w, "exists", row}).as_bool()) return interp->call({w, "item", row, "-values"}).as_strings();
+        }
+        ADD_FAILURE() << "no library row " << row;
+        return {};
     }
     int count(const std::string& tag) {
         return static_cast<int>(interp->call({*app().canvas, "find", "withtag", tag}).as_ints().size());
@@ -316,6 +328,117 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
     app().view.letter_labels = false;
     EXPECT_EQ(selection({1}, {}), "Selected Node / N1");
     EXPECT_EQ(typed("BC"), "Use member IDs such as M1, M2. Invalid target(s): BC.");
+}
+
+// Deleting a member takes the loads placed on it; the question names them,
+// and Ctrl+Z gives them back to the member and to the Loads panel's library
+// at once: no row keeps calling them "Not applied".
+TEST_F(LoadPathTest, UndoOfADeletedLoadedMemberRefreshesTheLibrary) {
+    draw_pin_roller_beam();
+    auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+    udl->w_kNpm = 10.0;
+    udl->category = "Live";
+    udl = logic::save_load(udl);
+    auto point = std::make_shared<logic::Load>(0, "point", "member");
+    point->P_kN = 20.0;
+    point = logic::save_load(point);
+    logic::apply_load_to_member(1, logic::copy_load_for_application(*udl));
+    auto p = logic::copy_load_for_application(*point);
+    p->x = 3.0;
+    logic::apply_load_to_member(1, p);
+    app().hooks.view.redraw(app());
+    interp->update();
+    const auto placed_udl = library_row(udl->id), placed_point = library_row(point->id);
+    ASSERT_EQ(placed_udl.size(), 5U);
+    EXPECT_NE(placed_udl[3], "Not applied");
+    EXPECT_NE(placed_point[3], "Not applied");
+
+    draw::store(app()).sel_members = {1};
+    std::string question;
+    when_shown("Confirm Delete", [&](const tk::Widget& box) {
+        for (const auto& d : test_support::descendants(*interp, box.path())) {
+            const std::string cls = interp->call({"winfo", "class", tk::Widget(d)}).str();
+            if (cls != "Label" && cls != "TLabel" && cls != "Message") continue;
+            const std::string text = interp->call({tk::Widget(d), "cget", "-text"}).str();
+            if (text.rfind("Delete ", 0) == 0) question = text;
+        }
+        shot("confirm_delete_with_loads");
+        press(box, "Return");
+    });
+    key("<Delete>");
+    EXPECT_EQ(status(), "Deleted selection");
+    EXPECT_NE(question.find("The 2 loads placed on it are deleted too: "), std::string::npos) << question;
+    EXPECT_NE(question.find("Live udl #"), std::string::npos) << question;
+    EXPECT_NE(question.find("Dead point #"), std::string::npos) << question;
+    EXPECT_EQ(library_row(udl->id)[3], "Not applied");
+    EXPECT_EQ(library_row(point->id)[3], "Not applied");
+
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Delete Selection");
+    EXPECT_EQ(logic::list_loads_for_member(1).size(), 2U);
+    // At once, not after a later redraw.
+    EXPECT_EQ(library_row(udl->id), placed_udl);
+    EXPECT_EQ(library_row(point->id), placed_point);
+    shot("library_after_undo");
+}
+
+// Deleting the first member of a beam A–B–C re-letters the joints; the
+// canvas and the Geometry panel take their names from the same lettering
+// and show the new names together, and again after Ctrl+Z.
+TEST_F(LoadPathTest, DeleteAndUndoReletterCanvasAndPanelsTogether) {
+    draw_pin_roller_beam();
+    const int y = px(8.0);
+    app().set_tool(Tool::POINT);
+    click(px(14.0), y);
+    app().set_tool(Tool::MEMBER);
+    click(px(10.0), y);
+    click(px(14.0), y);
+    key("<Escape>");
+    app().set_tool(Tool::SELECT);
+    ASSERT_EQ(app().dg->members.size(), 2U);
+    // Joint names as the canvas shows them (the label beside each joint)
+    // and as the panel's joint table lists them.
+    const auto canvas_names = [&] {
+        std::map<std::int64_t, std::string> out;
+        for (const long long item : interp->call({*app().canvas, "find", "withtag", "joint_name"}).as_ints()) {
+            const auto at = interp->call({*app().canvas, "coords", item}).as_doubles();
+            for (const auto& n : app().dg->nodes) {
+                const auto p = draw::to_canvas(app().view, n.x, n.y);
+                if (std::abs(at.at(0) - (p[0] + 10)) < 1 && std::abs(at.at(1) - (p[1] - 10)) < 1)
+                    out[n.id] = interp->call({*app().canvas, "itemcget", item, "-text"}).str();
+            }
+        }
+        return out;
+    };
+    const auto panel_names = [&] {
+        std::map<std::int64_t, std::string> out;
+        for (const auto& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            for (const auto& n : app().dg->nodes) {
+                const std::string row = "node-" + std::to_string(n.id);
+                if (interp->call({w, "exists", row}).as_bool())
+                    out[n.id] = interp->call({w, "item", row, "-values"}).as_strings().at(0);
+            }
+        }
+        return out;
+    };
+    const auto before = canvas_names();
+    ASSERT_EQ(before.size(), 3U);
+    EXPECT_EQ(panel_names(), before);
+
+    draw::store(app()).sel_members = {1};
+    when_shown("Confirm Delete", [&](const tk::Widget& box) { press(box, "Return"); });
+    key("<Delete>");
+    ASSERT_EQ(status(), "Deleted selection");
+    const auto after = canvas_names();
+    EXPECT_NE(after, before);  // the joints were lettered anew
+    EXPECT_EQ(panel_names(), after);
+    shot("relettered_after_delete");
+
+    key("<Control-z>");
+    EXPECT_EQ(canvas_names(), before);
+    EXPECT_EQ(panel_names(), before);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, CtrlZUndoesOneEntryWhereverTheFocusIs) {
     const tk::Widget button(".workspace.button");
     interp->call({"ttk::button", button, "-text", "Any"});
     interp->call({"pack", button});
-    key(button, "<Control-Z>");
+    key(button, "<Control-z>");
     EXPECT_EQ(undone.size(), 2u);
 
     ui_tk::TechnicalDialog& d = ui_tk::TechnicalDialog::open(a, "Offset");
@@ -159,6 +159,70 @@ TEST_F(MainWindowTest, CtrlZUndoesOneEntryWhereverTheFocusIs) {
     key(*d.primary_button(), "<Control-z>");
     EXPECT_EQ(undone.size(), 3u);
     EXPECT_EQ(a.edit.undo_stack.size(), 2u);
+}
+
+// The program keeps no redo: the keys other programs use for it take back
+// nothing and say so, from the canvas, a button and a dialog alike.
+TEST_F(MainWindowTest, RedoKeysUndoNothingAndSaySo) {
+    QuorvaneApp& a = build();
+    std::vector<std::string> undone;
+    for (const char* label : {"A", "B"}) {
+        app::push_undo(a, label, [&undone, label] { undone.emplace_back(label); });
+    }
+    const tk::Widget button(".workspace.button");
+    interp->call({"ttk::button", button, "-text", "Any"});
+    interp->call({"pack", button});
+    ui_tk::TechnicalDialog& d = ui_tk::TechnicalDialog::open(a, "Offset");
+    auto& distance = d.var("1.5");
+    d.field("Distance", distance);
+    d.actions("Apply", [] {});
+    d.show();
+    interp->update();
+    const tk::Widget targets[] = {*a.canvas, button, *d.primary_button()};
+    for (const auto& w : targets) {
+        for (const char* seq : {"<Control-Shift-Z>", "<Control-y>", "<Control-Shift-Y>"}) {
+            a.update_status("before");
+            key(w, seq);
+            EXPECT_EQ(status(), app::NO_REDO_STATUS) << w.path() << " " << seq;
+        }
+    }
+    EXPECT_TRUE(undone.empty());
+    EXPECT_EQ(a.edit.undo_stack.size(), 2u);
+    // Ctrl+Z with Caps Lock (an upper-case Z, Control and Lock, no Shift)
+    // still undoes.
+    interp->call({"focus", "-force", *a.canvas});
+    interp->update();
+    interp->call({"event", "generate", *a.canvas, "<KeyPress>", "-keysym", "Z", "-state", 4 | 2});
+    interp->update();
+    EXPECT_EQ(undone, (std::vector<std::string>{"B"}));
+}
+
+// Ctrl+A in a text field selects all of the field's text and leaves the
+// drawing's selection alone; on the canvas it selects the drawing.
+TEST_F(MainWindowTest, CtrlASelectsTheTextOfAField) {
+    int drawing_selections = 0;
+    QuorvaneApp& a = build([&](app::Hooks& h) { h.drawing.select_all = [&](QuorvaneApp&) { ++drawing_selections; }; });
+    const tk::Widget entry(".workspace.entry");
+    const tk::Widget plain(".workspace.plain");
+    const tk::Widget text(".workspace.text");
+    interp->call({"ttk::entry", entry});
+    interp->call({"entry", plain});
+    interp->call({"text", text, "-height", 2});
+    interp->call({"pack", entry, plain, text});
+    for (const auto& w : {entry, plain}) {
+        interp->call({w, "insert", 0, "12.5 kN"});
+        interp->call({w, "icursor", 3});
+        key(w, "<Control-a>");
+        EXPECT_TRUE(interp->call({w, "selection", "present"}).as_bool()) << w.path();
+        EXPECT_EQ(interp->call({w, "index", "sel.first"}).as_int(), 0) << w.path();
+        EXPECT_EQ(interp->call({w, "index", "sel.last"}).as_int(), 7) << w.path();
+    }
+    interp->call({text, "insert", "1.0", "first line\nsecond"});
+    key(text, "<Control-a>");
+    EXPECT_EQ(interp->call({text, "get", "sel.first", "sel.last"}).str(), "first line\nsecond");
+    EXPECT_EQ(drawing_selections, 0);
+    key(*a.canvas, "<Control-a>");
+    EXPECT_EQ(drawing_selections, 1);
 }
 
 // Guarded keys step aside in text widgets; the letter O only for entries,

@@ -400,6 +400,31 @@ TEST_F(PredefinedTest, RoofOnAPortal) {
     EXPECT_NEAR(force(x + 4, y, x + 4, y - 2), 3.0, 1e-6);
 }
 
+// A roof form asks only for what its template uses: the classic roofs have
+// a fixed layout, so they have no panel row; a panelled roof keeps it.
+TEST_F(PredefinedTest, RoofFormsAskOnlyForTheDimensionsTheyUse) {
+    const struct {
+        const char* entry;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"Fink", {"span", "height"}},
+        {"King Post", {"span", "height"}},
+        {"Howe Roof", {"panels", "span", "height"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> keys;
+        with_dialog([&keys, this](ui_tk::TechnicalDialog& form) {
+            auto& d = static_cast<ui_tk::DimensionDialog&>(form);
+            keys = d.values().keys();
+            shot(std::string("predefined_roof_form_") + std::to_string(keys.size()));
+            d.close();
+        });
+        invoke_menu_entry(c.entry);
+        EXPECT_EQ(keys, c.keys) << c.entry;
+        EXPECT_EQ(status(), "Insert truss canceled") << c.entry;
+    }
+}
+
 // Force angles on the chords of a 3 : 4 roof (drawing y down).
 TEST(WizardNormalAngle, ChordsOfAPitchedRoof) {
     struct Case {

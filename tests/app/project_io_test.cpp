@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -179,6 +182,54 @@ TEST_F(ProjectFolders, AutosaveWriteAndDiscard) {
     s.project_path = "/x/y.qvn";
     EXPECT_EQ(io::write_autosave(s, persistence::capture({})), written);
     EXPECT_EQ(persistence::read(written).get("autosave_source").as_text(), "/x/y.qvn");
+}
+
+// An instance that still runs owns its autosave: another instance started
+// later does not offer it for recovery.  Ownership is a lock that the
+// system drops with the process, so the work of a killed instance is
+// offered at once.
+TEST_F(ProjectFolders, RecoveryLeavesTheAutosavesOfRunningInstancesAlone) {
+    using namespace std::chrono_literals;
+    const auto now = std::chrono::system_clock::now();
+    const fs::path dir = io::autosave_dir();
+    // This process as a running instance with unsaved work.
+    persistence::ProjectState running;
+    const fs::path mine = io::write_autosave(running, persistence::capture({}));
+    set_mtime(mine, now - 60s);
+    // An instance in a child process that is killed while it holds its lock.
+    const fs::path crashed = dir / "crashed.qvn";
+    persistence::write(crashed, Value::Map{{"autosave_source", ""}}, false);
+    set_mtime(crashed, now - 120s);
+    std::optional<platform::os::FileLock> lock = platform::os::FileLock::try_acquire(dir / "crashed.lock");
+    ASSERT_TRUE(lock);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) ::pause();  // holds the inherited lock until killed
+    }
+    lock.reset();  // now only the child holds it
+
+    // Seen from a second instance (another identifier).
+    EXPECT_TRUE(io::pending_recoveries(std::string("second"), now).empty());
+    EXPECT_TRUE(io::autosave_owned_by_running_instance(mine));
+    EXPECT_TRUE(io::autosave_owned_by_running_instance(crashed));
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(io::autosave_owned_by_running_instance(crashed));
+    EXPECT_EQ(io::pending_recoveries(std::string("second"), now), std::vector<fs::path>{crashed});
+    // Removing a dead instance's autosave takes its lock file too.
+    io::remove_autosave_file(crashed);
+    EXPECT_FALSE(fs::exists(dir / "crashed.lock"));
+
+    // Once this instance has saved, it owns nothing; a later autosave owns again.
+    io::discard_autosave(running);
+    EXPECT_FALSE(io::autosave_owned_by_running_instance(mine));
+    io::write_autosave(running, persistence::capture({}));
+    set_mtime(mine, now - 60s);
+    EXPECT_TRUE(io::pending_recoveries(std::string("second"), now).empty());
+    io::discard_autosave(running);
 }
 
 TEST_F(ProjectFolders, PendingRecoveriesNewestFirstSkippingStaleAndForeign) {

@@ -303,10 +303,12 @@ TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     shot("member_menu_loads");
     unpost();
 
-    // Delete with the member selected: "Confirm Delete", answered No, then Yes.
+    // Delete with the member selected: "Confirm Delete", answered No, then
+    // Yes.  The question names the load that goes with the member.
     d.sel_members = {1};
-    when_shown("Confirm Delete", [this](const tk::Widget& w) {
-        EXPECT_TRUE(with_text(w, "Delete 0 node(s), 1 member(s), 0 support(s)?"));
+    when_shown("Confirm Delete", [this, id = placed->id](const tk::Widget& w) {
+        EXPECT_TRUE(with_text(w, "Delete 0 node(s), 1 member(s), 0 support(s)?\n\nThe load placed on it is deleted "
+                                 "too: Dead [exit] { udl #" + std::to_string(id) + " on AB."));
         shot("confirm_delete");
         press(w, "No");
     });

@@ -372,6 +372,14 @@ TEST_F(ToolsTest, DistributedLoadTakesTheMemberNormalPointingDown) {
     EXPECT_TRUE(std::signbit(*logic::list_loads_for_member(3)[0]->angle_global_deg));
     click(700, 700);
     EXPECT_EQ(status(), "Click a member to apply this load");
+    // Esc in the span question loads nothing; the load stays armed and the
+    // status says so.
+    a.hooks.tools.configure_member_load_span = [](QuorvaneApp&, std::int64_t, logic::Load&) { return false; };
+    const auto before = logic::list_loads_for_member(1).size();
+    click(150, 100);
+    EXPECT_EQ(status(), "Span not loaded; the load is still armed \u2014 click a member or press Esc");
+    EXPECT_EQ(logic::list_loads_for_member(1).size(), before);
+    EXPECT_EQ(draw::pending_load(a).load, def);
 }
 
 TEST_F(ToolsTest, UndoOfAReplacingPlacementPutsTheOldOneBack) {

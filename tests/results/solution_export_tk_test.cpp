@@ -223,7 +223,8 @@ TEST_F(ExportCommand, WriteFailureShowsTheSaveErrorAndKeepsTheStatus) {
             const tk::Widget widget(w);
             const std::string cls = tk.call({"winfo", "class", widget}).str();
             if ((cls == "Label" || cls == "TLabel") &&
-                tk.call({widget, "cget", "-text"}).str().rfind(se::SAVE_FAILED_PREFIX, 0) == 0)
+                tk.call({widget, "cget", "-text"}).str() ==
+                    std::string(se::SAVE_FAILED_PREFIX) + "No such file or directory")
                 found = true;
         }
         if (found) ++seen;

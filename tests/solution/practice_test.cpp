@@ -164,6 +164,9 @@ TEST(PracticeCheck, NumericAnswersByHand) {
          "Off by about 200 %", skip},
         {"zero word", numeric(0, "force", "0"), "0", "SI", "Zero", true, "Correct", 0.0},
         {"zero vs T", numeric(0, "force", "0"), "0", "SI", "T", false, "Check the direction", 0.0},
+        // A zero has no sense: no direction chosen is right.
+        {"zero, no direction", numeric(0, "force", "0"), "0", "SI", std::nullopt, true, "Correct", 0.0},
+        {"zero, direction left empty", numeric(0, "force", "0"), "0.004", "SI", "", true, "Correct", skip},
         {"Tension", numeric(25, "force", "T"), "25", "SI", " TENSION ", true, "Correct", 0.0},
         {"ccw", numeric(80, "moment", "counterclockwise"), "80", "SI", "Counter-Clockwise", true,
          "Correct", 0.0},
@@ -201,7 +204,9 @@ TEST(PracticeCheck, AnythingButAPlainNumberAsksForANumber) {
         EXPECT_FALSE(v.correct);
         EXPECT_EQ(v.message, "Enter a number");
         EXPECT_FALSE(v.error_pct.has_value());
+        EXPECT_FALSE(v.read);  // no try at the question
     }
+    EXPECT_TRUE(practice::check(q, "13").read);
     // A quantity the unit tables lack makes the conversion fail: no throw.
     const Verdict unknown = practice::check(numeric(12, "pressure"), "12");
     EXPECT_EQ(unknown.message, "Enter a number");

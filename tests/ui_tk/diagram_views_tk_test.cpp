@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,46 @@ TEST_F(DiagramsTab, BuiltOnFirstSelectionAndExportsPng) {
     tk.update();
     ASSERT_EQ(viewer->diagram_views.size(), views);
     EXPECT_NE(viewer->diagram_views.front().get(), before);
+}
+
+// A folder that refuses the file: a message box gives the system's reason,
+// as Save does, instead of the raw error text; nothing is written.
+TEST_F(DiagramsTab, ExportPngIntoAFolderThatRefusesItSaysWhy) {
+    open();
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    ASSERT_FALSE(viewer->diagram_views.empty());
+    // A plain file where the folder should be: no user can write under it.
+    const fs::path blocker = dir / "not_a_folder";
+    std::FILE* f = std::fopen(blocker.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    host->save_answer = (blocker / "figure.png").string();
+    std::string shown;
+    std::function<void()> answer;
+    std::vector<tk::Timer> timers;
+    answer = [&] {
+        const auto box = test_support::mapped_window_titled(tk, "Export PNG");
+        if (!box) {
+            timers.push_back(tk.after(30, answer));
+            return;
+        }
+        for (const std::string& w : test_support::descendants(tk, box->path())) {
+            const tk::Widget widget(w);
+            const std::string cls = tk.call({"winfo", "class", widget}).str();
+            if (cls == "Label" || cls == "TLabel" || cls == "Message") {
+                const std::string text = tk.call({widget, "cget", "-text"}).str();
+                if (text.rfind("The ", 0) == 0) shown = text;
+            }
+        }
+        test_support::screenshot(tk, "export_png_refused", 100);
+        tk.call({"focus", "-force", *box});
+        tk.call({"event", "generate", *box, "<Return>"});
+    };
+    timers.push_back(tk.after(30, answer));
+    tk.call({box(0).child("head").child("export"), "invoke"});
+    EXPECT_EQ(shown, "The image could not be saved: Not a directory");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 // ---------------------------------------------------------------------------

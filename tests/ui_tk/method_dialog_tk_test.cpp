@@ -169,7 +169,7 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
     EXPECT_EQ(cget(w + ".header.heading.subtitle", "-text"),
               "Beam \u00b7 " + cls->configuration() + " \u00b7 Stable \u00b7 Statically indeterminate (degree 1)");
 
-    // One radio button per primary offer, in rank order, then the deflection offers.
+    // One radio button per primary offer, in rank order, then every deflection method.
     std::vector<std::string> titles;
     for (const std::string& rb : descendants(w)) {
         if (interp->call({"winfo", "class", rb}).str() == "Radiobutton") titles.push_back(cget(rb, "-text"));
@@ -177,7 +177,7 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
     std::vector<std::string> expected;
     for (const auto& o : cls->options("primary")) expected.push_back(o.title());
     for (const auto& o : cls->options("approximate")) expected.push_back(o.title());
-    for (const auto& o : md::deflection_options(*cls, recommended->code())) expected.push_back(o.title());
+    for (const auto& o : md::deflection_rows(*cls)) expected.push_back(o.title());
     EXPECT_EQ(titles, expected);
 
     // The recommendation is selected and carries the badge in its row.
@@ -224,6 +224,60 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
               "direct_stiffness");
 }
 
+
+// Choosing a primary method moves no row of the deflection list: the row
+// under the pointer before the choice is the same row after it, so a click
+// there picks what the person aimed at.  Rows that do not apply are
+// disabled, and the choice moves off a disabled row.
+TEST_F(MethodDialogTk, DeflectionRowsKeepTheirPlaces) {
+    propped_cantilever();
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    ASSERT_TRUE(exists(w));
+    ASSERT_TRUE(cls->find("force_method") && cls->find("slope_deflection"));
+    const std::string force = one(w, "Radiobutton", cls->find("force_method")->title());
+    const std::string slope = one(w, "Radiobutton", cls->find("slope_deflection")->title());
+    const auto rows = md::deflection_rows(*cls);
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_EQ(rows.front().code(), "from_displacement_method");
+    interp->call({force, "invoke"});
+    interp->update();
+    // Where each deflection row is on the screen, by its title.
+    const auto places = [&] {
+        std::vector<std::pair<std::string, long long>> out;
+        for (const auto& o : rows) {
+            const std::string rb = one(w, "Radiobutton", o.title());
+            out.emplace_back(o.title(), interp->call({"winfo", "rooty", rb}).as_int());
+        }
+        return out;
+    };
+    const auto before = places();
+    const std::string from_displacement = one(w, "Radiobutton", rows.front().title());
+    EXPECT_EQ(cget(from_displacement, "-state"), "disabled");
+    const std::string aimed = one(w, "Radiobutton", rows[2].title());
+    const long long x = interp->call({"winfo", "rootx", aimed}).as_int() + 8;
+    const long long y = interp->call({"winfo", "rooty", aimed}).as_int() +
+                        interp->call({"winfo", "height", aimed}).as_int() / 2;
+
+    interp->call({slope, "invoke"});
+    interp->update();
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(cget(from_displacement, "-state"), "normal");
+    test_support::screenshot(*interp, "method_dialog_rows_kept", 150);
+    // The widget under the pointer is still the row aimed at.
+    EXPECT_EQ(interp->call({"winfo", "containing", x, y}).str(), aimed);
+
+    // Back to the force method: the displacement row is disabled and no
+    // longer the choice.
+    interp->call({from_displacement, "invoke"});
+    interp->call({force, "invoke"});
+    interp->update();
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(cget(from_displacement, "-state"), "disabled");
+    EXPECT_NE(interp->call({"set", cget(from_displacement, "-variable")}).str(), "from_displacement_method");
+}
 
 // The method of sections shows the cut line; the pick hides the dialog,
 // takes clicks on the canvas (no toggle, nothing for a miss) and Enter

@@ -378,6 +378,36 @@ TEST_F(PanelTest, ThreeWrongTriesRevealTheAnswer) {
     EXPECT_EQ(p.attempts.at("reaction:A:Ry"), 4);
 }
 
+// Only an answer that can be read is a try: an empty Check and a number
+// with its unit typed after it say "Enter a number" and bring the revealed
+// answer no nearer.
+TEST_F(PanelTest, UnreadableAnswersUseNoTry) {
+    auto& p = open();
+    p.show(position_of("reaction:A:Ry"));
+    pick_direction("up");
+    for (const char* typed : {"", "1.875 kN", "   "}) {
+        type_and_return(typed);
+        EXPECT_EQ(text(p.feedback), "\u2717  Enter a number") << typed;
+        EXPECT_EQ(p.attempts.at("reaction:A:Ry"), 0) << typed;
+        EXPECT_EQ(p.states.at("reaction:A:Ry"), "new") << typed;
+    }
+    EXPECT_EQ(text(p.attempt_label), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 tries");
+    EXPECT_EQ(option(p.reveal_btn, "-state"), "disabled");
+    type_and_return("4");
+    EXPECT_EQ(p.attempts.at("reaction:A:Ry"), 1);
+    EXPECT_EQ(p.states.at("reaction:A:Ry"), "wrong");
+}
+
+// A zero reaction typed as 0 with the direction left unchosen is right.
+TEST_F(PanelTest, ZeroReactionNeedsNoDirection) {
+    auto& p = open();
+    p.show(position_of("reaction:A:Rx"));
+    EXPECT_EQ(p.direction_var.get(), std::string(pp::CHOOSE));
+    type_and_return("0");
+    EXPECT_EQ(text(p.feedback), "\u2713  Correct");
+    EXPECT_EQ(p.states.at("reaction:A:Rx"), "correct");
+}
+
 TEST_F(PanelTest, ProgressBarAndCounts) {
     auto& p = open();
     p.questions.resize(4);
@@ -775,13 +805,14 @@ TEST_F(PanelTest, ProppedCantileverFinishedUnlocksTheSolution) {
     type_and_return("16.40");  // 5 m
     EXPECT_EQ(text(p.feedback), "\u2713  Correct");
 
-    // Every other question: three wrong tries, then the answer.
+    // Every other question: three wrong tries (readable, so each counts),
+    // then the answer.
     for (std::size_t k = 0; k < p.questions.size(); ++k) {
         if (p.states.at(p.questions[k].key) == "correct") continue;
         EXPECT_TRUE(viewer->practice_first_locked);
         p.show(static_cast<int>(k));
         for (int t = 0; t < 3; ++t) {
-            p.value_var.set("wrong");
+            p.value_var.set("987654");
             p.submit();
         }
         tk.call({p.reveal_btn, "invoke"});

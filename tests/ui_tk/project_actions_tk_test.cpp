@@ -251,6 +251,55 @@ TEST_F(ProjectActionsTest, LegacyAndSkippedRecords) {
     EXPECT_EQ(a.project.project_path.value_or(""), upper.string());
 }
 
+// Placements on members or joints that the file's drawing lacks are
+// removed on Open, and a warning box names them (not only the status line).
+TEST_F(ProjectActionsTest, OpenWarnsOfRemovedObsoletePlacements) {
+    QuorvaneApp& a = *window;
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(6, 0);
+    dg.add_node_direct(6, 4);
+    dg.append_member_direct(0, 0, 6, 0);
+    dg.append_member_direct(6, 0, 6, 4);
+    auto def = std::make_shared<logic::Load>(0, "point", "member");
+    def->P_kN = 5.0;
+    def = logic::save_load(def);
+    auto kept = logic::copy_load_for_application(*def);
+    kept->x = 2.0;
+    logic::apply_load_to_member(1, kept);
+    auto on_column = logic::copy_load_for_application(*def);
+    on_column->x = 1.0;
+    logic::apply_load_to_member(2, on_column);
+    auto nodal = std::make_shared<logic::Load>(0, "point", "node");
+    nodal->P_kN = 3.0;
+    nodal = logic::save_load(nodal);
+    auto at_top = logic::copy_load_for_application(*nodal);
+    logic::apply_load_to_node(3, at_top);
+    // The column and its top joint leave the drawing; their loads stay in the file.
+    dg.members.pop_back();
+    dg.nodes.pop_back();
+    const fs::path file = folders.path() / "obsolete.qvn";
+    persistence::write(file, io::snapshot(a));
+    io::reset(a);
+
+    shown.clear();
+    ASSERT_TRUE(pa::open_path(a, file.string()));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "warning|Open Project|Load placement(s) on members or joints that are not in the drawing were "
+                        "removed: #" + std::to_string(on_column->id) + ", #" + std::to_string(at_top->id) +
+                            ". Check the model before saving, because saving will not keep them.");
+    EXPECT_EQ(status(), "Opened obsolete.qvn");
+    EXPECT_FALSE(logic::stores().loads.contains(on_column->id));
+    EXPECT_FALSE(logic::stores().loads.contains(at_top->id));
+    ASSERT_TRUE(logic::stores().loads.contains(kept->id));
+    // Read and removed records together: one note, one closing sentence.
+    a.project.project_load_report = Value::Map{{"loads", 2}, {"placements", Value::List{4, 7}}};
+    EXPECT_EQ(io::skipped_summary(a),
+              "Some items in this project could not be read and were skipped: 2 load(s). Load placement(s) on "
+              "members or joints that are not in the drawing were removed: #4, #7. Check the model before saving, "
+              "because saving will not keep them.");
+}
+
 TEST_F(ProjectActionsTest, DiscardQuestionAndSaveFailures) {
     QuorvaneApp& a = *window;
     EXPECT_TRUE(pa::confirm_discard(a));  // clean: nothing asked

@@ -25,6 +25,7 @@
 #else
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -516,6 +517,86 @@ void declare_system_dpi_aware() noexcept {
     using SetAwareness = HRESULT(WINAPI*)(int);
     auto fn = reinterpret_cast<SetAwareness>(::GetProcAddress(shcore, "SetProcessDpiAwareness"));
     if (fn != nullptr) fn(1);  // system-DPI aware; the answer is not examined
+#endif
+}
+
+// ---- file locks ----
+
+FileLock::FileLock(FileLock&& other) noexcept {
+#ifdef _WIN32
+    std::swap(handle_, other.handle_);
+#else
+    std::swap(fd_, other.fd_);
+#endif
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        FileLock gone(std::move(*this));
+#ifdef _WIN32
+        std::swap(handle_, other.handle_);
+#else
+        std::swap(fd_, other.fd_);
+#endif
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+#ifdef _WIN32
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+#else
+    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+#endif
+}
+
+bool FileLock::held() const noexcept {
+#ifdef _WIN32
+    return handle_ != nullptr;
+#else
+    return fd_ >= 0;
+#endif
+}
+
+std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
+    FileLock lock;
+#ifdef _WIN32
+    // A file opened with no sharing is the lock; the system closes the
+    // handle when the process ends.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_SHARING_VIOLATION) return std::nullopt;
+        fail("cannot open lock file", path, static_cast<int>(err));
+    }
+    lock.handle_ = h;
+#else
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) fail("cannot open lock file", path, errno);
+    lock.fd_ = fd;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) return std::nullopt;  // the destructor closes fd
+        fail("cannot lock file", path, err);
+    }
+#endif
+    return lock;
+}
+
+bool file_lock_held(const fs::path& path) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(h);
+    return false;
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;  // missing (or not ours to open): nobody holds it
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // also releases the lock this test took
+    return held;
 #endif
 }
 

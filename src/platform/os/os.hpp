@@ -65,6 +65,36 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view byt
 // Reads a whole file as bytes.  Throws std::filesystem::filesystem_error.
 std::string read_file(const std::filesystem::path& path);
 
+// An exclusive advisory lock on a file, held while the object lives.  The
+// system releases it when the process ends, however it ends, so a lock
+// found held belongs to a running process.  Move-only.
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // Takes the lock on `path` (created when missing) without waiting; an
+    // empty result while another holder has it.  Throws
+    // std::filesystem::filesystem_error when the file cannot be opened.
+    static std::optional<FileLock> try_acquire(const std::filesystem::path& path);
+    bool held() const noexcept;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Whether a holder (this process or another) has the lock on `path` now.
+// A missing file is not held.
+bool file_lock_held(const std::filesystem::path& path);
+
 // Process identity for the window system, at the very start of the process.
 // On Windows: the explicit application user model identifier under which
 // the taskbar groups the program's windows (SetCurrentProcessExplicit-
