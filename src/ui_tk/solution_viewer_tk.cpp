@@ -669,6 +669,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
             provisional_[k] = photos_[k].has_value() && (*old)[k].image.deferred() != (*pages)[k].image.deferred();
         fill_nav(from);
         extend_sheets(from);
+        if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) ignore_tk([&] { release_far_photos(); });
         return;
     }
     if (error) {
@@ -962,7 +963,9 @@ void SolutionViewer::render_rest(int gen) {
     // a worker has painted it.
     auto [first, last] = view_range();
     if (first > last) first = last = 0;
-    const int reach = n <= sv::SMALL_DOCUMENT_PAGES ? n : sv::AHEAD_PAGES;
+    // While the layout still hands pages over, the length of the document
+    // is not known: the pages near the view only, as for a long one.
+    const int reach = !showing_early_ && n <= sv::SMALL_DOCUMENT_PAGES ? n : sv::AHEAD_PAGES;
     std::vector<int> unpainted;
     for (int k : sv::pages_near(first, last, reach, n)) {
         const auto idx = static_cast<std::size_t>(k);

@@ -36,8 +36,9 @@
 // then its sheet shows "Laying out…".  The first layout of a document
 // hands its pages over as they are laid out: the first ones are shown
 // while the rest are still being laid out, their footers without the
-// total ("Page 3"), and once the layout is complete its pages take their
-// place, each photo kept on show until its final page is painted.  While idle, a short document has
+// total ("Page 3"), only those near the view painted meanwhile; once the layout
+// is complete its pages take their place, each photo kept on show until
+// its final page is painted.  While idle, a short document has
 // the rest painted and converted one by one; a long one (more than
 // SMALL_DOCUMENT_PAGES) only the pages near the view, and the photos of
 // pages far from the view are let go.
