@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <tuple>
 
@@ -241,12 +242,27 @@ PagePainting::PagePainting(std::function<Page()> paint) : paint_(std::move(paint
 
 PagePainting::~PagePainting() = default;
 
+namespace {
+// Page paintings waiting for RENDER_LOCK now.
+std::atomic<int> waiting_paintings{0};
+}  // namespace
+
+bool painting_waits() { return waiting_paintings.load() > 0; }
+
 std::shared_ptr<const Page> PagePainting::page() const {
     {
         std::lock_guard hold(slot_);
         if (page_) return page_;
     }
-    std::lock_guard lock(RENDER_LOCK);
+    std::unique_lock lock(RENDER_LOCK, std::defer_lock);
+    waiting_paintings.fetch_add(1);
+    try {
+        lock.lock();
+    } catch (...) {
+        waiting_paintings.fetch_sub(1);
+        throw;
+    }
+    waiting_paintings.fetch_sub(1);
     {
         std::lock_guard hold(slot_);
         if (page_) return page_;  // painted while this thread waited

@@ -6,9 +6,11 @@
 //     save_pdf(pages, "solution.pdf", 96 * 1.5);
 //     RgbImage first = pages[1].image.decode();
 //
-// * `layout` reads the footer settings, then holds RENDER_LOCK while it
-//   finds the page breaks; `cancelled` is asked before the first unit and
-//   between units and ends the run with LayoutCancelled.  It draws nothing:
+// * `layout` reads the footer settings, then finds the page breaks under
+//   RENDER_LOCK, taken unit by unit so that pages can be painted between
+//   units; `cancelled` is asked before the first unit and before each unit
+//   and block and ends the run with LayoutCancelled.  `early_page` gets
+//   the pages as they are laid out, before the last one.  It draws nothing:
 //   each page keeps the blocks placed on it, its size and its section keys,
 //   and is painted on first need (`Page::painted`, `page.image.decode()`),
 //   once, under RENDER_LOCK, from any thread; `unpaint` lets go of the
@@ -38,8 +40,8 @@
 //
 // Images are shared, immutable values: std::shared_ptr<const RgbImage>.
 // RENDER_LOCK is a process-wide recursive mutex that the page layout holds
-// while it breaks the pages, and the painting of a page while it paints
-// that page.  A typesetting takes it where it is free, but never waits for
+// while it places a unit, and the painting of a page while it paints that
+// page.  A typesetting takes it where it is free, but never waits for
 // it: each typesetting is self-contained, so one on the user-interface
 // thread goes ahead while a long layout holds the lock.
 //
@@ -453,6 +455,12 @@ struct LayoutOptions {
     std::function<bool()> cancelled{};
     std::optional<std::string> footer_center{};
     std::optional<bool> page_numbers{};
+    // Called on the layout's thread while it runs, with the cover and then
+    // each content page as soon as its place is settled, so a viewer can
+    // show the first pages of a long document early.  The total is not
+    // known yet: such a page's footer says "Page n" without it.  The pages
+    // `layout` returns are the document's final pages all the same.
+    std::function<void(const Page&)> early_page{};
 };
 
 // The cover page followed by the content pages.  Throws LayoutCancelled
@@ -570,18 +578,31 @@ struct PagePlan {
 // laid out with the unit after it; a block that keeps with the next moves
 // to a new page when it and what it keeps with do not fit; a figure unit
 // that does not fit the rest of a page is drawn down to 80 % of its height
-// where that makes it fit, else it moves.  `cancelled` is asked before each
-// unit (throws LayoutCancelled).  Draws nothing.
-std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> units);
+// where that makes it fit, else it moves.  `cancelled` is asked before
+// each unit and each block (throws LayoutCancelled); `settled`, when given,
+// gets each plan as soon as the next page is begun (all but the last).
+// Holds RENDER_LOCK unit by unit, and lets a page painting that waits for
+// it go first.  Draws nothing.
+std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> units,
+                               const std::function<void(const PagePlan&)>& settled = {});
 
 // The page loop: places the units, breaks pages and gives each page the
-// painting of its blocks and footer, and the cover; draws nothing.  The
-// caller holds RENDER_LOCK.
-std::vector<Page> layout_locked(const solution::schema::SolutionDocument& doc, double scale,
-                                const FooterParts& footer, const std::function<bool()>& cancelled,
-                                const UnitSource& source);
+// painting of its blocks and footer, and the cover; draws nothing.  Takes
+// RENDER_LOCK unit by unit (paginate).  With `early_page`, hands out the
+// cover, then each content page once the next one is begun, before the
+// total is known: its footer says "Page n" without the total.  The pages
+// returned are painted with the total (those handed out are returned
+// themselves where the footer shows no page numbers).
+std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, double scale,
+                               const FooterParts& footer, const std::function<bool()>& cancelled,
+                               const UnitSource& source, const std::function<void(const Page&)>& early_page = {});
 
-// The footer of content page n of `total`.
+// Whether a page painting waits for RENDER_LOCK now (a pagination lets
+// it go first).
+bool painting_waits();
+
+// The footer of content page n of `total`; "Page n" alone for a total
+// of 0 (not known yet).
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s);
 
 // Markup as plain text: UNICODE_TABLE, then "{", "}", "\", "_", "^" dropped.

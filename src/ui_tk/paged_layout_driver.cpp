@@ -15,8 +15,10 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 namespace ui_tk::paged_layout {
 
@@ -189,9 +191,11 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
                      std::max(1, whole(s)));
     }
     const double ty = (PAGE_H - 55) * s;
-    const std::string right = footer.page_numbers
-                                  ? "Page " + core::num::integer(n) + " of " + core::num::integer(total)
-                                  : std::string();
+    std::string right;
+    if (footer.page_numbers) {
+        right = "Page " + core::num::integer(n);
+        if (total > 0) right += " of " + core::num::integer(total);
+    }
     if (!right.empty()) font->draw(raster, (PAGE_W - MARGIN) * s, ty, right, MUTED, "ra");
     if (!footer.left.empty()) font->draw(raster, MARGIN * s, ty, footer.left, MUTED, "la");
     const double left_end = MARGIN * s + (footer.left.empty() ? 0.0 : advance(footer.left) + 16 * s);
@@ -245,12 +249,18 @@ constexpr double FIGURE_FIT = 0.8;
 
 }  // namespace
 
-std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> all) {
+std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> all,
+                               const std::function<void(const PagePlan&)>& settled) {
     const double s = scale;
     const double limit = CONTENT_H * s;
+    const auto check = [&cancelled] {
+        if (cancelled && cancelled()) throw LayoutCancelled();
+    };
     std::vector<PagePlan> plans;
     double y = 0.0;
     auto new_page = [&] {
+        // Nothing is placed on a page once the next one is begun.
+        if (settled && !plans.empty()) settled(plans.back());
         plans.emplace_back();
         y = 0.0;
     };
@@ -288,13 +298,34 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         for (auto& b : owned) joined.back().push_back(std::move(b));
     }
 
+    // RENDER_LOCK is held unit by unit.  A page painting that waits for it
+    // goes first: pages handed out while the rest is laid out are painted
+    // meanwhile instead of after the whole document.
+    std::unique_lock lock(RENDER_LOCK, std::defer_lock);
+    const auto take_lock = [&] {
+        if (lock.owns_lock()) {
+            if (!painting_waits()) return;
+            lock.unlock();
+            for (int k = 0; k < 100 && painting_waits(); ++k) {
+                check();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        while (!lock.try_lock()) {
+            check();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+
     for (auto& unit : joined) {
-        if (cancelled && cancelled()) throw LayoutCancelled();
+        check();
+        take_lock();
         // Each block measured once (a measure wraps its text or typesets).
         std::vector<double> heights;
         heights.reserve(unit.size());
         double unit_h = 0.0;
         for (const auto& b : unit) {
+            check();
             heights.push_back(b->height(s));
             unit_h += heights.back();
         }
@@ -309,6 +340,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         if (y > 0 && y + unit_h > limit && unit_h <= limit) new_page();
 
         for (std::size_t i = 0; i < unit.size(); ++i) {
+            check();
             std::shared_ptr<Block> b = unit[i];
             double bh = heights[i];
             const double after = room_after(unit, heights, i, s);
@@ -333,6 +365,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             // again at the top of each page until its rest fits, so no row
             // or equation runs off the page.
             while (y == 0 && bh > limit) {
+                check();
                 std::unique_ptr<Block> head, rest;
                 if (auto* table = dynamic_cast<TableBlock*>(b.get())) {
                     if (auto parts = table->split(s, limit)) std::tie(head, rest) = std::move(*parts);
@@ -361,28 +394,55 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     return plans;
 }
 
-std::vector<Page> layout_locked(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
-                                const std::function<bool()>& cancelled, const UnitSource& source) {
+std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
+                               const std::function<bool()>& cancelled, const UnitSource& source,
+                               const std::function<void(const Page&)>& early_page) {
     const double s = scale;
-    std::vector<PagePlan> plans = paginate(s, cancelled, source());
-    std::vector<Page> result;
-    result.reserve(plans.size() + 1);
-    result.push_back(deferred_page(s, [s, info = cover_page::cover_info(doc)] {
+    Page cover = deferred_page(s, [s, info = cover_page::cover_info(doc)] {
         Page cover = blank_page(s);
         cover_page::draw_cover(cover.image.raster(), s, info, PAGE_W, PAGE_H, MARGIN);
         cover.image.pack();
         return cover;
-    }));
-    const int total = static_cast<int>(plans.size());
+    });
     auto shared_footer = std::make_shared<const FooterParts>(footer);
-    for (int n = 1; n <= total; ++n) {
-        auto plan = std::make_shared<PagePlan>(std::move(plans[static_cast<std::size_t>(n - 1)]));
+    const auto content_page = [s, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
         Page page = deferred_page(s, [plan, n, total, shared_footer, s] {
             return paint_content(*plan, n, total, *shared_footer, s);
         });
         page.sections = plan->sections;
         page.section_tops = plan->section_tops;
-        result.push_back(std::move(page));
+        return page;
+    };
+    // Pages handed out early, kept where they are final already (a footer
+    // without page numbers is the same whatever the total).
+    std::vector<Page> handed;
+    std::function<void(const PagePlan&)> settled;
+    if (early_page) {
+        early_page(cover);
+        settled = [&](const PagePlan& plan) {
+            Page page = content_page(std::make_shared<const PagePlan>(plan), static_cast<int>(handed.size()) + 1, 0);
+            early_page(page);
+            handed.push_back(std::move(page));
+        };
+    }
+    std::vector<PagePlan> plans;
+    {
+        std::unique_lock lock(RENDER_LOCK);
+        std::vector<Unit> all = source();
+        lock.unlock();
+        plans = paginate(s, cancelled, std::move(all), settled);
+    }
+    std::vector<Page> result;
+    result.reserve(plans.size() + 1);
+    result.push_back(std::move(cover));
+    const int total = static_cast<int>(plans.size());
+    for (int n = 1; n <= total; ++n) {
+        const auto k = static_cast<std::size_t>(n - 1);
+        if (!footer.page_numbers && k < handed.size()) {
+            result.push_back(std::move(handed[k]));
+            continue;
+        }
+        result.push_back(content_page(std::make_shared<const PagePlan>(std::move(plans[k])), n, total));
     }
     return result;
 }
@@ -392,9 +452,8 @@ std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const L
     if (!doc) throw core::ValueError("no document to lay out");
     if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
-    std::lock_guard lock(RENDER_LOCK);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
-    return layout_locked(*doc, scale, footer, options.cancelled, source);
+    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page);
 }
 
 }  // namespace detail

@@ -119,6 +119,11 @@ sv::ThreadStarter& thread_starter_slot() {
     return *starter;
 }
 
+sv::UnitsSource& units_source_slot() {
+    static sv::UnitsSource* source = new sv::UnitsSource();  // read by late exits too
+    return *source;
+}
+
 sv::ThreadStarter thread_starter() {
     const sv::ThreadStarter& set = thread_starter_slot();
     if (set) return set;
@@ -182,6 +187,11 @@ void sv::set_thread_starter(ThreadStarter starter) {
     thread_starter_slot() = std::move(starter);
 }
 
+void sv::set_units_source(UnitsSource source) {
+    std::lock_guard lock(registry().mutex);
+    units_source_slot() = std::move(source);
+}
+
 int sv::running_workers() {
     std::lock_guard lock(registry().mutex);
     return registry().running;
@@ -228,7 +238,19 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::s
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
             };
-            auto laid = std::make_shared<const std::vector<pl::Page>>(pl::layout(doc, BASE_SCALE, opts));
+            if (state->early_pages)
+                opts.early_page = [state](const pl::Page& page) {
+                    std::lock_guard slot(state->mutex);
+                    state->early.push_back(page);
+                };
+            sv::UnitsSource source;
+            {
+                std::lock_guard lock(registry().mutex);
+                source = units_source_slot();
+            }
+            auto laid = std::make_shared<const std::vector<pl::Page>>(
+                source ? pl::detail::layout_with(doc, BASE_SCALE, opts, [&] { return source(doc); })
+                       : pl::layout(doc, BASE_SCALE, opts));
             // What the viewer shows first is painted here, off the UI
             // thread; the other pages wait until they are needed.
             const pl::PaintStop stop(opts.cancelled);
@@ -572,6 +594,11 @@ void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
     auto state = std::make_shared<sv::RunState>();
     state->current = gen_;
     state->gen = gen_->fetch_add(1) + 1;
+    // Pages on show stay until the new ones are complete; with none on
+    // show the first pages come as soon as they are laid out.
+    state->early_pages = !pages || pages->empty() || showing_early_;
+    showing_early_ = false;
+    early_taken_ = 0;
     set_busy(true);
     sv::start_layout_worker(state, d, true);
     poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
@@ -583,13 +610,19 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     sv::PagesPtr got;
     bool cancelled = false;
     std::exception_ptr error;
+    std::vector<pl::Page> fresh;
     {
         std::lock_guard lock(state->mutex);
         done = state->done;
         got = state->pages;
         cancelled = state->cancelled;
         error = state->error;
+        if (!done && state->early.size() > early_taken_) {
+            fresh.assign(state->early.begin() + static_cast<std::ptrdiff_t>(early_taken_), state->early.end());
+            early_taken_ = state->early.size();
+        }
     }
+    if (!fresh.empty()) early_pages(std::move(fresh));
     if (done) {
         if (!cancelled) pages_ready(got, error);
         set_busy(false);
@@ -601,7 +634,44 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     poll_job_ = tk.after(100, [this, state, ticks] { poll(state, ticks); });
 }
 
+void SolutionViewer::early_pages(std::vector<pl::Page> fresh) {
+    if (!showing_early_) {
+        // The first pages of the run: shown as a new document would be.
+        pages_ready(std::make_shared<const std::vector<pl::Page>>(std::move(fresh)), nullptr);
+        showing_early_ = true;
+        update_page_label();
+        return;
+    }
+    const std::size_t from = pages ? pages->size() : 0;
+    auto grown = std::make_shared<std::vector<pl::Page>>();
+    grown->reserve(from + fresh.size());
+    if (pages) grown->assign(pages->begin(), pages->end());
+    for (pl::Page& p : fresh) grown->push_back(std::move(p));
+    pages = std::move(grown);
+    fill_nav(from);
+    extend_sheets(from);
+}
+
 void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_ptr error) {
+    const bool replaces_early = showing_early_;
+    showing_early_ = false;
+    if (replaces_early && !error && new_pages && pages && new_pages->size() >= pages->size() &&
+        page_offsets.size() == pages->size() && photos_.size() == pages->size()) {
+        // The complete layout of the pages shown early: the same pages with
+        // the total in their footers.  A photo stays on show until its
+        // final page is painted and converted in its place.
+        const sv::PagesPtr old = pages;
+        const std::size_t from = old->size();
+        pages = new_pages;
+        stop_painting();
+        provisional_.assign(from, false);
+        for (std::size_t k = 0; k < from; ++k)
+            provisional_[k] = photos_[k].has_value() && (*old)[k].image.deferred() != (*pages)[k].image.deferred();
+        fill_nav(from);
+        extend_sheets(from);
+        if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) ignore_tk([&] { release_far_photos(); });
+        return;
+    }
     if (error) {
         const bool showing = pages && !pages->empty();
         if (!status_item.empty()) ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", FAILED}); });
@@ -615,6 +685,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
     tk.call({canvas, "delete", "all"});
     status_item.clear();
     photos_.clear();
+    provisional_.clear();
     page_items_.clear();
     page_offsets.clear();
     highlight_page.reset();
@@ -639,6 +710,7 @@ void SolutionViewer::change_mode() {
     pages = std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
     photos_.clear();
+    provisional_.clear();
     page_items_.clear();
     page_offsets.clear();
     tk.call({canvas, "delete", "all"});
@@ -752,6 +824,7 @@ void SolutionViewer::place(bool redraw) {
     if (redraw || photos_.size() != n) {
         photos_.clear();  // the old photos are deleted with their handles
         photos_.resize(n);
+        provisional_.assign(n, false);
         ++zoom_gen_;
         highlight_page.reset();
     }
@@ -777,12 +850,47 @@ void SolutionViewer::place(bool redraw) {
     update_page_label();
 }
 
+void SolutionViewer::extend_sheets(std::size_t from) {
+    if (!pages) return;
+    const std::size_t n = pages->size();
+    // Sheets placed so far stay where they are (a sheet's place depends
+    // only on those above it); otherwise all are placed again.
+    if (from == 0 || page_offsets.size() != from || photos_.size() != from || page_items_.size() != from) {
+        place(false);
+        return;
+    }
+    const int width = static_cast<int>(tk.call({"winfo", "width", canvas}).as_int());
+    const auto sizes = page_sizes();
+    const auto placed = sv::place_sheets(sizes, width);
+    if (!std::equal(page_offsets.begin(), page_offsets.end(), placed.offsets.begin())) {
+        place(false);
+        return;
+    }
+    photos_.resize(n);
+    provisional_.resize(n, false);
+    page_offsets = placed.offsets;
+    for (std::size_t k = from; k < n; ++k) {
+        const auto [x, y] = placed.offsets[k];
+        tk.call({canvas, "create", "rectangle", x, y, x + sizes[k].w, y + sizes[k].h, "-fill", "#ffffff", "-outline",
+                 "", "-tags", "page"});
+        page_items_.push_back(tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page"}).str());
+    }
+    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, placed.scroll_width, placed.scroll_height})});
+    render_visible();
+    schedule_rest(30);
+    update_page_label();
+}
+
 double SolutionViewer::canvas_top() const { return tk.call({canvas, "canvasy", 0}).as_double(); }
 
 void SolutionViewer::render_page(int k) {
     const auto idx = static_cast<std::size_t>(k);
-    if (!pages || idx >= pages->size() || idx >= photos_.size() || photos_[idx]) return;
+    if (!pages || idx >= pages->size() || idx >= photos_.size()) return;
+    const bool provisional = idx < provisional_.size() && provisional_[idx];
+    if (photos_[idx] && !provisional) return;
     const pl::Page& page = (*pages)[idx];
+    // A page shown early stays on show until its final page is painted.
+    if (provisional && !page.is_painted()) return;
     // Pages are painted on workers only: painting here would hold the
     // window for as long as a page takes, or for a whole layout of another
     // run that holds the render lock.  The sheet says so meanwhile.
@@ -804,6 +912,7 @@ void SolutionViewer::render_page(int k) {
         utils::applog::log_exception("A solution page could not be shown", std::current_exception());
     }
     photos_[idx] = std::move(photo);
+    if (provisional) provisional_[idx] = false;
     tk.call({canvas, "delete", "pending" + std::to_string(k)});
 }
 
@@ -820,7 +929,12 @@ void SolutionViewer::show_pending(int k) {
 
 void SolutionViewer::show_blank(int k) {
     const auto idx = static_cast<std::size_t>(k);
-    if (idx >= photos_.size() || photos_[idx]) return;
+    if (idx >= photos_.size()) return;
+    if (photos_[idx]) {
+        // The final page could not be painted: the early one stays.
+        if (idx < provisional_.size()) provisional_[idx] = false;
+        return;
+    }
     // A page that cannot be painted stays a blank sheet; the others show.
     utils::applog::warning("A solution page could not be painted");
     photos_[idx] = tk.photo();
@@ -849,10 +963,13 @@ void SolutionViewer::render_rest(int gen) {
     // a worker has painted it.
     auto [first, last] = view_range();
     if (first > last) first = last = 0;
-    const int reach = n <= sv::SMALL_DOCUMENT_PAGES ? n : sv::AHEAD_PAGES;
+    // While the layout still hands pages over, the length of the document
+    // is not known: the pages near the view only, as for a long one.
+    const int reach = !showing_early_ && n <= sv::SMALL_DOCUMENT_PAGES ? n : sv::AHEAD_PAGES;
     std::vector<int> unpainted;
     for (int k : sv::pages_near(first, last, reach, n)) {
-        if (photos_[static_cast<std::size_t>(k)]) continue;
+        const auto idx = static_cast<std::size_t>(k);
+        if (photos_[idx] && !(idx < provisional_.size() && provisional_[idx])) continue;
         if ((*pages)[static_cast<std::size_t>(k)].is_painted()) {
             render_page(k);
             schedule_rest(15);
@@ -912,6 +1029,7 @@ void SolutionViewer::release_far_photos() {
         if (highlight_page && highlight_page->first == k) highlight_page.reset();
         if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", ""});
         photos_[idx].reset();
+        if (idx < provisional_.size()) provisional_[idx] = false;
     }
     // The paintings of far pages go too; a page is painted again when it
     // comes near the view again.
@@ -943,13 +1061,15 @@ bool SolutionViewer::wheel(const tk::Event& e, const Widget& target, bool zooms)
 // ---------------------------------------------------------------------------
 // Contents, page label and hover highlight
 
-void SolutionViewer::fill_nav() {
-    tk.call({nav, "delete", 0, "end"});
-    nav_targets.clear();
-    nav_positions.clear();
-    nav_keys.clear();
+void SolutionViewer::fill_nav(std::size_t from) {
+    if (from == 0) {
+        tk.call({nav, "delete", 0, "end"});
+        nav_targets.clear();
+        nav_positions.clear();
+        nav_keys.clear();
+    }
     if (!pages) return;
-    for (std::size_t k = 0; k < pages->size(); ++k) {
+    for (std::size_t k = from; k < pages->size(); ++k) {
         const pl::Page& page = (*pages)[k];
         for (const std::string& key : page.sections) {
             std::optional<std::string> heading;
@@ -993,7 +1113,11 @@ void SolutionViewer::update_page_label() {
         return;
     }
     const int index = sv::current_page_index(page_offsets, reading);
-    tk.call({page_label_widget, "configure", "-text", sv::page_label(index, static_cast<int>(pages->size()))});
+    // While the layout still hands pages over their number is not known.
+    const std::string label = !showing_early_ ? sv::page_label(index, static_cast<int>(pages->size()))
+                              : index == 0    ? sv::page_label(0, 0)
+                                              : "Page " + std::to_string(index);
+    tk.call({page_label_widget, "configure", "-text", label});
     const auto entry = !nav_positions.empty() ? sv::active_contents_at_scroll(nav_positions, page_offsets, zoom, reading)
                                               : sv::active_contents_index(nav_targets, index);
     if (!entry) return;

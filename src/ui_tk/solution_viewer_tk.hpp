@@ -33,7 +33,12 @@
 // thread never paints a page nor waits for the render lock, so a long
 // layout or a slow page never holds the window.  Each page is converted
 // to a Tk photo at the current zoom when it is in view and painted; until
-// then its sheet shows "Laying out…".  While idle, a short document has
+// then its sheet shows "Laying out…".  The first layout of a document
+// hands its pages over as they are laid out: the first ones are shown
+// while the rest are still being laid out, their footers without the
+// total ("Page 3"), only those near the view painted meanwhile; once the layout
+// is complete its pages take their place, each photo kept on show until
+// its final page is painted.  While idle, a short document has
 // the rest painted and converted one by one; a long one (more than
 // SMALL_DOCUMENT_PAGES) only the pages near the view, and the photos of
 // pages far from the view are let go.
@@ -92,6 +97,11 @@ struct RunState {
     PagesPtr pages;
     bool cancelled = false;
     std::exception_ptr error;
+    // Set before the run starts: the pages are also handed out while they
+    // are laid out, into `early` (the cover, then the content pages in
+    // order, their footers without the total).
+    bool early_pages = false;
+    std::vector<paged_layout::Page> early;
 };
 
 // The pages a layout run paints before it delivers: the cover and the
@@ -118,6 +128,12 @@ void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<
 // started.  `workers_stopping` tells a running body that it should end.
 bool start_output_worker(std::function<void()> body);
 bool workers_stopping();
+
+// Where the viewer's layouts take their units: paged_layout::units of the
+// document in its own mode unless another source was set (tests hand in
+// slow ones); an empty function restores it.  Set it before layouts run.
+using UnitsSource = std::function<std::vector<paged_layout::Unit>(const solution::schema::DocumentPtr&)>;
+void set_units_source(UnitsSource source);
 
 // How the workers' threads are started: std::thread unless another was
 // set (tests put one here that fails); an empty function restores it.
@@ -285,6 +301,10 @@ private:
     void set_busy(bool value);
     void poll(std::shared_ptr<solution_viewer::RunState> state, int ticks);
     void pages_ready(const solution_viewer::PagesPtr& new_pages, std::exception_ptr error);
+    // Pages handed over by the layout under way, after those shown.
+    void early_pages(std::vector<paged_layout::Page> fresh);
+    // Places the sheets of the pages from `from` on, after those placed.
+    void extend_sheets(std::size_t from);
     void apply_zoom();
     void place(bool redraw);
     solution_viewer::Size page_size(int k) const;
@@ -304,7 +324,8 @@ private:
     void stop_painting();
     void on_scrolled();
     bool wheel(const platform::tk::Event& e, const platform::tk::Widget& target, bool zooms);
-    void fill_nav();
+    // The contents entries of the pages from `from` on (all anew from 0).
+    void fill_nav(std::size_t from = 0);
     void on_nav();
     void update_page_label();
     void apply_highlight(int k, const paged_layout::Region* region);
@@ -326,6 +347,13 @@ private:
     bool practice_built_ = false, diagrams_built_ = false, interactive_built_ = false, animation_built_ = false;
     bool notes_shown_ = false;
     std::vector<std::optional<platform::tk::Photo>> photos_;
+    // Per photo: it shows a page handed over early whose final page is
+    // painted differently (its footer's total); kept until that is shown.
+    std::vector<bool> provisional_;
+    // The pages on show are those handed over by the layout under way, and
+    // how many of its early pages they hold.
+    bool showing_early_ = false;
+    std::size_t early_taken_ = 0;
     std::vector<std::string> page_items_;
     std::vector<platform::tk::Photo> quiz_photos_;
     platform::tk::Var mode_var_;

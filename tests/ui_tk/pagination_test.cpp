@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <regex>
+#include <thread>
 
 using namespace ui_tk::paged_layout;
 namespace sch = solution::schema;
@@ -611,6 +615,153 @@ TEST(Layout, CancelledBeforeTheFirstUnitNeverAsksForUnits) {
     EXPECT_EQ(polls, 3);
     std::thread other([] { EXPECT_TRUE(RENDER_LOCK.try_lock()); RENDER_LOCK.unlock(); });
     other.join();
+}
+
+// A fixed block that counts how often blocks were measured, so a test
+// can tell how far the pagination had got.
+class Counted : public Fixed {
+public:
+    Counted(std::string name, double h, int* measured) : Fixed(std::move(name), h), measured(measured) {}
+    double height(double s) const override {
+        ++*measured;
+        return Fixed::height(s);
+    }
+    int* measured;
+};
+
+// A blank block whose measure takes `ms` milliseconds and calls `measured`
+// first.
+class Slow : public Block {
+public:
+    Slow(int ms, std::function<void()> measured) : ms(ms), measured(std::move(measured)) {}
+    double height(double s) const override {
+        if (measured) measured();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return 10 * s;
+    }
+    void draw(Page&, double, double, double, const DrawContext*) const override {}
+    int ms;
+    std::function<void()> measured;
+};
+
+TEST(EarlyPages, ComeAsTheyAreLaidOutWithoutTheTotalAndLeaveTheFinalPagesAlone) {
+    int measured = 0;
+    const auto make = [&measured] {
+        std::vector<Unit> u;
+        for (const char* name : {"a", "b", "c", "d"}) u.push_back(unit(std::make_unique<Counted>(name, 800, &measured)));
+        return u;
+    };
+    struct Handed {
+        Page page;
+        int measured;
+    };
+    std::vector<Handed> handed;
+    LayoutOptions o;
+    o.early_page = [&](const Page& p) { handed.push_back({p, measured}); };
+    const auto pages = run(make, 1.0, o);
+    const auto plain = run(make);
+    ASSERT_EQ(pages.size(), 5u);
+    // The cover first, before anything is measured (it is the final cover
+    // itself), then each content page as soon as the next one is begun:
+    // page k once the block of page k + 1 is measured.  The last page
+    // comes with the finished layout only.
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed[0].measured, 0);
+    EXPECT_EQ(handed[0].page.image.deferred(), pages[0].image.deferred());
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(handed[k].measured, k + 1);
+        const Image early = handed[k].page.image.decode();
+        const Image final_page = pages[k].image.decode();
+        // The same content down to the footer rule ...
+        for (int y = 0; y <= 988; ++y)
+            for (int x = 0; x < 816; ++x) ASSERT_EQ(early.at(x, y), final_page.at(x, y)) << x << "," << y;
+        // ... and "Page k" without a total, which is not known yet.
+        Image expected(816, 1056);
+        ui_tk::fonts::font(13)->draw(expected, 720, 1001, "Page " + std::to_string(k), MUTED, "ra");
+        for (int y = 995; y < 1030; ++y)
+            for (int x = 400; x < 816; ++x) ASSERT_EQ(early.at(x, y), expected.at(x, y)) << x << "," << y;
+    }
+    // The pages returned are those of a layout that hands nothing out.
+    for (std::size_t k = 0; k < pages.size(); ++k) EXPECT_TRUE(same(pages[k].image.decode(), plain[k].image.decode())) << k;
+
+    // Without page numbers an early page is final already: it is returned
+    // itself, painted once.
+    handed.clear();
+    o.page_numbers = false;
+    const auto unnumbered = run(make, 1.0, o);
+    ASSERT_EQ(handed.size(), 4u);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(handed[k].page.image.deferred(), unnumbered[k].image.deferred()) << k;
+    EXPECT_NE(unnumbered[4].image.deferred(), nullptr);
+}
+
+TEST(EarlyPages, APageHandedOutIsPaintedWhileTheLayoutGoesOn) {
+    // Page 1 is full when the second unit comes; two hundred slow units of
+    // 10 ms each follow.  The page is painted on another thread as soon as
+    // it is handed out, before the layout ends.
+    std::atomic<bool> painted{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> painted_before_end{false};
+    std::future<void> painter;
+    LayoutOptions o;
+    std::vector<Page> handed;
+    o.early_page = [&](const Page& p) {
+        handed.push_back(p);
+        if (handed.size() != 2) return;
+        painter = std::async(std::launch::async, [&, page = p] {
+            (void)page.painted();
+            painted.store(true);
+            painted_before_end.store(!ended.load());
+        });
+    };
+    const auto pages = run(
+        [] {
+            std::vector<Unit> u;
+            u.push_back(unit(fixed("a", 800)));
+            u.push_back(unit(fixed("b", 800)));
+            for (int k = 0; k < 200; ++k) u.push_back(unit(std::make_unique<Slow>(10, nullptr)));
+            return u;
+        },
+        1.0, o);
+    ended.store(true);
+    ASSERT_TRUE(painter.valid());
+    painter.get();
+    EXPECT_TRUE(painted.load());
+    EXPECT_TRUE(painted_before_end.load());
+    ASSERT_GE(pages.size(), 3u);
+}
+
+TEST(Layout, CancelEndsWithinHalfASecondInsideALongUnit) {
+    // One unit of ten blocks whose measures take 300 ms each: Cancel comes
+    // with the first measure, and the layout ends at the next block, not
+    // after the unit's three seconds.
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> cancel{false};
+    std::atomic<Clock::rep> cancelled_at{0};
+    LayoutOptions o;
+    o.cancelled = [&] { return cancel.load(); };
+    const auto start = Clock::now();
+    EXPECT_THROW(run(
+                     [&] {
+                         Unit u;
+                         for (int k = 0; k < 10; ++k)
+                             u.push_back(std::make_unique<Slow>(300, [&] {
+                                 if (!cancel.exchange(true))
+                                     cancelled_at.store(Clock::now().time_since_epoch().count());
+                             }));
+                         std::vector<Unit> all;
+                         all.push_back(std::move(u));
+                         return all;
+                     },
+                     1.0, o),
+                 LayoutCancelled);
+    const auto ended = Clock::now();
+    ASSERT_TRUE(cancel.load());
+    const auto took = ended - Clock::time_point(Clock::duration(cancelled_at.load()));
+    std::printf("layout ended %.0f ms after Cancel (%.0f ms in all)\n",
+                std::chrono::duration<double, std::milli>(took).count(),
+                std::chrono::duration<double, std::milli>(ended - start).count());
+    EXPECT_LT(std::chrono::duration<double>(took).count(), 0.5);
 }
 
 TEST(Layout, BadArgumentsAreRefused) {

@@ -1,7 +1,7 @@
 // The solution viewer on a long document: the worked solution of a 10 × 10
-// storey frame (a few hundred pages, a free body per member).  The pages
-// are delivered once their breaks are known and the first ones painted;
-// only the pages near the view are painted and become photos, and
+// storey frame (a few hundred pages, a free body per member).  The first
+// pages show while the rest are still being laid out; once all are, only
+// the pages near the view are painted and become photos, and
 // scrolling away lets go of the photos and paintings left behind.  With $QV_VIEWER_FRAME_SIZE the frame has
 // that many storeys and bays; with $QV_VIEWER_SHOT_DIR a screenshot of
 // the first page shown and of the middle of the document (as soon as it is
@@ -120,8 +120,10 @@ TEST_F(LongViewerTest, ShowsTheFirstPageSoonAndKeepsPhotosNearTheView) {
     const double first_page_s = since_start();
     RecordProperty("cover_ms", static_cast<int>(cover_s * 1000));
     RecordProperty("first_content_page_ms", static_cast<int>(first_page_s * 1000));
-    std::printf("cover shown after %.2f s, first content page after %.2f s (%zu pages)\n", cover_s, first_page_s,
-                v->pages->size());
+    std::printf("cover shown after %.2f s, first content page after %.2f s (%zu pages laid out then)\n", cover_s,
+                first_page_s, v->pages->size());
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !v->busy; }, 300000));
+    std::printf("every page laid out after %.2f s\n", since_start());
     const int n = static_cast<int>(v->pages->size());
     ASSERT_GT(n, sv::SMALL_DOCUMENT_PAGES);
     shot("long-1-first-page");

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,6 +84,12 @@ protected:
         return test_support::pump_until(tk, [&] { return !v.busy && v.pages && !v.pages->empty(); }, ms);
     }
     std::string text_of(const tk::Widget& w) { return tk.call({w, "cget", "-text"}).str(); }
+    // Whether sheet k of the canvas shows a photo.
+    bool shows_photo(const ui_tk::SolutionViewer& v, std::size_t k) {
+        const auto items = tk.call({v.canvas, "find", "withtag", "page"}).as_strings();
+        if (2 * k + 1 >= items.size()) return false;
+        return !tk.call({v.canvas, "itemcget", items[2 * k + 1], "-image"}).str().empty();
+    }
 
     test_support::PrivateFolders folders;
     tk::Interp tk;
@@ -346,7 +354,15 @@ TEST_F(ViewerTest, VisiblePagesFirstThenTheRestWhileIdle) {
     }();
     const auto visible = sv::visible_pages(v->page_offsets, sizes, 0.0, height);
     ASSERT_LT(static_cast<int>(visible.size()), n);
-    EXPECT_EQ(v->converted_pages(), static_cast<int>(visible.size()));
+    // (Pages handed over while the layout ran may have had those next to
+    // the view converted too, as for a long document.)
+    const auto near = sv::pages_near(visible.front(), visible.back(), sv::AHEAD_PAGES, n);
+    for (int k : visible) EXPECT_TRUE(shows_photo(*v, static_cast<std::size_t>(k))) << k;
+    for (int k = 0; k < n; ++k) {
+        if (std::find(near.begin(), near.end(), k) == near.end()) {
+            EXPECT_FALSE(shows_photo(*v, static_cast<std::size_t>(k))) << k;
+        }
+    }
     // The others follow one by one while the window is idle.
     ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->converted_pages() == n; }, 120000));
     const auto items = tk.call({v->canvas, "find", "withtag", "page"}).as_strings();

@@ -3,13 +3,15 @@
 // machine.  The window keeps serving its events while pages are painted
 // (their sheets say "Laying out…" meanwhile), the workers stop within a
 // page when the program ends and are joined, and a thread that cannot be
-// started is not waited for.  The document is the worked solution of a
+// started is not waited for.  With a slow pagination the first pages show
+// while the rest are laid out, and give way to the final pages after.  The document is the worked solution of a
 // two-storey, two-bay frame, with a free body figure on most pages.  With
 // $QV_VIEWER_SHOT_DIR a screenshot of a sheet still being painted is taken
 // there.
 #include "ui_tk/solution_viewer_tk.hpp"
 
 #include "app/commands.hpp"
+#include "platform/gfx/resample.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
 
@@ -45,6 +47,51 @@ public:
     SleepingRenderer& operator=(const SleepingRenderer&) = delete;
     std::atomic<int> pause{0};
     std::atomic<int> calls{0};
+};
+
+// A blank block of no height whose measure takes `ms` milliseconds.
+class Pause : public pl::Block {
+public:
+    Pause(int ms, std::atomic<int>* measured) : ms_(ms), measured_(measured) {}
+    double height(double) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
+        measured_->fetch_add(1);
+        return 0.0;
+    }
+    void draw(pl::Page&, double, double, double, const pl::DrawContext*) const override {}
+
+private:
+    int ms_;
+    std::atomic<int>* measured_;
+};
+
+// The viewer's layouts take the document's own units with a pause unit
+// after each unit that does not keep with the next: the pagination takes
+// `ms` per unit whatever the machine, and its pages are the document's.
+class SlowUnits {
+public:
+    explicit SlowUnits(int ms) {
+        sv::set_units_source([this, ms](const solution::schema::DocumentPtr& doc) {
+            std::vector<pl::Unit> out;
+            int n = 0;
+            for (pl::Unit& u : pl::units(doc, doc->mode)) {
+                const bool keeps = !u.empty() && u.back()->keep_with_next;
+                out.push_back(std::move(u));
+                if (keeps) continue;
+                pl::Unit pause;
+                pause.push_back(std::make_unique<Pause>(ms, &measured));
+                out.push_back(std::move(pause));
+                ++n;
+            }
+            pauses.store(n);
+            return out;
+        });
+    }
+    ~SlowUnits() { sv::set_units_source({}); }
+    SlowUnits(const SlowUnits&) = delete;
+    SlowUnits& operator=(const SlowUnits&) = delete;
+    std::atomic<int> measured{0};
+    std::atomic<int> pauses{-1};
 };
 
 class FrameHost : public ui_tk::ViewerHost {
@@ -250,4 +297,78 @@ TEST_F(ViewerWorkersTest, AThreadThatCannotStartIsNotCountedAndFailsTheLayout) {
     EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(5)));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     EXPECT_FALSE(ran);
+}
+
+TEST_F(ViewerWorkersTest, TheFirstPagesShowWithinTwoSecondsWhileTheRestIsLaidOutThenGiveWayToTheFinalOnes) {
+    // The pages of the document laid out at once, to compare with.
+    const auto whole = pl::layout(host.doc_, sv::BASE_SCALE);
+    ASSERT_GT(whole.size(), 6u);
+    // The photo of sheet k against page `page` at the sheet's size, over
+    // the right half of the footer, where "Page n of N" is written.
+    const auto footer_shows = [&](const ui_tk::SolutionViewer& v, std::size_t k, const pl::Page& page) {
+        const auto items = tk.call({v.canvas, "find", "withtag", "page"}).as_strings();
+        if (2 * k + 1 >= items.size()) return false;
+        const std::string photo = tk.call({v.canvas, "itemcget", items[2 * k + 1], "-image"}).str();
+        if (photo.empty()) return false;
+        const sv::Size size = sv::page_size(page.image.width(), page.image.height(), v.zoom);
+        const pl::Image image = page.image.decode();
+        const pl::Image sheet = image.width() == size.w && image.height() == size.h
+                                    ? image
+                                    : platform::gfx::resize_lanczos3(image, size.w, size.h);
+        const double f = sv::BASE_SCALE * v.zoom;
+        for (int y = static_cast<int>(995 * f); y < static_cast<int>(1025 * f); ++y)
+            for (int x = static_cast<int>(408 * f); x < static_cast<int>(720 * f); ++x) {
+                const auto rgb = tk.call({photo, "get", x, y}).as_ints();
+                const platform::gfx::Rgb8 want = sheet.at(x, y);
+                if (rgb.size() < 3 || rgb[0] != want.r || rgb[1] != want.g || rgb[2] != want.b) return false;
+            }
+        return true;
+    };
+
+    SlowUnits slow(60);
+    const auto start = Clock::now();
+    auto v = ui_tk::show(host, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "the first content page shown", [&] {
+        return v->pages && v->pages->size() > 1 && shows_photo(*v, 0) && shows_photo(*v, 1);
+    }, 2000));
+    std::printf("first content page shown after %.0f ms\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    // The rest is still being laid out: the pages shown so far are the
+    // first ones, their footers without the total.
+    EXPECT_TRUE(v->busy);
+    EXPECT_LT(v->pages->size(), whole.size());
+    EXPECT_LT(slow.measured.load(), slow.pauses.load());
+    EXPECT_FALSE(footer_shows(*v, 1, whole[1]));
+    EXPECT_EQ(tk.call({v->page_label_widget, "cget", "-text"}).str(), "Cover page");
+    // Down to the foot of the first content page: its number without a
+    // total, on the toolbar too.
+    const auto to_footer = [&] {
+        const auto region = tk.call({v->canvas, "cget", "-scrollregion"}).as_doubles();
+        ASSERT_EQ(region.size(), 4u);
+        const double foot = v->page_offsets[1].y + sv::page_size(whole[1].image.width(), whole[1].image.height(), v->zoom).h;
+        tk.call({v->canvas, "yview", "moveto", (foot - 500) / region[3]});
+        tk.update();
+    };
+    to_footer();
+    EXPECT_EQ(tk.call({v->page_label_widget, "cget", "-text"}).str(), "Page 1");
+    shot("viewer-first-pages-early");
+
+    // More pages come while the layout runs, then the final ones: the
+    // same as the document laid out at once.
+    ASSERT_TRUE(test_support::wait_until(tk, "every page laid out", [&] { return !v->busy; }, 120000));
+    ASSERT_EQ(v->pages->size(), whole.size());
+    for (std::size_t k = 0; k < whole.size(); ++k)
+        EXPECT_TRUE((*v->pages)[k].image.decode().same_pixels(whole[k].image.decode())) << k;
+    // The sheet of the first content page shows the final page, "of N"
+    // in its footer, once a worker has painted it.
+    auto last_look = Clock::now();
+    ASSERT_TRUE(test_support::wait_until(tk, "the final first content page shown", [&] {
+        if (Clock::now() - last_look < std::chrono::milliseconds(100)) return false;
+        last_look = Clock::now();
+        return footer_shows(*v, 1, whole[1]);
+    }, 60000));
+    to_footer();
+    EXPECT_EQ(tk.call({v->page_label_widget, "cget", "-text"}).str(),
+              "Page 1 of " + std::to_string(whole.size() - 1));
+    shot("viewer-first-pages-final");
 }
