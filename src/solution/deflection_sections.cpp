@@ -284,6 +284,51 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
                               "governing"));
     dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
+    if (!symbolic(ctx)) {
+        // v_max = θ(x − x_ref) + t with the numbers: the slope and the
+        // positions carry as many figures as the product takes to give the
+        // printed deflection.
+        const bool slope = ma.span.has_value() && ma.theta_ref != 0.0;
+        std::string t_text;
+        double t_value = 0.0;
+        if (constant) {
+            const std::string top = num(shown(ma.t_target * ei, "rigidity_length"), 3);
+            const std::string bottom = num(shown(ei, "rigidity"), 0);
+            t_text = "\\frac{" + top + "}{" + bottom + "}";
+            t_value = numbers::read_back(top).value / numbers::read_back(bottom).value;
+        } else {
+            t_text = numbers::coef(shown(ma.t_target, "length"), 3);
+            t_value = numbers::read_back(t_text).value;
+        }
+        const double to_length = shown(1.0, "length") / shown(1.0, "deflection");
+        const auto printed = numbers::read_back(num(shown(value, "deflection"), 3));
+        const auto theta_text = [&](int d) { return numbers::coef_sci(ma.theta_ref, d); };
+        const auto x_text = [&](double x, int d) { return numbers::coef(shown(x, "length"), 2, d); };
+        const int figures = numbers::substitution_digits(
+            {{1.0}}, {t_value},
+            [&](int d) {
+                return std::vector<double>{numbers::read_back(theta_text(d)).value *
+                                           (numbers::read_back(x_text(ma.target_x, d)).value -
+                                            numbers::read_back(x_text(ma.x_ref, d)).value)};
+            },
+            {printed.value * to_length}, {printed.half_unit * to_length}, numbers::COEF_DIGITS);
+        std::string rhs;
+        if (slope) {
+            rhs = "(" + theta_text(figures) + ")(" + x_text(ma.target_x, figures) + " - " +
+                  x_text(ma.x_ref, figures) + ")";
+        }
+        if (!rhs.empty()) {
+            rhs += t_text.rfind("-", 0) == 0 ? " - " + t_text.substr(1) : " + " + t_text;
+        } else {
+            rhs = t_text;
+        }
+        if (constant && t_text.rfind("\\frac{-", 0) == 0) {
+            // "\frac{-a}{b}" reads "-\frac{a}{b}".
+            const std::string magnitude = "\\frac{" + t_text.substr(7);
+            rhs = slope ? rhs.substr(0, rhs.rfind(" + ")) + " - " + magnitude : "-" + magnitude;
+        }
+        dv.equations.push_back(eq("v_{max} = " + rhs, "substituted"));
+    }
     dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
     dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");
     steps.push_back(std::move(dv));

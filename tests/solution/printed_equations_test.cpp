@@ -731,7 +731,8 @@ void check_moment_area(const Solved& s, const std::string& what) {
     for (const Equation& e : lines_of(s.doc, "deflection")) {
         if (e.role == "substituted" && starts_with(e.latex, "v_{max} = ")) substituted = e.latex.substr(10);
         if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
-            const std::string mm = e.latex.substr(e.latex.rfind(" = ") + 3);
+            const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
+            const std::string mm = value.substr(value.rfind(" = ") + 3);
             ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
             printed = number_of(mm.substr(0, mm.find("\\ ")));
         }
@@ -1051,7 +1052,8 @@ TEST(PrintedEquations, MomentAreaSubstitutionGivesThePrintedDeflection) {
         }
         if (starts_with(e.latex, "v_{max}")) {
             const double hand = 30.0 * std::pow(40.0, 1.5) / (9.0 * std::sqrt(3.0) * 7.0 * 20000.0);
-            EXPECT_NEAR(number_of(e.latex.substr(e.latex.rfind(" = ") + 3)).value, -1000.0 * hand, 5e-4);
+            const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
+            EXPECT_NEAR(number_of(value.substr(value.rfind(" = ") + 3)).value, -1000.0 * hand, 5e-4);
         }
     }
 }
