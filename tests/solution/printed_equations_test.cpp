@@ -63,6 +63,16 @@ ms::StructuralModel point_loaded_beam() {
                                {point_load(1, 1, 3.0, 10.0)});
 }
 
+// The point-loaded beam with twice the second moment right of the load, so
+// that EI varies along the span.
+ms::StructuralModel stepped_point_loaded_beam() {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 7, 0)},
+                               {beam_member(1, 1, 2), beam_member(2, 2, 3, kE, kA, 2e-4)},
+                               {ms::Support(1, "pin"), ms::Support(3, "roller")},
+                               {ms::NodalLoad(1, 2, 0.0, -10.0)});
+}
+
 // Two-bay portal on fixed bases, 4 m storey, 6 m bays, 20 kN sideways at the
 // left top joint and 12 kN/m on both beams: it sways.
 ms::StructuralModel two_bay_portal() { return test_support::storey_frame(1, 2, 4.0, 6.0, 20.0, 12.0); }
@@ -1036,7 +1046,9 @@ TEST(PrintedEquations, PrintedMacaulayConstantsSatisfyThePrintedConditions) {
 
 TEST(PrintedEquations, MomentAreaSubstitutionGivesThePrintedDeflection) {
     const std::vector<std::pair<const char*, ms::StructuralModel (*)()>> cases = {
-        {"point-loaded beam", point_loaded_beam}, {"propped cantilever", propped_cantilever}};
+        {"point-loaded beam", point_loaded_beam},
+        {"propped cantilever", propped_cantilever},
+        {"stepped point-loaded beam", stepped_point_loaded_beam}};
     for (const auto& [name, make] : cases) {
         SCOPED_TRACE(name);
         check_moment_area(solve(make(), "direct_stiffness", "moment_area"), name);
