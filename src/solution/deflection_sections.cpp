@@ -284,14 +284,18 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
                               "governing"));
     dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
-    if (!symbolic(ctx)) {
-        // v_max = θ(x − x_ref) + t with the numbers: the slope and the
-        // positions carry as many figures as the product takes to give the
-        // printed deflection.
+    {
+        // v_max = θ(x − x_ref) + t with the numbers (EI·v_max when EI is a
+        // symbol): the slope and the positions carry as many figures as the
+        // product takes to give the printed deflection.
+        const bool sym = symbolic(ctx);
         const bool slope = ma.span.has_value() && ma.theta_ref != 0.0;
         std::string t_text;
         double t_value = 0.0;
-        if (constant) {
+        if (sym) {
+            t_text = num(shown(ma.t_target, "rigidity_length"), 3);
+            t_value = numbers::read_back(t_text).value;
+        } else if (constant) {
             const std::string top = num(shown(ma.t_target * ei, "rigidity_length"), 3);
             const std::string bottom = num(shown(ei, "rigidity"), 0);
             t_text = "\\frac{" + top + "}{" + bottom + "}";
@@ -300,9 +304,24 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
             t_text = numbers::coef(shown(ma.t_target, "length"), 3);
             t_value = numbers::read_back(t_text).value;
         }
-        const double to_length = shown(1.0, "length") / shown(1.0, "deflection");
-        const auto printed = numbers::read_back(num(shown(value, "deflection"), 3));
-        const auto theta_text = [&](int d) { return numbers::coef_sci(ma.theta_ref, d); };
+        // The printed deflection, in the display length unit (times EI when
+        // EI is a symbol).
+        double target = 0.0;
+        double half = 0.0;
+        if (sym) {
+            const auto printed = numbers::read_back(num(shown(value, "rigidity_length")));
+            target = printed.value;
+            half = printed.half_unit;
+        } else {
+            const double to_length = shown(1.0, "length") / shown(1.0, "deflection");
+            const auto printed = numbers::read_back(num(shown(value, "deflection"), 3));
+            target = printed.value * to_length;
+            half = printed.half_unit * to_length;
+        }
+        const auto theta_text = [&](int d) {
+            return sym ? numbers::coef(shown(ma.theta_ref, "rigidity"), 3, d)
+                       : numbers::coef_sci(ma.theta_ref, d);
+        };
         const auto x_text = [&](double x, int d) { return numbers::coef(shown(x, "length"), 2, d); };
         const int figures = numbers::substitution_digits(
             {{1.0}}, {t_value},
@@ -311,23 +330,28 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
                                            (numbers::read_back(x_text(ma.target_x, d)).value -
                                             numbers::read_back(x_text(ma.x_ref, d)).value)};
             },
-            {printed.value * to_length}, {printed.half_unit * to_length}, numbers::COEF_DIGITS);
+            {target}, {half}, numbers::COEF_DIGITS);
         std::string rhs;
         if (slope) {
             rhs = "(" + theta_text(figures) + ")(" + x_text(ma.target_x, figures) + " - " +
                   x_text(ma.x_ref, figures) + ")";
         }
-        if (!rhs.empty()) {
-            rhs += t_text.rfind("-", 0) == 0 ? " - " + t_text.substr(1) : " + " + t_text;
+        // A negative deviation reads "- a" or "- \frac{a}{b}".
+        std::string magnitude = t_text;
+        bool negative = false;
+        if (magnitude.rfind("-", 0) == 0) {
+            negative = true;
+            magnitude = magnitude.substr(1);
+        } else if (magnitude.rfind("\\frac{-", 0) == 0) {
+            negative = true;
+            magnitude = "\\frac{" + magnitude.substr(7);
+        }
+        if (rhs.empty()) {
+            rhs = (negative ? "-" : "") + magnitude;
         } else {
-            rhs = t_text;
+            rhs += (negative ? " - " : " + ") + magnitude;
         }
-        if (constant && t_text.rfind("\\frac{-", 0) == 0) {
-            // "\frac{-a}{b}" reads "-\frac{a}{b}".
-            const std::string magnitude = "\\frac{" + t_text.substr(7);
-            rhs = slope ? rhs.substr(0, rhs.rfind(" + ")) + " - " + magnitude : "-" + magnitude;
-        }
-        dv.equations.push_back(eq("v_{max} = " + rhs, "substituted"));
+        dv.equations.push_back(eq((sym ? "EI\\,v_{max} = " : "v_{max} = ") + rhs, "substituted"));
     }
     dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
     dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");

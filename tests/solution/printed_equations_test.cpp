@@ -73,6 +73,15 @@ ms::StructuralModel stepped_point_loaded_beam() {
                                {ms::NodalLoad(1, 2, 0.0, -10.0)});
 }
 
+// The point-loaded beam without E and I: deflections are written over EI.
+ms::StructuralModel symbolic_point_loaded_beam() {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)},
+                               {beam_member(1, 1, 2, std::nullopt, std::nullopt, std::nullopt)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                               {point_load(1, 1, 3.0, 10.0)});
+}
+
 // Two-bay portal on fixed bases, 4 m storey, 6 m bays, 20 kN sideways at the
 // left top joint and 12 kN/m on both beams: it sways.
 ms::StructuralModel two_bay_portal() { return test_support::storey_frame(1, 2, 4.0, 6.0, 20.0, 12.0); }
@@ -732,15 +741,19 @@ void check_md_superposition(const Solved& s, const std::string& what) {
     }
 }
 
-// Moment-area with a numeric EI: the slope, the position and the deviation,
-// substituted into v = θ(x − x_ref) + t as the document prints that line,
-// give the printed maximum deflection (in millimetres).
+// Moment-area: the slope, the position and the deviation, substituted into
+// v = θ(x − x_ref) + t as the document prints that line, give the printed
+// maximum deflection (in millimetres, or EI·v when EI is a symbol).
 void check_moment_area(const Solved& s, const std::string& what) {
     std::optional<std::string> substituted;
     std::optional<Printed> printed;
+    const bool symbolic = !s.model.members().front().E().has_value();
     for (const Equation& e : lines_of(s.doc, "deflection")) {
         if (e.role == "substituted" && starts_with(e.latex, "v_{max} = ")) substituted = e.latex.substr(10);
-        if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
+        if (e.role == "substituted" && starts_with(e.latex, "EI\\,v_{max} = ")) substituted = e.latex.substr(14);
+        if (e.role == "result" && symbolic && starts_with(e.latex, "v_{max} = \\frac{")) {
+            printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
+        } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
             const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
             const std::string mm = value.substr(value.rfind(" = ") + 3);
             ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
@@ -768,7 +781,7 @@ void check_moment_area(const Solved& s, const std::string& what) {
             v += sign * number_of(piece).value;
         }
     }
-    expect_substituted(1000.0 * v, *printed, what + ", v_max = " + *substituted);
+    expect_substituted(symbolic ? v : 1000.0 * v, *printed, what + ", v_max = " + *substituted);
 }
 
 // ---------------------------------------------------------------------------
@@ -1045,13 +1058,19 @@ TEST(PrintedEquations, PrintedMacaulayConstantsSatisfyThePrintedConditions) {
 }
 
 TEST(PrintedEquations, MomentAreaSubstitutionGivesThePrintedDeflection) {
-    const std::vector<std::pair<const char*, ms::StructuralModel (*)()>> cases = {
-        {"point-loaded beam", point_loaded_beam},
-        {"propped cantilever", propped_cantilever},
-        {"stepped point-loaded beam", stepped_point_loaded_beam}};
-    for (const auto& [name, make] : cases) {
-        SCOPED_TRACE(name);
-        check_moment_area(solve(make(), "direct_stiffness", "moment_area"), name);
+    struct Beam {
+        const char* name;
+        ms::StructuralModel (*make)();
+        const char* primary;
+    };
+    const std::vector<Beam> cases = {
+        {"point-loaded beam", point_loaded_beam, "direct_stiffness"},
+        {"propped cantilever", propped_cantilever, "direct_stiffness"},
+        {"stepped point-loaded beam", stepped_point_loaded_beam, "direct_stiffness"},
+        {"point-loaded beam without a section", symbolic_point_loaded_beam, "classical_equilibrium"}};
+    for (const Beam& c : cases) {
+        SCOPED_TRACE(c.name);
+        check_moment_area(solve(c.make(), c.primary, "moment_area"), c.name);
     }
     // By hand for the point-loaded beam (EI = 20000 kN·m², a = 3 m, b = 4 m):
     // θ_A = −P·b(L² − b²)/(6L·EI) = −1.5714 × 10⁻³ rad and the largest
