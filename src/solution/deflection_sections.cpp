@@ -284,6 +284,75 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
                               "governing"));
     dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
+    {
+        // v_max = θ(x − x_ref) + t with the numbers (EI·v_max when EI is a
+        // symbol): the slope and the positions carry as many figures as the
+        // product takes to give the printed deflection.
+        const bool sym = symbolic(ctx);
+        const bool slope = ma.span.has_value() && ma.theta_ref != 0.0;
+        std::string t_text;
+        double t_value = 0.0;
+        if (sym) {
+            t_text = num(shown(ma.t_target, "rigidity_length"), 3);
+            t_value = numbers::read_back(t_text).value;
+        } else if (constant) {
+            const std::string top = num(shown(ma.t_target * ei, "rigidity_length"), 3);
+            const std::string bottom = num(shown(ei, "rigidity"), 0);
+            t_text = "\\frac{" + top + "}{" + bottom + "}";
+            t_value = numbers::read_back(top).value / numbers::read_back(bottom).value;
+        } else {
+            t_text = numbers::coef(shown(ma.t_target, "length"), 3);
+            t_value = numbers::read_back(t_text).value;
+        }
+        // The printed deflection, in the display length unit (times EI when
+        // EI is a symbol).
+        double target = 0.0;
+        double half = 0.0;
+        if (sym) {
+            const auto printed = numbers::read_back(num(shown(value, "rigidity_length")));
+            target = printed.value;
+            half = printed.half_unit;
+        } else {
+            const double to_length = shown(1.0, "length") / shown(1.0, "deflection");
+            const auto printed = numbers::read_back(num(shown(value, "deflection"), 3));
+            target = printed.value * to_length;
+            half = printed.half_unit * to_length;
+        }
+        const auto theta_text = [&](int d) {
+            return sym ? numbers::coef(shown(ma.theta_ref, "rigidity"), 3, d)
+                       : numbers::coef_sci(ma.theta_ref, d);
+        };
+        const auto x_text = [&](double x, int d) { return numbers::coef(shown(x, "length"), 2, d); };
+        const int figures = numbers::substitution_digits(
+            {{1.0}}, {t_value},
+            [&](int d) {
+                return std::vector<double>{numbers::read_back(theta_text(d)).value *
+                                           (numbers::read_back(x_text(ma.target_x, d)).value -
+                                            numbers::read_back(x_text(ma.x_ref, d)).value)};
+            },
+            {target}, {half}, numbers::COEF_DIGITS);
+        std::string rhs;
+        if (slope) {
+            rhs = "(" + theta_text(figures) + ")(" + x_text(ma.target_x, figures) + " - " +
+                  x_text(ma.x_ref, figures) + ")";
+        }
+        // A negative deviation reads "- a" or "- \frac{a}{b}".
+        std::string magnitude = t_text;
+        bool negative = false;
+        if (magnitude.rfind("-", 0) == 0) {
+            negative = true;
+            magnitude = magnitude.substr(1);
+        } else if (magnitude.rfind("\\frac{-", 0) == 0) {
+            negative = true;
+            magnitude = "\\frac{" + magnitude.substr(7);
+        }
+        if (rhs.empty()) {
+            rhs = (negative ? "-" : "") + magnitude;
+        } else {
+            rhs += (negative ? " - " : " + ") + magnitude;
+        }
+        dv.equations.push_back(eq((sym ? "EI\\,v_{max} = " : "v_{max} = ") + rhs, "substituted"));
+    }
     dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
     dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");
     steps.push_back(std::move(dv));

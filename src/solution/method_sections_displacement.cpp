@@ -399,18 +399,68 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
                                "substituted"));
         }
+        // The moments without sway and of every sway case, tabulated with the
+        // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
+        // the printed numbers, takes to give the printed final moments.
+        const auto moment_of = [](const dp::EndMap& m, const EndKey& key) {
+            return m.contains(key) ? -m.at(key) : 0.0;
+        };
+        std::vector<double> final_printed;
+        std::vector<double> final_half;
+        for (const auto& key : keys) {
+            const auto& pair = rec.moments.at(key.first);
+            const auto back = numbers::read_back(num(-(key.second == "i" ? pair.first : pair.second)));
+            final_printed.push_back(back.value);
+            final_half.push_back(back.half_unit);
+        }
+        const std::size_t block = n + 1;
+        std::vector<std::vector<double>> pick(keys.size(), std::vector<double>(keys.size() * block, 0.0));
+        for (std::size_t r = 0; r < keys.size(); ++r) {
+            for (std::size_t c = 0; c < block; ++c) pick[r][r * block + c] = 1.0;
+        }
+        const auto written = [&](int d) {
+            std::vector<double> x;
+            for (const auto& key : keys) {
+                x.push_back(numbers::read_back(coef(moment_of(rec.nonsway, key), 2, d)).value);
+                for (std::size_t k = 0; k < n; ++k) {
+                    x.push_back(numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value *
+                                numbers::read_back(coef(moment_of(rec.sway_cases[k].moments, key), 2, d)).value);
+                }
+            }
+            return x;
+        };
+        const int figures = numbers::substitution_digits(
+            pick, std::vector<double>(keys.size(), 0.0), written, final_printed, final_half,
+            numbers::COEF_DIGITS);
         for (std::size_t k = 0; k < n; ++k) {
             eqs.push_back(line("\\lambda_{" + integer(static_cast<std::int64_t>(k) + 1) +
-                                   "} = " + num(rec.sway_cases[k].lambda, 6),
+                                   "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
                                std::nullopt, "result"));
         }
-        steps.push_back(Step{"Sway correction",
-                             "The first distribution holds the joints against translation. Each "
-                             "sway mode is then given an arbitrary translation and distributed in "
-                             "the same way. The multipliers \u03bb are chosen so that the sway "
-                             "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
-                             "Msway.",
-                             std::move(eqs)});
+        std::vector<Row> cases;
+        {
+            Row row{"Non-sway"};
+            for (const auto& key : keys) row.push_back(coef_text(moment_of(rec.nonsway, key), 2, figures));
+            cases.push_back(std::move(row));
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            Row row{"Sway case " + integer(static_cast<std::int64_t>(k) + 1)};
+            for (const auto& key : keys) {
+                row.push_back(coef_text(moment_of(rec.sway_cases[k].moments, key), 2, figures));
+            }
+            cases.push_back(std::move(row));
+        }
+        Step s{"Sway correction",
+               "The first distribution holds the joints against translation. Each "
+               "sway mode is then given an arbitrary translation and distributed in "
+               "the same way. The multipliers \u03bb are chosen so that the sway "
+               "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
+               "Msway.",
+               std::move(eqs)};
+        s.table = make_table(head, cases,
+                             "Final moments without sway and of each sway case (kN\u00b7m, "
+                             "clockwise positive).");
+        steps.push_back(std::move(s));
     }
     steps.push_back(Step{"Final member-end moments", "", final_moment_lines(ctx, rec.moments)});
 
@@ -483,6 +533,27 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         Step s{"Iteration of rotation contributions", expl,
                {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
         s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (kN\u00b7m).");
+        steps.push_back(std::move(s));
+    }
+    if (!rec.setup.modes.empty()) {
+        // M″ = Σ μ·s of each member that a sway mode rotates, the same at both
+        // of its ends, so that the final moments follow from the printed
+        // numbers.
+        std::vector<Row> sway_rows;
+        for (const auto& [id, info] : rec.setup.members) {
+            double m2 = 0.0;
+            bool sways = false;
+            for (std::size_t k = 0; k < rec.mu.size() && k < rec.sway.size(); ++k) {
+                if (!rec.mu[k].contains(info.id) || rec.mu[k].at(info.id) == 0.0) continue;
+                sways = true;
+                m2 += rec.mu[k].at(info.id) * rec.sway[k];
+            }
+            if (sways) sway_rows.push_back({ctx.labels.m(info.id), coef_text(-m2, 3)});
+        }
+        Step s{"Sway contributions",
+               "M\u2033 of each member that sways, after the last cycle; it is the same at both "
+               "ends of the member."};
+        s.table = make_table({"Member", "M\u2033 (kN\u00b7m)"}, sway_rows, "Sway contributions M\u2033.");
         steps.push_back(std::move(s));
     }
     {

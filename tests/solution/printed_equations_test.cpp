@@ -63,6 +63,25 @@ ms::StructuralModel point_loaded_beam() {
                                {point_load(1, 1, 3.0, 10.0)});
 }
 
+// The point-loaded beam with twice the second moment right of the load, so
+// that EI varies along the span.
+ms::StructuralModel stepped_point_loaded_beam() {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 7, 0)},
+                               {beam_member(1, 1, 2), beam_member(2, 2, 3, kE, kA, 2e-4)},
+                               {ms::Support(1, "pin"), ms::Support(3, "roller")},
+                               {ms::NodalLoad(1, 2, 0.0, -10.0)});
+}
+
+// The point-loaded beam without E and I: deflections are written over EI.
+ms::StructuralModel symbolic_point_loaded_beam() {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)},
+                               {beam_member(1, 1, 2, std::nullopt, std::nullopt, std::nullopt)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                               {point_load(1, 1, 3.0, 10.0)});
+}
+
 // Two-bay portal on fixed bases, 4 m storey, 6 m bays, 20 kN sideways at the
 // left top joint and 12 kN/m on both beams: it sways.
 ms::StructuralModel two_bay_portal() { return test_support::storey_frame(1, 2, 4.0, 6.0, 20.0, 12.0); }
@@ -456,8 +475,9 @@ void check_force_method(const Solved& s, const std::string& what) {
     expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
 }
 
-// Kani without sway: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji
-// from the fixed-end moment table and the last cycle of the iteration table.
+// Kani: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji + M''_ij from
+// the fixed-end moment table, the last cycle of the iteration table and the
+// sway contributions of the members that sway.
 void check_kani(const Solved& s, const std::string& what) {
     const core::Value::List& fem_rows = table_of(s.doc, "kani", "Fixed-end moments").get("rows").as_list();
     const core::Value& it = table_of(s.doc, "kani", "Iteration of rotation contributions");
@@ -470,6 +490,18 @@ void check_kani(const Solved& s, const std::string& what) {
     const auto contribution = [&](const std::string& plain_end) {
         return rotation.contains(plain_end) ? rotation.at(plain_end) : 0.0;
     };
+    // M'' of each member that sways, the same at both of its ends; a frame
+    // that cannot sway has no such table.
+    std::map<std::string, double> sway;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "kani") continue;
+        for (const auto& step : section.steps) {
+            if (step.title != "Sway contributions" || !step.table) continue;
+            for (const core::Value& row : step.table->get("rows").as_list()) {
+                sway[row.as_list()[0].as_text()] = number_of(row.as_list()[1].as_text()).value;
+            }
+        }
+    }
     std::size_t member = 0;
     for (const Equation& e : lines_of(s.doc, "kani")) {
         if (e.role != "result") continue;
@@ -481,8 +513,9 @@ void check_kani(const Solved& s, const std::string& what) {
         // "M_{AB}" → "MAB", "MBA".
         const std::string ij = "M" + end_i.substr(3, end_i.size() - 4);
         const std::string ji = "M" + end_j.substr(3, end_j.size() - 4);
-        const double fem_i = number_of(fem[3].as_text()).value;
-        const double fem_j = number_of(fem[4].as_text()).value;
+        const double m2 = sway.contains(fem[0].as_text()) ? sway.at(fem[0].as_text()) : 0.0;
+        const double fem_i = number_of(fem[3].as_text()).value + m2;
+        const double fem_j = number_of(fem[4].as_text()).value + m2;
         EXPECT_LE(std::abs(fem_i + 2.0 * contribution(ij) + contribution(ji) - m_i.value),
                   m_i.half_unit * (1.0 + 1e-9))
             << what << ": " << end_i;
@@ -660,6 +693,97 @@ void check_virtual_work_sum(const Solved& s, const std::string& what) {
         << printed->value;
 }
 
+// Moment distribution with sway: the moments of the distribution without
+// sway and of each sway case, as the sway step tabulates them, superposed
+// with the printed multipliers, M = M_nonsway + Σ λ_k M_k, give the printed
+// final moments.
+void check_md_superposition(const Solved& s, const std::string& what) {
+    std::map<std::string, double> lambda;  // "1" → λ₁
+    std::map<std::string, Printed> finals;  // "MAD" → M_AD
+    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
+        if (e.role != "result") continue;
+        if (starts_with(e.latex, "\\lambda_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            lambda[symbol.substr(9, symbol.size() - 10)] = p.value;
+            continue;
+        }
+        for (const std::string& half : {e.latex.substr(0, e.latex.find(",\\quad ")),
+                                        e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
+            const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
+            finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
+        }
+    }
+    const core::Value& t = table_of(s.doc, "moment_distribution", "Sway correction");
+    const core::Value::List& columns = t.get("columns").as_list();
+    std::map<std::string, double> sum;
+    bool nonsway = false;
+    for (const core::Value& row : t.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        const std::string label = r[0].as_text();
+        double factor = 1.0;
+        if (label == "Non-sway") {
+            nonsway = true;
+        } else {
+            ASSERT_TRUE(starts_with(label, "Sway case ")) << what << ": row " << label;
+            ASSERT_TRUE(lambda.contains(label.substr(10))) << what << ": no multiplier of " << label;
+            factor = lambda.at(label.substr(10));
+        }
+        for (std::size_t k = 1; k < columns.size(); ++k) {
+            sum[columns[k].as_text()] += factor * number_of(r[k].as_text()).value;
+        }
+    }
+    ASSERT_TRUE(nonsway) << what;
+    ASSERT_EQ(t.get("rows").as_list().size(), lambda.size() + 1) << what;
+    ASSERT_EQ(sum.size(), finals.size()) << what;
+    for (const auto& [end, p] : finals) {
+        ASSERT_TRUE(sum.contains(end)) << what << ": " << end;
+        expect_substituted(sum.at(end), p, what + ", " + end);
+    }
+}
+
+// Moment-area: the slope, the position and the deviation, substituted into
+// v = θ(x − x_ref) + t as the document prints that line, give the printed
+// maximum deflection (in millimetres, or EI·v when EI is a symbol).
+void check_moment_area(const Solved& s, const std::string& what) {
+    std::optional<std::string> substituted;
+    std::optional<Printed> printed;
+    const bool symbolic = !s.model.members().front().E().has_value();
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        if (e.role == "substituted" && starts_with(e.latex, "v_{max} = ")) substituted = e.latex.substr(10);
+        if (e.role == "substituted" && starts_with(e.latex, "EI\\,v_{max} = ")) substituted = e.latex.substr(14);
+        if (e.role == "result" && symbolic && starts_with(e.latex, "v_{max} = \\frac{")) {
+            printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
+        } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
+            const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
+            const std::string mm = value.substr(value.rfind(" = ") + 3);
+            ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
+            printed = number_of(mm.substr(0, mm.find("\\ ")));
+        }
+    }
+    ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of v_max";
+    ASSERT_TRUE(printed.has_value()) << what;
+    double v = 0.0;  // metres
+    for (auto [sign, piece] : signed_pieces(*substituted)) {
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        if (starts_with(piece, "\\frac{")) {  // "\frac{t·EI}{EI}"
+            const std::size_t mid = piece.find("}{");
+            v += sign * number_of(piece.substr(6, mid - 6)).value /
+                 number_of(piece.substr(mid + 2, piece.size() - mid - 3)).value;
+        } else if (starts_with(piece, "(")) {  // "(θ)(x - x_ref)"
+            const std::size_t mid = piece.find(")(");
+            const Linear arm = linear(piece.substr(mid + 2, piece.size() - mid - 3));
+            ASSERT_TRUE(arm.coef.empty()) << what << ": " << piece;
+            v += sign * number_of(piece.substr(1, mid - 1)).value * arm.constant;
+        } else {
+            v += sign * number_of(piece).value;
+        }
+    }
+    expect_substituted(symbolic ? v : 1000.0 * v, *printed, what + ", v_max = " + *substituted);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(PrintedEquations, ThreeSpanBeamByThreeMomentsGivesTheTextbookMoments) {
@@ -695,6 +819,8 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
         {"three-storey frame", three_storey_frame, "force_method", check_force_method},
         {"three-span beam", three_span_beam, "kani", check_kani},
         {"propped cantilever", propped_cantilever, "kani", check_kani},
+        {"two-bay portal", two_bay_portal, "kani", check_kani},
+        {"three-storey frame", three_storey_frame, "kani", check_kani},
         {"three-span beam", three_span_beam, "force_method", check_force_method},
         {"propped cantilever", propped_cantilever, "force_method", check_force_method},
         {"propped cantilever", propped_cantilever, "castigliano", check_force_method},
@@ -906,6 +1032,8 @@ TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
         {"three-span beam", three_span_beam, "three_moment", check_regions},
         {"propped cantilever", propped_cantilever, "force_method", check_regions},
         {"point-loaded beam", point_loaded_beam, "classical_equilibrium", check_regions},
+        {"two-bay portal", two_bay_portal, "moment_distribution", check_md_superposition},
+        {"three-storey frame", three_storey_frame, "moment_distribution", check_md_superposition},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
@@ -926,6 +1054,38 @@ TEST(PrintedEquations, PrintedMacaulayConstantsSatisfyThePrintedConditions) {
         if (!starts_with(e.latex, "C_1 = ")) continue;
         EXPECT_NEAR(printed_value(e.latex.substr(0, e.latex.find(",\\quad "))).second.value,
                     -1320.0 / 42.0, 5e-4);
+    }
+}
+
+TEST(PrintedEquations, MomentAreaSubstitutionGivesThePrintedDeflection) {
+    struct Beam {
+        const char* name;
+        ms::StructuralModel (*make)();
+        const char* primary;
+    };
+    const std::vector<Beam> cases = {
+        {"point-loaded beam", point_loaded_beam, "direct_stiffness"},
+        {"propped cantilever", propped_cantilever, "direct_stiffness"},
+        {"stepped point-loaded beam", stepped_point_loaded_beam, "direct_stiffness"},
+        {"point-loaded beam without a section", symbolic_point_loaded_beam, "classical_equilibrium"}};
+    for (const Beam& c : cases) {
+        SCOPED_TRACE(c.name);
+        check_moment_area(solve(c.make(), c.primary, "moment_area"), c.name);
+    }
+    // By hand for the point-loaded beam (EI = 20000 kN·m², a = 3 m, b = 4 m):
+    // θ_A = −P·b(L² − b²)/(6L·EI) = −1.5714 × 10⁻³ rad and the largest
+    // deflection P·a(L² − a²)^{3/2}/(9√3·L·EI) = 3.4776 mm.
+    const Solved s = solve(point_loaded_beam(), "direct_stiffness", "moment_area");
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        if (e.role != "result") continue;
+        if (starts_with(e.latex, "\\theta_{A}")) {
+            EXPECT_NEAR(number_of(e.latex.substr(e.latex.rfind(" = ") + 3)).value, -1320.0 / 840000.0, 5e-6);
+        }
+        if (starts_with(e.latex, "v_{max}")) {
+            const double hand = 30.0 * std::pow(40.0, 1.5) / (9.0 * std::sqrt(3.0) * 7.0 * 20000.0);
+            const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
+            EXPECT_NEAR(number_of(value.substr(value.rfind(" = ") + 3)).value, -1000.0 * hand, 5e-4);
+        }
     }
 }
 
