@@ -141,12 +141,33 @@ void block(RenderContext& ctx, Pt a, Pt b, double half) {
 
 void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double size, std::optional<Rgb> color,
           std::string_view anchor, std::string_view weight, std::string_view family, const std::vector<Pt>& around,
-          bool box) {
+          bool box, double min_size, std::size_t near) {
     const Rgb c = color.value_or(ctx.palette.ink);
-    const FontSpec font{size, std::string(family), std::string(weight)};
+    FontSpec font{size, std::string(family), std::string(weight)};
     std::vector<Pt> cands{xy};
     for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
-    const Fit f = fit(ctx, d, cands, txt, font, anchor, 2.0, !around.empty());
+    std::optional<Fit> chosen;
+    if (min_size > 0.0 && near > 0 && near < cands.size()) {
+        const std::vector<Pt> first(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(near));
+        for (double sz = std::trunc(size); !chosen && sz >= std::trunc(min_size); sz -= 1.0) {
+            const FontSpec small{sz, std::string(family), std::string(weight)};
+            const Fit g = fit(ctx, d, first, txt, small, anchor, 2.0, !around.empty());
+            if (g.free) {
+                chosen = g;
+                font = small;
+            }
+        }
+    }
+    Fit f = chosen ? *chosen : fit(ctx, d, cands, txt, font, anchor, 2.0, !around.empty());
+    for (double smaller = std::trunc(size) - 1.0; !f.free && min_size > 0.0 && smaller >= std::trunc(min_size);
+         smaller -= 1.0) {
+        const FontSpec small{smaller, std::string(family), std::string(weight)};
+        const Fit g = fit(ctx, d, cands, txt, small, anchor, 2.0, !around.empty());
+        if (g.free) {
+            f = g;
+            font = small;
+        }
+    }
     ctx.placed.push_back(f.box);
     if (box) d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, txt, font, c);

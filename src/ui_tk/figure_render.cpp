@@ -832,7 +832,8 @@ void reaction_layer(Pass& ps) {
                  {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}, {0.0, 28.0 * s},
                   {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}, {wide + 52.0 * s, 0.0},
                   {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s}, {wide + 52.0 * s, 28.0 * s},
-                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}});
+                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}},
+                 false, 9.0 * s);
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -860,7 +861,10 @@ void reaction_layer(Pass& ps) {
                 around.push_back({-wide - 16.0 * s, tail_out * row * s});
                 around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
             }
-            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around);
+            // Beside its own shaft in a smaller size, down to 9 px, rather
+            // than the rows further down where it reads as a neighbour's.
+            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around, false,
+                 9.0 * s, 7);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
