@@ -745,9 +745,18 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
                 d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
             }
-            // Above its line, else below it, else a little along it.
+            // Above its line, else below it, else a little along it; a
+            // label longer than its line goes clear of the end ticks, higher
+            // or lower, else just beyond an end.
+            const double half = d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0;
             text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm", "regular", "serif",
-                 {{0.0, 18.0 * s}, {-(b - a) / 4.0, 0.0}, {(b - a) / 4.0, 0.0}});
+                 {{0.0, 18.0 * s},
+                  {-(b - a) / 4.0, 0.0},
+                  {(b - a) / 4.0, 0.0},
+                  {0.0, -7.0 * s},
+                  {0.0, 25.0 * s},
+                  {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
+                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             d.line({xleft, a}, {xleft, b}, c, w);

@@ -463,17 +463,16 @@ std::string figure_faults(const Case& c) {
 }
 
 // The structures whose figures still hold a fault: the bridges of 16 to 30
-// panels, the roof truss, the portals of three bays, the beam of four spans
-// with an overhang and the beams of five spans.  Their
+// panels, the portals of three bays and the beams of five spans.  Their
 // test is run by hand (--gtest_also_run_disabled_tests) while the placement
 // is mended; a structure moves to the checked list once its figures pass.
 bool still_faulty(const std::string& name) {
     static const std::vector<std::string> names{
-        "Pratt bridge of 30 panels", "beam of 4 spans with an overhang", "beam of 5 spans",
+        "Pratt bridge of 30 panels", "beam of 5 spans",
         "beam of 5 spans with an overhang", "portal of 3 bays by stiffness", "portal of 3 bays by the portal method",
         "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
         "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
-        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels", "Fink roof"};
+        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
