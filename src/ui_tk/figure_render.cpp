@@ -617,10 +617,24 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     const Pt dir{dx, dy};
     if (ld.type == k::TYPE_POINT) {
         Pt c = point_of();
-        const double L = 44.0 * s * stack_k;
+        double L = 44.0 * s * stack_k;
         const double lift = ld.stack * (L + 22.0 * s * stack_k);
         c = c - lift * dir;
-        if (ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy})) {
+        const bool along = ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy});
+        // An arrow beside a member shorter than itself (a low truss's
+        // vertical) stops short of the member's far end, so the joint
+        // letters beyond that end keep their room.
+        if (along && ld.stack == 0) {
+            const Pt J = ps.view.p(ps.view.at_node(*ld.node));
+            for (const SceneMember& m : ps.scene.members) {
+                if (m.i != *ld.node && m.j != *ld.node) continue;
+                const Pt o = ps.view.p(ps.view.at_node(m.i == *ld.node ? m.j : m.i));
+                const double len = std::hypot(o.x - J.x, o.y - J.y);
+                if (len > 0.0 && ((o.x - J.x) * -dx + (o.y - J.y) * -dy) / len > 0.97)
+                    L = std::min(L, std::max(len - 4.0 * s, 20.0 * s));
+            }
+        }
+        if (along) {
             const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
             c = c + 7.0 * s * side;
         }
