@@ -621,17 +621,32 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const double lift = ld.stack * (L + 22.0 * s * stack_k);
         c = c - lift * dir;
         const bool along = ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy});
-        // An arrow beside a member shorter than itself (a low truss's
-        // vertical) stops short of the member's far end, so the joint
-        // letters beyond that end keep their room.
-        if (along && ld.stack == 0) {
+        // An arrow that would reach past the members over its joint (the
+        // top chord of a low truss, beside a vertical or through a panel)
+        // stops short of them, so the joint letters beyond them keep their
+        // room.
+        if (ld.node && ld.stack == 0) {
             const Pt J = ps.view.p(ps.view.at_node(*ld.node));
+            const Pt far = J - L * dir;
             for (const SceneMember& m : ps.scene.members) {
-                if (m.i != *ld.node && m.j != *ld.node) continue;
-                const Pt o = ps.view.p(ps.view.at_node(m.i == *ld.node ? m.j : m.i));
-                const double len = std::hypot(o.x - J.x, o.y - J.y);
-                if (len > 0.0 && ((o.x - J.x) * -dx + (o.y - J.y) * -dy) / len > 0.97)
-                    L = std::min(L, std::max(len - 4.0 * s, 20.0 * s));
+                const Pt p = ps.view.p(ps.view.at_node(m.i)), q = ps.view.p(ps.view.at_node(m.j));
+                double reach = -1.0;
+                if (m.i == *ld.node || m.j == *ld.node) {
+                    // A member along the arrow: up to its far end.
+                    const Pt o = m.i == *ld.node ? q : p;
+                    const double len = std::hypot(o.x - J.x, o.y - J.y);
+                    if (len > 0.0 && ((o.x - J.x) * -dx + (o.y - J.y) * -dy) / len > 0.97) reach = len;
+                } else {
+                    // A member across the arrow's line.
+                    const Pt r = far - J, e = q - p;
+                    const double den = r.x * e.y - r.y * e.x;
+                    if (std::fabs(den) > 1e-9) {
+                        const double t = ((p.x - J.x) * e.y - (p.y - J.y) * e.x) / den;
+                        const double u = ((p.x - J.x) * r.y - (p.y - J.y) * r.x) / den;
+                        if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) reach = t * L;
+                    }
+                }
+                if (reach > 0.0) L = std::min(L, std::max(reach - 4.0 * s, 20.0 * s));
             }
         }
         if (along) {
