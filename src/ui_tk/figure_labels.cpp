@@ -514,10 +514,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // a figure and under them in the viewer: the labels keep off them.
     std::vector<Box> taken;
     if (marks != nullptr) taken = marks->placed;
+    const std::size_t letters_from = taken.size();
     for (const auto& [key, q] : view.node) {
         const Pt J = view.p(q);
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
+    const std::size_t letters_to = taken.size();
     auto box_at = [&](Pt c, std::string_view text) {
         const Box b = place_text(measurer.metrics(font, text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
@@ -634,6 +636,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             std::optional<Pt> position;
             std::optional<Pt> fallback;
+            // The nearest free place that a leader cannot reach: taken only
+            // where no free place can have one.
+            std::optional<Pt> far_off;
             for (const auto& [distance, c] : places) {
                 const Box b = moved(c);
                 if (!inside(b)) continue;
@@ -642,12 +647,27 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!own_side(m->member, c, out_dir, 0.5 * step_along) && distance_to(b, source) > 4.0 * s)
                     continue;
                 if (!fallback) fallback = c;
-                if (is_free(b)) {
-                    position = c;
-                    break;
+                if (!is_free(b)) continue;
+                // A place a short way off is joined to the ordinate by a
+                // leader, which must cross no other label (a joint letter
+                // keeps off the leader instead).
+                const Box ink = grow(b, -5.0 * s, -4.0 * s);
+                if (distance_to(ink, source) > 28.0 * s) {
+                    const Pt near{std::clamp(source.x, ink.x0, ink.x1), std::clamp(source.y, ink.y0, ink.y1)};
+                    bool clear = distance_to(ink, source) < 76.0 * s;
+                    for (std::size_t k = 0; clear && k < taken.size(); ++k)
+                        if ((k < letters_from || k >= letters_to) && detail::seg_hits_box(source, near, taken[k]))
+                            clear = false;
+                    if (!clear) {
+                        if (!far_off) far_off = c;
+                        continue;
+                    }
                 }
+                position = c;
+                break;
             }
             const Pt c = position   ? *position
+                         : far_off  ? *far_off
                          : fallback ? *fallback
                                     : Pt{source.x + first * out_dir.x, source.y + first * out_dir.y};
             taken.push_back(moved(c));
