@@ -141,12 +141,33 @@ void block(RenderContext& ctx, Pt a, Pt b, double half) {
 
 void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double size, std::optional<Rgb> color,
           std::string_view anchor, std::string_view weight, std::string_view family, const std::vector<Pt>& around,
-          bool box) {
+          bool box, double min_size, std::size_t near) {
     const Rgb c = color.value_or(ctx.palette.ink);
-    const FontSpec font{size, std::string(family), std::string(weight)};
+    FontSpec font{size, std::string(family), std::string(weight)};
     std::vector<Pt> cands{xy};
     for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
-    const Fit f = fit(ctx, d, cands, txt, font, anchor, 2.0, !around.empty());
+    std::optional<Fit> chosen;
+    if (min_size > 0.0 && near > 0 && near < cands.size()) {
+        const std::vector<Pt> first(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(near));
+        for (double sz = std::trunc(size); !chosen && sz >= std::trunc(min_size); sz -= 1.0) {
+            const FontSpec small{sz, std::string(family), std::string(weight)};
+            const Fit g = fit(ctx, d, first, txt, small, anchor, 2.0, !around.empty());
+            if (g.free) {
+                chosen = g;
+                font = small;
+            }
+        }
+    }
+    Fit f = chosen ? *chosen : fit(ctx, d, cands, txt, font, anchor, 2.0, !around.empty());
+    for (double smaller = std::trunc(size) - 1.0; !f.free && min_size > 0.0 && smaller >= std::trunc(min_size);
+         smaller -= 1.0) {
+        const FontSpec small{smaller, std::string(family), std::string(weight)};
+        const Fit g = fit(ctx, d, cands, txt, small, anchor, 2.0, !around.empty());
+        if (g.free) {
+            f = g;
+            font = small;
+        }
+    }
     ctx.placed.push_back(f.box);
     if (box) d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, txt, font, c);
@@ -493,10 +514,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // a figure and under them in the viewer: the labels keep off them.
     std::vector<Box> taken;
     if (marks != nullptr) taken = marks->placed;
+    const std::size_t letters_from = taken.size();
     for (const auto& [key, q] : view.node) {
         const Pt J = view.p(q);
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
+    const std::size_t letters_to = taken.size();
     auto box_at = [&](Pt c, std::string_view text) {
         const Box b = place_text(measurer.metrics(font, text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
@@ -613,6 +636,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             std::optional<Pt> position;
             std::optional<Pt> fallback;
+            // The nearest free place that a leader cannot reach: taken only
+            // where no free place can have one.
+            std::optional<Pt> far_off;
             for (const auto& [distance, c] : places) {
                 const Box b = moved(c);
                 if (!inside(b)) continue;
@@ -621,12 +647,27 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!own_side(m->member, c, out_dir, 0.5 * step_along) && distance_to(b, source) > 4.0 * s)
                     continue;
                 if (!fallback) fallback = c;
-                if (is_free(b)) {
-                    position = c;
-                    break;
+                if (!is_free(b)) continue;
+                // A place a short way off is joined to the ordinate by a
+                // leader, which must cross no other label (a joint letter
+                // keeps off the leader instead).
+                const Box ink = grow(b, -5.0 * s, -4.0 * s);
+                if (distance_to(ink, source) > 28.0 * s) {
+                    const Pt near{std::clamp(source.x, ink.x0, ink.x1), std::clamp(source.y, ink.y0, ink.y1)};
+                    bool clear = distance_to(ink, source) < 76.0 * s;
+                    for (std::size_t k = 0; clear && k < taken.size(); ++k)
+                        if ((k < letters_from || k >= letters_to) && detail::seg_hits_box(source, near, taken[k]))
+                            clear = false;
+                    if (!clear) {
+                        if (!far_off) far_off = c;
+                        continue;
+                    }
                 }
+                position = c;
+                break;
             }
             const Pt c = position   ? *position
+                         : far_off  ? *far_off
                          : fallback ? *fallback
                                     : Pt{source.x + first * out_dir.x, source.y + first * out_dir.y};
             taken.push_back(moved(c));
@@ -724,9 +765,18 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
                 d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
             }
-            // Above its line, else below it, else a little along it.
+            // Above its line, else below it, else a little along it; a
+            // label longer than its line goes clear of the end ticks, higher
+            // or lower, else just beyond an end.
+            const double half = d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0;
             text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm", "regular", "serif",
-                 {{0.0, 18.0 * s}, {-(b - a) / 4.0, 0.0}, {(b - a) / 4.0, 0.0}});
+                 {{0.0, 18.0 * s},
+                  {-(b - a) / 4.0, 0.0},
+                  {(b - a) / 4.0, 0.0},
+                  {0.0, -7.0 * s},
+                  {0.0, 25.0 * s},
+                  {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
+                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             d.line({xleft, a}, {xleft, b}, c, w);

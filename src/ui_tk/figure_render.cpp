@@ -617,10 +617,39 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     const Pt dir{dx, dy};
     if (ld.type == k::TYPE_POINT) {
         Pt c = point_of();
-        const double L = 44.0 * s * stack_k;
+        double L = 44.0 * s * stack_k;
         const double lift = ld.stack * (L + 22.0 * s * stack_k);
         c = c - lift * dir;
-        if (ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy})) {
+        const bool along = ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy});
+        // An arrow that would reach past the members over its joint (the
+        // top chord of a low truss, beside a vertical or through a panel)
+        // stops short of them, so the joint letters beyond them keep their
+        // room.
+        if (ld.node && ld.stack == 0) {
+            const Pt J = ps.view.p(ps.view.at_node(*ld.node));
+            const Pt far = J - L * dir;
+            for (const SceneMember& m : ps.scene.members) {
+                const Pt p = ps.view.p(ps.view.at_node(m.i)), q = ps.view.p(ps.view.at_node(m.j));
+                double reach = -1.0;
+                if (m.i == *ld.node || m.j == *ld.node) {
+                    // A member along the arrow: up to its far end.
+                    const Pt o = m.i == *ld.node ? q : p;
+                    const double len = std::hypot(o.x - J.x, o.y - J.y);
+                    if (len > 0.0 && ((o.x - J.x) * -dx + (o.y - J.y) * -dy) / len > 0.97) reach = len;
+                } else {
+                    // A member across the arrow's line.
+                    const Pt r = far - J, e = q - p;
+                    const double den = r.x * e.y - r.y * e.x;
+                    if (std::fabs(den) > 1e-9) {
+                        const double t = ((p.x - J.x) * e.y - (p.y - J.y) * e.x) / den;
+                        const double u = ((p.x - J.x) * r.y - (p.y - J.y) * r.x) / den;
+                        if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) reach = t * L;
+                    }
+                }
+                if (reach > 0.0) L = std::min(L, std::max(reach - 4.0 * s, 20.0 * s));
+            }
+        }
+        if (along) {
             const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
             c = c + 7.0 * s * side;
         }
@@ -693,34 +722,118 @@ void joint_letters(Pass& ps) {
             const Pt q = ps.view.p(ps.scene.nodes[b].x, ps.scene.nodes[b].y);
             spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
         }
-    const double size = std::clamp(std::trunc(0.6 * spacing), 8.0 * s, 14.0 * s);
-    const FontSpec font{size, "serif", "bold"};
-    static constexpr std::array<double, 12> ANGLES{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
+    double size = std::clamp(std::trunc(0.6 * spacing), 8.0 * s, 14.0 * s);
+    // Smaller still, down to 8 px, until the longest name fits between two
+    // neighbours, so that a row of letters along a chord never stacks.
+    std::size_t longest = 0;
+    const SceneNode* widest = nullptr;
+    for (const SceneNode& n : ps.scene.nodes)
+        if (n.key.size() > longest) longest = n.key.size(), widest = &n;
+    while (widest != nullptr && size > 8.0 * s &&
+           ps.d.advance(widest->key, {std::trunc(size), "serif", "bold"}) + 5.0 * s > spacing)
+        size -= 1.0 * s;
+    size = std::max(size, 8.0 * s);
+    // The first angles are the usual corners and sides; the rest fill in
+    // every 15 degrees, for joints crowded by loads, members and the
+    // deformed shape.
+    static const std::vector<double> ANGLES = [] {
+        std::vector<double> out{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
+        for (int deg = 0; deg < 360; deg += 15)
+            if (std::find(out.begin(), out.end(), static_cast<double>(deg)) == out.end()) out.push_back(deg);
+        return out;
+    }();
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = ps.view.p(n.x, n.y);
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
-        const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
-        std::optional<std::pair<double, std::pair<Pt, Box>>> best;
-        // Further out only where the near places are taken (a fixed
-        // support's moment arc circles its joint).
-        for (double dist : {13.0, 20.0, 28.0, 34.0}) {
-            for (double deg : ANGLES) {
-                const double th = deg * PI / 180.0;
-                const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
-                Box b = ps.d.text_box(P, "mm", n.key, font);
-                b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
-                int crossing = 0;
-                for (const auto& [a, bb] : ps.ctx.segments)
-                    if (seg_hits_box(a, bb, b)) ++crossing;
-                if (on_mark(ps.ctx, b)) ++crossing;
-                const double hits = 10.0 * crossing + overlap(ps.ctx, b, 1.0);
-                if (!best || hits < best->first) best = {hits, {P, b}};
-                if (hits == 0.0) break;
-            }
-            if (best && best->first == 0.0) break;
+    }
+    // Along a chord whose joints are closer than a letter's width, every
+    // second letter takes a second row further out, so the row never
+    // overprints.
+    std::map<std::string, bool> second_row;
+    if (widest != nullptr) {
+        const Box wb = ps.d.text_box({0.0, 0.0}, "mm", widest->key, {std::trunc(size), "serif", "bold"});
+        std::map<long, std::vector<std::pair<double, std::string>>> rows;
+        for (const SceneNode& n : ps.scene.nodes) {
+            const Pt J = ps.view.p(n.x, n.y);
+            rows[std::lround(J.y)].push_back({J.x, n.key});
         }
-        const auto& [P, b] = best->second;
+        for (auto& [y, row] : rows) {
+            std::sort(row.begin(), row.end());
+            bool tight = false;
+            for (std::size_t k = 0; k + 1 < row.size(); ++k)
+                if (row[k + 1].first - row[k].first < wb.x1 - wb.x0 + 5.0 * s) tight = true;
+            if (tight)
+                for (std::size_t k = 0; k < row.size(); ++k) second_row[row[k].second] = k % 2 == 1;
+        }
+    }
+    const double row_step = [&] {
+        const Box hb = ps.d.text_box({0.0, 0.0}, "mm", "A", {std::trunc(size), "serif", "bold"});
+        return hb.y1 - hb.y0 + 6.0 * s;
+    }();
+    for (const SceneNode& n : ps.scene.nodes) {
+        const Pt J = ps.view.p(n.x, n.y);
+        const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
+        // A letter over another label is the worst, then one over a mark;
+        // where no place is free at the letter's size, a smaller size down
+        // to 8 px is tried before a place on a mark is taken.
+        // Where three or more members leave the joint on one side (a chord
+        // joint of a truss), its letter goes to the open side first, a
+        // little further out rather than round to a neighbour's side.
+        Pt inward{0.0, 0.0};
+        int meeting = 0;
+        for (const SceneMember& m : ps.scene.members) {
+            if (m.i != n.key && m.j != n.key) continue;
+            ++meeting;
+            const Pt o = ps.view.p(ps.view.at_node(m.i == n.key ? m.j : m.i));
+            const double L = std::hypot(o.x - J.x, o.y - J.y);
+            if (L > 0.0) inward = inward + (1.0 / L) * (o - J);
+        }
+        const double pull = meeting >= 3 ? std::hypot(inward.x, inward.y) : 0.0;
+        std::vector<std::pair<double, double>> places;  // (distance, angle)
+        const bool outer = second_row.count(n.key) != 0 && second_row.at(n.key);
+        // The usual places first (the corners and sides at four distances),
+        // then every 15 degrees at the distances between.
+        for (double dist : {13.0, 20.0, 28.0, 34.0})
+            for (std::size_t k = 0; k < 12; ++k) places.push_back({dist, ANGLES[k]});
+        for (double dist : {13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0})
+            for (std::size_t k = 0; k < ANGLES.size(); ++k)
+                if (k >= 12 || (dist != 13.0 && dist != 20.0 && dist != 28.0 && dist != 34.0))
+                    places.push_back({dist, ANGLES[k]});
+        if (outer) places.push_back({13.0 + row_step / s, 0.0});
+        if (pull > 0.5) {
+            const double open = std::atan2(inward.y, -inward.x) * 180.0 / PI;
+            if (outer) places.back().second = open;
+            const double wanted = outer ? 13.0 + row_step / s : 13.0;
+            auto cost = [&](const std::pair<double, double>& q) {
+                const double off = std::fabs(std::remainder(q.second - open, 360.0));
+                return std::fabs(q.first - wanted) + 0.5 * off;
+            };
+            std::stable_sort(places.begin(), places.end(),
+                             [&](const auto& p, const auto& q) { return cost(p) < cost(q); });
+        }
+        std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
+        for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
+            const FontSpec font{std::trunc(sz), "serif", "bold"};
+            // Further out only where the near places are taken (a fixed
+            // support's moment arc circles its joint).
+            {
+                for (const auto& [dist, deg] : places) {
+                    const double th = deg * PI / 180.0;
+                    const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
+                    Box b = ps.d.text_box(P, "mm", n.key, font);
+                    b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                    int crossing = 0;
+                    for (const auto& [a, bb] : ps.ctx.segments)
+                        if (seg_hits_box(a, bb, b)) ++crossing;
+                    if (on_mark(ps.ctx, b)) ++crossing;
+                    const double hits = 10.0 * crossing + 1e4 * overlap(ps.ctx, b, 1.0);
+                    if (!best || hits < best->first) best = {hits, {P, b, font}};
+                    if (hits == 0.0) break;
+                }
+            }
+        }
+        const auto& [P, b, font] = best->second;
         ps.ctx.placed.push_back(b);
         ps.d.rectangle(b, WHITE);
         ps.d.text(P, "mm", n.key, font, color);
@@ -748,7 +861,8 @@ void reaction_layer(Pass& ps) {
                  {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}, {0.0, 28.0 * s},
                   {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}, {wide + 52.0 * s, 0.0},
                   {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s}, {wide + 52.0 * s, 28.0 * s},
-                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}});
+                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}},
+                 false, 9.0 * s);
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -776,7 +890,10 @@ void reaction_layer(Pass& ps) {
                 around.push_back({-wide - 16.0 * s, tail_out * row * s});
                 around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
             }
-            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around);
+            // Beside its own shaft in a smaller size, down to 9 px, rather
+            // than the rows further down where it reads as a neighbour's.
+            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around, false,
+                 9.0 * s, 7);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};

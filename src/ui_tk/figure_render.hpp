@@ -325,10 +325,13 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
 std::vector<Pt> ring(double step, int count = 4);
 void block(RenderContext& ctx, Pt a, Pt b, double half);
 
-// Text labels.
+// Text labels.  A text with a `min_size` takes a smaller size, down to
+// `min_size`, at one of its first `near` places (xy and the first places
+// around it) where none of them is free at its full size, before it tries
+// the places further off.
 void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, std::optional<Rgb> color = {},
           std::string_view anchor = "mm", std::string_view weight = "regular", std::string_view family = "serif",
-          const std::vector<Pt>& around = {}, bool box = false);
+          const std::vector<Pt>& around = {}, bool box = false, double min_size = 0.0, std::size_t near = 0);
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view text, double size,
                Rgb color, double min_size = 0.0, bool* dropped = nullptr);
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,

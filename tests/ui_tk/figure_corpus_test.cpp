@@ -23,12 +23,15 @@
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -428,8 +431,24 @@ std::string figure_faults(const Case& c) {
     const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
     std::ostringstream out;
     int index = 0;
+    // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
+    // looked at.
+    const char* dump = std::getenv("QV_CORPUS_PNG");
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         ++index;
+        if (dump != nullptr && *dump != 0) {
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
+                std::string file = c.name + " " + std::to_string(index) + " " + std::to_string(w) + ".png";
+                std::replace(file.begin(), file.end(), ' ', '_');
+                std::replace(file.begin(), file.end(), ':', '_');
+                const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 1.0, f->highlights));
+                std::FILE* fp = std::fopen((std::string(dump) + "/" + file).c_str(), "wb");
+                if (fp != nullptr) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
+            }
+        }
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}}) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
@@ -443,18 +462,18 @@ std::string figure_faults(const Case& c) {
     return out.str();
 }
 
-// The structures whose figures still hold a fault: the bridges of 8 to 30
-// panels, the roof truss, the portals of three bays and the beams of four
-// and five spans.  Their
+// The structures whose figures still hold a fault: the bridges of 16 to 30
+// panels (their deformed shapes), the portals of three bays and the beam of
+// five spans with an overhang.  Their
 // test is run by hand (--gtest_also_run_disabled_tests) while the placement
 // is mended; a structure moves to the checked list once its figures pass.
 bool still_faulty(const std::string& name) {
     static const std::vector<std::string> names{
-        "Pratt bridge of 30 panels", "beam of 4 spans", "beam of 4 spans with an overhang", "beam of 5 spans",
-        "beam of 5 spans with an overhang", "portal of 3 bays by stiffness", "portal of 3 bays by the portal method",
-        "Bridge:Pratt of 8 panels", "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
+        "Pratt bridge of 30 panels", "beam of 5 spans with an overhang", "portal of 3 bays by stiffness",
+        "portal of 3 bays by the portal method",
+        "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
         "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
-        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels", "Fink roof"};
+        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
