@@ -345,6 +345,10 @@ TEST_F(AnalysisRequestTest, MethodDialogNeedsNameMembersByTheirLetters) {
         an::open_elastic_properties_workspace(app(), c.needs);
         EXPECT_EQ(dg.sel_members, c.members);
     }
+    dg.sel_members.clear();
+    an::open_elastic_properties_workspace(app(), {"E and A for Member BC"});
+    if (app().hooks.view.fit_view) app().hooks.view.fit_view(app());
+    shot("handoff_by_letters");
 
     // The needs name members by letters even while the canvas shows ids.
     app().view.letter_labels = false;
