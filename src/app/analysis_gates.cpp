@@ -178,10 +178,30 @@ std::optional<std::int64_t> offer_member_id(std::string_view text) {
     });
 }
 
-std::vector<std::int64_t> offer_member_ids(const std::vector<std::string>& issues) {
+std::optional<std::int64_t> named_member_id(std::string_view text, const MemberNameReader& read) {
+    if (!read) return std::nullopt;
+    return scan(text, [&](std::size_t pos) {
+        const std::size_t start = after_member_word(text, pos);
+        if (start == std::string_view::npos) return Number{};
+        // The name runs to the next blank or punctuation mark; a subscript
+        // digit of a repeated name stays part of it.
+        std::size_t end = start;
+        while (end < text.size() && !is_space(text[end]) && std::string_view(".,;:!?()[]").find(text[end]) ==
+                                                                    std::string_view::npos) {
+            ++end;
+        }
+        if (end == start) return Number{};
+        const std::optional<std::int64_t> id = read(text.substr(start, end - start));
+        return id ? Number{true, id} : Number{};
+    });
+}
+
+std::vector<std::int64_t> offer_member_ids(const std::vector<std::string>& issues, const MemberNameReader& read) {
     std::vector<std::int64_t> ids;
     for (const std::string& issue : issues) {
-        if (const auto id = offer_member_id(issue)) ids.push_back(*id);
+        std::optional<std::int64_t> id = named_member_id(issue, read);
+        if (!id) id = offer_member_id(issue);
+        if (id) ids.push_back(*id);
     }
     return ids;
 }
@@ -191,6 +211,16 @@ std::optional<std::int64_t> handoff_member_id(std::string_view text) {
         const std::size_t start = after_member_word(text, pos);
         return start == std::string_view::npos ? Number{} : number_at(text, start);
     });
+}
+
+std::set<std::int64_t> handoff_member_ids(const std::vector<std::string>& issues, const MemberNameReader& read) {
+    std::set<std::int64_t> ids;
+    for (const std::string& issue : issues) {
+        std::optional<std::int64_t> id = named_member_id(issue, read);
+        if (!id) id = handoff_member_id(issue);
+        if (id) ids.insert(*id);
+    }
+    return ids;
 }
 
 std::vector<std::string> text_list(const Value& report, const std::string& key) {

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,17 +81,32 @@ std::optional<std::int64_t> report_degree(const core::Value& report);
 // says it could be analysed without them, and its degree is 0.
 bool statics_only_run_allowed(const core::Value& report);
 
+// Reads a member name as a person sees it ("BC", "M3") as the member's
+// drawing id; none when the text names no member.
+using MemberNameReader = std::function<std::optional<std::int64_t>(std::string_view name)>;
+
+// The member an issue names after the word "Member" (any case) and blanks,
+// as `read` reads the name that follows ("E and A for Member BC" → the id
+// of BC); none without a reader or when the name reads as no member.
+std::optional<std::int64_t> named_member_id(std::string_view text, const MemberNameReader& read);
+
 // The member number of an issue for the default offer: the first whole
 // number, with an optional "Member " and an optional "M" before it (any
 // case).  "Member 12 has …" → 12, "M7 needs …" → 7.
 std::optional<std::int64_t> offer_member_id(std::string_view text);
-// The same over issues, in order, repeats kept.
-std::vector<std::int64_t> offer_member_ids(const std::vector<std::string>& issues);
+// The same over issues, in order, repeats kept; with a reader, the member
+// an issue names by letters (named_member_id) comes first.
+std::vector<std::int64_t> offer_member_ids(const std::vector<std::string>& issues,
+                                           const MemberNameReader& read = {});
 
 // The member number of an issue for the Specifications hand-off: only the
 // word "Member" (any case), blanks and a whole number.  "member 5" → 5,
 // "M5" → none.
 std::optional<std::int64_t> handoff_member_id(std::string_view text);
+// The members the issues name for the hand-off: named_member_id where the
+// reader knows the name, else handoff_member_id; each once.
+std::set<std::int64_t> handoff_member_ids(const std::vector<std::string>& issues,
+                                          const MemberNameReader& read = {});
 
 // A list of texts from a report entry (empty when absent or not a list;
 // items that are not text are written as text).

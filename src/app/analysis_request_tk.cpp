@@ -255,9 +255,17 @@ std::optional<std::string> solution_stale_message(QuorvaneApp& app) {
 // ---------------------------------------------------------------------------
 // Default properties and the hand-off
 
+namespace {
+// Member names read by the canvas's lettering, where the window has one.
+MemberNameReader member_name_reader(QuorvaneApp& app) {
+    if (!app.hooks.view.member_id) return {};
+    return [&app](std::string_view name) { return app.hooks.view.member_id(app, name); };
+}
+}  // namespace
+
 void offer_default_analysis_properties(QuorvaneApp& app, const std::optional<std::string>& structure_type,
                                        const std::vector<std::string>& issues, std::function<void()> on_applied) {
-    const std::vector<std::int64_t> member_ids = offer_member_ids(issues);
+    const std::vector<std::int64_t> member_ids = offer_member_ids(issues, member_name_reader(app));
     auto apply = [&app, structure_type, member_ids, on_applied](const std::string& kind) {
         const DefaultAssignmentResult result = apply_default_analysis_properties(
             app, structure_type, kind,
@@ -316,10 +324,7 @@ DefaultAssignmentResult apply_default_analysis_properties(QuorvaneApp& app,
 }
 
 void open_elastic_properties_workspace(QuorvaneApp& app, const std::vector<std::string>& issues) {
-    std::set<std::int64_t> target_members;
-    for (const std::string& issue : issues) {
-        if (const auto id = handoff_member_id(issue)) target_members.insert(*id);
-    }
+    std::set<std::int64_t> target_members = handoff_member_ids(issues, member_name_reader(app));
     if (target_members.empty() && app.dg) {
         for (const draw::MemberRow& row : app.dg->members) target_members.insert(row.id);
     }

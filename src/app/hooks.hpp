@@ -30,6 +30,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/tk/bridge.hpp"
@@ -184,6 +185,10 @@ struct ViewHooks {
     AppFn open_crosshair_settings;  // "Crosshair Settings" (no caller in the window)
     // A member's name as the canvas shows it ("AB", or "M3" without letters).
     std::function<std::string(QuorvaneApp&, std::int64_t member_id)> member_name;
+    // The member a text names by the drawing's lettering (read even while
+    // the letter view is off): "BC" (any case), "BC2" for BC₂, or "M3";
+    // none when the text names no member.
+    std::function<std::optional<std::int64_t>(QuorvaneApp&, std::string_view name)> member_id;
 };
 
 // Canvas editing commands (besides the undo history, which is built).

@@ -612,6 +612,22 @@ Names names(app::QuorvaneApp& app) {
 
 std::string joint_name(app::QuorvaneApp& app, Id node_id) { return names(app).joint(node_id); }
 
+namespace {
+// The member a text names.  The analysis texts always name members by the
+// drawing's letters, so these are read even while the letter view is off.
+std::optional<Id> member_of_name(app::QuorvaneApp& app, std::string_view name) {
+    Names read = names(app);
+    if (!read.letters && app.canvas) {
+        try {
+            read.letters = ui(app).letters.get(store(app));
+        } catch (const std::exception&) {
+            read.letters.reset();
+        }
+    }
+    return read.member_id(name);
+}
+}  // namespace
+
 std::string member_name(app::QuorvaneApp& app, Id member_id) { return names(app).member(member_id); }
 
 void set_node_labels(app::QuorvaneApp& app, bool enabled) {
@@ -666,6 +682,7 @@ void install_draw_hooks(app::Hooks& hooks) {
     hooks.view.draw_grid = [](app::QuorvaneApp& a) { draw_grid(a); };
     hooks.view.redraw = [](app::QuorvaneApp& a) { redraw(a); };
     hooks.view.member_name = [](app::QuorvaneApp& a, std::int64_t id) { return member_name(a, id); };
+    hooks.view.member_id = [](app::QuorvaneApp& a, std::string_view name) { return member_of_name(a, name); };
     hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { request_view_redraw(a); };
     hooks.view.zoom_at = [](app::QuorvaneApp& a, int x, int y, int d) { zoom_at(a, x, y, d); };
     hooks.view.show_mode_label = [](app::QuorvaneApp& a, const std::string& t) { show_mode_label(a, t); };

@@ -295,27 +295,6 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         printed_half.push_back(numbers::read_back(x_text(k, x_digits)).half_unit);
     }
     const int digits = numbers::system_digits(printed_f, printed_rhs, printed_half);
-    std::vector<Equation> comp_lines;
-    for (std::size_t p = 0; p < bending.size(); ++p) {
-        std::string body = numbers::coef(-printed_rhs[p], 4, digits);
-        for (std::size_t q = 0; q < bending.size(); ++q) {
-            body += numbers::coef_term(printed_f[p][q], "X_{" + idx(bending[q]) + "}", false, 4, digits);
-        }
-        const std::string l = common ? "\\frac{1}{" + ei + "}\\left(" + body + "\\right) = 0"
-                                     : body + " = 0";
-        comp_lines.push_back(Equation{l, ctx.n(), "substituted"});
-    }
-    for (int ks : axial) {
-        if (ks < 0) throw core::IndexError("list index out of range");
-        const auto k = static_cast<std::size_t>(ks);
-        std::string body = numbers::coef_sci(at(delta0, k) * f_disp(k));
-        for (std::size_t l = 0; l < n; ++l) {
-            const double c = fkl(k, l) * f_disp(k) / f_value(l);
-            if (c == 0.0) continue;
-            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::coef_sci(std::abs(c)) + "X_{" + idx(l) + "}";
-        }
-        comp_lines.push_back(Equation{"\\mathrm{Axial:}\\ " + body + " = 0", ctx.n(), "substituted"});
-    }
     if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
         std::vector<Row> rows_f;
         for (std::size_t r : bending) {
@@ -349,6 +328,29 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                  "\u03a3X\u00b7n is the axial force along each member. With no "
                                  "axial load they are zero.",
                              {Equation{"\\sum \\int \\frac{N\\,n_k}{AE}\\,dx = 0", ctx.n(), "governing"}}});
+    }
+    // The compatibility step follows the matrix and axial steps, so its
+    // lines take their numbers after theirs.
+    std::vector<Equation> comp_lines;
+    for (std::size_t p = 0; p < bending.size(); ++p) {
+        std::string body = numbers::coef(-printed_rhs[p], 4, digits);
+        for (std::size_t q = 0; q < bending.size(); ++q) {
+            body += numbers::coef_term(printed_f[p][q], "X_{" + idx(bending[q]) + "}", false, 4, digits);
+        }
+        const std::string l = common ? "\\frac{1}{" + ei + "}\\left(" + body + "\\right) = 0"
+                                     : body + " = 0";
+        comp_lines.push_back(Equation{l, ctx.n(), "substituted"});
+    }
+    for (int ks : axial) {
+        if (ks < 0) throw core::IndexError("list index out of range");
+        const auto k = static_cast<std::size_t>(ks);
+        std::string body = numbers::coef_sci(at(delta0, k) * f_disp(k));
+        for (std::size_t l = 0; l < n; ++l) {
+            const double c = fkl(k, l) * f_disp(k) / f_value(l);
+            if (c == 0.0) continue;
+            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::coef_sci(std::abs(c)) + "X_{" + idx(l) + "}";
+        }
+        comp_lines.push_back(Equation{"\\mathrm{Axial:}\\ " + body + " = 0", ctx.n(), "substituted"});
     }
     for (std::size_t k = 0; k < n; ++k) {
         comp_lines.push_back(Equation{"X_{" + idx(k) + "} = " + syms[k] + " = " +

@@ -2,7 +2,10 @@
 // numbers read back from issue texts, and the report changes and texts.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/analysis_gates.hpp"
@@ -99,6 +102,41 @@ TEST(IssueMemberNumbers, HandOffPattern) {
         {"E for Member AB, then Member 8", 8},
     };
     for (const Case& c : cases) EXPECT_EQ(an::handoff_member_id(c.text), c.id) << c.text;
+}
+
+TEST(IssueMemberNumbers, LetterNamesReadByTheLettering) {
+    // A lettering where the drawing ids differ from the names: AB is 1, BC
+    // is 3 and the repeated AB₂ is 5; "M" and an id name a member too.
+    const an::MemberNameReader read = [](std::string_view name) -> std::optional<std::int64_t> {
+        if (name == "AB") return 1;
+        if (name == "BC" || name == "bc") return 3;
+        if (name == "AB₂") return 5;
+        if (name == "M7") return 7;
+        return std::nullopt;
+    };
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> id;
+    };
+    const std::vector<Case> cases = {
+        {"E and A for Member BC", 3},
+        {"E, A and I for Member bc.", 3},
+        {"E and I for Member AB₂", 5},
+        {"E and A for Member M7", 7},
+        {"E for Member XY, then Member AB", 1},  // an unknown name is passed over
+        {"Member 3 has no material assignment.", std::nullopt},
+        {"BC needs E", std::nullopt},  // a name without the word Member
+        {"Members BC", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(an::named_member_id(c.text, read), c.id) << c.text;
+    EXPECT_EQ(an::named_member_id("E and A for Member BC", {}), std::nullopt);
+
+    // Over issues, the letter name comes first and the id rules stay.
+    const std::vector<std::string> issues = {"E and A for Member BC", "Member 4 has no material assignment.",
+                                             "M6 needs a section", "E and A for Member BC"};
+    EXPECT_EQ(an::offer_member_ids(issues, read), (std::vector<std::int64_t>{3, 4, 6, 3}));
+    EXPECT_EQ(an::handoff_member_ids(issues, read), (std::set<std::int64_t>{3, 4}));
+    EXPECT_EQ(an::handoff_member_ids({"E and A for Member BC"}), std::set<std::int64_t>{});
 }
 
 TEST(IssueMemberNumbers, LongTextIsScannedInOnePass) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/commands.hpp"
 #include "core/errors.hpp"
 #include "solver/result.hpp"
+#include "solution/labels.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -300,6 +302,72 @@ TEST_F(AnalysisRequestTest, HandOffSelectsTheNamedMembers) {
 
     an::open_elastic_properties_workspace(app(), {});
     EXPECT_EQ(dg.sel_members.size(), 8U);
+}
+
+TEST_F(AnalysisRequestTest, MethodDialogNeedsNameMembersByTheirLetters) {
+    // A triangle truss drawn so that the drawing ids differ from the
+    // letters: member M3 is BC.  The method dialog's needs name members by
+    // letters ("E and A for Member BC"); both buttons under them act on
+    // exactly the members named, and "M1" still names a member by its id.
+    auto& dg = *app().dg;
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(6, 0);
+    dg.add_node_direct(3, 3);
+    dg.append_member_direct(0, 0, 6, 0);
+    dg.append_member_direct(0, 0, 3, 3);
+    dg.append_member_direct(6, 0, 3, 3);
+    dg.supports.push_back({1, "Hinge", 90.0});
+    dg.supports.push_back({2, "Roller", 90.0});
+    const draw::Names names = draw::names(app());
+    ASSERT_EQ(names.member(3), "BC");
+    ASSERT_NE(names.member(1), "M1");
+    // The analysis writes its needs with the model's own names: the same.
+    {
+        auto [dict, scope] = model::from_canvas::analysis_dict(dg, logic::list_loads(), app().loads);
+        const auto model = model::from_canvas::structural_model(dict, dg, logic::member_property_assignments(), scope);
+        const auto model_names = solution::labels::make_labels(*model);
+        for (const std::int64_t id : {1, 2, 3}) EXPECT_EQ(model_names.m(static_cast<int>(id)), names.member(id));
+    }
+
+    struct Case {
+        std::vector<std::string> needs;
+        std::set<std::int64_t> members;
+    };
+    const Case cases[] = {
+        {{"E and A for Member BC"}, {3}},
+        {{"E and A for Member bc", "E and A for Member M1"}, {1, 3}},
+        {{"E, A and I for Member " + names.member(2) + "."}, {2}},
+        {{"Member 2 has no material assignment."}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.needs.front());
+        dg.sel_members.clear();
+        an::open_elastic_properties_workspace(app(), c.needs);
+        EXPECT_EQ(dg.sel_members, c.members);
+    }
+    dg.sel_members.clear();
+    an::open_elastic_properties_workspace(app(), {"E and A for Member BC"});
+    if (app().hooks.view.fit_view) app().hooks.view.fit_view(app());
+    shot("handoff_by_letters");
+
+    // The needs name members by letters even while the canvas shows ids.
+    app().view.letter_labels = false;
+    dg.sel_members.clear();
+    an::open_elastic_properties_workspace(app(), {"E and A for Member BC"});
+    EXPECT_EQ(dg.sel_members, std::set<std::int64_t>{3});
+    app().view.letter_labels = true;
+
+    // "Use default values…" on the truss: the question's Yes gives defaults
+    // to BC alone.
+    dg.sel_members.clear();
+    int applied = 0;
+    when_open("Truss Section Properties", [&](const tk::Widget& box) { press(box, "<Return>"); });
+    an::offer_default_analysis_properties(app(), "truss", {"E and A for Member BC"}, [&] { ++applied; });
+    EXPECT_EQ(applied, 1);
+    const auto props = logic::member_property_assignments();
+    EXPECT_TRUE(props.count(3) && props.at(3).section);
+    EXPECT_FALSE(props.count(1) && props.at(1).section);
+    EXPECT_FALSE(props.count(2) && props.at(2).section);
 }
 
 TEST_F(AnalysisRequestTest, ModelCheckWindowWhenTheClassificationDialogFails) {

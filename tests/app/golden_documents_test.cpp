@@ -312,4 +312,77 @@ TEST(GoldenDocuments, EveryMethodFamilyWritesItsProseInPlainText) {
     }
 }
 
+TEST(GoldenDocuments, EveryMethodFamilyNumbersItsEquationsInTheOrderTheyAppear) {
+    // Read from top to bottom, the numbered equations of a document count
+    // up: an equation referred to as (3) never stands above (2).  The force
+    // method is taken on a propped cantilever (one redundant), a fixed-fixed
+    // beam (three, one of them axial, so the flexibility matrix and the
+    // axial step appear) and the portal (three bending redundants).
+    const ms::StructuralModel two_span = two_span_beam();
+    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
+                                     {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
+    const ms::StructuralModel propped({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                      {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {}, {udl(1, 1, 6.0)});
+    const ms::StructuralModel fixed_fixed({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                          {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, {udl(1, 1, 6.0)});
+    const ms::StructuralModel pinned_ends({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                          {ms::Support(1, "pin"), ms::Support(2, "pin")}, {}, {udl(1, 1, 6.0)});
+    const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
+    const ms::StructuralModel overhang = test_support::golden_overhanging_beam().model;
+    struct Case {
+        const ms::StructuralModel* model;
+        const char* method;
+        const char* deflection;
+    };
+    const Case cases[] = {
+        {&propped, "force_method", "unit_load"},
+        {&fixed_fixed, "force_method", "unit_load"},
+        {&pinned_ends, "force_method", "unit_load"},
+        {&two_span, "force_method", "moment_area"},
+        {&portal, "force_method", "unit_load"},
+        {&fixed_fixed, "flexibility_matrix", "unit_load"},
+        {&portal, "flexibility_matrix", "castigliano_deflection"},
+        {&fixed_fixed, "castigliano", "unit_load"},
+        {&two_span, "three_moment", "double_integration"},
+        {&two_span, "slope_deflection", "conjugate_beam"},
+        {&two_span, "moment_distribution", "unit_load"},
+        {&two_span, "kani", "from_displacement_method"},
+        {&portal, "slope_deflection", "unit_load"},
+        {&portal, "moment_distribution", "castigliano_deflection"},
+        {&portal, "kani", "from_displacement_method"},
+        {&portal, "direct_stiffness", "from_displacement_method"},
+        {&portal, "portal_method", "unit_load"},
+        {&portal, "cantilever_method", "unit_load"},
+        {&overhang, "classical_equilibrium", "conjugate_beam"},
+        {&truss, "method_of_joints", "castigliano_deflection"},
+        {&truss, "method_of_sections", "unit_load"},
+        {&truss, "direct_stiffness", "unit_load"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.method) + " + " + c.deflection;
+        const auto cls = ac::classify(*c.model);
+        const auto r = ac::run_analysis(*c.model, c.method, std::string(c.deflection), std::nullopt, cls);
+        ASSERT_TRUE(r->ok) << name << ": " << r->message;
+        for (const char* mode : {"student", "instructor"}) {
+            const auto doc = ac::build_solution(*c.model, *r, mode, cls);
+            int last = 0;
+            std::string last_at = "the start";
+            for (const auto& s : doc->sections) {
+                for (const auto& st : s.steps) {
+                    for (const auto& e : st.equations) {
+                        if (!e.number) continue;
+                        EXPECT_GT(*e.number, last) << name << " (" << mode << "): equation (" << *e.number
+                                                   << ") in \"" << st.title << "\" stands below (" << last
+                                                   << ") in " << last_at;
+                        last = *e.number;
+                        last_at = "\"" + st.title + "\"";
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -311,9 +311,10 @@ TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {
         EXPECT_EQ(row(fx, 0), (std::vector<std::string>{"99.0000", "-3645.0000"}));
         EXPECT_TRUE(fx.table->get("matrix").as_bool());
         EXPECT_EQ(fx.table->get("caption").as_text(), "Flexibility matrix [f] and load vector (\u00d71/EI).");
-        // Virtual work 1, compatibility 2, then the matrix equation 3.
-        EXPECT_EQ(fx.equations[0].number, 3);
-        EXPECT_EQ(step(f, "Compatibility equations").equations[0].number, 2);
+        // Numbered down the page: virtual work 1, the matrix equation 2,
+        // then the compatibility line below it 3.
+        EXPECT_EQ(fx.equations[0].number, 2);
+        EXPECT_EQ(step(f, "Compatibility equations").equations[0].number, 3);
     }
     {
         test_support::UnitsGuard us("US");
@@ -390,11 +391,12 @@ TEST(ForceSections, VirtualWorkTableShortOnlyForStudents) {
         EXPECT_EQ(row_count(vw), std::string(mode) == "student" ? 8u : full) << mode;
         const Step& fx = step(secs[0], "Flexibility matrix");
         EXPECT_EQ(row_count(fx), 3u);
-        // Virtual work 1, compatibility 2–4, the matrix 5.
-        EXPECT_EQ(fx.equations[0].number, 5);
+        // Numbered down the page: virtual work 1, the matrix 2, then the
+        // compatibility lines below it 3–5.
+        EXPECT_EQ(fx.equations[0].number, 2);
         const Step& comp = step(secs[0], "Compatibility equations");
-        EXPECT_EQ(comp.equations[0].number, 2);
-        EXPECT_EQ(comp.equations[2].number, 4);
+        EXPECT_EQ(comp.equations[0].number, 3);
+        EXPECT_EQ(comp.equations[2].number, 5);
     }
 }
 
