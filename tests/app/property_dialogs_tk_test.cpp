@@ -541,7 +541,9 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     click(*edit->primary_button());
     EXPECT_EQ(status(), "Material " + other.name + " saved");
     for (const auto& m : logic::list_materials()) {
-        if (m.id == other.id) EXPECT_EQ(m.category, "Concrete");
+        if (m.id == other.id) {
+            EXPECT_EQ(m.category, "Concrete");
+        }
     }
     app::undo_last(app());
     EXPECT_EQ(status(), "Undid: Edit material");
