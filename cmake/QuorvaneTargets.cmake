@@ -19,19 +19,77 @@ function(_quorvane_wrap_libs out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# A shared library names every library it calls into: an undefined symbol
+# is a link error of the library itself, not a failure when a test first
+# calls the function.
+function(_quorvane_shared_library target)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
 # quorvane_layer(<name> SOURCES ... [DEPS ...] [PUBLIC_LIBS ...])
-# One static library per layer, named qv_<name>.  Include paths are rooted
-# at src/, so code includes "core/errors.hpp", "model/structural_model.hpp", ...
+# One library per layer, named qv_<name>: static for the program, shared
+# when QUORVANE_SHARED_LIBS is on (the test builds).  Include paths are
+# rooted at src/, so code includes "core/errors.hpp",
+# "model/structural_model.hpp", ...
+#
+# Shared libraries may not call each other in a cycle, so the members of
+# QUORVANE_ANALYSIS_GROUP, which do, are one shared library between them
+# (qv_analysis_group, made by quorvane_analysis_group); each member's name
+# stays a target that links it.
 function(quorvane_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;DEPS;LIBS" ${ARGN})
   if(NOT L_SOURCES)
     return()  # a folder whose first code has not arrived yet
   endif()
-  add_library(qv_${name} STATIC ${L_SOURCES})
+  if(QUORVANE_SHARED_LIBS AND "qv_${name}" IN_LIST QUORVANE_ANALYSIS_GROUP)
+    add_library(qv_${name} INTERFACE)
+    target_link_libraries(qv_${name} INTERFACE qv_analysis_group)
+    set_property(GLOBAL APPEND PROPERTY QUORVANE_ANALYSIS_GROUP_SOURCES ${L_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY QUORVANE_ANALYSIS_GROUP_LIBS ${L_DEPS} ${L_LIBS})
+    return()
+  endif()
+  if(QUORVANE_SHARED_LIBS)
+    add_library(qv_${name} SHARED ${L_SOURCES})
+    _quorvane_shared_library(qv_${name})
+  else()
+    add_library(qv_${name} STATIC ${L_SOURCES})
+  endif()
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   _quorvane_wrap_libs(libs ${L_DEPS} ${L_LIBS})
   target_link_libraries(qv_${name} PUBLIC ${libs})
   quorvane_warnings(qv_${name})
+endfunction()
+
+# Ties the members of QUORVANE_ANALYSIS_GROUP together, once every folder is
+# added: static libraries that list each other (the linker goes round the
+# group), or, with shared libraries, the one library that holds them all.
+function(quorvane_analysis_group)
+  if(NOT QUORVANE_SHARED_LIBS)
+    foreach(a IN LISTS QUORVANE_ANALYSIS_GROUP)
+      if(TARGET ${a})
+        foreach(b IN LISTS QUORVANE_ANALYSIS_GROUP)
+          if(NOT a STREQUAL b AND TARGET ${b})
+            target_link_libraries(${a} PUBLIC ${b})
+          endif()
+        endforeach()
+        set_property(TARGET ${a} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+      endif()
+    endforeach()
+    return()
+  endif()
+  get_property(sources GLOBAL PROPERTY QUORVANE_ANALYSIS_GROUP_SOURCES)
+  get_property(deps GLOBAL PROPERTY QUORVANE_ANALYSIS_GROUP_LIBS)
+  if(NOT sources)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES deps)
+  list(REMOVE_ITEM deps ${QUORVANE_ANALYSIS_GROUP})
+  add_library(qv_analysis_group SHARED ${sources})
+  _quorvane_shared_library(qv_analysis_group)
+  target_include_directories(qv_analysis_group PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  _quorvane_wrap_libs(libs ${deps})
+  target_link_libraries(qv_analysis_group PUBLIC ${libs})
+  quorvane_warnings(qv_analysis_group)
 endfunction()
 
 # quorvane_test(<name> SOURCES ... LIBS ... [GUI] [SCREEN <WxHxD>])

@@ -263,7 +263,7 @@ Value classical_member_diagrams(const Value& model, const Value& result, int sam
         const auto scaled = [](const std::vector<double>& v) {
             Value::List l;
             l.reserve(v.size());
-            for (double x : v) l.push_back(x * 1000.0);
+            for (double x : v) l.emplace_back(x * 1000.0);
             return l;
         };
         out.insert_or_assign(pr::id_key(member),
@@ -321,8 +321,8 @@ std::optional<Value> double_integrate_moment_ordinates(const Value& x_m, const V
     const double c1 = theta_i ? EI * *theta_i : (EI * v_j.value_or(0.0) - c2 - D[n - 1]) / span;
     Value::List slope, deflection;
     for (std::size_t k = 0; k < n; ++k) {
-        slope.push_back((S[k] + c1) / EI);
-        deflection.push_back((D[k] + c1 * (x[k] - x[0]) + c2) / EI);
+        slope.emplace_back((S[k] + c1) / EI);
+        deflection.emplace_back((D[k] + c1 * (x[k] - x[0]) + c2) / EI);
     }
     return Value(Value::Map{{"deflection_m", std::move(deflection)},
                             {"slope_rad", std::move(slope)},

@@ -94,7 +94,7 @@ std::vector<std::string> texts(const Value::List& items) {
 
 Value scaled(const Value::List& items, double divisor) {
     Value::List out;
-    for (const Value& v : items) out.push_back(pr::to_real(v) / divisor);
+    for (const Value& v : items) out.emplace_back(pr::to_real(v) / divisor);
     return Value(std::move(out));
 }
 

@@ -669,11 +669,9 @@ Table& Document::add_table(int rows, int columns, int grid_width) {
 void Document::add_section() {
     Paragraph& closing = add_paragraph();
     closing.section = section_;
-    Section next = section_;
-    next.footer_rel.reset();
-    next.page_start.reset();
-    next.next_page = true;
-    section_ = next;
+    section_.footer_rel.reset();
+    section_.page_start.reset();
+    section_.next_page = true;
     footer_.reset();
     ++sections_;
 }

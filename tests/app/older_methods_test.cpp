@@ -146,8 +146,8 @@ TEST(OlderElasticCurve, ClosedFormUniformAndCantileverFromEndJ) {
     Value::List xs, m;
     for (int i = 0; i <= 40; ++i) {
         const double x = 0.1 * i;
-        xs.push_back(x);
-        m.push_back(20000.0 * x - 5000.0 * x * x);
+        xs.emplace_back(x);
+        m.emplace_back(20000.0 * x - 5000.0 * x * x);
     }
     Value rec = Value::Map{{"length_m", 4.0},        {"x_m", xs},           {"moment_Nm", m},
                            {"moment_i_Nm", 0.0},     {"shear_i_N", 20000.0}, {"qy_Npm", -10000.0},
@@ -176,7 +176,7 @@ TEST(OlderElasticCurve, ClosedFormUniformAndCantileverFromEndJ) {
     Value::List mc;
     for (int i = 0; i <= 40; ++i) {
         const double x = 0.1 * i;
-        mc.push_back(-5000.0 * x * x);
+        mc.emplace_back(-5000.0 * x * x);
     }
     Value cant = Value::Map{{"length_m", 4.0}, {"x_m", xs}, {"moment_Nm", mc}, {"load_profile", "uniform"}};
     o::complete_single_member_curve(1, cant, cant_model, 10000.0);

@@ -350,7 +350,9 @@ TEST(ResultTables, CellReaders) {
     for (const auto& c : cases) {
         const auto v = rt::_number(c.text);
         ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
-        if (v) EXPECT_NEAR(*v, *c.value, std::abs(*c.value) * 1e-12) << c.text;
+        if (v) {
+            EXPECT_NEAR(*v, *c.value, std::abs(*c.value) * 1e-12) << c.text;
+        }
     }
 }
 

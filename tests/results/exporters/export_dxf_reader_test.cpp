@@ -141,7 +141,9 @@ TEST(DxfReader, HostileNamesReadBackAsWritten) {
                 shown.push_back(text);
         }
         EXPECT_EQ(shown, std::vector<std::string>{"Material: " + c.dxf});
-        if (c.dxf.find("%%") == std::string::npos) EXPECT_EQ(plain, std::vector<std::string>{"Material: " + c.dxf});
+        if (c.dxf.find("%%") == std::string::npos) {
+            EXPECT_EQ(plain, std::vector<std::string>{"Material: " + c.dxf});
+        }
     }
 }
 
