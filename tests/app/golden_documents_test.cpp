@@ -44,6 +44,21 @@ ms::StructuralModel two_span_beam() {
                                {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
                                {udl(1, 1, 8.0), udl(2, 2, 6.0)});
 }
+
+// A 6 m by 4 m portal on fixed feet: 10 kN sideways at the left knee, 15 kN/m
+// on the beam.
+ms::StructuralModel fixed_portal() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                               {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                               {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 10.0, 0.0)},
+                               {udl(1, 2, 6.0)});
+}
+
+// One 6 m span under 15 kN/m on the two supports named.
+ms::StructuralModel six_metre_beam(const char* left, const char* right) {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                               {ms::Support(1, left), ms::Support(2, right)}, {}, {udl(1, 1, 6.0)});
+}
 void cells(std::ostringstream& out, const core::Value& list) {
     for (const auto& c : list.as_list()) out << " | " << c.as_text();
     out << "\n";
@@ -223,10 +238,7 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
     // outside the tables no text of the document names a metric unit.
     const test_support::UnitsGuard us_units("US");
     const ms::StructuralModel two_span = two_span_beam();
-    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
-                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
-                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
-                                     {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
+    const ms::StructuralModel portal = fixed_portal();
     const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
     struct Case {
         const ms::StructuralModel* model;
@@ -266,12 +278,8 @@ TEST(GoldenDocuments, EveryMethodFamilyWritesItsProseInPlainText) {
     // it): no text set as plain text carries subscript markup or a
     // bracketed list.
     const ms::StructuralModel two_span = two_span_beam();
-    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
-                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
-                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
-                                     {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
-    const ms::StructuralModel pinned_ends({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
-                                          {ms::Support(1, "pin"), ms::Support(2, "pin")}, {}, {udl(1, 1, 6.0)});
+    const ms::StructuralModel portal = fixed_portal();
+    const ms::StructuralModel pinned_ends = six_metre_beam("pin", "pin");
     const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
     const ms::StructuralModel overhang = test_support::golden_overhanging_beam().model;
     struct Case {
@@ -319,16 +327,10 @@ TEST(GoldenDocuments, EveryMethodFamilyNumbersItsEquationsInTheOrderTheyAppear) 
     // beam (three, one of them axial, so the flexibility matrix and the
     // axial step appear) and the portal (three bending redundants).
     const ms::StructuralModel two_span = two_span_beam();
-    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
-                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
-                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
-                                     {ms::NodalLoad(1, 2, 10.0, 0.0)}, {udl(1, 2, 6.0)});
-    const ms::StructuralModel propped({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
-                                      {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {}, {udl(1, 1, 6.0)});
-    const ms::StructuralModel fixed_fixed({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
-                                          {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, {udl(1, 1, 6.0)});
-    const ms::StructuralModel pinned_ends({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
-                                          {ms::Support(1, "pin"), ms::Support(2, "pin")}, {}, {udl(1, 1, 6.0)});
+    const ms::StructuralModel portal = fixed_portal();
+    const ms::StructuralModel propped = six_metre_beam("fixed", "roller");
+    const ms::StructuralModel fixed_fixed = six_metre_beam("fixed", "fixed");
+    const ms::StructuralModel pinned_ends = six_metre_beam("pin", "pin");
     const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
     const ms::StructuralModel overhang = test_support::golden_overhanging_beam().model;
     struct Case {

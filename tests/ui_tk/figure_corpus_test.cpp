@@ -48,14 +48,7 @@ namespace ms = model::structure;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 
-class FontRecordingCanvas : public figure_test::RecordingCanvas {
-public:
-    using RecordingCanvas::RecordingCanvas;
-    const TextMeasurer& measurer() const override { return fonts_; }
-
-private:
-    FontMeasurer fonts_;
-};
+using figure_test::FontRecordingCanvas;
 
 struct Case {
     std::string name;

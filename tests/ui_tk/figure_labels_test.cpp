@@ -31,15 +31,7 @@ namespace ac = app::commands;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 
-// The recording canvas with the figure fonts' own metrics.
-class FontRecordingCanvas : public figure_test::RecordingCanvas {
-public:
-    using RecordingCanvas::RecordingCanvas;
-    const TextMeasurer& measurer() const override { return fonts_; }
-
-private:
-    FontMeasurer fonts_;
-};
+using figure_test::FontRecordingCanvas;
 
 struct Case {
     std::string name;

@@ -122,4 +122,15 @@ private:
     FixedMeasurer m_;
 };
 
+// The recording canvas with the figure fonts' own metrics, for checks of
+// where labels of real size land.
+class FontRecordingCanvas : public RecordingCanvas {
+public:
+    using RecordingCanvas::RecordingCanvas;
+    const TextMeasurer& measurer() const override { return fonts_; }
+
+private:
+    FontMeasurer fonts_;
+};
+
 }  // namespace figure_test

@@ -9,6 +9,7 @@
 #include "ui_tk/solution_viewer_tk.hpp"
 
 #include "app/commands.hpp"
+#include "support/frame_viewer_host.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
 
@@ -31,30 +32,9 @@ int frame_size() {
     return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 10;
 }
 
-class FrameHost : public ui_tk::ViewerHost {
+class FrameHost : public test_support::FrameViewerHost {
 public:
-    explicit FrameHost(tk::Interp& t)
-        : t_(t), model_(test_support::storey_frame(frame_size(), frame_size(), 3.5, 6.0, 8.0, 15.0)) {
-        const auto cls = app::commands::classify(model_);
-        result_ = app::commands::run_analysis(model_, "direct_stiffness", std::nullopt, std::nullopt, cls);
-        doc_ = app::commands::build_solution(model_, *result_, "student", cls);
-    }
-    tk::Interp& interp() override { return t_; }
-    tk::Widget root_window() const override { return tk::Widget(); }
-    solution::schema::DocumentPtr document() override { return doc_; }
-    solution::schema::DocumentPtr rebuild_document(std::string_view) override { return doc_; }
-    void update_status(std::string_view) override {}
-    void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& v) override { kept = v; }
-    void viewer_closed(const ui_tk::SolutionViewer& v) override {
-        if (kept.get() == &v) kept.reset();
-    }
-    std::shared_ptr<ui_tk::SolutionViewer> kept;
-    solution::schema::DocumentPtr doc_;
-
-private:
-    tk::Interp& t_;
-    model::structure::StructuralModel model_;
-    solver::result::AnalysisResultPtr result_;
+    explicit FrameHost(tk::Interp& t) : FrameViewerHost(t, frame_size()) {}
 };
 
 class LongViewerTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include "app/commands.hpp"
 #include "platform/gfx/resample.hpp"
+#include "support/frame_viewer_host.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
 
@@ -94,28 +95,9 @@ public:
     std::atomic<int> pauses{-1};
 };
 
-class FrameHost : public ui_tk::ViewerHost {
+class FrameHost : public test_support::FrameViewerHost {
 public:
-    explicit FrameHost(tk::Interp& t) : t_(t), model_(test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0)) {
-        result_ = app::commands::run_analysis(model_, "direct_stiffness");
-        doc_ = app::commands::build_solution(model_, *result_, "student");
-    }
-    tk::Interp& interp() override { return t_; }
-    tk::Widget root_window() const override { return tk::Widget(); }
-    solution::schema::DocumentPtr document() override { return doc_; }
-    solution::schema::DocumentPtr rebuild_document(std::string_view) override { return doc_; }
-    void update_status(std::string_view) override {}
-    void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& v) override { kept = v; }
-    void viewer_closed(const ui_tk::SolutionViewer& v) override {
-        if (kept.get() == &v) kept.reset();
-    }
-    std::shared_ptr<ui_tk::SolutionViewer> kept;
-    solution::schema::DocumentPtr doc_;
-
-private:
-    tk::Interp& t_;
-    model::structure::StructuralModel model_;
-    solver::result::AnalysisResultPtr result_;
+    explicit FrameHost(tk::Interp& t) : FrameViewerHost(t, 2) {}
 };
 
 // A small figure drawn through the figure renderer, so that one page can
