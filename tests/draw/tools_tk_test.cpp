@@ -472,6 +472,7 @@ TEST_F(ToolsTest, CancelledPlacementQuestionSaysWhetherTheLoadIsStillArmed) {
             EXPECT_EQ(status(), disarm ? c.disarmed : c.armed) << what;
             EXPECT_TRUE(logic::list_loads_for_member(1).empty()) << what;
             EXPECT_EQ(draw::pending_load(a).load, disarm ? nullptr : def) << what;
+            if (!disarm && std::string(c.type) == "moment") shot("moment_question_cancelled");
             draw::disarm_load(a);
         }
     }
