@@ -241,21 +241,28 @@ void apply_pending_load(QuorvaneApp& app, int sx, int sy) {
             }
             const auto& hooks = app.hooks.tools;
             bool ok = true;
-            std::string cancelled;
+            // What a cancelled question leaves: the tool stays armed, and
+            // the status says so rather than that the load was given up;
+            // only a dialog that disarmed the load meanwhile gets the old
+            // "canceled" wording.
+            std::string not_loaded, disarmed;
             if (type == "point" && hooks.configure_member_point_location) {
                 ok = hooks.configure_member_point_location(app, mid, *copy);
-                cancelled = "Point-load application canceled";
+                not_loaded = point_node_or_member
+                                 ? "Member not loaded; the load is still armed \u2014 click a joint or member or press Esc"
+                                 : "Member not loaded; the load is still armed \u2014 click a member or press Esc";
+                disarmed = "Point-load application canceled";
             } else if (type == "moment" && hooks.configure_member_moment_location) {
                 ok = hooks.configure_member_moment_location(app, mid, *copy);
-                cancelled = "Moment application canceled";
+                not_loaded = "Member not loaded; the load is still armed \u2014 click a member or press Esc";
+                disarmed = "Moment application canceled";
             } else if (type != "point" && type != "moment" && hooks.configure_member_load_span) {
                 ok = hooks.configure_member_load_span(app, mid, *copy);
-                // The tool stays armed: the status says so, not that the
-                // load was given up.
-                cancelled = "Span not loaded; the load is still armed \u2014 click a member or press Esc";
+                not_loaded = "Span not loaded; the load is still armed \u2014 click a member or press Esc";
+                disarmed = "Load application canceled";
             }
             if (!ok) {
-                status(app, cancelled);
+                status(app, pending_load(app).load == pending ? not_loaded : disarmed);
                 return;
             }
             // The dialog ran its own event loop: the load may have been

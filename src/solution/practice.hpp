@@ -90,8 +90,9 @@ struct Verdict {
     bool correct = false;
     std::string message;
     std::optional<double> error_pct{};
-    // False when the entry could not be read as a number ("Enter a number"):
-    // such an answer is no try at the question.
+    // False when the entry could not be read as a number ("Enter a number")
+    // or no option of a choice was chosen ("Choose an answer"): such an
+    // answer is no try at the question.
     bool read = true;
 
     bool operator==(const Verdict&) const = default;
@@ -104,6 +105,7 @@ inline constexpr std::string_view CORRECT = "Correct";
 inline constexpr std::string_view TRY_AGAIN = "Try again";
 inline constexpr std::string_view CHECK_MEMBERS = "Check the selected members";
 inline constexpr std::string_view ENTER_A_NUMBER = "Enter a number";
+inline constexpr std::string_view CHOOSE_AN_ANSWER = "Choose an answer";
 inline constexpr std::string_view CHECK_DIRECTION = "Check the direction";
 inline constexpr std::string_view CLOSE_TO_ZERO = "That value should be close to zero";
 

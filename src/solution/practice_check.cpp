@@ -138,6 +138,8 @@ double abs_allowance(const std::optional<std::string>& quantity) noexcept {
 Verdict check(const Question& question, std::string_view typed, std::string_view unit_system,
               const std::optional<std::string>& direction) {
     if (question.kind == "choice") {
+        // Nothing chosen is no answer yet, not a wrong one.
+        if (detail::trim(typed).empty()) return {false, std::string(CHOOSE_AN_ANSWER), std::nullopt, false};
         const bool same = detail::casefold(detail::trim(typed)) ==
                           detail::casefold(detail::trim(expected_text(question.expected)));
         return {same, std::string(same ? CORRECT : TRY_AGAIN)};

@@ -40,6 +40,11 @@ struct MethodDialogState {
     std::vector<int> cut_members;             // changed in place only
     std::optional<platform::tk::Widget> run_btn;
     platform::tk::Widget prim_frame;
+    // The cut line's place under the primary methods, kept at the line's
+    // height while it is hidden so that no row below moves (empty when the
+    // method of sections is not offered).
+    platform::tk::Widget cut_slot;
+    int cut_height = 0;
     platform::tk::Widget cut_row;
     platform::tk::Widget cut_label;
     platform::tk::Widget defl_frame;

@@ -173,12 +173,16 @@ void refresh(const StatePtr& state) {
     tk::Interp& tk = dlg->interp();
     const std::string code = state->primary->get();
     const std::optional<MethodOption> opt = state->cls->find(code);
+    // The cut line shows and hides in a place of its own height, so a choice
+    // moves no row under the pointer.
     if (code == METHOD_OF_SECTIONS) {
-        tk.call({"pack", state->cut_row, "-anchor", "w", "-padx", 24, "-pady", pad(4, 0), "-after",
-                 state->prim_frame});
+        tk.call({"pack", "propagate", state->cut_slot, 1});
+        tk.call({"pack", state->cut_row, "-anchor", "w", "-padx", 24, "-pady", pad(4, 0)});
         tk.call({state->cut_label, "configure", "-text", cut_line_text(*state->model, state->cut_members)});
-    } else {
+    } else if (!state->cut_slot.path().empty()) {
         tk.call({"pack", "forget", state->cut_row});
+        tk.call({state->cut_slot, "configure", "-height", std::max(1, state->cut_height)});
+        tk.call({"pack", "propagate", state->cut_slot, 0});
     }
     build_deflection(state);
     if (state->run_btn) set_enabled(tk, *state->run_btn, opt && opt->selectable());
@@ -298,12 +302,20 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
              "-wraplength", state->wrap_width - 20, "-justify", "left", "-anchor", "w"});
     tk.call({"pack", results, "-fill", "x", "-pady", pad(0, 4)});
 
-    state->cut_row = body_frame(tk, outer, "cut");
-    state->cut_label = body_label(tk, state->cut_row, "", INK, false, "text");
-    tk.call({"pack", state->cut_label, "-side", "left"});
-    const tk::Widget pick = soft_button(tk, tk.unique_child(state->cut_row, "button"), "Pick on canvas\u2026",
-                                        dlg.command([state] { pick_cut(state); }));
-    tk.call({"pack", pick, "-side", "left", "-padx", 8});
+    if (cls->find(METHOD_OF_SECTIONS)) {
+        state->cut_slot = body_frame(tk, outer, "cutslot");
+        tk.call({"pack", state->cut_slot, "-fill", "x", "-after", state->prim_frame});
+        state->cut_row = body_frame(tk, state->cut_slot, "cut");
+        state->cut_label = body_label(tk, state->cut_row, cut_line_text(*model, state->cut_members), INK, false,
+                                      "text");
+        tk.call({"pack", state->cut_label, "-side", "left"});
+        const tk::Widget pick = soft_button(tk, tk.unique_child(state->cut_row, "button"),
+                                            "Pick on canvas\u2026", dlg.command([state] { pick_cut(state); }));
+        tk.call({"pack", pick, "-side", "left", "-padx", 8});
+        // The line's height with its top padding, as it will stand.
+        tk.update_idletasks();
+        state->cut_height = static_cast<int>(tk.call({"winfo", "reqheight", state->cut_row}).as_int()) + 4;
+    }
 
     // Preselection.
     const std::optional<results::MethodChoice>& last = app.analysis.v1_last_choice;

@@ -407,10 +407,11 @@ TEST_F(ToolsTest, UndoOfAReplacingPlacementPutsTheOldOneBack) {
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0]->id, first->id);
     EXPECT_EQ(*back[0]->x, 2.0);
-    // Cancelled dialog: nothing placed.
+    // Cancelled dialog: nothing placed, the load stays armed.
     a.hooks.tools.configure_member_point_location = [](QuorvaneApp&, std::int64_t, logic::Load&) { return false; };
     click(175, 300);
-    EXPECT_EQ(status(), "Point-load application canceled");
+    EXPECT_EQ(status(), "Member not loaded; the load is still armed \u2014 click a member or press Esc");
+    EXPECT_EQ(logic::list_loads_for_member(1).size(), 1u);
     // A dialog that ends with the load disarmed places nothing.
     a.hooks.tools.configure_member_point_location = [](QuorvaneApp& w, std::int64_t, logic::Load& l) {
         l.x = 1.0;
@@ -429,6 +430,52 @@ TEST_F(ToolsTest, UndoOfAReplacingPlacementPutsTheOldOneBack) {
     click(175, 300);
     EXPECT_EQ(status(), "Load applied. Click another member, or press Esc to finish and return to the crosshair.");
     EXPECT_EQ(logic::list_loads_for_node(2).size(), 1u);
+}
+
+// Esc in a placement question loads nothing.  When the load is still armed
+// the status says so and how to go on; only a question that ended with the
+// load disarmed reports the application as canceled.
+TEST_F(ToolsTest, CancelledPlacementQuestionSaysWhetherTheLoadIsStillArmed) {
+    QuorvaneApp& a = build();
+    beam(a);
+    const std::string armed_member = "Member not loaded; the load is still armed \u2014 click a member or press Esc";
+    struct Case {
+        const char* type;
+        std::optional<std::string> target;
+        std::string armed, disarmed;
+    } cases[] = {
+        {"point", std::nullopt, armed_member, "Point-load application canceled"},
+        {"point", "node_or_member",
+         "Member not loaded; the load is still armed \u2014 click a joint or member or press Esc",
+         "Point-load application canceled"},
+        {"moment", std::nullopt, armed_member, "Moment application canceled"},
+        {"udl", std::nullopt, "Span not loaded; the load is still armed \u2014 click a member or press Esc",
+         "Load application canceled"},
+    };
+    for (const bool disarm : {false, true}) {
+        const auto question = [disarm](QuorvaneApp& w, std::int64_t, logic::Load&) {
+            if (disarm) draw::disarm_load(w);
+            return false;
+        };
+        a.hooks.tools.configure_member_point_location = question;
+        a.hooks.tools.configure_member_moment_location = question;
+        a.hooks.tools.configure_member_load_span = question;
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.type) + (c.target ? " " + *c.target : "") + (disarm ? " disarmed" : "");
+            auto def = std::make_shared<logic::Load>(0, c.type, "member");
+            def->P_kN = 5.0;
+            def->M_kNm = 3.0;
+            def->w_kNpm = 2.0;
+            def = logic::save_load(def);
+            draw::arm_load(a, def, "multiple", c.target);
+            click(175, 300);
+            EXPECT_EQ(status(), disarm ? c.disarmed : c.armed) << what;
+            EXPECT_TRUE(logic::list_loads_for_member(1).empty()) << what;
+            EXPECT_EQ(draw::pending_load(a).load, disarm ? nullptr : def) << what;
+            if (!disarm && std::string(c.type) == "moment") shot("moment_question_cancelled");
+            draw::disarm_load(a);
+        }
+    }
 }
 
 TEST_F(ToolsTest, SimplySupportedBeamDrawnLoadedAndSolved) {

@@ -221,8 +221,12 @@ TEST(PracticeCheck, ChoicesFoldCaseAndMultiCompareSortedLabels) {
         SCOPED_TRACE(typed);
         EXPECT_EQ(practice::check(choice, typed), (Verdict{true, "Correct"}));
     }
-    for (const char* typed : {"Stabel", "Unstable", "", "stable."}) {
+    for (const char* typed : {"Stabel", "Unstable", "stable."}) {
         EXPECT_EQ(practice::check(choice, typed), (Verdict{false, "Try again"})) << typed;
+    }
+    // No option chosen is no try at the question.
+    for (const char* typed : {"", "  "}) {
+        EXPECT_EQ(practice::check(choice, typed), (Verdict{false, "Choose an answer", std::nullopt, false})) << typed;
     }
     // Characters that fold to ASCII: "ß" → "ss", "ﬁ" → "fi", Kelvin sign → "k".
     Question fold{"k", "choice", "p", std::string("Strasse fine Kilo")};

@@ -279,6 +279,55 @@ TEST_F(MethodDialogTk, DeflectionRowsKeepTheirPlaces) {
     EXPECT_NE(interp->call({"set", cget(from_displacement, "-variable")}).str(), "from_displacement_method");
 }
 
+// Choosing the method of sections shows its cut line in a place kept for it,
+// so no row below moves: the widget under the pointer is the one aimed at
+// before the choice, and going back to another method moves nothing either.
+TEST_F(MethodDialogTk, CutLineMovesNoRow) {
+    triangle_truss();
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    ASSERT_TRUE(exists(w));
+    std::vector<std::string> radios;
+    for (const std::string& d : descendants(w))
+        if (interp->call({"winfo", "class", d}).str() == "Radiobutton") radios.push_back(d);
+    const std::string sections = one(w, "Radiobutton", "Method of Sections");
+    std::string other;
+    for (const std::string& r : radios)
+        if (r != sections && other.empty() && cget(r, "-state") == "normal") other = r;
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(radios.back(), sections);
+    interp->call({other, "invoke"});
+    interp->update();
+    const std::string cut = interp->call({"winfo", "parent", one(w, "Button", "Pick on canvas\u2026")}).str();
+    EXPECT_FALSE(interp->call({"winfo", "ismapped", cut}).as_int());
+    const auto places = [&] {
+        std::vector<long long> out;
+        for (const std::string& r : radios) out.push_back(interp->call({"winfo", "rooty", r}).as_int());
+        return out;
+    };
+    const auto before = places();
+    // The lowest row, a deflection method under the cut line's place.
+    const std::string aimed = radios.back();
+    const long long x = interp->call({"winfo", "rootx", aimed}).as_int() + 8;
+    const long long y = interp->call({"winfo", "rooty", aimed}).as_int() +
+                        interp->call({"winfo", "height", aimed}).as_int() / 2;
+    ASSERT_EQ(interp->call({"winfo", "containing", x, y}).str(), aimed);
+
+    interp->call({sections, "invoke"});
+    interp->update();
+    EXPECT_TRUE(interp->call({"winfo", "ismapped", cut}).as_int());
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(interp->call({"winfo", "containing", x, y}).str(), aimed);
+    test_support::screenshot(*interp, "method_dialog_cut_line_kept", 150);
+
+    interp->call({other, "invoke"});
+    interp->update();
+    EXPECT_FALSE(interp->call({"winfo", "ismapped", cut}).as_int());
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(interp->call({"winfo", "containing", x, y}).str(), aimed);
+}
+
 // The method of sections shows the cut line; the pick hides the dialog,
 // takes clicks on the canvas (no toggle, nothing for a miss) and Enter
 // brings the dialog back with the members in pick order.  Run stores them.

@@ -454,6 +454,36 @@ TEST_F(PanelTest, NavigationClampsAndRebuildsFromItsOwnButtons) {
     EXPECT_EQ(text(p.feedback), "\u2713  Correct");
 }
 
+// A Check with no option chosen is no try either; a wrong choice is.
+TEST_F(PanelTest, ACheckWithNoOptionChosenUsesNoTry) {
+    auto& p = open();
+    p.show(position_of("diagram:bmd"));
+    const practice::Question q = p.questions.at(static_cast<std::size_t>(p.index));
+    ASSERT_EQ(q.kind, "choice");
+    ASSERT_EQ(p.value_var.get(), "");
+    for (int n = 0; n < 3; ++n) {
+        tk.call({p.check_btn, "invoke"});
+        tk.update();
+        EXPECT_EQ(text(p.feedback), "\u2717  Choose an answer") << n;
+        EXPECT_EQ(p.attempts.at(q.key), 0) << n;
+        EXPECT_EQ(p.states.at(q.key), "new") << n;
+    }
+    EXPECT_EQ(text(p.attempt_label), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 tries");
+    EXPECT_EQ(option(p.reveal_btn, "-state"), "disabled");
+    test_support::screenshot(tk, "practice_choice_nothing_chosen", 200);
+    const std::string expected = practice::display_answer(q, "SI");
+    std::string wrong;
+    for (const std::string& c : q.choices)
+        if (c != expected) wrong = c;
+    ASSERT_FALSE(wrong.empty());
+    p.value_var.set(wrong);
+    tk.call({p.check_btn, "invoke"});
+    tk.update();
+    EXPECT_EQ(text(p.feedback), "\u2717  Try again");
+    EXPECT_EQ(p.attempts.at(q.key), 1);
+    EXPECT_EQ(p.states.at(q.key), "wrong");
+}
+
 TEST_F(PanelTest, DiagramChoiceWithPictures) {
     auto& p = open();
     p.show(position_of("diagram:bmd"));
