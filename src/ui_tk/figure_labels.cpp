@@ -456,7 +456,18 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             vals.push_back(v);
         }
         for (std::size_t kk = 0; kk + 1 < base.size(); ++kk) {
-            const Rgb c = vals[kk] + vals[kk + 1] >= 0.0 ? pos : neg;
+            const double v0 = vals[kk], v1 = vals[kk + 1];
+            const bool jump = base[kk].x == base[kk + 1].x && base[kk].y == base[kk + 1].y;
+            if (!jump && ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0))) {
+                // The ordinate changes sign inside the piece: each side of
+                // the zero takes the colour of its own sign.
+                const double t = v0 / (v0 - v1);
+                const Pt z{base[kk].x + t * (base[kk + 1].x - base[kk].x), base[kk].y + t * (base[kk + 1].y - base[kk].y)};
+                d.polygon({base[kk], ord[kk], z}, tint(v0 > 0.0 ? pos : neg), std::nullopt);
+                d.polygon({z, ord[kk + 1], base[kk + 1]}, tint(v1 > 0.0 ? pos : neg), std::nullopt);
+                continue;
+            }
+            const Rgb c = v0 + v1 >= 0.0 ? pos : neg;
             d.polygon({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, tint(c), std::nullopt);
         }
         if (!ord.empty()) d.polyline(ord, line_color, std::max(1.0, std::floor(1.6 * s)));

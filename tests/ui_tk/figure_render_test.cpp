@@ -751,6 +751,27 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     EXPECT_EQ(dt::darker({22, 163, 74}), (Rgb{17, 127, 57}));
 }
 
+TEST(FigureDiagram, APieceThatChangesSignIsFilledInTheColourOfEachSide) {
+    // A shear of +26 kN at A falling to -49 kN at B (one straight piece, as
+    // a span under a uniform load is sampled): it crosses zero at
+    // x = 5 × 26/75, and the part before that is positive, the part after
+    // it negative.  One colour for the whole piece showed the positive
+    // end in the negative tint.
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 5, "y": 0}],
+      "diagram": {"quantity": "V", "unit": "kN", "members": [
+         {"member": "AB", "i": "A", "j": "B", "points": [[0, 26], [5, -49]], "labels": []}]}})"));
+    const auto polys = d->canvas.of("polygon");
+    ASSERT_EQ(polys.size(), 2u);
+    const auto [pos, neg] = dt::diagram_colors(Palette{}, "V");
+    EXPECT_EQ(polys[0].fill, dt::tint(pos));
+    EXPECT_EQ(polys[1].fill, dt::tint(neg));
+    const Pt zero = d->view.p(5.0 * 26.0 / 75.0, 0.0);
+    expect_pt(polys[0].pts.back(), zero, 1e-9);
+    expect_pt(polys[1].pts.front(), zero, 1e-9);
+    expect_pt(polys[0].pts.front(), d->view.p(0, 0), 1e-9);
+    expect_pt(polys[1].pts.back(), d->view.p(5, 0), 1e-9);
+}
+
 Value labelled(const std::string& labels, const std::string& extra_member = "") {
     const std::string text = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
       "diagram": {"quantity": "M", "unit": "kN·m", "members": [)" + extra_member +
