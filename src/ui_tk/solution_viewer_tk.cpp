@@ -672,6 +672,25 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) ignore_tk([&] { release_far_photos(); });
         return;
     }
+    if (error && replaces_early) {
+        // The run that showed its first pages early failed: those pages are
+        // the start of a document that will not come, so they go, and the
+        // window says what a first layout that failed says.
+        pages = std::make_shared<const std::vector<pl::Page>>();
+        stop_painting();
+        ignore_tk([&] { tk.call({canvas, "delete", "all"}); });
+        photos_.clear();
+        provisional_.clear();
+        page_items_.clear();
+        page_offsets.clear();
+        highlight_page.reset();
+        fill_nav();
+        status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", FAILED, "-font",
+                               style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
+                          .str();
+        update_page_label();
+        return;
+    }
     if (error) {
         const bool showing = pages && !pages->empty();
         if (!status_item.empty()) ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", FAILED}); });

@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace pl = ui_tk::paged_layout;
 namespace sv = ui_tk::solution_viewer;
@@ -260,6 +263,29 @@ TEST_F(ViewerTest, OnlyTheLatestLayoutIsDelivered) {
     EXPECT_EQ(tk.call({v->nav, "size"}).as_int(), static_cast<long long>(v->nav_keys.size()));
     // The pages are the compact document's: the same count as laying it out.
     EXPECT_EQ(v->pages->size(), pl::layout(second, sv::BASE_SCALE).size());
+}
+
+TEST_F(ViewerTest, ALayoutThatFailsAfterItsFirstPagesShowedTakesThemAwayAndSaysSo) {
+    // The cover is shown while the rest is laid out; the layout then fails
+    // at the first figure.  The pages on show were the start of a document
+    // that will not come: they go, and the window says the pages could not
+    // be prepared, as when nothing had been shown.
+    std::atomic<bool> cover_shown{false};
+    pl::set_figure_renderer(
+        [&cover_shown](const core::Value&, int, int, double, const std::vector<std::string>&) -> pl::Image {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!cover_shown.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            throw std::runtime_error("renderer broke");
+        });
+    auto v = open();
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->pages && !v->pages->empty(); }, 60000));
+    cover_shown = true;
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !v->busy; }, 60000));
+    EXPECT_TRUE(v->pages->empty());
+    EXPECT_EQ(tk.call({v->canvas, "itemcget", v->status_item, "-text"}).str(),
+              "The solution pages could not be prepared.");
+    EXPECT_EQ(tk.call({v->canvas, "find", "withtag", "page"}).as_list().size(), 0u);
 }
 
 TEST_F(ViewerTest, FailingLayoutSaysSoAndLogs) {
