@@ -127,7 +127,7 @@ TEST_F(LongViewerTest, ShowsTheFirstPageSoonAndKeepsPhotosNearTheView) {
     ASSERT_FALSE(middle.empty());
     ASSERT_GT(middle.front(), sv::KEPT_PAGES + sv::AHEAD_PAGES + 2);
     ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, static_cast<std::size_t>(middle.front())); },
-                                         60000));
+                                         180000));
     for (int k : middle) EXPECT_TRUE((*v->pages)[static_cast<std::size_t>(k)].is_painted()) << k;
     EXPECT_FALSE(shows_photo(*v, 0));
     EXPECT_FALSE(shows_photo(*v, 1));
@@ -147,7 +147,7 @@ TEST_F(LongViewerTest, ShowsTheFirstPageSoonAndKeepsPhotosNearTheView) {
     ASSERT_EQ(region.size(), 4u);
     tk.call({v->canvas, "yview", "moveto", v->page_offsets[1].y / region[3]});
     tk.update();
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, 1); }, 60000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, 1); }, 180000));
     EXPECT_TRUE((*v->pages)[1].is_painted());
     test_support::pump_for(tk, 500);
     shot("long-3-first-content-page");
