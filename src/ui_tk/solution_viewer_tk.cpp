@@ -672,26 +672,11 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) ignore_tk([&] { release_far_photos(); });
         return;
     }
-    if (error && replaces_early) {
-        // The run that showed its first pages early failed: those pages are
-        // the start of a document that will not come, so they go, and the
-        // window says what a first layout that failed says.
-        pages = std::make_shared<const std::vector<pl::Page>>();
-        stop_painting();
-        ignore_tk([&] { tk.call({canvas, "delete", "all"}); });
-        photos_.clear();
-        provisional_.clear();
-        page_items_.clear();
-        page_offsets.clear();
-        highlight_page.reset();
-        fill_nav();
-        status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", FAILED, "-font",
-                               style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
-                          .str();
-        update_page_label();
-        return;
-    }
-    if (error) {
+    // A run that showed its first pages early and then failed: those pages
+    // are the start of a document that will not come, so they go, and the
+    // window says what a first layout that failed says.
+    const bool early_failed = error && replaces_early;
+    if (error && !early_failed) {
         const bool showing = pages && !pages->empty();
         if (!status_item.empty()) ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", FAILED}); });
         // Pages from before stay on show: say on the status line that they
@@ -699,7 +684,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         if (showing) host.update_status(FAILED);
         return;
     }
-    pages = new_pages ? new_pages : std::make_shared<const std::vector<pl::Page>>();
+    pages = new_pages && !early_failed ? new_pages : std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
     tk.call({canvas, "delete", "all"});
     status_item.clear();
@@ -709,6 +694,13 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
     page_offsets.clear();
     highlight_page.reset();
     fill_nav();
+    if (early_failed) {
+        status_item = tk.call({canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", FAILED, "-font",
+                               style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
+                          .str();
+        update_page_label();
+        return;
+    }
     // The first pages fit the width; later ones (another mode, a refresh)
     // keep the zoom the person has.
     if (zoom_chosen_) {
