@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,21 @@ ms::StructuralModel fixed_portal() {
                                {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
                                {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 10.0, 0.0)},
                                {udl(1, 2, 6.0)});
+}
+
+// The worked solutions of a model by a method and a deflection method, one
+// for each mode asked for; none, and a failure, when the analysis fails.
+std::vector<solution::schema::DocumentPtr> solved(const ms::StructuralModel& model, const char* method,
+                                                  const char* deflection, std::initializer_list<const char*> modes) {
+    const auto cls = ac::classify(model);
+    const auto r = ac::run_analysis(model, method, std::string(deflection), std::nullopt, cls);
+    if (!r->ok) {
+        ADD_FAILURE() << method << " + " << deflection << ": " << r->message;
+        return {};
+    }
+    std::vector<solution::schema::DocumentPtr> docs;
+    for (const char* mode : modes) docs.push_back(ac::build_solution(model, *r, mode, cls));
+    return docs;
 }
 
 // One 6 m span under 15 kN/m on the two supports named.
@@ -263,11 +279,8 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " + " + c.deflection);
-        const auto cls = ac::classify(*c.model);
-        const auto r = ac::run_analysis(*c.model, c.method, std::string(c.deflection), std::nullopt, cls);
-        ASSERT_TRUE(r->ok) << r->message;
-        const auto doc = ac::build_solution(*c.model, *r, "instructor", cls);
-        EXPECT_EQ(test_support::si_units_in_document(*doc), std::vector<std::string>{});
+        for (const auto& doc : solved(*c.model, c.method, c.deflection, {"instructor"}))
+            EXPECT_EQ(test_support::si_units_in_document(*doc), std::vector<std::string>{});
     }
 }
 
@@ -306,12 +319,9 @@ TEST(GoldenDocuments, EveryMethodFamilyWritesItsProseInPlainText) {
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.method) + " + " + c.deflection;
-        const auto cls = ac::classify(*c.model);
-        const auto r = ac::run_analysis(*c.model, c.method, std::string(c.deflection), std::nullopt, cls);
-        ASSERT_TRUE(r->ok) << name << ": " << r->message;
-        const auto doc = ac::build_solution(*c.model, *r, "instructor", cls);
-        expect_no_markup(name, *doc);
-        if (*c.expected) {
+        for (const auto& doc : solved(*c.model, c.method, c.deflection, {"instructor"})) {
+            expect_no_markup(name, *doc);
+            if (!*c.expected) continue;
             const auto blocks = prose_blocks(*doc);
             EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [&](const std::string& b) {
                 return b.find(c.expected) != std::string::npos;
@@ -364,11 +374,10 @@ TEST(GoldenDocuments, EveryMethodFamilyNumbersItsEquationsInTheOrderTheyAppear) 
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.method) + " + " + c.deflection;
-        const auto cls = ac::classify(*c.model);
-        const auto r = ac::run_analysis(*c.model, c.method, std::string(c.deflection), std::nullopt, cls);
-        ASSERT_TRUE(r->ok) << name << ": " << r->message;
-        for (const char* mode : {"student", "instructor"}) {
-            const auto doc = ac::build_solution(*c.model, *r, mode, cls);
+        const auto docs = solved(*c.model, c.method, c.deflection, {"student", "instructor"});
+        for (std::size_t k = 0; k < docs.size(); ++k) {
+            const auto& doc = docs[k];
+            const char* mode = k == 0 ? "student" : "instructor";
             int last = 0;
             std::string last_at = "the start";
             for (const auto& s : doc->sections) {

@@ -8,6 +8,7 @@
 #include "app/commands.hpp"
 #include "core/errors.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/sketch_block.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include <gtest/gtest.h>
@@ -187,17 +188,7 @@ TEST(LazyPages, AFailingBlockFailsItsPaintingAndItIsTriedAgain) {
     EXPECT_EQ(pages[1].painted()->regions.size(), 1u);
 }
 
-// A small sketch drawn through the figure renderer, so that a page can
-// hold many figures.
-class Sketch : public pl::Block {
-public:
-    double height(double s) const override { return 40 * s; }
-    void draw(pl::Page& page, double x, double y, double s, const pl::DrawContext*) const override {
-        const pl::Image img = pl::figure_renderer()(core::Value(), 100, 30, s, {});
-        platform::gfx::paste(page.image.raster(), img, static_cast<int>(x), static_cast<int>(y));
-        page.regions.push_back(pl::Region{{x, y, x + img.width(), y + img.height()}, "figure"});
-    }
-};
+using paged_layout_test::Sketch;
 
 TEST(LazyPages, APaintingAskedToStopEndsAtTheNextBlockAndIsPaintedWholeLater) {
     constexpr int SKETCHES = 6;

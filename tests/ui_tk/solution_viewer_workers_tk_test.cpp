@@ -6,7 +6,7 @@
 // started is not waited for.  With a slow pagination the first pages show
 // while the rest are laid out, and give way to the final pages after.  The document is the worked solution of a
 // two-storey, two-bay frame, with a free body figure on most pages.  With
-// $QV_VIEWER_SHOT_DIR a screenshot of a sheet still being painted is taken
+// $QUORVANE_SHOT_DIR a screenshot of a sheet still being painted is taken
 // there.
 #include "ui_tk/solution_viewer_tk.hpp"
 
@@ -15,6 +15,7 @@
 #include "support/frame_viewer_host.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/sketch_block.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,17 +101,7 @@ public:
     explicit FrameHost(tk::Interp& t) : FrameViewerHost(t, 2) {}
 };
 
-// A small figure drawn through the figure renderer, so that one page can
-// hold several.
-class Sketch : public pl::Block {
-public:
-    double height(double s) const override { return 40 * s; }
-    void draw(pl::Page& page, double x, double y, double s, const pl::DrawContext*) const override {
-        const pl::Image img = pl::figure_renderer()(core::Value(), 100, 30, s, {});
-        platform::gfx::paste(page.image.raster(), img, static_cast<int>(x), static_cast<int>(y));
-        page.regions.push_back(pl::Region{{x, y, x + img.width(), y + img.height()}, "figure"});
-    }
-};
+using paged_layout_test::Sketch;
 
 int figures_on(const pl::Page& painted) {
     return static_cast<int>(
@@ -141,12 +132,7 @@ protected:
             out.push_back(tk.call({v.canvas, "itemcget", item, "-text"}).str());
         return out;
     }
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QV_VIEWER_SHOT_DIR");
-        if (dir == nullptr || *dir == '\0') return;
-        const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
+    void shot(const std::string& name) { test_support::screenshot(tk, name); }
 
     test_support::PrivateFolders folders;
     tk::Interp tk;
