@@ -20,6 +20,12 @@ constexpr double PI = std::numbers::pi;
 // The text size a diagram value label is measured at for its place: the
 // viewer draws it at 10 points (about 13.3 pixels), the figure at 10.5.
 constexpr double DIAGRAM_LABEL_MEASURE = 13.5;
+constexpr double FIGURE_LABEL_SIZE = 10.5;
+
+// The sizes of a diagram value label, as fractions of its usual size: a
+// label with no free place by its ordinate takes a smaller one, down to
+// 8 px in a figure (10 px in the viewer), before a place on a leader.
+constexpr double LABEL_SIZES[] = {1.0, 12.5 / 13.5, 11.5 / 13.5, 10.5 / 13.5};
 
 Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
 
@@ -478,7 +484,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     if (ctx.collecting) return;
     for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s, &ctx)) {
         const std::size_t before = ctx.placed.size();
-        label_box(ctx, d, {{r.x, r.y}}, r.text, 10.5 * s, r.color);
+        label_box(ctx, d, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
         if (ctx.placed.size() == before) continue;
         // A label that had to move away from its ordinate is joined to it
         // by a thin leader, from the ordinate's end to the nearest point of
@@ -531,8 +537,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
     const std::size_t letters_to = taken.size();
-    auto box_at = [&](Pt c, std::string_view text) {
-        const Box b = place_text(measurer.metrics(font, text), c, "mm").box;
+    auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
+        const FontSpec f{std::trunc(DIAGRAM_LABEL_MEASURE * size * s), font.family, font.weight};
+        const Box b = place_text(measurer.metrics(f, text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
     };
     auto inside = [&](const Box& b) {
@@ -544,9 +551,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         detail::collect_marks(*own_marks, scene, view.width, view.height, s, {}, measurer);
         marks = &*own_marks;
     }
+    auto meets = [](const Box& b, const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
+    // Free of everything but the other value labels.
     auto is_free = [&](const Box& b) {
         for (const Box& o : taken)
-            if (b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) return false;
+            if (meets(b, o)) return false;
         for (const auto& [a, bb] : lines)
             if (detail::seg_hits_box(a, bb, b)) return false;
         return !detail::on_mark(*marks, b);
@@ -575,6 +584,35 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }
         return true;
     };
+    // A leader runs along no member line and crosses none: it would read
+    // as part of the member, or lead the eye to another member's value.
+    auto leader_on_member = [&](Pt a, Pt b) {
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        if (L <= 0.0) return false;
+        for (double t = 3.0 * s; t <= L; t += 1.5 * s) {
+            const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            for (const auto& [u, w] : lines) {
+                const double l2 = (w.x - u.x) * (w.x - u.x) + (w.y - u.y) * (w.y - u.y);
+                const double k = l2 == 0.0 ? 0.0
+                                           : std::clamp(((p.x - u.x) * (w.x - u.x) + (p.y - u.y) * (w.y - u.y)) / l2,
+                                                        0.0, 1.0);
+                if (std::hypot(p.x - u.x - k * (w.x - u.x), p.y - u.y - k * (w.y - u.y)) < 2.0 * s) return true;
+            }
+        }
+        return false;
+    };
+    // One value label to place, in the diagram's order.
+    struct Pending {
+        const DiagramMember* member;
+        std::size_t idx;
+        const DiagramLabel* label;
+        Pt source, out_dir;
+        Box probe;
+        std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
+        double step_along = 0.0, first = 0.0;
+        std::vector<std::pair<double, Pt>> places;  // nearest the first first
+    };
+    std::vector<Pending> pending;
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
@@ -608,20 +646,15 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (std::find(joint_values.begin(), joint_values.end(), end) != joint_values.end()) continue;
                 joint_values.push_back(end);
             }
-            if (std::any_of(out.begin(), out.end(), [&](const DiagramLabelRecord& r) {
-                    return r.member != m->member && r.text == l.text &&
-                           std::hypot(r.source_x - source.x, r.source_y - source.y) < 3.0 * s;
+            if (std::any_of(pending.begin(), pending.end(), [&](const Pending& r) {
+                    return r.member->member != m->member && r.label->text == l.text &&
+                           std::hypot(r.source.x - source.x, r.source.y - source.y) < 3.0 * s;
                 }))
                 continue;
             const double dd = v >= 0.0 ? 1.0 : -1.0;
             // Outward on screen, and along the member on screen.
             const Pt out_dir{dd * nx, -dd * ny}, along{tx, -ty};
             const Box probe = box_at(source, l.text);
-            // The label's box with its centre at c.
-            auto moved = [&](Pt c) {
-                return Box{probe.x0 + c.x - source.x, probe.y0 + c.y - source.y, probe.x1 + c.x - source.x,
-                           probe.y1 + c.y - source.y};
-            };
             const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
             // Half the label's extent across the member, and one label step
             // along each direction.
@@ -631,60 +664,182 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const double first = std::max(12.0 * s, half);
             // The places nearest the first come first.
             std::vector<std::pair<double, Pt>> places;
-            // Half-label steps: outward from the ordinate's end, or just
-            // inside the band at it, and along the member either way.
-            for (int side = 0; side <= 16; ++side) {
-                const double shift =
-                    side == 0 ? 0.0 : ((side + 1) / 2) * 0.5 * step_along * (side % 2 ? -1.0 : 1.0);
-                for (int k = -1; k <= 16; ++k) {
-                    const double o = k < 0 ? -first : first + k * 0.5 * step_out;
-                    const double cost = k < 0 ? 2.0 * first : k * 0.5 * step_out;
-                    places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
-                                                                source.y + o * out_dir.y + shift * along.y}});
-                }
-            }
-            std::stable_sort(places.begin(), places.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            std::optional<Pt> position;
-            std::optional<Pt> fallback;
-            // The nearest free place that a leader cannot reach: taken only
-            // where no free place can have one.
-            std::optional<Pt> far_off;
-            for (const auto& [distance, c] : places) {
-                const Box b = moved(c);
-                if (!inside(b)) continue;
-                // Right at its ordinate's end a label is plainly its own
-                // even where another member passes close by.
-                if (!own_side(m->member, c, out_dir, 0.5 * step_along) && distance_to(b, source) > 4.0 * s)
-                    continue;
-                if (!fallback) fallback = c;
-                if (!is_free(b)) continue;
-                // A place a short way off is joined to the ordinate by a
-                // leader, which must cross no other label (a joint letter
-                // keeps off the leader instead).
-                const Box ink = grow(b, -5.0 * s, -4.0 * s);
-                if (distance_to(ink, source) > 28.0 * s) {
-                    const Pt near{std::clamp(source.x, ink.x0, ink.x1), std::clamp(source.y, ink.y0, ink.y1)};
-                    bool clear = distance_to(ink, source) < 76.0 * s;
-                    for (std::size_t k = 0; clear && k < taken.size(); ++k)
-                        if ((k < letters_from || k >= letters_to) && detail::seg_hits_box(source, near, taken[k]))
-                            clear = false;
-                    if (!clear) {
-                        if (!far_off) far_off = c;
-                        continue;
+            // Outward from the ordinate's end, or just inside the band at
+            // it, and along the member either way: in quarter-label steps
+            // up to two labels off, then in half-label steps up to four.
+            std::vector<double> steps{0.0};
+            for (int k = 1; k <= 8; ++k) steps.push_back(0.25 * k);
+            for (int k = 5; k <= 8; ++k) steps.push_back(0.5 * k);
+            for (double a : steps)
+                for (double sign : {-1.0, 1.0}) {
+                    if (a == 0.0 && sign > 0.0) continue;
+                    const double shift = sign * a * step_along;
+                    for (int k = -1; k < static_cast<int>(steps.size()); ++k) {
+                        const double o = k < 0 ? -first : first + steps[static_cast<std::size_t>(k)] * step_out;
+                        const double cost = k < 0 ? 2.0 * first : steps[static_cast<std::size_t>(k)] * step_out;
+                        places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
+                                                                    source.y + o * out_dir.y + shift * along.y}});
                     }
                 }
-                position = c;
-                break;
-            }
-            const Pt c = position   ? *position
-                         : far_off  ? *far_off
-                         : fallback ? *fallback
-                                    : Pt{source.x + first * out_dir.x, source.y + first * out_dir.y};
-            taken.push_back(moved(c));
-            out.push_back({m->member + ":" + core::num::integer(static_cast<std::int64_t>(idx)), m->member, c.x,
-                           c.y, l.text, v, source.x, source.y, v >= 0.0 ? positive : neg});
+            std::stable_sort(places.begin(), places.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<Box> smaller;
+            for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
+            pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
         }
+    }
+    // A label's place is by its ordinate (no leader), a short way off
+    // with a leader, or far off: the worse, the higher.
+    enum Reach { BY_ORDINATE = 0, ON_LEADER = 1, FAR_OFF = 2 };
+    struct Choice {
+        Pt centre;
+        Reach reach = FAR_OFF;
+        std::size_t size = 0;  // index into LABEL_SIZES
+    };
+    std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
+    // Whether a label centred at c sits on its own member's side, or so
+    // close to its ordinate's end that it plainly is its own even where
+    // another member passes close by: measured on the text as the figure
+    // draws it.
+    auto sided = [&](const Pending& q, Pt c, std::size_t size) {
+        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size] * s), font.family, font.weight};
+        const Box b = place_text(measurer.metrics(f, q.label->text), c, "mm").box;
+        const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
+        return own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s;
+    };
+    auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
+        const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
+        return Box{p.x0 + c.x - q.source.x, p.y0 + c.y - q.source.y, p.x1 + c.x - q.source.x, p.y1 + c.y - q.source.y};
+    };
+    std::vector<std::optional<std::pair<Pt, Pt>>> leaders(pending.size());  // of the labels placed so far
+    // On another label or its leader.
+    auto on_label = [&](const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt) {
+        for (std::size_t n = 0; n < placed.size(); ++n) {
+            if (n == self || n == also) continue;
+            if (placed[n] && meets(b, *placed[n])) return true;
+            if (leaders[n] && detail::seg_hits_box(leaders[n]->first, leaders[n]->second, b)) return true;
+        }
+        return false;
+    };
+    auto leader_of = [&](const Pending& q, const Box& b) {
+        const Box ink = grow(b, -5.0 * s, -4.0 * s);
+        return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
+    };
+    // Whether the place needs a leader, and whether one can reach it: no
+    // longer than 76 px, along or across no member line and over no other
+    // label (a joint letter keeps off the leader instead).
+    auto leader_at = [&](const Pending& q, const Box& b, std::size_t self, bool& reaches) {
+        const Box ink = grow(b, -5.0 * s, -4.0 * s);
+        reaches = true;
+        if (distance_to(ink, q.source) <= 28.0 * s) return false;
+        const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+        reaches = distance_to(ink, q.source) < 76.0 * s && !leader_on_member(q.source, near_pt);
+        for (std::size_t k = 0; reaches && k < taken.size(); ++k)
+            if ((k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]))
+                reaches = false;
+        for (std::size_t n = 0; reaches && n < placed.size(); ++n)
+            if (n != self && placed[n] && detail::seg_hits_box(q.source, near_pt, *placed[n])) reaches = false;
+        return true;
+    };
+    // The nearest free place of label n that a leader can reach, else the
+    // nearest free place, else the nearest on its own side.
+    auto choose = [&](std::size_t n) {
+        const Pending& q = pending[n];
+        std::optional<Pt> fallback, far_off;
+        for (const auto& [distance, c] : q.places) {
+            const Box b = box_of(q, c);
+            if (!inside(b)) continue;
+            if (!sided(q, c, 0)) continue;
+            if (!fallback) fallback = c;
+            if (!is_free(b) || on_label(b, n)) continue;
+            bool reaches = true;
+            const bool led = leader_at(q, b, n, reaches);
+            if (!reaches) {
+                if (!far_off) far_off = c;
+                continue;
+            }
+            if (!led) return Choice{c, BY_ORDINATE};
+            // A smaller size by the ordinate comes before a leader.
+            for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
+                for (const auto& [d2, c2] : q.places) {
+                    if (d2 > distance) break;
+                    const Box b2 = box_of(q, c2, size);
+                    if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
+                    if (!sided(q, c2, size)) continue;
+                    bool r2 = true;
+                    if (!leader_at(q, b2, n, r2)) return Choice{c2, BY_ORDINATE, size};
+                }
+            return Choice{c, ON_LEADER};
+        }
+        // Where no place with a leader is free either, a smaller size by
+        // the ordinate.
+        for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
+            for (const auto& [d2, c2] : q.places) {
+                const Box b2 = box_of(q, c2, size);
+                if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
+                if (!sided(q, c2, size)) continue;
+                bool r2 = true;
+                if (!leader_at(q, b2, n, r2)) return Choice{c2, BY_ORDINATE, size};
+                if (r2) return Choice{c2, ON_LEADER, size};
+            }
+        return Choice{far_off    ? *far_off
+                      : fallback ? *fallback
+                                 : Pt{q.source.x + q.first * q.out_dir.x, q.source.y + q.first * q.out_dir.y},
+                      FAR_OFF};
+    };
+    // In the diagram's order, each label takes its nearest free place.
+    std::vector<Choice> chosen(pending.size());
+    auto settle = [&](std::size_t n, const Choice& c) {
+        chosen[n] = c;
+        placed[n] = box_of(pending[n], c.centre, c.size);
+        leaders[n].reset();
+        if (c.reach == ON_LEADER) leaders[n] = leader_of(pending[n], *placed[n]);
+    };
+    for (std::size_t n = 0; n < pending.size(); ++n) settle(n, choose(n));
+    // Then a label that found no place by its ordinate takes one that a
+    // single label placed before it holds, where that label finds another
+    // place and the two together end nearer their ordinates.
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            if (chosen[n].reach == BY_ORDINATE) continue;
+            const Pending& q = pending[n];
+            int tried = 0;
+            for (const auto& [distance, c] : q.places) {
+                if (tried >= 24) break;
+                const Box b = box_of(q, c);
+                if (!inside(b) || !is_free(b)) continue;
+                if (!sided(q, c, 0)) continue;
+                bool reaches = true;
+                if (leader_at(q, b, n, reaches)) continue;
+                std::optional<std::size_t> holder;
+                bool several = false;
+                for (std::size_t o = 0; o < placed.size(); ++o)
+                    if (o != n && placed[o] && meets(b, *placed[o])) {
+                        several = several || holder.has_value();
+                        holder = o;
+                    }
+                if (several || !holder || on_label(b, n, holder)) continue;
+                ++tried;
+                const std::size_t o = *holder;
+                const Choice was_n = chosen[n], was_o = chosen[o];
+                placed[o].reset();
+                leaders[o].reset();
+                settle(n, {c, BY_ORDINATE});
+                const Choice now_o = choose(o);
+                if (now_o.reach < was_n.reach + was_o.reach) {
+                    settle(o, now_o);
+                    break;
+                }
+                settle(o, was_o);
+                settle(n, was_n);
+            }
+        }
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const double v = q.label->value;
+        out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), q.member->member,
+                       chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
+                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size]});
     }
     return out;
 }

@@ -250,6 +250,9 @@ struct DiagramLabelRecord {
     double source_x = 0.0;  // end of the ordinate the label belongs to
     double source_y = 0.0;
     Rgb color;
+    // The text's size as a fraction of the usual one: smaller where the
+    // figure had no room for it by its ordinate.
+    double size = 1.0;
 };
 
 // Where the diagram's value labels go, spread so that none sits on

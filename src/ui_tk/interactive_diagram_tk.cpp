@@ -1,5 +1,6 @@
 #include "ui_tk/interactive_diagram_tk.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "style/controls_tk.hpp"
@@ -188,8 +189,11 @@ void InteractiveDiagram::create_label(std::size_t index, double x, double y) {
     const std::string tag = dv::label_tag(rec.key);
     const std::string colour = dv::hex_colour(rec.color.r, rec.color.g, rec.color.b);
     const Obj tags = Obj::list({"diagram_value", tag});
+    // A label the layout gave a smaller size, where the diagram is crowded,
+    // keeps it here (never below 8 points).
+    const int points = std::max(8, static_cast<int>(std::lround(dv::label_font_size(zoom) * rec.size)));
     const Obj text = tk.call({canvas, "create", "text", x, y, "-anchor", "center", "-text", rec.text, "-fill", colour,
-                              "-font", style::controls::tk_font("Segoe UI", dv::label_font_size(zoom), true), "-tags", tags});
+                              "-font", style::controls::tk_font("Segoe UI", points, true), "-tags", tags});
     const auto bb = tk.call({canvas, "bbox", text}).as_doubles();
     const Obj box = tk.call({canvas, "create", "rectangle", bb.at(0) - 3, bb.at(1) - 2, bb.at(2) + 3, bb.at(3) + 2,
                              "-fill", "#ffffff", "-outline", "#cbd5e1", "-width", 1, "-tags", tags});
