@@ -890,10 +890,12 @@ void reaction_layer(Pass& ps) {
                 around.push_back({-wide - 16.0 * s, tail_out * row * s});
                 around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
             }
-            // Beside its own shaft in a smaller size, down to 9 px, rather
-            // than the rows further down where it reads as a neighbour's.
+            // Beside its own shaft, or either side of its tail, in a smaller
+            // size, down to 9 px, rather than the rows further down where
+            // it reads as a neighbour's (and lies beyond 80 px of its
+            // joint).
             text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around, false,
-                 9.0 * s, 7);
+                 9.0 * s, 9);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};

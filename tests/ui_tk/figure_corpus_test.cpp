@@ -456,13 +456,12 @@ std::string figure_faults(const Case& c) {
 }
 
 // The structures whose figures still hold a fault: the bridges of 16 to 30
-// panels (their deformed shapes) and the beam of five spans with an
-// overhang.  Their
-// test is run by hand (--gtest_also_run_disabled_tests) while the placement
-// is mended; a structure moves to the checked list once its figures pass.
+// panels (their deformed shapes).  Their test is run by hand
+// (--gtest_also_run_disabled_tests) while the placement is mended; a
+// structure moves to the checked list once its figures pass.
 bool still_faulty(const std::string& name) {
     static const std::vector<std::string> names{
-        "Pratt bridge of 30 panels", "beam of 5 spans with an overhang",
+        "Pratt bridge of 30 panels",
         "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
         "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
         "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels"};
