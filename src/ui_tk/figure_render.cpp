@@ -330,20 +330,29 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     }
     const double pad = 70.0 * s;
     const double padx = 105.0 * s;
+    // A row of horizontal dimensions lies below the structure, and below
+    // its vertical reaction arrows where it has some (see dimensions()):
+    // the bottom keeps room for the row's line and its end ticks.
+    bool vertical_reactions = false, x_dimensions = false;
+    for (const SceneReaction& r : scene.reactions)
+        if (r.type && *r.type == k::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5) vertical_reactions = true;
+    for (const SceneDimension& dim : scene.dimensions)
+        if (dim.axis == "x") x_dimensions = true;
+    const double pad_bottom = x_dimensions ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s) : pad;
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
     double top_extra = layers * 62.0 * s;
-    double room = height - 2.0 * pad - top_extra;
+    double room = height - pad - pad_bottom - top_extra;
     stack_k = 1.0;
     if (room < 0.35 * height) {
         room = 0.35 * height;
         const double wanted = top_extra;
-        top_extra = std::max(0.0, height - 2.0 * pad - room);
+        top_extra = std::max(0.0, height - pad - pad_bottom - room);
         stack_k = wanted != 0.0 ? std::max(0.35, top_extra / wanted) : 1.0;
     }
     scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room / h));
     ox = (width - w * scale) / 2.0 - x0 * scale;
-    oy = (height + top_extra + h * scale) / 2.0 + y0 * scale;
+    oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
     for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
 }
 

@@ -16,7 +16,8 @@
 //     at its ordinate's end);
 //   - the same value at one joint is labelled once; a member force sits
 //     nearer its own member than any member of another force;
-//   - the numbers of the dimension lines have two decimals.
+//   - the numbers of the dimension lines have two decimals;
+//   - every mark lies on the figure.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -300,6 +301,21 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             if (meets(texts[a]->box, texts[b]->box))
                 out << "  " << show(*texts[a]) << " overlaps " << show(*texts[b]) << "\n";
     const std::vector<Mark> marks = marks_of(ops, outline);
+    // Every mark lies on the figure: a dimension line or an arrow drawn
+    // past its edge leaves its label with nothing to read it by.
+    {
+        const double W = std::trunc(width * s), H = std::trunc(height * s);
+        for (const Mark& m : marks) {
+            bool off = m.disc && (m.disc->x0 < -1.0 || m.disc->y0 < -1.0 || m.disc->x1 > W + 1.0 || m.disc->y1 > H + 1.0);
+            for (const auto& [p, q] : m.segments)
+                for (const Pt& e : {p, q})
+                    if (e.x < -1.0 || e.y < -1.0 || e.x > W + 1.0 || e.y > H + 1.0) off = true;
+            if (off) {
+                out << "  a " << m.what << " runs off the figure\n";
+                break;
+            }
+        }
+    }
     for (const Op* t : texts) {
         const Box box = inner(t->box);
         for (const Mark& m : marks) {
