@@ -332,13 +332,16 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     const double padx = 105.0 * s;
     // A row of horizontal dimensions lies below the structure, and below
     // its vertical reaction arrows where it has some (see dimensions()):
-    // the bottom keeps room for the row's line and its end ticks.
+    // the bottom keeps room for the row's line and its end ticks, or for
+    // the arrows (70 px below their joint) and a margin.
     bool vertical_reactions = false, x_dimensions = false;
     for (const SceneReaction& r : scene.reactions)
         if (r.type && *r.type == k::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5) vertical_reactions = true;
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "x") x_dimensions = true;
-    const double pad_bottom = x_dimensions ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s) : pad;
+    const double pad_bottom = x_dimensions         ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s)
+                              : vertical_reactions ? std::max(pad, 80.0 * s)
+                                                   : pad;
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
     double top_extra = layers * 62.0 * s;
