@@ -775,6 +775,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         // the ordinate.
         for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
             for (const auto& [d2, c2] : q.places) {
+                if (d2 > 110.0 * s) break;  // beyond a leader's reach
                 const Box b2 = box_of(q, c2, size);
                 if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
                 if (!sided(q, c2, size)) continue;
@@ -805,7 +806,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const Pending& q = pending[n];
             int tried = 0;
             for (const auto& [distance, c] : q.places) {
-                if (tried >= 24) break;
+                if (tried >= 24 || distance > 64.0 * s) break;  // no longer by the ordinate
                 const Box b = box_of(q, c);
                 if (!inside(b) || !is_free(b)) continue;
                 if (!sided(q, c, 0)) continue;

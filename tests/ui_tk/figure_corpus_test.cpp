@@ -13,7 +13,7 @@
 //     within 80 px of its joint, a diagram value within 30 px of the end of
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
-//     at its ordinate's end);
+//     at its ordinate's end), its leader along and across no member;
 //   - the same value at one joint is labelled once; a member force sits
 //     nearer its own member than any member of another force;
 //   - the numbers of the dimension lines have two decimals;
@@ -369,6 +369,22 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             if (distance(b, source) > (leader ? 80.0 : 30.0) * s)
                 out << "  \"" << l.text << "\" (" << l.key << ") is " << distance(b, source)
                     << " px from its ordinate\n";
+            // A leader runs along no member and crosses none: it would read
+            // as part of that member or lead to its side.
+            for (const Op& op : ops) {
+                if (op.kind != "line" || std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) >= 1.0) continue;
+                const Pt p = op.pts[0], q = op.pts[1];
+                const double len = std::hypot(q.x - p.x, q.y - p.y);
+                bool along = false;
+                for (double t = 4.0 * s; t <= len && !along; t += 1.0)
+                    for (const auto& [m0, m1] : members) {
+                        const Pt e{p.x + (q.x - p.x) * t / len, p.y + (q.y - p.y) * t / len};
+                        const double L2 = (m1.x - m0.x) * (m1.x - m0.x) + (m1.y - m0.y) * (m1.y - m0.y);
+                        const double u = std::clamp(((e.x - m0.x) * (m1.x - m0.x) + (e.y - m0.y) * (m1.y - m0.y)) / L2, 0.0, 1.0);
+                        if (std::hypot(e.x - m0.x - u * (m1.x - m0.x), e.y - m0.y - u * (m1.y - m0.y)) < 1.0) along = true;
+                    }
+                if (along) out << "  the leader of \"" << l.text << "\" (" << l.key << ") runs along a member\n";
+            }
             // On its own member's side: over the member's length, give or
             // take half the label and 8 px, and on the side its ordinate
             // goes to.
