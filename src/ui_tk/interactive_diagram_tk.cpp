@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numtext.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/diagram_views.hpp"
 
@@ -191,7 +192,7 @@ void InteractiveDiagram::create_label(std::size_t index, double x, double y) {
     const Obj tags = Obj::list({"diagram_value", tag});
     // A label the layout gave a smaller size, where the diagram is crowded,
     // keeps it here (never below 8 points).
-    const int points = std::max(8, static_cast<int>(std::lround(dv::label_font_size(zoom) * rec.size)));
+    const int points = std::max(8, static_cast<int>(core::num::round_half_even(dv::label_font_size(zoom) * rec.size)));
     const Obj text = tk.call({canvas, "create", "text", x, y, "-anchor", "center", "-text", rec.text, "-fill", colour,
                               "-font", style::controls::tk_font("Segoe UI", points, true), "-tags", tags});
     const auto bb = tk.call({canvas, "bbox", text}).as_doubles();
