@@ -185,8 +185,12 @@ bool Placer::leader_clear(const Pending& p, const pl::Box& box) const {
     if (off <= LEADER_FROM) return true;
     if (off > LEADER_MAX) return false;
     const pl::Pt to{std::clamp(from.x, box.x0, box.x1), std::clamp(from.y, box.y0, box.y1)};
-    for (const pl::Box& other : st.placed)
-        if (pl::seg_hits_box(from, to, grow(other, 1.0))) return false;
+    std::vector<std::uint32_t> near;
+    st.placed.near({std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
+                    std::max(from.y, to.y) + 2.0},
+                   near);
+    for (const std::uint32_t k : near)
+        if (pl::seg_hits_box(from, to, grow(st.placed[k], 1.0))) return false;
     return true;
 }
 

@@ -328,8 +328,13 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     // it plus half the label's extent across, on the `side` of positive
     // canvas y first; only places nearer this member than any other, so
     // that the label reads as its own member's.
-    const auto along_member = [&member_px, seg_distance](std::size_t index, pl::Pt first, double side) {
-        return [&member_px, seg_distance, index, first, side](double w, double h) {
+    // The member lines by place, so that a label's test of the members
+    // nearer than its own looks only at those about it.
+    pl::Indexed<pl::Seg> member_index;
+    for (const auto& seg : member_px) member_index.push_back(seg);
+    const auto along_member = [&member_px, &member_index, seg_distance](std::size_t index, pl::Pt first, double side) {
+        return [&member_px, &member_index, seg_distance, index, first, side](double w, double h) {
+            std::vector<std::uint32_t> near;
             std::vector<pl::Pt> out{first};
             const auto [a, b] = member_px[index];
             const double L = std::hypot(b.x - a.x, b.y - a.y);
@@ -345,9 +350,12 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                         const pl::Pt c{p.x + sign * d * n.x, p.y + sign * d * n.y};
                         const double own = seg_distance(c, a, b);
                         bool nearest = true;
-                        for (std::size_t k = 0; k < member_px.size() && nearest; ++k)
-                            if (k != index && seg_distance(c, member_px[k].first, member_px[k].second) + 1.0 < own)
+                        member_index.near({c.x - own, c.y - own, c.x + own, c.y + own}, near);
+                        for (const std::uint32_t k : near)
+                            if (k != index && seg_distance(c, member_px[k].first, member_px[k].second) + 1.0 < own) {
                                 nearest = false;
+                                break;
+                            }
                         if (nearest) out.push_back(c);
                     }
                 }
