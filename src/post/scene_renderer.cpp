@@ -664,7 +664,8 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (w == 0.0) w = real_unless_null(load, "w1_kNpm", 0.0);
             const double mx = (ax + bx) / 2.0, my = (ay + by) / 2.0;
             // Beyond its band's middle, else further out or along the band;
-            // after the point loads' values, which have less room.
+            // after the point loads' values, which have less room; down to 7
+            // points where no place is free.
             const pl::Pt first{mx - (42 + off) * dxv, my - (42 + off) * dyv - 10};
             const pl::Pt ba{ax - h * dxv, ay - h * dyv}, bb{bx - h * dxv, by - h * dyv};
             place.later({"load value", LOAD, "w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
@@ -677,7 +678,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                              }
                              return ring_about(first, 12.0, 2, extra);
                          },
-                         0, false, 1.0});
+                         7, false, 1.0});
         });
     }
 
