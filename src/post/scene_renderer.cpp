@@ -323,15 +323,15 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
         return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
     };
+    // The member lines by place, so that a label's test of the members
+    // nearer than its own looks only at those about it.
+    pl::Indexed<pl::Seg> member_index;
+    for (const auto& seg : member_px) member_index.push_back(seg);
     // The places of a label of member `index` (centred on its point):
     // `first`, then points along the member's middle at 14 to 46 px across
     // it plus half the label's extent across, on the `side` of positive
     // canvas y first; only places nearer this member than any other, so
     // that the label reads as its own member's.
-    // The member lines by place, so that a label's test of the members
-    // nearer than its own looks only at those about it.
-    pl::Indexed<pl::Seg> member_index;
-    for (const auto& seg : member_px) member_index.push_back(seg);
     const auto along_member = [&member_px, &member_index, seg_distance](std::size_t index, pl::Pt first, double side) {
         return [&member_px, &member_index, seg_distance, index, first, side](double w, double h) {
             std::vector<std::uint32_t> near;
@@ -364,11 +364,10 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         };
     };
 
-    // The labels are placed on every way out, also when reading the
-    // record fails part way (declared after all that the
-    // waiting labels read).
-    // Where labels were left out for room, a note at the foot of the scene
-    // (else at the top right) says so.
+    // The labels are placed on every way out, also when reading the record
+    // fails part way (so this stands after all that the waiting labels
+    // read).  Where labels were left out for room, a note at the foot of
+    // the scene (else at the top right) says so.
     struct PlaceOnExit {
         Placer& place;
         double width, height;
@@ -884,13 +883,14 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                              letter + "x = " + core::num::fixed_display(std::abs(value), 2) + " " + unit, "#166534",
                              label_font, side > 0 ? "w" : "e", {tail_x, arrow_y}, {end_x, arrow_y},
                              [=](double, double) {
-                                 return std::vector<pl::Pt>{{tail_x, arrow_y + 13.0},     {tail_x, arrow_y - 13.0},
-                                                            {tail_x + 10 * side, arrow_y + 13.0},
-                                                            {tail_x + 10 * side, arrow_y - 13.0},
-                                                            {tail_x, arrow_y + 26.0},     {end_x + 7 * side, arrow_y},
-                                                            {end_x + 7 * side, arrow_y + 13.0},
-                                                            {tail_x, arrow_y + 39.0},     {tail_x - 12 * side, arrow_y + 13.0},
-                                                            {end_x + 7 * side, arrow_y - 13.0}, {tail_x, arrow_y + 52.0}};
+                                 const double head_x = end_x + 7 * side;
+                                 return std::vector<pl::Pt>{
+                                     {tail_x, arrow_y + 13.0},      {tail_x, arrow_y - 13.0},
+                                     {tail_x + 10 * side, arrow_y + 13.0}, {tail_x + 10 * side, arrow_y - 13.0},
+                                     {tail_x, arrow_y + 26.0},      {head_x, arrow_y},
+                                     {head_x, arrow_y + 13.0},      {tail_x, arrow_y + 39.0},
+                                     {tail_x - 12 * side, arrow_y + 13.0}, {head_x, arrow_y - 13.0},
+                                     {tail_x, arrow_y + 52.0}};
                              }});
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
