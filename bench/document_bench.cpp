@@ -25,6 +25,7 @@
 #include "solution/schema.hpp"
 #include "heap_counter.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 
@@ -105,6 +106,71 @@ void BM_FrameViewerFirstPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameViewerFirstPage)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The figures of the worked solution at the size the page gives them
+// (viewer scale 1.5): the problem figure (the loaded structure) and the
+// first figures of the steps after it.  Their labels are placed against
+// every mark and label near them, so the time grows with the figure's
+// marks, not with their square.
+void BM_FrameFigure(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto which = static_cast<std::size_t>(state.range(1));
+    const Analysed a(n);
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
+    if (doc->problem.figure) figures.push_back(std::make_shared<const solution::schema::Figure>(*doc->problem.figure));
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure && figures.size() < 4)
+                figures.push_back(std::make_shared<const solution::schema::Figure>(*step.figure));
+    if (which >= figures.size()) {
+        state.SkipWithError("the document has fewer figures");
+        return;
+    }
+    const pl::FigureBlock block(figures[which]);
+    for (auto _ : state) {
+        auto img = ui_tk::figure_render::render(block.figure->scene.value(), block.w, block.h, 1.5,
+                                                block.figure->highlights);
+        benchmark::DoNotOptimize(img.width());
+    }
+    state.counters["members"] = static_cast<double>(a.model.members().size());
+}
+BENCHMARK(BM_FrameFigure)
+    ->ArgsProduct({{10, 25, 50}, {0}})
+    ->ArgsProduct({{25}, {1, 2, 3}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// What the viewer's early-pages path does before it shows the first
+// content page: the layout of the whole document at the viewer's scale
+// until that page is settled (the next one begun), the cover and that
+// page painted; the rest of the layout is then cancelled.
+void BM_FrameViewerFirstContentPage(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Analysed a(n);
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    double cover_s = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int handed = 0;
+        bool stop = false;
+        pl::LayoutOptions options;
+        options.cancelled = [&stop] { return stop; };
+        options.early_page = [&](const pl::Page& page) {
+            benchmark::DoNotOptimize(page.painted()->image.width());
+            if (++handed == 1)
+                cover_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (handed == 2) stop = true;
+        };
+        try {
+            benchmark::DoNotOptimize(pl::layout(doc, 1.5, options).size());
+        } catch (const pl::LayoutCancelled&) {
+        }
+        if (handed < 2) state.SkipWithError("no content page was handed out early");
+    }
+    state.counters["cover_s"] = cover_s;
+}
+BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(10)->Arg(25)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The part of that layout that finds where the pages break: the page
 // blocks of the document and their heights (every equation typeset),

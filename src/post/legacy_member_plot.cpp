@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
+#include "post/legacy_labels.hpp"
 #include "post/legacy_summary.hpp"
 #include "post/member_diagrams.hpp"
 #include "post/scene_renderer.hpp"
@@ -34,7 +35,6 @@ std::vector<double> reals_of(const Value& record, const char* key) {
 
 draw::Font tnr(int size, bool bold = false, bool italic = false) { return draw::Font{"Times New Roman", size, bold, italic}; }
 
-using draw::create_line;
 using draw::create_text;
 
 // A load attribute: absent → fallback; null → null_value.
@@ -55,12 +55,45 @@ int load_priority(const std::string& kind) {
     return 4;
 }
 
+namespace lb = post::scene::labels;
+using lb::pl::Pt;
+
 struct Plot {
     draw::CanvasOps& drawing;
     const MemberPlotPlan& plan;
+    // Every line, glyph and curve is a mark; the values and names wait
+    // until all marks are down, then each takes the first free of its
+    // places (its usual place first).
+    lb::Placer& place;
     double beam_left = 82.0, beam_right = 590.0, beam_y = 70.0;
     double span = 1e-12;
     std::string start_support_label = "A";
+
+    void line(const std::vector<double>& c, const std::string& fill, std::optional<double> width = std::nullopt,
+              std::optional<std::string> arrow = std::nullopt, std::vector<int> dash = {}) {
+        place.line(c, draw::line_item(fill, width, std::move(arrow), std::move(dash)));
+    }
+    // A title or axis note: where it always stands; no label covers it.
+    void fixed(double x, double y, const std::string& text, const std::string& fill, const draw::Font& font,
+               std::optional<std::string> anchor = std::nullopt) {
+        place.reserve(create_text(drawing, x, y, text, fill, font, std::move(anchor)));
+    }
+    // A value or name of the mark from `a` to `b`: at `first`, else at its
+    // `extra` places, else in three rings of 10 px steps about `first`;
+    // down to 6 points where none is free.
+    void label(const std::string& text, const std::string& fill, const draw::Font& font,
+               std::optional<std::string> anchor, Pt first, Pt a, Pt b, std::vector<Pt> extra = {}) {
+        place.later({"plot label", 0, text, fill, font, std::move(anchor), a, b,
+                     [first, extra](double, double) { return lb::ring_about(first, 10.0, 3, extra); }, 6});
+    }
+
+    // The width a text takes on the canvas (measured by drawing it once).
+    double place_width(const std::string& text, const draw::Font& font) {
+        const long long id = create_text(drawing, 0, 0, text, "#000000", font);
+        const auto b = drawing.bbox(std::to_string(id));
+        drawing.remove(std::to_string(id));
+        return b ? (*b)[2] - (*b)[0] : 0.0;
+    }
 
     double map_x(double distance) const { return beam_left + (beam_right - beam_left) * (distance - plan.xs.front()) / span; }
 
@@ -75,35 +108,37 @@ struct Plot {
         draw::ItemOptions outline;
         outline.outline = "#334155";
         if (kind.find("fixed") != std::string::npos) {
-            create_line(drawing, {x, y - 25, x, y + 27}, "#334155", 5.0);
-            for (int offset = -20; offset < 25; offset += 8) create_line(drawing, {x, y + offset, x - 10, y + offset + 6}, "#64748b");
+            line({x, y - 25, x, y + 27}, "#334155", 5.0);
+            for (int offset = -20; offset < 25; offset += 8) line({x, y + offset, x - 10, y + offset + 6}, "#64748b");
         } else if (kind.find("roller") != std::string::npos) {
             draw::ItemOptions tri = outline;
             tri.fill = "";
-            drawing.create(draw::ItemKind::Polygon, {x, y, x - 14, y + 18, x + 14, y + 18}, tri);
-            drawing.create(draw::ItemKind::Oval, {x - 12, y + 19, x - 4, y + 27}, outline);
-            drawing.create(draw::ItemKind::Oval, {x + 4, y + 19, x + 12, y + 27}, outline);
-            create_line(drawing, {x - 22, y + 30, x + 22, y + 30}, "#94a3b8");
+            place.polygon({x, y, x - 14, y + 18, x + 14, y + 18}, tri);
+            place.oval({x - 12, y + 19, x - 4, y + 27}, outline);
+            place.oval({x + 4, y + 19, x + 12, y + 27}, outline);
+            line({x - 22, y + 30, x + 22, y + 30}, "#94a3b8");
         } else {
             draw::ItemOptions tri = outline;
             tri.fill = "";
-            drawing.create(draw::ItemKind::Polygon, {x, y, x - 15, y + 20, x + 15, y + 20}, tri);
-            create_line(drawing, {x - 23, y + 25, x + 23, y + 25}, "#94a3b8");
+            place.polygon({x, y, x - 15, y + 20, x + 15, y + 20}, tri);
+            line({x - 23, y + 25, x + 23, y + 25}, "#94a3b8");
         }
         if (node) {
             const auto it = point_names.find(*node);
-            create_text(drawing, x, y + 43, it != point_names.end() ? it->second : "N" + core::num::integer(*node), "#0f172a",
-                 tnr(9, true));
+            label(it != point_names.end() ? it->second : "N" + core::num::integer(*node), "#0f172a", tnr(9, true),
+                  std::nullopt, {x, y + 43}, {x, y}, {x, y});
         }
     }
 
     void draw_loads(const Value& scene, std::optional<std::int64_t> member_id, const std::optional<Value>& member_row,
                     const NodeLabels& point_names) {
         const double left = beam_left, right = beam_right;
-        create_line(drawing, {left, beam_y + 58, right, beam_y + 58}, "#94a3b8", std::nullopt, "both");
-        create_line(drawing, {left, beam_y + 48, left, beam_y + 64}, "#94a3b8");
-        create_line(drawing, {right, beam_y + 48, right, beam_y + 64}, "#94a3b8");
-        create_text(drawing, (left + right) / 2, beam_y + 72, "L = " + core::num::general(span, 3) + " m", "#334155", tnr(9, true));
+        line({left, beam_y + 58, right, beam_y + 58}, "#94a3b8", std::nullopt, "both");
+        line({left, beam_y + 48, left, beam_y + 64}, "#94a3b8");
+        line({right, beam_y + 48, right, beam_y + 64}, "#94a3b8");
+        label("L = " + core::num::general(span, 3) + " m", "#334155", tnr(9, true), std::nullopt,
+              {(left + right) / 2, beam_y + 72}, {left, beam_y + 58}, {right, beam_y + 58},
+              {{(3 * left + right) / 4, beam_y + 72}, {(left + 3 * right) / 4, beam_y + 72}});
 
         const auto order = member_plot_loads(scene, member_id);
         if (member_row) {
@@ -133,10 +168,10 @@ struct Plot {
                 const double x = at("x");
                 const double start_y = upward ? beam_y + 42 + l : beam_y - 42 - l;
                 const double end_y = upward ? beam_y + 5 : beam_y - 5;
-                create_line(drawing, {x, start_y, x, end_y}, "#dc2626", 2.0, "last");
+                line({x, start_y, x, end_y}, "#dc2626", 2.0, "last");
                 const auto p = optional_real(load, "P_kN");
-                create_text(drawing, x, upward ? start_y + 10 : start_y - 10, core::num::general(std::abs(p.value_or(0.0)), 3) + " kN",
-                     "#991b1b", tnr(8, true));
+                label(core::num::general(std::abs(p.value_or(0.0)), 3) + " kN", "#991b1b", tnr(8, true), std::nullopt,
+                      {x, upward ? start_y + 10 : start_y - 10}, {x, start_y}, {x, start_y});
             } else if (kind == "udl" || kind == "trapezoid" || kind == "parabola" || kind == "triangle") {
                 const double l = clamp_lane(53.0);
                 const double start = optional_real(load, "start").value_or(0.0);
@@ -144,10 +179,10 @@ struct Plot {
                 const double end = end_value ? *end_value : span;
                 const double lx = map_x(start), rx = map_x(end);
                 const double load_y = upward ? beam_y + 40 + l : beam_y - 40 - l;
-                create_line(drawing, {lx, load_y, rx, load_y}, "#dc2626", 2.0);
+                line({lx, load_y, rx, load_y}, "#dc2626", 2.0);
                 for (int index = 0; index <= 6; ++index) {
                     const double x = lx + (rx - lx) * index / 6.0;
-                    create_line(drawing, {x, load_y, x, upward ? beam_y + 5 : beam_y - 5}, "#dc2626", 2.0, "last");
+                    line({x, load_y, x, upward ? beam_y + 5 : beam_y - 5}, "#dc2626", 2.0, "last");
                 }
                 double magnitude = 0.0;
                 for (const char* key : {"w_kNpm", "wmax_kNpm", "w1_kNpm"}) {
@@ -157,8 +192,11 @@ struct Plot {
                         break;
                     }
                 }
-                create_text(drawing, (lx + rx) / 2, upward ? load_y + 13 : load_y - 13,
-                     "w = " + core::num::general(std::abs(magnitude), 3) + " kN/m", "#991b1b", tnr(8, true));
+                const double text_y = upward ? load_y + 13 : load_y - 13;
+                label("w = " + core::num::general(std::abs(magnitude), 3) + " kN/m", "#991b1b", tnr(8, true), std::nullopt,
+                      {(lx + rx) / 2, text_y}, {lx, load_y}, {rx, load_y},
+                      {{lx + 0.3 * (rx - lx), text_y}, {lx + 0.7 * (rx - lx), text_y}, {lx + 0.15 * (rx - lx), text_y},
+                       {lx + 0.85 * (rx - lx), text_y}});
             } else if (kind == "moment") {
                 const double l = std::min(lane, beam_y - 32.0 - 8.0);
                 const double x = at("x");
@@ -171,8 +209,9 @@ struct Plot {
                 arc.extent = clockwise ? -285.0 : 285.0;
                 arc.outline = "#dc2626";
                 arc.width = 2.0;
-                drawing.create(draw::ItemKind::Arc, {x - 18, moment_y - 39, x + 18, moment_y - 3}, arc);
-                create_text(drawing, x + 25, moment_y - 32, core::num::general(std::abs(m), 3) + " kN*m", "#991b1b", tnr(8, true));
+                place.arc({x - 18, moment_y - 39, x + 18, moment_y - 3}, arc);
+                label(core::num::general(std::abs(m), 3) + " kN*m", "#991b1b", tnr(8, true), std::nullopt,
+                      {x + 25, moment_y - 32}, {x + 18, moment_y - 21}, {x + 18, moment_y - 21});
             }
         }
     }
@@ -183,7 +222,8 @@ struct Plot {
         const bool negative = ordinate < -1e-10;
         const double label_y = std::min(std::max(negative ? py + 9 : py - 9, top + 24), top + 111);
         const char* anchor = left_side ? (negative ? "nw" : "sw") : (negative ? "ne" : "se");
-        create_text(drawing, left_side ? px + 4 : px - 4, label_y, ordinate_text(ordinate), colour, tnr(9, true), anchor);
+        label(ordinate_text(ordinate), colour, tnr(9, true), anchor, {left_side ? px + 4 : px - 4, label_y}, {px, py},
+              {px, py});
     }
 
     void draw_curve(double top, const std::string& title, std::vector<double> values, const std::string& colour,
@@ -195,11 +235,11 @@ struct Plot {
         double maximum = 0.0;
         for (double v : values) maximum = std::max(maximum, std::abs(v));
         maximum = std::max(maximum, 1e-12);
-        create_text(drawing, right, top + 16, title, "#0f172a", tnr(10, true), "e");
-        create_text(drawing, 16, top + 35, unit, "#475569", tnr(9), "w");
+        fixed(right, top + 16, title, "#0f172a", tnr(10, true), "e");
+        fixed(16, top + 35, unit, "#475569", tnr(9), "w");
         const auto axes = [&] {
-            create_line(drawing, {left, base, right, base}, "#94a3b8");
-            create_line(drawing, {left, top + 22, left, top + 110}, "#cbd5e1");
+            line({left, base, right, base}, "#94a3b8");
+            line({left, top + 22, left, top + 110}, "#cbd5e1");
         };
         axes();
         std::vector<double> points;
@@ -220,6 +260,8 @@ struct Plot {
                 }
             }
             if (!drawn) draw_fallback_curve(drawing, points, left, right, base, shade, colour);
+            for (std::size_t k = 0; k + 3 < points.size(); k += 2)
+                place.st.marks.push_back({{points[k], points[k + 1]}, {points[k + 2], points[k + 3]}});
             axes();
         }
         if (!xs.empty()) {
@@ -236,23 +278,29 @@ struct Plot {
             marker.fill = "#ffffff";
             marker.outline = colour;
             marker.width = 2.0;
-            drawing.create(draw::ItemKind::Oval, {px - 3, py - 3, px + 3, py + 3}, marker);
-            create_line(drawing, {px, py, px, label_y + 3}, colour, 1.0);
-            create_text(drawing, px, label_y, callout_title + " = " + ordinate_text(ordinate) + " " + unit, colour, tnr(9, true), "s");
+            place.oval({px - 3, py - 3, px + 3, py + 3}, marker);
+            line({px, py, px, label_y + 3}, colour, 1.0);
+            // Above its marker, else beside its leader line and the guide
+            // through it, on either side.
+            const std::string text = callout_title + " = " + ordinate_text(ordinate) + " " + unit;
+            const double half = 0.5 * place_width(text, tnr(9, true)) + 6.0;
+            label(text, colour, tnr(9, true), "s", {px, label_y}, {px, py}, {px, label_y + 3},
+                  {{px + half, label_y}, {px - half, label_y}, {px + half, label_y + 12}, {px - half, label_y + 12},
+                   {px + half, label_y - 12}, {px - half, label_y - 12}});
             const double dimension_y = top + 119;
-            create_line(drawing, {left, dimension_y - 7, left, dimension_y + 7}, "#475569", 1.0);
-            create_line(drawing, {px, dimension_y - 7, px, dimension_y + 7}, "#475569", 1.0);
+            line({left, dimension_y - 7, left, dimension_y + 7}, "#475569", 1.0);
+            line({px, dimension_y - 7, px, dimension_y + 7}, "#475569", 1.0);
             if (std::abs(px - left) > 2.0) {
-                create_line(drawing, {left, dimension_y, px, dimension_y}, "#475569", 1.0, "both");
-                create_text(drawing, (left + px) / 2, dimension_y + 10,
-                     core::num::general(x_value, 3) + " m from " + start_support_label, "#334155", tnr(8, true), "n");
+                line({left, dimension_y, px, dimension_y}, "#475569", 1.0, "both");
+                label(core::num::general(x_value, 3) + " m from " + start_support_label, "#334155", tnr(8, true), "n",
+                      {(left + px) / 2, dimension_y + 10}, {left, dimension_y}, {px, dimension_y});
             } else {
-                create_text(drawing, left + 5, dimension_y + 9, "0 m at " + start_support_label, "#334155", tnr(8, true), "nw");
+                label("0 m at " + start_support_label, "#334155", tnr(8, true), "nw", {left + 5, dimension_y + 9},
+                      {left, dimension_y}, {left, dimension_y});
             }
         }
-        create_text(drawing, left, top + 153, "x = 0", "#475569", tnr(9), "w");
-        create_text(drawing, right, top + 153, "x = " + core::num::general(xs.empty() ? 0.0 : xs.back(), 3) + " m", "#475569", tnr(9),
-             "e");
+        fixed(left, top + 153, "x = 0", "#475569", tnr(9), "w");
+        fixed(right, top + 153, "x = " + core::num::general(xs.empty() ? 0.0 : xs.back(), 3) + " m", "#475569", tnr(9), "e");
     }
 };
 
@@ -323,8 +371,9 @@ std::vector<std::size_t> member_plot_loads(const Value& scene, std::optional<std
 
 void draw_member_plot(draw::CanvasOps& canvas, const Value& record, const MemberPlotPlan& plan, const Value& scene_model,
                       const CurveRaster& raster) {
-    Plot p{canvas, plan};
-    create_text(canvas, 16, 17, "Member " + plan.label + " diagrams", "#0f172a", tnr(12, true), "w");
+    lb::Placer place(canvas, 620.0, static_cast<double>(plan.height));
+    Plot p{canvas, plan, place};
+    p.fixed(16, 17, "Member " + plan.label + " diagrams", "#0f172a", tnr(12, true), "w");
     p.span = std::max(plan.xs.back() - plan.xs.front(), 1e-12);
     std::optional<std::int64_t> member_id;
     const Value id_value = pr::value(record, "member_id", pr::value(record, "member", Value()));
@@ -356,8 +405,8 @@ void draw_member_plot(draw::CanvasOps& canvas, const Value& record, const Member
     } catch (const std::exception&) {
         point_names.clear();
     }
-    create_text(canvas, p.beam_right, 18, "Beam and applied loading", "#475569", tnr(9, false, true), "e");
-    create_line(canvas, {p.beam_left, p.beam_y, p.beam_right, p.beam_y}, "#1e293b", 8.0);
+    p.fixed(p.beam_right, 18, "Beam and applied loading", "#475569", tnr(9, false, true), "e");
+    place.line({p.beam_left, p.beam_y, p.beam_right, p.beam_y}, draw::line_item("#1e293b", 8.0), true);
     const auto end_node = [&](std::size_t k) -> std::optional<std::int64_t> {
         if (!member_row) return std::nullopt;
         return pr::to_int(member_row->at(k));
@@ -434,8 +483,9 @@ void draw_member_plot(draw::CanvasOps& canvas, const Value& record, const Member
     const double guide_end = PLOT_REFERENCE_HEIGHT + PLOT_PANEL_HEIGHT * plan.diagram_count + 8;
     for (double x : guide_xs) {
         const double px = p.map_x(x);
-        create_line(canvas, {px, p.beam_y + 5, px, guide_end}, "#94a3b8", 1.0, std::nullopt, {3, 4});
+        p.line({px, p.beam_y + 5, px, guide_end}, "#94a3b8", 1.0, std::nullopt, {3, 4});
     }
+    place.place_all();
 }
 
 }  // namespace post::legacy

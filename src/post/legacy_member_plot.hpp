@@ -2,7 +2,10 @@
 // on a draw::CanvasOps: the member as a bar with its supports, span
 // dimension and loads, then one panel per diagram (axial, shear, moment,
 // deflection) with end values, callouts at the critical points and dashed
-// guides through every panel.
+// guides through every panel.  The values, names and lengths are placed
+// after every line, glyph and curve is down, each at the first of its
+// places (its usual one first) that meets no other label and no mark, with
+// a leader where it had to move (post/legacy_labels.hpp).
 //
 //   auto plan = post::legacy::member_plot_plan(record, {"moment"});
 //   if (plan) {   // a canvas 620 × plan->height

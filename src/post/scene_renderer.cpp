@@ -12,6 +12,8 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
+#include "draw/placement.hpp"
+#include "post/legacy_labels.hpp"
 #include "post/student_solution.hpp"
 #include "solver/result.hpp"
 #include "utils/angles.hpp"
@@ -51,27 +53,21 @@ void guarded(const char* group, const std::function<void()>& body) {
     }
 }
 
-// A reaction label whose text would reach past the canvas edge is moved
-// back inside it (a joint near the edge would otherwise cut its value off).
-void keep_inside(draw::CanvasOps& canvas, long long item) {
-    const auto box = canvas.bbox(std::to_string(item));
-    if (!box) return;
-    // The canvas as laid out; before that, the size it asks for.
-    const auto size = canvas.size();
-    const auto limit = [&](int laid_out, const char* option) {
-        if (laid_out > 1) return static_cast<double>(laid_out);
-        const std::optional<double> v = core::num::parse_real(canvas.cget(option));
-        return v && *v > 1.0 ? *v : static_cast<double>(laid_out);
-    };
-    const double width = limit(size[0], "-width"), height = limit(size[1], "-height");
-    const auto shift = [](double lo, double hi, double extent) {
-        if (hi - lo > extent) return 0.0;
-        if (lo < 0.0) return -lo;
-        if (hi > extent) return extent - hi;
-        return 0.0;
-    };
-    const double dx = shift((*box)[0], (*box)[2], width), dy = shift((*box)[1], (*box)[3], height);
-    if (dx != 0.0 || dy != 0.0) canvas.move(std::to_string(item), dx, dy);
+// The extent labels are kept inside (a joint near the edge would otherwise
+// cut its value off): the canvas as laid out; before that, the size it
+// asks for.
+std::array<double, 2> label_limits(draw::CanvasOps& canvas) {
+    try {
+        const auto size = canvas.size();
+        const auto limit = [&](int laid_out, const char* option) {
+            if (laid_out > 1) return static_cast<double>(laid_out);
+            const std::optional<double> v = core::num::parse_real(canvas.cget(option));
+            return v && *v > 1.0 ? *v : static_cast<double>(laid_out);
+        };
+        return {limit(size[0], "-width"), limit(size[1], "-height")};
+    } catch (const std::exception&) {
+        return {1e9, 1e9};
+    }
 }
 
 // The joint table in model order (a later row for an id replaces the point).
@@ -135,6 +131,44 @@ double real_or(const Value& rec, const char* key, double fallback) {
 double real_unless_null(const Value& rec, const char* key, double fallback) {
     const Value v = pr::value(rec, key);
     return v.is_null() ? fallback : pr::to_real(v);
+}
+
+namespace pl = draw::placement;
+using post::scene::labels::Pending;
+using post::scene::labels::Placer;
+using post::scene::labels::ring_about;
+
+// The places of a joint's letter about the joint: up right of it, then the
+// corners and sides at 13, 20, 28 and 34 px, then every 15 degrees at the
+// distances between; the open side first where members crowd one side
+// (`inward`, the sum of their unit directions, is long).
+std::vector<pl::Pt> letter_places(pl::Pt joint, pl::Pt inward, double pull) {
+    static const std::vector<double> ANGLES = [] {
+        std::vector<double> out{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
+        for (int deg = 0; deg < 360; deg += 15)
+            if (std::find(out.begin(), out.end(), static_cast<double>(deg)) == out.end()) out.push_back(deg);
+        return out;
+    }();
+    std::vector<std::pair<double, double>> places;  // (distance, angle)
+    for (const double dist : {13.0, 20.0, 28.0, 34.0})
+        for (std::size_t k = 0; k < 12; ++k) places.push_back({dist, ANGLES[k]});
+    for (const double dist : {13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0})
+        for (std::size_t k = 0; k < ANGLES.size(); ++k)
+            if (k >= 12 || (dist != 13.0 && dist != 20.0 && dist != 28.0 && dist != 34.0))
+                places.push_back({dist, ANGLES[k]});
+    if (pull > 0.5) {
+        const double open = std::atan2(inward.y, -inward.x) * 180.0 / 3.14159265358979323846;
+        const auto cost = [&](const std::pair<double, double>& q) {
+            return std::fabs(q.first - 13.0) + 0.5 * std::fabs(std::remainder(q.second - open, 360.0));
+        };
+        std::stable_sort(places.begin(), places.end(), [&](const auto& p, const auto& q) { return cost(p) < cost(q); });
+    }
+    std::vector<pl::Pt> out{{joint.x + 10.0, joint.y - 12.0}};
+    for (const auto& [dist, deg] : places) {
+        const double th = deg * 3.14159265358979323846 / 180.0;
+        out.push_back({joint.x + dist * std::cos(th), joint.y - dist * std::sin(th)});
+    }
+    return out;
 }
 
 int lane_priority(const std::string& kind) {
@@ -273,19 +307,116 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         return pxy(p->first, p->second);
     };
     const auto unit_to_canvas = [](double a, double b) { return std::pair<double, double>{a, -b}; };
+    const auto pt = [](std::pair<double, double> p) { return pl::Pt{p.first, p.second}; };
+
+    // Every mark is drawn first; the labels then take their places among
+    // them (rank: joint letters, reactions, loads, member names, lengths,
+    // member actions).
+    const auto limits = label_limits(canvas);
+    Placer place(canvas, limits[0], limits[1]);
+    enum Rank { LETTER, REACTION, LOAD, NAME, LENGTH, ACTION };
+    std::vector<std::pair<pl::Pt, pl::Pt>> member_px;
+    for (const Member& m : members) member_px.push_back({pt(joint_px(m.i)), pt(joint_px(m.j))});
+    const auto seg_distance = [](pl::Pt c, pl::Pt a, pl::Pt b) {
+        const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+        const double u =
+            L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+        return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+    };
+    // The member lines by place, so that a label's test of the members
+    // nearer than its own looks only at those about it.
+    pl::Indexed<pl::Seg> member_index;
+    for (const auto& seg : member_px) member_index.push_back(seg);
+    // The places of a label of member `index` (centred on its point):
+    // `first`, then points along the member's middle at 14 to 46 px across
+    // it plus half the label's extent across, on the `side` of positive
+    // canvas y first; only places nearer this member than any other, so
+    // that the label reads as its own member's.
+    const auto along_member = [&member_px, &member_index, seg_distance](std::size_t index, pl::Pt first, double side) {
+        return [&member_px, &member_index, seg_distance, index, first, side](double w, double h) {
+            std::vector<std::uint32_t> near;
+            std::vector<pl::Pt> out{first};
+            const auto [a, b] = member_px[index];
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            if (L <= 1e-9) return out;
+            pl::Pt n{-(b.y - a.y) / L, (b.x - a.x) / L};
+            if (n.y * side < 0.0 || (n.y == 0.0 && n.x * side < 0.0)) n = {-n.x, -n.y};
+            const double half = 0.5 * (std::fabs(n.x) * w + std::fabs(n.y) * h);
+            for (const double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7}) {
+                const pl::Pt p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+                for (const double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0}) {
+                    for (const double sign : {1.0, -1.0}) {
+                        const double d = o - 7.0 + half;
+                        const pl::Pt c{p.x + sign * d * n.x, p.y + sign * d * n.y};
+                        const double own = seg_distance(c, a, b);
+                        bool nearest = true;
+                        member_index.near({c.x - own, c.y - own, c.x + own, c.y + own}, near);
+                        for (const std::uint32_t k : near)
+                            if (k != index && seg_distance(c, member_px[k].first, member_px[k].second) + 1.0 < own) {
+                                nearest = false;
+                                break;
+                            }
+                        if (nearest) out.push_back(c);
+                    }
+                }
+            }
+            return out;
+        };
+    };
+
+    // The labels are placed on every way out, also when reading the record
+    // fails part way (so this stands after all that the waiting labels
+    // read).  Where labels were left out for room, a note at the foot of
+    // the scene (else at the top right) says so.
+    struct PlaceOnExit {
+        Placer& place;
+        double width, height;
+        std::string point_load_value;  // the value every point load has, when they all have one
+        ~PlaceOnExit() {
+            try {
+                place.place_all();
+                std::vector<std::string> notes;
+                if (const int n = place.dropped["member action"]; n > 0)
+                    notes.push_back(core::num::integer(n) + (n == 1 ? " member action" : " member actions") +
+                                    " left out for room.");
+                if (const int n = place.dropped["dimension"]; n > 0)
+                    notes.push_back(core::num::integer(n) + (n == 1 ? " member length" : " member lengths") +
+                                    " left out for room.");
+                if (place.dropped["load value"] > 0) notes.push_back("Every point load is " + point_load_value + ".");
+                for (std::size_t k = 0; k < notes.size(); ++k) {
+                    const double y = height - 12.0 - 14.0 * static_cast<double>(k), w0 = width;
+                    place.later({"note", 0, notes[k], "#475569", font("Segoe UI", 8, false), "w", {16.0, y},
+                                 {16.0, y}, [y, w0](double w, double) {
+                                     std::vector<pl::Pt> out{{16.0, y}, {w0 - 16.0 - w, y}};
+                                     for (int row = 0; row < 6; ++row) out.push_back({w0 - 16.0 - w, 18.0 + 14.0 * row});
+                                     return out;
+                                 }});
+                }
+                place.place_all();
+            } catch (...) {
+                utils::applog::debug("scene: labels not placed");
+            }
+        }
+    } place_on_exit{place, width, height, {}};
 
     guarded("title", [&] {
-        canvas.create(ItemKind::Text, {18.0, 18.0}, text_item(title, "#0f172a", font("Segoe UI", 11, true), "w"));
+        place.reserve(
+            canvas.create(ItemKind::Text, {18.0, 18.0}, text_item(title, "#0f172a", font("Segoe UI", 11, true), "w")));
     });
 
     // -- members and names
-    for (const Member& m : members) {
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        const Member& m = members[index];
         guarded("member", [&] {
             const auto [x0, y0] = joint_px(m.i);
             const auto [x1, y1] = joint_px(m.j);
-            canvas.create(ItemKind::Line, {x0, y0, x1, y1}, line_item("#1e293b", 6.0));
-            canvas.create(ItemKind::Text, {(x0 + x1) / 2.0, (y0 + y1) / 2.0 - 14.0},
-                          text_item(out.members.at(m.id), "#334155", font("Segoe UI", 9, true)));
+            place.line({x0, y0, x1, y1}, line_item("#1e293b", 6.0), true);
+            // A name with no free place is left out: the letters of its
+            // joints name the member.
+            place.later({"member name", NAME, out.members.at(m.id), "#334155", font("Segoe UI", 9, true), std::nullopt,
+                         {x0, y0}, {x1, y1},
+                         along_member(index, {(x0 + x1) / 2.0, (y0 + y1) / 2.0 - 14.0}, -1.0), 0, true,
+                         std::hypot(x1 - x0, y1 - y0)});
         });
     }
 
@@ -295,31 +426,51 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         guarded("support", [&] {
             const auto [x, y] = joint_px(node);
             if (kind.find("fixed") != std::string::npos) {
-                canvas.create(ItemKind::Line, {x, y - 26, x, y + 26}, line_item("#334155", 5.0));
+                place.line({x, y - 26, x, y + 26}, line_item("#334155", 5.0));
                 for (int o = -20; o < 25; o += 8) {
-                    canvas.create(ItemKind::Line, {x, y + o, x - 10, y + o + 6}, line_item("#64748b"));
+                    place.line({x, y + o, x - 10, y + o + 6}, line_item("#64748b"));
                 }
             } else if (kind.find("roller") != std::string::npos) {
                 ItemOptions tri;
                 tri.outline = "#334155";
                 tri.fill = "";
-                canvas.create(ItemKind::Polygon, {x, y, x - 15, y + 20, x + 15, y + 20}, tri);
+                place.polygon({x, y, x - 15, y + 20, x + 15, y + 20}, tri);
                 ItemOptions wheel;
                 wheel.outline = "#334155";
-                canvas.create(ItemKind::Oval, {x - 13, y + 21, x - 5, y + 29}, wheel);
-                canvas.create(ItemKind::Oval, {x + 5, y + 21, x + 13, y + 29}, wheel);
-                canvas.create(ItemKind::Line, {x - 24, y + 32, x + 24, y + 32}, line_item("#64748b"));
+                place.oval({x - 13, y + 21, x - 5, y + 29}, wheel);
+                place.oval({x + 5, y + 21, x + 13, y + 29}, wheel);
+                place.line({x - 24, y + 32, x + 24, y + 32}, line_item("#64748b"));
             } else {
                 ItemOptions tri;
                 tri.outline = "#334155";
                 tri.fill = "";
-                canvas.create(ItemKind::Polygon, {x, y, x - 16, y + 23, x + 16, y + 23}, tri);
-                canvas.create(ItemKind::Line, {x - 25, y + 28, x + 25, y + 28}, line_item("#64748b"));
+                place.polygon({x, y, x - 16, y + 23, x + 16, y + 23}, tri);
+                place.line({x - 25, y + 28, x + 25, y + 28}, line_item("#64748b"));
             }
         });
     }
 
     // -- member dimensions of a free-body scene
+    // A dimension line that would cross a member or an earlier dimension
+    // line, or whose middle half would run within 10 px of one (a chord of
+    // a truss, dimensioned inside the truss), is left out: it would be
+    // read as part of the structure or as another member's.
+    std::vector<std::pair<pl::Pt, pl::Pt>> dimension_lines;
+    const auto crosses = [](pl::Pt a, pl::Pt b, pl::Pt c, pl::Pt d) {
+        const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+        const double t = den == 0.0 ? -1.0 : ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
+        const double u = den == 0.0 ? -1.0 : ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / den;
+        if (t > 0.02 && t < 0.98 && u > 0.02 && u < 0.98) return true;
+        for (int k = 0; k <= 8; ++k) {
+            const double s = 0.25 + 0.5 * k / 8.0;
+            const pl::Pt q{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)};
+            const double L2 = (d.x - c.x) * (d.x - c.x) + (d.y - c.y) * (d.y - c.y);
+            const double v =
+                L2 == 0.0 ? 0.0 : std::clamp(((q.x - c.x) * (d.x - c.x) + (q.y - c.y) * (d.y - c.y)) / L2, 0.0, 1.0);
+            if (std::hypot(q.x - c.x - v * (d.x - c.x), q.y - c.y - v * (d.y - c.y)) < 10.0) return true;
+        }
+        return false;
+    };
     if (reactions) {
         for (const Member& m : members) {
             guarded("dimension", [&] {
@@ -334,17 +485,37 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                     ny = -ny;
                 }
                 const double ax = x0 + nx * 62.0, ay = y0 + ny * 62.0, bx = x1 + nx * 62.0, by = y1 + ny * 62.0;
-                canvas.create(ItemKind::Line, {ax, ay, bx, by}, line_item("#64748b", 1.0, "both"));
-                canvas.create(ItemKind::Line, {x0 + nx * 45, y0 + ny * 45, x0 + nx * 72, y0 + ny * 72},
-                              line_item("#94a3b8"));
-                canvas.create(ItemKind::Line, {x1 + nx * 45, y1 + ny * 45, x1 + nx * 72, y1 + ny * 72},
-                              line_item("#94a3b8"));
+                const pl::Pt da{ax, ay}, db{bx, by};
+                for (const auto& [c, d] : member_px)
+                    if (crosses(da, db, c, d)) return;
+                for (const auto& [c, d] : dimension_lines)
+                    if (crosses(da, db, c, d)) return;
+                dimension_lines.push_back({da, db});
+                place.line({ax, ay, bx, by}, line_item("#64748b", 1.0, "both"));
+                place.line({x0 + nx * 45, y0 + ny * 45, x0 + nx * 72, y0 + ny * 72}, line_item("#94a3b8"));
+                place.line({x1 + nx * 45, y1 + ny * 45, x1 + nx * 72, y1 + ny * 72}, line_item("#94a3b8"));
                 const auto* p0 = find_joint(joints, m.i);
                 const auto* p1 = find_joint(joints, m.j);
                 const double length_m = std::hypot(p1->first - p0->first, p1->second - p0->second);
-                canvas.create(ItemKind::Text, {(ax + bx) / 2.0 + nx * 12, (ay + by) / 2.0 + ny * 12},
-                              text_item("L = " + core::num::general(length_m, 3) + " m", "#334155",
-                                   font("Segoe UI", 9, true)));
+                // Beyond its dimension line's middle, else a little further
+                // out, between the line and the member, or along the line;
+                // down to 7 points where no place is free, and else left
+                // out (the scene says how many were).
+                const double mx = (ax + bx) / 2.0, my = (ay + by) / 2.0;
+                place.later({"dimension", LENGTH, "L = " + core::num::general(length_m, 3) + " m", "#334155",
+                             font("Segoe UI", 9, true), std::nullopt, {ax, ay}, {bx, by},
+                             [=](double w, double h) {
+                                 const double half = 0.5 * (std::fabs(nx) * w + std::fabs(ny) * h);
+                                 const double d = std::max(12.0, half + 5.0);
+                                 std::vector<pl::Pt> out;
+                                 for (const double t : {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8})
+                                     for (const double o : {d, -(half + 8.0), d + 7.0, d + 14.0}) {
+                                         out.push_back({ax + t * (bx - ax) + o * nx, ay + t * (by - ay) + o * ny});
+                                     }
+                                 out.insert(out.begin(), {mx + nx * 12, my + ny * 12});
+                                 return out;
+                             },
+                             7, true});
             });
         }
     }
@@ -368,12 +539,66 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         }
         std::stable_sort(member_loads.begin(), member_loads.end(),
                          [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-        for (std::size_t lane = 0; lane < member_loads.size(); ++lane) {
-            lane_offset[member_loads[lane]] = static_cast<double>(lane) * 28.0;
+        // Point loads come after every other load of the member and share
+        // one lane, but for those within 12 px of an earlier one, which
+        // stand further out: dense loads along a member keep short arrows,
+        // their values finding their places by the label placement.
+        const auto* p0 = find_joint(joints, m.i);
+        const auto* p1 = find_joint(joints, m.j);
+        const double length_m = std::hypot(p1->first - p0->first, p1->second - p0->second);
+        std::vector<std::optional<double>> points_px;
+        std::size_t lane = 0;
+        for (const std::size_t k : member_loads) {
+            if (keys[k].first != lane_priority("point")) {
+                lane_offset[k] = static_cast<double>(lane++) * 28.0;
+                continue;
+            }
+            std::optional<double> at;
+            try {
+                if (length_m > 1e-9)
+                    at = std::clamp(real_unless_null(loads[k], "x", length_m / 2.0), 0.0, length_m) * scale;
+            } catch (const core::Error&) {
+                at.reset();
+            }
+            std::size_t stacked = 0;
+            for (const auto& q : points_px) stacked += !at || !q || std::abs(*q - *at) < 12.0;
+            points_px.push_back(at);
+            lane_offset[k] = static_cast<double>(lane + stacked) * 28.0;
         }
     }
     const auto arrow_text = [](const Value& load) {
         return core::num::fixed_display(std::abs(real_or(load, "P_kN", 0.0)), 2) + " kN";
+    };
+    // Where every point load has one value, a value with no free place is
+    // left out: the note at the foot of the scene gives it.
+    {
+        std::optional<std::string> value;
+        bool uniform = true;
+        int count = 0;
+        for (const Value& load : loads) {
+            try {
+                if (lower(pr::to_text(pr::value(load, "type", ""))) != "point") continue;
+                const std::string v = arrow_text(load);
+                if (value && *value != v) uniform = false;
+                value = v;
+                ++count;
+            } catch (const core::Error&) {
+                uniform = false;
+            }
+        }
+        if (uniform && count >= 2) place_on_exit.point_load_value = *value;
+    }
+    const bool drop_point_values = !place_on_exit.point_load_value.empty();
+    // A point load's value: beyond its arrow's tail, else about it or
+    // beside the tail.
+    const auto load_label = [&](std::string text, pl::Pt tail, pl::Pt first, double dxv, double dyv) {
+        return Pending{"load value", LOAD, std::move(text), "#991b1b", font("Segoe UI", 9, true), std::nullopt, tail,
+                       tail, [=](double w, double) {
+                           return ring_about(first, 12.0, 2,
+                                             {{tail.x - 10 * dxv, tail.y - 10 * dyv - 4},
+                                              {tail.x + w / 2 + 6, tail.y}, {tail.x - w / 2 - 6, tail.y}});
+                       },
+                       0, drop_point_values};
     };
     for (std::size_t k = 0; k < loads.size(); ++k) {
         const Value& load = loads[k];
@@ -389,9 +614,8 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             guarded("joint load", [&] {
                 const auto [x, y] = joint_px(node);
                 const double sx = x - 42 * dxv, sy = y - 42 * dyv;
-                canvas.create(ItemKind::Line, {sx, sy, x, y}, line_item("#dc2626", 2.0, "last"));
-                canvas.create(ItemKind::Text, {sx, sy - 10},
-                              text_item(arrow_text(load), "#991b1b", font("Segoe UI", 9, true)));
+                place.line({sx, sy, x, y}, line_item("#dc2626", 2.0, "last"));
+                place.later(load_label(arrow_text(load), {sx, sy}, {sx, sy - 10}, dxv, dyv));
             });
             continue;
         }
@@ -419,30 +643,41 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         guarded("member load", [&] {
             if (kind == "point") {
                 const auto [x, y] = at(start);
-                canvas.create(ItemKind::Line, {x - (42 + off) * dxv, y - (42 + off) * dyv, x, y},
-                              line_item("#dc2626", 2.0, "last"));
-                canvas.create(ItemKind::Text, {x - (46 + off) * dxv, y - (46 + off) * dyv - 10},
-                              text_item(arrow_text(load), "#991b1b", font("Segoe UI", 9, true)));
+                const pl::Pt tail{x - (42 + off) * dxv, y - (42 + off) * dyv};
+                place.line({tail.x, tail.y, x, y}, line_item("#dc2626", 2.0, "last"));
+                place.later(load_label(arrow_text(load), tail,
+                                       {x - (46 + off) * dxv, y - (46 + off) * dyv - 10}, dxv, dyv));
                 return;
             }
             const auto [ax, ay] = at(start);
             const auto [bx, by] = at(end);
             const double h = 36 + off;
-            canvas.create(ItemKind::Line, {ax - h * dxv, ay - h * dyv, bx - h * dxv, by - h * dyv},
-                          line_item("#dc2626", 2.0));
+            place.line({ax - h * dxv, ay - h * dyv, bx - h * dxv, by - h * dyv}, line_item("#dc2626", 2.0));
             for (int s = 0; s <= 6; ++s) {
                 const double t = s / 6.0;
                 const double px = ax + (bx - ax) * t, py = ay + (by - ay) * t;
-                canvas.create(ItemKind::Line, {px - h * dxv, py - h * dyv, px, py},
-                              line_item("#dc2626", std::nullopt, "last"));
+                place.line({px - h * dxv, py - h * dyv, px, py}, line_item("#dc2626", std::nullopt, "last"));
             }
             double w = real_or(load, "w_kNpm", 0.0);
             if (w == 0.0) w = real_or(load, "wmax_kNpm", 0.0);
             if (w == 0.0) w = real_unless_null(load, "w1_kNpm", 0.0);
             const double mx = (ax + bx) / 2.0, my = (ay + by) / 2.0;
-            canvas.create(ItemKind::Text, {mx - (42 + off) * dxv, my - (42 + off) * dyv - 10},
-                          text_item("w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
-                               font("Segoe UI", 9, true)));
+            // Beyond its band's middle, else further out or along the band;
+            // after the point loads' values, which have less room; down to 7
+            // points where no place is free.
+            const pl::Pt first{mx - (42 + off) * dxv, my - (42 + off) * dyv - 10};
+            const pl::Pt ba{ax - h * dxv, ay - h * dyv}, bb{bx - h * dxv, by - h * dyv};
+            place.later({"load value", LOAD, "w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
+                         font("Segoe UI", 9, true), std::nullopt, ba, bb, [=](double, double) {
+                             std::vector<pl::Pt> extra{{first.x - 14 * dxv, first.y - 14 * dyv},
+                                                       {first.x - 28 * dxv, first.y - 28 * dyv}};
+                             for (const double t : {0.3, 0.7, 0.15, 0.85}) {
+                                 const pl::Pt q{ba.x + t * (bb.x - ba.x), ba.y + t * (bb.y - ba.y)};
+                                 extra.push_back({q.x + first.x - (ba.x + bb.x) / 2, q.y + first.y - (ba.y + bb.y) / 2});
+                             }
+                             return ring_about(first, 12.0, 2, extra);
+                         },
+                         7, false, 1.0});
         });
     }
 
@@ -453,9 +688,24 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             ItemOptions dot;
             dot.fill = "#0f172a";
             dot.outline = "";
-            canvas.create(ItemKind::Oval, {x - 3, y - 3, x + 3, y + 3}, dot);
-            canvas.create(ItemKind::Text, {x + 10, y - 12},
-                          text_item(out.points.at(id), "#0f172a", font("Segoe UI", 10, true)));
+            place.oval({x - 3, y - 3, x + 3, y + 3}, dot);
+            // Where three or more members leave the joint on one side (a
+            // chord joint of a truss), its letter goes to the open side first.
+            pl::Pt inward{0.0, 0.0};
+            int meeting = 0;
+            for (const Member& m : members) {
+                if (m.i != id && m.j != id) continue;
+                ++meeting;
+                const auto [ox, oy] = joint_px(m.i == id ? m.j : m.i);
+                const double L = std::hypot(ox - x, oy - y);
+                if (L > 0.0) inward = {inward.x + (ox - x) / L, inward.y + (oy - y) / L};
+            }
+            const double pull = meeting >= 3 ? std::hypot(inward.x, inward.y) : 0.0;
+            const pl::Pt joint{x, y};
+            place.later({"joint letter", LETTER, out.points.at(id), "#0f172a", font("Segoe UI", 10, true), std::nullopt,
+                         joint, joint, [joint, inward, pull](double, double) {
+                             return letter_places(joint, inward, pull);
+                         }});
         });
     }
 
@@ -518,8 +768,14 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         guarded("member action", [&] {
             const auto [x0, y0] = joint_px(mit->i);
             const auto [x1, y1] = joint_px(mit->j);
-            canvas.create(ItemKind::Text, {(x0 + x1) / 2.0, (y0 + y1) / 2.0 + 16},
-                          text_item(out.members.at(id) + ": " + action, "#7c3aed", font("Segoe UI", 8, true)));
+            // The shortest members choose first: they have the least room.
+            // Where no place is free down to 6 points the action is left
+            // out, and the scene says how many were.
+            place.later({"member action", ACTION, out.members.at(id) + ": " + action, "#7c3aed",
+                         font("Segoe UI", 8, true), std::nullopt, {x0, y0}, {x1, y1},
+                         along_member(static_cast<std::size_t>(mit - members.begin()),
+                                      {(x0 + x1) / 2.0, (y0 + y1) / 2.0 + 16}, 1.0),
+                         6, true, std::hypot(x1 - x0, y1 - y0)});
         });
     }
 
@@ -619,25 +875,52 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             if (code == "ux" || code == "r_x" || code == "rx") {
                 const double side = value >= 0 ? 1.0 : -1.0;
                 const double arrow_y = y + 44.0, end_x = x + 78 * side;
-                if (!zero) {
-                    canvas.create(ItemKind::Line, {x + 18 * side, arrow_y, end_x, arrow_y},
-                                  line_item("#15803d", 2.0, "last"));
-                }
-                keep_inside(canvas,
-                            canvas.create(ItemKind::Text, {end_x + 7 * side, arrow_y + 13.0},
-                                          text_item(letter + "x = " + core::num::fixed_display(std::abs(value), 2) + " " + unit,
-                                               "#166534", label_font, side > 0 ? "w" : "e")));
+                const double tail_x = x + 18 * side;
+                if (!zero) place.line({tail_x, arrow_y, end_x, arrow_y}, line_item("#15803d", 2.0, "last"));
+                // Under its shaft from the tail outward, else over it, a
+                // row further down, or beyond the head.
+                place.later({"reaction", REACTION,
+                             letter + "x = " + core::num::fixed_display(std::abs(value), 2) + " " + unit, "#166534",
+                             label_font, side > 0 ? "w" : "e", {tail_x, arrow_y}, {end_x, arrow_y},
+                             [=](double, double) {
+                                 const double head_x = end_x + 7 * side;
+                                 return std::vector<pl::Pt>{
+                                     {tail_x, arrow_y + 13.0},      {tail_x, arrow_y - 13.0},
+                                     {tail_x + 10 * side, arrow_y + 13.0}, {tail_x + 10 * side, arrow_y - 13.0},
+                                     {tail_x, arrow_y + 26.0},      {head_x, arrow_y},
+                                     {head_x, arrow_y + 13.0},      {tail_x, arrow_y + 39.0},
+                                     {tail_x - 12 * side, arrow_y + 13.0}, {head_x, arrow_y - 13.0},
+                                     {tail_x, arrow_y + 52.0}};
+                             }});
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
                 const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
-                if (!zero) {
-                    canvas.create(ItemKind::Line, {x, y, x + 45 * dx2, y + 45 * dy2},
-                                  line_item("#15803d", 2.0, "last"));
-                }
+                if (!zero) place.line({x, y, x + 45 * dx2, y + 45 * dy2}, line_item("#15803d", 2.0, "last"));
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());
-                keep_inside(canvas, canvas.create(ItemKind::Text, {x + 56 * dx2, y + 56 * dy2},
-                                                  text_item(symbol + " = " + core::num::fixed_display(std::abs(value), 2) + " " +
-                                                           unit, "#166534", label_font)));
+                // Beside its shaft on the right, else on the left, else
+                // beyond its head, then beside the head and further out.
+                const pl::Pt head{x + 45 * dx2, y + 45 * dy2};
+                place.later({"reaction", REACTION,
+                             symbol + " = " + core::num::fixed_display(std::abs(value), 2) + " " + unit, "#166534",
+                             label_font, std::nullopt, {x, y}, head, [=](double w, double) {
+                                 const double mid = y + 26 * dy2;
+                                 std::vector<pl::Pt> out{{x + 8 + w / 2, mid}, {x - 8 - w / 2, mid},
+                                                         {x, y + 56 * dy2}};
+                                 for (const double row : {0.0, 14.0, 28.0}) {
+                                     out.push_back({x + 8 + w / 2, head.y + row * dy2});
+                                     out.push_back({x - 8 - w / 2, head.y + row * dy2});
+                                     out.push_back({x, y + (70 + row) * dy2});
+                                 }
+                                 // By its tail at the joint, on the far side
+                                 // of the support, where the structure
+                                 // leaves no room by the shaft.
+                                 for (const double row : {44.0, 58.0, 72.0}) {
+                                     out.push_back({x, y - row * dy2});
+                                     out.push_back({x + 30 + w / 2, y - (row - 14.0) * dy2});
+                                     out.push_back({x - 30 - w / 2, y - (row - 14.0) * dy2});
+                                 }
+                                 return out;
+                             }});
             } else if (!zero) {
                 ItemOptions arc;
                 arc.start = 30.0;
@@ -646,7 +929,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                 arc.outline = "#15803d";
                 arc.width = 2.0;
                 arc.arrow = "last";
-                canvas.create(ItemKind::Arc, {x - 25, y - 25, x + 25, y + 25}, arc);
+                place.arc({x - 25, y - 25, x + 25, y + 25}, arc);
             }
         });
     }

@@ -9,6 +9,20 @@
 //                                                    "Overall free-body diagram", true);
 //   names.points.at(1);   // "A"
 //
+// Every mark (members, supports, dimension lines, load and reaction arrows,
+// moment arcs, joint dots) is drawn first; then each label (joint letters,
+// reaction values, load values, member names, lengths, member actions, in
+// that order) takes the first of its places around its own mark that meets
+// no other label and no mark (draw::placement), inside the canvas, with a
+// thin leader to its mark where it stands more than 14 px off.  Where the
+// scene is crowded: a member name with no free place is left out (its
+// joints' letters name the member); a member action (shortest members
+// choosing first) or a length takes a smaller size and else is left out; where
+// every point load has one value, a value with no free place is left out;
+// a note at the foot (or the top right) says what was left out.  A
+// dimension line that would cross a member or another dimension line, or
+// run close along one, is not drawn.
+//
 // The model is the plain model of analysis_engine::scene_model (joints keyed
 // by the text of their ids, engineering axes in m); the record is the older
 // result record (kN and kN·m, or N and N·m when its `analysis_method` begins

@@ -19,6 +19,7 @@
 //     RgbImage img = c.take_image();   // throws when Cairo failed
 #pragma once
 
+#include "draw/placement.hpp"
 #include "platform/gfx/rgb_image.hpp"
 
 #include <memory>
@@ -36,20 +37,10 @@ using Rgb = platform::gfx::Rgb8;
 
 inline constexpr Rgb WHITE{255, 255, 255};
 
-struct Pt {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(const Pt&) const = default;
-};
-
-// (x0, y0, x1, y1): left, top, right, bottom in pixels.
-struct Box {
-    double x0 = 0.0;
-    double y0 = 0.0;
-    double x1 = 0.0;
-    double y1 = 0.0;
-    bool operator==(const Box&) const = default;
-};
+// Points and boxes in pixels, y down: those of the label placement.
+// Box is (x0, y0, x1, y1): left, top, right, bottom.
+using Pt = draw::placement::Pt;
+using Box = draw::placement::Box;
 
 // A font as the figure code asks for it: requested pixel size (the font
 // takes its whole part, at least 6), family "serif"/"sans", weight

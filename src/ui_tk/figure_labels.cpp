@@ -44,86 +44,19 @@ namespace detail {
 // Placement
 
 double overlap(const RenderContext& ctx, const Box& box, double pad) {
-    double total = 0.0;
-    for (const Box& p : ctx.placed) {
-        const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
-        const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
-        if (w > 0.0 && h > 0.0) total += w * h;
-    }
-    return total;
+    return draw::placement::overlap(ctx, box, pad);
 }
 
-// Deliberately approximate: 17 samples along the segment, then the point
-// nearest the box centre.  A segment that clips only a corner between two
-// samples and whose nearest point lies outside does not count.
-bool seg_hits_box(Pt a, Pt b, const Box& box) {
-    if (std::max(a.x, b.x) < box.x0 || std::min(a.x, b.x) > box.x1 || std::max(a.y, b.y) < box.y0 ||
-        std::min(a.y, b.y) > box.y1)
-        return false;
-    for (int kk = 0; kk <= 16; ++kk) {
-        const double t = kk / 16.0;
-        const double x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
-        if (box.x0 <= x && x <= box.x1 && box.y0 <= y && y <= box.y1) return true;
-    }
-    const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;
-    double L = std::hypot(b.x - a.x, b.y - a.y);
-    if (L == 0.0) L = 1.0;
-    const double t = std::clamp(((cx - a.x) * (b.x - a.x) + (cy - a.y) * (b.y - a.y)) / (L * L), 0.0, 1.0);
-    const double qx = a.x + t * (b.x - a.x), qy = a.y + t * (b.y - a.y);
-    return std::fabs(qx - cx) <= (box.x1 - box.x0) / 2.0 && std::fabs(qy - cy) <= (box.y1 - box.y0) / 2.0;
-}
+double line_cover(const RenderContext& ctx, const Box& box) { return draw::placement::line_cover(ctx, box); }
 
-double line_cover(const RenderContext& ctx, const Box& box) {
-    const Box g = grow(box, 3.0, 2.0);
-    int hits = 0;
-    for (const auto& [a, b] : ctx.segments)
-        if (seg_hits_box(a, b, g)) ++hits;
-    // Any other mark under the text itself.
-    const Box t = grow(box, 1.0, 1.0);
-    for (const auto& [a, b] : ctx.marks)
-        if (seg_hits_box(a, b, t)) ++hits;
-    for (const Box& c : ctx.discs)
-        if (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) ++hits;
-    return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0);
-}
-
-bool on_mark(const RenderContext& ctx, const Box& box) {
-    const Box t = grow(box, 1.0, 1.0);
-    for (const auto& [a, b] : ctx.marks)
-        if (seg_hits_box(a, b, t)) return true;
-    for (const Box& c : ctx.discs)
-        if (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) return true;
-    return false;
-}
+bool on_mark(const RenderContext& ctx, const Box& box) { return draw::placement::on_mark(ctx, box); }
 
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
         const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines, bool keep_off_marks) {
-    if (candidates.empty()) throw core::ValueError("no candidate places for a label");
-    std::optional<std::pair<double, Fit>> best;
-    const double W = d.width(), H = d.height();
-    for (Pt xy : candidates) {
-        Box box = d.text_box(xy, anchor, text, font);
-        // A label that would run off the figure is moved back inside it
-        // (when it fits at all), so a value beside a support at the edge
-        // stays readable.
-        const double shift_x = box.x0 < 0.0 ? -box.x0 : (box.x1 > W ? W - box.x1 : 0.0);
-        const double shift_y = box.y0 < 0.0 ? -box.y0 : (box.y1 > H ? H - box.y1 : 0.0);
-        const bool fits_x = box.x1 - box.x0 <= W, fits_y = box.y1 - box.y0 <= H;
-        if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
-            xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
-            box = d.text_box(xy, anchor, text, font);
-        }
-        // Every label keeps off the figure's marks; `avoid_lines` keeps it
-        // a little further from the member lines as well.
-        // Text over text is the worst: any of it counts more than a mark.
-        const double cover = 1e4 * overlap(ctx, box, pad) +
-                             (avoid_lines ? line_cover(ctx, box)
-                              : keep_off_marks && on_mark(ctx, box) ? (box.x1 - box.x0) * (box.y1 - box.y0)
-                                                                    : 0.0);
-        if (cover == 0.0) return Fit{xy, box, true};
-        if (!best || cover < best->first) best = {cover, Fit{xy, box, false}};
-    }
-    return best->second;
+    const draw::placement::Found f = draw::placement::fit_box(
+        ctx, d.width(), d.height(), candidates, [&](Pt xy) { return d.text_box(xy, anchor, text, font); }, pad,
+        avoid_lines, keep_off_marks);
+    return Fit{f.point, f.box, f.free};
 }
 
 std::vector<Pt> ring(double step, int count) {
@@ -137,10 +70,7 @@ std::vector<Pt> ring(double step, int count) {
     return out;
 }
 
-void block(RenderContext& ctx, Pt a, Pt b, double half) {
-    ctx.placed.push_back({std::min(a.x, b.x) - half, std::min(a.y, b.y) - half, std::max(a.x, b.x) + half,
-                          std::max(a.y, b.y) + half});
-}
+void block(RenderContext& ctx, Pt a, Pt b, double half) { draw::placement::block(ctx, a, b, half); }
 
 // ---------------------------------------------------------------------------
 // Text labels

@@ -191,17 +191,10 @@ struct LegendEntry {
     bool operator==(const LegendEntry&) const = default;
 };
 
-// Everything one render shares between its layers.
-struct RenderContext {
+// Everything one render shares between its layers: the label placement's
+// stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
+struct RenderContext : draw::placement::Stores {
     Palette palette;
-    std::vector<Box> placed;                          // label boxes and blocked bands
-    std::vector<std::pair<Pt, Pt>> segments;          // member lines in pixels
-    // Every mark of the figure (member and support lines, arrow shafts and
-    // heads, moment arcs, dimension lines, joint glyphs), found by a first
-    // pass that draws the marks alone: each label keeps off all of them,
-    // whether they are drawn before it or after it.
-    std::vector<std::pair<Pt, Pt>> marks;
-    std::vector<Box> discs;
     bool collecting = false;  // the pass that finds the marks: no labels
     // Every point load of the figure has the same value: one whose name
     // finds no free place is left out, the legend giving that value.
@@ -309,7 +302,7 @@ bool runs_along_member(const View& view, const Scene& scene, const std::string& 
 
 // Label placement.
 double overlap(const RenderContext& ctx, const Box& box, double pad);
-bool seg_hits_box(Pt a, Pt b, const Box& box);
+using draw::placement::seg_hits_box;
 double line_cover(const RenderContext& ctx, const Box& box);
 // Whether `box` meets a mark of the figure.
 bool on_mark(const RenderContext& ctx, const Box& box);

@@ -5,14 +5,16 @@
 
 #include <cmath>
 
-#include "support/recording_canvas.hpp"
+#include "support/tk_measured_canvas.hpp"
 
 namespace {
 
 using core::Value;
 namespace legacy = post::legacy;
 using test_support::RecordedItem;
-using test_support::RecordingCanvas;
+// Text measured as the Tk canvas measures it, so labels find their places
+// as they do on screen.
+using RecordingCanvas = test_support::TkMeasuredCanvas;
 
 Value list(const std::vector<double>& v) {
     Value::List out;
@@ -77,11 +79,16 @@ TEST(LegacyMemberPlot, PanelsGuidesAndCalloutsOfASimpleBeam) {
     EXPECT_EQ(text_item(canvas, "Shear Force Diagram, V(x)")->coords, (std::vector<double>{590, 206}));
     EXPECT_EQ(text_item(canvas, "Bending Moment Diagram, M(x)")->coords, (std::vector<double>{590, 371}));
     EXPECT_EQ(text_item(canvas, "Deflected Shape, v(x)")->coords, (std::vector<double>{590, 536}));
-    // Mmax 45 at 3 m: the marker's label 14 px above its point, held at top + 24.
+    // Mmax 45 at 3 m: the marker's label would stand 14 px above its point,
+    // held at top + 24, but the guide through 3 m (x 336) runs through that
+    // place: the label stands beside the guide, clear of it, within 30 px
+    // of its marker at (336, 414 − 34).
     const auto* mmax = text_item(canvas, "Mmax = 45 kN*m");
     ASSERT_NE(mmax, nullptr);
-    EXPECT_DOUBLE_EQ(mmax->coords[0], 336.0);
-    EXPECT_DOUBLE_EQ(mmax->coords[1], 355 + 24);
+    const auto mb = canvas.text_box(*mmax);
+    EXPECT_TRUE(mb[2] < 336.0 || mb[0] > 336.0);
+    const double gx = std::max({mb[0] - 336.0, 0.0, 336.0 - mb[2]}), gy = std::max({mb[1] - 380.0, 0.0, 380.0 - mb[3]});
+    EXPECT_LE(std::hypot(gx, gy), 30.0);
     EXPECT_NE(text_item(canvas, "3 m from A"), nullptr);
     // Guides: the zero shear at 3 m and both zero-moment ends, down to 166 + 165·3.
     std::vector<double> guide_x;
@@ -151,21 +158,49 @@ TEST(LegacyMemberPlot, LoadOrderLanesAndGlyphs) {
     RecordingCanvas canvas;
     const Value rec = beam_record();
     legacy::draw_member_plot(canvas, rec, *legacy::member_plot_plan(rec, {"moment"}), scene);
+    // The guide through the zero shear at midspan runs through the span's
+    // usual place: it stands at a quarter of the span, (3 · 82 + 590) / 4.
     const auto* span = text_item(canvas, "L = 6 m");
     ASSERT_NE(span, nullptr);
-    EXPECT_EQ(span->coords, (std::vector<double>{336, 142}));
-    // The first load (udl 4) on lane 0: its label at y 17.
-    EXPECT_EQ(text_item(canvas, "w = 10 kN/m")->coords, (std::vector<double>{336, 17}));
+    EXPECT_EQ(span->coords, (std::vector<double>{209, 142}));
+    // The first load (udl 4) on lane 0, its band 40 px above the beam: its
+    // value stands above the band, within 30 px of it.
+    const auto* w10 = text_item(canvas, "w = 10 kN/m");
+    ASSERT_NE(w10, nullptr);
+    const auto wb = *canvas.bbox(std::to_string(w10->id));
+    EXPECT_LE(wb[3], 30.0);
+    EXPECT_GE(wb[3], 0.0);
     EXPECT_NE(text_item(canvas, "w = 0 kN/m"), nullptr);
-    // Every label stays on the band, 8 px or more inside the top.
+    // Every label stays inside the canvas, and no two meet.
+    std::vector<std::pair<std::string, draw::Box>> boxes;
     for (const auto& it : canvas.items) {
-        if (it.kind == draw::ItemKind::Text && it.coords[1] < 190) {
-            EXPECT_GE(it.coords[1], 8.0) << it.options.text;
+        if (it.kind != draw::ItemKind::Text) continue;
+        const auto b = canvas.text_box(it);
+        EXPECT_GE(b[1], 0.0) << it.options.text;
+        for (const auto& [other, o] : boxes) {
+            EXPECT_FALSE(std::min(b[2], o[2]) - std::max(b[0], o[0]) > 1.0 && std::min(b[3], o[3]) - std::max(b[1], o[1]) > 1.0)
+                << it.options.text << " meets " << other;
         }
+        boxes.push_back({it.options.text, b});
     }
+    // The point load has no x: its arrow stands at midspan, its value
+    // within 30 px of the arrow's tail, or joined to it by a leader where
+    // the stack of loads leaves no room so near.
     const auto* point = text_item(canvas, "12.5 kN");
     ASSERT_NE(point, nullptr);
-    EXPECT_DOUBLE_EQ(point->coords[0], 336.0);  // no x: midspan
+    const RecordedItem* arrow = nullptr;
+    for (const auto& it : canvas.items)
+        if (it.kind == draw::ItemKind::Line && it.options.fill == "#dc2626" && it.options.arrow == "last" &&
+            it.coords[0] == 336.0 && it.options.width == 2.0 && (!arrow || it.coords[1] < arrow->coords[1]))
+            arrow = &it;
+    ASSERT_NE(arrow, nullptr);
+    const auto pb = canvas.text_box(*point);
+    const double gap_x = std::max({pb[0] - 336.0, 0.0, 336.0 - pb[2]}), gap_y = std::max({pb[1] - arrow->coords[1], 0.0, arrow->coords[1] - pb[3]});
+    const bool leader = std::any_of(canvas.items.begin(), canvas.items.end(), [&](const RecordedItem& it) {
+        return it.kind == draw::ItemKind::Line && it.options.fill == "#991b1b" && it.options.width == 1.0 &&
+               std::abs(it.coords[0] - 336.0) < 1e-9 && std::abs(it.coords[1] - arrow->coords[1]) < 1e-9;
+    });
+    EXPECT_LE(std::hypot(gap_x, gap_y), leader ? 76.0 : 30.0);
     EXPECT_NE(text_item(canvas, "15 kN*m"), nullptr);
     for (const auto& it : canvas.items) {
         if (it.kind == draw::ItemKind::Arc) {

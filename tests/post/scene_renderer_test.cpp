@@ -3,11 +3,12 @@
 // reactions and the deformed-shape caption.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "analysis_engine/plain_models.hpp"
 #include "post/scene_renderer.hpp"
-#include "support/recording_canvas.hpp"
+#include "support/tk_measured_canvas.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ using draw::ItemKind;
 using namespace plain_models;
 namespace sc = post::scene;
 
-struct Canvas : test_support::RecordingCanvas {
+struct Canvas : test_support::TkMeasuredCanvas {
     bool fail_size = false;
     std::array<int, 2> size() override {
         if (fail_size) throw std::runtime_error("not mapped");
@@ -135,13 +136,16 @@ TEST(StructureScene, FitSupportsAndDimensions) {
 TEST(StructureScene, LoadLanesAndValues) {
     // A udl (id 7) and a point load (id 3): the point load takes lane 1,
     // its arrow starting 70 px above the beam, its text 74 px + 10 px up.
+    // The point load's arrow runs through the middle of the udl's band, so
+    // the udl's value moves along the band, at its height, to 0.3 of it:
+    // 84 + 0.3 · 472 = 225.6.
     Canvas c;
     c.canvas_size = {640, 300};
     sc::render_structure_scene(c, six_metre_beam({member_point(3, 1, 3.0, -12.5), member_udl(7, 1, 4.0, std::nullopt, std::nullopt)}));
     const auto* p = c.text("12.50 kN");
     expect_xy(p, 320, 150 - 74 - 10);
     const auto* w = c.text("w = 4.00 kN/m");
-    expect_xy(w, 320, 150 - 42 - 10);
+    expect_xy(w, 225.6, 150 - 42 - 10);
     // Triangle, couple and point on one member: the point sits in lane 2.
     logic::Load tri(5, "triangle", "member");
     tri.member_id = 1;
@@ -152,8 +156,10 @@ TEST(StructureScene, LoadLanesAndValues) {
     sc::render_structure_scene(d, six_metre_beam({member_point(1, 1, 3.0, 5.0), couple(2, "member", 1, 3.0, 2.0), tri}));
     expect_xy(d.text("5.00 kN"), 320, 150 - (46 + 56) - 10);
     ASSERT_NE(d.text("w = 6.00 kN/m"), nullptr);
-    // Joint dots and letters stand over the loads.
-    expect_xy(d.text("A"), 94, 138);
+    // Joint letters keep off the loads: A's first place, 10 px right and
+    // 12 px up, touches the head of the triangle's first arrow, so A takes
+    // the first free place further out, 20 px up and right at 45°.
+    expect_xy(d.text("A"), 84 + 20 * std::cos(M_PI / 4), 150 - 20 * std::sin(M_PI / 4));
 
     // A force that is no number: its arrow stands, its text does not, and
     // the next load is still drawn.
@@ -181,9 +187,16 @@ TEST(StructureScene, MemberActionsAndReactions) {
                                   Value::Map{{"node", 2}, {"component", "rz"}, {"value", -3000.0}}}}};
     sc::render_structure_scene(c, six_metre_beam({}, "Hinge"), &truss, "FBD", true);
     expect_xy(c.text("AB: N = 12.50 kN COMPRESSION"), 320, 166);
-    expect_xy(c.text("Ay = 12.50 kN"), 84, 150 - 56);
+    // Beside its shaft (45 px up from A), 8 px to the right, at 26 px up.
+    const auto* ay = c.text("Ay = 12.50 kN");
+    ASSERT_NE(ay, nullptr);
+    EXPECT_NEAR((*c.bbox(std::to_string(ay->id)))[0], 84 + 8, 1e-9);
+    EXPECT_NEAR(ay->coords[1], 150 - 26, 1e-9);
+    // Under the shaft from its tail it would meet the dimension line 62 px
+    // below the beam, over it the pin's ground line (to 25 px right of A):
+    // it stands over the shaft 10 px further out.
     const auto* ax = c.text("Ax = 0.00 kN");
-    expect_xy(ax, 84 + 78 + 7, 150 + 44 + 13);
+    expect_xy(ax, 84 + 18 + 10, 150 + 44 - 13);
     EXPECT_EQ(ax->options.anchor, std::optional<std::string>("w"));
     const auto arcs = c.of(ItemKind::Arc);
     ASSERT_EQ(arcs.size(), 1u);
@@ -191,7 +204,8 @@ TEST(StructureScene, MemberActionsAndReactions) {
     EXPECT_EQ(arcs[0]->coords, (std::vector<double>{556 - 25, 125, 556 + 25, 175}));
 
     // A leftward reaction at the leftmost joint: its label would start left
-    // of the canvas edge, so it is moved back inside, the arrow unchanged.
+    // of the canvas edge, so it is moved back inside (a pixel off the edge),
+    // the arrow unchanged.
     Canvas left;
     left.canvas_size = {640, 300};
     const Value pushed = Value::Map{{"reactions", Value::List{Value::Map{{"node", 1}, {"component", "R_x"},
@@ -202,10 +216,11 @@ TEST(StructureScene, MemberActionsAndReactions) {
     EXPECT_EQ(label->options.anchor, std::optional<std::string>("e"));
     const auto box = left.bbox(std::to_string(label->id));
     ASSERT_TRUE(box);
-    EXPECT_NEAR((*box)[0], 0.0, 1e-9);
-    const auto lines = left.of(ItemKind::Line);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back()->coords, (std::vector<double>{84 - 18, 194, 84 - 78, 194}));
+    EXPECT_NEAR((*box)[0], 1.0, 1e-9);
+    std::vector<std::vector<double>> arrows;
+    for (const auto* l : left.of(ItemKind::Line))
+        if (l->options.arrow == std::optional<std::string>("last")) arrows.push_back(l->coords);
+    EXPECT_EQ(arrows, (std::vector<std::vector<double>>{{84 - 18, 194, 84 - 78, 194}}));
 
     // A laid-out canvas wider than it asked to be: labels inside the laid-out
     // width stay where they are.
@@ -216,7 +231,10 @@ TEST(StructureScene, MemberActionsAndReactions) {
     const Value right = Value::Map{{"reactions", Value::List{Value::Map{{"node", 2}, {"component", "R_y"},
                                                                         {"value", 4.0}, {"unit", "kN"}}}}};
     sc::render_structure_scene(stretched, six_metre_beam({}, "Hinge"), &right, "FBD", true);
-    expect_xy(stretched.text("By = 4.00 kN"), 556, 150 - 56);
+    const auto* by = stretched.text("By = 4.00 kN");
+    ASSERT_NE(by, nullptr);
+    EXPECT_NEAR((*stretched.bbox(std::to_string(by->id)))[0], 556 + 8, 1e-9);
+    EXPECT_NEAR(by->coords[1], 150 - 26, 1e-9);
 
     // Equilibrium record: end moments signed, reactions in its own unit.
     Canvas e;
@@ -288,10 +306,11 @@ TEST(StructureScene, ZeroAndRoundingReactionsHaveNoArrow) {
         for (const auto* l : c.of(ItemKind::Line)) arrows += l->options.fill == std::optional<std::string>("#15803d");
         EXPECT_EQ(arrows, tc.arrows);
         EXPECT_EQ(c.of(ItemKind::Arc).size(), tc.arcs);
-        // A zero horizontal reaction's label sits where a rightward one's would.
+        // A zero horizontal reaction's label sits where a rightward one's
+        // would (see MemberActionsAndReactions).
         if (tc.arrows < 3) {
             const auto* ax = c.text("Ax = 0.00 kN");
-            expect_xy(ax, 84 + 78 + 7, 150 + 44 + 13);
+            expect_xy(ax, 84 + 18 + 10, 150 + 44 - 13);
             EXPECT_EQ(ax->options.anchor, std::optional<std::string>("w"));
         }
     }

@@ -1,0 +1,165 @@
+// Label placement on a figure: the marks a label keeps off (member and
+// support lines, arrow shafts, arcs, glyphs) and the labels placed so far,
+// each store indexed by a grid of square cells so that a label's search
+// looks only at what lies near its box.  Pure geometry in pixels (y down);
+// no drawing and no text measurement: a caller gives the box a text would
+// take at a place.
+//
+//     draw::placement::Stores st;
+//     st.marks.push_back({{0, 50}, {200, 50}});            // a member line
+//     st.placed.push_back({10, 10, 60, 24});               // a label drawn
+//     const auto f = draw::placement::fit_box(st, 620, 330, {{30, 50}, {30, 80}},
+//                                             [](Pt p) { return Box{p.x - 20, p.y - 7, p.x + 20, p.y + 7}; });
+//     // f.point == {30, 80}: the first place is on the line, the second is free
+//
+// Every query gives the same answer as a scan of the whole store would, in
+// the same order (sums are added in the order the items were stored), so
+// the index changes the time of a placement, never its result.  A store is
+// used by one thread at a time; a const store may be read on any number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace draw::placement {
+
+struct Pt {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const Pt&) const = default;
+};
+
+// (x0, y0, x1, y1): left, top, right, bottom in pixels.
+struct Box {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+    bool operator==(const Box&) const = default;
+};
+
+using Seg = std::pair<Pt, Pt>;
+
+// The side of a grid cell, pixels.
+inline constexpr double CELL = 32.0;
+
+// A list of boxes or segments in the order they were added, with the grid
+// of cells each one meets.  Reads like a std::vector (iteration, size,
+// operator[], back); items are added at the end and never changed in
+// place, so the grid stays true.
+template <class T>
+class Indexed {
+public:
+    using value_type = T;
+    using const_iterator = typename std::vector<T>::const_iterator;
+    using iterator = const_iterator;
+
+    Indexed() = default;
+    Indexed(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+    Indexed(const std::vector<T>& items) { assign(items.begin(), items.end()); }  // NOLINT: reads as a vector
+    Indexed& operator=(std::initializer_list<T> items) {
+        assign(items.begin(), items.end());
+        return *this;
+    }
+    Indexed& operator=(const std::vector<T>& items) {
+        assign(items.begin(), items.end());
+        return *this;
+    }
+
+    void push_back(const T& item);
+    template <class... A>
+    const T& emplace_back(A&&... args) {
+        push_back(T(std::forward<A>(args)...));
+        return items_.back();
+    }
+    // Appends [first, last); `pos` must be end().
+    template <class It>
+    void insert(const_iterator pos, It first, It last) {
+        check_at_end(pos);
+        for (; first != last; ++first) push_back(*first);
+    }
+    void clear();
+    void reserve(std::size_t n) { items_.reserve(n); }
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](std::size_t k) const { return items_[k]; }
+    const T& front() const { return items_.front(); }
+    const T& back() const { return items_.back(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    const std::vector<T>& items() const { return items_; }
+    operator const std::vector<T>&() const { return items_; }  // NOLINT: reads as a vector
+
+    // The positions, ascending, of the items that may meet `query` (closed
+    // box): every item that meets it, and possibly some near it.
+    void near(const Box& query, std::vector<std::uint32_t>& out) const;
+
+private:
+    template <class It>
+    void assign(It first, It last) {
+        clear();
+        for (; first != last; ++first) push_back(*first);
+    }
+    void check_at_end(const_iterator pos) const;
+
+    std::vector<T> items_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+    // Items too large for the grid or with a coordinate that is not a
+    // finite number of cells: every query looks at them.
+    std::vector<std::uint32_t> loose_;
+};
+
+extern template class Indexed<Box>;
+extern template class Indexed<Seg>;
+
+// Everything a label keeps off, and the labels placed so far.
+struct Stores {
+    Indexed<Box> placed;    // label boxes and blocked bands
+    Indexed<Seg> segments;  // member lines in pixels
+    // Every mark of the figure (member and support lines, arrow shafts
+    // and heads, moment arcs, dimension lines, joint glyphs), found by a
+    // first pass that draws the marks alone: each label keeps off all of
+    // them, whether they are drawn before it or after it.
+    Indexed<Seg> marks;
+    Indexed<Box> discs;
+};
+
+// The summed areas by which `box` grown by `pad` on each side overlaps
+// the placed boxes (each overlap's width and height grown by `pad`).
+double overlap(const Stores& st, const Box& box, double pad);
+// Whether segment a–b meets `box`.  Deliberately approximate: 17 samples
+// along the segment, then the point nearest the box centre.  A segment
+// that clips only a corner between two samples and whose nearest point
+// lies outside does not count.
+bool seg_hits_box(Pt a, Pt b, const Box& box);
+// A cost for a label at `box` near lines: the member lines within 3 px
+// across and 2 px up or down, and the other marks and discs under the
+// box grown by 1 px, each counting the box's area grown by (6, 4).
+double line_cover(const Stores& st, const Box& box);
+// Whether `box` grown by 1 px meets a mark or a disc.
+bool on_mark(const Stores& st, const Box& box);
+// Blocks the band of half-width `half` round a–b (its bounding box).
+void block(Stores& st, Pt a, Pt b, double half);
+
+struct Found {
+    Pt point;
+    Box box;
+    bool free = false;
+};
+// The first of `candidates` (taken in order) whose box is on no placed box
+// and, with `avoid_lines`, off the member lines and marks (line_cover),
+// else, with `keep_off_marks`, on no mark; where none is free, the one of
+// least cover (the first of equals).  A box that would run off the W x H
+// figure is moved back inside it when it fits at all.  core::ValueError
+// for no candidates.
+Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
+              const std::function<Box(Pt)>& box_at, double pad = 2.0, bool avoid_lines = false,
+              bool keep_off_marks = true);
+
+}  // namespace draw::placement

@@ -1,0 +1,173 @@
+// The label placement's searches: the grid of cells must give exactly what
+// a look at every stored item gives (same sums, same counts), for items
+// across cell edges, long diagonals, bands far wider than the grid allows,
+// boxes given corner-first the wrong way round and coordinates that are
+// not finite; and the fit takes the first free place.
+#include "draw/placement.hpp"
+
+#include "core/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace draw::placement;
+
+Box grown(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
+
+// The searches written as plain scans over every item.
+double scan_overlap(const std::vector<Box>& placed, const Box& box, double pad) {
+    double total = 0.0;
+    for (const Box& p : placed) {
+        const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
+        const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
+        if (w > 0.0 && h > 0.0) total += w * h;
+    }
+    return total;
+}
+
+int scan_hits(const std::vector<Seg>& segs, const Box& box) {
+    int n = 0;
+    for (const Seg& s : segs) n += seg_hits_box(s.first, s.second, box) ? 1 : 0;
+    return n;
+}
+
+int scan_discs(const std::vector<Box>& discs, const Box& t) {
+    int n = 0;
+    for (const Box& c : discs) n += (c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1) ? 1 : 0;
+    return n;
+}
+
+double scan_line_cover(const Stores& st, const Box& box) {
+    const int hits = scan_hits(st.segments.items(), grown(box, 3.0, 2.0)) +
+                     scan_hits(st.marks.items(), grown(box, 1.0, 1.0)) +
+                     scan_discs(st.discs.items(), grown(box, 1.0, 1.0));
+    return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0);
+}
+
+void expect_same_as_scan(const Stores& st, const Box& q, const std::string& what) {
+    for (double pad : {0.0, 1.0, 2.0, 3.0, -1.0})
+        EXPECT_EQ(overlap(st, q, pad), scan_overlap(st.placed.items(), q, pad)) << what << " pad " << pad;
+    EXPECT_EQ(line_cover(st, q), scan_line_cover(st, q)) << what;
+    const Box t = grown(q, 1.0, 1.0);
+    EXPECT_EQ(on_mark(st, q), scan_hits(st.marks.items(), t) + scan_discs(st.discs.items(), t) > 0) << what;
+}
+
+TEST(Placement, SearchesAgreeWithHandResults) {
+    Stores st;
+    st.placed.push_back({5, 5, 20, 20});
+    // Overlap 5 x 5; with a pad of 2 each side of it grows by 2.
+    EXPECT_EQ(overlap(st, {0, 0, 10, 10}, 0.0), 25.0);
+    EXPECT_EQ(overlap(st, {0, 0, 10, 10}, 2.0), 49.0);
+    // Boxes 1 px apart meet only with a pad above 1.
+    EXPECT_EQ(overlap(st, {21, 5, 30, 20}, 1.0), 0.0);
+    EXPECT_EQ(overlap(st, {21, 5, 30, 20}, 2.0), 1.0 * 17.0);
+    // A member line 2 px below a 40 x 10 box counts once for line_cover
+    // ((40 + 6) x (10 + 4)) and is no mark under the text.
+    st.segments.push_back({{-100, 32}, {500, 32}});
+    EXPECT_EQ(line_cover(st, {100, 20, 140, 30}), 46.0 * 14.0);
+    EXPECT_FALSE(on_mark(st, {100, 20, 140, 30}));
+    // A long diagonal mark whose ends are far outside the box still
+    // crosses it.
+    st.marks.push_back({{0, 400}, {400, 0}});
+    EXPECT_TRUE(on_mark(st, {195, 195, 205, 205}));
+    EXPECT_EQ(line_cover(st, {195, 195, 205, 205}), 16.0 * 14.0);
+    EXPECT_FALSE(on_mark(st, {250, 250, 260, 260}));
+}
+
+TEST(Placement, GridGivesWhatAScanGives) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Stores st;
+    // Items on and across cell edges (multiples of 32), reversed corners,
+    // a band far wider than the grid, and coordinates beyond it.
+    st.placed = {{32, 32, 64, 64},      {63.5, 0, 64.5, 200}, {90, 90, 80, 80},  {-1e12, 300, 1e12, 310},
+                 {1e15, 0, 1e15 + 5, 5}, {0, 0, inf, 10},      {nan, 0, 10, 10}, {-40, -40, -33, -33}};
+    st.marks = {{{0, 0}, {1000, 700}}, {{64, -5}, {64, 500}}, {{-1e13, 150}, {1e13, 150}}, {{10, 10}, {10, 10}},
+                {{nan, 0}, {50, 50}}};
+    st.segments = {{{0, 96}, {620, 96}}, {{310, 0}, {310, 330}}};
+    st.discs = {{100, 100, 108, 108}, {200, 200, 190, 190}};
+    const std::vector<Box> queries{{30, 30, 34, 34},   {64, 64, 64, 64},     {60, 100, 70, 110}, {82, 82, 88, 88},
+                                   {0, 295, 20, 305},  {-1e6, 0, -1e6 + 9, 9}, {500, 345, 520, 360},
+                                   {305, 90, 315, 100}, {101, 101, 102, 102}, {192, 192, 195, 195},
+                                   {-45, -45, -30, -30}, {5, 5, 15, 15},     {0, 0, 2000, 2000}};
+    for (const Box& q : queries)
+        expect_same_as_scan(st, q, "query " + std::to_string(q.x0) + "," + std::to_string(q.y0));
+
+    // Many small labels among many marks, as in a large frame's figure.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> at(-50.0, 1450.0), len(-60.0, 60.0), size(1.0, 70.0);
+    Stores big;
+    for (int k = 0; k < 3000; ++k) {
+        const double x = at(rng), y = at(rng) / 2.0;
+        big.marks.push_back({{x, y}, {x + len(rng), y + len(rng)}});
+        if (k % 3 == 0) big.segments.push_back({{x, y}, {x + 4.0 * len(rng), y}});
+        if (k % 2 == 0) big.placed.push_back({x, y, x + size(rng), y + size(rng) / 3.0});
+        if (k % 7 == 0) big.discs.push_back({x - 3, y - 3, x + 3, y + 3});
+    }
+    for (int k = 0; k < 2000; ++k) {
+        const double x = at(rng), y = at(rng) / 2.0;
+        expect_same_as_scan(big, {x, y, x + size(rng), y + size(rng) / 3.0}, "random query " + std::to_string(k));
+        if (HasFailure()) break;
+    }
+}
+
+TEST(Placement, StoresReadAsListsAndForgetOnClear) {
+    Indexed<Box> placed{{0, 0, 10, 10}};
+    placed.emplace_back(Box{20, 0, 30, 10});
+    const std::vector<Box> more{{40, 0, 50, 10}};
+    placed.insert(placed.end(), more.begin(), more.end());
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed.back(), (Box{40, 0, 50, 10}));
+    EXPECT_THROW(placed.insert(placed.begin(), more.begin(), more.end()), core::ValueError);
+    Stores st;
+    st.placed = placed;
+    EXPECT_GT(overlap(st, {45, 5, 46, 6}, 0.0), 0.0);
+    st.placed.clear();
+    EXPECT_EQ(overlap(st, {45, 5, 46, 6}, 0.0), 0.0);
+    // A copy keeps its own grid.
+    st.placed = more;
+    Stores copy = st;
+    st.placed.clear();
+    EXPECT_GT(overlap(copy, {45, 5, 46, 6}, 0.0), 0.0);
+}
+
+TEST(Placement, FitTakesTheFirstFreePlace) {
+    const auto box_at = [](Pt p) { return Box{p.x - 20, p.y - 7, p.x + 20, p.y + 7}; };
+    struct Case {
+        std::string name;
+        std::vector<Pt> candidates;
+        bool avoid_lines;
+        Pt point;
+        bool free;
+    };
+    Stores st;
+    st.marks.push_back({{0, 50}, {620, 50}});
+    st.placed.push_back({200, 0, 260, 30});
+    st.segments.push_back({{0, 150}, {620, 150}});
+    const std::vector<Case> cases{
+        {"the first place is on the line, the second free", {{30, 50}, {30, 80}}, false, {30, 80}, true},
+        {"on a label costs more than on a mark", {{230, 15}, {400, 50}}, false, {400, 50}, false},
+        // A box off the left edge moves in: its left side at 0.
+        {"moved back inside the figure", {{5, 120}}, false, {20, 120}, true},
+        // The member line at y = 150 is 2 px below the first box.
+        {"a member line near the box counts with avoid_lines", {{100, 141}, {100, 200}}, true, {100, 200}, true},
+        {"and is no mark without it", {{100, 141}, {100, 200}}, false, {100, 141}, true},
+    };
+    for (const Case& c : cases) {
+        const Found f = fit_box(st, 620, 330, c.candidates, box_at, 2.0, c.avoid_lines);
+        EXPECT_EQ(f.point, c.point) << c.name;
+        EXPECT_EQ(f.free, c.free) << c.name;
+        EXPECT_EQ(f.box, box_at(f.point)) << c.name;
+    }
+    EXPECT_THROW(fit_box(st, 620, 330, {}, box_at), core::ValueError);
+}
+
+}  // namespace
