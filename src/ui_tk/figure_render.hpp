@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,9 @@ struct RenderContext : draw::placement::Stores {
     std::map<std::string, std::string> cases;         // load name -> load case
     bool short_all = false;
     bool needs_short = false;
+    // A pass whose drawing is thrown away once it needs the short labels
+    // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
+    bool stop_when_short = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -223,6 +227,8 @@ public:
     double scale = 1.0;
     double ox = 0.0, oy = 0.0;
     std::map<std::string, Pt> node;
+    // The first member of each key: its place in the scene's members.
+    std::unordered_map<std::string, std::size_t> member;
 };
 
 // ---------------------------------------------------------------------------
@@ -266,6 +272,9 @@ using ColourSource = std::function<std::string(const std::string& key)>;
 void set_colour_source(ColourSource source);
 // Forgets the last good palette (back to the defaults).  For tests.
 void reset_palette();
+
+// Thrown by a pass with stop_when_short once it needs the short labels.
+struct ShortLabelsNeeded {};
 
 // One pass onto `canvas` (W x H); returns the legend band height drawn (0
 // when there is no legend; the canvas then holds the finished figure).
