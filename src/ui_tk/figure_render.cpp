@@ -790,6 +790,19 @@ void joint_letters(Pass& ps) {
         at_joint[m.i].push_back(&m);
         if (m.j != m.i) at_joint[m.j].push_back(&m);
     }
+    // A pass drawn again for the short load labels puts the letters where
+    // the first pass put them: nothing drawn before them differs.
+    if (ps.ctx.letters && !ps.ctx.letters->empty() && ps.ctx.letters->size() == ps.scene.nodes.size()) {
+        for (std::size_t k = 0; k < ps.scene.nodes.size(); ++k) {
+            const SceneNode& n = ps.scene.nodes[k];
+            const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
+            const auto& [P, b, font] = (*ps.ctx.letters)[k];
+            ps.ctx.placed.push_back(b);
+            ps.d.rectangle(b, WHITE);
+            ps.d.text(P, "mm", n.key, font, color);
+        }
+        return;
+    }
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = ps.view.p(n.x, n.y);
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
@@ -861,6 +874,7 @@ void joint_letters(Pass& ps) {
             }
         }
         const auto& [P, b, font] = best->second;
+        if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
         ps.ctx.placed.push_back(b);
         ps.d.rectangle(b, WHITE);
         ps.d.text(P, "mm", n.key, font, color);
@@ -1130,6 +1144,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // The first pass is thrown away where it needs the short labels: it
     // stops there.
     ctx.stop_when_short = true;
+    ctx.letters = std::make_shared<std::vector<std::tuple<Pt, Box, FontSpec>>>();
     int band = 0;
     try {
         band = draw_pass(ctx, *canvas, scene, s, hl);
@@ -1139,6 +1154,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     if (ctx.needs_short) {
         RenderContext second;
         second.short_all = true;
+        second.letters = ctx.letters;
         second.marks = std::move(ctx.marks);
         second.discs = std::move(ctx.discs);
         canvas = make(W, H);

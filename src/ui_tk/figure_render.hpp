@@ -33,6 +33,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,9 @@ struct RenderContext : draw::placement::Stores {
     // A pass whose drawing is thrown away once it needs the short labels
     // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
     bool stop_when_short = false;
+    // The joint letters' places (point, box, font), in the order of the
+    // scene's joints, kept by the first drawing pass for the second.
+    std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
 };
 
 // ---------------------------------------------------------------------------
