@@ -190,6 +190,7 @@ int discs_meeting(const Indexed<Box>& discs, const Box& t, int limit) {
 }
 
 constexpr int ALL = std::numeric_limits<int>::max();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -255,13 +256,25 @@ Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candi
         // Every label keeps off the figure's marks; `avoid_lines` keeps it
         // a little further from the member lines as well.
         // Text over text is the worst: any of it counts more than a mark.
-        // The cost of the marks first: a place whose marks alone cost as
-        // much as the best so far cannot be better, whatever its overlap.
-        const double marks = avoid_lines ? (best ? line_cover_below(st, box, best->first) : line_cover(st, box))
-                             : keep_off_marks && on_mark(st, box) ? (box.x1 - box.x0) * (box.y1 - box.y0)
-                                                                  : 0.0;
-        if (best && marks >= best->first) continue;
-        const double cover = 1e4 * (best ? overlap_below(st, box, pad, best->first) : overlap(st, box, pad)) + marks;
+        // The overlap first, then the marks, each only as far as the best
+        // cost so far: a place that reaches it cannot be better.
+        double text_cost = 0.0, marks = 0.0;
+        if (best) {
+            text_cost = 1e4 * overlap_below(st, box, pad, best->first);
+            if (text_cost >= best->first) continue;
+        } else {
+            text_cost = 1e4 * overlap(st, box, pad);
+        }
+        if (avoid_lines) {
+            // Marks at or above what is left of the bound (a hair more, for
+            // its rounding) make the place cost at least the bound.
+            const double left = best ? (best->first - text_cost) * (1.0 + 1e-9) : INF;
+            marks = line_cover_below(st, box, left);
+            if (marks >= left) continue;
+        } else if (keep_off_marks && on_mark(st, box)) {
+            marks = (box.x1 - box.x0) * (box.y1 - box.y0);
+        }
+        const double cover = text_cost + marks;
         if (cover == 0.0) return Found{xy, box, true};
         if (!best || cover < best->first) best = {cover, Found{xy, box, false}};
     }

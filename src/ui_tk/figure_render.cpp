@@ -857,17 +857,21 @@ void joint_letters(Pass& ps) {
                     const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
                     Box b = ps.d.text_box(P, "mm", n.key, font);
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
-                    // Crossings first: a place whose crossings alone cost
-                    // as much as the best so far cannot be better.
-                    const int enough = best && best->first > 0.0 && best->first < 1e9
-                                           ? static_cast<int>(std::ceil(best->first / 10.0))
-                                           : std::numeric_limits<int>::max();
+                    // The overlap first, then the crossings, each only as
+                    // far as the best so far: a place that reaches it
+                    // cannot be better.
+                    const double over =
+                        1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
+                    if (best && over >= best->first) continue;
+                    // Crossings that make up what is left of the bound (a
+                    // hair more, for its rounding).
+                    const double left = best ? (best->first - over) / 10.0 * (1.0 + 1e-9) : 0.0;
+                    const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
+                                                          : std::numeric_limits<int>::max();
                     int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
-                    if (best && 10.0 * crossing >= best->first) continue;
-                    const double hits =
-                        10.0 * crossing +
-                        1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
+                    if (crossing >= enough) continue;
+                    const double hits = 10.0 * crossing + over;
                     if (!best || hits < best->first) best = {hits, {P, b, font}};
                     if (hits == 0.0) break;
                 }
