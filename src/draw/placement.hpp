@@ -104,7 +104,8 @@ public:
     // near it.
     void near(const Box& query, std::vector<std::uint32_t>& out) const;
     // Calls stop(k) for the same positions, one at a time, until it answers
-    // true; returns whether it did.
+    // true; returns whether it did.  `stop` itself queries no store (the
+    // queries of a thread share the marks of what they have met).
     template <class F>
     bool visit(const Box& query, F&& stop) const;
 
