@@ -16,12 +16,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
+#include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "heap_counter.hpp"
 #include "support/structures.hpp"
@@ -132,6 +135,17 @@ void BM_FrameFigure(benchmark::State& state) {
         auto img = ui_tk::figure_render::render(block.figure->scene.value(), block.w, block.h, 1.5,
                                                 block.figure->highlights);
         benchmark::DoNotOptimize(img.width());
+        // QV_BENCH_PNG=<folder> keeps the figure there, to be looked at.
+        const char* dump = std::getenv("QV_BENCH_PNG");
+        if (dump != nullptr && *dump != 0) {
+            const std::string png = platform::gfx::png_bytes(img);
+            const std::string path = std::string(dump) + "/frame_" + std::to_string(n) + "_figure_" +
+                                     std::to_string(which + 1) + ".png";
+            if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
     }
     state.counters["members"] = static_cast<double>(a.model.members().size());
 }

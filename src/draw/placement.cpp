@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -15,22 +16,11 @@ namespace {
 // that, or spanning more than MAX_CELLS cells, is not.
 constexpr double CELL_LIMIT = 1073741824.0;
 constexpr double MAX_CELLS = 4096.0;
-// Segments are entered in every cell they pass within this distance of,
-// so that a point computed on a segment (rounded) still finds it.
-constexpr double SEG_MARGIN = 1.0;
 
-struct CellRange {
-    std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-};
+}  // namespace
 
-std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy));
-}
+namespace detail {
 
-// The cells the closed box meets (its corners in either order), or
-// nothing when it is not gridded: a coordinate that is not finite, too
-// far out or too many cells.
 std::optional<CellRange> cells_of(const Box& b) {
     for (double v : {b.x0, b.y0, b.x1, b.y1})
         if (!(std::fabs(v) < CELL_LIMIT)) return std::nullopt;  // also NaN
@@ -40,6 +30,14 @@ std::optional<CellRange> cells_of(const Box& b) {
     return CellRange{static_cast<std::int64_t>(fx0), static_cast<std::int64_t>(fy0), static_cast<std::int64_t>(fx1),
                      static_cast<std::int64_t>(fy1)};
 }
+
+}  // namespace detail
+
+namespace {
+
+// Segments are entered in every cell they pass within this distance of,
+// so that a point computed on a segment (rounded) still finds it.
+constexpr double SEG_MARGIN = 1.0;
 
 Box bounds(const Box& b) { return b; }
 Box bounds(const Seg& s) {
@@ -87,14 +85,14 @@ void Indexed<T>::push_back(const T& item) {
     items_.push_back(item);
     Box b = bounds(item);
     if constexpr (std::is_same_v<T, Seg>) b = grow(b, SEG_MARGIN, SEG_MARGIN);
-    const std::optional<CellRange> r = cells_of(b);
+    const std::optional<detail::CellRange> r = detail::cells_of(b);
     if (!r) {
         loose_.push_back(k);
         return;
     }
     for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx)
         for (std::int64_t cy = r->cy0; cy <= r->cy1; ++cy)
-            if (in_cell(item, cx, cy)) cells_[cell_key(cx, cy)].push_back(k);
+            if (in_cell(item, cx, cy)) cells_[detail::cell_key(cx, cy)].push_back(k);
 }
 
 template <class T>
@@ -112,21 +110,10 @@ void Indexed<T>::check_at_end(const_iterator pos) const {
 template <class T>
 void Indexed<T>::near(const Box& query, std::vector<std::uint32_t>& out) const {
     out.clear();
-    const std::optional<CellRange> r = cells_of(query);
-    if (!r || (r->cx1 - r->cx0 + 1) * (r->cy1 - r->cy0 + 1) > static_cast<std::int64_t>(cells_.size()) + 16) {
-        // Not gridded, or more cells than the grid holds: look at all.
-        out.resize(items_.size());
-        for (std::size_t k = 0; k < items_.size(); ++k) out[k] = static_cast<std::uint32_t>(k);
-        return;
-    }
-    out.insert(out.end(), loose_.begin(), loose_.end());
-    for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx)
-        for (std::int64_t cy = r->cy0; cy <= r->cy1; ++cy) {
-            const auto it = cells_.find(cell_key(cx, cy));
-            if (it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-        }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    visit(query, [&out](std::uint32_t k) {
+        out.push_back(k);
+        return false;
+    });
 }
 
 template class Indexed<Box>;
@@ -135,20 +122,34 @@ template class Indexed<Seg>;
 // ---------------------------------------------------------------------------
 // Searches
 
-double overlap(const Stores& st, const Box& box, double pad) {
-    thread_local std::vector<std::uint32_t> near;
+double overlap_below(const Stores& st, const Box& box, double pad, double bound) {
+    thread_local std::vector<std::pair<std::uint32_t, double>> parts;
+    parts.clear();
     // Boxes within `pad` count; a pixel more keeps the rounding of the
     // sums below on the safe side.
     const double reach = std::max(pad, 0.0) + 1.0;
-    st.placed.near(grow(box, reach, reach), near);
-    double total = 0.0;
-    for (std::uint32_t k : near) {
+    // The sum so far, in the order met: once 1e4 times it reaches the
+    // bound with a margin far above its rounding, so does the sum in order.
+    double so_far = 0.0;
+    const bool reached = st.placed.visit(grow(box, reach, reach), [&](std::uint32_t k) {
         const Box& p = st.placed[k];
         const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
         const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
-        if (w > 0.0 && h > 0.0) total += w * h;
-    }
+        if (!(w > 0.0 && h > 0.0)) return false;
+        parts.emplace_back(k, w * h);
+        so_far += w * h;
+        return 1e4 * so_far * (1.0 - 1e-9) >= bound;
+    });
+    if (reached) return std::numeric_limits<double>::infinity();
+    // Added in the order the boxes were placed, as a scan would.
+    std::sort(parts.begin(), parts.end());
+    double total = 0.0;
+    for (const auto& [k, area] : parts) total += area;
     return total;
+}
+
+double overlap(const Stores& st, const Box& box, double pad) {
+    return overlap_below(st, box, pad, std::numeric_limits<double>::infinity());
 }
 
 bool seg_hits_box(Pt a, Pt b, const Box& box) {
@@ -170,46 +171,65 @@ bool seg_hits_box(Pt a, Pt b, const Box& box) {
 
 namespace {
 
-int segments_hitting(const Indexed<Seg>& segs, const Box& box, bool first_only) {
-    thread_local std::vector<std::uint32_t> near;
-    segs.near(box, near);
+// How many of the items meet the box, counting up to `limit`.
+int hitting(const Indexed<Seg>& segs, const Box& box, int limit) {
+    if (limit <= 0) return 0;
     int hits = 0;
-    for (std::uint32_t k : near) {
+    segs.visit(box, [&](std::uint32_t k) {
         const Seg& s = segs[k];
-        if (seg_hits_box(s.first, s.second, box)) {
-            ++hits;
-            if (first_only) break;
-        }
-    }
+        return seg_hits_box(s.first, s.second, box) && ++hits == limit;
+    });
     return hits;
 }
 
-int discs_meeting(const Indexed<Box>& discs, const Box& t, bool first_only) {
-    thread_local std::vector<std::uint32_t> near;
-    discs.near(t, near);
+int discs_meeting(const Indexed<Box>& discs, const Box& t, int limit) {
+    if (limit <= 0) return 0;
     int hits = 0;
-    for (std::uint32_t k : near)
-        if (boxes_meet(discs[k], t)) {
-            ++hits;
-            if (first_only) break;
-        }
+    discs.visit(t, [&](std::uint32_t k) { return boxes_meet(discs[k], t) && ++hits == limit; });
+    return hits;
+}
+
+constexpr int ALL = std::numeric_limits<int>::max();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+int crossings(const Indexed<Seg>& segs, const Box& box, int limit) { return hitting(segs, box, limit); }
+
+namespace {
+
+// The cost line_cover gives for `hits`.
+double cover_of(int hits, const Box& box) { return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0); }
+
+// line_cover counting up to `limit` hits.
+int cover_hits(const Stores& st, const Box& box, int limit) {
+    int hits = hitting(st.segments, grow(box, 3.0, 2.0), limit);
+    // Any other mark under the text itself.
+    const Box t = grow(box, 1.0, 1.0);
+    hits += hitting(st.marks, t, limit - hits);
+    hits += discs_meeting(st.discs, t, limit - hits);
     return hits;
 }
 
 }  // namespace
 
-double line_cover(const Stores& st, const Box& box) {
-    int hits = segments_hitting(st.segments, grow(box, 3.0, 2.0), false);
-    // Any other mark under the text itself.
-    const Box t = grow(box, 1.0, 1.0);
-    hits += segments_hitting(st.marks, t, false);
-    hits += discs_meeting(st.discs, t, false);
-    return hits * (box.x1 - box.x0 + 6.0) * (box.y1 - box.y0 + 4.0);
+double line_cover(const Stores& st, const Box& box) { return cover_of(cover_hits(st, box, ALL), box); }
+
+double line_cover_below(const Stores& st, const Box& box, double bound) {
+    const double a = box.x1 - box.x0 + 6.0, b = box.y1 - box.y0 + 4.0;
+    // The cost grows with the hits only for a box of positive size.
+    if (!(a > 0.0 && b > 0.0 && bound > 0.0 && bound < 1e300)) return line_cover(st, box);
+    // The fewest hits whose cost reaches the bound.
+    double k = std::max(1.0, std::ceil(bound / (a * b)));
+    if (k > 1e6) return line_cover(st, box);
+    while (k > 1.0 && cover_of(static_cast<int>(k) - 1, box) >= bound) k -= 1.0;
+    while (cover_of(static_cast<int>(k), box) < bound) k += 1.0;
+    return cover_of(cover_hits(st, box, static_cast<int>(k)), box);
 }
 
 bool on_mark(const Stores& st, const Box& box) {
     const Box t = grow(box, 1.0, 1.0);
-    return segments_hitting(st.marks, t, true) > 0 || discs_meeting(st.discs, t, true) > 0;
+    return hitting(st.marks, t, 1) > 0 || discs_meeting(st.discs, t, 1) > 0;
 }
 
 void block(Stores& st, Pt a, Pt b, double half) {
@@ -236,10 +256,25 @@ Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candi
         // Every label keeps off the figure's marks; `avoid_lines` keeps it
         // a little further from the member lines as well.
         // Text over text is the worst: any of it counts more than a mark.
-        const double cover = 1e4 * overlap(st, box, pad) +
-                             (avoid_lines ? line_cover(st, box)
-                              : keep_off_marks && on_mark(st, box) ? (box.x1 - box.x0) * (box.y1 - box.y0)
-                                                                   : 0.0);
+        // The overlap first, then the marks, each only as far as the best
+        // cost so far: a place that reaches it cannot be better.
+        double text_cost = 0.0, marks = 0.0;
+        if (best) {
+            text_cost = 1e4 * overlap_below(st, box, pad, best->first);
+            if (text_cost >= best->first) continue;
+        } else {
+            text_cost = 1e4 * overlap(st, box, pad);
+        }
+        if (avoid_lines) {
+            // Marks at or above what is left of the bound (a hair more, for
+            // its rounding) make the place cost at least the bound.
+            const double left = best ? (best->first - text_cost) * (1.0 + 1e-9) : INF;
+            marks = line_cover_below(st, box, left);
+            if (marks >= left) continue;
+        } else if (keep_off_marks && on_mark(st, box)) {
+            marks = (box.x1 - box.x0) * (box.y1 - box.y0);
+        }
+        const double cover = text_cost + marks;
         if (cover == 0.0) return Found{xy, box, true};
         if (!best || cover < best->first) best = {cover, Found{xy, box, false}};
     }

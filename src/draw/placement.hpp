@@ -18,10 +18,13 @@
 // used by one thread at a time; a const store may be read on any number.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -96,9 +99,15 @@ public:
     const std::vector<T>& items() const { return items_; }
     operator const std::vector<T>&() const { return items_; }  // NOLINT: reads as a vector
 
-    // The positions, ascending, of the items that may meet `query` (closed
-    // box): every item that meets it, and possibly some near it.
+    // The positions of the items that may meet `query` (closed box), each
+    // once, in no set order: every item that meets it, and possibly some
+    // near it.
     void near(const Box& query, std::vector<std::uint32_t>& out) const;
+    // Calls stop(k) for the same positions, one at a time, until it answers
+    // true; returns whether it did.  `stop` itself queries no store (the
+    // queries of a thread share the marks of what they have met).
+    template <class F>
+    bool visit(const Box& query, F&& stop) const;
 
 private:
     template <class It>
@@ -114,6 +123,80 @@ private:
     // finite number of cells: every query looks at them.
     std::vector<std::uint32_t> loose_;
 };
+
+namespace detail {
+
+struct CellRange {
+    std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    std::int64_t count() const { return (cx1 - cx0 + 1) * (cy1 - cy0 + 1); }
+};
+// The cells the closed box meets (its corners in either order), or
+// nothing when it is not gridded: a coordinate that is not finite, too
+// far out or too many cells.
+std::optional<CellRange> cells_of(const Box& b);
+inline std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy));
+}
+
+// Which items a query has met already: a stamp per item, the query's
+// number when met.  One per thread, so that const stores are read on any
+// number of threads at once.
+struct Seen {
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t query = 0;
+
+    void start(std::size_t items) {
+        if (stamp.size() < items) stamp.resize(items, 0);
+        if (++query == 0) {
+            std::fill(stamp.begin(), stamp.end(), 0);
+            query = 1;
+        }
+    }
+    bool first(std::uint32_t k) {
+        if (stamp[k] == query) return false;
+        stamp[k] = query;
+        return true;
+    }
+};
+inline thread_local Seen seen;
+
+}  // namespace detail
+
+template <class T>
+template <class F>
+bool Indexed<T>::visit(const Box& query, F&& stop) const {
+    const std::optional<detail::CellRange> r = detail::cells_of(query);
+    if (!r || r->count() > static_cast<std::int64_t>(cells_.size()) + 16) {
+        // Not gridded, or more cells than the grid holds: look at all.
+        for (std::size_t k = 0; k < items_.size(); ++k)
+            if (stop(static_cast<std::uint32_t>(k))) return true;
+        return false;
+    }
+    for (std::uint32_t k : loose_)
+        if (stop(k)) return true;
+    if (r->count() == 1) {
+        // One cell: each item is in it once.
+        const auto it = cells_.find(detail::cell_key(r->cx0, r->cy0));
+        if (it != cells_.end())
+            for (std::uint32_t k : it->second)
+                if (stop(k)) return true;
+        return false;
+    }
+    // An item in several cells is visited from the first; a query that
+    // stops early leaves the stamps of this query behind, which the next
+    // one's number makes stale.
+    detail::Seen& met = detail::seen;
+    met.start(items_.size());
+    for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx)
+        for (std::int64_t cy = r->cy0; cy <= r->cy1; ++cy) {
+            const auto it = cells_.find(detail::cell_key(cx, cy));
+            if (it == cells_.end()) continue;
+            for (std::uint32_t k : it->second)
+                if (met.first(k) && stop(k)) return true;
+        }
+    return false;
+}
 
 extern template class Indexed<Box>;
 extern template class Indexed<Seg>;
@@ -133,15 +216,23 @@ struct Stores {
 // The summed areas by which `box` grown by `pad` on each side overlaps
 // the placed boxes (each overlap's width and height grown by `pad`).
 double overlap(const Stores& st, const Box& box, double pad);
+// overlap where 1e4 times it may be below `bound`; else infinity (the
+// search stops once the sum certainly reaches it).
+double overlap_below(const Stores& st, const Box& box, double pad, double bound);
 // Whether segment a–b meets `box`.  Deliberately approximate: 17 samples
 // along the segment, then the point nearest the box centre.  A segment
 // that clips only a corner between two samples and whose nearest point
 // lies outside does not count.
 bool seg_hits_box(Pt a, Pt b, const Box& box);
+// How many of `segs` meet `box` (seg_hits_box), counted up to `limit`.
+int crossings(const Indexed<Seg>& segs, const Box& box, int limit = std::numeric_limits<int>::max());
 // A cost for a label at `box` near lines: the member lines within 3 px
 // across and 2 px up or down, and the other marks and discs under the
 // box grown by 1 px, each counting the box's area grown by (6, 4).
 double line_cover(const Stores& st, const Box& box);
+// line_cover where it is below `bound`; else a value at least `bound`
+// (the search stops counting once the cost reaches it).
+double line_cover_below(const Stores& st, const Box& box, double bound);
 // Whether `box` grown by 1 px meets a mark or a disc.
 bool on_mark(const Stores& st, const Box& box);
 // Blocks the band of half-width `half` round a–b (its bounding box).

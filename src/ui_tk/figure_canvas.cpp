@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -29,8 +30,20 @@ double stroke_width(double w) { return std::isfinite(w) ? std::max(1.0, w) : 1.0
 }  // namespace
 
 TextMetrics FontMeasurer::metrics(const FontSpec& font, std::string_view text) const {
+    // The key: the size's bits, family, weight and text, apart by NULs
+    // (none of the names holds one).
+    std::string key(sizeof font.size, '\0');
+    std::memcpy(key.data(), &font.size, sizeof font.size);
+    key.append(font.family).push_back('\0');
+    key.append(font.weight).push_back('\0');
+    key.append(text);
+    if (const auto it = measured_.find(key); it != measured_.end()) return it->second;
     const auto f = ui_tk::fonts::font(font.size, font.family, font.weight);
-    return TextMetrics{f->ascent(), f->descent(), f->advance(text)};
+    const TextMetrics m{f->ascent(), f->descent(), f->advance(text)};
+    // A bound on what one measurer keeps.
+    if (measured_.size() >= 65536) measured_.clear();
+    measured_.emplace(std::move(key), m);
+    return m;
 }
 
 PlacedText place_text(const TextMetrics& m, Pt at, std::string_view anchor) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -64,10 +65,16 @@ public:
     virtual TextMetrics metrics(const FontSpec& font, std::string_view text) const = 0;
 };
 
-// Metrics from the shared TrueType fonts (ui_tk::fonts::font).
+// Metrics from the shared TrueType fonts (ui_tk::fonts::font).  Each
+// measurer keeps the metrics it measured by (font, text), as a figure
+// measures the same label at many places: a measurer is used on one
+// thread at a time (each render has its own).
 class FontMeasurer : public TextMeasurer {
 public:
     TextMetrics metrics(const FontSpec& font, std::string_view text) const override;
+
+private:
+    mutable std::unordered_map<std::string, TextMetrics> measured_;
 };
 
 struct PlacedText {

@@ -78,6 +78,8 @@ void block(RenderContext& ctx, Pt a, Pt b, double half) { draw::placement::block
 void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double size, std::optional<Rgb> color,
           std::string_view anchor, std::string_view weight, std::string_view family, const std::vector<Pt>& around,
           bool box, double min_size, std::size_t near) {
+    // The pass that finds the marks places no labels: a label is no mark.
+    if (ctx.collecting) return;
     const Rgb c = color.value_or(ctx.palette.ink);
     FontSpec font{size, std::string(family), std::string(weight)};
     std::vector<Pt> cands{xy};
@@ -111,6 +113,8 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
 
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view txt, double size,
                Rgb color, double min_size, bool* dropped) {
+    // The pass that finds the marks places no labels: a label is no mark.
+    if (ctx.collecting) return;
     FontSpec font{std::trunc(size), "sans", "bold"};
     Fit f = fit(ctx, d, c, txt, font, "mm", 3.0, false);
     // Where the figure is crowded the label takes a smaller size, down to
@@ -158,6 +162,8 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop) {
+    // The pass that finds the marks places no labels: a label is no mark.
+    if (ctx.collecting) return;
     const FontSpec font{size, "serif", "regular"};
     std::vector<Pt> cands{xy};
     for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
@@ -169,7 +175,10 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         shown = name;
     }
     Fit f = fit(ctx, d, cands, shown, font, anchor, 2.0, true);
-    if (!f.free && !name.empty() && !ctx.short_all) ctx.needs_short = true;
+    if (!f.free && !name.empty() && !ctx.short_all) {
+        ctx.needs_short = true;
+        if (ctx.stop_when_short) throw ShortLabelsNeeded();
+    }
     if (!f.free && !name.empty() && name != shown) {
         ctx.legend.push_back({std::string(full), color});
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
@@ -357,6 +358,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     ox = (width - w * scale) / 2.0 - x0 * scale;
     oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
     for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
+    for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
 }
 
 Pt View::at_node(const std::string& key) const {
@@ -458,6 +460,11 @@ void support(Canvas& d, const View& view, const SceneSupport& sup, double s, Rgb
 // Positions on members
 
 std::pair<Pt, Pt> member_points(const View& view, const Scene& scene, const std::string& mkey) {
+    if (const auto it = view.member.find(mkey);
+        it != view.member.end() && it->second < scene.members.size() && scene.members[it->second].key == mkey) {
+        const SceneMember& m = scene.members[it->second];
+        return {view.at_node(m.i), view.at_node(m.j)};
+    }
     for (const SceneMember& m : scene.members)
         if (m.key == mkey) return {view.at_node(m.i), view.at_node(m.j)};
     throw core::KeyError("'" + mkey + "'");
@@ -514,6 +521,8 @@ struct Pass {
     const std::set<std::string>& hl;
     double lw;
     std::map<std::string, const SceneMember*> members;
+    // Each member's ends in pixels, in the scene's order (member_layer).
+    std::vector<std::pair<Pt, Pt>> ends{};
 };
 
 struct AxialLabel {
@@ -529,6 +538,7 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
     for (const SceneMember& m : ps.scene.members) {
         const Pt a = ps.view.p(ps.view.at_node(m.i));
         const Pt b = ps.view.p(ps.view.at_node(m.j));
+        ps.ends.emplace_back(a, b);
         Rgb color = pal.ink;
         double width = ps.lw;
         if (ps.scene.deformed) {
@@ -640,8 +650,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         if (ld.node && ld.stack == 0) {
             const Pt J = ps.view.p(ps.view.at_node(*ld.node));
             const Pt far = J - L * dir;
-            for (const SceneMember& m : ps.scene.members) {
-                const Pt p = ps.view.p(ps.view.at_node(m.i)), q = ps.view.p(ps.view.at_node(m.j));
+            for (std::size_t mk = 0; mk < ps.scene.members.size(); ++mk) {
+                const SceneMember& m = ps.scene.members[mk];
+                const auto [p, q] = ps.ends[mk];
                 double reach = -1.0;
                 if (m.i == *ld.node || m.j == *ld.node) {
                     // A member along the arrow: up to its far end.
@@ -759,6 +770,8 @@ void joint_letters(Pass& ps) {
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
     }
+    // The pass that finds the marks places no letters: a letter is no mark.
+    if (ps.ctx.collecting) return;
     // Along a chord whose joints are closer than a letter's width, every
     // second letter takes a second row further out, so the row never
     // overprints.
@@ -783,6 +796,25 @@ void joint_letters(Pass& ps) {
         const Box hb = ps.d.text_box({0.0, 0.0}, "mm", "A", {std::trunc(size), "serif", "bold"});
         return hb.y1 - hb.y0 + 6.0 * s;
     }();
+    // The members at each joint, in the scene's order.
+    std::map<std::string_view, std::vector<const SceneMember*>> at_joint;
+    for (const SceneMember& m : ps.scene.members) {
+        at_joint[m.i].push_back(&m);
+        if (m.j != m.i) at_joint[m.j].push_back(&m);
+    }
+    // A pass drawn again for the short load labels puts the letters where
+    // the first pass put them: nothing drawn before them differs.
+    if (ps.ctx.letters && !ps.ctx.letters->empty() && ps.ctx.letters->size() == ps.scene.nodes.size()) {
+        for (std::size_t k = 0; k < ps.scene.nodes.size(); ++k) {
+            const SceneNode& n = ps.scene.nodes[k];
+            const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
+            const auto& [P, b, font] = (*ps.ctx.letters)[k];
+            ps.ctx.placed.push_back(b);
+            ps.d.rectangle(b, WHITE);
+            ps.d.text(P, "mm", n.key, font, color);
+        }
+        return;
+    }
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = ps.view.p(n.x, n.y);
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
@@ -794,8 +826,10 @@ void joint_letters(Pass& ps) {
         // little further out rather than round to a neighbour's side.
         Pt inward{0.0, 0.0};
         int meeting = 0;
-        for (const SceneMember& m : ps.scene.members) {
-            if (m.i != n.key && m.j != n.key) continue;
+        static const std::vector<const SceneMember*> NONE;
+        const auto meets = at_joint.find(n.key);
+        for (const SceneMember* mp : meets == at_joint.end() ? NONE : meets->second) {
+            const SceneMember& m = *mp;
             ++meeting;
             const Pt o = ps.view.p(ps.view.at_node(m.i == n.key ? m.j : m.i));
             const double L = std::hypot(o.x - J.x, o.y - J.y);
@@ -835,17 +869,28 @@ void joint_letters(Pass& ps) {
                     const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
                     Box b = ps.d.text_box(P, "mm", n.key, font);
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
-                    int crossing = 0;
-                    for (const auto& [a, bb] : ps.ctx.segments)
-                        if (seg_hits_box(a, bb, b)) ++crossing;
-                    if (on_mark(ps.ctx, b)) ++crossing;
-                    const double hits = 10.0 * crossing + 1e4 * overlap(ps.ctx, b, 1.0);
+                    // The overlap first, then the crossings, each only as
+                    // far as the best so far: a place that reaches it
+                    // cannot be better.
+                    const double over =
+                        1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
+                    if (best && over >= best->first) continue;
+                    // Crossings that make up what is left of the bound (a
+                    // hair more, for its rounding).
+                    const double left = best ? (best->first - over) / 10.0 * (1.0 + 1e-9) : 0.0;
+                    const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
+                                                          : std::numeric_limits<int>::max();
+                    int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
+                    if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
+                    if (crossing >= enough) continue;
+                    const double hits = 10.0 * crossing + over;
                     if (!best || hits < best->first) best = {hits, {P, b, font}};
                     if (hits == 0.0) break;
                 }
             }
         }
         const auto& [P, b, font] = best->second;
+        if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
         ps.ctx.placed.push_back(b);
         ps.d.rectangle(b, WHITE);
         ps.d.text(P, "mm", n.key, font, color);
@@ -1114,12 +1159,22 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     RenderContext ctx;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
-    int band = draw_pass(ctx, *canvas, scene, s, hl);
+    // The first pass is thrown away where it needs the short labels: it
+    // stops there.
+    ctx.stop_when_short = true;
+    ctx.letters = std::make_shared<std::vector<std::tuple<Pt, Box, FontSpec>>>();
+    int band = 0;
+    try {
+        band = draw_pass(ctx, *canvas, scene, s, hl);
+    } catch (const ShortLabelsNeeded&) {
+    }
+    ctx.stop_when_short = false;
     if (ctx.needs_short) {
         RenderContext second;
         second.short_all = true;
-        second.marks = ctx.marks;
-        second.discs = ctx.discs;
+        second.letters = ctx.letters;
+        second.marks = std::move(ctx.marks);
+        second.discs = std::move(ctx.discs);
         canvas = make(W, H);
         band = draw_pass(second, *canvas, scene, s, hl);
         ctx = std::move(second);

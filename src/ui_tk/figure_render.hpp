@@ -32,6 +32,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -203,6 +205,12 @@ struct RenderContext : draw::placement::Stores {
     std::map<std::string, std::string> cases;         // load name -> load case
     bool short_all = false;
     bool needs_short = false;
+    // A pass whose drawing is thrown away once it needs the short labels
+    // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
+    bool stop_when_short = false;
+    // The joint letters' places (point, box, font), in the order of the
+    // scene's joints, kept by the first drawing pass for the second.
+    std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
 };
 
 // ---------------------------------------------------------------------------
@@ -223,6 +231,8 @@ public:
     double scale = 1.0;
     double ox = 0.0, oy = 0.0;
     std::map<std::string, Pt> node;
+    // The first member of each key: its place in the scene's members.
+    std::unordered_map<std::string, std::size_t> member;
 };
 
 // ---------------------------------------------------------------------------
@@ -269,6 +279,9 @@ using ColourSource = std::function<std::string(const std::string& key)>;
 void set_colour_source(ColourSource source);
 // Forgets the last good palette (back to the defaults).  For tests.
 void reset_palette();
+
+// Thrown by a pass with stop_when_short once it needs the short labels.
+struct ShortLabelsNeeded {};
 
 // One pass onto `canvas` (W x H); returns the legend band height drawn (0
 // when there is no legend; the canvas then holds the finished figure).

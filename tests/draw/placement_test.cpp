@@ -55,7 +55,28 @@ double scan_line_cover(const Stores& st, const Box& box) {
 void expect_same_as_scan(const Stores& st, const Box& q, const std::string& what) {
     for (double pad : {0.0, 1.0, 2.0, 3.0, -1.0})
         EXPECT_EQ(overlap(st, q, pad), scan_overlap(st.placed.items(), q, pad)) << what << " pad " << pad;
-    EXPECT_EQ(line_cover(st, q), scan_line_cover(st, q)) << what;
+    const double cover = scan_line_cover(st, q);
+    EXPECT_EQ(line_cover(st, q), cover) << what;
+    // The bounded searches: exact below the bound, at least the bound
+    // beyond it.
+    for (double bound : {1.0, 500.0, 5000.0, 1e5, 1e9}) {
+        const double below = line_cover_below(st, q, bound);
+        if (cover < bound) {
+            EXPECT_EQ(below, cover) << what << " bound " << bound;
+        } else {
+            EXPECT_GE(below, bound) << what << " bound " << bound;
+        }
+        const double area = 1e4 * scan_overlap(st.placed.items(), q, 2.0);
+        const double ov = overlap_below(st, q, 2.0, bound);
+        if (area < bound * 0.999) {
+            EXPECT_EQ(ov, scan_overlap(st.placed.items(), q, 2.0)) << what << " bound " << bound;
+        } else if (area >= bound) {
+            EXPECT_GE(1e4 * ov, bound) << what << " bound " << bound;
+        }
+    }
+    const int all = scan_hits(st.segments.items(), q);
+    for (int limit : {1, 2, 5})
+        EXPECT_EQ(crossings(st.segments, q, limit), std::min(all, limit)) << what << " limit " << limit;
     const Box t = grown(q, 1.0, 1.0);
     EXPECT_EQ(on_mark(st, q), scan_hits(st.marks.items(), t) + scan_discs(st.discs.items(), t) > 0) << what;
 }
