@@ -77,7 +77,7 @@ void block(RenderContext& ctx, Pt a, Pt b, double half) { draw::placement::block
 
 void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double size, std::optional<Rgb> color,
           std::string_view anchor, std::string_view weight, std::string_view family, const std::vector<Pt>& around,
-          bool box, double min_size, std::size_t near) {
+          bool box, double min_size, std::size_t near, bool* dropped) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return;
     const Rgb c = color.value_or(ctx.palette.ink);
@@ -105,6 +105,10 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
             f = g;
             font = small;
         }
+    }
+    if (!f.free && dropped != nullptr) {
+        *dropped = true;
+        return;
     }
     ctx.placed.push_back(f.box);
     if (box) d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
@@ -185,6 +189,12 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         shown = name;
     }
     if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) return;
+    // A crowded figure leaves out a label that would overprint: the legend
+    // says how many.
+    if (!f.free && ctx.leave_out) {
+        ++ctx.load_labels_left_out;
+        return;
+    }
     ctx.placed.push_back(f.box);
     d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, shown, font, color);
@@ -282,11 +292,40 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
     return out;
 }
 
+namespace {
+
+// The grouped legend with every entry wider than a row broken after a
+// comma into pieces that each fit one (a long list of load names wraps
+// inside the figure); a piece wider still is kept whole.
+std::vector<LegendEntry> legend_pieces(const RenderContext& ctx, const Canvas& d, int W, double s) {
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    const double room = W - 20.0 * s;
+    std::vector<LegendEntry> out;
+    for (LegendEntry& e : grouped_legend(ctx)) {
+        std::string rest = std::move(e.text);
+        while (d.advance(rest, font) > room) {
+            // The longest head up to a comma that fits.
+            std::size_t cut = std::string::npos;
+            for (std::size_t at = rest.find(", "); at != std::string::npos; at = rest.find(", ", at + 1)) {
+                if (d.advance(std::string_view(rest).substr(0, at + 1), font) > room) break;
+                cut = at;
+            }
+            if (cut == std::string::npos) break;
+            out.push_back({rest.substr(0, cut + 1), e.color});
+            rest.erase(0, cut + 2);
+        }
+        out.push_back({std::move(rest), e.color});
+    }
+    return out;
+}
+
+}  // namespace
+
 int legend_band(const RenderContext& ctx, const Canvas& d, int W, double s) {
     const FontSpec font{11.0 * s, "serif", "regular"};
     int rows = 1;
     double used = 0.0;
-    for (const LegendEntry& e : grouped_legend(ctx)) {
+    for (const LegendEntry& e : legend_pieces(ctx, d, W, s)) {
         const double w = d.advance(e.text, font) + 22.0 * s;
         if (used != 0.0 && used + w > W - 20.0 * s) {
             ++rows;
@@ -306,7 +345,7 @@ void legend(RenderContext& ctx, Canvas& d, int W, int H, double s) {
     std::vector<std::vector<Item>> rows;
     std::vector<Item> row;
     double row_w = 0.0;
-    for (const LegendEntry& e : grouped_legend(ctx)) {
+    for (const LegendEntry& e : legend_pieces(ctx, d, W, s)) {
         const double w = d.advance(e.text, font);
         if (!row.empty() && row_w + 22.0 * s + w > W - 20.0 * s) {
             rows.push_back(std::move(row));

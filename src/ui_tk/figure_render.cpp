@@ -343,22 +343,60 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     const double pad_bottom = x_dimensions         ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s)
                               : vertical_reactions ? std::max(pad, 80.0 * s)
                                                    : pad;
-    int layers = 0;
-    for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
-    double top_extra = layers * 62.0 * s;
-    double room = height - pad - pad_bottom - top_extra;
-    stack_k = 1.0;
-    if (room < 0.35 * height) {
-        room = 0.35 * height;
-        const double wanted = top_extra;
-        top_extra = std::max(0.0, height - pad - pad_bottom - room);
-        stack_k = wanted != 0.0 ? std::max(0.35, top_extra / wanted) : 1.0;
-    }
-    scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room / h));
-    ox = (width - w * scale) / 2.0 - x0 * scale;
-    oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
     for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
     for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
+    int layers = 0;
+    for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
+    const auto fit_view = [&](int lanes) {
+        double top_extra = lanes * 62.0 * s;
+        double room_y = height - pad - pad_bottom - top_extra;
+        stack_k = 1.0;
+        if (room_y < 0.35 * height) {
+            room_y = 0.35 * height;
+            const double wanted = top_extra;
+            top_extra = std::max(0.0, height - pad - pad_bottom - room_y);
+            stack_k = wanted != 0.0 ? std::max(0.35, top_extra / wanted) : 1.0;
+        }
+        scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room_y / h));
+        ox = (width - w * scale) / 2.0 - x0 * scale;
+        oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
+    };
+    fit_view(layers);
+    // The room of each loaded member along its load's line (the scale
+    // does not change which member is met, only how far it is).
+    std::unordered_map<std::string, double> reach;  // engineering units
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.member || ld.type == k::TYPE_MOMENT || !ld.dx || !ld.dy || reach.count(*ld.member) != 0) continue;
+        const auto mk = member.find(*ld.member);
+        if (mk == member.end()) continue;
+        const SceneMember& m = scene.members[mk->second];
+        const auto ni = node.find(m.i), nj = node.find(m.j);
+        if (ni == node.end() || nj == node.end()) continue;
+        const Pt M{(ni->second.x + nj->second.x) / 2.0, (ni->second.y + nj->second.y) / 2.0};
+        const Pt r{-*ld.dx, -*ld.dy};  // towards the arrows' tails
+        double best = 1e300;
+        for (const SceneMember& o : scene.members) {
+            if (&o == &m) continue;
+            const auto oi = node.find(o.i), oj = node.find(o.j);
+            if (oi == node.end() || oj == node.end()) continue;
+            const Pt p = oi->second, e{oj->second.x - p.x, oj->second.y - p.y};
+            const double den = r.x * e.y - r.y * e.x;
+            if (std::fabs(den) < 1e-12) continue;
+            const double t = ((p.x - M.x) * e.y - (p.y - M.y) * e.x) / den;
+            const double u = ((p.x - M.x) * r.y - (p.y - M.y) * r.x) / den;
+            if (t > 1e-9 && u >= 0.0 && u <= 1.0) best = std::min(best, t * std::hypot(r.x, r.y));
+        }
+        reach[*ld.member] = best;
+    }
+    // A load with its lanes and label (62 px each) needs that room.
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.member) continue;
+        const auto it = reach.find(*ld.member);
+        if (it != reach.end() && it->second * scale < (ld.stack + 1) * 62.0 * s * stack_k) loads_on_members = true;
+    }
+    if (loads_on_members) fit_view(0);
+    for (const auto& [key, len] : reach)
+        if (len < 1e299) room[key] = len * scale;
 }
 
 Pt View::at_node(const std::string& key) const {
@@ -523,6 +561,8 @@ struct Pass {
     std::map<std::string, const SceneMember*> members;
     // Each member's ends in pixels, in the scene's order (member_layer).
     std::vector<std::pair<Pt, Pt>> ends{};
+    // The joint letters left out for room (RenderContext::leave_out).
+    std::int64_t letters_left_out = 0;
 };
 
 struct AxialLabel {
@@ -640,7 +680,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     if (ld.type == k::TYPE_POINT) {
         Pt c = point_of();
         double L = 44.0 * s * stack_k;
-        const double lift = ld.stack * (L + 22.0 * s * stack_k);
+        const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (L + 22.0 * s * stack_k);
+        // On its member, a load no longer than most of the room above it.
+        if (ps.view.loads_on_members && ld.member) {
+            const auto rm = ps.view.room.find(*ld.member);
+            if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
+        }
         c = c - lift * dir;
         const bool along = ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy});
         // An arrow that would reach past the members over its joint (the
@@ -690,7 +735,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (std::fabs(dy) < 0.5) {
                 const double mid_x = (tail.x + tip.x) / 2.0;
                 load_label(ps.ctx, ps.d, {mid_x, tail.y - 11.0 * s}, label(), 12.0 * s, color, "mm",
-                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}}, true);
+                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}, {0.0, 26.0 * s},
+                            {-10.0 * s * dx, -22.0 * s}, {-10.0 * s * dx, 26.0 * s}},
+                           true);
             } else {
                 load_label(ps.ctx, ps.d, {tail.x - 10.0 * s * dx, tail.y - 10.0 * s * dy - 4.0 * s}, label(),
                            12.0 * s, color, "mm", ring(12.0 * s, 1), true);
@@ -704,7 +751,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
     const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
-    const double lift = ld.stack * (36.0 * s + 26.0 * s) * stack_k;
+    const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * stack_k;
+    // On its member, the arrows take part of the room above it, however
+    // little; the label is then given once for all loads of its value.
+    double tall = 36.0 * s;
+    if (ps.view.loads_on_members) {
+        const auto rm = ps.view.room.find(mkey);
+        if (rm != ps.view.room.end()) tall = std::min(tall, std::max(0.4 * rm->second, 6.0 * s));
+    }
     as = as - lift * dir;
     bs = bs - lift * dir;
     const bool parabolic = ld.type == "parabolic";
@@ -715,16 +769,17 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const double t = static_cast<double>(kk) / (n - 1);
         const double w = parabolic ? 4.0 * t * (1.0 - t)
                                    : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
-        const double Lk = 36.0 * s * std::fabs(w);
+        const double Lk = tall * std::fabs(w);
         const Pt base = as + t * (bs - as);
         const Pt top = base - Lk * dir;
         tops.push_back(top);
-        if (arrows && Lk > 6.0 * s) arrow(ps.d, top, base, color, width_of(1.4, s), 6.0 * s);
+        if (arrows && Lk > 6.0 * s) arrow(ps.d, top, base, color, width_of(1.4, s), std::min(6.0 * s, 0.6 * Lk));
     }
     if (arrows) {
         ps.d.polyline(tops, color, lw);
         for (std::size_t kk = 0; kk + 1 < tops.size(); ++kk) block(ps.ctx, tops[kk], tops[kk + 1], 3.0 * s);
     }
+    if (labels && ps.ctx.loads_in_legend.count(label()) != 0) return;
     if (labels) {
         const Pt mid = tops[static_cast<std::size_t>(n / 2)];
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
@@ -809,6 +864,10 @@ void joint_letters(Pass& ps) {
             const SceneNode& n = ps.scene.nodes[k];
             const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
             const auto& [P, b, font] = (*ps.ctx.letters)[k];
+            if (font.size == 0.0) {
+                ++ps.letters_left_out;
+                continue;
+            }
             ps.ctx.placed.push_back(b);
             ps.d.rectangle(b, WHITE);
             ps.d.text(P, "mm", n.key, font, color);
@@ -868,6 +927,11 @@ void joint_letters(Pass& ps) {
                     const double th = deg * PI / 180.0;
                     const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
                     Box b = ps.d.text_box(P, "mm", n.key, font);
+                    // A crowded figure, which leaves out a letter rather
+                    // than overprint, keeps each letter by its joint.
+                    if (ps.ctx.leave_out && std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}),
+                                                       std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
+                        continue;
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
                     // The overlap first, then the crossings, each only as
                     // far as the best so far: a place that reaches it
@@ -889,6 +953,13 @@ void joint_letters(Pass& ps) {
                 }
             }
         }
+        // A crowded figure leaves out a letter with no free place, even at
+        // its smallest size, rather than write it over another mark.
+        if (ps.ctx.leave_out && best->first > 0.0) {
+            ++ps.letters_left_out;
+            if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
+            continue;
+        }
         const auto& [P, b, font] = best->second;
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
         ps.ctx.placed.push_back(b);
@@ -908,6 +979,15 @@ void reaction_layer(Pass& ps) {
         const std::string& label = need(r.label, "label");
         // A solved reaction of zero has no sense: its label stands alone.
         const bool zero = r.value && *r.value == 0.0;
+        bool gone = false;
+        bool* const drop = ps.ctx.leave_out ? &gone : nullptr;
+        struct Count {
+            const bool& gone;
+            std::int64_t& count;
+            ~Count() {
+                if (gone) ++count;
+            }
+        } count{gone, ps.ctx.reactions_left_out};
         if (type == k::TYPE_MOMENT) {
             const bool ccw = !r.value || *r.value >= 0.0;
             if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
@@ -919,7 +999,7 @@ void reaction_layer(Pass& ps) {
                   {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}, {wide + 52.0 * s, 0.0},
                   {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s}, {wide + 52.0 * s, 28.0 * s},
                   {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}},
-                 false, 9.0 * s);
+                 false, 9.0 * s, 0, drop);
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -952,20 +1032,23 @@ void reaction_layer(Pass& ps) {
             // it reads as a neighbour's (and lies beyond 80 px of its
             // joint).
             text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around, false,
-                 9.0 * s, 9);
+                 9.0 * s, 9, drop);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
         const Pt tail{tip.x - dx * L, J.y + 18.0 * s};
         if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
         const double outward = tail.x > tip.x ? 1.0 : -1.0;
-        // Beyond the tail, else just above or below the shaft.
+        // Beyond the tail, else just above or below the shaft; a crowded
+        // figure keeps to the rows that stay within reach of the joint.
+        std::vector<Pt> around{{0.0, 14.0 * s}, {0.0, -14.0 * s}, {0.0, 20.0 * s}, {0.0, -20.0 * s},
+                               {-outward * 0.5 * L, 16.0 * s}, {-outward * 0.5 * L, -16.0 * s},
+                               {-outward * L, 16.0 * s}, {-outward * L, -16.0 * s}, {0.0, 28.0 * s},
+                               {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s}, {0.0, 44.0 * s},
+                               {0.0, -44.0 * s}};
+        if (ps.ctx.leave_out) around.resize(10);
         text(ps.ctx, ps.d, {tail.x + outward * 6.0 * s, tail.y}, label, 12.0 * s, color, outward > 0 ? "lm" : "rm",
-             "bold", "serif",
-             {{0.0, 14.0 * s}, {0.0, -14.0 * s}, {0.0, 20.0 * s}, {0.0, -20.0 * s},
-              {-outward * 0.5 * L, 16.0 * s}, {-outward * 0.5 * L, -16.0 * s}, {-outward * L, 16.0 * s},
-              {-outward * L, -16.0 * s}, {0.0, 28.0 * s}, {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s},
-              {0.0, 44.0 * s}, {0.0, -44.0 * s}});
+             "bold", "serif", around, false, ps.ctx.leave_out ? 9.0 * s : 0.0, 0, drop);
     }
 }
 
@@ -1006,6 +1089,39 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         return 0;
     }
     const View view(scene, W, H, s);
+    ctx.loads_in_legend.clear();
+    ctx.leave_out = view.loads_on_members;
+    ctx.load_labels_left_out = 0;
+    ctx.reactions_left_out = 0;
+    if (view.loads_on_members) {
+        // The distributed loads drawn on their members: where they all have
+        // one value, it is given once, in the legend.
+        std::set<std::string> texts;
+        std::set<std::string> loaded;
+        for (const SceneLoad& ld : scene.loads)
+            if (ld.type != k::TYPE_POINT && ld.type != k::TYPE_MOMENT && ld.member && ld.label) {
+                texts.insert(*ld.label);
+                loaded.insert(*ld.member);
+            }
+        if (texts.size() == 1 && loaded.size() >= 2) {
+            bool every_beam = true;
+            for (const SceneMember& m : scene.members) {
+                const Pt a = view.at_node(m.i), b = view.at_node(m.j);
+                if (a.y == b.y && a.x != b.x && loaded.count(m.key) == 0) every_beam = false;
+            }
+            for (const std::string& key : loaded) {
+                const auto mk = view.member.find(key);
+                if (mk == view.member.end()) continue;
+                const SceneMember& m = scene.members[mk->second];
+                if (view.at_node(m.i).y != view.at_node(m.j).y) every_beam = false;
+            }
+            const std::string& t = *texts.begin();
+            const std::string full = (t.find(" = ") == std::string::npos ? "w = " + t : t) +
+                                     (every_beam ? " on every beam" : " on every loaded member");
+            ctx.loads_in_legend.insert(t);
+            if (!ctx.collecting) ctx.legend.push_back({full, ctx.palette.load});
+        }
+    }
     std::set<std::string> hl = highlights;
     hl.insert(scene.highlights.begin(), scene.highlights.end());
     Pass ps{ctx, d, scene, view, s, W, H, hl, width_of(2.5, s), {}};
@@ -1031,6 +1147,9 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     joint_letters(ps);
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, false, true);
+    // A crowded figure gives its dimensions their places before the
+    // reactions, which may be left out where the dimensions would not.
+    if (ctx.leave_out) dimensions(ctx, d, view, scene, s);
     reaction_layer(ps);
     // The shortest members choose first: they have the least room.
     std::vector<const AxialLabel*> by_length;
@@ -1081,11 +1200,19 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
              core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
                  " left out for room: see the Member forces table.",
              11.0 * s, ctx.palette.dim, "lm");
-    dimensions(ctx, d, view, scene, s);
+    if (!ctx.leave_out) dimensions(ctx, d, view, scene, s);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
     if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
+    // What a crowded figure left out, in its legend.
+    const auto note_left_out = [&](std::int64_t n, const char* one, const char* many) {
+        if (n > 0 && !ctx.collecting)
+            ctx.legend.push_back({core::num::integer(n) + (n == 1 ? one : many), ctx.palette.dim});
+    };
+    note_left_out(ps.letters_left_out, " joint letter left out for room", " joint letters left out for room");
+    note_left_out(ctx.reactions_left_out, " reaction label left out for room", " reaction labels left out for room");
+    note_left_out(ctx.load_labels_left_out, " load label left out for room", " load labels left out for room");
     if (ctx.legend.empty()) return 0;
     const int band = legend_band(ctx, d, W, s);
     d.grow_height(H + band);

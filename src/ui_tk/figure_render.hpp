@@ -26,6 +26,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_canvas.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,6 +209,16 @@ struct RenderContext : draw::placement::Stores {
     // A pass whose drawing is thrown away once it needs the short labels
     // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
     bool stop_when_short = false;
+    // The texts of the distributed loads given once in the legend for all
+    // the members they load, instead of a label on each ("w = 15.00 kN/m
+    // on every beam").
+    std::set<std::string> loads_in_legend;
+    // Where the figure is crowded (its loads drawn on their members), a
+    // label that finds no place off every other label and mark is left
+    // out, and the legend says how many of each kind.
+    bool leave_out = false;
+    std::int64_t load_labels_left_out = 0;
+    std::int64_t reactions_left_out = 0;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
     std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
@@ -233,6 +244,15 @@ public:
     std::map<std::string, Pt> node;
     // The first member of each key: its place in the scene's members.
     std::unordered_map<std::string, std::size_t> member;
+    // Where a load on a member has not the room for its lanes and label
+    // above it (the next member along the load's line is nearer), every
+    // load is drawn on its member or joint: no lanes above the structure,
+    // which then takes the figure's height, and the arrows no taller than
+    // part of the room each one has.
+    bool loads_on_members = false;
+    // The room in pixels along the load's line, from the middle of each
+    // loaded member to the next member it meets (absent: none).
+    std::unordered_map<std::string, double> room;
 };
 
 // ---------------------------------------------------------------------------
@@ -337,10 +357,12 @@ void block(RenderContext& ctx, Pt a, Pt b, double half);
 // Text labels.  A text with a `min_size` takes a smaller size, down to
 // `min_size`, at one of its first `near` places (xy and the first places
 // around it) where none of them is free at its full size, before it tries
-// the places further off.
+// the places further off.  With `dropped`, a text that finds no free place
+// is not drawn, and *dropped is set.
 void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, std::optional<Rgb> color = {},
           std::string_view anchor = "mm", std::string_view weight = "regular", std::string_view family = "serif",
-          const std::vector<Pt>& around = {}, bool box = false, double min_size = 0.0, std::size_t near = 0);
+          const std::vector<Pt>& around = {}, bool box = false, double min_size = 0.0, std::size_t near = 0,
+          bool* dropped = nullptr);
 void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::string_view text, double size,
                Rgb color, double min_size = 0.0, bool* dropped = nullptr);
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,

@@ -2,7 +2,7 @@
 // over no other mark, on structures of every size.  A corpus of generated
 // structures (beams of one to five spans, portals of one to three bays, a
 // three-hinged frame, bridge and roof trusses of 4 to 30 panels, a
-// parabolic cable) is solved and its worked solution's figures are drawn on
+// parabolic cable, storey frames of 2 x 2 to 25 x 25 bays) is solved and its worked solution's figures are drawn on
 // a recording canvas that measures with the real fonts, at two figure
 // sizes.  From the recorded drawing and the scene each figure is checked:
 //   - no text box meets another text box;
@@ -10,7 +10,8 @@
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
 //   - a joint letter lies within 30 px of its joint, a reaction label
-//     within 80 px of its joint, a diagram value within 30 px of the end of
+//     within 80 px of its joint (a crowded figure may leave some out when
+//     its legend says how many), a diagram value within 30 px of the end of
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
@@ -24,6 +25,7 @@
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +58,10 @@ struct Case {
     std::string name;
     ms::StructuralModel model;
     std::string method;
+    // The figures checked: the first `figures` of the document (all when
+    // 0), at both sizes or at the smaller only.
+    std::size_t figures = 0;
+    bool both_sizes = true;
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -214,6 +221,18 @@ std::vector<Case> generated_cases() {
                            truss(kind, panels, 3.0 * panels, 4.0),
                            panels <= 4 ? "method_of_joints" : "direct_stiffness"});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
+    // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
+    // and 20 kN down at every floor joint, 15 kN/m on every beam: every
+    // figure of the small ones, the problem figure and the first free
+    // bodies of the large ones.
+    const auto frame = [](int n, std::size_t figures, bool both_sizes) {
+        return Case{"storey frame of " + std::to_string(n) + " x " + std::to_string(n) + " bays",
+                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
+    };
+    out.push_back(frame(2, 0, true));
+    out.push_back(frame(5, 6, true));
+    out.push_back(frame(10, 4, true));
+    out.push_back(frame(25, 4, false));
     return out;
 }
 
@@ -331,13 +350,31 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (scene.joint) return out.str();
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
+    // A crowded figure may leave out joint letters and reaction labels
+    // that find no free place, when its legend says how many: exactly
+    // those that are missing.
+    auto stated = [&](const char* what) {
+        long long n = 0;
+        const std::regex note(std::string("(\\d+) ") + what + "s? left out for room");
+        for (const Op* t : texts)
+            for (std::sregex_iterator m(t->text.begin(), t->text.end(), note), end; m != end; ++m)
+                n += std::stoll((*m)[1].str());
+        return n;
+    };
+    long long letters_missing = 0, reactions_missing = 0;
     for (const SceneNode& n : scene.nodes) {
         const Pt J = view.p(n.x, n.y);
         double best = 1e300;
         for (const Op* t : texts)
             if (t->text == n.key && t->font.weight == "bold") best = std::min(best, distance(t->box, J));
-        if (best > 30.0 * s) out << "  the letter " << n.key << " is " << best << " px from its joint\n";
+        if (best == 1e300)
+            ++letters_missing;
+        else if (best > 30.0 * s)
+            out << "  the letter " << n.key << " is " << best << " px from its joint\n";
     }
+    if (letters_missing != stated("joint letter"))
+        out << "  " << letters_missing << " joint letters are missing, " << stated("joint letter")
+            << " said to be left out\n";
     for (const SceneReaction& r : scene.reactions) {
         if (!r.label) continue;
         auto it = view.node.find(r.node);
@@ -346,8 +383,14 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         double best = 1e300;
         for (const Op* t : texts)
             if (t->text == *r.label) best = std::min(best, distance(t->box, J));
-        if (best > 80.0 * s) out << "  \"" << *r.label << "\" is " << best << " px from its joint\n";
+        if (best == 1e300)
+            ++reactions_missing;
+        else if (best > 80.0 * s)
+            out << "  \"" << *r.label << "\" is " << best << " px from its joint\n";
     }
+    if (reactions_missing != stated("reaction label"))
+        out << "  " << reactions_missing << " reaction labels are missing, " << stated("reaction label")
+            << " said to be left out\n";
     if (scene.diagram) {
         const auto layout = diagram_label_layout(scene, view, s);
         std::vector<std::pair<Pt, Pt>> members;
@@ -460,6 +503,7 @@ std::string figure_faults(const Case& c) {
     // looked at.
     const char* dump = std::getenv("QV_CORPUS_PNG");
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (c.figures != 0 && static_cast<std::size_t>(index) >= c.figures) break;
         ++index;
         if (dump != nullptr && *dump != 0) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
@@ -475,6 +519,7 @@ std::string figure_faults(const Case& c) {
             }
         }
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}}) {
+            if (!c.both_sizes && w != 620) continue;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
@@ -507,8 +552,10 @@ std::vector<Case> corpus() {
 }
 
 TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
+    // QV_CORPUS_ONLY=<text> checks only the structures whose name holds it.
+    const char* only = std::getenv("QV_CORPUS_ONLY");
     for (const Case& c : corpus())
-        if (!still_faulty(c.name)) {
+        if (!still_faulty(c.name) && (only == nullptr || c.name.find(only) != std::string::npos)) {
             EXPECT_EQ(figure_faults(c), "") << c.name;
         }
 }
