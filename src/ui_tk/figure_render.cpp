@@ -340,7 +340,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         if (r.type && *r.type == k::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5) vertical_reactions = true;
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "x") x_dimensions = true;
-    const double pad_bottom = x_dimensions         ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s)
+    double pad_bottom = x_dimensions         ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s)
                               : vertical_reactions ? std::max(pad, 80.0 * s)
                                                    : pad;
     for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
@@ -394,7 +394,12 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         const auto it = reach.find(*ld.member);
         if (it != reach.end() && it->second * scale < (ld.stack + 1) * 62.0 * s * stack_k) loads_on_members = true;
     }
-    if (loads_on_members) fit_view(0);
+    if (loads_on_members) {
+        // The row of dimensions keeps room for its labels below its line,
+        // where the reaction labels above it leave none.
+        if (x_dimensions && vertical_reactions) pad_bottom += 20.0 * s;
+        fit_view(0);
+    }
     for (const auto& [key, len] : reach)
         if (len < 1e299) room[key] = len * scale;
 }
@@ -1031,8 +1036,10 @@ void reaction_layer(Pass& ps) {
             // size, down to 9 px, rather than the rows further down where
             // it reads as a neighbour's (and lies beyond 80 px of its
             // joint).
+            // A crowded figure keeps to the places beside the shaft.
+            if (ps.ctx.leave_out) around.resize(6);
             text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around, false,
-                 9.0 * s, 9, drop);
+                 9.0 * s, ps.ctx.leave_out ? 0 : 9, drop);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
