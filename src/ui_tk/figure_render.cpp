@@ -365,21 +365,30 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // The room of each loaded member along its load's line (the scale
     // does not change which member is met, only how far it is).
     std::unordered_map<std::string, double> reach;  // engineering units
+    // Each member's ends, once (absent for a member of an unknown joint).
+    std::vector<std::optional<std::pair<Pt, Pt>>> ends;
+    const auto member_ends = [&]() -> const std::vector<std::optional<std::pair<Pt, Pt>>>& {
+        if (ends.empty())
+            for (const SceneMember& o : scene.members) {
+                const auto oi = node.find(o.i), oj = node.find(o.j);
+                ends.push_back(oi == node.end() || oj == node.end()
+                                   ? std::nullopt
+                                   : std::optional<std::pair<Pt, Pt>>({oi->second, oj->second}));
+            }
+        return ends;
+    };
     for (const SceneLoad& ld : scene.loads) {
         if (!ld.member || ld.type == k::TYPE_MOMENT || !ld.dx || !ld.dy || reach.count(*ld.member) != 0) continue;
         const auto mk = member.find(*ld.member);
         if (mk == member.end()) continue;
-        const SceneMember& m = scene.members[mk->second];
-        const auto ni = node.find(m.i), nj = node.find(m.j);
-        if (ni == node.end() || nj == node.end()) continue;
-        const Pt M{(ni->second.x + nj->second.x) / 2.0, (ni->second.y + nj->second.y) / 2.0};
+        const auto& own = member_ends()[mk->second];
+        if (!own) continue;
+        const Pt M{(own->first.x + own->second.x) / 2.0, (own->first.y + own->second.y) / 2.0};
         const Pt r{-*ld.dx, -*ld.dy};  // towards the arrows' tails
         double best = 1e300;
-        for (const SceneMember& o : scene.members) {
-            if (&o == &m) continue;
-            const auto oi = node.find(o.i), oj = node.find(o.j);
-            if (oi == node.end() || oj == node.end()) continue;
-            const Pt p = oi->second, e{oj->second.x - p.x, oj->second.y - p.y};
+        for (std::size_t ok = 0; ok < ends.size(); ++ok) {
+            if (ok == mk->second || !ends[ok]) continue;
+            const Pt p = ends[ok]->first, e{ends[ok]->second.x - p.x, ends[ok]->second.y - p.y};
             const double den = r.x * e.y - r.y * e.x;
             if (std::fabs(den) < 1e-12) continue;
             const double t = ((p.x - M.x) * e.y - (p.y - M.y) * e.x) / den;
@@ -700,9 +709,16 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         if (ld.node && ld.stack == 0) {
             const Pt J = ps.view.p(ps.view.at_node(*ld.node));
             const Pt far = J - L * dir;
+            // Only a member whose box meets the arrow's can reach it: one
+            // along it ends at the joint, one across it meets its line.
+            const Box arrow_box{std::min(J.x, far.x) - 1.0, std::min(J.y, far.y) - 1.0, std::max(J.x, far.x) + 1.0,
+                                std::max(J.y, far.y) + 1.0};
             for (std::size_t mk = 0; mk < ps.scene.members.size(); ++mk) {
                 const SceneMember& m = ps.scene.members[mk];
                 const auto [p, q] = ps.ends[mk];
+                if (std::max(p.x, q.x) < arrow_box.x0 || std::min(p.x, q.x) > arrow_box.x1 ||
+                    std::max(p.y, q.y) < arrow_box.y0 || std::min(p.y, q.y) > arrow_box.y1)
+                    continue;
                 double reach = -1.0;
                 if (m.i == *ld.node || m.j == *ld.node) {
                     // A member along the arrow: up to its far end.
@@ -906,10 +922,14 @@ void joint_letters(Pass& ps) {
         // then every 15 degrees at the distances between.
         for (double dist : {13.0, 20.0, 28.0, 34.0})
             for (std::size_t k = 0; k < 12; ++k) places.push_back({dist, ANGLES[k]});
-        for (double dist : {13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0})
-            for (std::size_t k = 0; k < ANGLES.size(); ++k)
-                if (k >= 12 || (dist != 13.0 && dist != 20.0 && dist != 28.0 && dist != 34.0))
-                    places.push_back({dist, ANGLES[k]});
+        // A crowded figure, which leaves out a letter with no free place,
+        // tries only the usual places: a joint with none of them free has
+        // no room for its letter.
+        if (!ps.ctx.leave_out)
+            for (double dist : {13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0})
+                for (std::size_t k = 0; k < ANGLES.size(); ++k)
+                    if (k >= 12 || (dist != 13.0 && dist != 20.0 && dist != 28.0 && dist != 34.0))
+                        places.push_back({dist, ANGLES[k]});
         if (outer) places.push_back({13.0 + row_step / s, 0.0});
         if (pull > 0.5) {
             const double open = std::atan2(inward.y, -inward.x) * 180.0 / PI;
