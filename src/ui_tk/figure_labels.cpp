@@ -189,10 +189,12 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         shown = name;
     }
     if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) return;
-    // A crowded figure leaves out a label that would overprint: the legend
-    // says how many.
+    // A crowded figure leaves out a label that would overprint; the legend
+    // says how many (and lists the names on the figure, see
+    // grouped_legend).
     if (!f.free && ctx.leave_out) {
         ++ctx.load_labels_left_out;
+        if (!name.empty()) ctx.names_left_out.insert(name);
         return;
     }
     ctx.placed.push_back(f.box);
@@ -246,6 +248,14 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
     }
     std::vector<std::pair<std::string, LegendEntry>> entries;  // (first name, entry)
     for (Group& g : groups) {
+        // A crowded figure lists the names it shows, where it shows one of
+        // the value; else every name, which gives the value of each.
+        if (!ctx.names_left_out.empty()) {
+            std::vector<std::string> shown;
+            for (const std::string& n : g.names)
+                if (ctx.names_left_out.count(n) == 0) shown.push_back(n);
+            if (!shown.empty()) g.names = std::move(shown);
+        }
         std::stable_sort(g.names.begin(), g.names.end(),
                          [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
         // Three or more names in a row (P1, P2, P3, ...) are written as a

@@ -1119,6 +1119,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.loads_in_legend.clear();
     ctx.leave_out = view.loads_on_members;
     ctx.load_labels_left_out = 0;
+    ctx.names_left_out.clear();
     ctx.reactions_left_out = 0;
     if (view.loads_on_members) {
         // The distributed loads drawn on their members: where they all have

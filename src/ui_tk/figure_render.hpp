@@ -218,6 +218,7 @@ struct RenderContext : draw::placement::Stores {
     // out, and the legend says how many of each kind.
     bool leave_out = false;
     std::int64_t load_labels_left_out = 0;
+    std::set<std::string> names_left_out;  // of the load labels left out
     std::int64_t reactions_left_out = 0;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
