@@ -712,6 +712,32 @@ TEST(FigureLegend, GroupingOrderAndBands) {
     EXPECT_EQ(dt::legend_band(two, c, 620, 1.0), 46);
 }
 
+// A list of names longer than a row (the loads of a large frame) wraps
+// after a comma into rows that each stay inside the figure.
+TEST(FigureLegend, ALongListWrapsAfterACommaInsideTheFigure) {
+    const Rgb L{185, 28, 28};
+    RenderContext ctx;
+    std::string names;
+    for (int k = 1; k < 80; k += 2) {
+        ctx.legend.push_back({"P" + std::to_string(k) + " = 8.00 kN", L});
+        names += (k > 1 ? ", P" : "P") + std::to_string(k);
+    }
+    RecordingCanvas c(620, 330);
+    dt::legend(ctx, c, 620, 330, 1.0);
+    std::string joined;
+    int rows = 0;
+    for (const auto& op : c.of("text")) {
+        ++rows;
+        EXPECT_GE(op.box.x0, 10.0 - 1e-9) << op.text;
+        EXPECT_LE(op.box.x1, 610.0 + 1e-9) << op.text;
+        joined += (joined.empty() ? "" : " ") + op.text;
+    }
+    // 40 names of 4 to 5 characters at 6.6 px each need three rows of 600 px.
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(joined, names + " = 8.00 kN");
+    EXPECT_EQ(dt::legend_band(ctx, c, 620, 1.0), 16 * rows + 14);
+}
+
 // ---------------------------------------------------------------------------
 // Force diagrams and their value labels
 
