@@ -995,6 +995,34 @@ void joint_letters(Pass& ps) {
 
 void reaction_layer(Pass& ps) {
     const double s = ps.s;
+    // In a crowded figure a reaction's label spans no other support's
+    // joint, so that it reads as its own support's: the places that would
+    // are not tried, and a label left with none is left out.
+    std::vector<double> support_x;
+    if (ps.ctx.leave_out)
+        for (const SceneReaction& r : ps.scene.reactions) {
+            const auto it = ps.view.node.find(r.node);
+            if (it != ps.view.node.end()) support_x.push_back(ps.view.p(it->second).x);
+        }
+    const auto own_places = [&](Pt J, Pt& xy, std::vector<Pt>& around, std::string_view label, std::string_view anchor,
+                                double size) {
+        if (!ps.ctx.leave_out) return true;
+        std::vector<Pt> places{xy};
+        for (const Pt& o : around) places.push_back({xy.x + o.x, xy.y + o.y});
+        std::vector<Pt> kept;
+        for (const Pt& P : places) {
+            const Box b = ps.d.text_box(P, anchor, label, {size, "serif", "bold"});
+            bool spans = false;
+            for (double x : support_x)
+                if (std::fabs(x - J.x) > 1.0 && x > b.x0 - 2.0 * s && x < b.x1 + 2.0 * s) spans = true;
+            if (!spans) kept.push_back(P);
+        }
+        if (kept.empty()) return false;
+        xy = kept.front();
+        around.clear();
+        for (std::size_t q = 1; q < kept.size(); ++q) around.push_back({kept[q].x - xy.x, kept[q].y - xy.y});
+        return true;
+    };
     for (const SceneReaction& r : ps.scene.reactions) {
         auto it = ps.view.node.find(r.node);
         if (it == ps.view.node.end()) continue;
@@ -1013,18 +1041,40 @@ void reaction_layer(Pass& ps) {
                 if (gone) ++count;
             }
         } count{gone, ps.ctx.reactions_left_out};
+        // Its places at its size, else (crowded) at the smallest where the
+        // smaller text spans no other support.
+        const auto place = [&](Pt J, Pt xy, std::vector<Pt> around, const std::string& label, Rgb color,
+                               std::string_view anchor, std::size_t near, double min_size) {
+            const Pt xy0 = xy;
+            const std::vector<Pt> around0 = around;
+            if (own_places(J, xy, around, label, anchor, 12.0 * s)) {
+                text(ps.ctx, ps.d, xy, label, 12.0 * s, color, anchor, "bold", "serif", around, false, min_size,
+                     ps.ctx.leave_out ? 0 : near, drop);
+                if (!gone) return;
+            }
+            if (!ps.ctx.leave_out) return;
+            gone = false;
+            xy = xy0;
+            around = around0;
+            if (own_places(J, xy, around, label, anchor, 9.0 * s))
+                text(ps.ctx, ps.d, xy, label, 9.0 * s, color, anchor, "bold", "serif", around, false, 9.0 * s, 0,
+                     drop);
+            else
+                gone = true;
+        };
         if (type == k::TYPE_MOMENT) {
             const bool ccw = !r.value || *r.value >= 0.0;
             if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
             // Up and to the left of its arc, else above, below or to the
             // right of it.
             const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
-            text(ps.ctx, ps.d, {J.x - 26.0 * s, J.y - 24.0 * s}, label, 12.0 * s, color, "rm", "bold", "serif",
-                 {{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s}, {0.0, 28.0 * s},
-                  {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0}, {wide + 52.0 * s, 0.0},
-                  {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s}, {wide + 52.0 * s, 28.0 * s},
-                  {wide / 2.0 + 26.0 * s, -44.0 * s}, {wide / 2.0 + 26.0 * s, 48.0 * s}},
-                 false, 9.0 * s, 0, drop);
+            Pt xy{J.x - 26.0 * s, J.y - 24.0 * s};
+            std::vector<Pt> around{{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s},
+                                   {0.0, 28.0 * s}, {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0},
+                                   {wide + 52.0 * s, 0.0}, {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s},
+                                   {wide + 52.0 * s, 28.0 * s}, {wide / 2.0 + 26.0 * s, -44.0 * s},
+                                   {wide / 2.0 + 26.0 * s, 48.0 * s}};
+            place(J, xy, around, label, color, "rm", 0, 9.0 * s);
             continue;
         }
         const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -1057,9 +1107,9 @@ void reaction_layer(Pass& ps) {
             // it reads as a neighbour's (and lies beyond 80 px of its
             // joint).
             // A crowded figure keeps to the places beside the shaft.
+            Pt xy{J.x + 8.0 * s, mid};
             if (ps.ctx.leave_out) around.resize(6);
-            text(ps.ctx, ps.d, {J.x + 8.0 * s, mid}, label, 12.0 * s, color, "lm", "bold", "serif", around, false,
-                 9.0 * s, ps.ctx.leave_out ? 0 : 9, drop);
+            place(J, xy, around, label, color, "lm", 9, 9.0 * s);
             continue;
         }
         const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
@@ -1074,8 +1124,8 @@ void reaction_layer(Pass& ps) {
                                {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s}, {0.0, 44.0 * s},
                                {0.0, -44.0 * s}};
         if (ps.ctx.leave_out) around.resize(10);
-        text(ps.ctx, ps.d, {tail.x + outward * 6.0 * s, tail.y}, label, 12.0 * s, color, outward > 0 ? "lm" : "rm",
-             "bold", "serif", around, false, ps.ctx.leave_out ? 9.0 * s : 0.0, 0, drop);
+        Pt xy{tail.x + outward * 6.0 * s, tail.y};
+        place(J, xy, around, label, color, outward > 0 ? "lm" : "rm", 0, ps.ctx.leave_out ? 9.0 * s : 0.0);
     }
 }
 
