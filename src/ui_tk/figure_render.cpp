@@ -995,9 +995,10 @@ void joint_letters(Pass& ps) {
 
 void reaction_layer(Pass& ps) {
     const double s = ps.s;
-    // In a crowded figure a reaction's label spans no other support's
-    // joint, so that it reads as its own support's: the places that would
-    // are not tried, and a label left with none is left out.
+    // In a crowded figure a reaction's label neither spans another
+    // support's joint nor lies beyond one, so that it reads as its own
+    // support's: the places that would are not tried, and a label left
+    // with none is left out.
     std::vector<double> support_x;
     if (ps.ctx.leave_out)
         for (const SceneReaction& r : ps.scene.reactions) {
@@ -1014,7 +1015,8 @@ void reaction_layer(Pass& ps) {
             const Box b = ps.d.text_box(P, anchor, label, {size, "serif", "bold"});
             bool spans = false;
             for (double x : support_x)
-                if (std::fabs(x - J.x) > 1.0 && x > b.x0 - 2.0 * s && x < b.x1 + 2.0 * s) spans = true;
+                if (std::fabs(x - J.x) > 1.0 && x > std::min(b.x0, J.x) - 2.0 * s && x < std::max(b.x1, J.x) + 2.0 * s)
+                    spans = true;
             if (!spans) kept.push_back(P);
         }
         if (kept.empty()) return false;
@@ -1042,7 +1044,7 @@ void reaction_layer(Pass& ps) {
             }
         } count{gone, ps.ctx.reactions_left_out};
         // Its places at its size, else (crowded) at the smallest where the
-        // smaller text spans no other support.
+        // smaller text reaches no other support.
         const auto place = [&](Pt J, Pt xy, std::vector<Pt> around, const std::string& label, Rgb color,
                                std::string_view anchor, std::size_t near, double min_size) {
             const Pt xy0 = xy;
