@@ -794,7 +794,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const Pt base = as + t * (bs - as);
         const Pt top = base - Lk * dir;
         tops.push_back(top);
-        if (arrows && Lk > 6.0 * s) arrow(ps.d, top, base, color, width_of(1.4, s), std::min(6.0 * s, 0.6 * Lk));
+        if (arrows && Lk > 6.0 * s)
+            arrow(ps.d, top, base, color, width_of(1.4, s),
+                  ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);
     }
     if (arrows) {
         ps.d.polyline(tops, color, lw);

@@ -577,6 +577,59 @@ TEST(FigureJoints, NameGoesToTheFirstFreeSpot) {
 // ---------------------------------------------------------------------------
 // Loads, load labels, legend, two passes
 
+// A frame of three 3 m storeys and one 6 m bay, 15 kN/m on every beam and
+// a point load stacked over the top left joint.  With its lane the view
+// would be 128 px tall for 9 m (14.2 px/m): 42.7 px between two floors,
+// less than a load's 62 px of arrows and label.  So every load goes on its
+// member and the frame takes the figure's height: 330 − 2·70 = 190 px for
+// 9 m, 63.3 px between floors; the floors' arrows are no taller than 40 %
+// of that, the top one's (nothing above it) the usual 36 px, and the one
+// value is given in the legend.
+TEST(FigureLoads, AStoreyFrameDrawsItsLoadsOnTheirMembers) {
+    const char* frame = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 6, "y": 0},
+        {"key": "C", "x": 0, "y": 3}, {"key": "D", "x": 6, "y": 3}, {"key": "E", "x": 0, "y": 6},
+        {"key": "F", "x": 6, "y": 6}, {"key": "G", "x": 0, "y": 9}, {"key": "H", "x": 6, "y": 9}],
+      "members": [{"key": "AC", "i": "A", "j": "C"}, {"key": "CE", "i": "C", "j": "E"},
+        {"key": "EG", "i": "E", "j": "G"}, {"key": "BD", "i": "B", "j": "D"}, {"key": "DF", "i": "D", "j": "F"},
+        {"key": "FH", "i": "F", "j": "H"}, {"key": "CD", "i": "C", "j": "D"}, {"key": "EF", "i": "E", "j": "F"},
+        {"key": "GH", "i": "G", "j": "H"}],
+      "loads": [
+        {"type": "linear", "member": "CD", "a": 0, "b": 6, "dx": 0, "dy": -1, "w1": 15, "w2": 15, "label": "15.00 kN/m"},
+        {"type": "linear", "member": "EF", "a": 0, "b": 6, "dx": 0, "dy": -1, "w1": 15, "w2": 15, "label": "15.00 kN/m"},
+        {"type": "linear", "member": "GH", "a": 0, "b": 6, "dx": 0, "dy": -1, "w1": 15, "w2": 15, "label": "15.00 kN/m"},
+        {"type": "point", "node": "G", "dx": 0, "dy": -1, "label": "P1 = 20.00 kN", "stack": 1}]})";
+    const auto d = draw(json(frame));
+    ASSERT_TRUE(d->view.loads_on_members);
+    EXPECT_NEAR(d->view.scale, 190.0 / 9.0, 1e-9);
+    EXPECT_NEAR(d->view.room.at("CD"), 3.0 * 190.0 / 9.0, 1e-9);
+    EXPECT_EQ(d->view.room.count("GH"), 0u);
+    const auto loads = d->canvas.of("polyline");
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_NEAR(loads[0].pts[0].y, d->view.p(0, 3).y - 0.4 * 3.0 * 190.0 / 9.0, 1e-9);
+    EXPECT_NEAR(loads[2].pts[0].y, d->view.p(0, 9).y - 36.0, 1e-9);
+    // No beam has a label of its own: the value is the legend's only.
+    for (const Op& t : d->canvas.of("text")) {
+        if (t.text.find("kN/m") != std::string::npos) {
+            EXPECT_EQ(t.text, "w = 15.00 kN/m on every beam");
+        }
+    }
+    EXPECT_EQ(d->ctx.legend, (std::vector<LegendEntry>{{"w = 15.00 kN/m on every beam", {185, 28, 28}}}));
+    // The point load's arrow starts at its joint, not a lane above.
+    for (const Op& o : d->canvas.of("line")) {
+        if (o.color == Rgb{185, 28, 28} && std::fabs(o.pts[0].x - d->view.p(0, 9).x) < 1e-9) {
+            EXPECT_GE(o.pts[0].y, d->view.p(0, 9).y - 44.0 - 1e-9);
+        }
+    }
+    // One storey has the room: its load and lane stay as they were.
+    const auto portal = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 6, "y": 0},
+        {"key": "C", "x": 0, "y": 3}, {"key": "D", "x": 6, "y": 3}],
+      "members": [{"key": "AC", "i": "A", "j": "C"}, {"key": "BD", "i": "B", "j": "D"}, {"key": "CD", "i": "C", "j": "D"}],
+      "loads": [{"type": "linear", "member": "CD", "a": 0, "b": 6, "dx": 0, "dy": -1, "w1": 15, "w2": 15,
+                 "label": "15.00 kN/m"}]})"));
+    EXPECT_FALSE(portal->view.loads_on_members);
+    EXPECT_TRUE(portal->ctx.legend.empty());
+}
+
 TEST(FigureLoads, DistributedLoadStations) {
     // A 10-unit beam on 620 px spans 400 px: 11 stations; a uniform load
     // draws every arrow 36 px long.
