@@ -63,6 +63,9 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
+    // The figures (counted from 1) that still hold a fault: checked by the
+    // test of the structures still faulty, left out of the others.
+    std::vector<int> faulty_figures = {};
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -231,6 +234,7 @@ std::vector<Case> generated_cases() {
                     test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
     };
     out.push_back(frame(2, 0, true));
+    out.back().faulty_figures = {16};  // a support moment of its bending-moment diagram far from its ordinate
     out.push_back(frame(5, 6, true));
     out.push_back(frame(10, 4, true));
     out.push_back(frame(25, 4, false));
@@ -498,7 +502,8 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     return out.str();
 }
 
-std::string figure_faults(const Case& c) {
+// The faults of the case's figures: of those still faulty, or of the rest.
+std::string figure_faults(const Case& c, bool faulty = false) {
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return "  not solved: " + run->message + "\n";
@@ -511,6 +516,9 @@ std::string figure_faults(const Case& c) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (c.figures != 0 && static_cast<std::size_t>(index) >= c.figures) break;
         ++index;
+        const bool listed =
+            std::find(c.faulty_figures.begin(), c.faulty_figures.end(), index) != c.faulty_figures.end();
+        if (listed != faulty) continue;
         if (dump != nullptr && *dump != 0) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
                 std::string file = c.name + " " + std::to_string(index) + " " + std::to_string(w) + ".png";
@@ -539,8 +547,8 @@ std::string figure_faults(const Case& c) {
 }
 
 // The structures whose figures still hold a fault: the bridges of 16 to 30
-// panels (their deformed shapes) and the storey frame of 2 x 2 bays (a
-// support moment of its bending-moment diagram far from its ordinate).  Their test is run by hand
+// panels (their deformed shapes); and single figures of others
+// (Case::faulty_figures).  Their test is run by hand
 // (--gtest_also_run_disabled_tests) while the placement is mended; a
 // structure moves to the checked list once its figures pass.
 bool still_faulty(const std::string& name) {
@@ -548,8 +556,7 @@ bool still_faulty(const std::string& name) {
         "Pratt bridge of 30 panels",
         "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
         "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
-        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels",
-        "storey frame of 2 x 2 bays"};
+        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -569,10 +576,13 @@ TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
 }
 
 TEST(FigureCorpus, DISABLED_TheLabelsOfTheStructuresStillFaultySitBesideTheirMarks) {
-    for (const Case& c : corpus())
+    for (const Case& c : corpus()) {
         if (still_faulty(c.name)) {
             EXPECT_EQ(figure_faults(c), "") << c.name;
+        } else if (!c.faulty_figures.empty()) {
+            EXPECT_EQ(figure_faults(c, true), "") << c.name;
         }
+    }
 }
 
 }  // namespace
