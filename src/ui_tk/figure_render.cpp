@@ -833,6 +833,14 @@ void joint_letters(Pass& ps) {
                 }
             }
         }
+        // In a deformed shape the letters are only a guide (the structure's
+        // figure gives them all): one that finds no free place beside its
+        // joint is left out rather than printed over the deformed line, and
+        // the figure says how many were.
+        if (ps.scene.deformed && best->first > 0.0) {
+            ++ps.ctx.letters_left_out;
+            continue;
+        }
         const auto& [P, b, font] = best->second;
         ps.ctx.placed.push_back(b);
         ps.d.rectangle(b, WHITE);
@@ -917,6 +925,8 @@ namespace detail {
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.placed.clear();
+    ctx.letters_left_out = 0;
+    ctx.forces_left_out = 0;
     ctx.legend.clear();
     ctx.cases.clear();
     ctx.segments.clear();
@@ -979,7 +989,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
         return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
     });
-    std::int64_t left_out = 0;
+    std::int64_t& left_out = ctx.forces_left_out;
+    left_out = 0;
     for (const AxialLabel* alp : by_length) {
         const AxialLabel& al = *alp;
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
@@ -1023,6 +1034,11 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
                  " left out for room: see the Member forces table.",
              11.0 * s, ctx.palette.dim, "lm");
     dimensions(ctx, d, view, scene, s);
+    if (const std::int64_t n = ctx.letters_left_out; n > 0)
+        text(ctx, d, {10.0 * s, H - 12.0 * s},
+             core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
+                 " left out for room: see the figure of the structure.",
+             11.0 * s, ctx.palette.dim, "lm");
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
@@ -1115,6 +1131,16 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
 }
 
 }  // namespace detail
+
+std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
+                                    const std::vector<std::string>& highlights) {
+    const FontMeasurer fonts;
+    RenderContext last;
+    detail::render_on(
+        scene, width, height, s, highlights,
+        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last);
+    return last.forces_left_out;
+}
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
                                const std::vector<std::string>& highlights) {
