@@ -246,7 +246,13 @@ int figure_width(const solution::schema::Figure& figure, int w, int h) {
     const core::Value* axial = scene.find("axial");
     const core::Value* labels = scene.find("axial_labels");
     if (w >= FIGURE_MAX_W || !truthy(axial) || (labels != nullptr && !truthy(labels))) return w;
-    return figure_render::member_forces_left_out(scene, w, h, 1.0, figure.highlights) > 0 ? FIGURE_MAX_W : w;
+    try {
+        return figure_render::member_forces_left_out(scene, w, h, 1.0, figure.highlights) > 0 ? FIGURE_MAX_W : w;
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read keeps its width: drawing it
+        // reports the fault.
+        return w;
+    }
 }
 
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
