@@ -827,6 +827,20 @@ void joint_letters(Pass& ps) {
                     for (const auto& [a, bb] : ps.ctx.segments)
                         if (seg_hits_box(a, bb, b)) ++crossing;
                     if (on_mark(ps.ctx, b)) ++crossing;
+                    // In a deformed shape, whose letters may be left out, a
+                    // letter is printed only where it reads as its own
+                    // joint's: nearer that joint than any other.
+                    if (ps.scene.deformed) {
+                        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                        const double own = std::hypot(c.x - J.x, c.y - J.y);
+                        for (const SceneNode& o : ps.scene.nodes) {
+                            const Pt K = ps.view.p(o.x, o.y);
+                            if (o.key != n.key && std::hypot(c.x - K.x, c.y - K.y) < own + 1.0) {
+                                ++crossing;
+                                break;
+                            }
+                        }
+                    }
                     const double hits = 10.0 * crossing + 1e4 * overlap(ps.ctx, b, 1.0);
                     if (!best || hits < best->first) best = {hits, {P, b, font}};
                     if (hits == 0.0) break;
