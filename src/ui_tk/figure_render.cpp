@@ -771,8 +771,22 @@ void joint_letters(Pass& ps) {
         const Box hb = ps.d.text_box({0.0, 0.0}, "mm", "A", {std::trunc(size), "serif", "bold"});
         return hb.y1 - hb.y0 + 6.0 * s;
     }();
+    // The joints near each joint: those a letter placed beside it could sit
+    // nearer to than to its own.
+    const std::size_t count = ps.scene.nodes.size();
+    std::vector<Pt> px(count);
+    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    std::vector<std::vector<std::size_t>> around(count);
+    const double reach = 100.0 * s;
+    for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t b = a + 1; b < count; ++b)
+            if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
+                around[a].push_back(b);
+                around[b].push_back(a);
+            }
     for (const SceneNode& n : ps.scene.nodes) {
-        const Pt J = ps.view.p(n.x, n.y);
+        const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
+        const Pt J = px[ni];
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
         // A letter over another label is the worst, then one over a mark;
         // where no place is free at the letter's size, a smaller size down
@@ -827,21 +841,22 @@ void joint_letters(Pass& ps) {
                     for (const auto& [a, bb] : ps.ctx.segments)
                         if (seg_hits_box(a, bb, b)) ++crossing;
                     if (on_mark(ps.ctx, b)) ++crossing;
-                    // In a deformed shape, whose letters may be left out, a
-                    // letter is printed only where it reads as its own
-                    // joint's: nearer that joint than any other.
-                    if (ps.scene.deformed) {
+                    // A letter reads as its own joint's where no other joint
+                    // is as near it: a place nearer another joint costs less
+                    // than one on a line, and in a deformed shape, whose
+                    // letters may be left out, it is never taken.
+                    bool ambiguous = false;
+                    {
                         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
                         const double own = std::hypot(c.x - J.x, c.y - J.y);
-                        for (const SceneNode& o : ps.scene.nodes) {
-                            const Pt K = ps.view.p(o.x, o.y);
-                            if (o.key != n.key && std::hypot(c.x - K.x, c.y - K.y) < own + 1.0) {
-                                ++crossing;
+                        for (const std::size_t o : around[ni])
+                            if (std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
+                                ambiguous = true;
                                 break;
                             }
-                        }
                     }
-                    const double hits = 10.0 * crossing + 1e4 * overlap(ps.ctx, b, 1.0);
+                    const double hits =
+                        10.0 * crossing + (ambiguous ? 5.0 : 0.0) + 1e4 * overlap(ps.ctx, b, 1.0);
                     if (!best || hits < best->first) best = {hits, {P, b, font}};
                     if (hits == 0.0) break;
                 }

@@ -9,9 +9,9 @@
 //   - no text box meets a mark: a line or polyline (member, arrow shaft,
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
-//   - a joint letter lies within 30 px of its joint (a deformed shape may
-//     leave letters out when it says how many, and has no other joint
-//     nearer a letter than its own), a reaction label
+//   - a joint letter lies within 30 px of its joint and nearer it than
+//     any other joint (a deformed shape may leave letters out when it says
+//     how many), a reaction label
 //     within 80 px of its joint, a diagram value within 30 px of the end of
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
@@ -338,11 +338,10 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             ++missing;
         else if (best > 30.0 * s)
             out << "  the letter " << n.key << " is " << best << " px from its joint\n";
-        // A deformed shape, which may leave letters out, prints a letter
-        // only where it reads as its own joint's: no other joint nearer
-        // the letter's middle.
+        // Read as its own joint's: no other joint nearer the letter's
+        // middle.
         for (const Op* t : texts) {
-            if (!scene.deformed || t->text != n.key || t->font.weight != "bold") continue;
+            if (t->text != n.key || t->font.weight != "bold") continue;
             const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
             for (const SceneNode& o : scene.nodes) {
