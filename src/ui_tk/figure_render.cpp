@@ -815,8 +815,22 @@ void joint_letters(Pass& ps) {
         }
         return;
     }
+    // The joints near each joint: those a letter placed beside it could sit
+    // nearer to than to its own.
+    const std::size_t count = ps.scene.nodes.size();
+    std::vector<Pt> px(count);
+    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    std::vector<std::vector<std::size_t>> around(count);
+    const double reach = 100.0 * s;
+    for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t b = a + 1; b < count; ++b)
+            if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
+                around[a].push_back(b);
+                around[b].push_back(a);
+            }
     for (const SceneNode& n : ps.scene.nodes) {
-        const Pt J = ps.view.p(n.x, n.y);
+        const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
+        const Pt J = px[ni];
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
         // A letter over another label is the worst, then one over a mark;
         // where no place is free at the letter's size, a smaller size down
@@ -875,19 +889,43 @@ void joint_letters(Pass& ps) {
                     const double over =
                         1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
                     if (best && over >= best->first) continue;
+                    // A letter reads as its own joint's where no other joint
+                    // is as near it: a place nearer another joint costs less
+                    // than one on a line, and in a deformed shape, whose
+                    // letters may be left out, it is never taken.
+                    bool ambiguous = false;
+                    {
+                        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                        const double own = std::hypot(c.x - J.x, c.y - J.y);
+                        for (const std::size_t o : around[ni])
+                            if (std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
+                                ambiguous = true;
+                                break;
+                            }
+                    }
+                    const double fixed_part = (ambiguous ? 5.0 : 0.0) + over;
+                    if (best && fixed_part >= best->first) continue;
                     // Crossings that make up what is left of the bound (a
                     // hair more, for its rounding).
-                    const double left = best ? (best->first - over) / 10.0 * (1.0 + 1e-9) : 0.0;
+                    const double left = best ? (best->first - fixed_part) / 10.0 * (1.0 + 1e-9) : 0.0;
                     const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
                                                           : std::numeric_limits<int>::max();
                     int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
                     if (crossing >= enough) continue;
-                    const double hits = 10.0 * crossing + over;
+                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
                     if (!best || hits < best->first) best = {hits, {P, b, font}};
                     if (hits == 0.0) break;
                 }
             }
+        }
+        // In a deformed shape the letters are only a guide (the structure's
+        // figure gives them all): one that finds no free place beside its
+        // joint is left out rather than printed over the deformed line, and
+        // the figure says how many were.
+        if (ps.scene.deformed && best->first > 0.0) {
+            ++ps.ctx.letters_left_out;
+            continue;
         }
         const auto& [P, b, font] = best->second;
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
@@ -976,6 +1014,8 @@ namespace detail {
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.placed.clear();
+    ctx.letters_left_out = 0;
+    ctx.forces_left_out = 0;
     ctx.legend.clear();
     ctx.cases.clear();
     ctx.segments.clear();
@@ -1038,7 +1078,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
         return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
     });
-    std::int64_t left_out = 0;
+    std::int64_t& left_out = ctx.forces_left_out;
+    left_out = 0;
     for (const AxialLabel* alp : by_length) {
         const AxialLabel& al = *alp;
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
@@ -1082,6 +1123,11 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
                  " left out for room: see the Member forces table.",
              11.0 * s, ctx.palette.dim, "lm");
     dimensions(ctx, d, view, scene, s);
+    if (const std::int64_t n = ctx.letters_left_out; n > 0)
+        text(ctx, d, {10.0 * s, H - 12.0 * s},
+             core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
+                 " left out for room: see the figure of the structure.",
+             11.0 * s, ctx.palette.dim, "lm");
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
@@ -1184,6 +1230,16 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
 }
 
 }  // namespace detail
+
+std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
+                                    const std::vector<std::string>& highlights) {
+    const FontMeasurer fonts;
+    RenderContext last;
+    detail::render_on(
+        scene, width, height, s, highlights,
+        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last);
+    return last.forces_left_out;
+}
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
                                const std::vector<std::string>& highlights) {

@@ -26,6 +26,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_canvas.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -211,6 +212,10 @@ struct RenderContext : draw::placement::Stores {
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
     std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
+    // Labels this pass left out for room: member forces of a crowded force
+    // diagram, joint letters of a crowded deformed shape.
+    std::int64_t forces_left_out = 0;
+    std::int64_t letters_left_out = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -241,6 +246,11 @@ public:
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels.
 platform::gfx::RgbImage render(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                const std::vector<std::string>& highlights = {});
+
+// How many member forces a render of `scene` at width × height (times s)
+// leaves out for want of room; measured with the real fonts, nothing drawn.
+std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
+                                    const std::vector<std::string>& highlights = {});
 
 // One value label of a force diagram, at its final place.
 struct DiagramLabelRecord {

@@ -9,7 +9,9 @@
 //   - no text box meets a mark: a line or polyline (member, arrow shaft,
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
-//   - a joint letter lies within 30 px of its joint, a reaction label
+//   - a joint letter lies within 30 px of its joint and nearer it than
+//     any other joint (a deformed shape may leave letters out when it says
+//     how many), a reaction label
 //     within 80 px of its joint, a diagram value within 30 px of the end of
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
@@ -17,7 +19,10 @@
 //   - the same value at one joint is labelled once; a member force sits
 //     nearer its own member than any member of another force;
 //   - the numbers of the dimension lines have two decimals;
-//   - every mark lies on the figure.
+//   - every mark lies on the figure;
+//   - a member-force figure laid out on a page prints every value unless
+//     it is already as wide as a figure is drawn, and grows only when it
+//     must.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -26,6 +31,7 @@
 #include "support/document_figures.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +54,7 @@ namespace ac = app::commands;
 namespace ms = model::structure;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
 
 using figure_test::FontRecordingCanvas;
 
@@ -331,13 +338,39 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (scene.joint) return out.str();
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
+    // A deformed shape may leave letters out for room, when it says how
+    // many; every letter it prints sits by its joint.
+    long letters_left_out = 0;
+    for (const Op* t : texts)
+        if (scene.deformed && t->text.find(" left out for room: see the figure of the structure.") != std::string::npos)
+            letters_left_out = std::strtol(t->text.c_str(), nullptr, 10);
+    long missing = 0;
     for (const SceneNode& n : scene.nodes) {
         const Pt J = view.p(n.x, n.y);
         double best = 1e300;
         for (const Op* t : texts)
             if (t->text == n.key && t->font.weight == "bold") best = std::min(best, distance(t->box, J));
-        if (best > 30.0 * s) out << "  the letter " << n.key << " is " << best << " px from its joint\n";
+        if (best == 1e300 && letters_left_out > 0)
+            ++missing;
+        else if (best > 30.0 * s)
+            out << "  the letter " << n.key << " is " << best << " px from its joint\n";
+        // Read as its own joint's: no other joint nearer the letter's
+        // middle.
+        for (const Op* t : texts) {
+            if (t->text != n.key || t->font.weight != "bold") continue;
+            const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+            const double own = std::hypot(c.x - J.x, c.y - J.y);
+            for (const SceneNode& o : scene.nodes) {
+                const Pt K = view.p(o.x, o.y);
+                if (o.key != n.key && std::hypot(c.x - K.x, c.y - K.y) + 1.0 < own) {
+                    out << "  the letter " << n.key << " sits nearer the joint " << o.key << "\n";
+                    break;
+                }
+            }
+        }
     }
+    if (missing != letters_left_out)
+        out << "  " << missing << " joint letters are missing, the figure says " << letters_left_out << "\n";
     for (const SceneReaction& r : scene.reactions) {
         if (!r.label) continue;
         auto it = view.node.find(r.node);
@@ -449,6 +482,45 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     return out.str();
 }
 
+// The member forces a drawing prints, as (text, how many).
+std::map<std::string, int> forces_printed(const Scene& scene, const std::vector<Op>& ops) {
+    std::map<std::string, int> wanted, printed;
+    for (const SceneMember& m : scene.members) {
+        const auto it = scene.axial->find(m.key);
+        ++wanted[dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)];
+    }
+    for (const Op& op : ops)
+        if (op.kind == "text" && op.font.family == "sans" && wanted.count(op.text) != 0) ++printed[op.text];
+    return printed;
+}
+
+// A member-force figure on the pages leaves no value out while the page
+// has room: the figure block of a crowded one grows to the widest a figure
+// is drawn, and only a crowded one grows.
+std::string page_width_faults(const sch::Figure& f) {
+    const Scene scene = read_scene(f.scene.value());
+    if (!scene.axial || !scene.axial_labels || scene.members.empty()) return "";
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    auto printed_at = [&](int w, int h) {
+        auto [canvas, band] = dt::render_on(f.scene.value(), w, h, 1.0, f.highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        int n = 0;
+        for (const auto& [text, count] : forces_printed(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops))
+            n += count;
+        return n;
+    };
+    const int members = static_cast<int>(scene.members.size());
+    const int content = static_cast<int>(std::trunc(pl::CONTENT_W * 0.92));
+    std::ostringstream out;
+    if (const int n = printed_at(block.w, block.h); n < members && block.w < pl::FIGURE_MAX_W)
+        out << "  " << members - n << " member forces left out at " << block.w << " x " << block.h
+            << " while the page has room\n";
+    if (block.w > content && printed_at(content, block.h) == members)
+        out << "  the figure is " << block.w << " wide though all its forces fit at " << content << "\n";
+    return out.str();
+}
+
 std::string figure_faults(const Case& c) {
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
@@ -462,8 +534,11 @@ std::string figure_faults(const Case& c) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         ++index;
         if (dump != nullptr && *dump != 0) {
-            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
-                std::string file = c.name + " " + std::to_string(index) + " " + std::to_string(w) + ".png";
+            // ... and at the size of its figure block on a page.
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w, block.h}}) {
+                std::string file = c.name + " " + std::to_string(index) + " " +
+                                   (h == block.h && w == block.w ? "page" : std::to_string(w)) + ".png";
                 std::replace(file.begin(), file.end(), ' ', '_');
                 std::replace(file.begin(), file.end(), ':', '_');
                 const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 1.0, f->highlights));
@@ -474,6 +549,8 @@ std::string figure_faults(const Case& c) {
                 }
             }
         }
+        if (const std::string found = page_width_faults(*f); !found.empty())
+            out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}}) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
@@ -487,19 +564,6 @@ std::string figure_faults(const Case& c) {
     return out.str();
 }
 
-// The structures whose figures still hold a fault: the bridges of 16 to 30
-// panels (their deformed shapes).  Their test is run by hand
-// (--gtest_also_run_disabled_tests) while the placement is mended; a
-// structure moves to the checked list once its figures pass.
-bool still_faulty(const std::string& name) {
-    static const std::vector<std::string> names{
-        "Pratt bridge of 30 panels",
-        "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
-        "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
-        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels"};
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::vector<Case> corpus() {
     std::vector<Case> out = seen_cases();
     for (Case& c : generated_cases()) out.push_back(std::move(c));
@@ -507,17 +571,7 @@ std::vector<Case> corpus() {
 }
 
 TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
-    for (const Case& c : corpus())
-        if (!still_faulty(c.name)) {
-            EXPECT_EQ(figure_faults(c), "") << c.name;
-        }
-}
-
-TEST(FigureCorpus, DISABLED_TheLabelsOfTheStructuresStillFaultySitBesideTheirMarks) {
-    for (const Case& c : corpus())
-        if (still_faulty(c.name)) {
-            EXPECT_EQ(figure_faults(c), "") << c.name;
-        }
+    for (const Case& c : corpus()) EXPECT_EQ(figure_faults(c), "") << c.name;
 }
 
 }  // namespace
