@@ -153,10 +153,19 @@ public:
         const Pt mid{(al.a.x + al.b.x) / 2.0, (al.a.y + al.b.y) / 2.0};
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
+        // Straight out of a chord, else fanned to either side (a leader
+        // finds its way between the joint letters); either way across a
+        // web member.
+        std::vector<Pt> normals;
+        if (group == TOP_CHORD) normals = {{0.0, -1.0}};
+        else if (group == BOTTOM_CHORD) normals = {{0.0, 1.0}};
+        else normals = {{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L}, {(al.b.y - al.a.y) / L, -(al.b.x - al.a.x) / L}};
         std::vector<Pt> dirs;
-        if (group == TOP_CHORD) dirs = {{0.0, -1.0}, {-0.45, -0.9}, {0.45, -0.9}};
-        else if (group == BOTTOM_CHORD) dirs = {{0.0, 1.0}, {-0.45, 0.9}, {0.45, 0.9}};
-        else dirs = {{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L}, {(al.b.y - al.a.y) / L, -(al.b.x - al.a.x) / L}};
+        for (double deg : {0.0, -10.0, 10.0, -20.0, 20.0, -30.0, 30.0, -40.0, 40.0, -50.0, 50.0})
+            for (const Pt& n : normals) {
+                const double c = std::cos(deg * 3.141592653589793 / 180.0), sn = std::sin(deg * 3.141592653589793 / 180.0);
+                dirs.push_back({n.x * c - n.y * sn, n.x * sn + n.y * c});
+            }
         for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
@@ -184,6 +193,14 @@ private:
         });
         if (!hit)
             hit = ctx_.discs.visit(span, [&](std::uint32_t k) { return seg_hits_box(from, to, ctx_.discs[k]); });
+        // Whole member lines as well as marks: a dashed member's gaps are
+        // no way through.
+        if (!hit)
+            hit = ctx_.segments.visit(span, [&](std::uint32_t k) {
+                const auto& [a, b] = ctx_.segments[k];
+                if (to_segment(from, a, b) < 2.0 * s_) return false;
+                return segment_gap(from, to, a, b) < 1.5 * s_;
+            });
         if (!hit)
             hit = ctx_.marks.visit(span, [&](std::uint32_t k) {
                 const auto& [a, b] = ctx_.marks[k];
