@@ -291,6 +291,8 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         }
         for (std::size_t k : by_length)
             if (!first[k]) take(k, placer.beside(k));
+        for (std::size_t k : by_length)
+            if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k]));
         for (const auto& [key, k] : largest)
             if (!shown[key]) rule = false;
         left_out = 0;
