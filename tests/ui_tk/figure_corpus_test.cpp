@@ -615,3 +615,35 @@ TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
 }
 
 }  // namespace
+
+// A long truss's member-force figure, too crowded for every value, keeps
+// the largest chord and web forces.  Pratt truss of 30 panels of 2 m, 4 m
+// deep, 10 kN at each of the 29 inner bottom joints: each bearing takes
+// 145 kN, which the end post carries as 145.00 (C); at mid-span
+// M = 145·30 − 10·2·(1 + … + 14) = 2250 kN·m, so the top chord there
+// carries 2250 / 4 = 562.50 (C).
+TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
+    const ms::StructuralModel model = truss("Bridge:Pratt", 30, 60.0, 4.0);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    int seen = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.axial || !scene.axial_labels) continue;
+        ++seen;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w, block.h}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            std::vector<std::string> texts;
+            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (op.kind == "text") texts.push_back(op.text);
+            for (const char* want : {"562.50 (C)", "145.00 (C)"})
+                EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want << " at " << w;
+        }
+    }
+    EXPECT_EQ(seen, 1);
+}
