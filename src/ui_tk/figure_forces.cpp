@@ -4,8 +4,8 @@
 // force), so that a student can say which member it belongs to.  Where
 // the values cannot all be placed so, the figure keeps what it is for: the
 // largest tension and the largest compression of the top chord, of the
-// bottom chord and of the web come first, on a thin leader from their
-// member's middle where they find no room beside it, then every other
+// bottom chord and of the web come first, on a thin leader from the
+// middle of their member where they find no room beside it, then every other
 // value that fits; the rest are given in the Member forces table, and a
 // note at the foot of the figure says so.  A chain of members (a cable),
 // whose segments are shorter than their values, has each value nearer its
@@ -150,7 +150,6 @@ public:
     // member's middle by a leader that crosses no mark and no label.
     std::optional<Placed> on_leader(std::size_t k, Group group) const {
         const AxialLabel& al = labels_[k];
-        const Pt mid{(al.a.x + al.b.x) / 2.0, (al.a.y + al.b.y) / 2.0};
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
         // Straight out of a chord, else fanned to either side (a leader
@@ -166,17 +165,23 @@ public:
                 const double c = std::cos(deg * 3.141592653589793 / 180.0), sn = std::sin(deg * 3.141592653589793 / 180.0);
                 dirs.push_back({n.x * c - n.y * sn, n.x * sn + n.y * c});
             }
+        // The leader starts at the member's middle, or a little to either
+        // side of it (within the middle fifth) where the joint letters
+        // leave a gap there.
         for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
-                for (const Pt& u : dirs) {
-                    const Pt c{mid.x + u.x * r * s_, mid.y + u.y * r * s_};
-                    const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
-                    if (!f.free) continue;
-                    const Box bg = grown(f.box, 3.0, 2.0);
-                    const Pt end{std::clamp(mid.x, bg.x0, bg.x1), std::clamp(mid.y, bg.y0, bg.y1)};
-                    if (std::hypot(end.x - mid.x, end.y - mid.y) < 6.0 * s_ || !clear(mid, end)) continue;
-                    return Placed{f.point, font, bg, std::pair{mid, end}};
+                for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
+                    const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                    for (const Pt& u : dirs) {
+                        const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
+                        const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
+                        if (!f.free) continue;
+                        const Box bg = grown(f.box, 3.0, 2.0);
+                        const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+                        if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
+                        return Placed{f.point, font, bg, std::pair{from, end}};
+                    }
                 }
         }
         return std::nullopt;

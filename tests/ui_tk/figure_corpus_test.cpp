@@ -448,8 +448,8 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     // own member's span (the box's extent along the member within the
     // member's length), beside it (within 40 px of its line) and nearer
     // it than any member of another force (members of equal force may
-    // share the nearest place); or a leader joins its member's middle to
-    // the box.
+    // share the nearest place); or a leader joins the middle fifth of its
+    // member to the box.
     if (scene.axial && scene.axial_labels) {
         struct Bar {
             Pt a, b;
@@ -499,13 +499,18 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 const double off = beside(box, bar, lo, hi);
                 const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
                 if (lo >= -1.0 && hi <= L + 1.0 && off <= 40.0 * s) over_span = true;
-                const Pt mid{(bar.a.x + bar.b.x) / 2.0, (bar.a.y + bar.b.y) / 2.0};
+                // A leader from the middle fifth of the member to the box.
+                const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
                 for (const Op& op : ops)
                     if (op.kind == "line" && op.pts.size() == 2)
-                        for (int e = 0; e < 2; ++e)
-                            if (std::hypot(op.pts[e].x - mid.x, op.pts[e].y - mid.y) < 1.5 &&
+                        for (int e = 0; e < 2; ++e) {
+                            const Pt p = op.pts[e];
+                            const double along = (p.x - bar.a.x) * u.x + (p.y - bar.a.y) * u.y;
+                            const double across = -(p.x - bar.a.x) * u.y + (p.y - bar.a.y) * u.x;
+                            if (std::fabs(across) < 1.5 && along >= 0.4 * L - 1.0 && along <= 0.6 * L + 1.0 &&
                                 distance(t->box, op.pts[1 - e]) < 4.0)
                                 led = true;
+                        }
             }
             if (led) continue;
             if (!over_span && !cable) out << "  " << show(*t) << " lies over no member of its force\n";
