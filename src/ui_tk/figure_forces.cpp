@@ -232,6 +232,9 @@ bool branched(const std::vector<AxialLabel>& labels) {
     return false;
 }
 
+constexpr const char* RULE_NOTE =
+    "The largest tension and compression of each chord and of the web come first, then those that fit.";
+
 }  // namespace
 
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
@@ -269,6 +272,10 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         ctx.placed = placed_before;
         ctx.marks = marks_before;
         plan.assign(labels.size(), std::nullopt);
+        // The note's two lines are kept clear.
+        const FontSpec note{11.0 * s, "serif", "regular"};
+        ctx.placed.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
+        ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", "0000 member forces left out for room: see the Member forces table.", note));
         const std::vector<Group> groups = groups_of(labels);
         std::map<std::pair<int, int>, std::size_t> largest;  // (group, sign) -> label
         for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -286,20 +293,16 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             if (std::fabs(N) <= 1e-09) continue;
             first[k] = labels[largest.at({groups[k], N > 0.0 ? 1 : -1})].text == labels[k].text;
         }
-        std::map<std::pair<int, int>, bool> shown;
         for (std::size_t k : by_length) {
             if (!first[k]) continue;
             std::optional<Placed> p = placer.beside(k);
             if (!p) p = placer.on_leader(k, groups[k]);
             take(k, std::move(p));
-            if (plan[k]) shown[{groups[k], labels[k].force > 0.0 ? 1 : -1}] = true;
         }
         for (std::size_t k : by_length)
             if (!first[k]) take(k, placer.beside(k));
         for (std::size_t k : by_length)
             if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k]));
-        for (const auto& [key, k] : largest)
-            if (!shown[key]) rule = false;
         left_out = 0;
         for (const auto& p : plan)
             if (!p) ++left_out;
@@ -311,19 +314,16 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         d.rectangle(p.bg, WHITE);
         d.text(p.point, "mm", labels[k].text, p.font, labels[k].color);
     }
-    // The figure says what it leaves out and where to read it.
-    if (left_out > 0 && rule) {
+    // The figure says what it leaves out, by which rule, and where to read
+    // it.
+    if (left_out > 0 && rule)
         text(ctx, d, {10.0 * s, H - 26.0 * s},
-             "Largest tension and compression of each chord and of the web shown, with the forces that fit;",
-             11.0 * s, ctx.palette.dim, "lm");
-        text(ctx, d, {10.0 * s, H - 12.0 * s}, "every member's force is in the Member forces table.", 11.0 * s,
-             ctx.palette.dim, "lm");
-    } else if (left_out > 0) {
+             RULE_NOTE, 11.0 * s, ctx.palette.dim, "lm");
+    if (left_out > 0)
         text(ctx, d, {10.0 * s, H - 12.0 * s},
              core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
                  " left out for room: see the Member forces table.",
              11.0 * s, ctx.palette.dim, "lm");
-    }
     return left_out;
 }
 
