@@ -525,12 +525,6 @@ struct Pass {
     std::vector<std::pair<Pt, Pt>> ends{};
 };
 
-struct AxialLabel {
-    Pt a, b;
-    std::string text;
-    Rgb color;
-};
-
 std::vector<AxialLabel> member_layer(Pass& ps) {
     const Palette& pal = ps.ctx.palette;
     const double s = ps.s;
@@ -570,7 +564,7 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
         };
         if (m.release_i) release(a, b);
         if (m.release_j) release(b, a);
-        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color});
+        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color, N});
     }
     if (ps.scene.deformed)
         for (const auto& curve : ps.scene.deformed->curves) {
@@ -1072,56 +1066,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, false, true);
     reaction_layer(ps);
-    // The shortest members choose first: they have the least room.
-    std::vector<const AxialLabel*> by_length;
-    for (const AxialLabel& al : axial_labels) by_length.push_back(&al);
-    std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
-        return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
-    });
-    std::int64_t& left_out = ctx.forces_left_out;
-    left_out = 0;
-    for (const AxialLabel* alp : by_length) {
-        const AxialLabel& al = *alp;
-        double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
-        if (L == 0.0) L = 1.0;
-        const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
-        std::vector<Pt> cands;
-        for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
-            const Pt p = al.a + t * (al.b - al.a);
-            cands.push_back(p);
-            for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
-                for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
-        }
-        // Only places nearer this member than any member of another force,
-        // so that each value is read as its own member's.
-        auto distance = [](Pt c, Pt a, Pt b) {
-            const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-            const double u =
-                L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-            return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
-        };
-        std::vector<Pt> own;
-        for (const Pt& c : cands) {
-            const double mine = distance(c, al.a, al.b);
-            bool nearest = true;
-            for (const AxialLabel& other : axial_labels)
-                if (other.text != al.text && distance(c, other.a, other.b) + 1.0 < mine) nearest = false;
-            if (nearest) own.push_back(c);
-        }
-        bool dropped = false;
-        if (own.empty())
-            dropped = true;
-        else
-            label_box(ctx, d, own, al.text, 11.0 * s, al.color, 8.0 * s, &dropped);
-        if (dropped) ++left_out;
-    }
-    // Where the members are too close for all their values, those that
-    // found no free place are left out, and the figure says so.
-    if (left_out > 0)
-        text(ctx, d, {10.0 * s, H - 12.0 * s},
-             core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
-                 " left out for room: see the Member forces table.",
-             11.0 * s, ctx.palette.dim, "lm");
+    ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s, H);
     dimensions(ctx, d, view, scene, s);
     if (const std::int64_t n = ctx.letters_left_out; n > 0)
         text(ctx, d, {10.0 * s, H - 12.0 * s},

@@ -378,6 +378,21 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int W, int H, double s);
 
+// The member forces of a force diagram.  One value to label: its member's
+// ends in pixels, its text, colour and force.
+struct AxialLabel {
+    Pt a, b;
+    std::string text;
+    Rgb color;
+    double force = 0.0;
+};
+// Labels the members' forces, each over its own member's span, and where
+// they cannot all be placed keeps the largest tension and compression of
+// each chord and of the web before the rest, with a note at the foot of
+// the H px tall figure; returns how many were left out.
+std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
+                                 int H);
+
 // Texts.
 std::string axial_text(double n);
 std::string scale_note(double scale);

@@ -16,8 +16,9 @@
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
-//   - the same value at one joint is labelled once; a member force sits
-//     nearer its own member than any member of another force;
+//   - the same value at one joint is labelled once; a member force lies
+//     over its own member's span, beside it and nearer it than any member
+//     of another force, or is joined to its member's middle by a leader;
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - a member-force figure laid out on a page prints every value unless
@@ -294,7 +295,7 @@ std::string show(const Op& t) {
 }
 
 // Every fault of one drawn figure, one per line.
-std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s) {
+std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable) {
     std::ostringstream out;
     const Scene scene = read_scene(f.scene.value());
     std::optional<Rgb> outline;
@@ -443,33 +444,77 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                     out << "  \"" << l.text << "\" is labelled twice at one joint\n";
         }
     }
-    // A member force sits by its own member: the member nearest to the
-    // value's centre carries that value (members of equal force may share
-    // the nearest place).
+    // A member force reads as its own member's.  Its box lies over its
+    // own member's span (the box's extent along the member within the
+    // member's length), beside it (within 40 px of its line) and nearer
+    // it than any member of another force (members of equal force may
+    // share the nearest place); or a leader joins the middle fifth of its
+    // member to the box.
     if (scene.axial && scene.axial_labels) {
-        std::vector<std::pair<std::pair<Pt, Pt>, std::string>> bars;
+        struct Bar {
+            Pt a, b;
+            std::string text;
+        };
+        std::vector<Bar> bars;
         for (const SceneMember& m : scene.members) {
             const auto it = scene.axial->find(m.key);
-            bars.push_back({{view.p(view.at_node(m.i)), view.p(view.at_node(m.j))},
+            bars.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j)),
                             dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)});
         }
+        auto to_line = [](Pt c, const Bar& bar) {
+            const double L2 = (bar.b.x - bar.a.x) * (bar.b.x - bar.a.x) + (bar.b.y - bar.a.y) * (bar.b.y - bar.a.y);
+            const double u = L2 == 0.0 ? 0.0
+                                       : std::clamp(((c.x - bar.a.x) * (bar.b.x - bar.a.x) +
+                                                     (c.y - bar.a.y) * (bar.b.y - bar.a.y)) / L2,
+                                                    0.0, 1.0);
+            return std::hypot(c.x - bar.a.x - u * (bar.b.x - bar.a.x), c.y - bar.a.y - u * (bar.b.y - bar.a.y));
+        };
+        // The box's distance to the member's line, and its extent along the
+        // member measured from the member's first end.
+        auto beside = [](const Box& b, const Bar& bar, double& lo, double& hi) {
+            const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
+            const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
+            lo = 1e300, hi = -1e300;
+            double across_lo = 1e300, across_hi = -1e300;
+            for (const Pt& q : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}}) {
+                const double along = (q.x - bar.a.x) * u.x + (q.y - bar.a.y) * u.y;
+                const double across = -(q.x - bar.a.x) * u.y + (q.y - bar.a.y) * u.x;
+                lo = std::min(lo, along), hi = std::max(hi, along);
+                across_lo = std::min(across_lo, across), across_hi = std::max(across_hi, across);
+            }
+            return across_lo > 0.0 ? across_lo : across_hi < 0.0 ? -across_hi : 0.0;
+        };
         for (const Op* t : texts) {
             if (t->font.family != "sans") continue;
+            const Box box = inner(t->box);
             const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
             double nearest = 1e300, own = 1e300;
-            for (const auto& [seg, text] : bars) {
-                const double L2 = (seg.second.x - seg.first.x) * (seg.second.x - seg.first.x) +
-                                  (seg.second.y - seg.first.y) * (seg.second.y - seg.first.y);
-                const double u = L2 == 0.0 ? 0.0
-                                           : std::clamp(((c.x - seg.first.x) * (seg.second.x - seg.first.x) +
-                                                         (c.y - seg.first.y) * (seg.second.y - seg.first.y)) / L2,
-                                                        0.0, 1.0);
-                const double dd = std::hypot(c.x - seg.first.x - u * (seg.second.x - seg.first.x),
-                                             c.y - seg.first.y - u * (seg.second.y - seg.first.y));
+            bool over_span = false, led = false;
+            for (const Bar& bar : bars) {
+                const double dd = to_line(c, bar);
                 nearest = std::min(nearest, dd);
-                if (text == t->text) own = std::min(own, dd);
+                if (bar.text != t->text) continue;
+                own = std::min(own, dd);
+                double lo = 0.0, hi = 0.0;
+                const double off = beside(box, bar, lo, hi);
+                const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
+                if (lo >= -1.0 && hi <= L + 1.0 && off <= 40.0 * s) over_span = true;
+                // A leader from the middle fifth of the member to the box.
+                const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
+                for (const Op& op : ops)
+                    if (op.kind == "line" && op.pts.size() == 2)
+                        for (int e = 0; e < 2; ++e) {
+                            const Pt p = op.pts[e];
+                            const double along = (p.x - bar.a.x) * u.x + (p.y - bar.a.y) * u.y;
+                            const double across = -(p.x - bar.a.x) * u.y + (p.y - bar.a.y) * u.x;
+                            if (std::fabs(across) < 1.5 && along >= 0.4 * L - 1.0 && along <= 0.6 * L + 1.0 &&
+                                distance(t->box, op.pts[1 - e]) < 4.0)
+                                led = true;
+                        }
             }
-            if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
+            if (led) continue;
+            if (!over_span && !cable) out << "  " << show(*t) << " lies over no member of its force\n";
+            else if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
         }
     }
     for (const SceneDimension& d : scene.dimensions) {
@@ -556,7 +601,7 @@ std::string figure_faults(const Case& c) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
             const std::string found =
-                faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s);
+                faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s, c.model.cable().has_value());
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << ":\n" << found;
         }
@@ -575,3 +620,35 @@ TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
 }
 
 }  // namespace
+
+// A long truss's member-force figure, too crowded for every value, keeps
+// the largest chord and web forces.  Pratt truss of 30 panels of 2 m, 4 m
+// deep, 10 kN at each of the 29 inner bottom joints: each bearing takes
+// 145 kN, which the end post carries as 145.00 (C); at mid-span
+// M = 145·30 − 10·2·(1 + … + 14) = 2250 kN·m, so the top chord there
+// carries 2250 / 4 = 562.50 (C).
+TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
+    const ms::StructuralModel model = truss("Bridge:Pratt", 30, 60.0, 4.0);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    int seen = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.axial || !scene.axial_labels) continue;
+        ++seen;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w, block.h}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            std::vector<std::string> texts;
+            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (op.kind == "text") texts.push_back(op.text);
+            for (const char* want : {"562.50 (C)", "145.00 (C)"})
+                EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want << " at " << w;
+        }
+    }
+    EXPECT_EQ(seen, 1);
+}
