@@ -241,6 +241,20 @@ FigureRenderer figure_renderer() {
     return &program_renderer;
 }
 
+int figure_width(const solution::schema::Figure& figure, int w, int h) {
+    const core::Value& scene = figure.scene.value();
+    const core::Value* axial = scene.find("axial");
+    const core::Value* labels = scene.find("axial_labels");
+    if (w >= FIGURE_MAX_W || !truthy(axial) || (labels != nullptr && !truthy(labels))) return w;
+    try {
+        return figure_render::member_forces_left_out(scene, w, h, 1.0, figure.highlights) > 0 ? FIGURE_MAX_W : w;
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read keeps its width: drawing it
+        // reports the fault.
+        return w;
+    }
+}
+
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
     : figure(std::move(fig)), w(static_cast<int>(std::trunc(CONTENT_W * width_frac))), h(260) {
     if (!figure) throw core::ValueError("a figure block needs a figure");
@@ -275,8 +289,6 @@ FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, do
     }
     const double dx = std::max(x_hi - x_lo, 1e-09);
     const double dy = y_hi - y_lo;
-    double core = (w - 210) * dy / dx;
-    if (dy > 0.02 * dx) core = std::max(140.0, core);
     const double diagram = truthy(scene.find("diagram")) && dy < 0.05 * dx ? 90.0 : 0.0;
     int layers = 0;
     const core::Value* loads = scene.find("loads");
@@ -286,7 +298,18 @@ FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, do
             if (stack != nullptr && !stack->is_null())
                 layers = std::max(layers, static_cast<int>(std::trunc(stack->as_number())));
         }
-    h = static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
+    auto height_for = [&](int width) {
+        double core = (width - 210) * dy / dx;
+        if (dy > 0.02 * dx) core = std::max(140.0, core);
+        return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
+    };
+    h = height_for(w);
+    // A member-force figure too crowded for all its values grows to the
+    // page's width before any value is left out.
+    if (const int grown = figure_width(*figure, w, h); grown != w) {
+        w = grown;
+        h = height_for(w);
+    }
 }
 
 namespace {
