@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -661,14 +662,28 @@ std::vector<Case> corpus() {
     return out;
 }
 
-TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
-    // QV_CORPUS_ONLY=<text> checks only the structures whose name holds it.
-    const char* only = std::getenv("QV_CORPUS_ONLY");
-    for (const Case& c : corpus())
-        if (only == nullptr || c.name.find(only) != std::string::npos) {
-            EXPECT_EQ(figure_faults(c), "") << c.name;
-        }
+const std::vector<Case>& the_corpus() {
+    static const std::vector<Case> cases = corpus();
+    return cases;
 }
+
+// One test per structure, so that the structures are checked side by side.
+class FigureCorpusCase : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FigureCorpusCase, TheLabelsSitBesideTheirMarks) {
+    const Case& c = the_corpus()[GetParam()];
+    EXPECT_EQ(figure_faults(c), "") << c.name;
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string name = the_corpus()[info.param].name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name + "_" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase, ::testing::Range<std::size_t>(0, the_corpus().size()),
+                         case_name);
 
 // The figures that still hold a fault (Case::faulty_figures), run by hand
 // (--gtest_also_run_disabled_tests) while the placement is mended; a
