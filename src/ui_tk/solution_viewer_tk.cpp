@@ -229,11 +229,18 @@ void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_
 
 void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
                              bool log_failure, std::size_t painted_pages) {
-    const bool started = launch_worker([state, doc, log_failure, painted_pages] {
+    start_layout_worker(state, [doc = std::move(doc)] { return doc; }, log_failure, painted_pages);
+}
+
+void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
+                             std::function<solution::schema::DocumentPtr()> make, bool log_failure,
+                             std::size_t painted_pages) {
+    const bool started = launch_worker([state, make = std::move(make), log_failure, painted_pages] {
         PagesPtr pages;
         bool cancelled = false;
         std::exception_ptr error;
         try {
+            const solution::schema::DocumentPtr doc = make();
             pl::LayoutOptions opts;
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
@@ -1342,16 +1349,20 @@ void SolutionViewer::ensure_quiz() {
     quiz_early_taken_ = 0;
     quiz_photos_.clear();
     bind_diagram_wheel(quiz_canvas);
-    auto qdoc = std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*doc));
     auto state = std::make_shared<sv::RunState>();
     state->current = quiz_gen_;
     state->gen = quiz_gen_->fetch_add(1) + 1;
-    // The quiz-type solution is shown whole, every page painted on the
-    // worker; its first pages show as soon as they are laid out, each
-    // painted there before it is handed over.
+    // The quiz-type solution is made and shown whole, every page painted
+    // on the worker; its first pages show as soon as they are laid out,
+    // each painted there before it is handed over.
     state->early_pages = true;
     state->paint_early = true;
-    sv::start_layout_worker(state, qdoc, false, SIZE_MAX);
+    sv::start_layout_worker(
+        state,
+        [d = doc] {
+            return std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*d));
+        },
+        false, SIZE_MAX);
     quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
     bindings_.push_back(tk.bind(
         quiz_canvas, "<Configure>",

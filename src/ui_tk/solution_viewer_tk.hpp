@@ -117,6 +117,11 @@ inline constexpr std::size_t FIRST_PAINTED_PAGES = 2;
 // application log; a thread that cannot start fails the run.
 void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
                          bool log_failure, std::size_t painted_pages = FIRST_PAINTED_PAGES);
+// The same with the document made on the worker first by `make` (its
+// error fails the run like one of the layout).
+void start_layout_worker(const std::shared_ptr<RunState>& state,
+                         std::function<solution::schema::DocumentPtr()> make, bool log_failure,
+                         std::size_t painted_pages = FIRST_PAINTED_PAGES);
 
 // Paints `order`'s pages of `pages`, in that order, on a worker thread,
 // stopping between pages once `current` no longer equals `gen`.  A page
