@@ -863,13 +863,14 @@ void joint_letters(Pass& ps) {
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
         for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
+            const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
             // Further out only where the near places are taken (a fixed
             // support's moment arc circles its joint).
             {
                 for (const auto& [dist, deg] : places) {
                     const double th = deg * PI / 180.0;
                     const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
-                    Box b = ps.d.text_box(P, "mm", n.key, font);
+                    Box b = place_text(metrics, P, "mm").box;
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
                     // The overlap first, then the crossings, each only as
                     // far as the best so far: a place that reaches it
