@@ -96,12 +96,13 @@ void Placer::reserve(long long item) {
 }
 
 void Placer::place_all() {
-    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+    std::stable_sort(pending_.begin(), pending_.end(), [](const auto& x, const auto& y) {
+        const Pending &a = x.first, &b = y.first;
         return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
     });
-    for (const Pending& p : pending_) {
+    for (const auto& [p, note] : pending_) {
         try {
-            place(p);
+            if (!place(p) && !note.empty()) dropped_notes.push_back(note);
         } catch (const std::exception& e) {
             utils::applog::debug(std::string("scene: ") + p.group + " not placed: " + e.what());
         }
@@ -118,7 +119,7 @@ void Placer::add_thick(pl::Pt a, pl::Pt b, double half) {
     st.marks.push_back({{a.x - n.x, a.y - n.y}, {b.x - n.x, b.y - n.y}});
 }
 
-void Placer::place(const Pending& p) {
+bool Placer::place(const Pending& p) {
     std::optional<std::pair<long long, pl::Found>> chosen;
     const int lowest = p.min_size > 0 ? std::min(p.min_size, p.font.size) : p.font.size;
     for (int size = p.font.size; size >= lowest; --size) {
@@ -130,11 +131,11 @@ void Placer::place(const Pending& p) {
                                                     measured ? (*measured)[3] - (*measured)[1] : 0.0);
         if (places.empty()) {
             canvas_.remove(std::to_string(id));
-            return;
+            return true;
         }
         if (!measured) {
             canvas_.move(std::to_string(id), places.front().x, places.front().y);
-            return;
+            return true;
         }
         // The text's box about its anchor point, a pixel wider all
         // round for its ink.
@@ -168,16 +169,17 @@ void Placer::place(const Pending& p) {
     if (!f.free && p.may_drop) {
         canvas_.remove(std::to_string(id));
         ++dropped[p.group];
-        return;
+        return false;
     }
     canvas_.move(std::to_string(id), f.point.x, f.point.y);
     const auto [from, off] = nearest_to_box(p.a, p.b, f.box);
     const bool leader = off > LEADER_FROM && leader_clear(p, f.box);
     st.placed.push_back(f.box);
-    if (!leader) return;
+    if (!leader) return true;
     const pl::Pt to{std::clamp(from.x, f.box.x0, f.box.x1), std::clamp(from.y, f.box.y0, f.box.y1)};
     canvas_.create(ItemKind::Line, {from.x, from.y, to.x, to.y}, line_item(p.fill, 1.0));
     st.marks.push_back({from, to});
+    return true;
 }
 
 bool Placer::leader_clear(const Pending& p, const pl::Box& box) const {

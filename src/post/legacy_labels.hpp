@@ -61,7 +61,11 @@ public:
     // A drawn item no label may cover (a title).
     void reserve(long long item);
 
-    void later(Pending p) { pending_.push_back(std::move(p)); }
+    // `note_when_dropped`: said in the scene's note when the label is left
+    // out (the value it would have shown, with what it belongs to).
+    void later(Pending p, std::string note_when_dropped = {}) {
+        pending_.emplace_back(std::move(p), std::move(note_when_dropped));
+    }
     // Places every waiting label, rank by rank (by `order` within a rank,
     // else in the order they were handed in); a failure drops that label
     // alone.
@@ -69,6 +73,7 @@ public:
 
     pl::Stores st;
     std::map<std::string, int> dropped;  // labels left out for room, by group
+    std::vector<std::string> dropped_notes;  // the notes of left-out labels that have one
 
     // A label this far from its mark (px) is joined to it by a leader, of
     // at most LEADER_MAX px.
@@ -76,12 +81,13 @@ public:
 
 private:
     void add_thick(pl::Pt a, pl::Pt b, double half);
-    void place(const Pending& p);
+    // False when the label was left out.
+    bool place(const Pending& p);
     bool leader_clear(const Pending& p, const pl::Box& box) const;
 
     draw::CanvasOps& canvas_;
     double width_, height_;
-    std::vector<Pending> pending_;
+    std::vector<std::pair<Pending, std::string>> pending_;
 };
 
 // The places of a label about a point: the point itself, then its

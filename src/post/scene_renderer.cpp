@@ -383,6 +383,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                     notes.push_back(core::num::integer(n) + (n == 1 ? " member length" : " member lengths") +
                                     " left out for room.");
                 if (place.dropped["load value"] > 0) notes.push_back("Every point load is " + point_load_value + ".");
+                notes.insert(notes.end(), place.dropped_notes.begin(), place.dropped_notes.end());
                 for (std::size_t k = 0; k < notes.size(); ++k) {
                     const double y = height - 12.0 - 14.0 * static_cast<double>(k), w0 = width;
                     place.later({"note", 0, notes[k], "#475569", font("Segoe UI", 8, false), "w", {16.0, y},
@@ -667,7 +668,7 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             // points where no place is free.
             const pl::Pt first{mx - (42 + off) * dxv, my - (42 + off) * dyv - 10};
             const pl::Pt ba{ax - h * dxv, ay - h * dyv}, bb{bx - h * dxv, by - h * dyv};
-            place.later({"load value", LOAD, "w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
+            place.later({"distributed load value", LOAD, "w = " + core::num::fixed_display(std::abs(w), 2) + " kN/m", "#991b1b",
                          font("Segoe UI", 9, true), std::nullopt, ba, bb, [=](double, double) {
                              std::vector<pl::Pt> extra{{first.x - 14 * dxv, first.y - 14 * dyv},
                                                        {first.x - 28 * dxv, first.y - 28 * dyv}};
@@ -677,7 +678,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                              }
                              return ring_about(first, 12.0, 2, extra);
                          },
-                         7, false, 1.0});
+                         7, true, 1.0},
+                        "The distributed load on " + out.members.at(member_id) + " is w = " +
+                            core::num::fixed_display(std::abs(w), 2) + " kN/m.");
         });
     }
 

@@ -109,12 +109,15 @@ public:
     }
 
     void figure(const sch::Figure& fig) {
-        const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), 620, 300, 3.125, fig.highlights);
+        // A member-force figure too crowded for its values at 620 wide is
+        // drawn wider, as on the pages, and set no wider than the text.
+        const int w = pl::figure_width(fig, 620, 300);
+        const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), w, 300, 3.125, fig.highlights);
         Paragraph& p = d.add_paragraph();
         p.props.jc = "center";
         p.props.keep_next = true;
         Run& r = p.add_run();
-        d.add_picture(r, _png(img), std::min(6.0, text_w));
+        d.add_picture(r, _png(img), std::min(6.0 * w / 620.0, text_w));
         Paragraph& caption = para(fig.caption, true, 11);
         caption.props.jc = "center";
     }

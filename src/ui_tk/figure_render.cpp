@@ -527,12 +527,6 @@ struct Pass {
     std::vector<std::pair<Pt, Pt>> ends{};
 };
 
-struct AxialLabel {
-    Pt a, b;
-    std::string text;
-    Rgb color;
-};
-
 std::vector<AxialLabel> member_layer(Pass& ps) {
     const Palette& pal = ps.ctx.palette;
     const double s = ps.s;
@@ -572,7 +566,7 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
         };
         if (m.release_i) release(a, b);
         if (m.release_j) release(b, a);
-        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color});
+        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color, N});
     }
     if (ps.scene.deformed)
         for (const auto& curve : ps.scene.deformed->curves) {
@@ -817,8 +811,22 @@ void joint_letters(Pass& ps) {
         }
         return;
     }
+    // The joints near each joint: those a letter placed beside it could sit
+    // nearer to than to its own.
+    const std::size_t count = ps.scene.nodes.size();
+    std::vector<Pt> px(count);
+    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    std::vector<std::vector<std::size_t>> around(count);
+    const double reach = 100.0 * s;
+    for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t b = a + 1; b < count; ++b)
+            if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
+                around[a].push_back(b);
+                around[b].push_back(a);
+            }
     for (const SceneNode& n : ps.scene.nodes) {
-        const Pt J = ps.view.p(n.x, n.y);
+        const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
+        const Pt J = px[ni];
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
         // A letter over another label is the worst, then one over a mark;
         // where no place is free at the letter's size, a smaller size down
@@ -878,19 +886,43 @@ void joint_letters(Pass& ps) {
                     const double over =
                         1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
                     if (best && over >= best->first) continue;
+                    // A letter reads as its own joint's where no other joint
+                    // is as near it: a place nearer another joint costs less
+                    // than one on a line, and in a deformed shape, whose
+                    // letters may be left out, it is never taken.
+                    bool ambiguous = false;
+                    {
+                        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                        const double own = std::hypot(c.x - J.x, c.y - J.y);
+                        for (const std::size_t o : around[ni])
+                            if (std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
+                                ambiguous = true;
+                                break;
+                            }
+                    }
+                    const double fixed_part = (ambiguous ? 5.0 : 0.0) + over;
+                    if (best && fixed_part >= best->first) continue;
                     // Crossings that make up what is left of the bound (a
                     // hair more, for its rounding).
-                    const double left = best ? (best->first - over) / 10.0 * (1.0 + 1e-9) : 0.0;
+                    const double left = best ? (best->first - fixed_part) / 10.0 * (1.0 + 1e-9) : 0.0;
                     const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
                                                           : std::numeric_limits<int>::max();
                     int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
                     if (crossing >= enough) continue;
-                    const double hits = 10.0 * crossing + over;
+                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
                     if (!best || hits < best->first) best = {hits, {P, b, font}};
                     if (hits == 0.0) break;
                 }
             }
+        }
+        // In a deformed shape the letters are only a guide (the structure's
+        // figure gives them all): one that finds no free place beside its
+        // joint is left out rather than printed over the deformed line, and
+        // the figure says how many were.
+        if (ps.scene.deformed && best->first > 0.0) {
+            ++ps.ctx.letters_left_out;
+            continue;
         }
         const auto& [P, b, font] = best->second;
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
@@ -1071,6 +1103,8 @@ namespace detail {
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.placed.clear();
+    ctx.letters_left_out = 0;
+    ctx.forces_left_out = 0;
     ctx.legend.clear();
     ctx.cases.clear();
     ctx.segments.clear();
@@ -1127,56 +1161,13 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
     reaction_layer(ps);
-    // The shortest members choose first: they have the least room.
-    std::vector<const AxialLabel*> by_length;
-    for (const AxialLabel& al : axial_labels) by_length.push_back(&al);
-    std::stable_sort(by_length.begin(), by_length.end(), [](const AxialLabel* p, const AxialLabel* q) {
-        return std::hypot(p->b.x - p->a.x, p->b.y - p->a.y) < std::hypot(q->b.x - q->a.x, q->b.y - q->a.y);
-    });
-    std::int64_t left_out = 0;
-    for (const AxialLabel* alp : by_length) {
-        const AxialLabel& al = *alp;
-        double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
-        if (L == 0.0) L = 1.0;
-        const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
-        std::vector<Pt> cands;
-        for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
-            const Pt p = al.a + t * (al.b - al.a);
-            cands.push_back(p);
-            for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
-                for (double sign : {1.0, -1.0}) cands.push_back(p + sign * o * s * n);
-        }
-        // Only places nearer this member than any member of another force,
-        // so that each value is read as its own member's.
-        auto distance = [](Pt c, Pt a, Pt b) {
-            const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-            const double u =
-                L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-            return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
-        };
-        std::vector<Pt> own;
-        for (const Pt& c : cands) {
-            const double mine = distance(c, al.a, al.b);
-            bool nearest = true;
-            for (const AxialLabel& other : axial_labels)
-                if (other.text != al.text && distance(c, other.a, other.b) + 1.0 < mine) nearest = false;
-            if (nearest) own.push_back(c);
-        }
-        bool dropped = false;
-        if (own.empty())
-            dropped = true;
-        else
-            label_box(ctx, d, own, al.text, 11.0 * s, al.color, 8.0 * s, &dropped);
-        if (dropped) ++left_out;
-    }
-    // Where the members are too close for all their values, those that
-    // found no free place are left out, and the figure says so.
-    if (left_out > 0)
-        text(ctx, d, {10.0 * s, H - 12.0 * s},
-             core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
-                 " left out for room: see the Member forces table.",
-             11.0 * s, ctx.palette.dim, "lm");
+    ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s, H);
     dimensions(ctx, d, view, scene, s);
+    if (const std::int64_t n = ctx.letters_left_out; n > 0)
+        text(ctx, d, {10.0 * s, H - 12.0 * s},
+             core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
+                 " left out for room: see the figure of the structure.",
+             11.0 * s, ctx.palette.dim, "lm");
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
@@ -1264,6 +1255,16 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
 }
 
 }  // namespace detail
+
+std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
+                                    const std::vector<std::string>& highlights) {
+    const FontMeasurer fonts;
+    RenderContext last;
+    detail::render_on(
+        scene, width, height, s, highlights,
+        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last);
+    return last.forces_left_out;
+}
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
                                const std::vector<std::string>& highlights) {

@@ -80,6 +80,10 @@ inline constexpr int PAGE_H = 1056;
 inline constexpr int MARGIN = 96;
 inline constexpr int CONTENT_W = PAGE_W - 2 * MARGIN;       // 624
 inline constexpr int CONTENT_H = PAGE_H - 2 * MARGIN - 48;  // 816
+// The widest a figure is drawn: the page less half its side margins, so a
+// crowded figure's own side margin lies over the page's and its outermost
+// labels keep clear of the paper's edge.
+inline constexpr int FIGURE_MAX_W = PAGE_W - MARGIN / 2;   // 768
 inline constexpr double PT = 1.3333333333333333;            // pixels per point
 inline constexpr platform::gfx::Rgb8 INK{15, 23, 42};
 inline constexpr platform::gfx::Rgb8 MUTED{71, 85, 105};
@@ -377,24 +381,34 @@ using FigureRenderer = std::function<Image(const core::Value& scene, int width, 
 void set_figure_renderer(FigureRenderer renderer);
 FigureRenderer figure_renderer();
 
-// A figure: rendered at `w` × `h()` page pixels (times s), centred, with
-// its caption below.  `h()` follows from the scene (170 to 520 for a
-// structure, 300 for a joint free body, 260 without nodes), read from the
-// extent of its joints and its loads' stacks when first asked (a scene's
-// error, such as a joint without "y", comes from there); the layout may
-// lower it (`set_h`).  Making a block reads nothing of the scene.
+// The width a figure is drawn at, `w` base pixels, or FIGURE_MAX_W when at
+// `w` × `h` its member-force diagram would leave values out for room.
+int figure_width(const solution::schema::Figure& figure, int w, int h);
+
+// A figure: rendered at `w()` × `h()` page pixels (times s), centred, with
+// its caption below.  `w()` is CONTENT_W · width_frac, or FIGURE_MAX_W for a
+// crowded member-force figure (figure_width); `h()` follows from the scene
+// and `w()` (170 to 520 for a structure, 300 for a joint free body, 260
+// without nodes).  Both are found when first asked, from the extent of the
+// joints and the loads' stacks: making a block reads nothing of the scene,
+// and a scene's error (a joint without "y") comes from there.  The layout
+// may lower the height (`set_h`).
 class FigureBlock : public Block {
 public:
     explicit FigureBlock(std::shared_ptr<const solution::schema::Figure> figure, double width_frac = 0.92);
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+    int w() const;
     int h() const;
     void set_h(int h);
 
     std::shared_ptr<const solution::schema::Figure> figure;
-    int w;
 
 private:
+    void measure() const;
+
+    int base_w_;
+    mutable std::optional<int> w_;
     mutable std::optional<int> h_;
 };
 

@@ -243,6 +243,20 @@ FigureRenderer figure_renderer() {
     return &program_renderer;
 }
 
+int figure_width(const solution::schema::Figure& figure, int w, int h) {
+    const core::Value& scene = figure.scene.value();
+    const core::Value* axial = scene.find("axial");
+    const core::Value* labels = scene.find("axial_labels");
+    if (w >= FIGURE_MAX_W || !truthy(axial) || (labels != nullptr && !truthy(labels))) return w;
+    try {
+        return figure_render::member_forces_left_out(scene, w, h, 1.0, figure.highlights) > 0 ? FIGURE_MAX_W : w;
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read keeps its width: drawing it
+        // reports the fault.
+        return w;
+    }
+}
+
 namespace {
 
 // The extent of a scene's joints: (x_lo, x_hi, y_lo, y_hi), or none for no
@@ -296,38 +310,65 @@ int load_layers(const solution::schema::FigureScene& scene) {
     return layers;
 }
 
-// The height a figure's scene asks for, in page pixels at scale 1.
-int scene_height(const solution::schema::FigureScene& scene, int w) {
+// The size (width, height) a figure asks for at base width `w`, in page
+// pixels at scale 1.
+std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
+    const solution::schema::FigureScene& scene = figure.scene;
     const core::Value* joint = scene.find("joint");
     if (joint != nullptr && joint->is_map()) {
         const core::Value* forces = joint->find("forces");
-        if (forces != nullptr && !forces->is_null()) return 300;
+        if (forces != nullptr && !forces->is_null()) return {w, 300};
     }
     const std::optional<std::array<double, 4>> extent = node_extent(scene);
-    if (!extent) return 260;
+    if (!extent) return {w, 260};
     const auto [x_lo, x_hi, y_lo, y_hi] = *extent;
     const double dx = std::max(x_hi - x_lo, 1e-09);
     const double dy = y_hi - y_lo;
-    double core = (w - 210) * dy / dx;
-    if (dy > 0.02 * dx) core = std::max(140.0, core);
     const double diagram = truthy(scene.find("diagram")) && dy < 0.05 * dx ? 90.0 : 0.0;
     const int layers = load_layers(scene);
-    return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
+    auto height_for = [&](int width) {
+        double core = (width - 210) * dy / dx;
+        if (dy > 0.02 * dx) core = std::max(140.0, core);
+        return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
+    };
+    int h = height_for(w);
+    // A member-force figure too crowded for all its values grows to the
+    // page's width before any value is left out.
+    if (const int grown = figure_width(figure, w, h); grown != w) {
+        w = grown;
+        h = height_for(w);
+    }
+    return {w, h};
 }
 
 }  // namespace
 
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
-    : figure(std::move(fig)), w(static_cast<int>(std::trunc(CONTENT_W * width_frac))) {
+    : figure(std::move(fig)), base_w_(static_cast<int>(std::trunc(CONTENT_W * width_frac))) {
     if (!figure) throw core::ValueError("a figure block needs a figure");
 }
 
+void FigureBlock::measure() const {
+    if (w_) return;
+    const auto [fw, fh] = figure_size(*figure, base_w_);
+    h_ = fh;
+    w_ = fw;
+}
+
+int FigureBlock::w() const {
+    measure();
+    return *w_;
+}
+
 int FigureBlock::h() const {
-    if (!h_) h_ = scene_height(figure->scene, w);
+    measure();
     return *h_;
 }
 
-void FigureBlock::set_h(int h) { h_ = h; }
+void FigureBlock::set_h(int h) {
+    measure();
+    h_ = h;
+}
 
 namespace {
 TextBlock caption_block(const std::string& caption) {
@@ -338,8 +379,8 @@ TextBlock caption_block(const std::string& caption) {
 double FigureBlock::height(double s) const { return (h() + 8) * s + caption_block(figure->caption).height(s); }
 
 void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const int fh = h();
-    const Image img = figure_renderer()(figure->scene.value(), w, fh, s, figure->highlights);
+    const int fw = w(), fh = h();
+    const Image img = figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
     // A figure can take long to draw: a stop asked meanwhile is not kept
     // waiting for the caption.
     if (PaintStop::requested()) throw LayoutCancelled();

@@ -440,19 +440,20 @@ std::vector<Case> cases() {
     return {three_span_beam(), portal(), three_hinged_frame(), pratt(), dense_point_loads(), dense_point_loads(true)};
 }
 
-// The scenes that still hold a fault: at 640 px the point loads at every
-// metre of an 8 m span leave the uniform load's value no free place (its
-// arrows cross every place along its band).  Their test is run by hand
-// (--gtest_also_run_disabled_tests) while the placement is mended.
-bool still_faulty(const std::string& name, int width) {
-    return name == "beam with dense point loads on a uniform load" && width == 640;
+// Whether the scene gives the uniform load's value, beside its band or,
+// where it found no room there, in the note at its foot.
+bool shows_uniform_load(const TkMeasuredCanvas& c, const std::string& value) {
+    for (const RecordedItem& it : c.items)
+        if (it.kind == ItemKind::Text &&
+            (it.options.text == "w = " + value || it.options.text == "The distributed load on AB is w = " + value + "."))
+            return true;
+    return false;
 }
 
-void check_scenes(bool faulty) {
+TEST(SceneLabels, EveryLabelSitsBesideItsOwnMarkAndOverNoOther) {
     for (const Case& tc : cases()) {
         ASSERT_TRUE(tc.record.is_map()) << tc.name;
         for (const auto& [w, h] : {std::pair{640, 300}, std::pair{1000, 500}}) {
-            if (still_faulty(tc.name, w) != faulty) continue;
             for (const bool free_body : {false, true}) {
                 TkMeasuredCanvas c;
                 c.canvas_size = {w, h};
@@ -462,13 +463,14 @@ void check_scenes(bool faulty) {
                 picture(c, tc.name + (free_body ? " free body " : " structure ") + std::to_string(w));
                 EXPECT_EQ(faults(c, tc.model), "")
                     << tc.name << (free_body ? ", free body" : ", structure") << " at " << w << " x " << h;
+                // At 640 px the point loads at every metre leave the uniform
+                // load's value no place along its band: the note gives it.
+                if (tc.name == "beam with dense point loads on a uniform load") {
+                    EXPECT_TRUE(shows_uniform_load(c, "5.00 kN/m")) << (free_body ? "free body" : "structure") << " at " << w;
+                }
             }
         }
     }
 }
-
-TEST(SceneLabels, EveryLabelSitsBesideItsOwnMarkAndOverNoOther) { check_scenes(false); }
-
-TEST(SceneLabels, DISABLED_TheScenesStillFaultyAreMendedToo) { check_scenes(true); }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "results/solution_export_detail.hpp"
 #include "results_test_support.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 namespace {
@@ -390,6 +391,37 @@ TEST(XlsxPicture, ScaleShowsTheFigureAt720By360) {
     const double dpi = 11811 * 0.0254;
     EXPECT_NEAR(1080 * se::detail::xlsx_picture_scale(720, 1080) * 96 / dpi, 720.0, 1e-9);
     EXPECT_NEAR(540 * se::detail::xlsx_picture_scale(360, 540) * 96 / dpi, 360.0, 1e-9);
+}
+
+// A member-force figure too crowded for its values at the document's
+// figure size is drawn wider, as on the pages; every other figure keeps
+// the size.
+TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
+    const auto model = test_support::pratt_truss(6);
+    const auto run = app::commands::run_analysis(model, "method_of_joints");
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = app::commands::build_solution(model, *run, "student");
+    struct Drawn {
+        bool forces;
+        bool crowded;
+        int w, h;
+    };
+    std::vector<Drawn> drawn;
+    ui_tk::paged_layout::set_figure_renderer(
+        [&](const core::Value& scene, int w, int h, double s, const std::vector<std::string>&) {
+            const bool forces = scene.find("axial") != nullptr && core::truthy(*scene.find("axial"));
+            drawn.push_back({forces, forces && ui_tk::figure_render::member_forces_left_out(scene, 620, 300) > 0, w, h});
+            return RgbImage(std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s)));
+        });
+    se::detail::build_docx(*doc, LETTER);
+    ui_tk::paged_layout::set_figure_renderer({});
+    bool crowded = false;
+    for (const Drawn& d : drawn) {
+        crowded = crowded || d.crowded;
+        EXPECT_EQ(d.w, d.crowded ? ui_tk::paged_layout::FIGURE_MAX_W : 620);
+        EXPECT_EQ(d.h, 300);
+    }
+    EXPECT_TRUE(crowded) << "the truss's member forces fit at 620 x 300: the case shows nothing";
 }
 
 }  // namespace

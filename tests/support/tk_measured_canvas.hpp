@@ -6,8 +6,6 @@
 // it has none).  Other items' boxes are their coordinates' bounds.
 #pragma once
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -22,19 +20,8 @@ namespace test_support {
 
 // The font file fontconfig gives for a family, weight and slant.
 inline std::string font_file(const draw::Font& f) {
-    std::string name = f.family + ":weight=" + (f.bold ? "bold" : "regular") + (f.italic ? ":slant=italic" : "");
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    std::string path;
-    FcChar8* file = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match != nullptr) FcPatternDestroy(match);
-    return path;
+    return platform::gfx::TrueTypeFont::matching_file(f.family + ":weight=" + (f.bold ? "bold" : "regular") +
+                                                      (f.italic ? ":slant=italic" : ""));
 }
 
 // Text boxes as the Tk canvas gives them: the advance of the text in the

@@ -9,15 +9,21 @@
 //   - no text box meets a mark: a line or polyline (member, arrow shaft,
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
-//   - a joint letter lies within 30 px of its joint, a reaction label
+//   - a joint letter lies within 30 px of its joint and nearer it than
+//     any other joint (a deformed shape may leave letters out when it says
+//     how many), a reaction label
 //     within 80 px of its joint, a diagram value within 30 px of the end of
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
-//   - the same value at one joint is labelled once; a member force sits
-//     nearer its own member than any member of another force;
+//   - the same value at one joint is labelled once; a member force lies
+//     over its own member's span, beside it and nearer it than any member
+//     of another force, or is joined to its member's middle by a leader;
 //   - the numbers of the dimension lines have two decimals;
-//   - every mark lies on the figure.
+//   - every mark lies on the figure;
+//   - a member-force figure laid out on a page prints every value unless
+//     it is already as wide as a figure is drawn, and grows only when it
+//     must.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -26,6 +32,7 @@
 #include "support/document_figures.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +55,7 @@ namespace ac = app::commands;
 namespace ms = model::structure;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
 
 using figure_test::FontRecordingCanvas;
 
@@ -287,7 +295,7 @@ std::string show(const Op& t) {
 }
 
 // Every fault of one drawn figure, one per line.
-std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s) {
+std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable) {
     std::ostringstream out;
     const Scene scene = read_scene(f.scene.value());
     std::optional<Rgb> outline;
@@ -331,13 +339,39 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (scene.joint) return out.str();
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
+    // A deformed shape may leave letters out for room, when it says how
+    // many; every letter it prints sits by its joint.
+    long letters_left_out = 0;
+    for (const Op* t : texts)
+        if (scene.deformed && t->text.find(" left out for room: see the figure of the structure.") != std::string::npos)
+            letters_left_out = std::strtol(t->text.c_str(), nullptr, 10);
+    long missing = 0;
     for (const SceneNode& n : scene.nodes) {
         const Pt J = view.p(n.x, n.y);
         double best = 1e300;
         for (const Op* t : texts)
             if (t->text == n.key && t->font.weight == "bold") best = std::min(best, distance(t->box, J));
-        if (best > 30.0 * s) out << "  the letter " << n.key << " is " << best << " px from its joint\n";
+        if (best == 1e300 && letters_left_out > 0)
+            ++missing;
+        else if (best > 30.0 * s)
+            out << "  the letter " << n.key << " is " << best << " px from its joint\n";
+        // Read as its own joint's: no other joint nearer the letter's
+        // middle.
+        for (const Op* t : texts) {
+            if (t->text != n.key || t->font.weight != "bold") continue;
+            const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+            const double own = std::hypot(c.x - J.x, c.y - J.y);
+            for (const SceneNode& o : scene.nodes) {
+                const Pt K = view.p(o.x, o.y);
+                if (o.key != n.key && std::hypot(c.x - K.x, c.y - K.y) + 1.0 < own) {
+                    out << "  the letter " << n.key << " sits nearer the joint " << o.key << "\n";
+                    break;
+                }
+            }
+        }
     }
+    if (missing != letters_left_out)
+        out << "  " << missing << " joint letters are missing, the figure says " << letters_left_out << "\n";
     for (const SceneReaction& r : scene.reactions) {
         if (!r.label) continue;
         auto it = view.node.find(r.node);
@@ -410,33 +444,77 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                     out << "  \"" << l.text << "\" is labelled twice at one joint\n";
         }
     }
-    // A member force sits by its own member: the member nearest to the
-    // value's centre carries that value (members of equal force may share
-    // the nearest place).
+    // A member force reads as its own member's.  Its box lies over its
+    // own member's span (the box's extent along the member within the
+    // member's length), beside it (within 40 px of its line) and nearer
+    // it than any member of another force (members of equal force may
+    // share the nearest place); or a leader joins the middle fifth of its
+    // member to the box.
     if (scene.axial && scene.axial_labels) {
-        std::vector<std::pair<std::pair<Pt, Pt>, std::string>> bars;
+        struct Bar {
+            Pt a, b;
+            std::string text;
+        };
+        std::vector<Bar> bars;
         for (const SceneMember& m : scene.members) {
             const auto it = scene.axial->find(m.key);
-            bars.push_back({{view.p(view.at_node(m.i)), view.p(view.at_node(m.j))},
+            bars.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j)),
                             dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)});
         }
+        auto to_line = [](Pt c, const Bar& bar) {
+            const double L2 = (bar.b.x - bar.a.x) * (bar.b.x - bar.a.x) + (bar.b.y - bar.a.y) * (bar.b.y - bar.a.y);
+            const double u = L2 == 0.0 ? 0.0
+                                       : std::clamp(((c.x - bar.a.x) * (bar.b.x - bar.a.x) +
+                                                     (c.y - bar.a.y) * (bar.b.y - bar.a.y)) / L2,
+                                                    0.0, 1.0);
+            return std::hypot(c.x - bar.a.x - u * (bar.b.x - bar.a.x), c.y - bar.a.y - u * (bar.b.y - bar.a.y));
+        };
+        // The box's distance to the member's line, and its extent along the
+        // member measured from the member's first end.
+        auto beside = [](const Box& b, const Bar& bar, double& lo, double& hi) {
+            const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
+            const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
+            lo = 1e300, hi = -1e300;
+            double across_lo = 1e300, across_hi = -1e300;
+            for (const Pt& q : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}}) {
+                const double along = (q.x - bar.a.x) * u.x + (q.y - bar.a.y) * u.y;
+                const double across = -(q.x - bar.a.x) * u.y + (q.y - bar.a.y) * u.x;
+                lo = std::min(lo, along), hi = std::max(hi, along);
+                across_lo = std::min(across_lo, across), across_hi = std::max(across_hi, across);
+            }
+            return across_lo > 0.0 ? across_lo : across_hi < 0.0 ? -across_hi : 0.0;
+        };
         for (const Op* t : texts) {
             if (t->font.family != "sans") continue;
+            const Box box = inner(t->box);
             const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
             double nearest = 1e300, own = 1e300;
-            for (const auto& [seg, text] : bars) {
-                const double L2 = (seg.second.x - seg.first.x) * (seg.second.x - seg.first.x) +
-                                  (seg.second.y - seg.first.y) * (seg.second.y - seg.first.y);
-                const double u = L2 == 0.0 ? 0.0
-                                           : std::clamp(((c.x - seg.first.x) * (seg.second.x - seg.first.x) +
-                                                         (c.y - seg.first.y) * (seg.second.y - seg.first.y)) / L2,
-                                                        0.0, 1.0);
-                const double dd = std::hypot(c.x - seg.first.x - u * (seg.second.x - seg.first.x),
-                                             c.y - seg.first.y - u * (seg.second.y - seg.first.y));
+            bool over_span = false, led = false;
+            for (const Bar& bar : bars) {
+                const double dd = to_line(c, bar);
                 nearest = std::min(nearest, dd);
-                if (text == t->text) own = std::min(own, dd);
+                if (bar.text != t->text) continue;
+                own = std::min(own, dd);
+                double lo = 0.0, hi = 0.0;
+                const double off = beside(box, bar, lo, hi);
+                const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
+                if (lo >= -1.0 && hi <= L + 1.0 && off <= 40.0 * s) over_span = true;
+                // A leader from the middle fifth of the member to the box.
+                const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
+                for (const Op& op : ops)
+                    if (op.kind == "line" && op.pts.size() == 2)
+                        for (int e = 0; e < 2; ++e) {
+                            const Pt p = op.pts[e];
+                            const double along = (p.x - bar.a.x) * u.x + (p.y - bar.a.y) * u.y;
+                            const double across = -(p.x - bar.a.x) * u.y + (p.y - bar.a.y) * u.x;
+                            if (std::fabs(across) < 1.5 && along >= 0.4 * L - 1.0 && along <= 0.6 * L + 1.0 &&
+                                distance(t->box, op.pts[1 - e]) < 4.0)
+                                led = true;
+                        }
             }
-            if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
+            if (led) continue;
+            if (!over_span && !cable) out << "  " << show(*t) << " lies over no member of its force\n";
+            else if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
         }
     }
     for (const SceneDimension& d : scene.dimensions) {
@@ -446,6 +524,45 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         if (dot == std::string::npos || end - dot - 1 != 2)
             out << "  the dimension \"" << t << "\" does not have two decimals\n";
     }
+    return out.str();
+}
+
+// The member forces a drawing prints, as (text, how many).
+std::map<std::string, int> forces_printed(const Scene& scene, const std::vector<Op>& ops) {
+    std::map<std::string, int> wanted, printed;
+    for (const SceneMember& m : scene.members) {
+        const auto it = scene.axial->find(m.key);
+        ++wanted[dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)];
+    }
+    for (const Op& op : ops)
+        if (op.kind == "text" && op.font.family == "sans" && wanted.count(op.text) != 0) ++printed[op.text];
+    return printed;
+}
+
+// A member-force figure on the pages leaves no value out while the page
+// has room: the figure block of a crowded one grows to the widest a figure
+// is drawn, and only a crowded one grows.
+std::string page_width_faults(const sch::Figure& f) {
+    const Scene scene = read_scene(f.scene.value());
+    if (!scene.axial || !scene.axial_labels || scene.members.empty()) return "";
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    auto printed_at = [&](int w, int h) {
+        auto [canvas, band] = dt::render_on(f.scene.value(), w, h, 1.0, f.highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        int n = 0;
+        for (const auto& [text, count] : forces_printed(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops))
+            n += count;
+        return n;
+    };
+    const int members = static_cast<int>(scene.members.size());
+    const int content = static_cast<int>(std::trunc(pl::CONTENT_W * 0.92));
+    std::ostringstream out;
+    if (const int n = printed_at(block.w(), block.h()); n < members && block.w() < pl::FIGURE_MAX_W)
+        out << "  " << members - n << " member forces left out at " << block.w() << " x " << block.h()
+            << " while the page has room\n";
+    if (block.w() > content && printed_at(content, block.h()) == members)
+        out << "  the figure is " << block.w() << " wide though all its forces fit at " << content << "\n";
     return out.str();
 }
 
@@ -462,8 +579,11 @@ std::string figure_faults(const Case& c) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         ++index;
         if (dump != nullptr && *dump != 0) {
-            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
-                std::string file = c.name + " " + std::to_string(index) + " " + std::to_string(w) + ".png";
+            // ... and at the size of its figure block on a page.
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+                std::string file = c.name + " " + std::to_string(index) + " " +
+                                   (h == block.h() && w == block.w() ? "page" : std::to_string(w)) + ".png";
                 std::replace(file.begin(), file.end(), ' ', '_');
                 std::replace(file.begin(), file.end(), ':', '_');
                 const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 1.0, f->highlights));
@@ -474,30 +594,19 @@ std::string figure_faults(const Case& c) {
                 }
             }
         }
+        if (const std::string found = page_width_faults(*f); !found.empty())
+            out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}}) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
             const std::string found =
-                faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s);
+                faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s, c.model.cable().has_value());
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << ":\n" << found;
         }
     }
     return out.str();
-}
-
-// The structures whose figures still hold a fault: the bridges of 16 to 30
-// panels (their deformed shapes).  Their test is run by hand
-// (--gtest_also_run_disabled_tests) while the placement is mended; a
-// structure moves to the checked list once its figures pass.
-bool still_faulty(const std::string& name) {
-    static const std::vector<std::string> names{
-        "Pratt bridge of 30 panels",
-        "Bridge:Pratt of 16 panels", "Bridge:Pratt of 30 panels",
-        "Bridge:Howe of 16 panels", "Bridge:Howe of 30 panels",
-        "Bridge:Warren of 16 panels", "Bridge:Warren of 30 panels"};
-    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::vector<Case> corpus() {
@@ -507,17 +616,39 @@ std::vector<Case> corpus() {
 }
 
 TEST(FigureCorpus, TheLabelsSitBesideTheirMarks) {
-    for (const Case& c : corpus())
-        if (!still_faulty(c.name)) {
-            EXPECT_EQ(figure_faults(c), "") << c.name;
-        }
-}
-
-TEST(FigureCorpus, DISABLED_TheLabelsOfTheStructuresStillFaultySitBesideTheirMarks) {
-    for (const Case& c : corpus())
-        if (still_faulty(c.name)) {
-            EXPECT_EQ(figure_faults(c), "") << c.name;
-        }
+    for (const Case& c : corpus()) EXPECT_EQ(figure_faults(c), "") << c.name;
 }
 
 }  // namespace
+
+// A long truss's member-force figure, too crowded for every value, keeps
+// the largest chord and web forces.  Pratt truss of 30 panels of 2 m, 4 m
+// deep, 10 kN at each of the 29 inner bottom joints: each bearing takes
+// 145 kN, which the end post carries as 145.00 (C); at mid-span
+// M = 145·30 − 10·2·(1 + … + 14) = 2250 kN·m, so the top chord there
+// carries 2250 / 4 = 562.50 (C).
+TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
+    const ms::StructuralModel model = truss("Bridge:Pratt", 30, 60.0, 4.0);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    int seen = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.axial || !scene.axial_labels) continue;
+        ++seen;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            std::vector<std::string> texts;
+            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (op.kind == "text") texts.push_back(op.text);
+            for (const char* want : {"562.50 (C)", "145.00 (C)"})
+                EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want << " at " << w;
+        }
+    }
+    EXPECT_EQ(seen, 1);
+}

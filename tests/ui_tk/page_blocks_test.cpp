@@ -357,10 +357,10 @@ TEST(FigureBlock, HeightFromTheScene) {
     for (const Case& c : cases) {
         const FigureBlock b(figure_of(c.scene));
         EXPECT_EQ(b.h(), c.h) << c.name;
-        EXPECT_EQ(b.w, 574) << c.name;
+        EXPECT_EQ(b.w(), 574) << c.name;
         EXPECT_FALSE(b.keep_with_next);
     }
-    EXPECT_EQ(FigureBlock(figure_of(flat), 0.5).w, 312);
+    EXPECT_EQ(FigureBlock(figure_of(flat), 0.5).w(), 312);
     // A node without "y" is an error of the scene, found when the height
     // is first asked: making the block reads nothing of the scene.
     core::Value broken = core::Value::Map{};

@@ -95,8 +95,9 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const std::filesystem::pa
     return f;
 }
 
-std::shared_ptr<const TrueTypeFont> TrueTypeFont::default_font(double size_px) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+std::string TrueTypeFont::matching_file(const std::string& fontconfig_name) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(fontconfig_name.c_str()));
+    if (pattern == nullptr) return {};
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -107,6 +108,11 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::default_font(double size_px) {
     if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
         path = reinterpret_cast<const char*>(file);
     if (match != nullptr) FcPatternDestroy(match);
+    return path;
+}
+
+std::shared_ptr<const TrueTypeFont> TrueTypeFont::default_font(double size_px) {
+    const std::string path = matching_file("sans-serif");
     if (path.empty()) throw std::runtime_error("no default font is installed");
     return load(path, size_px);
 }

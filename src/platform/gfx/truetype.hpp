@@ -30,6 +30,9 @@ public:
     static std::shared_ptr<const TrueTypeFont> load(const std::filesystem::path& file, double size_px);
     // The font fontconfig chooses for the generic family "sans-serif".
     static std::shared_ptr<const TrueTypeFont> default_font(double size_px);
+    // The file of the font fontconfig chooses for a pattern in its name form
+    // ("DejaVu Sans:weight=bold:slant=italic"); empty when it gives none.
+    static std::string matching_file(const std::string& fontconfig_name);
 
     ~TrueTypeFont();
     TrueTypeFont(const TrueTypeFont&) = delete;

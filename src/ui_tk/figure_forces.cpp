@@ -1,0 +1,330 @@
+// The member forces of a force diagram.  Each value is printed over its own
+// member's span (its box's extent along the member within the member's
+// length, beside the member and nearer it than any member of another
+// force), so that a student can say which member it belongs to.  Where
+// the values cannot all be placed so, the figure keeps what it is for: the
+// largest tension and the largest compression of the top chord, of the
+// bottom chord and of the web come first, on a thin leader from the
+// middle of their member where they find no room beside it, then every other
+// value that fits; the rest are given in the Member forces table, and a
+// note at the foot of the figure says so.  A chain of members (a cable),
+// whose segments are shorter than their values, has each value nearer its
+// own segment than any other instead.
+#include "core/numtext.hpp"
+#include "ui_tk/figure_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render::detail {
+
+namespace {
+
+Box grown(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
+
+double to_segment(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+}
+
+double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The distance between segments p–q and a–b (0 where they cross).
+double segment_gap(Pt p, Pt q, Pt a, Pt b) {
+    const double d1 = cross(p, q, a), d2 = cross(p, q, b), d3 = cross(a, b, p), d4 = cross(a, b, q);
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        return 0.0;
+    return std::min({to_segment(a, p, q), to_segment(b, p, q), to_segment(p, a, b), to_segment(q, a, b)});
+}
+
+// Whether `box` lies over the span of member a–b: its extent along the
+// member within the member's length, and no further than `reach` from the
+// member's line.
+bool over_span(const Box& box, Pt a, Pt b, double reach) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L == 0.0) return false;
+    const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
+    double lo = 1e300, hi = -1e300, across_lo = 1e300, across_hi = -1e300;
+    for (const Pt& q : {Pt{box.x0, box.y0}, Pt{box.x1, box.y0}, Pt{box.x0, box.y1}, Pt{box.x1, box.y1}}) {
+        const double along = (q.x - a.x) * u.x + (q.y - a.y) * u.y;
+        const double across = -(q.x - a.x) * u.y + (q.y - a.y) * u.x;
+        lo = std::min(lo, along), hi = std::max(hi, along);
+        across_lo = std::min(across_lo, across), across_hi = std::max(across_hi, across);
+    }
+    const double off = across_lo > 0.0 ? across_lo : across_hi < 0.0 ? -across_hi : 0.0;
+    return lo >= 0.0 && hi <= L && off <= reach;
+}
+
+enum Group { TOP_CHORD, BOTTOM_CHORD, WEB };
+
+// A member on the outline of the truss, less steep than 45°, with every
+// joint on one side of it, is a chord: the top chord where the joints lie
+// below it, the bottom chord where they lie above.  Every other member is
+// part of the web.
+std::vector<Group> groups_of(const std::vector<AxialLabel>& labels) {
+    std::vector<Group> out;
+    for (const AxialLabel& al : labels) {
+        Pt a = al.a, b = al.b;
+        if (b.x < a.x) std::swap(a, b);
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        if (L == 0.0 || std::fabs(b.y - a.y) >= std::fabs(b.x - a.x)) {
+            out.push_back(WEB);
+            continue;
+        }
+        // Pixels grow downwards: a joint below a left-to-right member has a
+        // positive cross product.
+        bool below = false, above = false;
+        for (const AxialLabel& o : labels)
+            for (const Pt& p : {o.a, o.b}) {
+                const double c = cross(a, b, p) / L;
+                if (c > 0.5) below = true;
+                if (c < -0.5) above = true;
+            }
+        out.push_back(below && !above ? TOP_CHORD : above && !below ? BOTTOM_CHORD : WEB);
+    }
+    return out;
+}
+
+struct Placed {
+    Pt point;
+    FontSpec font;
+    Box bg;
+    std::optional<std::pair<Pt, Pt>> leader;
+};
+
+class Placer {
+public:
+    // `span`: each value over its own member's span; else (a chain of
+    // members: a cable) only nearer its own member than any other.
+    Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span)
+        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span) {}
+
+    // Beside its own member, at the largest size down to 8 px that finds a
+    // free place.
+    std::optional<Placed> beside(std::size_t k) const {
+        const AxialLabel& al = labels_[k];
+        double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
+        if (L == 0.0) L = 1.0;
+        const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
+        std::vector<Pt> own;
+        for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
+            const Pt p{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+            std::vector<Pt> cands{p};
+            for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
+                for (double sign : {1.0, -1.0}) cands.push_back({p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y});
+            // Only places nearer this member than any member of another
+            // force, so that each value is read as its own member's.
+            for (const Pt& c : cands) {
+                const double mine = to_segment(c, al.a, al.b);
+                bool nearest = true;
+                for (const AxialLabel& other : labels_)
+                    if (other.text != al.text && to_segment(c, other.a, other.b) + 1.0 < mine) {
+                        nearest = false;
+                        break;
+                    }
+                if (nearest) own.push_back(c);
+            }
+        }
+        if (own.empty()) return std::nullopt;
+        const double reach = 40.0 * s_ - 1.0;
+        for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
+            const FontSpec font{size, "sans", "bold"};
+            std::vector<Pt> cands;
+            for (const Pt& c : own)
+                if (!span_ || over_span(d_.text_box(c, "mm", al.text, font), al.a, al.b, reach)) cands.push_back(c);
+            if (cands.empty()) continue;
+            const Fit f = fit(ctx_, d_, cands, al.text, font, "mm", 3.0, false);
+            if (f.free && (!span_ || over_span(f.box, al.a, al.b, reach))) return Placed{f.point, font, grown(f.box, 3.0, 2.0), {}};
+        }
+        return std::nullopt;
+    }
+
+    // A short way off its member, outwards from a chord, joined to the
+    // member's middle by a leader that crosses no mark and no label.
+    std::optional<Placed> on_leader(std::size_t k, Group group) const {
+        const AxialLabel& al = labels_[k];
+        double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
+        if (L == 0.0) L = 1.0;
+        // Straight out of a chord, else fanned to either side (a leader
+        // finds its way between the joint letters); either way across a
+        // web member.
+        std::vector<Pt> normals;
+        if (group == TOP_CHORD) normals = {{0.0, -1.0}};
+        else if (group == BOTTOM_CHORD) normals = {{0.0, 1.0}};
+        else normals = {{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L}, {(al.b.y - al.a.y) / L, -(al.b.x - al.a.x) / L}};
+        std::vector<Pt> dirs;
+        for (double deg : {0.0, -10.0, 10.0, -20.0, 20.0, -30.0, 30.0, -40.0, 40.0, -50.0, 50.0})
+            for (const Pt& n : normals) {
+                const double c = std::cos(deg * 3.141592653589793 / 180.0), sn = std::sin(deg * 3.141592653589793 / 180.0);
+                dirs.push_back({n.x * c - n.y * sn, n.x * sn + n.y * c});
+            }
+        // The leader starts at the member's middle, or a little to either
+        // side of it (within the middle fifth) where the joint letters
+        // leave a gap there.
+        for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
+            const FontSpec font{size, "sans", "bold"};
+            for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
+                for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
+                    const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                    for (const Pt& u : dirs) {
+                        const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
+                        const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
+                        if (!f.free) continue;
+                        const Box bg = grown(f.box, 3.0, 2.0);
+                        const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+                        if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
+                        return Placed{f.point, font, bg, std::pair{from, end}};
+                    }
+                }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A leader from a member's middle: on no label, joint glyph or mark
+    // but its own member.
+    bool clear(Pt from, Pt to) const {
+        const Box span{std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
+                       std::max(from.y, to.y) + 2.0};
+        bool hit = ctx_.placed.visit(span, [&](std::uint32_t k) {
+            return seg_hits_box(from, to, grown(ctx_.placed[k], 1.0, 1.0));
+        });
+        if (!hit)
+            hit = ctx_.discs.visit(span, [&](std::uint32_t k) { return seg_hits_box(from, to, ctx_.discs[k]); });
+        // Whole member lines as well as marks: a dashed member's gaps are
+        // no way through.
+        if (!hit)
+            hit = ctx_.segments.visit(span, [&](std::uint32_t k) {
+                const auto& [a, b] = ctx_.segments[k];
+                if (to_segment(from, a, b) < 2.0 * s_) return false;
+                return segment_gap(from, to, a, b) < 1.5 * s_;
+            });
+        if (!hit)
+            hit = ctx_.marks.visit(span, [&](std::uint32_t k) {
+                const auto& [a, b] = ctx_.marks[k];
+                // The member it starts from, and the band drawn along it.
+                if (to_segment(from, a, b) < 2.0 * s_) return false;
+                return segment_gap(from, to, a, b) < 1.5 * s_;
+            });
+        return !hit;
+    }
+
+    RenderContext& ctx_;
+    Canvas& d_;
+    const std::vector<AxialLabel>& labels_;
+    double s_;
+    bool span_;
+};
+
+// Whether three members or more meet at a joint: a truss, not a chain.
+bool branched(const std::vector<AxialLabel>& labels) {
+    std::map<std::pair<long long, long long>, int> ends;
+    for (const AxialLabel& al : labels)
+        for (const Pt& p : {al.a, al.b})
+            if (++ends[{std::llround(p.x * 4.0), std::llround(p.y * 4.0)}] >= 3) return true;
+    return false;
+}
+
+constexpr const char* RULE_NOTE =
+    "The largest tension and compression of each chord and of the web come first, then those that fit.";
+
+}  // namespace
+
+std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
+                                 int H) {
+    // The pass that finds the marks places no labels: a label is no mark.
+    if (ctx.collecting || labels.empty()) return 0;
+    // The shortest members choose first: they have the least room.
+    std::vector<std::size_t> by_length;
+    for (std::size_t k = 0; k < labels.size(); ++k) by_length.push_back(k);
+    std::stable_sort(by_length.begin(), by_length.end(), [&](std::size_t p, std::size_t q) {
+        return std::hypot(labels[p].b.x - labels[p].a.x, labels[p].b.y - labels[p].a.y) <
+               std::hypot(labels[q].b.x - labels[q].a.x, labels[q].b.y - labels[q].a.y);
+    });
+    const bool truss = branched(labels);
+    const Placer placer(ctx, d, labels, s, truss);
+    const auto placed_before = ctx.placed;
+    const auto marks_before = ctx.marks;
+    std::vector<std::optional<Placed>> plan(labels.size());
+    auto take = [&](std::size_t k, std::optional<Placed> p) {
+        if (!p) return;
+        ctx.placed.push_back(p->bg);
+        if (p->leader) ctx.marks.push_back(*p->leader);
+        plan[k] = std::move(p);
+    };
+    std::int64_t left_out = 0;
+    for (std::size_t k : by_length) {
+        take(k, placer.beside(k));
+        if (!plan[k]) ++left_out;
+    }
+    // Crowded: the largest tension and compression of each chord and of
+    // the web first, on a leader where they must, then what fits.
+    bool rule = false;
+    if (left_out > 0 && truss) {
+        rule = true;
+        ctx.placed = placed_before;
+        ctx.marks = marks_before;
+        plan.assign(labels.size(), std::nullopt);
+        // The note's two lines are kept clear.
+        const FontSpec note{11.0 * s, "serif", "regular"};
+        ctx.placed.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
+        ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", "0000 member forces left out for room: see the Member forces table.", note));
+        const std::vector<Group> groups = groups_of(labels);
+        std::map<std::pair<int, int>, std::size_t> largest;  // (group, sign) -> label
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            const double N = labels[k].force;
+            if (std::fabs(N) <= 1e-09) continue;
+            const std::pair<int, int> key{groups[k], N > 0.0 ? 1 : -1};
+            const auto it = largest.find(key);
+            if (it == largest.end() || std::fabs(N) > std::fabs(labels[it->second].force)) largest[key] = k;
+        }
+        // Every member of the largest value of its group (a symmetric
+        // truss has two) is among the first.
+        std::vector<bool> first(labels.size(), false);
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            const double N = labels[k].force;
+            if (std::fabs(N) <= 1e-09) continue;
+            first[k] = labels[largest.at({groups[k], N > 0.0 ? 1 : -1})].text == labels[k].text;
+        }
+        for (std::size_t k : by_length) {
+            if (!first[k]) continue;
+            std::optional<Placed> p = placer.beside(k);
+            if (!p) p = placer.on_leader(k, groups[k]);
+            take(k, std::move(p));
+        }
+        for (std::size_t k : by_length)
+            if (!first[k]) take(k, placer.beside(k));
+        for (std::size_t k : by_length)
+            if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k]));
+        left_out = 0;
+        for (const auto& p : plan)
+            if (!p) ++left_out;
+    }
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        if (!plan[k]) continue;
+        const Placed& p = *plan[k];
+        if (p.leader) d.line(p.leader->first, p.leader->second, labels[k].color, std::max(1.0, std::trunc(s)));
+        d.rectangle(p.bg, WHITE);
+        d.text(p.point, "mm", labels[k].text, p.font, labels[k].color);
+    }
+    // The figure says what it leaves out, by which rule, and where to read
+    // it.
+    if (left_out > 0 && rule)
+        text(ctx, d, {10.0 * s, H - 26.0 * s},
+             RULE_NOTE, 11.0 * s, ctx.palette.dim, "lm");
+    if (left_out > 0)
+        text(ctx, d, {10.0 * s, H - 12.0 * s},
+             core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +
+                 " left out for room: see the Member forces table.",
+             11.0 * s, ctx.palette.dim, "lm");
+    return left_out;
+}
+
+}  // namespace ui_tk::figure_render::detail
