@@ -132,7 +132,7 @@ void BM_FrameFigure(benchmark::State& state) {
     }
     const pl::FigureBlock block(figures[which]);
     for (auto _ : state) {
-        auto img = ui_tk::figure_render::render(block.figure->scene.value(), block.w, block.h, 1.5,
+        auto img = ui_tk::figure_render::render(block.figure->scene.value(), block.w(), block.h(), 1.5,
                                                 block.figure->highlights);
         benchmark::DoNotOptimize(img.width());
         // QV_BENCH_PNG=<folder> keeps the figure there, to be looked at.

@@ -53,8 +53,10 @@ bool on_mark(const RenderContext& ctx, const Box& box) { return draw::placement:
 
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
         const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines, bool keep_off_marks) {
+    // Measured once: each place only moves the box.
+    const TextMetrics m = d.measurer().metrics(font, text);
     const draw::placement::Found f = draw::placement::fit_box(
-        ctx, d.width(), d.height(), candidates, [&](Pt xy) { return d.text_box(xy, anchor, text, font); }, pad,
+        ctx, d.width(), d.height(), candidates, [&](Pt xy) { return place_text(m, xy, anchor).box; }, pad,
         avoid_lines, keep_off_marks);
     return Fit{f.point, f.box, f.free};
 }

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <tuple>
 
 namespace ui_tk::figure_render {
 
@@ -953,13 +955,14 @@ void joint_letters(Pass& ps) {
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
         for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
+            const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
             // Further out only where the near places are taken (a fixed
             // support's moment arc circles its joint).
             {
                 for (const auto& [dist, deg] : places) {
                     const double th = deg * PI / 180.0;
                     const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
-                    Box b = ps.d.text_box(P, "mm", n.key, font);
+                    Box b = place_text(metrics, P, "mm").box;
                     // A crowded figure, which leaves out a letter rather
                     // than overprint, keeps each letter by its joint.
                     if (ps.ctx.leave_out && std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}),
@@ -1157,6 +1160,98 @@ void reaction_layer(Pass& ps) {
     }
 }
 
+// A canvas that keeps what is drawn on it, to be drawn on `under` later
+// (`replay`) or forgotten.
+class DrawnAside : public Canvas {
+public:
+    explicit DrawnAside(Canvas& under) : under_(under) {}
+    int width() const override { return under_.width(); }
+    int height() const override { return under_.height(); }
+    const TextMeasurer& measurer() const override { return under_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.line(a, b, color, width); });
+    }
+    void polyline(const std::vector<Pt>& points, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.polyline(points, color, width); });
+    }
+    void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        ops_.push_back([=](Canvas& c) { c.polygon(points, fill, outline); });
+    }
+    void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        ops_.push_back([=](Canvas& c) { c.ellipse(box, fill, outline, width); });
+    }
+    void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.arc(box, start_deg, end_deg, color, width); });
+    }
+    void rectangle(Box box, Rgb fill) override {
+        ops_.push_back([=](Canvas& c) { c.rectangle(box, fill); });
+    }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        ops_.push_back([at, a = std::string(anchor), t = std::string(text), font, color](Canvas& c) {
+            c.text(at, a, t, font, color);
+        });
+    }
+    void grow_height(int new_height) override {
+        ops_.push_back([=](Canvas& c) { c.grow_height(new_height); });
+    }
+    // Draws everything kept on `under`, in the order it came.
+    void replay() {
+        for (const auto& op : ops_) op(under_);
+        ops_.clear();
+    }
+
+private:
+    Canvas& under_;
+    std::vector<std::function<void(Canvas&)>> ops_;
+};
+
+// The load labels.  A pass that may need the short labels (stop_when_short)
+// draws them aside at their full texts first; where one finds no free
+// place, those drawn are forgotten with the places they took, and every
+// label is placed again in its short form, on what the pass has drawn
+// before them (the marks, arrows and letters are the same either way).
+void load_labels(Pass& ps) {
+    if (!ps.ctx.stop_when_short) {
+        for (const SceneLoad& ld : ps.scene.loads) draw_load(ps, ld, false, true);
+        return;
+    }
+    // The context as it stands before the first label, to start from
+    // again; the marks, members and discs, which no label changes, are
+    // kept aside meanwhile rather than copied.
+    RenderContext& ctx = ps.ctx;
+    const auto marks_aside = [&ctx] {
+        return std::make_tuple(std::move(ctx.marks), std::move(ctx.segments), std::move(ctx.discs));
+    };
+    const auto marks_back = [&ctx](auto&& kept) {
+        std::tie(ctx.marks, ctx.segments, ctx.discs) = std::move(kept);
+    };
+    auto kept = marks_aside();
+    const RenderContext before = ctx;
+    marks_back(std::move(kept));
+    DrawnAside aside(ps.d);
+    Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
+              std::move(ps.ends)};
+    bool shorten = false;
+    try {
+        for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
+    } catch (const ShortLabelsNeeded&) {
+        shorten = true;
+    }
+    ps.members = std::move(full.members);
+    ps.ends = std::move(full.ends);
+    ps.ctx.stop_when_short = false;
+    if (!shorten) {
+        aside.replay();
+        return;
+    }
+    kept = marks_aside();
+    ctx = before;
+    marks_back(std::move(kept));
+    ctx.short_all = true;
+    ctx.stop_when_short = false;
+    for (const SceneLoad& ld : ps.scene.loads) draw_load(ps, ld, false, true);
+}
+
 }  // namespace
 
 namespace detail {
@@ -1253,8 +1348,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     joint_letters(ps);
-    if (show_loads)
-        for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, false, true);
+    // The pass that finds the marks places no load labels.
+    if (show_loads && !ctx.collecting) load_labels(ps);
     // A crowded figure gives its dimensions their places before the
     // reactions, which may be left out where the dimensions would not.
     if (ctx.leave_out) dimensions(ctx, d, view, scene, s);
@@ -1352,26 +1447,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     RenderContext ctx;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
-    // The first pass is thrown away where it needs the short labels: it
-    // stops there.
+    // Where a load label needs the short labels, the pass places them all
+    // again in their short form, from where it stood before the first.
     ctx.stop_when_short = true;
-    ctx.letters = std::make_shared<std::vector<std::tuple<Pt, Box, FontSpec>>>();
-    int band = 0;
-    try {
-        band = draw_pass(ctx, *canvas, scene, s, hl);
-    } catch (const ShortLabelsNeeded&) {
-    }
+    const int band = draw_pass(ctx, *canvas, scene, s, hl);
     ctx.stop_when_short = false;
-    if (ctx.needs_short) {
-        RenderContext second;
-        second.short_all = true;
-        second.letters = ctx.letters;
-        second.marks = std::move(ctx.marks);
-        second.discs = std::move(ctx.discs);
-        canvas = make(W, H);
-        band = draw_pass(second, *canvas, scene, s, hl);
-        ctx = std::move(second);
-    }
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }

@@ -57,6 +57,7 @@
 #include "utils/preferences.hpp"
 
 #include <array>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -384,20 +385,31 @@ FigureRenderer figure_renderer();
 // `w` × `h` its member-force diagram would leave values out for room.
 int figure_width(const solution::schema::Figure& figure, int w, int h);
 
-// A figure: rendered at `w` × `h` page pixels (times s), centred, with its
-// caption below.  `w` is CONTENT_W · width_frac, or FIGURE_MAX_W for a
-// crowded member-force figure (figure_width); `h` follows from the scene and
-// `w` (170 to 520 for a structure, 300 for a joint free body, 260 without
-// nodes); the layout may lower it.
+// A figure: rendered at `w()` × `h()` page pixels (times s), centred, with
+// its caption below.  `w()` is CONTENT_W · width_frac, or FIGURE_MAX_W for a
+// crowded member-force figure (figure_width); `h()` follows from the scene
+// and `w()` (170 to 520 for a structure, 300 for a joint free body, 260
+// without nodes).  Both are found when first asked, from the extent of the
+// joints and the loads' stacks: making a block reads nothing of the scene,
+// and a scene's error (a joint without "y") comes from there.  The layout
+// may lower the height (`set_h`).
 class FigureBlock : public Block {
 public:
     explicit FigureBlock(std::shared_ptr<const solution::schema::Figure> figure, double width_frac = 0.92);
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+    int w() const;
+    int h() const;
+    void set_h(int h);
 
     std::shared_ptr<const solution::schema::Figure> figure;
-    int w;
-    int h;
+
+private:
+    void measure() const;
+
+    int base_w_;
+    mutable std::optional<int> w_;
+    mutable std::optional<int> h_;
 };
 
 // ---------------------------------------------------------------------------
@@ -449,6 +461,31 @@ using Unit = std::vector<std::unique_ptr<Block>>;
 // The document's units in reading order for an audience mode.  Figure
 // records are shared with the document (the regions keep it alive).
 std::vector<Unit> units(const solution::schema::DocumentPtr& doc, std::string_view mode);
+
+// The same units one at a time, made as they are asked for, so that the
+// first pages of a long document are laid out before the rest is read.
+// `next` gives none after the last; an error of the document (no problem
+// figure: core::KeyError) comes from the `next` that reaches it.
+class DocumentUnits {
+public:
+    // core::ValueError for no document.
+    DocumentUnits(solution::schema::DocumentPtr doc, std::string_view mode);
+    std::optional<Unit> next();
+
+private:
+    enum class Stage { problem, steps, done };
+    void more();
+    void finals();
+
+    solution::schema::DocumentPtr doc_;
+    std::string mode_;
+    Stage stage_ = Stage::problem;
+    std::deque<Unit> ready_;
+    std::size_t section_ = 0;
+    std::size_t step_ = 0;
+    bool section_begun_ = false;
+    std::unique_ptr<Block> heading_;
+};
 
 using FooterParts = utils::preferences::FooterParts;
 
@@ -545,10 +582,16 @@ bool numeric_cell(std::string_view text);
 
 // The units of a layout come from here, so tests can hand in fixed blocks.
 using UnitSource = std::function<std::vector<Unit>()>;
+// Or one at a time: the next unit, none after the last.
+using UnitStream = std::function<std::optional<Unit>()>;
 
-// `layout` with its units from `source`.
+// `layout` with its units from `source` (called once, when the layout
+// first asks for a unit, under RENDER_LOCK).
 std::vector<Page> layout_with(const solution::schema::DocumentPtr& doc, double scale, const LayoutOptions& options,
                               const UnitSource& source);
+// `layout` with its units asked for one at a time from `source`.
+std::vector<Page> layout_streamed(const solution::schema::DocumentPtr& doc, double scale,
+                                  const LayoutOptions& options, const UnitStream& source);
 
 // The painting of one page from `layout`: a function run on first need
 // under RENDER_LOCK, whose page is kept (and shared) until `forget`.  Two
@@ -595,6 +638,10 @@ struct PagePlan {
 // it go first.  Draws nothing.
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> units,
                                const std::function<void(const PagePlan&)>& settled = {});
+// The same with the units asked for one at a time, as the layout reaches
+// them (under RENDER_LOCK).
+std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
+                               const std::function<void(const PagePlan&)>& settled = {});
 
 // The page loop: places the units, breaks pages and gives each page the
 // painting of its blocks and footer, and the cover; draws nothing.  Takes
@@ -605,7 +652,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 // themselves where the footer shows no page numbers).
 std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, double scale,
                                const FooterParts& footer, const std::function<bool()>& cancelled,
-                               const UnitSource& source, const std::function<void(const Page&)>& early_page = {});
+                               const UnitStream& source, const std::function<void(const Page&)>& early_page = {});
 
 // Whether a page painting waits for RENDER_LOCK now (a pagination lets
 // it go first).

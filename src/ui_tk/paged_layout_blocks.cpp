@@ -8,7 +8,9 @@
 #include "ui_tk/fonts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace ui_tk::paged_layout {
 
@@ -255,23 +257,20 @@ int figure_width(const solution::schema::Figure& figure, int w, int h) {
     }
 }
 
-FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
-    : figure(std::move(fig)), w(static_cast<int>(std::trunc(CONTENT_W * width_frac))), h(260) {
-    if (!figure) throw core::ValueError("a figure block needs a figure");
-    const solution::schema::FigureScene& scene = figure->scene;
-    const core::Value* joint = scene.find("joint");
-    if (joint != nullptr && joint->is_map()) {
-        const core::Value* forces = joint->find("forces");
-        if (forces != nullptr && !forces->is_null()) {
-            h = 300;
-            return;
-        }
-    }
-    const core::Value* nodes = scene.find("nodes");
-    if (!truthy(nodes)) {
-        h = 260;
-        return;
-    }
+namespace {
+
+// The extent of a scene's joints: (x_lo, x_hi, y_lo, y_hi), or none for no
+// joints.  The figures of one structure share their joints' record, so the
+// last one measured on a thread is kept (while it lives) for the next.
+std::optional<std::array<double, 4>> node_extent(const solution::schema::FigureScene& scene) {
+    const solution::schema::FigureScene::Entry nodes = scene.entry("nodes");
+    if (!truthy(nodes.get())) return std::nullopt;
+    struct Memo {
+        std::weak_ptr<const core::Value> of;
+        std::array<double, 4> extent{};
+    };
+    thread_local Memo memo;
+    if (const auto kept = memo.of.lock(); kept && kept == nodes) return memo.extent;
     double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
     bool first = true;
     for (const core::Value& node : nodes->as_list()) {
@@ -287,29 +286,88 @@ FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, do
         y_lo = std::min(y_lo, ny);
         y_hi = std::max(y_hi, ny);
     }
+    memo = {nodes, {x_lo, x_hi, y_lo, y_hi}};
+    return memo.extent;
+}
+
+// The deepest stack of the scene's loads (0 for none), kept like the extent.
+int load_layers(const solution::schema::FigureScene& scene) {
+    const solution::schema::FigureScene::Entry loads = scene.entry("loads");
+    if (!loads || loads->is_null()) return 0;
+    struct Memo {
+        std::weak_ptr<const core::Value> of;
+        int layers = 0;
+    };
+    thread_local Memo memo;
+    if (const auto kept = memo.of.lock(); kept && kept == loads) return memo.layers;
+    int layers = 0;
+    for (const core::Value& load : loads->as_list()) {
+        const core::Value* stack = load.find("stack");
+        if (stack != nullptr && !stack->is_null())
+            layers = std::max(layers, static_cast<int>(std::trunc(stack->as_number())));
+    }
+    memo = {loads, layers};
+    return layers;
+}
+
+// The size (width, height) a figure asks for at base width `w`, in page
+// pixels at scale 1.
+std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
+    const solution::schema::FigureScene& scene = figure.scene;
+    const core::Value* joint = scene.find("joint");
+    if (joint != nullptr && joint->is_map()) {
+        const core::Value* forces = joint->find("forces");
+        if (forces != nullptr && !forces->is_null()) return {w, 300};
+    }
+    const std::optional<std::array<double, 4>> extent = node_extent(scene);
+    if (!extent) return {w, 260};
+    const auto [x_lo, x_hi, y_lo, y_hi] = *extent;
     const double dx = std::max(x_hi - x_lo, 1e-09);
     const double dy = y_hi - y_lo;
     const double diagram = truthy(scene.find("diagram")) && dy < 0.05 * dx ? 90.0 : 0.0;
-    int layers = 0;
-    const core::Value* loads = scene.find("loads");
-    if (loads != nullptr && !loads->is_null())
-        for (const core::Value& load : loads->as_list()) {
-            const core::Value* stack = load.find("stack");
-            if (stack != nullptr && !stack->is_null())
-                layers = std::max(layers, static_cast<int>(std::trunc(stack->as_number())));
-        }
+    const int layers = load_layers(scene);
     auto height_for = [&](int width) {
         double core = (width - 210) * dy / dx;
         if (dy > 0.02 * dx) core = std::max(140.0, core);
         return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
     };
-    h = height_for(w);
+    int h = height_for(w);
     // A member-force figure too crowded for all its values grows to the
     // page's width before any value is left out.
-    if (const int grown = figure_width(*figure, w, h); grown != w) {
+    if (const int grown = figure_width(figure, w, h); grown != w) {
         w = grown;
         h = height_for(w);
     }
+    return {w, h};
+}
+
+}  // namespace
+
+FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
+    : figure(std::move(fig)), base_w_(static_cast<int>(std::trunc(CONTENT_W * width_frac))) {
+    if (!figure) throw core::ValueError("a figure block needs a figure");
+}
+
+void FigureBlock::measure() const {
+    if (w_) return;
+    const auto [fw, fh] = figure_size(*figure, base_w_);
+    h_ = fh;
+    w_ = fw;
+}
+
+int FigureBlock::w() const {
+    measure();
+    return *w_;
+}
+
+int FigureBlock::h() const {
+    measure();
+    return *h_;
+}
+
+void FigureBlock::set_h(int h) {
+    measure();
+    h_ = h;
 }
 
 namespace {
@@ -318,10 +376,11 @@ TextBlock caption_block(const std::string& caption) {
 }
 }  // namespace
 
-double FigureBlock::height(double s) const { return (h + 8) * s + caption_block(figure->caption).height(s); }
+double FigureBlock::height(double s) const { return (h() + 8) * s + caption_block(figure->caption).height(s); }
 
 void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const Image img = figure_renderer()(figure->scene.value(), w, h, s, figure->highlights);
+    const int fw = w(), fh = h();
+    const Image img = figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
     // A figure can take long to draw: a stop asked meanwhile is not kept
     // waiting for the caption.
     if (PaintStop::requested()) throw LayoutCancelled();
@@ -332,7 +391,7 @@ void FigureBlock::draw(Page& page, double x, double y, double s, const DrawConte
     region.kind = "figure";
     region.figure = figure;
     page.regions.push_back(std::move(region));
-    caption_block(figure->caption).draw(page, x, y + (h + 4) * s, s, ctx);
+    caption_block(figure->caption).draw(page, x, y + (fh + 4) * s, s, ctx);
 }
 
 }  // namespace ui_tk::paged_layout

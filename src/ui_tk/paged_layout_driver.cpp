@@ -61,62 +61,90 @@ std::string block_name(const Block& b) {
 // ---------------------------------------------------------------------------
 // Units
 
-std::vector<Unit> units(const sch::DocumentPtr& docp, std::string_view mode) {
-    if (!docp) throw core::ValueError("no document to lay out");
-    const sch::SolutionDocument& doc = *docp;
-    const bool compact = mode == "compact";
-    std::vector<Unit> out;
+DocumentUnits::DocumentUnits(sch::DocumentPtr doc, std::string_view mode) : doc_(std::move(doc)), mode_(mode) {
+    if (!doc_) throw core::ValueError("no document to lay out");
+}
 
-    out.push_back(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
+std::optional<Unit> DocumentUnits::next() {
+    while (ready_.empty() && stage_ != Stage::done) more();
+    if (ready_.empty()) return std::nullopt;
+    Unit u = std::move(ready_.front());
+    ready_.pop_front();
+    return u;
+}
 
-    if (!doc.problem.figure) throw core::KeyError("figure");
-    out.push_back(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6, .after = 4,
-                                           .keep_with_next = true, .section = "problem"}),
-                          std::make_unique<FigureBlock>(shared_figure(docp, *doc.problem.figure))));
+void DocumentUnits::more() {
+    const sch::SolutionDocument& doc = *doc_;
+    if (stage_ == Stage::problem) {
+        stage_ = Stage::steps;
+        ready_.push_back(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
 
-    Unit given = unit_of(
-        text("GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
-    for (const std::string& entry : doc.problem.given)
-        given.push_back(text("\u2022  " + entry, {.after = 1, .indent = 12}));
-    out.push_back(std::move(given));
+        if (!doc.problem.figure) throw core::KeyError("figure");
+        ready_.push_back(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
+                                                  .after = 4, .keep_with_next = true, .section = "problem"}),
+                                 std::make_unique<FigureBlock>(shared_figure(doc_, *doc.problem.figure))));
 
-    Unit required = unit_of(text(
-        "REQUIRED", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
-    std::int64_t number = 0;
-    for (const std::string& entry : doc.problem.required)
-        required.push_back(text(core::num::integer(++number) + ".  " + entry, {.after = 1, .indent = 12}));
-    out.push_back(std::move(required));
+        Unit given = unit_of(text(
+            "GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
+        for (const std::string& entry : doc.problem.given)
+            given.push_back(text("\u2022  " + entry, {.after = 1, .indent = 12}));
+        ready_.push_back(std::move(given));
 
-    out.push_back(
-        unit_of(text("SOLUTION", {.size_pt = 14, .weight = "bold", .before = 14, .after = 4, .keep_with_next = true})));
+        Unit required = unit_of(text("REQUIRED", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8,
+                                                  .after = 2, .keep_with_next = true}));
+        std::int64_t number = 0;
+        for (const std::string& entry : doc.problem.required)
+            required.push_back(text(core::num::integer(++number) + ".  " + entry, {.after = 1, .indent = 12}));
+        ready_.push_back(std::move(required));
 
-    for (const sch::Section& section : doc.sections) {
-        std::unique_ptr<Block> heading = text(section.heading, {.size_pt = 14, .weight = "bold", .before = 14,
-                                                                .after = 6, .keep_with_next = true,
-                                                                .section = section.key});
-        for (const sch::Step& step : section.steps) {
-            if (!step.visible_in(mode)) continue;
-            Unit u;
-            if (heading) u.push_back(std::move(heading));
-            if (!step.title.empty())
-                u.push_back(text(step.title, {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8,
-                                              .after = 3, .keep_with_next = true}));
-            if (!step.explanation.empty() && !compact) u.push_back(text(step.explanation, {}));
-            std::vector<sch::Equation> eqs;
-            for (const sch::Equation& eq : step.equations)
-                if (!compact || eq.role == "governing" || eq.role == "result") eqs.push_back(eq);
-            if (!eqs.empty()) u.push_back(std::make_unique<EquationGroup>(std::move(eqs)));
-            if (step.answer && !step.answer->empty()) u.push_back(std::make_unique<AnswerBox>(*step.answer));
-            for (const sch::Check& check : step.checks) u.push_back(std::make_unique<CheckBlock>(check.ok));
-            if (step.note && !step.note->empty()) u.push_back(std::make_unique<Note>(*step.note));
-            out.push_back(std::move(u));
-            if (sch::table_has_entries(step.table))
-                for (auto& block : table_blocks(*step.table)) out.push_back(unit_of(std::move(block)));
-            if (step.figure) out.push_back(unit_of(std::make_unique<FigureBlock>(shared_figure(docp, *step.figure))));
-        }
-        if (heading) out.push_back(unit_of(std::move(heading)));
+        ready_.push_back(unit_of(
+            text("SOLUTION", {.size_pt = 14, .weight = "bold", .before = 14, .after = 4, .keep_with_next = true})));
+        return;
     }
+    if (stage_ == Stage::steps) {
+        if (section_ >= doc.sections.size()) {
+            stage_ = Stage::done;
+            finals();
+            return;
+        }
+        const sch::Section& section = doc.sections[section_];
+        if (!section_begun_) {
+            section_begun_ = true;
+            heading_ = text(section.heading, {.size_pt = 14, .weight = "bold", .before = 14, .after = 6,
+                                              .keep_with_next = true, .section = section.key});
+        }
+        if (step_ >= section.steps.size()) {
+            if (heading_) ready_.push_back(unit_of(std::move(heading_)));
+            ++section_;
+            step_ = 0;
+            section_begun_ = false;
+            return;
+        }
+        const sch::Step& step = section.steps[step_++];
+        if (!step.visible_in(mode_)) return;
+        const bool compact = mode_ == "compact";
+        Unit u;
+        if (heading_) u.push_back(std::move(heading_));
+        if (!step.title.empty())
+            u.push_back(text(step.title, {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 3,
+                                          .keep_with_next = true}));
+        if (!step.explanation.empty() && !compact) u.push_back(text(step.explanation, {}));
+        std::vector<sch::Equation> eqs;
+        for (const sch::Equation& eq : step.equations)
+            if (!compact || eq.role == "governing" || eq.role == "result") eqs.push_back(eq);
+        if (!eqs.empty()) u.push_back(std::make_unique<EquationGroup>(std::move(eqs)));
+        if (step.answer && !step.answer->empty()) u.push_back(std::make_unique<AnswerBox>(*step.answer));
+        for (const sch::Check& check : step.checks) u.push_back(std::make_unique<CheckBlock>(check.ok));
+        if (step.note && !step.note->empty()) u.push_back(std::make_unique<Note>(*step.note));
+        ready_.push_back(std::move(u));
+        if (sch::table_has_entries(step.table))
+            for (auto& block : table_blocks(*step.table)) ready_.push_back(unit_of(std::move(block)));
+        if (step.figure) ready_.push_back(unit_of(std::make_unique<FigureBlock>(shared_figure(doc_, *step.figure))));
+    }
+}
 
+void DocumentUnits::finals() {
+    const sch::SolutionDocument& doc = *doc_;
     Unit final_unit = unit_of(text("FINAL ANSWERS", {.size_pt = 14, .weight = "bold", .before = 18, .after = 6,
                                                      .keep_with_next = true, .section = "final"}));
     if (!doc.final_tables.empty()) {
@@ -131,7 +159,7 @@ std::vector<Unit> units(const sch::DocumentPtr& docp, std::string_view mode) {
                                                      .before = first ? 4.0 : 10.0, .after = 3,
                                                      .keep_with_next = true}));
             u.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(table)));
-            out.push_back(std::move(u));
+            ready_.push_back(std::move(u));
             first = false;
         }
     } else {
@@ -141,8 +169,14 @@ std::vector<Unit> units(const sch::DocumentPtr& docp, std::string_view mode) {
             eq.role = "result";
             final_unit.push_back(std::make_unique<EquationGroup>(std::vector<sch::Equation>{eq}));
         }
-        out.push_back(std::move(final_unit));
+        ready_.push_back(std::move(final_unit));
     }
+}
+
+std::vector<Unit> units(const sch::DocumentPtr& docp, std::string_view mode) {
+    DocumentUnits source(docp, mode);
+    std::vector<Unit> out;
+    while (std::optional<Unit> u = source.next()) out.push_back(std::move(*u));
     return out;
 }
 
@@ -251,6 +285,16 @@ constexpr double FIGURE_FIT = 0.8;
 
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> all,
                                const std::function<void(const PagePlan&)>& settled) {
+    std::size_t next = 0;
+    const UnitStream stream = [&all, &next]() -> std::optional<Unit> {
+        if (next >= all.size()) return std::nullopt;
+        return std::move(all[next++]);
+    };
+    return paginate(scale, cancelled, stream, settled);
+}
+
+std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
+                               const std::function<void(const PagePlan&)>& settled) {
     const double s = scale;
     const double limit = CONTENT_H * s;
     const auto check = [&cancelled] {
@@ -282,21 +326,32 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     auto fit_figure = [s](Block* b, double overflow) {
         auto* figure = dynamic_cast<FigureBlock*>(b);
         if (figure == nullptr) return false;
-        const int fitted = whole(std::floor(figure->h - overflow / s));
-        if (fitted >= figure->h || fitted < FIGURE_FIT * figure->h) return false;
-        figure->h = fitted;
+        const int fitted = whole(std::floor(figure->h() - overflow / s));
+        if (fitted >= figure->h() || fitted < FIGURE_FIT * figure->h()) return false;
+        figure->set_h(fitted);
         return true;
     };
 
     // A unit that ends in a block keeping with the next (a heading standing
-    // alone) is laid out together with the unit that follows it.
-    std::vector<std::vector<std::shared_ptr<Block>>> joined;
-    for (Unit& owned : all) {
-        if (owned.empty()) continue;
-        const bool join = !joined.empty() && !joined.back().empty() && joined.back().back()->keep_with_next;
-        if (!join) joined.emplace_back();
-        for (auto& b : owned) joined.back().push_back(std::move(b));
-    }
+    // alone) is laid out together with the unit that follows it.  Units
+    // are asked for as the pages reach them.
+    const auto next_unit = [&units]() -> std::optional<Unit> {
+        while (std::optional<Unit> u = units())
+            if (!u->empty()) return u;
+        return std::nullopt;
+    };
+    const auto next_joined = [&next_unit]() -> std::optional<std::vector<std::shared_ptr<Block>>> {
+        std::optional<Unit> first = next_unit();
+        if (!first) return std::nullopt;
+        std::vector<std::shared_ptr<Block>> joined;
+        for (auto& b : *first) joined.push_back(std::move(b));
+        while (joined.back()->keep_with_next) {
+            std::optional<Unit> more = next_unit();
+            if (!more) break;
+            for (auto& b : *more) joined.push_back(std::move(b));
+        }
+        return joined;
+    };
 
     // RENDER_LOCK is held unit by unit.  A page painting that waits for it
     // goes first: pages handed out while the rest is laid out are painted
@@ -317,9 +372,12 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         }
     };
 
-    for (auto& unit : joined) {
+    for (;;) {
         check();
         take_lock();
+        std::optional<std::vector<std::shared_ptr<Block>>> next_one = next_joined();
+        if (!next_one) break;
+        std::vector<std::shared_ptr<Block>>& unit = *next_one;
         // Each block measured once (a measure wraps its text or typesets).
         std::vector<double> heights;
         heights.reserve(unit.size());
@@ -378,7 +436,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                 go_on_with(std::move(rest));
             }
             if (auto* figure = dynamic_cast<FigureBlock*>(b.get()); figure != nullptr && bh > limit) {
-                figure->h = whole(figure->h * limit / bh * 0.95);
+                figure->set_h(whole(figure->h() * limit / bh * 0.95));
                 bh = figure->height(s);
             } else if (bh > limit) {
                 utils::applog::warning("A %s is %s px tall, taller than a page (%s px); its end is cut off",
@@ -395,7 +453,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 }
 
 std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
-                               const std::function<bool()>& cancelled, const UnitSource& source,
+                               const std::function<bool()>& cancelled, const UnitStream& source,
                                const std::function<void(const Page&)>& early_page) {
     const double s = scale;
     Page cover = deferred_page(s, [s, info = cover_page::cover_info(doc)] {
@@ -425,13 +483,7 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             handed.push_back(std::move(page));
         };
     }
-    std::vector<PagePlan> plans;
-    {
-        std::unique_lock lock(RENDER_LOCK);
-        std::vector<Unit> all = source();
-        lock.unlock();
-        plans = paginate(s, cancelled, std::move(all), settled);
-    }
+    const std::vector<PagePlan> plans = paginate(s, cancelled, source, settled);
     std::vector<Page> result;
     result.reserve(plans.size() + 1);
     result.push_back(std::move(cover));
@@ -442,13 +494,30 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             result.push_back(std::move(handed[k]));
             continue;
         }
-        result.push_back(content_page(std::make_shared<const PagePlan>(std::move(plans[k])), n, total));
+        result.push_back(content_page(std::make_shared<const PagePlan>(plans[k]), n, total));
     }
     return result;
 }
 
 std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
                               const UnitSource& source) {
+    if (!doc) throw core::ValueError("no document to lay out");
+    if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
+    const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
+    if (options.cancelled && options.cancelled()) throw LayoutCancelled();
+    // The units are made when the layout first asks, under RENDER_LOCK.
+    std::optional<std::vector<Unit>> all;
+    std::size_t next = 0;
+    const UnitStream stream = [&]() -> std::optional<Unit> {
+        if (!all) all = source();
+        if (next >= all->size()) return std::nullopt;
+        return std::move((*all)[next++]);
+    };
+    return layout_pages(*doc, scale, footer, options.cancelled, stream, options.early_page);
+}
+
+std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                                  const UnitStream& source) {
     if (!doc) throw core::ValueError("no document to lay out");
     if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
@@ -461,7 +530,10 @@ std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const L
 std::vector<Page> layout(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options) {
     if (!doc) throw core::ValueError("no document to lay out");
     const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
-    return detail::layout_with(doc, scale, options, [&doc, &mode] { return units(doc, mode); });
+    // The units are made as the pages reach them: the first pages of a
+    // long document do not wait for the rest to be read.
+    auto source = std::make_shared<DocumentUnits>(doc, mode);
+    return detail::layout_streamed(doc, scale, options, [source] { return source->next(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -229,17 +229,28 @@ void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_
 
 void sv::start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
                              bool log_failure, std::size_t painted_pages) {
-    const bool started = launch_worker([state, doc, log_failure, painted_pages] {
+    start_layout_worker(state, [doc = std::move(doc)] { return doc; }, log_failure, painted_pages);
+}
+
+void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
+                             std::function<solution::schema::DocumentPtr()> make, bool log_failure,
+                             std::size_t painted_pages) {
+    const bool started = launch_worker([state, make = std::move(make), log_failure, painted_pages] {
         PagesPtr pages;
         bool cancelled = false;
         std::exception_ptr error;
         try {
+            const solution::schema::DocumentPtr doc = make();
             pl::LayoutOptions opts;
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
             };
             if (state->early_pages)
-                opts.early_page = [state](const pl::Page& page) {
+                opts.early_page = [state, cancelled = opts.cancelled](const pl::Page& page) {
+                    if (state->paint_early) {
+                        const pl::PaintStop stop(cancelled);
+                        (void)page.painted();
+                    }
                     std::lock_guard slot(state->mutex);
                     state->early.push_back(page);
                 };
@@ -1334,15 +1345,24 @@ void SolutionViewer::ensure_quiz() {
     tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_PREPARING, "-font",
              style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"});
     quiz_pages.reset();
+    quiz_laid_out = false;
+    quiz_early_taken_ = 0;
     quiz_photos_.clear();
     bind_diagram_wheel(quiz_canvas);
-    auto qdoc = std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*doc));
     auto state = std::make_shared<sv::RunState>();
     state->current = quiz_gen_;
     state->gen = quiz_gen_->fetch_add(1) + 1;
-    // The quiz-type solution is short and shown whole: all of it is
-    // painted on the worker.
-    sv::start_layout_worker(state, qdoc, false, SIZE_MAX);
+    // The quiz-type solution is made and shown whole, every page painted
+    // on the worker; its first pages show as soon as they are laid out,
+    // each painted there before it is handed over.
+    state->early_pages = true;
+    state->paint_early = true;
+    sv::start_layout_worker(
+        state,
+        [d = doc] {
+            return std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*d));
+        },
+        false, SIZE_MAX);
     quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
     bindings_.push_back(tk.bind(
         quiz_canvas, "<Configure>",
@@ -1353,18 +1373,31 @@ void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
     if (state->gen != quiz_gen_->load()) return;
     std::unique_lock lock(state->mutex);
     if (!state->done) {
+        std::shared_ptr<const std::vector<pl::Page>> early;
+        if (state->early.size() > quiz_early_taken_) {
+            early = std::make_shared<const std::vector<pl::Page>>(state->early);
+            quiz_early_taken_ = state->early.size();
+        }
         lock.unlock();
+        if (early) {
+            quiz_pages = std::move(early);
+            place_quiz();
+        }
         quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
         return;
     }
     if (state->cancelled) return;
     if (state->error) {
+        // The first pages of a quiz that will not come go with it.
+        quiz_pages.reset();
+        quiz_photos_.clear();
         tk.call({quiz_canvas, "delete", "all"});
         tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_FAILED, "-font",
                  style::controls::tk_font("Segoe UI", 11), "-fill", "#b91c1c"});
         return;
     }
     quiz_pages = state->pages;
+    quiz_laid_out = true;
     lock.unlock();
     place_quiz();
 }
@@ -1404,6 +1437,7 @@ void SolutionViewer::reset_quiz() {
     }
     quiz_built_ = false;
     quiz_pages.reset();
+    quiz_laid_out = false;
     quiz_photos_.clear();
     if (quiz_tab_shown && tk.call({book, "select"}).str() == quiz.path()) ensure_quiz();
 }

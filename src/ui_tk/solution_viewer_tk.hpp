@@ -102,6 +102,8 @@ struct RunState {
     // order, their footers without the total).
     bool early_pages = false;
     std::vector<paged_layout::Page> early;
+    // Each early page is painted on the worker before it is handed out.
+    bool paint_early = false;
 };
 
 // The pages a layout run paints before it delivers: the cover and the
@@ -115,6 +117,11 @@ inline constexpr std::size_t FIRST_PAINTED_PAGES = 2;
 // application log; a thread that cannot start fails the run.
 void start_layout_worker(const std::shared_ptr<RunState>& state, solution::schema::DocumentPtr doc,
                          bool log_failure, std::size_t painted_pages = FIRST_PAINTED_PAGES);
+// The same with the document made on the worker first by `make` (its
+// error fails the run like one of the layout).
+void start_layout_worker(const std::shared_ptr<RunState>& state,
+                         std::function<solution::schema::DocumentPtr()> make, bool log_failure,
+                         std::size_t painted_pages = FIRST_PAINTED_PAGES);
 
 // Paints `order`'s pages of `pages`, in that order, on a worker thread,
 // stopping between pages once `current` no longer equals `gen`.  A page
@@ -275,7 +282,10 @@ public:
     std::vector<std::pair<int, double>> nav_positions;
     std::vector<int> nav_targets;
     std::vector<std::string> nav_keys;
+    // The quiz-type solution's pages on show: its first pages as they are
+    // laid out, then all of them (`quiz_laid_out`).
     solution_viewer::PagesPtr quiz_pages;
+    bool quiz_laid_out = false;
     // The Practice tab's panel, from its first visit until a change of the
     // stale state drops it.
     std::unique_ptr<PracticePanel> practice_panel;
@@ -356,6 +366,8 @@ private:
     std::size_t early_taken_ = 0;
     std::vector<std::string> page_items_;
     std::vector<platform::tk::Photo> quiz_photos_;
+    // How many of the quiz layout's early pages are on show.
+    std::size_t quiz_early_taken_ = 0;
     platform::tk::Var mode_var_;
     // Fit the page width once the canvas has a size (pages came first).
     bool fit_on_size_ = false;

@@ -599,11 +599,11 @@ std::string page_width_faults(const sch::Figure& f) {
     const int members = static_cast<int>(scene.members.size());
     const int content = static_cast<int>(std::trunc(pl::CONTENT_W * 0.92));
     std::ostringstream out;
-    if (const int n = printed_at(block.w, block.h); n < members && block.w < pl::FIGURE_MAX_W)
-        out << "  " << members - n << " member forces left out at " << block.w << " x " << block.h
+    if (const int n = printed_at(block.w(), block.h()); n < members && block.w() < pl::FIGURE_MAX_W)
+        out << "  " << members - n << " member forces left out at " << block.w() << " x " << block.h()
             << " while the page has room\n";
-    if (block.w > content && printed_at(content, block.h) == members)
-        out << "  the figure is " << block.w << " wide though all its forces fit at " << content << "\n";
+    if (block.w() > content && printed_at(content, block.h()) == members)
+        out << "  the figure is " << block.w() << " wide though all its forces fit at " << content << "\n";
     return out.str();
 }
 
@@ -627,9 +627,9 @@ std::string figure_faults(const Case& c, bool faulty = false) {
         if (dump != nullptr && *dump != 0) {
             // ... and at the size of its figure block on a page.
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w, block.h}}) {
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
                 std::string file = c.name + " " + std::to_string(index) + " " +
-                                   (h == block.h && w == block.w ? "page" : std::to_string(w)) + ".png";
+                                   (h == block.h() && w == block.w() ? "page" : std::to_string(w)) + ".png";
                 std::replace(file.begin(), file.end(), ' ', '_');
                 std::replace(file.begin(), file.end(), ':', '_');
                 const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 1.0, f->highlights));
@@ -715,7 +715,7 @@ TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
         if (!scene.axial || !scene.axial_labels) continue;
         ++seen;
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w, block.h}}) {
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}}) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });

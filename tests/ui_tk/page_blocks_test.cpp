@@ -356,22 +356,55 @@ TEST(FigureBlock, HeightFromTheScene) {
     };
     for (const Case& c : cases) {
         const FigureBlock b(figure_of(c.scene));
-        EXPECT_EQ(b.h, c.h) << c.name;
-        EXPECT_EQ(b.w, 574) << c.name;
+        EXPECT_EQ(b.h(), c.h) << c.name;
+        EXPECT_EQ(b.w(), 574) << c.name;
         EXPECT_FALSE(b.keep_with_next);
     }
-    EXPECT_EQ(FigureBlock(figure_of(flat), 0.5).w, 312);
-    // A node without "y" is an error of the scene.
+    EXPECT_EQ(FigureBlock(figure_of(flat), 0.5).w(), 312);
+    // A node without "y" is an error of the scene, found when the height
+    // is first asked: making the block reads nothing of the scene.
     core::Value broken = core::Value::Map{};
     broken["nodes"] = core::Value(core::Value::List{core::Value(core::Value::Map{{"x", 1.0}})});
-    EXPECT_THROW(FigureBlock(figure_of(broken)), core::KeyError);
+    const FigureBlock lazy(figure_of(broken));
+    EXPECT_THROW(lazy.height(1.0), core::KeyError);
+}
+
+// Figures of one structure share its joints' record: each block's height
+// is that of its own scene all the same, whether the record was measured
+// for another block before or was replaced by a new one since.
+TEST(FigureBlock, HeightOfFiguresSharingTheirJoints) {
+    const core::Value frame = scene_with({{0, 0}, {0, 3}, {6, 3}, {6, 0}});
+    const core::Value beam = scene_with({{0, 0}, {6, 0}});
+    auto figure_sharing = [](const solution::schema::FigureScene::Entry& nodes, int stack) {
+        solution::schema::Figure fig;
+        fig.kind = "structure";
+        fig.scene.share("nodes", nodes);
+        core::Value load = core::Value::Map{};
+        load["type"] = "point";
+        load["stack"] = stack;
+        fig.scene.set("loads", core::Value(core::Value::List{load}));
+        return std::make_shared<const solution::schema::Figure>(std::move(fig));
+    };
+    const auto frame_nodes = std::make_shared<const core::Value>(frame.get("nodes"));
+    // max(140, 364/2) + 170 = 352, plus 62 for each layer of loads.
+    EXPECT_EQ(FigureBlock(figure_sharing(frame_nodes, 0)).h(), 352);
+    EXPECT_EQ(FigureBlock(figure_sharing(frame_nodes, 1)).h(), 414);
+    // A flat beam: 170, then 232 with one layer.
+    auto beam_nodes = std::make_shared<const core::Value>(beam.get("nodes"));
+    EXPECT_EQ(FigureBlock(figure_sharing(beam_nodes, 1)).h(), 232);
+    beam_nodes.reset();
+    // A new record, wherever it lies, is measured anew.
+    for (int k = 0; k < 4; ++k) {
+        const auto nodes = std::make_shared<const core::Value>(k % 2 == 0 ? frame.get("nodes") : beam.get("nodes"));
+        EXPECT_EQ(FigureBlock(figure_sharing(nodes, 0)).h(), k % 2 == 0 ? 352 : 170) << k;
+    }
 }
 
 TEST(FigureBlock, HeightWithCaptionAndLoweredH) {
     FigureBlock b(figure_of(scene_with({{0, 0}, {6, 0}})));
     EXPECT_NEAR(b.height(1.0), 170 + 8 + 4 + 19.36, 1e-9);  // an empty caption keeps one line
     EXPECT_NEAR(b.height(2.0), 2 * (170 + 8 + 4 + 19.36), 1e-9);
-    b.h = 100;
+    b.set_h(100);
     EXPECT_NEAR(b.height(1.0), 100 + 8 + 23.36, 1e-9);
     FigureBlock two(figure_of(scene_with({{0, 0}, {6, 0}}), "line one\nline two"));
     EXPECT_NEAR(two.height(1.0), 178 + 4 + 2 * 19.36, 1e-9);

@@ -91,7 +91,7 @@ TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
             const auto& next = plans[k + 1].placed.front();
             if (const auto* figure = dynamic_cast<const pl::FigureBlock*>(next.block.get())) {
                 const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
-                EXPECT_GT(figure->height(s) - 0.2 * figure->h * s, free)
+                EXPECT_GT(figure->height(s) - 0.2 * figure->h() * s, free)
                     << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
             }
         }

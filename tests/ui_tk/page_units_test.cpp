@@ -209,7 +209,7 @@ TEST(Units, FiguresShareTheDocumentAndAProblemNeedsItsFigure) {
     const auto* fig = dynamic_cast<const FigureBlock*>(units[1][1].get());
     ASSERT_NE(fig, nullptr);
     EXPECT_EQ(fig->figure.get(), &*doc->problem.figure);
-    EXPECT_EQ(fig->w, 574);
+    EXPECT_EQ(fig->w(), 574);
     auto missing = std::make_shared<sch::SolutionDocument>(*doc);
     missing->problem.figure.reset();
     EXPECT_THROW(ui_tk::paged_layout::units(missing, "student"), core::KeyError);

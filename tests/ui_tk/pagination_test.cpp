@@ -695,6 +695,55 @@ TEST(EarlyPages, ComeAsTheyAreLaidOutWithoutTheTotalAndLeaveTheFinalPagesAlone) 
     EXPECT_NE(unnumbered[4].image.deferred(), nullptr);
 }
 
+// A long document's first pages are laid out before the rest of it is
+// read: its units are made as the pages reach them, and a figure block
+// reads its scene only when it is measured.  A step figure far down whose
+// scene is broken (a joint without "y") lets the first pages out, and its
+// error then ends the layout with no pages.
+TEST(EarlyPages, TheFirstPagesComeBeforeTheRestOfTheDocumentIsRead) {
+    auto doc = std::make_shared<sch::SolutionDocument>(*tiny_doc());
+    sch::Section section;
+    section.key = "steps";
+    section.heading = "Steps";
+    for (int k = 0; k < 200; ++k) {
+        sch::Step step;
+        step.title = "Step " + std::to_string(k + 1);
+        step.explanation = "Each step takes some room on its page.";
+        section.steps.push_back(step);
+    }
+    Value broken = Value::Map{};
+    broken["nodes"] = Value(Value::List{Value(Value::Map{{"x", 1.0}})});
+    sch::Figure late;
+    late.scene = broken;
+    section.steps.back().figure = late;
+    doc->sections.push_back(section);
+    LayoutOptions o;
+    o.footer_left = "Quorvane";
+    o.footer_center = "";
+    o.page_numbers = true;
+    int handed = 0;
+    o.early_page = [&handed](const Page&) { ++handed; };
+    EXPECT_THROW(layout(doc, 1.0, o), core::KeyError);
+    // The cover and the content pages before the broken figure's.
+    EXPECT_GE(handed, 3);
+
+    // With units asked for one at a time, the first content page comes
+    // once its next page is begun: after the third of a thousand units.
+    int asked = 0, asked_at_first = -1;
+    const detail::UnitStream stream = [&asked]() -> std::optional<Unit> {
+        if (asked == 1000) return std::nullopt;
+        ++asked;
+        return unit(fixed("u", 400));
+    };
+    o.early_page = [&](const Page&) {
+        if (asked_at_first < 0 && asked > 0) asked_at_first = asked;
+    };
+    const auto pages = detail::layout_streamed(tiny_doc(), 1.0, o, stream);
+    EXPECT_EQ(asked, 1000);
+    EXPECT_EQ(pages.size(), 501u);
+    EXPECT_EQ(asked_at_first, 3);
+}
+
 TEST(EarlyPages, APageHandedOutIsPaintedWhileTheLayoutGoesOn) {
     // Page 1 is full when the second unit comes; two hundred slow units of
     // 10 ms each follow.  The page is painted on another thread as soon as

@@ -355,10 +355,11 @@ TEST_F(ViewerTest, QuizTabAndPracticeFirstLock) {
     tk.call({v->book, "select", v->quiz});
     tk.update();
     EXPECT_EQ(host.statuses.back(), "Showing: Quiz-type solution");
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return v->quiz_pages && !v->quiz_pages->empty(); }, 120000));
-    tk.update();
-    const auto images = tk.call({v->quiz_canvas, "find", "withtag", "all"}).as_list();
-    EXPECT_EQ(images.size(), 2 * v->quiz_pages->size());
+    const auto placed_whole = [&] {
+        return v->quiz_laid_out && v->quiz_pages && !v->quiz_pages->empty() &&
+               tk.call({v->quiz_canvas, "find", "withtag", "all"}).as_list().size() == 2 * v->quiz_pages->size();
+    };
+    ASSERT_TRUE(test_support::pump_until(tk, placed_whole, 120000));
     // The page tools show only on the Detailed solution tab.
     EXPECT_EQ(tk.call({"winfo", "manager", v->page_tools}).str(), "");
     tk.call({v->book, "select", v->detail});

@@ -4,13 +4,16 @@
 // (their sheets say "Laying out…" meanwhile), the workers stop within a
 // page when the program ends and are joined, and a thread that cannot be
 // started is not waited for.  With a slow pagination the first pages show
-// while the rest are laid out, and give way to the final pages after.  The document is the worked solution of a
+// while the rest are laid out, and give way to the final pages after; the quiz
+// tab's first pages show the same way.  The document is the worked solution of a
 // two-storey, two-bay frame, with a free body figure on most pages.  With
 // $QUORVANE_SHOT_DIR a screenshot of a sheet still being painted is taken
 // there.
 #include "ui_tk/solution_viewer_tk.hpp"
 
 #include "app/commands.hpp"
+#include "solution/quiz.hpp"
+#include "utils/preferences.hpp"
 #include "platform/gfx/resample.hpp"
 #include "support/frame_viewer_host.hpp"
 #include "support/gui.hpp"
@@ -339,4 +342,38 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWithinTwoSecondsWhileTheRestIsLaidOut
     EXPECT_EQ(tk.call({v->page_label_widget, "cget", "-text"}).str(),
               "Page 1 of " + std::to_string(whole.size() - 1));
     shot("viewer-first-pages-final");
+}
+
+TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    const auto quiz_doc = std::make_shared<const solution::schema::SolutionDocument>(
+        solution::quiz::quiz_document(*host.doc_));
+    const auto whole = pl::layout(quiz_doc, sv::BASE_SCALE);
+    ASSERT_GT(whole.size(), 4u);
+    // The sheets on the quiz canvas: a white rectangle and a photo per page.
+    const auto sheets = [&](const ui_tk::SolutionViewer& v) {
+        return tk.call({v.quiz_canvas, "find", "withtag", "all"}).as_list().size() / 2;
+    };
+
+    SlowUnits slow(60);
+    auto v = ui_tk::show(host, tk.root());
+    ASSERT_TRUE(v->quiz_tab_shown);
+    tk.call({v->book, "select", v->quiz});
+    tk.update();
+    // The cover and the first content page show while the rest of the
+    // quiz is still being laid out, each painted before it is handed over.
+    ASSERT_TRUE(test_support::wait_until(tk, "the quiz's first pages shown", [&] {
+        return v->quiz_pages && v->quiz_pages->size() >= 2 && sheets(*v) == v->quiz_pages->size();
+    }, 120000));
+    EXPECT_FALSE(v->quiz_laid_out);
+    EXPECT_LT(v->quiz_pages->size(), whole.size());
+    for (const pl::Page& p : *v->quiz_pages) EXPECT_TRUE(p.is_painted());
+    shot("viewer-quiz-first-pages");
+    // Then every page: the same as the quiz laid out at once.
+    ASSERT_TRUE(test_support::wait_until(tk, "the whole quiz shown", [&] {
+        return v->quiz_laid_out && sheets(*v) == v->quiz_pages->size();
+    }, 120000));
+    ASSERT_EQ(v->quiz_pages->size(), whole.size());
+    for (std::size_t k = 0; k < whole.size(); ++k)
+        EXPECT_TRUE((*v->quiz_pages)[k].image.decode().same_pixels(whole[k].image.decode())) << k;
 }
