@@ -2,9 +2,11 @@
 // over no other mark, on structures of every size.  A corpus of generated
 // structures (beams of one to five spans, portals of one to three bays, a
 // three-hinged frame, bridge and roof trusses of 4 to 30 panels, a
-// parabolic cable, storey frames of 2 x 2 to 25 x 25 bays) is solved and its worked solution's figures are drawn on
-// a recording canvas that measures with the real fonts, at two figure
-// sizes.  From the recorded drawing and the scene each figure is checked:
+// parabolic cable, storey frames of 2 x 2 to 25 x 25 bays) is solved and
+// its worked solution's figures are drawn on a recording canvas that
+// measures with the real fonts, at two figure sizes (620 x 330 and
+// 880 x 420) and at the size of the figure's block on a page.  From the
+// recorded drawing and the scene each figure is checked:
 //   - no text box meets another text box;
 //   - no text box meets a mark: a line or polyline (member, arrow shaft,
 //     support, dimension line, load line), a polygon edge (arrow head,
@@ -72,8 +74,10 @@ struct Case {
     std::size_t figures = 0;
     bool both_sizes = true;
     // The figures (counted from 1) that still hold a fault: checked by the
-    // test of the structures still faulty, left out of the others.
+    // test of the structures still faulty, left out of the others; at
+    // every size, or at the size of their figure block on a page only.
     std::vector<int> faulty_figures = {};
+    std::vector<int> faulty_on_page = {};
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -618,15 +622,20 @@ std::string figure_faults(const Case& c, bool faulty = false) {
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
     // looked at.
     const char* dump = std::getenv("QV_CORPUS_PNG");
+    auto listed = [](const std::vector<int>& figures, int index) {
+        return std::find(figures.begin(), figures.end(), index) != figures.end();
+    };
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (c.figures != 0 && static_cast<std::size_t>(index) >= c.figures) break;
         ++index;
-        const bool listed =
-            std::find(c.faulty_figures.begin(), c.faulty_figures.end(), index) != c.faulty_figures.end();
-        if (listed != faulty) continue;
-        if (dump != nullptr && *dump != 0) {
-            // ... and at the size of its figure block on a page.
-            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        const bool faulty_everywhere = listed(c.faulty_figures, index);
+        const bool faulty_on_page = faulty_everywhere || listed(c.faulty_on_page, index);
+        if (faulty && !faulty_on_page) continue;
+        if (!faulty && faulty_everywhere) continue;
+        // The figure block of a page: the size the viewer, the PDF and the
+        // printed pages draw the figure at (at their own scale).
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (dump != nullptr && *dump != 0 && !faulty) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
                 std::string file = c.name + " " + std::to_string(index) + " " +
                                    (h == block.h() && w == block.w() ? "page" : std::to_string(w)) + ".png";
@@ -640,10 +649,16 @@ std::string figure_faults(const Case& c, bool faulty = false) {
                 }
             }
         }
-        if (const std::string found = page_width_faults(*f); !found.empty())
-            out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
-        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}}) {
-            if (!c.both_sizes && w != 620) continue;
+        if (!faulty)
+            if (const std::string found = page_width_faults(*f); !found.empty())
+                out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
+        for (const auto& [w, h, page] :
+             {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}}) {
+            if (!c.both_sizes && w == 880 && !page) continue;
+            // The test of the faulty figures checks them where they fail.
+            if (faulty && !faulty_everywhere && !page) continue;
+            if (!faulty && page && faulty_on_page) continue;
+            const double s = 1.0;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
@@ -659,6 +674,24 @@ std::string figure_faults(const Case& c, bool faulty = false) {
 std::vector<Case> corpus() {
     std::vector<Case> out = seen_cases();
     for (Case& c : generated_cases()) out.push_back(std::move(c));
+    // The figures that still hold a fault at the size of their block on a
+    // page (574 px wide; 170 px high for a beam): the free bodies of beams
+    // whose dimension line falls off the figure or whose reaction value a
+    // line crosses, the reaction labels of the three-bay portals, the
+    // letters of the 30-panel bridges, the 25 x 25 frame's dimensions.
+    const std::map<std::string, std::vector<int>> on_page{
+        {"three-span beam", {2}},
+        {"fixed-fixed beam", {2}},
+        {"Pratt bridge of 30 panels", {2, 3}},
+        {"beam of 5 spans with an overhang", {3, 4, 5, 6, 7, 8, 9, 10}},
+        {"portal of 3 bays by stiffness", {12, 13}},
+        {"portal of 3 bays by the portal method", {3, 4, 5, 6, 7, 8, 9, 10}},
+        {"Bridge:Pratt of 30 panels", {2, 3}},
+        {"Bridge:Howe of 30 panels", {2, 3}},
+        {"Bridge:Warren of 30 panels", {2, 3}},
+        {"storey frame of 25 x 25 bays", {1}}};
+    for (Case& c : out)
+        if (const auto it = on_page.find(c.name); it != on_page.end()) c.faulty_on_page = it->second;
     return out;
 }
 
@@ -690,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase, ::testing::Range<std::s
 // figure moves to the checked ones once it passes.
 TEST(FigureCorpus, DISABLED_TheLabelsOfTheFiguresStillFaultySitBesideTheirMarks) {
     for (const Case& c : corpus())
-        if (!c.faulty_figures.empty()) {
+        if (!c.faulty_figures.empty() || !c.faulty_on_page.empty()) {
             EXPECT_EQ(figure_faults(c, true), "") << c.name;
         }
 }
