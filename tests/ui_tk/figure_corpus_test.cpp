@@ -71,9 +71,6 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
-    // The figures (counted from 1) that still hold a fault: checked by the
-    // test of the structures still faulty, left out of the others.
-    std::vector<int> faulty_figures = {};
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -242,7 +239,6 @@ std::vector<Case> generated_cases() {
                     test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
     };
     out.push_back(frame(2, 0, true));
-    out.back().faulty_figures = {16};  // a support moment of its bending-moment diagram far from its ordinate
     out.push_back(frame(5, 6, true));
     out.push_back(frame(10, 4, true));
     out.push_back(frame(25, 4, false));
@@ -607,8 +603,8 @@ std::string page_width_faults(const sch::Figure& f) {
     return out.str();
 }
 
-// The faults of the case's figures: of those still faulty, or of the rest.
-std::string figure_faults(const Case& c, bool faulty = false) {
+// The faults of the case's figures.
+std::string figure_faults(const Case& c) {
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return "  not solved: " + run->message + "\n";
@@ -621,9 +617,6 @@ std::string figure_faults(const Case& c, bool faulty = false) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (c.figures != 0 && static_cast<std::size_t>(index) >= c.figures) break;
         ++index;
-        const bool listed =
-            std::find(c.faulty_figures.begin(), c.faulty_figures.end(), index) != c.faulty_figures.end();
-        if (listed != faulty) continue;
         if (dump != nullptr && *dump != 0) {
             // ... and at the size of its figure block on a page.
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
@@ -684,16 +677,6 @@ std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase, ::testing::Range<std::size_t>(0, the_corpus().size()),
                          case_name);
-
-// The figures that still hold a fault (Case::faulty_figures), run by hand
-// (--gtest_also_run_disabled_tests) while the placement is mended; a
-// figure moves to the checked ones once it passes.
-TEST(FigureCorpus, DISABLED_TheLabelsOfTheFiguresStillFaultySitBesideTheirMarks) {
-    for (const Case& c : corpus())
-        if (!c.faulty_figures.empty()) {
-            EXPECT_EQ(figure_faults(c, true), "") << c.name;
-        }
-}
 
 }  // namespace
 
