@@ -787,6 +787,49 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         if (c.reach == ON_LEADER) leaders[n] = leader_of(pending[n], *placed[n]);
     };
     for (std::size_t n = 0; n < pending.size(); ++n) settle(n, choose(n));
+    // The one label placed at a box, if only one is.
+    auto single_holder = [&](const Box& b, std::size_t self) {
+        std::optional<std::size_t> holder;
+        for (std::size_t o = 0; o < placed.size(); ++o)
+            if (o != self && placed[o] && meets(b, *placed[o])) {
+                if (holder) return std::optional<std::size_t>();
+                holder = o;
+            }
+        return holder;
+    };
+    // Where label o, moved out of a far-off label n's way, finds no place
+    // of its own, it may take a place (by its ordinate or on a leader)
+    // that a third label holds, when that one then finds a place: the
+    // three end with none far off.  Its leader may pass another leader.
+    auto pass_on = [&](std::size_t n, std::size_t o) {
+        const Pending& q = pending[o];
+        int tried = 0;
+        for (const auto& [distance, c] : q.places) {
+            if (tried >= 24 || distance > 64.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            const std::optional<std::size_t> p = single_holder(b, o);
+            if (!p || *p == n || on_label(b, o, p)) continue;
+            const Choice was_p = chosen[*p];
+            placed[*p].reset();
+            leaders[*p].reset();
+            bool reaches = true;
+            const bool led = leader_at(q, b, o, reaches);
+            if (reaches) {
+                ++tried;
+                settle(o, {c, led ? ON_LEADER : BY_ORDINATE});
+                const Choice now_p = choose(*p);
+                if (now_p.reach != FAR_OFF) {
+                    settle(*p, now_p);
+                    return true;
+                }
+                placed[o].reset();
+                leaders[o].reset();
+            }
+            settle(*p, was_p);
+        }
+        return false;
+    };
     // Then a label that found no place by its ordinate takes one that a
     // single label placed before it holds, where that label finds another
     // place and the two together end nearer their ordinates.
@@ -821,6 +864,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                     settle(o, now_o);
                     break;
                 }
+                if (was_n.reach == FAR_OFF && pass_on(n, o)) break;
                 settle(o, was_o);
                 settle(n, was_n);
             }

@@ -246,7 +246,6 @@ std::vector<Case> generated_cases() {
                     test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
     };
     out.push_back(frame(2, 0, true));
-    out.back().faulty_figures = {16};  // a support moment of its bending-moment diagram far from its ordinate
     out.push_back(frame(5, 6, true));
     out.push_back(frame(10, 4, true));
     out.push_back(frame(25, 4, false));
