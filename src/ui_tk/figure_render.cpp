@@ -1009,7 +1009,17 @@ void joint_letters(Pass& ps) {
         // its smallest size, rather than write it over another mark; so
         // does a deformed shape, whose letters are only a guide (the
         // structure's figure gives them all).  The figure says how many.
-        if (!best || ((ps.ctx.leave_out || ps.scene.deformed) && best->first > 0.0)) {
+        // Nor is a letter put where another joint is plainly nearer it than
+        // its own: it would read as that joint's.
+        const bool misread = best && [&] {
+            const Box& b = std::get<1>(best->second);
+            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+            const double own = std::hypot(c.x - J.x, c.y - J.y);
+            for (const std::size_t o : around[ni])
+                if (std::hypot(c.x - px[o].x, c.y - px[o].y) + 1.0 < own) return true;
+            return false;
+        }();
+        if (!best || ((ps.ctx.leave_out || ps.scene.deformed) && best->first > 0.0) || misread) {
             ++ps.ctx.letters_left_out;
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;
@@ -1154,7 +1164,15 @@ void reaction_layer(Pass& ps) {
                                {-outward * L, 16.0 * s}, {-outward * L, -16.0 * s}, {0.0, 28.0 * s},
                                {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s}, {0.0, 44.0 * s},
                                {0.0, -44.0 * s}};
-        if (ps.ctx.leave_out) around.resize(10);
+        if (ps.ctx.leave_out) {
+            around.resize(10);
+        } else {
+            // Last, centred under or over its shaft a row or two out, where
+            // a neighbour's arrow or value takes the places by the tail.
+            const double centre =
+                -outward * (6.0 * s + 0.5 * L + 0.5 * ps.d.advance(label, {12.0 * s, "serif", "bold"}));
+            for (double row : {16.0, 23.0, 30.0, 37.0, -16.0, -30.0}) around.push_back({centre, row * s});
+        }
         Pt xy{tail.x + outward * 6.0 * s, tail.y};
         place(J, xy, around, label, color, outward > 0 ? "lm" : "rm", 0, ps.ctx.leave_out ? 9.0 * s : 0.0);
     }
