@@ -322,6 +322,10 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     double w = std::max(x1 - x0, 1e-09);
     double h = std::max(y1 - y0, 1e-09);
     const double size = std::max(w, h);
+    // A flat structure (a beam) is given a band of height to be fitted by;
+    // where the figure is too low for that band, the structure's own line.
+    const double flat_y0 = y0, flat_y1 = y1;
+    bool flat = false;
     if (w < 0.02 * size) {
         x0 -= 0.1 * size;
         x1 += 0.1 * size;
@@ -330,7 +334,9 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         y0 -= 0.05 * size;
         y1 += 0.05 * size;
         h = y1 - y0;
+        flat = true;
     }
+    const double band_y0 = y0, band_y1 = y1, band_h = h;
     const double pad = 70.0 * s;
     const double padx = 105.0 * s;
     // A row of horizontal dimensions lies below the structure, and below
@@ -345,11 +351,17 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     double pad_bottom = x_dimensions         ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s)
                               : vertical_reactions ? std::max(pad, 80.0 * s)
                                                    : pad;
+    // How far the lowest of those marks lies below the structure: the end
+    // ticks of the row of dimensions, or the arrows.
+    const double below = x_dimensions ? ((vertical_reactions ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
     for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
     for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
     const auto fit_view = [&](int lanes) {
+        y0 = band_y0;
+        y1 = band_y1;
+        h = band_h;
         double top_extra = lanes * 62.0 * s;
         double room_y = height - pad - pad_bottom - top_extra;
         stack_k = 1.0;
@@ -362,6 +374,23 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room_y / h));
         ox = (width - w * scale) / 2.0 - x0 * scale;
         oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
+        // A figure too low for the marks below the structure (its reaction
+        // arrows, their labels and the row of dimensions) gives the
+        // structure less height: a flat one only its line, another a
+        // smaller scale, so that nothing below it runs off the figure.
+        if (oy - y0 * scale + below <= height) return;
+        if (flat) {
+            y0 = flat_y0;
+            y1 = flat_y1;
+            h = std::max(y1 - y0, 0.0);
+        }
+        room_y = std::max(0.0, height - pad - pad_bottom - top_extra);
+        scale = (width - 2.0 * padx) / w;
+        if (h > 1e-09) scale = std::min(scale, room_y / h);
+        scale = std::max(1e-06, scale);
+        ox = (width - w * scale) / 2.0 - x0 * scale;
+        const double bottom = std::min((height + top_extra + pad - pad_bottom + h * scale) / 2.0, height - pad_bottom);
+        oy = bottom + y0 * scale;
     };
     fit_view(layers);
     // The room of each loaded member along its load's line (the scale

@@ -674,13 +674,10 @@ std::vector<Case> corpus() {
     std::vector<Case> out = seen_cases();
     for (Case& c : generated_cases()) out.push_back(std::move(c));
     // The figures that still hold a fault at the size of their block on a
-    // page (574 px wide; 170 px high for a beam): the free bodies of beams
-    // whose dimension line falls off the figure or whose reaction value a
-    // line crosses, the diagram values of the three-bay portal, the
-    // 25 x 25 frame's dimensions.
+    // page (574 px wide; 170 px high for a beam): the free bodies of a beam
+    // whose reaction value a line crosses, the diagram values of the
+    // three-bay portal, the 25 x 25 frame's dimensions.
     const std::map<std::string, std::vector<int>> on_page{
-        {"three-span beam", {2}},
-        {"fixed-fixed beam", {2}},
         {"beam of 5 spans with an overhang", {3, 4, 5, 6, 7, 8, 9, 10}},
         {"portal of 3 bays by stiffness", {12, 13}},
         {"storey frame of 25 x 25 bays", {1}}};
