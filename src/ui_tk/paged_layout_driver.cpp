@@ -499,12 +499,17 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     return result;
 }
 
-std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
-                              const UnitSource& source) {
+std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                                  const UnitStream& source) {
     if (!doc) throw core::ValueError("no document to lay out");
     if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
+    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page);
+}
+
+std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                              const UnitSource& source) {
     // The units are made when the layout first asks, under RENDER_LOCK.
     std::optional<std::vector<Unit>> all;
     std::size_t next = 0;
@@ -513,16 +518,7 @@ std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const L
         if (next >= all->size()) return std::nullopt;
         return std::move((*all)[next++]);
     };
-    return layout_pages(*doc, scale, footer, options.cancelled, stream, options.early_page);
-}
-
-std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
-                                  const UnitStream& source) {
-    if (!doc) throw core::ValueError("no document to lay out");
-    if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
-    const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
-    if (options.cancelled && options.cancelled()) throw LayoutCancelled();
-    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page);
+    return layout_streamed(doc, scale, options, stream);
 }
 
 }  // namespace detail
