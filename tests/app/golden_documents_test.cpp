@@ -55,6 +55,13 @@ ms::StructuralModel fixed_portal() {
                                {udl(1, 2, 6.0)});
 }
 
+// A model with the analysis and deflection methods its document is made by.
+struct MethodCase {
+    const ms::StructuralModel* model;
+    const char* method;
+    const char* deflection;
+};
+
 // The worked solutions of a model by a method and a deflection method, one
 // for each mode asked for; none, and a failure, when the analysis fails.
 std::vector<solution::schema::DocumentPtr> solved(const ms::StructuralModel& model, const char* method,
@@ -256,12 +263,7 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
     const ms::StructuralModel two_span = two_span_beam();
     const ms::StructuralModel portal = fixed_portal();
     const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
-    struct Case {
-        const ms::StructuralModel* model;
-        const char* method;
-        const char* deflection;
-    };
-    const Case cases[] = {
+    const MethodCase cases[] = {
         {&two_span, "three_moment", "double_integration"},
         {&two_span, "force_method", "moment_area"},
         {&two_span, "slope_deflection", "conjugate_beam"},
@@ -277,7 +279,7 @@ TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
         {&portal, "cantilever_method", "unit_load"},
         {&truss, "method_of_joints", "unit_load"},
     };
-    for (const Case& c : cases) {
+    for (const MethodCase& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " + " + c.deflection);
         for (const auto& doc : solved(*c.model, c.method, c.deflection, {"instructor"}))
             EXPECT_EQ(test_support::si_units_in_document(*doc), std::vector<std::string>{});
@@ -343,12 +345,7 @@ TEST(GoldenDocuments, EveryMethodFamilyNumbersItsEquationsInTheOrderTheyAppear) 
     const ms::StructuralModel pinned_ends = six_metre_beam("pin", "pin");
     const ms::StructuralModel truss = test_support::golden_truss_3_4_5().model;
     const ms::StructuralModel overhang = test_support::golden_overhanging_beam().model;
-    struct Case {
-        const ms::StructuralModel* model;
-        const char* method;
-        const char* deflection;
-    };
-    const Case cases[] = {
+    const MethodCase cases[] = {
         {&propped, "force_method", "unit_load"},
         {&fixed_fixed, "force_method", "unit_load"},
         {&pinned_ends, "force_method", "unit_load"},
@@ -372,7 +369,7 @@ TEST(GoldenDocuments, EveryMethodFamilyNumbersItsEquationsInTheOrderTheyAppear) 
         {&truss, "method_of_sections", "unit_load"},
         {&truss, "direct_stiffness", "unit_load"},
     };
-    for (const Case& c : cases) {
+    for (const MethodCase& c : cases) {
         const std::string name = std::string(c.method) + " + " + c.deflection;
         const auto docs = solved(*c.model, c.method, c.deflection, {"student", "instructor"});
         for (std::size_t k = 0; k < docs.size(); ++k) {
