@@ -8,6 +8,7 @@
 #include "core/numtext.hpp"
 #include "platform/gfx/resample.hpp"
 #include "solution/scene_keys.hpp"
+#include "ui_tk/fonts.hpp"
 #include "utils/preferences.hpp"
 
 #include <algorithm>
@@ -439,6 +440,52 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         // where the reaction labels above it leave none.
         if (x_dimensions && vertical_reactions) pad_bottom += 20.0 * s;
         fit_view(0);
+    }
+    // A beam's vertical reactions, left to right, whose values find no room
+    // beside their arrows and would meet in one row below the arrows'
+    // tails even at the smallest size want a second row, kept below the
+    // first where the figure is too low for it.
+    beam_reactions = flat && vertical_reactions && !x_dimensions && !loads_on_members;
+    if (beam_reactions) {
+        struct Arrow {
+            double x, narrow, wide;  // its shaft, its value's width at 9 and 12 px
+        };
+        std::vector<Arrow> arrows;
+        double lowest = -1e300;
+        const auto small = ui_tk::fonts::font(9.0 * s, "serif", "bold");
+        const auto usual = ui_tk::fonts::font(12.0 * s, "serif", "bold");
+        for (const SceneReaction& r : scene.reactions) {
+            const auto it = node.find(r.node);
+            if (it == node.end() || !r.type || *r.type != k::TYPE_FORCE || std::fabs(r.dy.value_or(0.0)) <= 0.5)
+                continue;
+            const std::string label = r.label.value_or("");
+            arrows.push_back({p(it->second).x, small->advance(label), usual->advance(label)});
+        }
+        for (const auto& [key, q] : node) lowest = std::max(lowest, p(q).y);
+        std::sort(arrows.begin(), arrows.end(), [](const Arrow& a, const Arrow& b) { return a.x < b.x; });
+        // Beside the shaft: on the right at 9 px, short of the next shaft
+        // and nearer its own, else on the left at 12 px; within the figure
+        // by the outer ones.
+        std::optional<double> row_end;  // of the last value below the tails
+        for (std::size_t k = 0; k < arrows.size() && !crowded_reactions; ++k) {
+            const Arrow& a = arrows[k];
+            const bool right = k + 1 < arrows.size() ? arrows[k + 1].x - a.x >= 16.0 * s + a.narrow
+                                                     : width - a.x >= 8.0 * s + a.narrow;
+            const bool left = k > 0 ? a.x - arrows[k - 1].x >= 15.0 * s + a.wide : a.x >= 8.0 * s + a.wide;
+            if (right || left) continue;
+            if (row_end && a.x - a.narrow / 2.0 < *row_end + 4.0 * s) crowded_reactions = true;
+            row_end = a.x + a.narrow / 2.0;
+        }
+        // Two rows of values end 105 px below the lowest joint: 70 to the
+        // tails, 5 to the first row, 14 a row and 2 between them.
+        const auto short_of = [&] { return std::max(0.0, lowest + 105.0 * s - height); };
+        if (crowded_reactions && short_of() > 0.0) {
+            pad_bottom += 16.0 * s;
+            fit_view(layers);
+            lowest = -1e300;
+            for (const auto& [key, q] : node) lowest = std::max(lowest, p(q).y);
+            reaction_rows_short = short_of();
+        }
     }
     for (const auto& [key, len] : reach)
         if (len < 1e299) room[key] = len * scale;
@@ -1093,6 +1140,84 @@ void reaction_layer(Pass& ps) {
         for (std::size_t q = 1; q < kept.size(); ++q) around.push_back({kept[q].x - xy.x, kept[q].y - xy.y});
         return true;
     };
+    // The force arrows, by their supports' joints: a beam's value keeps to
+    // places nearer its own arrow than any other support's.
+    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> shafts;
+    if (ps.view.beam_reactions)
+        for (const SceneReaction& r : ps.scene.reactions) {
+            const auto it = ps.view.node.find(r.node);
+            if (it == ps.view.node.end() || !r.type || *r.type == k::TYPE_MOMENT || !r.dx || !r.dy) continue;
+            const Pt J = ps.view.p(it->second);
+            if (std::fabs(*r.dy) > 0.5) {
+                shafts.push_back({r.node, {{J.x, J.y + 28.0 * s}, {J.x, J.y + 70.0 * s}}});
+            } else {
+                const Pt tip{J.x - 16.0 * s * *r.dx, J.y + 18.0 * s};
+                shafts.push_back({r.node, {tip, {tip.x - *r.dx * 42.0 * s, tip.y}}});
+            }
+        }
+    const auto to_shaft = [](Pt c, const std::pair<Pt, Pt>& a) {
+        const auto [p, q] = a;
+        const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+        const double u =
+            L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+        return std::hypot(c.x - p.x - u * (q.x - p.x), c.y - p.y - u * (q.y - p.y));
+    };
+    // The value of a vertical reaction of a beam: beside its arrow or by
+    // its tail as elsewhere (the places tried in the same order), but only
+    // where no other support's arrow is nearer it; else centred in a row
+    // below the values by the tails, on a leader down from its arrow that
+    // meets no other label; else, with no such place either, the least
+    // covered of its places.
+    const auto beam_value = [&](const std::string& own_node, Pt J, std::pair<Pt, Pt> own, Pt xy,
+                                const std::vector<Pt>& around, const std::string& label, Rgb color) {
+        if (ps.ctx.collecting) return;
+        const auto misread = [&](const Box& b) {
+            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+            const double mine = to_shaft(c, own);
+            for (const auto& [node_key, arrow] : shafts)
+                if (node_key != own_node && to_shaft(c, arrow) + 1.0 < mine) return true;
+            return false;
+        };
+        const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
+            ps.ctx.placed.push_back(f.box);
+            ps.d.text(f.point, anchor, label, font, color);
+        };
+        std::vector<Pt> cands{xy};
+        for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+        // The first free place that reads as its own among `among` at one
+        // size.
+        const auto first_free = [&](std::size_t among, double size) -> std::optional<Fit> {
+            const FontSpec font{size, "serif", "bold"};
+            for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
+                const Fit f = fit(ps.ctx, ps.d, {cands[q]}, label, font, "lm", 2.0, true);
+                if (f.free && !misread(f.box)) return f;
+            }
+            return std::nullopt;
+        };
+        // Beside its shaft or by its tail, smaller down to 9 px.
+        const double usual = std::trunc(12.0 * s), least = std::trunc(9.0 * s);
+        for (double size = usual; size >= least; size -= 1.0)
+            if (const auto f = first_free(9, size)) return write(*f, {size, "serif", "bold"}, "lm");
+        // A row below those by the tails (the next, else the one after it),
+        // on a leader that starts a little below the arrow's lower end and
+        // stops just above the value.
+        const double low = std::max(own.first.y, own.second.y);
+        for (double row : {28.0, 44.0})
+            for (double size = usual; size >= least; size -= 1.0) {
+                const FontSpec font{size, "serif", "bold"};
+                const Pt at{J.x, low + row * s};
+                const Fit f = fit(ps.ctx, ps.d, {at}, label, font, "mm", 2.0, true);
+                if (!f.free || misread(f.box) || !(f.point == at)) continue;
+                const Pt a{J.x, low + 3.0 * s}, b{J.x, f.box.y0 - 1.0 * s};
+                const Box along{a.x - 1.0 * s, a.y, a.x + 1.0 * s, b.y};
+                if (draw::placement::overlap(ps.ctx, along, 0.0) > 0.0 || on_mark(ps.ctx, along)) continue;
+                ps.d.line(a, b, color, std::max(1.0, std::trunc(s)));
+                ps.ctx.marks.push_back({a, b});
+                return write(f, font, "mm");
+            }
+        const Fit f = fit(ps.ctx, ps.d, cands, label, {usual, "serif", "bold"}, "lm", 2.0, true);
+        write(f, {usual, "serif", "bold"}, "lm");
+    };
     for (const SceneReaction& r : ps.scene.reactions) {
         auto it = ps.view.node.find(r.node);
         if (it == ps.view.node.end()) continue;
@@ -1179,6 +1304,10 @@ void reaction_layer(Pass& ps) {
             // A crowded figure keeps to the places beside the shaft.
             Pt xy{J.x + 8.0 * s, mid};
             if (ps.ctx.leave_out) around.resize(6);
+            if (ps.view.beam_reactions && !ps.ctx.leave_out) {
+                beam_value(r.node, J, {tail, tip}, xy, around, label, color);
+                continue;
+            }
             place(J, xy, around, label, color, "lm", 9, 9.0 * s);
             continue;
         }
@@ -1504,6 +1633,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
 }
 
 }  // namespace detail
+
+int reaction_rows_height(const core::Value& scene, int width, int height, double s) {
+    const View view(read_scene(scene), trunc_int(width * s), trunc_int(height * s), s);
+    // The figure's middle stays where it is: the row gains half of what
+    // the figure grows.
+    return static_cast<int>(std::ceil(2.0 * view.reaction_rows_short / s));
+}
 
 std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
                                     const std::vector<std::string>& highlights) {

@@ -258,6 +258,18 @@ public:
     // The room in pixels along the load's line, from the middle of each
     // loaded member to the next member it meets (absent: none).
     std::unordered_map<std::string, double> room;
+    // A beam's vertical reactions (a flat structure with no row of
+    // dimensions and its loads above it): their values keep to places that
+    // read as their own support's, else take a row below the arrows, each
+    // on a leader from its arrow.
+    bool beam_reactions = false;
+    // Those too close together for their values beside the arrows and in
+    // one row below them: a second row is kept in the figure's height
+    // where it fits.
+    bool crowded_reactions = false;
+    // How far that second row runs off the figure at this height (0: it
+    // fits).
+    double reaction_rows_short = 0.0;
 };
 
 // ---------------------------------------------------------------------------
@@ -266,6 +278,11 @@ public:
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels.
 platform::gfx::RgbImage render(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                const std::vector<std::string>& highlights = {});
+
+// The height a figure of `scene` drawn width × height (times s) wants
+// added for the second row of its reaction values (0 when it needs none
+// or has the room).
+int reaction_rows_height(const core::Value& scene, int width, int height, double s = 1.0);
 
 // How many member forces a render of `scene` at width × height (times s)
 // leaves out for want of room; measured with the real fonts, nothing drawn.

@@ -338,6 +338,16 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         w = grown;
         h = height_for(w);
     }
+    // A beam whose reaction values need a second row below the arrows
+    // grows by what that row needs.
+    if (const core::Value* reactions = scene.find("reactions"); reactions != nullptr && truthy(reactions)) {
+        try {
+            h += figure_render::reaction_rows_height(scene.value(), w, h);
+        } catch (const core::Error&) {
+            // A scene the renderer cannot read keeps its height: drawing it
+            // reports the fault.
+        }
+    }
     return {w, h};
 }
 

@@ -12,7 +12,8 @@
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
 //   - a joint letter lies within 30 px of its joint and nearer it than
-//     any other joint, a reaction label within 80 px of its joint (a
+//     any other joint, a reaction label within 80 px of its joint, or
+//     110 px on a leader from the lower end of its arrow (a
 //     crowded figure or a deformed shape may leave some out when it says
 //     how many), a diagram value within 30 px of the end of
 //     its ordinate (80 px when a leader line joins them), over its own
@@ -321,6 +322,51 @@ std::string show(const Op& t) {
     return o.str();
 }
 
+// The values of vertical reactions that sit nearer another support's
+// arrow than their own (a reader would take them for that support's), one
+// per line.  The arrows stand 28 to 70 px below their joints, the
+// horizontal ones 18 px below the joint, 16 to 58 px aside.
+std::string reaction_misreads(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    std::vector<const Op*> texts;
+    for (const Op& op : ops)
+        if (op.kind == "text") texts.push_back(&op);
+    std::vector<std::pair<Pt, Pt>> arrows;
+    std::vector<const SceneReaction*> of;
+    for (const SceneReaction& r : scene.reactions) {
+        auto it = view.node.find(r.node);
+        if (it == view.node.end() || !r.type || *r.type == "moment" || !r.dx || !r.dy) continue;
+        const Pt J = view.p(it->second);
+        if (std::fabs(*r.dy) > 0.5)
+            arrows.push_back({{J.x, J.y + 28.0 * s}, {J.x, J.y + 70.0 * s}});
+        else
+            arrows.push_back({{J.x - 16.0 * s * *r.dx, J.y + 18.0 * s}, {J.x - 58.0 * s * *r.dx, J.y + 18.0 * s}});
+        of.push_back(&r);
+    }
+    auto to_arrow = [](Pt c, const std::pair<Pt, Pt>& a) {
+        const auto [p, q] = a;
+        const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+        const double u =
+            L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+        return std::hypot(c.x - p.x - u * (q.x - p.x), c.y - p.y - u * (q.y - p.y));
+    };
+    for (std::size_t k = 0; k < of.size(); ++k) {
+        if (!of[k]->label || std::fabs(*of[k]->dy) <= 0.5) continue;
+        for (const Op* t : texts) {
+            if (t->text != *of[k]->label) continue;
+            const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+            const double own = to_arrow(c, arrows[k]);
+            for (std::size_t o = 0; o < of.size(); ++o)
+                if (of[o]->node != of[k]->node && to_arrow(c, arrows[o]) + 1.0 < own) {
+                    out << "  " << show(*t) << " sits nearer the arrow of \"" << of[o]->label.value_or("")
+                        << "\"\n";
+                    break;
+                }
+        }
+    }
+    return out.str();
+}
+
 // Every fault of one drawn figure, one per line.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable) {
     std::ostringstream out;
@@ -416,11 +462,21 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         if (it == view.node.end()) continue;
         const Pt J = view.p(it->second);
         double best = 1e300;
+        bool led = false;
         for (const Op* t : texts)
-            if (t->text == *r.label) best = std::min(best, distance(t->box, J));
+            if (t->text == *r.label) {
+                best = std::min(best, distance(t->box, J));
+                // A leader from just below the lower end of its arrow to
+                // the value's top.
+                for (const Op& op : ops)
+                    if (op.kind == "line" && op.pts.size() == 2 &&
+                        std::hypot(op.pts[0].x - J.x, op.pts[0].y - J.y - 73.0 * s) < 1.0 &&
+                        distance(t->box, op.pts[1]) < 3.0 * s)
+                        led = true;
+            }
         if (best == 1e300)
             ++reactions_missing;
-        else if (best > 80.0 * s)
+        else if (best > (led ? 110.0 : 80.0) * s)
             out << "  \"" << *r.label << "\" is " << best << " px from its joint\n";
     }
     if (reactions_missing != stated("reaction label"))
@@ -674,11 +730,9 @@ std::vector<Case> corpus() {
     std::vector<Case> out = seen_cases();
     for (Case& c : generated_cases()) out.push_back(std::move(c));
     // The figures that still hold a fault at the size of their block on a
-    // page (574 px wide; 170 px high for a beam): the free bodies of a beam
-    // whose reaction value a line crosses, the diagram values of the
+    // page (574 px wide; 170 px high for a beam): the diagram values of the
     // three-bay portal, the 25 x 25 frame's dimensions.
     const std::map<std::string, std::vector<int>> on_page{
-        {"beam of 5 spans with an overhang", {3, 4, 5, 6, 7, 8, 9, 10}},
         {"portal of 3 bays by stiffness", {12, 13}},
         {"storey frame of 25 x 25 bays", {1}}};
     for (Case& c : out)
@@ -717,6 +771,40 @@ TEST(FigureCorpus, DISABLED_TheLabelsOfTheFiguresStillFaultySitBesideTheirMarks)
         if (!c.faulty_figures.empty() || !c.faulty_on_page.empty()) {
             EXPECT_EQ(figure_faults(c, true), "") << c.name;
         }
+}
+
+// The free bodies of every beam of the corpus, down to those whose
+// supports stand close together on the page (five spans of 4 to 8 m, the
+// 4 m span 46 px wide on a 32 m beam drawn 574 px wide): each vertical
+// reaction's value reads as its own support's, none nearer another
+// support's arrow than its own, at every size.  The check above does not
+// see it: such a value sits on no mark and within reach of its joint.
+TEST(FigureCorpus, TheReactionValuesOfABeamReadAsTheirOwnSupports) {
+    for (const Case& c : the_corpus()) {
+        if (c.name.find("beam") == std::string::npos) continue;
+        const auto cls = ac::classify(c.model);
+        const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
+        ASSERT_TRUE(run->ok) << run->message;
+        const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
+        int index = 0, with_reactions = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            ++index;
+            const Scene scene = read_scene(f->scene.value());
+            if (scene.reactions.empty() || scene.diagram) continue;
+            ++with_reactions;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                EXPECT_EQ(reaction_misreads(scene, View(scene, w, h, 1.0),
+                                            static_cast<const FontRecordingCanvas&>(*canvas).ops, 1.0),
+                          "")
+                    << c.name << ", figure " << index << " at " << w << " x " << h;
+            }
+        }
+        EXPECT_GT(with_reactions, 0) << c.name;
+    }
 }
 
 }  // namespace
