@@ -167,7 +167,7 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 }
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around, bool may_drop) {
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return;
     const FontSpec font{size, "serif", "regular"};
@@ -179,6 +179,14 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     if (ctx.short_all && !name.empty()) {
         ctx.legend.push_back({std::string(full), color});
         shown = name;
+    }
+    // A crowded figure leaves out a label that has no place nearer its own
+    // arrow than the others, its value given in the legend.
+    if (beside_none && ctx.leave_out) {
+        if (!ctx.short_all && !name.empty()) ctx.legend.push_back({std::string(full), color});
+        ++ctx.load_labels_left_out;
+        if (!name.empty()) ctx.names_left_out.insert(name);
+        return;
     }
     Fit f = fit(ctx, d, cands, shown, font, anchor, 2.0, true);
     if (!f.free && !name.empty() && !ctx.short_all) {
@@ -893,26 +901,19 @@ namespace detail {
 // ---------------------------------------------------------------------------
 // Dimension lines
 
-void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
-    if (scene.dimensions.empty()) return;
-    bool vertical = false;
-    for (const SceneReaction& r : scene.reactions)
-        if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
-            vertical = true;
-    const double ybot = view.p(0.0, view.y0).y + (vertical ? 86.0 : 52.0) * s;
-    const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
-    const Rgb c = ctx.palette.dim;
-    const double w = std::max(1.0, std::trunc(s));
-    // Equal dimensions in a row whose labels do not fit their lengths (the
-    // panels of a long truss) are given in groups: one line over k of them
-    // labelled "k × 2.00 m", k the fewest that makes room for the label.
+std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
+                                             const TextMeasurer& measurer) {
+    // Equal dimensions in a row or column whose labels do not fit their
+    // lengths (the panels of a long truss, the storeys of a tall frame) are
+    // given in groups: one line over k of them labelled "k × 2.00 m", k the
+    // fewest that makes room for the label.
     const FontSpec font{11.0 * s, "serif", "regular"};
     auto pixels = [&](const SceneDimension& dim) {
         return dim.axis == "x" ? std::fabs(view.p(dim.to, 0.0).x - view.p(dim.from, 0.0).x)
                                : std::fabs(view.p(0.0, dim.to).y - view.p(0.0, dim.from).y);
     };
     auto room = [&](const SceneDimension& dim) {
-        return dim.axis == "x" ? d.advance(dim.label, font) + 10.0 * s : 16.0 * s;
+        return dim.axis == "x" ? measurer.metrics(font, dim.label).advance + 10.0 * s : 16.0 * s;
     };
     std::vector<SceneDimension> shown;
     for (std::size_t i = 0; i < scene.dimensions.size();) {
@@ -958,6 +959,20 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         }
         i += run;
     }
+    return shown;
+}
+
+void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (scene.dimensions.empty()) return;
+    bool vertical = false;
+    for (const SceneReaction& r : scene.reactions)
+        if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
+            vertical = true;
+    const double ybot = view.p(0.0, view.y0).y + (vertical ? 86.0 : 52.0) * s;
+    const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
+    const Rgb c = ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    const std::vector<SceneDimension> shown = dimension_groups(scene, view, s, d.measurer());
     for (const SceneDimension& dim : shown) {
         if (dim.axis == "x") {
             const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;

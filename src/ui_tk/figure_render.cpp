@@ -95,6 +95,14 @@ Pt operator+(Pt a, Pt b) { return Pt{a.x + b.x, a.y + b.y}; }
 Pt operator-(Pt a, Pt b) { return Pt{a.x - b.x, a.y - b.y}; }
 Pt operator*(double k, Pt a) { return Pt{k * a.x, k * a.y}; }
 
+// How far `c` lies from the segment a-b.
+double seg_distance(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double t =
+        L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+    return std::hypot(c.x - a.x - t * (b.x - a.x), c.y - a.y - t * (b.y - a.y));
+}
+
 // --- palette ------------------------------------------------------------------
 
 std::mutex& palette_mutex() {
@@ -359,6 +367,13 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
+    // The left margin: the usual one, or wider where the column of vertical
+    // dimensions needs more (see below).
+    double pad_left = padx;
+    const auto place_x = [&] {
+        ox = (width - w * scale) / 2.0 - x0 * scale;
+        if (pad_left > padx && ox + x0 * scale < pad_left) ox = pad_left - x0 * scale;
+    };
     const auto fit_view = [&](int lanes) {
         y0 = band_y0;
         y1 = band_y1;
@@ -374,6 +389,10 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         }
         scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room_y / h));
         ox = (width - w * scale) / 2.0 - x0 * scale;
+        if (pad_left > padx) {
+            scale = std::max(1e-06, std::min((width - padx - pad_left) / w, room_y / h));
+            place_x();
+        }
         oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
         // A figure too low for the marks below the structure (its reaction
         // arrows, their labels and the row of dimensions) gives the
@@ -386,14 +405,41 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             h = std::max(y1 - y0, 0.0);
         }
         room_y = std::max(0.0, height - pad - pad_bottom - top_extra);
-        scale = (width - 2.0 * padx) / w;
+        scale = (width - 2.0 * padx - std::max(0.0, pad_left - padx)) / w;
         if (h > 1e-09) scale = std::min(scale, room_y / h);
         scale = std::max(1e-06, scale);
         ox = (width - w * scale) / 2.0 - x0 * scale;
+        if (pad_left > padx) place_x();
         const double bottom = std::min((height + top_extra + pad - pad_bottom + h * scale) / 2.0, height - pad_bottom);
         oy = bottom + y0 * scale;
     };
-    fit_view(layers);
+    // The column of vertical dimensions (the storeys of a frame) stands
+    // left of the structure: its line 52 px out, past the arrows of the
+    // sideways loads at the left joints, its labels right-aligned 8 px
+    // short of the line.  Where the widest label as grouped at this scale
+    // ("k × 3.50 m") does not fit the usual margin, the margin grows to
+    // hold it and the structure is drawn smaller; a smaller scale may group
+    // the storeys in longer runs, with a longer label, so again until the
+    // margin holds the widest.
+    bool vertical_dimensions = false;
+    for (const SceneDimension& dim : scene.dimensions)
+        if (dim.axis == "y") vertical_dimensions = true;
+    const auto fit = [&](int lanes) {
+        fit_view(lanes);
+        if (!vertical_dimensions) return;
+        const FontMeasurer fonts;
+        const FontSpec font{11.0 * s, "serif", "regular"};
+        for (int round = 0; round < 4; ++round) {
+            double widest = 0.0;
+            for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts))
+                if (dim.axis == "y") widest = std::max(widest, fonts.metrics(font, dim.label).advance);
+            const double wanted = 60.0 * s + widest + 6.0 * s;
+            if (wanted <= std::max(pad_left, ox + x0 * scale)) return;
+            pad_left = wanted;
+            fit_view(lanes);
+        }
+    };
+    fit(layers);
     // The room of each loaded member along its load's line (the scale
     // does not change which member is met, only how far it is).
     std::unordered_map<std::string, double> reach;  // engineering units
@@ -439,7 +485,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         // The row of dimensions keeps room for its labels below its line,
         // where the reaction labels above it leave none.
         if (x_dimensions && vertical_reactions) pad_bottom += 20.0 * s;
-        fit_view(0);
+        fit(0);
     }
     // A beam's vertical reactions, left to right, whose values find no room
     // beside their arrows and would meet in one row below the arrows'
@@ -653,6 +699,8 @@ struct Pass {
     std::map<std::string, const SceneMember*> members;
     // Each member's ends in pixels, in the scene's order (member_layer).
     std::vector<std::pair<Pt, Pt>> ends{};
+    // The shafts of the sideways point loads (tail, tip), as drawn.
+    std::vector<std::pair<Pt, Pt>> sideways{};
 };
 
 std::vector<AxialLabel> member_layer(Pass& ps) {
@@ -821,14 +869,40 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 arrow(ps.d, tail, tip, color, lw, head);
             }
             block(ps.ctx, tail, tip, 4.0 * s);
+            if (std::fabs(dy) < 0.5) ps.sideways.emplace_back(tail, tip);
         }
         if (labels) {
             if (std::fabs(dy) < 0.5) {
                 const double mid_x = (tail.x + tip.x) / 2.0;
-                load_label(ps.ctx, ps.d, {mid_x, tail.y - 11.0 * s}, label(), 12.0 * s, color, "mm",
-                           {{0.0, 22.0 * s}, {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s}, {0.0, 26.0 * s},
-                            {-10.0 * s * dx, -22.0 * s}, {-10.0 * s * dx, 26.0 * s}},
-                           true);
+                const Pt at{mid_x, tail.y - 11.0 * s};
+                std::vector<Pt> around{{0.0, 22.0 * s},  {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s},
+                                       {0.0, 26.0 * s},  {-10.0 * s * dx, -22.0 * s}, {-10.0 * s * dx, 26.0 * s}};
+                if (!ps.ctx.leave_out) {
+                    load_label(ps.ctx, ps.d, at, label(), 12.0 * s, color, "mm", around, true);
+                    return;
+                }
+                // In a crowded figure the sideways arrows of the storeys
+                // lie close above each other: a name goes only where its
+                // own arrow is the nearest of them, else it is left out.
+                auto own_nearest = [&](Pt c) {
+                    const double own = seg_distance(c, tail, tip);
+                    for (const auto& [p, q] : ps.sideways)
+                        if (seg_distance(c, p, q) + 0.5 < own) return false;
+                    return true;
+                };
+                std::vector<Pt> places;
+                for (const Pt& o : around) places.push_back({at.x + o.x, at.y + o.y});
+                places.insert(places.begin(), at);
+                places.erase(std::remove_if(places.begin(), places.end(), [&](Pt c) { return !own_nearest(c); }),
+                             places.end());
+                if (places.empty()) {
+                    load_label(ps.ctx, ps.d, at, label(), 12.0 * s, color, "mm", {}, true, true);
+                    return;
+                }
+                around.clear();
+                for (std::size_t kk = 1; kk < places.size(); ++kk)
+                    around.push_back({places[kk].x - places[0].x, places[kk].y - places[0].y});
+                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", around, true);
             } else {
                 load_label(ps.ctx, ps.d, {tail.x - 10.0 * s * dx, tail.y - 10.0 * s * dy - 4.0 * s}, label(),
                            12.0 * s, color, "mm", ring(12.0 * s, 1), true);
@@ -1406,7 +1480,7 @@ void load_labels(Pass& ps) {
     marks_back(std::move(kept));
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
-              std::move(ps.ends)};
+              std::move(ps.ends), std::move(ps.sideways)};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -1415,6 +1489,7 @@ void load_labels(Pass& ps) {
     }
     ps.members = std::move(full.members);
     ps.ends = std::move(full.ends);
+    ps.sideways = std::move(full.sideways);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
         aside.replay();
@@ -1524,11 +1599,12 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     joint_letters(ps);
+    // A crowded figure gives its dimensions their places before the load
+    // labels and the reactions, which may be left out where the dimensions
+    // would not.
+    if (ctx.leave_out) dimensions(ctx, d, view, scene, s);
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
-    // A crowded figure gives its dimensions their places before the
-    // reactions, which may be left out where the dimensions would not.
-    if (ctx.leave_out) dimensions(ctx, d, view, scene, s);
     reaction_layer(ps);
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s, H);
     if (!ctx.leave_out) dimensions(ctx, d, view, scene, s);

@@ -395,7 +395,8 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false);
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
+                bool beside_none = false);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);
@@ -414,6 +415,10 @@ std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
 // members, come separately.
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+// The dimension lines as drawn at `view`: a run of equal dimensions too
+// short for their labels is given in groups of k, "k × 3.50 m".
+std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
+                                             const TextMeasurer& measurer);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int W, int H, double s);
 

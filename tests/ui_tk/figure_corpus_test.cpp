@@ -22,6 +22,8 @@
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
 //     of another force, or is joined to its member's middle by a leader;
+//   - the name of a sideways load lies nearer its own arrow than any
+//     other sideways arrow (the storeys of a frame);
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - a member-force figure laid out on a page prints every value unless
@@ -617,6 +619,50 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             else if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
         }
     }
+    // The name of a sideways load reads as its own arrow's: the arrows of
+    // the storeys of a frame lie close above each other, and a name nearer
+    // another storey's arrow than its own would be read as that one's.
+    {
+        struct Sideways {
+            std::string full, name;
+            Pt tail, tip;
+        };
+        std::vector<Sideways> arrows;
+        for (const SceneLoad& ld : scene.loads) {
+            if (ld.type != "point" || !ld.node || !ld.label || !ld.dy || std::fabs(*ld.dy) >= 0.5) continue;
+            const auto it = view.node.find(*ld.node);
+            if (it == view.node.end()) continue;
+            // Its shaft: the level line that ends nearest the joint.
+            const Pt J = view.p(it->second);
+            const Op* best = nullptr;
+            double near = 10.0 * s;
+            for (const Op& op : ops)
+                if (op.kind == "line" && op.pts.size() == 2 && std::fabs(op.pts[0].y - op.pts[1].y) < 0.01 &&
+                    std::fabs(op.pts[0].x - op.pts[1].x) > 8.0 * s && op.color == Palette{}.load)
+                    for (const Pt& e : op.pts)
+                        if (const double dd = std::hypot(e.x - J.x, e.y - J.y); dd < near) near = dd, best = &op;
+            if (best == nullptr) continue;
+            const std::string& full = *ld.label;
+            arrows.push_back({full, full.substr(0, full.find(" = ")), best->pts[0], best->pts[1]});
+        }
+        auto to_segment = [](Pt c, Pt a, Pt b) {
+            const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+            return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+        };
+        for (const Sideways& own : arrows)
+            for (const Op* t : texts) {
+                // (The legend below the figure gives the loads' values.)
+                if ((t->text != own.full && t->text != own.name) || t->box.y0 >= H) continue;
+                const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+                const double d_own = to_segment(c, own.tail, own.tip);
+                for (const Sideways& other : arrows)
+                    if (other.name != own.name && to_segment(c, other.tail, other.tip) + 0.5 < d_own) {
+                        out << "  " << show(*t) << " sits nearer the arrow of " << other.name << "\n";
+                        break;
+                    }
+            }
+    }
     for (const SceneDimension& d : scene.dimensions) {
         const std::string& t = d.label;
         const auto dot = t.find('.');
@@ -731,10 +777,9 @@ std::vector<Case> corpus() {
     for (Case& c : generated_cases()) out.push_back(std::move(c));
     // The figures that still hold a fault at the size of their block on a
     // page (574 px wide; 170 px high for a beam): the diagram values of the
-    // three-bay portal, the 25 x 25 frame's dimensions.
+    // three-bay portal.
     const std::map<std::string, std::vector<int>> on_page{
-        {"portal of 3 bays by stiffness", {12, 13}},
-        {"storey frame of 25 x 25 bays", {1}}};
+        {"portal of 3 bays by stiffness", {12, 13}}};
     for (Case& c : out)
         if (const auto it = on_page.find(c.name); it != on_page.end()) c.faulty_on_page = it->second;
     return out;
