@@ -8,6 +8,7 @@
 // 880 x 420) and at the size of the figure's block on a page.  From the
 // recorded drawing and the scene each figure is checked:
 //   - no text box meets another text box;
+//   - no two leader lines cross, and none passes through another label;
 //   - no text box meets a mark: a line or polyline (member, arrow shaft,
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
@@ -321,6 +322,72 @@ std::string show(const Op& t) {
     return o.str();
 }
 
+// A leader line: a thin line in the colour of a value label (a diagram
+// value, a member force), from a mark to the label's white background.
+struct Leader {
+    Pt from, to;
+    const Op* label;
+};
+
+std::vector<Leader> leaders_of(const std::vector<Op>& ops, double s) {
+    std::vector<Leader> out;
+    for (const Op& line : ops) {
+        if (line.kind != "line" || line.pts.size() != 2 || line.width > std::max(1.0, std::trunc(s))) continue;
+        for (std::size_t r = 0; r < ops.size(); ++r) {
+            const Op& bg = ops[r];
+            if (bg.kind != "rectangle" || bg.color != WHITE) continue;
+            // Its label is the text drawn right after the background.
+            const Op* label = nullptr;
+            if (r + 1 < ops.size() && ops[r + 1].kind == "text") label = &ops[r + 1];
+            if (label == nullptr || label->font.family != "sans" || label->color != line.color) continue;
+            const Pt a = line.pts[0], b = line.pts[1];
+            const bool a_on = distance(bg.box, a) <= 1.5, b_on = distance(bg.box, b) <= 1.5;
+            if (a_on == b_on) continue;
+            out.push_back({a_on ? b : a, a_on ? a : b, label});
+            break;
+        }
+    }
+    return out;
+}
+
+// Whether segments p–q and u–v cross or touch, other than at an end they
+// share.
+bool lines_cross(Pt p, Pt q, Pt u, Pt v) {
+    auto same = [](Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y) < 0.5; };
+    if (same(p, u) || same(p, v) || same(q, u) || same(q, v)) return false;
+    auto side = [](Pt a, Pt b, Pt c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        return true;
+    // Collinear and overlapping.
+    auto within = [](Pt a, Pt b, Pt c) {
+        return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
+               c.y <= std::max(a.y, b.y);
+    };
+    return (d1 == 0.0 && within(u, v, p)) || (d2 == 0.0 && within(u, v, q)) || (d3 == 0.0 && within(p, q, u)) ||
+           (d4 == 0.0 && within(p, q, v));
+}
+
+// Whether segment p–q passes through the box (its inside, not its edge).
+bool segment_meets_box(Pt p, Pt q, const Box& b) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double dir[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {p.x - b.x0, b.x1 - p.x, p.y - b.y0, b.y1 - p.y};
+    for (int k = 0; k < 4; ++k) {
+        if (dir[k] == 0.0) {
+            if (room[k] <= 0.0) return false;
+            continue;
+        }
+        const double t = room[k] / dir[k];
+        if (dir[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t1 - t0 > 1e-9;
+}
+
 // Every fault of one drawn figure, one per line.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable) {
     std::ostringstream out;
@@ -349,6 +416,20 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 out << "  a " << m.what << " runs off the figure\n";
                 break;
             }
+        }
+    }
+    // No two leaders cross, and no leader passes through a label other than
+    // its own: the eye would follow the wrong line to a value.
+    {
+        const std::vector<Leader> leaders = leaders_of(ops, s);
+        for (std::size_t a = 0; a < leaders.size(); ++a) {
+            for (std::size_t b = a + 1; b < leaders.size(); ++b)
+                if (lines_cross(leaders[a].from, leaders[a].to, leaders[b].from, leaders[b].to))
+                    out << "  the leaders of " << show(*leaders[a].label) << " and " << show(*leaders[b].label)
+                        << " cross\n";
+            for (const Op* t : texts)
+                if (t != leaders[a].label && segment_meets_box(leaders[a].from, leaders[a].to, t->box))
+                    out << "  the leader of " << show(*leaders[a].label) << " passes through " << show(*t) << "\n";
         }
     }
     for (const Op* t : texts) {
