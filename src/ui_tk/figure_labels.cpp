@@ -915,6 +915,56 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 settle(n, was_n);
             }
         }
+    // Last, a label still far off takes the nearest place a leader reaches
+    // where the labels in its way (two at most: on the place, on its
+    // leader, or whose leader it would cross) find other places, none of
+    // them far off.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pending& q = pending[n];
+        for (const auto& [distance, c] : q.places) {
+            if (distance > 76.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            const auto [from, to] = leader_of(q, b);
+            const auto [lfrom, lto] = drawn_at(q, c, 0);
+            std::vector<std::size_t> in_way;
+            for (std::size_t o = 0; o < pending.size(); ++o) {
+                if (o == n || !placed[o]) continue;
+                const auto& lo = leaders[o];
+                const auto& dl = drawn_leader[o];
+                const bool on_place = meets(b, *placed[o]) || (lo && detail::seg_hits_box(lo->first, lo->second, b));
+                const bool on_leader = detail::seg_hits_box(from, to, *placed[o]) ||
+                                       (dl && draw::placement::segments_cross(lfrom, lto, dl->first, dl->second));
+                if (on_place || on_leader) in_way.push_back(o);
+            }
+            if (in_way.empty() || in_way.size() > 2) continue;
+            std::vector<Choice> was;
+            for (std::size_t o : in_way) {
+                was.push_back(chosen[o]);
+                unsettle(o);
+            }
+            bool reaches = true;
+            const bool led = leader_at(q, b, n, reaches);
+            bool done = false;
+            if (reaches && !on_label(b, n) && !(led && leader_crosses(n, c, 0))) {
+                const Choice was_n = chosen[n];
+                settle(n, {c, led ? ON_LEADER : BY_ORDINATE});
+                done = true;
+                for (std::size_t o : in_way) {
+                    const Choice now_o = choose(o);
+                    settle(o, now_o);
+                    done = done && now_o.reach != FAR_OFF;
+                }
+                if (!done) {
+                    for (std::size_t o : in_way) unsettle(o);
+                    settle(n, was_n);
+                }
+            }
+            if (done) break;
+            for (std::size_t k = 0; k < in_way.size(); ++k) settle(in_way[k], was[k]);
+        }
+    }
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;

@@ -756,11 +756,9 @@ std::vector<Case> corpus() {
     for (Case& c : generated_cases()) out.push_back(std::move(c));
     // The figures that still hold a fault at the size of their block on a
     // page (574 px wide; 170 px high for a beam): the free bodies of a beam
-    // whose reaction value a line crosses, the diagram values of the
-    // three-bay portal, the 25 x 25 frame's dimensions.
+    // whose reaction value a line crosses, the 25 x 25 frame's dimensions.
     const std::map<std::string, std::vector<int>> on_page{
         {"beam of 5 spans with an overhang", {3, 4, 5, 6, 7, 8, 9, 10}},
-        {"portal of 3 bays by stiffness", {12, 13}},
         {"storey frame of 25 x 25 bays", {1}}};
     for (Case& c : out)
         if (const auto it = on_page.find(c.name); it != on_page.end()) c.faulty_on_page = it->second;
