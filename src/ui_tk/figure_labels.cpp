@@ -917,8 +917,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }
     // Last, a label still far off takes the nearest place a leader reaches
     // where the labels in its way (two at most: on the place, on its
-    // leader, or whose leader it would cross) find other places, none of
-    // them far off.
+    // leader, or whose leader it would cross) find other places as near
+    // their ordinates as before: by the ordinate (perhaps smaller), or on
+    // a leader where they were on one.
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (chosen[n].reach != FAR_OFF) continue;
         const Pending& q = pending[n];
@@ -951,10 +952,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const Choice was_n = chosen[n];
                 settle(n, {c, led ? ON_LEADER : BY_ORDINATE});
                 done = true;
-                for (std::size_t o : in_way) {
-                    const Choice now_o = choose(o);
-                    settle(o, now_o);
-                    done = done && now_o.reach != FAR_OFF;
+                for (std::size_t k = 0; k < in_way.size(); ++k) {
+                    const Choice now_o = choose(in_way[k]);
+                    settle(in_way[k], now_o);
+                    done = done && now_o.reach <= was[k].reach && now_o.reach != FAR_OFF;
                 }
                 if (!done) {
                     for (std::size_t o : in_way) unsettle(o);
