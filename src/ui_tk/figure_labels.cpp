@@ -474,17 +474,38 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
     const std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
-    // The leaders of the labels placed on one, each from the ordinate's
-    // end to the nearest point of the label's background.
-    std::vector<std::pair<Pt, Pt>> needed, drawn;
-    for (const DiagramLabelRecord& r : layout) {
-        if (!r.leader) continue;
+    // Each label's leader as it will be drawn, from its ordinate's end to
+    // the nearest point of its background, where that is more than 14 px.
+    auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
         const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
         const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
-        needed.push_back({{r.source_x, r.source_y},
-                          {std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)}});
+        const Pt near{std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)};
+        if (std::hypot(near.x - r.source_x, near.y - r.source_y) <= 14.0 * s) return std::nullopt;
+        return std::pair{Pt{r.source_x, r.source_y}, near};
+    };
+    // The leaders of the labels placed on one stay; of the short ones of
+    // labels by their ordinates, those that would cross another are left
+    // out, the shorter of two first: its label is the nearer its mark.
+    std::vector<std::pair<Pt, Pt>> kept, drawn;
+    std::vector<std::pair<double, std::size_t>> short_ones;
+    for (std::size_t k = 0; k < layout.size(); ++k)
+        if (const auto l = leader_to(layout[k])) {
+            if (layout[k].leader)
+                kept.push_back(*l);
+            else
+                short_ones.push_back({-std::hypot(l->second.x - l->first.x, l->second.y - l->first.y), k});
+        }
+    std::stable_sort(short_ones.begin(), short_ones.end());
+    std::vector<bool> may_lead(layout.size(), true);
+    for (const auto& [minus_length, k] : short_ones) {
+        const auto [a, b] = *leader_to(layout[k]);
+        may_lead[k] = std::none_of(kept.begin(), kept.end(), [&](const std::pair<Pt, Pt>& o) {
+            return draw::placement::segments_cross(a, b, o.first, o.second);
+        });
+        if (may_lead[k]) kept.push_back({a, b});
     }
-    for (const DiagramLabelRecord& r : layout) {
+    for (std::size_t n = 0; n < layout.size(); ++n) {
+        const DiagramLabelRecord& r = layout[n];
         const std::size_t before = ctx.placed.size();
         label_box(ctx, d, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
         if (ctx.placed.size() == before) continue;
@@ -500,10 +521,11 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
             if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
         // A label by its ordinate does without its short leader where that
         // would cross another.
-        if (!r.leader)
-            for (const auto* leaders : {&needed, &drawn})
-                for (const auto& [a, b] : *leaders)
-                    if (draw::placement::segments_cross(source, near, a, b)) clear = false;
+        if (!r.leader) {
+            clear = clear && may_lead[n];
+            for (const auto& [a, e] : drawn)
+                if (draw::placement::segments_cross(source, near, a, e)) clear = false;
+        }
         if (!clear) continue;
         d.line(source, near, r.color, std::max(1.0, std::trunc(s)));
         ctx.marks.emplace_back(source, near);
