@@ -224,6 +224,14 @@ double overlap_below(const Stores& st, const Box& box, double pad, double bound)
 // that clips only a corner between two samples and whose nearest point
 // lies outside does not count.
 bool seg_hits_box(Pt a, Pt b, const Box& box);
+// Whether segment a–b passes through the closed box: exact, unlike
+// seg_hits_box.
+bool seg_meets_box(Pt a, Pt b, const Box& box);
+// Whether segments a–b and c–d cross or touch, other than at an end
+// they share (within half a pixel): two leader lines that do would lead
+// the eye from one mark to the other's label.  Exact, unlike
+// seg_hits_box.
+bool segments_cross(Pt a, Pt b, Pt c, Pt d);
 // How many of `segs` meet `box` (seg_hits_box), counted up to `limit`.
 int crossings(const Indexed<Seg>& segs, const Box& box, int limit = std::numeric_limits<int>::max());
 // A cost for a label at `box` near lines: the member lines within 3 px

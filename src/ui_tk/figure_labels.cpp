@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
 namespace ui_tk::figure_render {
 
@@ -480,7 +481,39 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
-    for (const DiagramLabelRecord& r : diagram_label_layout(scene, view, s, &ctx)) {
+    const std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    // Each label's leader as it will be drawn, from its ordinate's end to
+    // the nearest point of its background, where that is more than 14 px.
+    auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
+        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
+        const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
+        const Pt near{std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)};
+        if (std::hypot(near.x - r.source_x, near.y - r.source_y) <= 14.0 * s) return std::nullopt;
+        return std::pair{Pt{r.source_x, r.source_y}, near};
+    };
+    // The leaders of the labels placed on one stay; of the short ones of
+    // labels by their ordinates, those that would cross another are left
+    // out, the shorter of two first: its label is the nearer its mark.
+    std::vector<std::pair<Pt, Pt>> kept, drawn;
+    std::vector<std::pair<double, std::size_t>> short_ones;
+    for (std::size_t k = 0; k < layout.size(); ++k)
+        if (const auto l = leader_to(layout[k])) {
+            if (layout[k].leader)
+                kept.push_back(*l);
+            else
+                short_ones.push_back({-std::hypot(l->second.x - l->first.x, l->second.y - l->first.y), k});
+        }
+    std::stable_sort(short_ones.begin(), short_ones.end());
+    std::vector<bool> may_lead(layout.size(), true);
+    for (const auto& [minus_length, k] : short_ones) {
+        const auto [a, b] = *leader_to(layout[k]);
+        may_lead[k] = std::none_of(kept.begin(), kept.end(), [&](const std::pair<Pt, Pt>& o) {
+            return draw::placement::segments_cross(a, b, o.first, o.second);
+        });
+        if (may_lead[k]) kept.push_back({a, b});
+    }
+    for (std::size_t n = 0; n < layout.size(); ++n) {
+        const DiagramLabelRecord& r = layout[n];
         const std::size_t before = ctx.placed.size();
         label_box(ctx, d, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
         if (ctx.placed.size() == before) continue;
@@ -494,9 +527,17 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         bool clear = true;
         for (std::size_t k = 0; k + 1 < ctx.placed.size(); ++k)
             if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
+        // A label by its ordinate does without its short leader where that
+        // would cross another.
+        if (!r.leader) {
+            clear = clear && may_lead[n];
+            for (const auto& [a, e] : drawn)
+                if (draw::placement::segments_cross(source, near, a, e)) clear = false;
+        }
         if (!clear) continue;
         d.line(source, near, r.color, std::max(1.0, std::trunc(s)));
         ctx.marks.emplace_back(source, near);
+        drawn.push_back({source, near});
     }
 }
 
@@ -719,6 +760,27 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }
         return false;
     };
+    // The leader the figure draws to each label placed on one, from its
+    // ordinate's end to the nearest point of the text's background
+    // (diagram_labels).  No two cross: the eye would follow one to the
+    // other's value.  (A label by its ordinate may get a short leader as
+    // well, which the figure leaves out where it would cross another.)
+    std::vector<std::optional<std::pair<Pt, Pt>>> drawn_leader(pending.size());
+    auto drawn_at = [&](const Pending& q, Pt c, std::size_t size) {
+        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[size]), font.family, font.weight};
+        const Box bg = grow(place_text(measurer.metrics(f, q.label->text), c, "mm").box, 3.0, 2.0);
+        return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
+    };
+    // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
+    // leader cross no other (but that of `also`).
+    auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
+        const auto [from, to] = drawn_at(pending[n], c, size);
+        for (std::size_t m = 0; m < pending.size(); ++m)
+            if (m != n && m != also && drawn_leader[m] &&
+                draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second))
+                return true;
+        return false;
+    };
     auto leader_of = [&](const Pending& q, const Box& b) {
         const Box ink = grow(b, -5.0 * s, -4.0 * s);
         return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
@@ -756,6 +818,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!far_off) far_off = c;
                 continue;
             }
+            if (led && leader_crosses(n, c, 0)) continue;
             if (!led) return Choice{c, BY_ORDINATE};
             // A smaller size by the ordinate comes before a leader.
             for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
@@ -779,7 +842,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!sided(q, c2, size)) continue;
                 bool r2 = true;
                 if (!leader_at(q, b2, n, r2)) return Choice{c2, BY_ORDINATE, size};
-                if (r2) return Choice{c2, ON_LEADER, size};
+                if (r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
             }
         return Choice{far_off    ? *far_off
                       : fallback ? *fallback
@@ -793,6 +856,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         placed[n] = box_of(pending[n], c.centre, c.size);
         leaders[n].reset();
         if (c.reach == ON_LEADER) leaders[n] = leader_of(pending[n], *placed[n]);
+        drawn_leader[n].reset();
+        if (c.reach == ON_LEADER) drawn_leader[n] = drawn_at(pending[n], c.centre, c.size);
+    };
+    // Takes label n off the figure for a while.
+    auto unsettle = [&](std::size_t n) {
+        placed[n].reset();
+        leaders[n].reset();
+        drawn_leader[n].reset();
     };
     for (std::size_t n = 0; n < pending.size(); ++n) settle(n, choose(n));
     // The one label placed at a box, if only one is.
@@ -819,11 +890,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const std::optional<std::size_t> p = single_holder(b, o);
             if (!p || *p == n || on_label(b, o, p)) continue;
             const Choice was_p = chosen[*p];
-            placed[*p].reset();
-            leaders[*p].reset();
+            unsettle(*p);
             bool reaches = true;
             const bool led = leader_at(q, b, o, reaches);
-            if (reaches) {
+            if (reaches && !(led && leader_crosses(o, c, 0))) {
                 ++tried;
                 settle(o, {c, led ? ON_LEADER : BY_ORDINATE});
                 const Choice now_p = choose(*p);
@@ -831,8 +901,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                     settle(*p, now_p);
                     return true;
                 }
-                placed[o].reset();
-                leaders[o].reset();
+                unsettle(o);
             }
             settle(*p, was_p);
         }
@@ -864,8 +933,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 ++tried;
                 const std::size_t o = *holder;
                 const Choice was_n = chosen[n], was_o = chosen[o];
-                placed[o].reset();
-                leaders[o].reset();
+                unsettle(o);
                 settle(n, {c, BY_ORDINATE});
                 const Choice now_o = choose(o);
                 if (now_o.reach < was_n.reach + was_o.reach) {
@@ -877,12 +945,63 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 settle(n, was_n);
             }
         }
+    // Last, a label still far off takes the nearest place a leader reaches
+    // where the labels in its way (two at most: on the place, on its
+    // leader, or whose leader it would cross) find other places as near
+    // their ordinates as before: by the ordinate (perhaps smaller), or on
+    // a leader where they were on one.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pending& q = pending[n];
+        for (const auto& [distance, c] : q.places) {
+            if (distance > 76.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            const auto [from, to] = leader_of(q, b);
+            const auto [lfrom, lto] = drawn_at(q, c, 0);
+            std::vector<std::size_t> in_way;
+            for (std::size_t o = 0; o < pending.size(); ++o) {
+                if (o == n || !placed[o]) continue;
+                const auto& lo = leaders[o];
+                const auto& dl = drawn_leader[o];
+                const bool on_place = meets(b, *placed[o]) || (lo && detail::seg_hits_box(lo->first, lo->second, b));
+                const bool on_leader = detail::seg_hits_box(from, to, *placed[o]) ||
+                                       (dl && draw::placement::segments_cross(lfrom, lto, dl->first, dl->second));
+                if (on_place || on_leader) in_way.push_back(o);
+            }
+            if (in_way.empty() || in_way.size() > 2) continue;
+            std::vector<Choice> was;
+            for (std::size_t o : in_way) {
+                was.push_back(chosen[o]);
+                unsettle(o);
+            }
+            bool reaches = true;
+            const bool led = leader_at(q, b, n, reaches);
+            bool done = false;
+            if (reaches && !on_label(b, n) && !(led && leader_crosses(n, c, 0))) {
+                const Choice was_n = chosen[n];
+                settle(n, {c, led ? ON_LEADER : BY_ORDINATE});
+                done = true;
+                for (std::size_t k = 0; k < in_way.size(); ++k) {
+                    const Choice now_o = choose(in_way[k]);
+                    settle(in_way[k], now_o);
+                    done = done && now_o.reach <= was[k].reach && now_o.reach != FAR_OFF;
+                }
+                if (!done) {
+                    for (std::size_t o : in_way) unsettle(o);
+                    settle(n, was_n);
+                }
+            }
+            if (done) break;
+            for (std::size_t k = 0; k < in_way.size(); ++k) settle(in_way[k], was[k]);
+        }
+    }
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;
         out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), q.member->member,
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
-                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size]});
+                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER});
     }
     return out;
 }

@@ -303,6 +303,9 @@ struct DiagramLabelRecord {
     // The text's size as a fraction of the usual one: smaller where the
     // figure had no room for it by its ordinate.
     double size = 1.0;
+    // Placed a short way off its ordinate: a leader joins the two, and
+    // crosses no other label's leader.
+    bool leader = false;
 };
 
 // Where the diagram's value labels go, spread so that none sits on

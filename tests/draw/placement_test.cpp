@@ -103,6 +103,45 @@ TEST(Placement, SearchesAgreeWithHandResults) {
     EXPECT_FALSE(on_mark(st, {250, 250, 260, 260}));
 }
 
+// Two leader lines cross where each passes between the ends of the other,
+// or an end of one lies on the other; leaders that only share an end (two
+// drawn from one mark) do not.
+TEST(Placement, SegmentsCrossOnlyWhereTheyMeet) {
+    struct Case {
+        const char* what;
+        Pt a, b, c, d;
+        bool cross;
+    };
+    const Case cases[] = {
+        {"an X", {0, 0}, {10, 10}, {0, 10}, {10, 0}, true},
+        {"parallel, 1 px apart", {0, 0}, {10, 0}, {0, 1}, {10, 1}, false},
+        {"one end shared", {0, 0}, {10, 0}, {0, 0}, {0, 10}, false},
+        {"an end on the other's middle", {0, 0}, {10, 0}, {5, 0}, {5, 5}, true},
+        {"in line and overlapping", {0, 0}, {10, 0}, {5, 0}, {15, 0}, true},
+        {"in line, a gap between", {0, 0}, {4, 0}, {5, 0}, {9, 0}, false},
+        {"the other's line crosses, the segment stops short", {0, 0}, {10, 10}, {6, 5}, {10, 0}, false},
+        // Slopes of 1/3 and -1/2 meeting at (6, 2).
+        {"askew", {0, 0}, {9, 3}, {2, 4}, {12, -1}, true},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(segments_cross(k.a, k.b, k.c, k.d), k.cross) << k.what;
+        EXPECT_EQ(segments_cross(k.d, k.c, k.b, k.a), k.cross) << k.what << ", reversed";
+    }
+}
+
+// The exact test finds a segment that clips only a box's corner, between
+// two of the samples of seg_hits_box and with its point nearest the box's
+// centre outside: the line x + y = 109 through the corner of
+// (0, 0)–(100, 10) near (100, 10).
+TEST(Placement, SegMeetsBoxFindsACornerTheSamplesMiss) {
+    const Box wide{0, 0, 100, 10};
+    const Pt a{60, 49}, b{120, -11};
+    EXPECT_FALSE(seg_hits_box(a, b, wide));
+    EXPECT_TRUE(seg_meets_box(a, b, wide));
+    EXPECT_FALSE(seg_meets_box({60, 50}, {120, -10}, {0, 0, 100, 9.5}));  // x + y = 110 misses it
+    EXPECT_TRUE(seg_meets_box({-5, 5}, {5, 5}, wide));                     // from outside into it
+}
+
 TEST(Placement, GridGivesWhatAScanGives) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -8,6 +8,7 @@
 // 880 x 420) and at the size of the figure's block on a page.  From the
 // recorded drawing and the scene each figure is checked:
 //   - no text box meets another text box;
+//   - no two leader lines cross, and none passes through another label;
 //   - no text box meets a mark: a line or polyline (member, arrow shaft,
 //     support, dimension line, load line), a polygon edge (arrow head,
 //     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
@@ -76,11 +77,6 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
-    // The figures (counted from 1) that still hold a fault: checked by the
-    // test of the structures still faulty, left out of the others; at
-    // every size, or at the size of their figure block on a page only.
-    std::vector<int> faulty_figures = {};
-    std::vector<int> faulty_on_page = {};
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -369,6 +365,72 @@ std::string reaction_misreads(const Scene& scene, const View& view, const std::v
     return out.str();
 }
 
+// A leader line: a thin line in the colour of a value label (a diagram
+// value, a member force), from a mark to the label's white background.
+struct Leader {
+    Pt from, to;
+    const Op* label;
+};
+
+std::vector<Leader> leaders_of(const std::vector<Op>& ops, double s) {
+    std::vector<Leader> out;
+    for (const Op& line : ops) {
+        if (line.kind != "line" || line.pts.size() != 2 || line.width > std::max(1.0, std::trunc(s))) continue;
+        for (std::size_t r = 0; r < ops.size(); ++r) {
+            const Op& bg = ops[r];
+            if (bg.kind != "rectangle" || bg.color != WHITE) continue;
+            // Its label is the text drawn right after the background.
+            const Op* label = nullptr;
+            if (r + 1 < ops.size() && ops[r + 1].kind == "text") label = &ops[r + 1];
+            if (label == nullptr || label->font.family != "sans" || label->color != line.color) continue;
+            const Pt a = line.pts[0], b = line.pts[1];
+            const bool a_on = distance(bg.box, a) <= 1.5, b_on = distance(bg.box, b) <= 1.5;
+            if (a_on == b_on) continue;
+            out.push_back({a_on ? b : a, a_on ? a : b, label});
+            break;
+        }
+    }
+    return out;
+}
+
+// Whether segments p–q and u–v cross or touch, other than at an end they
+// share.
+bool lines_cross(Pt p, Pt q, Pt u, Pt v) {
+    auto same = [](Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y) < 0.5; };
+    if (same(p, u) || same(p, v) || same(q, u) || same(q, v)) return false;
+    auto side = [](Pt a, Pt b, Pt c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        return true;
+    // Collinear and overlapping.
+    auto within = [](Pt a, Pt b, Pt c) {
+        return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
+               c.y <= std::max(a.y, b.y);
+    };
+    return (d1 == 0.0 && within(u, v, p)) || (d2 == 0.0 && within(u, v, q)) || (d3 == 0.0 && within(p, q, u)) ||
+           (d4 == 0.0 && within(p, q, v));
+}
+
+// Whether segment p–q passes through the box (its inside, not its edge).
+bool segment_meets_box(Pt p, Pt q, const Box& b) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double dir[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {p.x - b.x0, b.x1 - p.x, p.y - b.y0, b.y1 - p.y};
+    for (int k = 0; k < 4; ++k) {
+        if (dir[k] == 0.0) {
+            if (room[k] <= 0.0) return false;
+            continue;
+        }
+        const double t = room[k] / dir[k];
+        if (dir[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t1 - t0 > 1e-9;
+}
+
 // Every fault of one drawn figure, one per line.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable) {
     std::ostringstream out;
@@ -397,6 +459,20 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 out << "  a " << m.what << " runs off the figure\n";
                 break;
             }
+        }
+    }
+    // No two leaders cross, and no leader passes through a label other than
+    // its own: the eye would follow the wrong line to a value.
+    {
+        const std::vector<Leader> leaders = leaders_of(ops, s);
+        for (std::size_t a = 0; a < leaders.size(); ++a) {
+            for (std::size_t b = a + 1; b < leaders.size(); ++b)
+                if (lines_cross(leaders[a].from, leaders[a].to, leaders[b].from, leaders[b].to))
+                    out << "  the leaders of " << show(*leaders[a].label) << " and " << show(*leaders[b].label)
+                        << " cross\n";
+            for (const Op* t : texts)
+                if (t != leaders[a].label && segment_meets_box(leaders[a].from, leaders[a].to, t->box))
+                    out << "  the leader of " << show(*leaders[a].label) << " passes through " << show(*t) << "\n";
         }
     }
     for (const Op* t : texts) {
@@ -712,8 +788,8 @@ std::string page_width_faults(const sch::Figure& f) {
     return out.str();
 }
 
-// The faults of the case's figures: of those still faulty, or of the rest.
-std::string figure_faults(const Case& c, bool faulty = false) {
+// The faults of the case's figures.
+std::string figure_faults(const Case& c) {
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return "  not solved: " + run->message + "\n";
@@ -723,20 +799,13 @@ std::string figure_faults(const Case& c, bool faulty = false) {
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
     // looked at.
     const char* dump = std::getenv("QV_CORPUS_PNG");
-    auto listed = [](const std::vector<int>& figures, int index) {
-        return std::find(figures.begin(), figures.end(), index) != figures.end();
-    };
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (c.figures != 0 && static_cast<std::size_t>(index) >= c.figures) break;
         ++index;
-        const bool faulty_everywhere = listed(c.faulty_figures, index);
-        const bool faulty_on_page = faulty_everywhere || listed(c.faulty_on_page, index);
-        if (faulty && !faulty_on_page) continue;
-        if (!faulty && faulty_everywhere) continue;
         // The figure block of a page: the size the viewer, the PDF and the
         // printed pages draw the figure at (at their own scale).
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        if (dump != nullptr && *dump != 0 && !faulty) {
+        if (dump != nullptr && *dump != 0) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
                 std::string file = c.name + " " + std::to_string(index) + " " +
                                    (h == block.h() && w == block.w() ? "page" : std::to_string(w)) + ".png";
@@ -750,15 +819,11 @@ std::string figure_faults(const Case& c, bool faulty = false) {
                 }
             }
         }
-        if (!faulty)
-            if (const std::string found = page_width_faults(*f); !found.empty())
-                out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
+        if (const std::string found = page_width_faults(*f); !found.empty())
+            out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
         for (const auto& [w, h, page] :
              {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}}) {
             if (!c.both_sizes && w == 880 && !page) continue;
-            // The test of the faulty figures checks them where they fail.
-            if (faulty && !faulty_everywhere && !page) continue;
-            if (!faulty && page && faulty_on_page) continue;
             const double s = 1.0;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
@@ -775,13 +840,6 @@ std::string figure_faults(const Case& c, bool faulty = false) {
 std::vector<Case> corpus() {
     std::vector<Case> out = seen_cases();
     for (Case& c : generated_cases()) out.push_back(std::move(c));
-    // The figures that still hold a fault at the size of their block on a
-    // page (574 px wide; 170 px high for a beam): the diagram values of the
-    // three-bay portal.
-    const std::map<std::string, std::vector<int>> on_page{
-        {"portal of 3 bays by stiffness", {12, 13}}};
-    for (Case& c : out)
-        if (const auto it = on_page.find(c.name); it != on_page.end()) c.faulty_on_page = it->second;
     return out;
 }
 
@@ -807,16 +865,6 @@ std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase, ::testing::Range<std::size_t>(0, the_corpus().size()),
                          case_name);
-
-// The figures that still hold a fault (Case::faulty_figures), run by hand
-// (--gtest_also_run_disabled_tests) while the placement is mended; a
-// figure moves to the checked ones once it passes.
-TEST(FigureCorpus, DISABLED_TheLabelsOfTheFiguresStillFaultySitBesideTheirMarks) {
-    for (const Case& c : corpus())
-        if (!c.faulty_figures.empty() || !c.faulty_on_page.empty()) {
-            EXPECT_EQ(figure_faults(c, true), "") << c.name;
-        }
-}
 
 // The free bodies of every beam of the corpus, down to those whose
 // supports stand close together on the page (five spans of 4 to 8 m, the
