@@ -33,6 +33,7 @@
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
+#include "core/numtext.hpp"
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
@@ -788,6 +789,21 @@ std::string page_width_faults(const sch::Figure& f) {
     return out.str();
 }
 
+struct SizeAndScale {
+    int w, h;
+    bool page;
+    double s;
+};
+
+std::vector<SizeAndScale> sizes_and_scales(const pl::FigureBlock& block) {
+    std::vector<SizeAndScale> out;
+    for (const double s : {1.0, 1.5, 2.0})
+        for (const auto& [w, h, page] :
+             {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}})
+            out.push_back({w, h, page, s});
+    return out;
+}
+
 // The faults of the case's figures.
 std::string figure_faults(const Case& c) {
     const auto cls = ac::classify(c.model);
@@ -821,17 +837,19 @@ std::string figure_faults(const Case& c) {
         }
         if (const std::string found = page_width_faults(*f); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
-        for (const auto& [w, h, page] :
-             {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}}) {
+        // Each size at the scales it is drawn at: 1 (the Diagrams tab), 1.5
+        // (the viewer's pages at 100 %) and 2 (the PDF).
+        for (const auto& [w, h, page, s] : sizes_and_scales(block)) {
             if (!c.both_sizes && w == 880 && !page) continue;
-            const double s = 1.0;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
             const std::string found =
                 faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s, c.model.cable().has_value());
             if (!found.empty())
-                out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << ":\n" << found;
+                out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h
+                    << (s == 1.0 ? std::string() : " scale " + core::num::general(s, 3)) << ":\n"
+                    << found;
         }
     }
     return out.str();
