@@ -1606,13 +1606,21 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
     reaction_layer(ps);
-    ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s, H);
+    // The note of the joint letters left out takes the bottom line; a
+    // member-force figure's own notes stand above it.
+    const auto letters_note = [&] {
+        if (const std::int64_t n = ctx.letters_left_out; n > 0 && !ctx.leave_out)
+            text(ctx, d, {10.0 * s, H - 12.0 * s},
+                 core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
+                     " left out for room: see the figure of the structure.",
+                 11.0 * s, ctx.palette.dim, "lm");
+    };
+    const bool letters_noted = ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting;
+    if (!axial_labels.empty()) letters_note();
+    ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
+                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H);
     if (!ctx.leave_out) dimensions(ctx, d, view, scene, s);
-    if (const std::int64_t n = ctx.letters_left_out; n > 0 && !ctx.leave_out)
-        text(ctx, d, {10.0 * s, H - 12.0 * s},
-             core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
-                 " left out for room: see the figure of the structure.",
-             11.0 * s, ctx.palette.dim, "lm");
+    if (axial_labels.empty()) letters_note();
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");

@@ -813,8 +813,11 @@ std::string figure_faults(const Case& c) {
     std::ostringstream out;
     int index = 0;
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
-    // looked at.
+    // looked at; at scale 1, or at QV_CORPUS_SCALE (the files then end in
+    // "_x<scale>.png").
     const char* dump = std::getenv("QV_CORPUS_PNG");
+    const char* dump_scale = std::getenv("QV_CORPUS_SCALE");
+    const double ds = dump_scale != nullptr && *dump_scale != 0 ? core::num::parse_real(dump_scale).value_or(1.0) : 1.0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (c.figures != 0 && static_cast<std::size_t>(index) >= c.figures) break;
         ++index;
@@ -824,10 +827,11 @@ std::string figure_faults(const Case& c) {
         if (dump != nullptr && *dump != 0) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
                 std::string file = c.name + " " + std::to_string(index) + " " +
-                                   (h == block.h() && w == block.w() ? "page" : std::to_string(w)) + ".png";
+                                   (h == block.h() && w == block.w() ? "page" : std::to_string(w)) +
+                                   (ds == 1.0 ? std::string() : "_x" + core::num::general(ds, 3)) + ".png";
                 std::replace(file.begin(), file.end(), ' ', '_');
                 std::replace(file.begin(), file.end(), ':', '_');
-                const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 1.0, f->highlights));
+                const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, ds, f->highlights));
                 std::FILE* fp = std::fopen((std::string(dump) + "/" + file).c_str(), "wb");
                 if (fp != nullptr) {
                     std::fwrite(png.data(), 1, png.size(), fp);
