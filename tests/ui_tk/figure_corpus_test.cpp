@@ -797,7 +797,7 @@ struct SizeAndScale {
 
 std::vector<SizeAndScale> sizes_and_scales(const pl::FigureBlock& block) {
     std::vector<SizeAndScale> out;
-    for (const double s : {1.0, 1.5, 2.0})
+    for (const double s : {1.0, 1.5, 2.0, 3.125})
         for (const auto& [w, h, page] :
              {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}})
             out.push_back({w, h, page, s});
@@ -841,8 +841,9 @@ std::string figure_faults(const Case& c) {
         }
         if (const std::string found = page_width_faults(*f); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
-        // Each size at the scales it is drawn at: 1 (the Diagrams tab), 1.5
-        // (the viewer's pages at 100 %) and 2 (the PDF).
+        // Each size at the scales figures are drawn at: 1 (the Diagrams
+        // tab), 1.5 (the viewer's pages at 100 %, the workbook), 2 (the PDF)
+        // and 3.125 (the DOCX pictures, a diagram saved as PNG).
         for (const auto& [w, h, page, s] : sizes_and_scales(block)) {
             if (!c.both_sizes && w == 880 && !page) continue;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
@@ -852,7 +853,7 @@ std::string figure_faults(const Case& c) {
                 faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s, c.model.cable().has_value());
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h
-                    << (s == 1.0 ? std::string() : " scale " + core::num::general(s, 3)) << ":\n"
+                    << (s == 1.0 ? std::string() : " scale " + core::num::general(s, 4)) << ":\n"
                     << found;
         }
     }
