@@ -199,9 +199,6 @@ struct LegendEntry {
 struct RenderContext : draw::placement::Stores {
     Palette palette;
     bool collecting = false;  // the pass that finds the marks: no labels
-    // The size factor of the figure (image pixels per base pixel): the
-    // room a label keeps round it grows with it, as every other size does.
-    double s = 1.0;
     // Every point load of the figure has the same value: one whose name
     // finds no free place is left out, the legend giving that value.
     bool uniform_point_loads = false;
