@@ -215,17 +215,19 @@ private:
     }
 
     // A leader from a member's middle: through no label or joint glyph
-    // (not even a corner of one), across no other leader, on no mark but
-    // its own member.
+    // (the sampled test keeps it a pixel off a label's sides, the exact
+    // one finds a corner the samples miss), across no other leader, on no
+    // mark but its own member.
     bool clear(Pt from, Pt to) const {
         const Box span{std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
                        std::max(from.y, to.y) + 2.0};
         bool hit = ctx_.placed.visit(span, [&](std::uint32_t k) {
-            return draw::placement::seg_meets_box(from, to, grown(ctx_.placed[k], 1.0, 1.0));
+            return seg_hits_box(from, to, grown(ctx_.placed[k], 1.0, 1.0)) ||
+                   draw::placement::seg_meets_box(from, to, ctx_.placed[k]);
         });
         if (!hit)
             hit = ctx_.discs.visit(span, [&](std::uint32_t k) {
-                return draw::placement::seg_meets_box(from, to, ctx_.discs[k]);
+                return seg_hits_box(from, to, ctx_.discs[k]) || draw::placement::seg_meets_box(from, to, ctx_.discs[k]);
             });
         if (!hit)
             hit = std::any_of(leaders_.begin(), leaders_.end(), [&](const auto& l) {
