@@ -222,9 +222,9 @@ double cover_of(int hits, const Box& box) { return hits * (box.x1 - box.x0 + 6.0
 
 // line_cover counting up to `limit` hits.
 int cover_hits(const Stores& st, const Box& box, int limit) {
-    int hits = hitting(st.segments, grow(box, 3.0, 2.0), limit);
+    int hits = hitting(st.segments, grow(box, 3.0 * st.s, 2.0 * st.s), limit);
     // Any other mark under the text itself.
-    const Box t = grow(box, 1.0, 1.0);
+    const Box t = grow(box, st.s, st.s);
     hits += hitting(st.marks, t, limit - hits);
     hits += discs_meeting(st.discs, t, limit - hits);
     return hits;
@@ -247,7 +247,7 @@ double line_cover_below(const Stores& st, const Box& box, double bound) {
 }
 
 bool on_mark(const Stores& st, const Box& box) {
-    const Box t = grow(box, 1.0, 1.0);
+    const Box t = grow(box, st.s, st.s);
     return hitting(st.marks, t, 1) > 0 || discs_meeting(st.discs, t, 1) > 0;
 }
 

@@ -203,6 +203,10 @@ extern template class Indexed<Seg>;
 
 // Everything a label keeps off, and the labels placed so far.
 struct Stores {
+    // Image pixels per base pixel: the reach of line_cover and on_mark,
+    // and the room a figure's labels keep round them, grow with it as
+    // every other size of the figure does.
+    double s = 1.0;
     Indexed<Box> placed;    // label boxes and blocked bands
     Indexed<Seg> segments;  // member lines in pixels
     // Every mark of the figure (member and support lines, arrow shafts
@@ -236,12 +240,13 @@ bool segments_cross(Pt a, Pt b, Pt c, Pt d);
 int crossings(const Indexed<Seg>& segs, const Box& box, int limit = std::numeric_limits<int>::max());
 // A cost for a label at `box` near lines: the member lines within 3 px
 // across and 2 px up or down, and the other marks and discs under the
-// box grown by 1 px, each counting the box's area grown by (6, 4).
+// box grown by 1 px (each × s), each counting the box's area grown by
+// (6, 4).
 double line_cover(const Stores& st, const Box& box);
 // line_cover where it is below `bound`; else a value at least `bound`
 // (the search stops counting once the cost reaches it).
 double line_cover_below(const Stores& st, const Box& box, double bound);
-// Whether `box` grown by 1 px meets a mark or a disc.
+// Whether `box` grown by 1 px × s meets a mark or a disc.
 bool on_mark(const Stores& st, const Box& box);
 // Blocks the band of half-width `half` round a–b (its bounding box).
 void block(Stores& st, Pt a, Pt b, double half);

@@ -11,6 +11,7 @@
 // whose segments are shorter than their values, has each value nearer its
 // own segment than any other instead.
 #include "core/numtext.hpp"
+#include "draw/placement.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
@@ -99,12 +100,16 @@ struct Placed {
     std::optional<std::pair<Pt, Pt>> leader;
 };
 
+using Leaders = std::vector<std::pair<Pt, Pt>>;
+
 class Placer {
 public:
     // `span`: each value over its own member's span; else (a chain of
     // members: a cable) only nearer its own member than any other.
-    Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span)
-        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span) {}
+    // `leaders`: the leaders of the values placed so far.
+    Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
+           const Leaders& leaders)
+        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders) {}
 
     // Beside its own member, at the largest size down to 8 px that finds a
     // free place.
@@ -140,7 +145,20 @@ public:
             for (const Pt& c : own)
                 if (!span_ || over_span(d_.text_box(c, "mm", al.text, font), al.a, al.b, reach)) cands.push_back(c);
             if (cands.empty()) continue;
-            const Fit f = fit(ctx_, d_, cands, al.text, font, "mm", 3.0, false);
+            Fit f = fit(ctx_, d_, cands, al.text, font, "mm", 3.0, false);
+            // The first free place is the one taken, unless its background
+            // would cover a leader drawn before: then the first free place
+            // that covers none, one by one.
+            if (f.free && over_leader(grown(f.box, 3.0, 2.0))) {
+                f.free = false;
+                for (const Pt& c : cands) {
+                    const Fit g = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
+                    if (g.free && !over_leader(grown(g.box, 3.0, 2.0))) {
+                        f = g;
+                        break;
+                    }
+                }
+            }
             if (f.free && (!span_ || over_span(f.box, al.a, al.b, reach))) return Placed{f.point, font, grown(f.box, 3.0, 2.0), {}};
         }
         return std::nullopt;
@@ -178,6 +196,7 @@ public:
                         const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
+                        if (over_leader(bg)) continue;
                         const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
                         if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
                         return Placed{f.point, font, bg, std::pair{from, end}};
@@ -188,16 +207,32 @@ public:
     }
 
 private:
-    // A leader from a member's middle: on no label, joint glyph or mark
-    // but its own member.
+    // Whether a value's background would cover a leader placed before it.
+    bool over_leader(const Box& bg) const {
+        const Box b = grown(bg, 1.0, 1.0);
+        return std::any_of(leaders_.begin(), leaders_.end(),
+                           [&](const auto& l) { return draw::placement::seg_meets_box(l.first, l.second, b); });
+    }
+
+    // A leader from a member's middle: through no label or joint glyph
+    // (the sampled test keeps it a pixel off a label's sides, the exact
+    // one finds a corner the samples miss), across no other leader, on no
+    // mark but its own member.
     bool clear(Pt from, Pt to) const {
         const Box span{std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
                        std::max(from.y, to.y) + 2.0};
         bool hit = ctx_.placed.visit(span, [&](std::uint32_t k) {
-            return seg_hits_box(from, to, grown(ctx_.placed[k], 1.0, 1.0));
+            return seg_hits_box(from, to, grown(ctx_.placed[k], 1.0, 1.0)) ||
+                   draw::placement::seg_meets_box(from, to, ctx_.placed[k]);
         });
         if (!hit)
-            hit = ctx_.discs.visit(span, [&](std::uint32_t k) { return seg_hits_box(from, to, ctx_.discs[k]); });
+            hit = ctx_.discs.visit(span, [&](std::uint32_t k) {
+                return seg_hits_box(from, to, ctx_.discs[k]) || draw::placement::seg_meets_box(from, to, ctx_.discs[k]);
+            });
+        if (!hit)
+            hit = std::any_of(leaders_.begin(), leaders_.end(), [&](const auto& l) {
+                return draw::placement::segments_cross(from, to, l.first, l.second);
+            });
         // Whole member lines as well as marks: a dashed member's gaps are
         // no way through.
         if (!hit)
@@ -221,6 +256,7 @@ private:
     const std::vector<AxialLabel>& labels_;
     double s_;
     bool span_;
+    const Leaders& leaders_;
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -249,14 +285,18 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
                std::hypot(labels[q].b.x - labels[q].a.x, labels[q].b.y - labels[q].a.y);
     });
     const bool truss = branched(labels);
-    const Placer placer(ctx, d, labels, s, truss);
+    Leaders leaders;
+    const Placer placer(ctx, d, labels, s, truss, leaders);
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
     std::vector<std::optional<Placed>> plan(labels.size());
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;
         ctx.placed.push_back(p->bg);
-        if (p->leader) ctx.marks.push_back(*p->leader);
+        if (p->leader) {
+            ctx.marks.push_back(*p->leader);
+            leaders.push_back(*p->leader);
+        }
         plan[k] = std::move(p);
     };
     std::int64_t left_out = 0;
@@ -271,6 +311,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         rule = true;
         ctx.placed = placed_before;
         ctx.marks = marks_before;
+        leaders.clear();
         plan.assign(labels.size(), std::nullopt);
         // The note's two lines are kept clear.
         const FontSpec note{11.0 * s, "serif", "regular"};

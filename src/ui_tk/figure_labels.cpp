@@ -87,23 +87,25 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
     FontSpec font{size, std::string(family), std::string(weight)};
     std::vector<Pt> cands{xy};
     for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+    // The room kept round the text, 2 px at the figure's size.
+    const double pad = 2.0 * ctx.s;
     std::optional<Fit> chosen;
     if (min_size > 0.0 && near > 0 && near < cands.size()) {
         const std::vector<Pt> first(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(near));
         for (double sz = std::trunc(size); !chosen && sz >= std::trunc(min_size); sz -= 1.0) {
             const FontSpec small{sz, std::string(family), std::string(weight)};
-            const Fit g = fit(ctx, d, first, txt, small, anchor, 2.0, !around.empty());
+            const Fit g = fit(ctx, d, first, txt, small, anchor, pad, !around.empty());
             if (g.free) {
                 chosen = g;
                 font = small;
             }
         }
     }
-    Fit f = chosen ? *chosen : fit(ctx, d, cands, txt, font, anchor, 2.0, !around.empty());
+    Fit f = chosen ? *chosen : fit(ctx, d, cands, txt, font, anchor, pad, !around.empty());
     for (double smaller = std::trunc(size) - 1.0; !f.free && min_size > 0.0 && smaller >= std::trunc(min_size);
          smaller -= 1.0) {
         const FontSpec small{smaller, std::string(family), std::string(weight)};
-        const Fit g = fit(ctx, d, cands, txt, small, anchor, 2.0, !around.empty());
+        const Fit g = fit(ctx, d, cands, txt, small, anchor, pad, !around.empty());
         if (g.free) {
             f = g;
             font = small;

@@ -1509,6 +1509,7 @@ namespace detail {
 
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
+    ctx.s = s;
     ctx.placed.clear();
     ctx.letters_left_out = 0;
     ctx.forces_left_out = 0;

@@ -103,6 +103,39 @@ TEST(Placement, SearchesAgreeWithHandResults) {
     EXPECT_FALSE(on_mark(st, {250, 250, 260, 260}));
 }
 
+// A figure drawn at s times the base size is the same layout with every
+// length times s, so a box near a line gets the same answer at every s:
+// a member line within 3 px × s across counts for line_cover, a mark
+// within 1 px × s of the text is on it, and a little further off neither.
+TEST(Placement, LineReachGrowsWithTheScale) {
+    struct Case {
+        std::string name;
+        double gap;  // base pixels between the box's right side and the line
+        bool covers, on;
+    };
+    const std::vector<Case> cases{
+        {"a mark just beside the text", 0.75, true, true},
+        {"a line 2.5 px off: near, yet off the text", 2.5, true, false},
+        {"a line 3.5 px off: clear", 3.5, false, false},
+    };
+    for (double scale : {1.0, 1.5, 2.0})
+        for (const Case& c : cases) {
+            // A 40 x 10 box; a vertical line `gap` to its right, as member
+            // line and as mark.
+            const Box box{100 * scale, 20 * scale, 140 * scale, 30 * scale};
+            const double x = (140 + c.gap) * scale;
+            Stores members;
+            members.s = scale;
+            members.segments.push_back({{x, 0}, {x, 100 * scale}});
+            Stores marks;
+            marks.s = scale;
+            marks.marks.push_back({{x, 0}, {x, 100 * scale}});
+            EXPECT_EQ(line_cover(members, box) > 0.0, c.covers) << c.name << " at scale " << scale;
+            EXPECT_EQ(on_mark(marks, box), c.on) << c.name << " at scale " << scale;
+            EXPECT_EQ(line_cover(marks, box) > 0.0, c.on) << c.name << " at scale " << scale;
+        }
+}
+
 // Two leader lines cross where each passes between the ends of the other,
 // or an end of one lies on the other; leaders that only share an end (two
 // drawn from one mark) do not.

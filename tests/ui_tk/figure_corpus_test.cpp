@@ -923,6 +923,50 @@ TEST(FigureCorpus, TheReactionValuesOfABeamReadAsTheirOwnSupports) {
     }
 }
 
+// A figure drawn for the viewer's pages (scale 1.5) or the PDF (scale 2)
+// is the figure of the Diagrams tab (scale 1) with every length times the
+// scale: each reaction's value of the
+// cable's free bodies, whose places are tight between the joint letters
+// and the arrows, sits where it sits at scale 1, within the rounding of
+// the font's metrics.
+TEST(FigureCorpus, TheCableReactionValuesSitAlikeAtEveryScale) {
+    const ms::StructuralModel model = cable();
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "cable_analysis", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    int seen = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (scene.reactions.empty() || scene.diagram) continue;
+        ++seen;
+        const auto centres = [&](double s) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), 620, 330, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            std::map<std::string, Pt> out;
+            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                for (const SceneReaction& r : scene.reactions)
+                    if (op.kind == "text" && r.label && op.text == *r.label)
+                        out[op.text] = {(op.box.x0 + op.box.x1) / 2.0 / s, (op.box.y0 + op.box.y1) / 2.0 / s};
+            return out;
+        };
+        const auto at1 = centres(1.0);
+        ASSERT_EQ(at1.size(), scene.reactions.size()) << f->caption;
+        for (double s : {1.5, 2.0}) {
+            const auto at = centres(s);
+            for (const auto& [label, p] : at1) {
+                ASSERT_EQ(at.count(label), 1u) << label;
+                const Pt q = at.at(label);
+                EXPECT_LT(std::hypot(q.x - p.x, q.y - p.y), 3.0)
+                    << f->caption << ": \"" << label << "\" at (" << p.x << ", " << p.y << ") at scale 1, at ("
+                    << q.x << ", " << q.y << ") (divided by the scale) at scale " << s;
+            }
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
 }  // namespace
 
 // A long truss's member-force figure, too crowded for every value, keeps
