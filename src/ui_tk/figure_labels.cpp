@@ -561,8 +561,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // and takes the nearest free place among steps outward along the
     // member's normal and to either side along the member: on no other
     // label, no joint letter's place and no member line, inside the figure.
+    // The measure is a whole number of pixels at scale 1 and that many
+    // times s at scale s, as the viewer's text grows with its zoom: a
+    // layout reads the same at every scale.
     const FontMeasurer measurer;
-    const FontSpec font{std::trunc(DIAGRAM_LABEL_MEASURE * s), "sans", "bold"};
+    const FontSpec font{std::trunc(DIAGRAM_LABEL_MEASURE) * s, "sans", "bold"};
     std::vector<std::pair<Pt, Pt>> lines;
     for (const SceneMember& m : scene.members) {
         const auto a = view.node.find(m.i), b = view.node.find(m.j);
@@ -579,7 +582,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     }
     const std::size_t letters_to = taken.size();
     auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
-        const FontSpec f{std::trunc(DIAGRAM_LABEL_MEASURE * size * s), font.family, font.weight};
+        const FontSpec f{std::trunc(DIAGRAM_LABEL_MEASURE * size) * s, font.family, font.weight};
         const Box b = place_text(measurer.metrics(f, text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
     };

@@ -1000,3 +1000,46 @@ TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
     }
     EXPECT_EQ(seen, 1);
 }
+
+// A frame's diagram values lie at scale 2 (the PDF) as at scale 1 (the
+// Diagrams tab), only twice as far apart: each by its ordinate or on a
+// leader as it is there, at the same size and in the same place.  Measured
+// in text sizes rounded down to whole pixels at each scale, the labels are
+// a little larger at scale 2 and no longer find the places they take at
+// scale 1 (the three-bay portal's beam-end moments at G and H went far
+// off, their leaders down the columns).
+TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
+    int diagrams = 0;
+    for (const Case& c : the_corpus()) {
+        if (c.name.find("portal") == std::string::npos && c.name.find("three-hinged") == std::string::npos &&
+            c.name.find("2 x 2") == std::string::npos)
+            continue;
+        const auto cls = ac::classify(c.model);
+        const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
+        ASSERT_TRUE(run->ok) << run->message;
+        const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
+        int index = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            ++index;
+            if (!read_scene(f->scene.value()).diagram) continue;
+            ++diagrams;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+                const auto one = diagram_label_layout(f->scene.value(), w, h, 1.0);
+                const auto two = diagram_label_layout(f->scene.value(), w, h, 2.0);
+                ASSERT_EQ(one.size(), two.size()) << c.name << ", figure " << index;
+                for (std::size_t k = 0; k < one.size(); ++k) {
+                    const DiagramLabelRecord &a = one[k], &b = two[k];
+                    ASSERT_EQ(a.key, b.key) << c.name << ", figure " << index;
+                    EXPECT_TRUE(std::hypot(b.x / 2.0 - a.x, b.y / 2.0 - a.y) <= 1.5 && a.leader == b.leader &&
+                                a.size == b.size)
+                        << c.name << ", figure " << index << " at " << w << " x " << h << ": \"" << a.text << "\" ("
+                        << a.key << ") at (" << a.x << ", " << a.y << ")" << (a.leader ? " on a leader" : "")
+                        << " size " << a.size << " at scale 1, at (" << b.x / 2.0 << ", " << b.y / 2.0 << ")"
+                        << (b.leader ? " on a leader" : "") << " size " << b.size << " at scale 2";
+                }
+            }
+        }
+    }
+    EXPECT_GT(diagrams, 0);
+}
