@@ -575,21 +575,28 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             const Box b = place_text(fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
             const Pt source{l.source_x, l.source_y};
             // Near its ordinate, or a short way off and joined to it by a
-            // leader line that starts at the ordinate's end.
-            const bool leader = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
-                return op.kind == "line" && std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) < 1.0;
-            });
+            // leader line in its own colour that starts at the ordinate's
+            // end (a member line starts there too where the ordinate is
+            // under a pixel long).
+            auto is_leader = [&](const Op& op) {
+                return op.kind == "line" && op.color == l.color &&
+                       std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) < 1.0;
+            };
+            const bool leader = std::any_of(ops.begin(), ops.end(), is_leader);
             if (distance(b, source) > (leader ? 80.0 : 30.0) * s)
                 out << "  \"" << l.text << "\" (" << l.key << ") is " << distance(b, source)
                     << " px from its ordinate\n";
             // A leader runs along no member and crosses none: it would read
-            // as part of that member or lead to its side.
+            // as part of that member or lead to its side.  Lines are drawn
+            // at least a pixel wide at every scale, so a leader leaving its
+            // member's line at a slant meets it over its first pixels at
+            // any scale: those 4 px (4·s above scale 1) are not looked at.
             for (const Op& op : ops) {
-                if (op.kind != "line" || std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) >= 1.0) continue;
+                if (!is_leader(op)) continue;
                 const Pt p = op.pts[0], q = op.pts[1];
                 const double len = std::hypot(q.x - p.x, q.y - p.y);
                 bool along = false;
-                for (double t = 4.0 * s; t <= len && !along; t += 1.0)
+                for (double t = 4.0 * std::max(1.0, s); t <= len && !along; t += 1.0)
                     for (const auto& [m0, m1] : members) {
                         const Pt e{p.x + (q.x - p.x) * t / len, p.y + (q.y - p.y) * t / len};
                         const double L2 = (m1.x - m0.x) * (m1.x - m0.x) + (m1.y - m0.y) * (m1.y - m0.y);
@@ -797,7 +804,7 @@ struct SizeAndScale {
 
 std::vector<SizeAndScale> sizes_and_scales(const pl::FigureBlock& block) {
     std::vector<SizeAndScale> out;
-    for (const double s : {1.0, 1.5, 2.0, 3.125})
+    for (const double s : {0.75, 0.85, 1.0, 1.5, 2.0, 3.125})
         for (const auto& [w, h, page] :
              {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}})
             out.push_back({w, h, page, s});
