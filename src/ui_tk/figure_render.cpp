@@ -970,7 +970,8 @@ void joint_letters(Pass& ps) {
     // Below scale 1 the size is the whole pixels the letters would have at
     // scale 1, times s: the whole pixels of 0.6 × spacing at a small scale
     // make the letters larger beside their joints than at scale 1.
-    double size = std::clamp(s < 1.0 ? std::trunc(0.6 * spacing / s) * s : std::trunc(0.6 * spacing), 8.0 * s, 14.0 * s);
+    const double whole = s < 1.0 ? std::trunc(0.6 * spacing / s) * s : std::trunc(0.6 * spacing);
+    double size = std::clamp(whole, 8.0 * s, 14.0 * s);
     // Smaller still, down to 8 px, until the longest name fits between two
     // neighbours, so that a row of letters along a chord never stacks.
     std::size_t longest = 0;

@@ -78,6 +78,10 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
+    // One of the largest structures, each of whose figures takes seconds
+    // to check: below scale 1 it is checked at 880 x 420 and 0.85 only,
+    // where its joint letters are the most crowded.
+    bool largest = false;
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -217,7 +221,8 @@ std::vector<Case> seen_cases() {
                                        {ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 12.0, 12.0)}),
                    "direct_stiffness"});
     out.push_back({"parabolic cable", cable(), "cable_analysis"});
-    out.push_back({"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness"});
+    out.push_back(
+        {"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness", 0, true, true});
     out.push_back({"Howe bridge of 6 panels", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_joints"});
     return out;
 }
@@ -235,7 +240,7 @@ std::vector<Case> generated_cases() {
         for (int panels : {4, 8, 16, 30})
             out.push_back({std::string(kind) + " of " + std::to_string(panels) + " panels",
                            truss(kind, panels, 3.0 * panels, 4.0),
-                           panels <= 4 ? "method_of_joints" : "direct_stiffness"});
+                           panels <= 4 ? "method_of_joints" : "direct_stiffness", 0, true, panels == 30});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
     // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
     // and 20 kN down at every floor joint, 15 kN/m on every beam: every
@@ -243,7 +248,8 @@ std::vector<Case> generated_cases() {
     // bodies of the large ones.
     const auto frame = [](int n, std::size_t figures, bool both_sizes) {
         return Case{"storey frame of " + std::to_string(n) + " x " + std::to_string(n) + " bays",
-                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
+                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes,
+                    n >= 25};
     };
     out.push_back(frame(2, 0, true));
     out.push_back(frame(5, 6, true));
@@ -802,6 +808,10 @@ struct SizeAndScale {
     double s;
 };
 
+// Each size at the scales figures are drawn at: 0.75 (the viewer's pages
+// at 50 %), 0.85 (a practice question's figure), 1 (the Diagrams tab),
+// 1.5 (the viewer's pages at 100 %, the workbook), 2 (the PDF) and 3.125
+// (the DOCX pictures, a diagram saved as PNG).
 std::vector<SizeAndScale> sizes_and_scales(const pl::FigureBlock& block) {
     std::vector<SizeAndScale> out;
     for (const double s : {0.75, 0.85, 1.0, 1.5, 2.0, 3.125})
@@ -848,11 +858,9 @@ std::string figure_faults(const Case& c) {
         }
         if (const std::string found = page_width_faults(*f); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
-        // Each size at the scales figures are drawn at: 1 (the Diagrams
-        // tab), 1.5 (the viewer's pages at 100 %, the workbook), 2 (the PDF)
-        // and 3.125 (the DOCX pictures, a diagram saved as PNG).
         for (const auto& [w, h, page, s] : sizes_and_scales(block)) {
             if (!c.both_sizes && w == 880 && !page) continue;
+            if (c.largest && s < 1.0 && !(w == 880 && !page && s == 0.85)) continue;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
