@@ -744,10 +744,17 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // Whether a label centred at c sits on its own member's side, or so
     // close to its ordinate's end that it plainly is its own even where
     // another member passes close by: measured on the text as the figure
-    // draws it.
+    // draws it.  Below scale 1 the font's whole pixels fall short of the
+    // text at scale 1 times s, and that is measured instead: a label keeps
+    // the places it has at scale 1.
     auto sided = [&](const Pending& q, Pt c, std::size_t size) {
-        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size] * s), font.family, font.weight};
-        const Box b = place_text(measurer.metrics(f, q.label->text), c, "mm").box;
+        const double k = FIGURE_LABEL_SIZE * LABEL_SIZES[size];
+        TextMetrics m = measurer.metrics({std::trunc(k * s), font.family, font.weight}, q.label->text);
+        if (s < 1.0) {
+            const TextMetrics one = measurer.metrics({std::trunc(k), font.family, font.weight}, q.label->text);
+            m = {one.ascent * s, one.descent * s, one.advance * s};
+        }
+        const Box b = place_text(m, c, "mm").box;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
         return own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s;
     };
@@ -811,6 +818,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     auto choose = [&](std::size_t n) {
         const Pending& q = pending[n];
         std::optional<Pt> fallback, far_off;
+        bool far_off_along = false;  // whose leader runs along a member line
         for (const auto& [distance, c] : q.places) {
             const Box b = box_of(q, c);
             if (!inside(b)) continue;
@@ -820,7 +828,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             bool reaches = true;
             const bool led = leader_at(q, b, n, reaches);
             if (!reaches) {
-                if (!far_off) far_off = c;
+                // Far off, the first place whose leader keeps off the
+                // member lines: one along a member reads as part of it.
+                if (!far_off || far_off_along) {
+                    const auto [from, to] = leader_of(q, b);
+                    const bool along = leader_on_member(from, to);
+                    if (!far_off || !along) far_off = c, far_off_along = along;
+                }
                 continue;
             }
             if (led && leader_crosses(n, c, 0)) continue;

@@ -967,7 +967,11 @@ void joint_letters(Pass& ps) {
             const Pt q = ps.view.p(ps.scene.nodes[b].x, ps.scene.nodes[b].y);
             spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
         }
-    double size = std::clamp(std::trunc(0.6 * spacing), 8.0 * s, 14.0 * s);
+    // Below scale 1 the size is the whole pixels the letters would have at
+    // scale 1, times s: the whole pixels of 0.6 × spacing at a small scale
+    // make the letters larger beside their joints than at scale 1.
+    const double whole = s < 1.0 ? std::trunc(0.6 * spacing / s) * s : std::trunc(0.6 * spacing);
+    double size = std::clamp(whole, 8.0 * s, 14.0 * s);
     // Smaller still, down to 8 px, until the longest name fits between two
     // neighbours, so that a row of letters along a chord never stacks.
     std::size_t longest = 0;

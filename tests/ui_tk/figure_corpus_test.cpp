@@ -78,6 +78,10 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
+    // One of the largest structures, each of whose figures takes seconds
+    // to check: below scale 1 it is checked at 880 x 420 and 0.85 only,
+    // where its joint letters are the most crowded.
+    bool largest = false;
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -217,7 +221,8 @@ std::vector<Case> seen_cases() {
                                        {ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 12.0, 12.0)}),
                    "direct_stiffness"});
     out.push_back({"parabolic cable", cable(), "cable_analysis"});
-    out.push_back({"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness"});
+    out.push_back(
+        {"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness", 0, true, true});
     out.push_back({"Howe bridge of 6 panels", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_joints"});
     return out;
 }
@@ -235,7 +240,7 @@ std::vector<Case> generated_cases() {
         for (int panels : {4, 8, 16, 30})
             out.push_back({std::string(kind) + " of " + std::to_string(panels) + " panels",
                            truss(kind, panels, 3.0 * panels, 4.0),
-                           panels <= 4 ? "method_of_joints" : "direct_stiffness"});
+                           panels <= 4 ? "method_of_joints" : "direct_stiffness", 0, true, panels == 30});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
     // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
     // and 20 kN down at every floor joint, 15 kN/m on every beam: every
@@ -243,7 +248,8 @@ std::vector<Case> generated_cases() {
     // bodies of the large ones.
     const auto frame = [](int n, std::size_t figures, bool both_sizes) {
         return Case{"storey frame of " + std::to_string(n) + " x " + std::to_string(n) + " bays",
-                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
+                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes,
+                    n >= 25};
     };
     out.push_back(frame(2, 0, true));
     out.push_back(frame(5, 6, true));
@@ -575,21 +581,28 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             const Box b = place_text(fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
             const Pt source{l.source_x, l.source_y};
             // Near its ordinate, or a short way off and joined to it by a
-            // leader line that starts at the ordinate's end.
-            const bool leader = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
-                return op.kind == "line" && std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) < 1.0;
-            });
+            // leader line in its own colour that starts at the ordinate's
+            // end (a member line starts there too where the ordinate is
+            // under a pixel long).
+            auto is_leader = [&](const Op& op) {
+                return op.kind == "line" && op.color == l.color &&
+                       std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) < 1.0;
+            };
+            const bool leader = std::any_of(ops.begin(), ops.end(), is_leader);
             if (distance(b, source) > (leader ? 80.0 : 30.0) * s)
                 out << "  \"" << l.text << "\" (" << l.key << ") is " << distance(b, source)
                     << " px from its ordinate\n";
             // A leader runs along no member and crosses none: it would read
-            // as part of that member or lead to its side.
+            // as part of that member or lead to its side.  Lines are drawn
+            // at least a pixel wide at every scale, so a leader leaving its
+            // member's line at a slant meets it over its first pixels at
+            // any scale: those 4 px (4·s above scale 1) are not looked at.
             for (const Op& op : ops) {
-                if (op.kind != "line" || std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) >= 1.0) continue;
+                if (!is_leader(op)) continue;
                 const Pt p = op.pts[0], q = op.pts[1];
                 const double len = std::hypot(q.x - p.x, q.y - p.y);
                 bool along = false;
-                for (double t = 4.0 * s; t <= len && !along; t += 1.0)
+                for (double t = 4.0 * std::max(1.0, s); t <= len && !along; t += 1.0)
                     for (const auto& [m0, m1] : members) {
                         const Pt e{p.x + (q.x - p.x) * t / len, p.y + (q.y - p.y) * t / len};
                         const double L2 = (m1.x - m0.x) * (m1.x - m0.x) + (m1.y - m0.y) * (m1.y - m0.y);
@@ -795,9 +808,13 @@ struct SizeAndScale {
     double s;
 };
 
+// Each size at the scales figures are drawn at: 0.75 (the viewer's pages
+// at 50 %), 0.85 (a practice question's figure), 1 (the Diagrams tab),
+// 1.5 (the viewer's pages at 100 %, the workbook), 2 (the PDF) and 3.125
+// (the DOCX pictures, a diagram saved as PNG).
 std::vector<SizeAndScale> sizes_and_scales(const pl::FigureBlock& block) {
     std::vector<SizeAndScale> out;
-    for (const double s : {1.0, 1.5, 2.0, 3.125})
+    for (const double s : {0.75, 0.85, 1.0, 1.5, 2.0, 3.125})
         for (const auto& [w, h, page] :
              {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}})
             out.push_back({w, h, page, s});
@@ -841,11 +858,9 @@ std::string figure_faults(const Case& c) {
         }
         if (const std::string found = page_width_faults(*f); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
-        // Each size at the scales figures are drawn at: 1 (the Diagrams
-        // tab), 1.5 (the viewer's pages at 100 %, the workbook), 2 (the PDF)
-        // and 3.125 (the DOCX pictures, a diagram saved as PNG).
         for (const auto& [w, h, page, s] : sizes_and_scales(block)) {
             if (!c.both_sizes && w == 880 && !page) continue;
+            if (c.largest && s < 1.0 && !(w == 880 && !page && s == 0.85)) continue;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
