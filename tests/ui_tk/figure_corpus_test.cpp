@@ -78,10 +78,6 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
-    // One of the largest structures, each of whose figures takes seconds
-    // to check: below scale 1 it is checked at 880 x 420 and 0.85 only,
-    // where its joint letters are the most crowded.
-    bool largest = false;
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -221,8 +217,7 @@ std::vector<Case> seen_cases() {
                                        {ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 12.0, 12.0)}),
                    "direct_stiffness"});
     out.push_back({"parabolic cable", cable(), "cable_analysis"});
-    out.push_back(
-        {"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness", 0, true, true});
+    out.push_back({"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness"});
     out.push_back({"Howe bridge of 6 panels", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_joints"});
     return out;
 }
@@ -240,7 +235,7 @@ std::vector<Case> generated_cases() {
         for (int panels : {4, 8, 16, 30})
             out.push_back({std::string(kind) + " of " + std::to_string(panels) + " panels",
                            truss(kind, panels, 3.0 * panels, 4.0),
-                           panels <= 4 ? "method_of_joints" : "direct_stiffness", 0, true, panels == 30});
+                           panels <= 4 ? "method_of_joints" : "direct_stiffness"});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
     // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
     // and 20 kN down at every floor joint, 15 kN/m on every beam: every
@@ -248,8 +243,7 @@ std::vector<Case> generated_cases() {
     // bodies of the large ones.
     const auto frame = [](int n, std::size_t figures, bool both_sizes) {
         return Case{"storey frame of " + std::to_string(n) + " x " + std::to_string(n) + " bays",
-                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes,
-                    n >= 25};
+                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0), "direct_stiffness", figures, both_sizes};
     };
     out.push_back(frame(2, 0, true));
     out.push_back(frame(5, 6, true));
@@ -802,27 +796,15 @@ std::string page_width_faults(const sch::Figure& f) {
     return out.str();
 }
 
-struct SizeAndScale {
-    int w, h;
-    bool page;
-    double s;
-};
+// The scales figures are drawn at: 0.75 (the viewer's pages at 50 %), 0.85
+// (a practice question's figure), 1 (the Diagrams tab), 1.5 (the viewer's
+// pages at 100 %, the workbook), 2 (the PDF) and 3.125 (the DOCX pictures,
+// a diagram saved as PNG).
+constexpr double SCALES[] = {0.75, 0.85, 1.0, 1.5, 2.0, 3.125};
 
-// Each size at the scales figures are drawn at: 0.75 (the viewer's pages
-// at 50 %), 0.85 (a practice question's figure), 1 (the Diagrams tab),
-// 1.5 (the viewer's pages at 100 %, the workbook), 2 (the PDF) and 3.125
-// (the DOCX pictures, a diagram saved as PNG).
-std::vector<SizeAndScale> sizes_and_scales(const pl::FigureBlock& block) {
-    std::vector<SizeAndScale> out;
-    for (const double s : {0.75, 0.85, 1.0, 1.5, 2.0, 3.125})
-        for (const auto& [w, h, page] :
-             {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}})
-            out.push_back({w, h, page, s});
-    return out;
-}
-
-// The faults of the case's figures.
-std::string figure_faults(const Case& c) {
+// The faults of the case's figures at scale s, at each of their sizes; at
+// scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
+std::string figure_faults(const Case& c, double s) {
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return "  not solved: " + run->message + "\n";
@@ -841,7 +823,7 @@ std::string figure_faults(const Case& c) {
         // The figure block of a page: the size the viewer, the PDF and the
         // printed pages draw the figure at (at their own scale).
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        if (dump != nullptr && *dump != 0) {
+        if (dump != nullptr && *dump != 0 && s == 1.0) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
                 std::string file = c.name + " " + std::to_string(index) + " " +
                                    (h == block.h() && w == block.w() ? "page" : std::to_string(w)) +
@@ -856,11 +838,12 @@ std::string figure_faults(const Case& c) {
                 }
             }
         }
-        if (const std::string found = page_width_faults(*f); !found.empty())
-            out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
-        for (const auto& [w, h, page, s] : sizes_and_scales(block)) {
+        if (s == 1.0)
+            if (const std::string found = page_width_faults(*f); !found.empty())
+                out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
+        for (const auto& [w, h, page] :
+             {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}}) {
             if (!c.both_sizes && w == 880 && !page) continue;
-            if (c.largest && s < 1.0 && !(w == 880 && !page && s == 0.85)) continue;
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
@@ -886,22 +869,26 @@ const std::vector<Case>& the_corpus() {
     return cases;
 }
 
-// One test per structure, so that the structures are checked side by side.
-class FigureCorpusCase : public ::testing::TestWithParam<std::size_t> {};
+// One test per structure and scale, so that they are checked side by side.
+class FigureCorpusCase : public ::testing::TestWithParam<std::tuple<std::size_t, double>> {};
 
 TEST_P(FigureCorpusCase, TheLabelsSitBesideTheirMarks) {
-    const Case& c = the_corpus()[GetParam()];
-    EXPECT_EQ(figure_faults(c), "") << c.name;
+    const auto [index, s] = GetParam();
+    const Case& c = the_corpus()[index];
+    EXPECT_EQ(figure_faults(c, s), "") << c.name << " at scale " << s;
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
-    std::string name = the_corpus()[info.param].name;
+std::string case_name(const ::testing::TestParamInfo<std::tuple<std::size_t, double>>& info) {
+    const auto [index, s] = info.param;
+    std::string name = the_corpus()[index].name + "_" + std::to_string(index) + "_x" + core::num::general(s, 4);
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name + "_" + std::to_string(info.param);
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase, ::testing::Range<std::size_t>(0, the_corpus().size()),
+INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, the_corpus().size()),
+                                            ::testing::ValuesIn(SCALES)),
                          case_name);
 
 // The free bodies of every beam of the corpus, down to those whose
