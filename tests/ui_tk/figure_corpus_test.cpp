@@ -802,13 +802,20 @@ std::string page_width_faults(const sch::Figure& f) {
 // a diagram saved as PNG).
 constexpr double SCALES[] = {0.75, 0.85, 1.0, 1.5, 2.0, 3.125};
 
+// The worked solution of a model by a method, or null and why it was not
+// solved.
+std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method) {
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) return {nullptr, run->message};
+    return {ac::build_solution(model, *run, "student", cls), ""};
+}
+
 // The faults of the case's figures at scale s, at each of their sizes; at
 // scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
 std::string figure_faults(const Case& c, double s) {
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return "  not solved: " + run->message + "\n";
-    const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto [doc, why] = solved(c.model, c.method);
+    if (!doc) return "  not solved: " + why + "\n";
     std::ostringstream out;
     int index = 0;
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
@@ -900,10 +907,8 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 TEST(FigureCorpus, TheReactionValuesOfABeamReadAsTheirOwnSupports) {
     for (const Case& c : the_corpus()) {
         if (c.name.find("beam") == std::string::npos) continue;
-        const auto cls = ac::classify(c.model);
-        const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << run->message;
-        const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << why;
         int index = 0, with_reactions = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             ++index;
@@ -933,10 +938,8 @@ TEST(FigureCorpus, TheReactionValuesOfABeamReadAsTheirOwnSupports) {
 // the font's metrics.
 TEST(FigureCorpus, TheCableReactionValuesSitAlikeAtEveryScale) {
     const ms::StructuralModel model = cable();
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "cable_analysis", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const auto [doc, why] = solved(model, "cable_analysis");
+    ASSERT_TRUE(doc) << why;
     int seen = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         const Scene scene = read_scene(f->scene.value());
@@ -979,10 +982,8 @@ TEST(FigureCorpus, TheCableReactionValuesSitAlikeAtEveryScale) {
 // carries 2250 / 4 = 562.50 (C).
 TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
     const ms::StructuralModel model = truss("Bridge:Pratt", 30, 60.0, 4.0);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const auto [doc, why] = solved(model, "direct_stiffness");
+    ASSERT_TRUE(doc) << why;
     int seen = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         const Scene scene = read_scene(f->scene.value());
@@ -1016,10 +1017,8 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
         if (c.name.find("portal") == std::string::npos && c.name.find("three-hinged") == std::string::npos &&
             c.name.find("2 x 2") == std::string::npos)
             continue;
-        const auto cls = ac::classify(c.model);
-        const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << run->message;
-        const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << why;
         int index = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             ++index;
