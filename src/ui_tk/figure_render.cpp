@@ -1233,13 +1233,7 @@ void reaction_layer(Pass& ps) {
                 shafts.push_back({r.node, {tip, {tip.x - *r.dx * 42.0 * s, tip.y}}});
             }
         }
-    const auto to_shaft = [](Pt c, const std::pair<Pt, Pt>& a) {
-        const auto [p, q] = a;
-        const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
-        const double u =
-            L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
-        return std::hypot(c.x - p.x - u * (q.x - p.x), c.y - p.y - u * (q.y - p.y));
-    };
+    const auto to_shaft = [](Pt c, const std::pair<Pt, Pt>& a) { return seg_distance(c, a.first, a.second); };
     // The value of a vertical reaction of a beam: beside its arrow or by
     // its tail as elsewhere (the places tried in the same order), but only
     // where no other support's arrow is nearer it; else centred in a row
