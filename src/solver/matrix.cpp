@@ -1,5 +1,6 @@
 #include "solver/matrix.hpp"
 #include "core/angle.hpp"
+#include "core/cancel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -666,6 +667,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
 
 MatrixResult solve(const StructuralModel& model, std::string_view kind,
                    const SolveOptions& options) {
+    core::cancel::check();
     Assembled s;
     // --- degrees of freedom --------------------------------------------------
     s.used = model.used_node_ids();

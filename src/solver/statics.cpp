@@ -1,5 +1,6 @@
 #include "solver/statics.hpp"
 #include "core/angle.hpp"
+#include "core/cancel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,7 @@ Eigen::Matrix2d _rot(double c, double s) {
 
 DeterminateResult solve_determinate(const ms::StructuralModel& model, std::string_view kind,
                                     const StaticsOptions& options) {
+    core::cancel::check();
     // Moment arguments: conditions on members whose two end moments are
     // known are dropped.
     const KnownMoments& known = options.known_moments;

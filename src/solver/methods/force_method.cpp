@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
@@ -471,6 +472,7 @@ std::vector<Redundant> choose_redundants(const StructuralModel& model, std::stri
     const std::string_view kind = stype == "truss" ? "truss" : "frame";
     std::vector<Redundant> chosen;
     for (const Redundant& cand : candidates(model, stype)) {
+        core::cancel::check();
         std::vector<Redundant> trial = chosen;
         trial.push_back(cand);
         const ModelPtr primary = apply_releases(model, trial);
