@@ -83,6 +83,14 @@ void open_analysis_dialog(QuorvaneApp& app) {
         app.update_status(STATICS_ONLY_STATUS);
         property_issues.clear();
     }
+    // What stands in the way besides the properties is said first: the
+    // default properties are offered only where they let the model run.
+    if (!property_issues.empty() && blocked_beyond_properties(report)) {
+        ui_tk::messages::showerror(app.tk, std::string(CANNOT_RUN_TITLE),
+                                   refusal_message(without_property_issues(report, property_issues)),
+                                   {.parent = app.root});
+        return;
+    }
     // 5.
     if (!property_issues.empty()) {
         const std::string structure_type = text_of(report, "structure_type", "beam");

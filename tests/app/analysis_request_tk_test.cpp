@@ -191,6 +191,38 @@ TEST_F(AnalysisRequestTest, MemberEndOffItsJointIsNamedAndNothingRuns) {
     }
 }
 
+// The same beam without sections: what blocks the run is said first, and
+// the default properties are not offered, so nothing in the project
+// changes for a run that could not go ahead anyway.
+TEST_F(AnalysisRequestTest, BlockingProblemComesBeforeTheDefaultsOffer) {
+    beam("Hinge", "Roller");
+    auto& dg = *app().dg;
+    dg.add_node_direct(12, 0);
+    dg.append_member_direct(6, 0, 12, 0);
+    dg.supports.push_back({3, "Roller", 90.0});
+    dg.members[1].x1 = 12.000001;  // 1 µm past its joint
+    std::vector<std::string> seen;
+    std::optional<tk::Widget> offer_then;
+    when_open("Cannot Run Analysis", [&](const tk::Widget& box) {
+        seen = texts(box);
+        offer_then = window_titled("Use Default Section Properties");
+        press(box, "<Escape>");
+    });
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_FALSE(window_titled("Use Default Section Properties"));
+    EXPECT_FALSE(offer_then) << "the offer came first";
+    const std::string named = "Member 2 has an end that lies on no joint";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [&](const std::string& t) { return t.find(named) != std::string::npos; }))
+        << ::testing::PrintToString(seen);
+    // Only what blocks is listed: not the sections a run would also need.
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
+                             [](const std::string& t) { return t.find("section") != std::string::npos; }))
+        << ::testing::PrintToString(seen);
+    EXPECT_TRUE(logic::member_property_assignments().empty());
+    EXPECT_EQ(method_dialogs, 0);
+}
+
 TEST_F(AnalysisRequestTest, DeterminateBeamWithoutSectionsRunsByStatics) {
     beam("Hinge", "Roller");
     app().hooks.analysis.open_analysis_dialog(app());
