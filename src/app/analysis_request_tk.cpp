@@ -60,8 +60,8 @@ void open_analysis_dialog(QuorvaneApp& app) {
     auto& links = detail::links();
     // An older analysis run processes pending events while it works: F5
     // waits until it has finished.
-    if (app.analysis.older_run_active) {
-        app.update_status("An analysis is already running.");
+    if (app.analysis.older_run_active || (links.run_active && links.run_active(app))) {
+        app.update_status(ALREADY_RUNNING_STATUS);
         return;
     }
     // 1. A drawn cable goes to the method dialog without a check.
