@@ -204,6 +204,8 @@ struct Run {
     tk::Timer show_timer, tick_timer;
     tk::Binding map_grab;  // the grab once the window is mapped
     tk::Binding escape;
+    // What a cancel puts back on the main window (restore_on_cancel).
+    std::function<void(app::QuorvaneApp&)> undo;
     unsigned frame = 0;
     bool shown = false;
 
@@ -256,6 +258,7 @@ void cancel(const RunPtr& run) {
     run->token.cancel();
     app::QuorvaneApp& app = *run->app;
     end(run);
+    if (run->undo) run->undo(app);
     core::guarded([&] { app.update_status(RUN_CANCELLED_STATUS); });
 }
 
@@ -463,6 +466,16 @@ void work(const Job& job, Outcome& out, const core::cancel::Token& token) {
 }  // namespace
 
 namespace detail {
+
+void restore_on_cancel(app::QuorvaneApp& app, std::optional<results::MethodChoice> choice,
+                       std::optional<std::vector<int>> cut) {
+    const RunPtr run = running(app);
+    if (!run) return;
+    run->undo = [choice = std::move(choice), cut = std::move(cut)](app::QuorvaneApp& a) {
+        a.analysis.v1_last_choice = choice;
+        a.analysis.v1_section_cut = cut;
+    };
+}
 
 std::optional<platform::tk::Widget> progress_window(const app::QuorvaneApp& app) {
     const RunPtr run = running(app);

@@ -20,11 +20,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "platform/tk/bridge.hpp"
+#include "results/analysis_state.hpp"
 #include "solution/schema.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
@@ -110,6 +112,12 @@ std::string progress_header(const engine::types::Classification* cls, std::strin
 std::string progress_stage(const char* stage, std::pair<std::size_t, std::size_t> steps);
 // "Working…  3.2 s elapsed" (the activity dots cycle with `frame`).
 std::string progress_elapsed(double seconds, unsigned frame);
+
+// Has a cancel of the run under way on this window (if any) put back the
+// main window's remembered method choice and section cut as they were
+// before Run analysis wrote them.
+void restore_on_cancel(app::QuorvaneApp& app, std::optional<results::MethodChoice> choice,
+                       std::optional<std::vector<int>> cut);
 
 // The running run's progress window (also before it is shown), if a run
 // is under way on this window.

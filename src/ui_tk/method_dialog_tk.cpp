@@ -236,12 +236,16 @@ void run(const StatePtr& state) {
     const std::string code = state->primary->get();
     const std::string d = state->deflection->get();
     const std::optional<std::string> dcode = d.empty() ? std::nullopt : std::optional<std::string>(d);
+    const std::optional<results::MethodChoice> earlier_choice = app.analysis.v1_last_choice;
+    const std::optional<std::vector<int>> earlier_cut = app.analysis.v1_section_cut;
     app.analysis.v1_last_choice = results::MethodChoice{code, dcode};
     const std::vector<int> cut = state->cut_members;
     app.analysis.v1_section_cut = cut;
     dlg->close();
     run_and_show(app, state->model, state->cls, code, dcode,
                  cut.empty() ? std::nullopt : std::optional<std::vector<int>>(cut));
+    // A cancelled run leaves the window as it was, the remembered choice too.
+    detail::restore_on_cancel(app, earlier_choice, earlier_cut);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +366,8 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
     const std::optional<results::MethodChoice>& last = keep ? keep : app.analysis.v1_last_choice;
     state->primary->set(preselected_primary(*cls, last ? std::optional<std::string>(last->primary) : std::nullopt));
     state->deflection->set(last && last->deflection ? *last->deflection : std::string());
+    // A deflection method picked in the earlier opening stays picked.
+    state->deflection_chosen = keep && keep->deflection.has_value();
 
     state->run_btn = dlg.actions("Run analysis", [state] { run(state); });
     refresh(state);

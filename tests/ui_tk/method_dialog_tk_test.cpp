@@ -110,7 +110,7 @@ protected:
     // The predefined moment frame's shape, drawn: bays 6 m, storeys 3.5 m,
     // fixed bases, every member a steel I section, 10 kN across the top
     // left joint.
-    void draw_frame(int bays, int storeys) {
+    void draw_frame(int bays, int storeys, bool with_sections = true) {
         draw::DrawingStore& dg = draw::store(*window);
         for (int lv = 0; lv <= storeys; ++lv) {
             for (int col = 0; col <= bays; ++col) dg.add_node_direct(6.0 * col, -3.5 * lv);
@@ -122,9 +122,11 @@ protected:
             for (int col = 0; col < bays; ++col) dg.append_member_direct(6.0 * col, -3.5 * lv, 6.0 * (col + 1), -3.5 * lv);
         }
         for (int col = 0; col <= bays; ++col) dg.supports.push_back({col + 1, "Fixed", 90.0});
-        std::vector<std::int64_t> ids;
-        for (const draw::MemberRow& m : dg.members) ids.push_back(m.id);
-        steel_section(ids);
+        if (with_sections) {
+            std::vector<std::int64_t> ids;
+            for (const draw::MemberRow& m : dg.members) ids.push_back(m.id);
+            steel_section(ids);
+        }
         auto lateral = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
         lateral->P_kN = 10.0;
         lateral->axis_dir = "right";
@@ -683,7 +685,8 @@ TEST_F(MethodDialogTk, UseDefaultValuesKeepsTheChosenMethod) {
 // run's "Unit-Load / Virtual-Work" stays on a small frame, but on a frame
 // where it would take seconds the displacement method's own results are
 // chosen instead.  A slow method the user picks says how long it may take,
-// and stays picked.
+// and stays picked: through a change of the primary method, and into the
+// dialog that "Use default values…" opens again.
 TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
     struct Case {
         int bays, storeys;
@@ -695,8 +698,8 @@ TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
         SCOPED_TRACE(std::to_string(c.bays) + " x " + std::to_string(c.storeys));
         logic::reset_stores();
         draw::store(*window) = draw::DrawingStore{};
-        draw_frame(c.bays, c.storeys);
-        window->analysis.v1_last_choice = results::MethodChoice{"direct_stiffness", std::string("unit_load")};
+        draw_frame(c.bays, c.storeys, false);
+        window->analysis.v1_last_choice = results::MethodChoice{"moment_distribution", std::string("unit_load")};
         md::open_method_dialog(*window);
         interp->update();
         const std::string w = method_window();
@@ -706,8 +709,8 @@ TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
         const std::string variable = cget(unit, "-variable");
         const auto deflection = [&] { return interp->call({"set", variable}).str(); };
         // The slow-method note: the label under the deflection list that names the estimate.
-        const auto note = [&] {
-            for (const std::string& l : descendants(w)) {
+        const auto note = [&](const std::string& top) {
+            for (const std::string& l : descendants(top)) {
                 if (interp->call({"winfo", "class", l}).str() != "Label") continue;
                 const std::string text = cget(l, "-text");
                 if (text.find(" may add ") != std::string::npos) return text;
@@ -715,28 +718,47 @@ TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
             return std::string();
         };
         EXPECT_EQ(deflection(), c.chosen);
-        EXPECT_EQ(note(), "");
+        EXPECT_EQ(note(w), "");
         EXPECT_EQ(md::slow_deflection_seconds(*model, *cls, "unit_load").has_value(), c.slow);
 
         interp->call({unit, "invoke"});
         EXPECT_EQ(deflection(), "unit_load");
         if (!c.slow) {
-            EXPECT_EQ(note(), "");
+            EXPECT_EQ(note(w), "");
             continue;
         }
         // 7 × 7 bays: 64 joints, 192 joint equations: about 2 s by the
         // estimate (15 s at 363 equations, times (192/363)³).
         test_support::screenshot(*interp, "slow_deflection_note", 100);
-        EXPECT_EQ(note(),
+        EXPECT_EQ(note(w),
                   "\u201cUnit-Load / Virtual-Work Method\u201d may add about 2 seconds to this run (estimated "
                   "from the model\u2019s size). \u201cDisplacements from the Selected Displacement Method\u201d "
                   "adds next to nothing.");
         // The user's pick stays through a change of the primary method.
         interp->call({one(w, "Radiobutton", cls->find("moment_distribution")->title()), "invoke"});
         EXPECT_EQ(deflection(), "unit_load");
-        EXPECT_NE(note(), "");
-        interp->call({one(w, "Radiobutton", cls->find("from_displacement_method")->title()), "invoke"});
-        EXPECT_EQ(note(), "");
+        EXPECT_NE(note(w), "");
+        // The stiffness method lacks the sections: its defaults, then the
+        // dialog again, with the user's two picks.
+        window->hooks.analysis.offer_default_analysis_properties =
+            [&](QuorvaneApp&, const std::string&, const std::vector<std::string>&, std::function<void()> done) {
+                std::vector<std::int64_t> ids;
+                for (const draw::MemberRow& m : draw::store(*window).members) ids.push_back(m.id);
+                steel_section(ids);
+                done();
+            };
+        const std::string stiffness = one(w, "Radiobutton", cls->find("direct_stiffness")->title());
+        interp->call({stiffness, "invoke"});
+        const std::string card =
+            interp->call({"winfo", "parent", interp->call({"winfo", "parent", stiffness}).str()}).str();
+        interp->call({one(card, "Button", "Use default values\u2026"), "invoke"});
+        interp->update();
+        ASSERT_NE(method_window(), w);
+        const std::string again = method_window();
+        const auto set_in = [&](const std::string& rb) { return interp->call({"set", cget(rb, "-variable")}).str(); };
+        EXPECT_EQ(set_in(one(again, "Radiobutton", cls->find("direct_stiffness")->title())), "direct_stiffness");
+        EXPECT_EQ(set_in(one(again, "Radiobutton", cls->find("unit_load")->title())), "unit_load");
+        EXPECT_NE(note(again), "") << "the estimate shows again";
     }
 }
 

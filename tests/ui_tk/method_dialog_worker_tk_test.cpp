@@ -24,10 +24,13 @@
 #include "app/commands.hpp"
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
+#include "draw/store.hpp"
+#include "logic/stores.hpp"
 #include "model/structure.hpp"
 #include "support/gui.hpp"
 #include "support/method_dialog_window.hpp"
 #include "support/indeterminate_frames.hpp"
+#include "support/stores.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/method_dialog_run.hpp"
@@ -194,6 +197,41 @@ TEST_F(RunWorker, LongRunAnswersAndEveryCancelEndsItAtOnce) {
         EXPECT_EQ(window->analysis.analysis_result, before.analysis_result);
         EXPECT_EQ(window->analysis.v1_model, before.v1_model);
     }
+}
+
+// Run analysis in the dialog, then Cancel: the choice the dialog wrote for
+// the next opening goes back to what it was, so a cancelled run leaves
+// nothing changed (nor the project unsaved).
+TEST_F(RunWorker, CancelledRunFromTheDialogKeepsTheEarlierChoice) {
+    draw::DrawingStore& dg = draw::store(*window);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(8.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 8.0, 0.0);
+    dg.supports = {{1, "Fixed", 90.0}, {2, "Roller", 90.0}};
+    test_support::steel_i_section({1});
+    auto point = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+    point->P_kN = 10.0;
+    auto placed = logic::copy_load_for_application(*point);
+    placed->x = 4.0;
+    logic::apply_load_to_member(1, placed);
+    const results::MethodChoice earlier{"slope_deflection", std::nullopt};
+    window->analysis.v1_last_choice = earlier;
+    window->analysis.v1_section_cut = std::vector<int>{};
+
+    make_runs_endless();
+    md::open_method_dialog(*window);
+    interp->update();
+    const tk::Widget dialog(*window->analysis.v1_method_window);
+    interp->call({"focus", "-force", dialog});
+    interp->call({"event", "generate", dialog, "<Return>"});  // Run analysis
+    const std::optional<tk::Widget> win = progress();
+    ASSERT_TRUE(win);
+    EXPECT_NE(window->analysis.v1_last_choice, std::optional<results::MethodChoice>(earlier)) << "written by Run";
+    interp->call({win->child("body").child("cancel"), "invoke"});
+    EXPECT_TRUE(worker_ends_promptly());
+    EXPECT_EQ(window->analysis.v1_last_choice, std::optional<results::MethodChoice>(earlier));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{}));
+    EXPECT_FALSE(window->analysis.v1_result);
 }
 
 // While a run goes on, a second one does not start: the status says so,
