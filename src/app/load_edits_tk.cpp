@@ -48,9 +48,12 @@ std::optional<std::int64_t> member_id_of(const std::string& token, char prefix =
     return value;
 }
 
-std::string target_label(const logic::Load& l) {
-    if (l.scope.value_or("") == "member") return "M" + core::num::integer_or_none(l.member_id);
-    return "N" + core::num::integer_or_none(l.node_id);
+std::string target_label(QuorvaneApp& app, const logic::Load& l) {
+    const draw::Names names = draw::names(app);
+    if (l.scope.value_or("") == "member") {
+        return l.member_id ? names.member(*l.member_id) : "M" + core::num::integer_or_none(l.member_id);
+    }
+    return l.node_id ? names.joint(*l.node_id) : "N" + core::num::integer_or_none(l.node_id);
 }
 
 void refresh_table(QuorvaneApp& app) {
@@ -144,9 +147,10 @@ bool delete_placed_load(QuorvaneApp& app, std::int64_t load_id, bool confirm) {
         ui_tk::messages::showwarning(app.tk, "Delete Applied Load", "Select an applied load on the drawing.");
         return false;
     }
-    const std::string target = target_label(*placed);
+    const std::string target = target_label(app, *placed);
+    const std::string number = num(placed->library_number());
     if (confirm && !ui_tk::messages::askyesno(app.tk, "Delete Applied Load",
-                                               "Remove load #" + num(placed->id) + " from " + target +
+                                               "Remove load #" + number + " from " + target +
                                                    "?\n\nThe reusable load will remain in the Load workspace.")) {
         return false;
     }
@@ -172,7 +176,7 @@ bool delete_placed_load(QuorvaneApp& app, std::int64_t load_id, bool confirm) {
     if (app.dg) app.dg->sel_loads = {};
     refresh_table(app);
     redraw(app);
-    app.update_status("Removed load #" + num(placed->id) + " from " + target +
+    app.update_status("Removed load #" + number + " from " + target +
                       "; its Load workspace definition was kept");
     return true;
 }
@@ -443,7 +447,7 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
     std::string upper_kind = kind;
     for (char& c : upper_kind) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto& dlg = ui_tk::TechnicalDialog::open(
-        app, "Edit Applied Load #" + num(snapshot.id),
+        app, "Edit Applied Load #" + num(snapshot.library_number()),
         {.subtitle = snapshot.category.value_or("Load") + " " + upper_kind +
                      " \u2014 changes apply to this placement only; the Load workspace definition is kept"});
     const draw::Names names = draw::names(app);
@@ -549,7 +553,7 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
         refresh_table(app);
         dlg.close();
         redraw(app);
-        app.update_status("Updated applied load #" + num(snapshot.id) +
+        app.update_status("Updated applied load #" + num(snapshot.library_number()) +
                           "; its Load workspace definition was not changed");
     };
     dlg.actions("Save Changes", save, "Cancel");

@@ -572,7 +572,8 @@ TEST_F(LoadDialogs, DeletePlacedLoadAndUndoRefusedWhenTheTargetIsTakenAgain) {
     const auto id = copy->id;
     EXPECT_TRUE(app::delete_placed_load(app(), id, false));
     EXPECT_TRUE(logic::list_loads_for_member(1).empty());
-    EXPECT_EQ(status(), "Removed load #" + std::to_string(id) + " from M1; its Load workspace definition was kept");
+    // The load by the Load Library's number, the member by its letters.
+    EXPECT_EQ(status(), "Removed load #" + std::to_string(def->id) + " from AB; its Load workspace definition was kept");
     app::undo_last(app());
     ASSERT_EQ(logic::list_loads_for_member(1).size(), 1u);
     EXPECT_EQ(logic::list_loads_for_member(1)[0]->id, id);
@@ -653,7 +654,7 @@ TEST_F(LoadDialogs, EditAppliedLoadChecksAndUndoes) {
     copy->x = 3.0;
     logic::apply_load_to_member(1, copy);
     app::edit_placed_load(app(), copy->id);
-    auto w = dialog("Edit Applied Load #" + std::to_string(copy->id));
+    auto w = dialog("Edit Applied Load #" + std::to_string(def->id));
     ASSERT_TRUE(w);
     const auto in = inputs(*w);
     ASSERT_EQ(in.size(), 8u);
@@ -688,7 +689,7 @@ TEST_F(LoadDialogs, EditAppliedLoadChecksAndUndoes) {
     type(dist, "4");
     type(rot, "-90");
     press(target, "Return");
-    EXPECT_FALSE(dialog("Edit Applied Load #" + std::to_string(copy->id)));
+    EXPECT_FALSE(dialog("Edit Applied Load #" + std::to_string(def->id)));
     auto now = app::placed_load(copy->id);
     ASSERT_TRUE(now);
     EXPECT_EQ(now->member_id, 2);
