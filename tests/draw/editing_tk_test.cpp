@@ -231,13 +231,14 @@ TEST_F(EditingTest, JointAndSupportMenus) {
     draw::render(a);
     right_click(cx(0), cy(0) + 10);
     m = menu();
-    EXPECT_EQ(labels(m), (std::vector<std::string>{"Fixed support at N1", "-", "Change Support...", "Delete Support"}));
+    // A joint no member reaches yet has its letter as well.
+    EXPECT_EQ(labels(m), (std::vector<std::string>{"Fixed support at A", "-", "Change Support...", "Delete Support"}));
     EXPECT_EQ(d.sel_supports, std::set<draw::Id>{1});
     EXPECT_TRUE(d.sel_nodes.empty());
     shot("support_menu");
     invoke(m, "Delete Support");
     EXPECT_TRUE(d.supports.empty());
-    EXPECT_EQ(status(), "Support removed at joint N1");
+    EXPECT_EQ(status(), "Support removed at joint A");
     app::undo_last(a);
     ASSERT_EQ(d.supports.size(), 1u);
     EXPECT_EQ(d.supports[0].angle, 89.6);
