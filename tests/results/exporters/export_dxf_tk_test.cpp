@@ -53,9 +53,10 @@ TEST(DxfExportHook, WritesTheWindowsDrawingAndAssignments) {
     window.hooks.exports.export_dxf(window, target.string());
 
     const std::string bytes = platform::os::read_file(target);
-    for (const char* line : {"\nOVERALL WIDTH = 12 m\n", "\nMembers: M1, M2\n", "\nSection: W300x200 (i-section)\n",
+    // Joints A, B, C from the left, members AB and BC, as the canvas letters them.
+    for (const char* line : {"\nOVERALL WIDTH = 12 m\n", "\nMembers: AB, BC\n", "\nSection: W300x200 (i-section)\n",
                              "\nh=300 mm, bf=200 mm, tw=10 mm, tf=15 mm\n", "\nMaterial: Steel S355\n",
-                             "\nE = 210000 MPa\n", "\nN3\n"}) {
+                             "\nE = 210000 MPa\n", "\nC\n"}) {
         EXPECT_NE(bytes.find(line), std::string::npos) << line;
     }
     logic::reset_stores();
