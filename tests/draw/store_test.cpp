@@ -240,8 +240,9 @@ TEST(SavedForm, RoundTripsAndChecksIds) {
     }
 }
 
-TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
-    // The beam example: joints 1 (0,0) supported, 2 (4,0), 3 (8,0) supported.
+// The beam example: joints 1 (0,0) supported, 2 (4,0), 3 (8,0) supported;
+// members 1 (1–2) and 2 (2–3).  Lettered A (1), B (3), C (2).
+DrawingStore supported_beam() {
     DrawingStore dg;
     dg.add_node_direct(0, 0);
     dg.add_node_direct(4, 0);
@@ -250,6 +251,11 @@ TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
     dg.append_member_direct(4, 0, 8, 0);
     dg.supports.push_back({1, "Hinge", 90});
     dg.supports.push_back({3, "Roller", 90});
+    return dg;
+}
+
+TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
+    DrawingStore dg = supported_beam();
     draw::LetterLabelCache cache;
     const auto& l = cache.get(dg);
     ASSERT_TRUE(l.has_value());
@@ -275,14 +281,7 @@ TEST(LetterLabels, AJointNoMemberReachesYetTakesTheNextLetters) {
     // The beam A–C–B, then joints drawn alone at (−5, 0), (20, 1) and
     // (20, 0): the worked solution letters only A, B and C, so the loose
     // joints follow it, by x then y: D (−5, 0), E (20, 0), F (20, 1).
-    DrawingStore dg;
-    dg.add_node_direct(0, 0);
-    dg.add_node_direct(4, 0);
-    dg.add_node_direct(8, 0);
-    dg.append_member_direct(0, 0, 4, 0);
-    dg.append_member_direct(4, 0, 8, 0);
-    dg.supports.push_back({1, "Hinge", 90});
-    dg.supports.push_back({3, "Roller", 90});
+    DrawingStore dg = supported_beam();
     const draw::Id left = dg.add_node_direct(-5, 0);
     const draw::Id up = dg.add_node_direct(20, -1);  // store y is down: 1 m up
     const draw::Id right = dg.add_node_direct(20, 0);
@@ -306,15 +305,8 @@ TEST(LetterLabels, AJointNoMemberReachesYetTakesTheNextLetters) {
 
 TEST(Names, LettersWhereInUseIdsElseAndTypedReferencesReadBoth) {
     // Joints 1 (0,0) and 3 (8,0) supported, 2 (4,0) between: A, C, B.
-    DrawingStore dg;
-    dg.add_node_direct(0, 0);
-    dg.add_node_direct(4, 0);
-    dg.add_node_direct(8, 0);
-    dg.append_member_direct(0, 0, 4, 0);
-    dg.append_member_direct(4, 0, 8, 0);
+    DrawingStore dg = supported_beam();
     dg.append_member_direct(4, 0, 8, 0);  // a second member between C and B
-    dg.supports.push_back({1, "Hinge", 90});
-    dg.supports.push_back({3, "Roller", 90});
     const draw::Names on{draw::make_letter_labels(dg)};
     const draw::Names off{};
     EXPECT_EQ(on.joint(2), "C");
