@@ -425,7 +425,8 @@ TEST_F(EditingTest, SupportChangedFromItsRowWithUndo) {
     ASSERT_TRUE(kind_box && angle_entry);
     EXPECT_EQ(call({*kind_box, "get"}).str(), "Roller");
     EXPECT_EQ(call({*angle_entry, "get"}).str(), "37.5");
-    const std::string description = "One reaction normal to its selected direction.";
+    const std::string description =
+        "One reaction along the force direction; the roller is free to move at right angles to it.";
     auto shown_texts = [&] {
         std::vector<std::string> out;
         for (const std::string& w : test_support::descendants(*interp, dialog->path())) {
@@ -800,7 +801,11 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     EXPECT_EQ(dg.sel_members, (std::set<draw::Id>{1, 3}));
     EXPECT_EQ(dg.sel_loads, related);
     EXPECT_EQ(status(), "Selected load #" + std::to_string(udl->id) + "; all of its applied targets are highlighted.");
-    EXPECT_EQ(a.installed.load_apply_reason_var->get(), "Select members first (Select \u2192 Members) for bulk application.");
+    // Before a distributed load is placed, how each button will lay it.
+    EXPECT_EQ(a.installed.load_apply_reason_var->get(),
+              "Click on drawing and Click several lay this load at right angles to each member you click (\u22a5 in "
+              "the list); On selected members keeps its direction (down). Select members first (Select \u2192 "
+              "Members) for bulk application.");
     EXPECT_EQ(call({tk::Widget(table), "item", std::to_string(udl->id), "-tags"}).str(), "selected_load");
     // Esc clears the selection; the redraw refills the table and restores
     // the current row, which must not select its targets again.
