@@ -7,6 +7,7 @@
 
 #include "app/undo_history.hpp"
 #include "draw/coordinate_commands_tk.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/support_commands_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -734,11 +735,18 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     const auto up = stored_load("point", "Custom: Crane", 10.0, "up");
     const auto trap = stored_load("trapezoid", "Snow", 2.0);
     const auto moment = stored_load("moment", "", std::nullopt);
-    auto copy = std::make_shared<logic::Load>(*udl);
-    copy->id = 0;
-    copy->definition_id = udl->id;
-    copy->member_id = 3;
-    logic::save_load(copy);  // a placed copy: no row of its own
+    // Placed copies, no row of their own: on the rafter M3 laid across it by
+    // a click (marked), on the beam M4 across it and so down (not marked).
+    const std::vector<draw::MemberRow> members{{3, 0, 0, 4, -2}, {4, 0, 0, 6, 0}};
+    for (const draw::MemberRow& m : members) {
+        auto copy = std::make_shared<logic::Load>(*udl);
+        copy->id = 0;
+        copy->definition_id = udl->id;
+        copy->member_id = m.id;
+        copy->angle_global_deg = draw::member_load_angle_deg(m, udl->axis_dir);
+        copy->axis_dir.reset();
+        logic::save_load(copy);
+    }
     using V = core::Value;
     V::Map first;  // no name, terms and a pattern; two members in one group, another load apart
     first.insert_or_assign("terms", V(V::List{V(V::List{V("Dead"), V(1.2)}), V(V::List{V("Live"), V(1.6)}),
@@ -755,7 +763,7 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     third.insert_or_assign("name", V("U3"));
     third.insert_or_assign("formula", V("0.9D"));
     third.insert_or_assign("loads", V(V::List{display_copy(5, 1.0)}));
-    const auto rows = ss::load_table_rows(logic::list_loads(), {V(first), V(second), V(third)}, point->id);
+    const auto rows = ss::load_table_rows(logic::list_loads(), {V(first), V(second), V(third)}, point->id, {}, members);
     std::vector<std::string> ids;
     for (const auto& r : rows) ids.push_back(r.id);
     const auto n = [](std::int64_t id) { return std::to_string(id); };
@@ -763,11 +771,12 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
                                              "combination:0:0", "combination:0:1", "combination:0:2",
                                              "combination:2:0"}));
     using Cells = std::array<std::string, 5>;
-    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3, M4, N2", "-5"}));
-    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10"}));
-    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10"}));
-    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2"}));  // the start intensity
-    EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0"}));
+    // Every value with its unit.
+    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3 \u22a5, M4, N2", "-5 kN/m"}));
+    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10 kN"}));
+    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10 kN"}));
+    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2 kN/m"}));  // the start intensity
+    EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0 kN.m"}));
     EXPECT_TRUE(rows[1].selected);
     EXPECT_FALSE(rows[0].selected || rows[2].selected);
     const std::string label = "1.2DL + 1.6LL + 0.5Lr [P2]";
