@@ -50,6 +50,12 @@ const draw::MemberRow* member_row(QuorvaneApp& app, std::int64_t id) {
 
 }  // namespace
 
+std::string across_member_hint(const std::optional<std::string>& direction) {
+    return "A click on a member lays this load at right angles to that member (\u22a5 in the list); right-click the "
+           "member to rotate it, or use On selected members, which keeps its direction (" +
+           direction.value_or("down") + ").";
+}
+
 logic::LoadPtr selected_load_definition(QuorvaneApp& app) {
     std::optional<std::int64_t> candidate;
     if (app.installed.current_load_library_definition_id) {
@@ -96,9 +102,13 @@ bool start_member_load_application(QuorvaneApp& app, const std::string& mode) {
     copy->scope = "member";
     const bool point = copy->type.value_or("") == "point";
     draw::arm_load(app, copy, mode, point ? "node_or_member" : "member");
-    set_load_apply_reason(app, point ? "Point load: click a joint to put it there, or click a member to put it along "
-                                       "the span."
-                                     : "");
+    // A distributed load: how a click lays it, before and after it does.
+    const std::string type = copy->type.value_or("");
+    const bool spread = type == "udl" || type == "triangle" || type == "trapezoid" || type == "parabola";
+    set_load_apply_reason(app, point    ? "Point load: click a joint to put it there, or click a member to put it "
+                                          "along the span."
+                               : spread ? across_member_hint(def->axis_dir)
+                                        : "");
     const std::string target = point ? "joint or member" : "member";
     app.update_status(mode == "multiple"
                           ? "Click each " + target + " to place load " + num(def->id) + ". Press Esc when done."

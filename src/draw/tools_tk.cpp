@@ -170,14 +170,9 @@ void selection_click(QuorvaneApp& app, int sx, int sy, int state) {
 
 // ---- placing the armed load ----
 
-// What a placement turned off its defined direction tells: `status` opens
-// the status line, `hint` (the load library's line) adds the two ways to
-// another direction.  Empty for a load placed as defined.
-struct TurnedNote {
-    std::string status, hint;
-};
-
-void finish_application(QuorvaneApp& app, bool node_or_member, const TurnedNote& note = {}) {
+// `note`: what a placement turned off its defined direction tells, first
+// on the status line ("" for a load placed as defined).
+void finish_application(QuorvaneApp& app, bool node_or_member, const std::string& note = {}) {
     quiet([&] { render(app); });
     quiet([&] { redraw(app); });
     const auto mode = pending_load(app).application_mode.value_or("");
@@ -187,36 +182,26 @@ void finish_application(QuorvaneApp& app, bool node_or_member, const TurnedNote&
     if (mode == "single") {
         disarm_load(app);
         quiet([&] { app.set_tool(Tool::SELECT); });
-        status(app, note.status.empty() ? "Load applied. Crosshair ready." : note.status + " Crosshair ready.");
+        status(app, note.empty() ? "Load applied. Crosshair ready." : note + " Crosshair ready.");
     } else if (mode == "multiple") {
-        status(app, note.status.empty()
-                        ? "Load applied. Click another " + target +
-                              ", or press Esc to finish and return to the crosshair."
-                        : note.status + " Click another " + target + ", or press Esc to finish.");
+        status(app, note.empty() ? "Load applied. Click another " + target +
+                                       ", or press Esc to finish and return to the crosshair."
+                                 : note + " Click another " + target + ", or press Esc to finish.");
     } else {
-        status(app, note.status.empty() ? "Load applied. Click another target to apply the same load again, or "
-                                          "choose another tool to finish."
-                                        : note.status + " Click another target, or choose another tool to finish.");
-    }
-    if (!note.hint.empty()) {
-        quiet([&] {
-            if (app.installed.load_apply_reason_var) app.installed.load_apply_reason_var->set(note.hint);
-        });
+        status(app, note.empty() ? "Load applied. Click another target to apply the same load again, or choose "
+                                   "another tool to finish."
+                                 : note + " Click another target, or choose another tool to finish.");
     }
 }
 
 // A distributed load laid across an inclined member by a click acts at
 // right angles to it, not in the direction its definition names: said at
-// once.
-TurnedNote turned_load_note(QuorvaneApp& app, const MemberRow& row, const logic::Load& placed,
-                            const std::optional<std::string>& defined) {
+// once (the load library's line says how to change it).
+std::string turned_load_note(QuorvaneApp& app, const MemberRow& row, const logic::Load& placed,
+                             const std::optional<std::string>& defined) {
     if (!load_turned_across_member(row, placed, defined)) return {};
-    const std::string name = member_name(app, row.id), angle = angle_text(*placed.angle_global_deg);
-    const std::string word = defined.value_or("down");
-    return {"Load applied at right angles to " + name + " (" + angle + " from +x), not " + word + " as defined.",
-            "The load on " + name + " acts at right angles to it, at " + angle + " from the +x axis, not " + word +
-                " as defined: right-click " + name +
-                " to rotate it, or use On selected members, which keeps the defined direction."};
+    return "Load applied at right angles to " + member_name(app, row.id) + " (" +
+           angle_text(*placed.angle_global_deg) + " from +x), not " + defined.value_or("down") + " as defined.";
 }
 
 // The placements of the same definition already on a target: applying

@@ -201,7 +201,8 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
                 point    ? "Point load: Apply One/Multiple, then click a node for an N# joint load or a member for a "
                            "span position."
                 : spread ? "Click on drawing and Click several lay this load at right angles to each member you "
-                           "click (\u22a5 in the list); On selected members keeps its direction (" +
+                           "click (\u22a5 in the list; right-click the member to rotate it); On selected members "
+                           "keeps its direction (" +
                                direction + "). Select members first (Select \u2192 Members) for bulk application."
                          : "Select members first (Select \u2192 Members) for bulk application.");
         draw::DrawingStore& dg = draw::store(app);

@@ -328,6 +328,12 @@ TEST_F(LoadPathTest, GableRaftersLoadedByClicksCarryTheLoadAcrossThem) {
     EXPECT_NE(hint().find("On selected members keeps its direction (down)"), std::string::npos) << hint();
 
     app().hooks.side_panels.apply_selected_load_to_multiple_members(app());
+    // Armed, and after each placement: how a click lays it and how to
+    // change that.
+    const std::string armed = "A click on a member lays this load at right angles to that member (\u22a5 in the "
+                              "list); right-click the member to rotate it, or use On selected members, which keeps "
+                              "its direction (down).";
+    EXPECT_EQ(hint(), armed);
     struct Rafter {
         draw::Id id;
         double x, y;
@@ -346,9 +352,7 @@ TEST_F(LoadPathTest, GableRaftersLoadedByClicksCarryTheLoadAcrossThem) {
         ASSERT_EQ(on.size(), 1U) << name << ": " << status();
         EXPECT_EQ(status(), "Load applied at right angles to " + name + " (" + r.angle +
                                 " from +x), not down as defined. Click another member, or press Esc to finish.");
-        EXPECT_EQ(hint(), "The load on " + name + " acts at right angles to it, at " + r.angle +
-                              " from the +x axis, not down as defined: right-click " + name +
-                              " to rotate it, or use On selected members, which keeps the defined direction.");
+        EXPECT_EQ(hint(), armed);
         EXPECT_NE(load_texts(on[0]->id).find("DL = 8 kN/m \u22a5 member"), std::string::npos)
             << load_texts(on[0]->id);
     }

@@ -813,8 +813,8 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     // Before a distributed load is placed, how each button will lay it.
     EXPECT_EQ(a.installed.load_apply_reason_var->get(),
               "Click on drawing and Click several lay this load at right angles to each member you click (\u22a5 in "
-              "the list); On selected members keeps its direction (down). Select members first (Select \u2192 "
-              "Members) for bulk application.");
+              "the list; right-click the member to rotate it); On selected members keeps its direction (down). "
+              "Select members first (Select \u2192 Members) for bulk application.");
     EXPECT_EQ(call({tk::Widget(table), "item", std::to_string(udl->id), "-tags"}).str(), "selected_load");
     // Esc clears the selection; the redraw refills the table and restores
     // the current row, which must not select its targets again.
