@@ -429,7 +429,9 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     const Matrix C = dense_constraints(s);
     const Index n_dof = s.n_dof;
     Matrix Z = null_space(C, n_dof);
+    core::cancel::check();  // each dense step of a large model takes seconds
     const Matrix Kr = Z.transpose() * K * Z;
+    core::cancel::check();
 
     MatrixResult result;
     result.ok = true;
