@@ -8,8 +8,6 @@ struct State {
     std::atomic<bool> cancelled{false};
     std::function<bool()> also;  // written before the work starts, then only read
     std::atomic<const char*> stage{nullptr};
-    std::atomic<std::size_t> done{0};
-    std::atomic<std::size_t> total{0};
     std::atomic<std::uint64_t> checks{0};
 
     bool stop() const { return cancelled.load(std::memory_order_acquire) || (also && also()); }
@@ -32,10 +30,6 @@ bool Token::cancelled() const noexcept { return state_->cancelled.load(std::memo
 void Token::also_when(std::function<bool()> also) { state_->also = std::move(also); }
 
 const char* Token::stage_text() const noexcept { return state_->stage.load(std::memory_order_acquire); }
-
-std::pair<std::size_t, std::size_t> Token::steps() const noexcept {
-    return {state_->done.load(std::memory_order_relaxed), state_->total.load(std::memory_order_relaxed)};
-}
 
 std::uint64_t Token::checks() const noexcept { return state_->checks.load(std::memory_order_relaxed); }
 
@@ -65,16 +59,7 @@ bool requested() noexcept {
 void stage(const char* text) noexcept {
     detail::State* s = t_state;
     if (s == nullptr) return;
-    s->total.store(0, std::memory_order_relaxed);
-    s->done.store(0, std::memory_order_relaxed);
     s->stage.store(text, std::memory_order_release);
-}
-
-void steps(std::size_t done, std::size_t total) noexcept {
-    detail::State* s = t_state;
-    if (s == nullptr) return;
-    s->total.store(total, std::memory_order_relaxed);
-    s->done.store(done, std::memory_order_relaxed);
 }
 
 detail::State* current_state() noexcept { return t_state; }

@@ -27,16 +27,14 @@
 // measures the longest gap between checks of each analysis method.
 //
 // A Token and its copies share one state: cancelling one cancels all.
-// `cancel`, `cancelled`, `stage_text`, `steps` and `checks` may be called
-// from any thread; `also_when` only before the work starts.
+// `cancel`, `cancelled`, `stage_text` and `checks` may be called from any
+// thread; `also_when` only before the work starts.
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 
 #include "core/errors.hpp"
 
@@ -62,12 +60,9 @@ public:
     // starts; setting it again replaces it.
     void also_when(std::function<bool()> also);
 
-    // What the work said last of its progress through stage() and
-    // steps(): the stage's text (a string with static storage, or null
-    // before the first stage) and the steps done of the stage's total
-    // (0 of 0 while the stage counts none).
+    // The stage the work named last through stage(): a string with static
+    // storage, or null before the first stage.
     const char* stage_text() const noexcept;
-    std::pair<std::size_t, std::size_t> steps() const noexcept;
     // The number of checks made so far.
     std::uint64_t checks() const noexcept;
 
@@ -103,12 +98,8 @@ void check();
 bool requested() noexcept;
 
 // The stage the work on this thread has reached: `text` must have static
-// storage (a string literal).  The steps go back to 0 of 0.  Nothing
-// without a token.
+// storage (a string literal).  Nothing without a token.
 void stage(const char* text) noexcept;
-// `done` of `total` steps of the current stage made.  Nothing without a
-// token.
-void steps(std::size_t done, std::size_t total) noexcept;
 
 // The state installed on this thread (null when none): what
 // core::parallel hands to its runs.  It stays valid while the Scope that

@@ -116,13 +116,8 @@ std::string progress_header(const engine::types::Classification* cls, std::strin
     return out;
 }
 
-std::string progress_stage(const char* stage, std::pair<std::size_t, std::size_t> steps) {
-    std::string out = stage != nullptr ? std::string(stage) : std::string(PROGRESS_STARTING);
-    if (stage != nullptr && steps.second > 0) {
-        out += " (" + core::num::integer(static_cast<long long>(std::min(steps.first, steps.second))) + " of " +
-               core::num::integer(static_cast<long long>(steps.second)) + ")";
-    }
-    return out;
+std::string progress_stage(const char* stage) {
+    return stage != nullptr ? std::string(stage) : std::string(PROGRESS_STARTING);
 }
 
 std::string progress_elapsed(double seconds, unsigned frame) {
@@ -270,7 +265,7 @@ void tick(const std::weak_ptr<Run>& weak) {
         if (!t.exists(run->win)) return;
         const double seconds = std::chrono::duration<double>(Clock::now() - run->started).count();
         t.call({run->stage_label, "configure", "-text",
-                detail::progress_stage(run->token.stage_text(), run->token.steps())});
+                detail::progress_stage(run->token.stage_text())});
         t.call({run->elapsed_label, "configure", "-text", detail::progress_elapsed(seconds, run->frame++)});
         t.call({run->activity, "step", 9});
     });
@@ -307,7 +302,7 @@ void build_progress(const RunPtr& run, const engine::types::Classification* cls)
     t.call({"pack", label("heading", PROGRESS_HEADING, "#1e3a5f", 14, "bold"), "-anchor", "w"});
     t.call({"pack", label("header", detail::progress_header(cls, run->code, run->dcode), "#475569", 9, ""),
             "-anchor", "w", "-pady", tk::Obj::list({2, 10})});
-    run->stage_label = label("stage", detail::progress_stage(nullptr, {0, 0}), "#0f172a", 10, "bold");
+    run->stage_label = label("stage", detail::progress_stage(nullptr), "#0f172a", 10, "bold");
     t.call({"pack", run->stage_label, "-anchor", "w"});
     t.call({"ttk::style", "configure", "Analysis.Horizontal.TProgressbar", "-troughcolor", "#dbeafe", "-background",
             "#2563eb", "-lightcolor", "#60a5fa", "-darkcolor", "#1d4ed8", "-bordercolor", "#93c5fd"});

@@ -107,9 +107,8 @@ std::string failure_log_text(std::string_view code, const std::optional<std::str
 // without a title is shown as it is.
 std::string progress_header(const engine::types::Classification* cls, std::string_view code,
                             const std::optional<std::string>& dcode);
-// The stage line: the stage (PROGRESS_STARTING before the first), with
-// " (k of n)" while the stage counts its steps.
-std::string progress_stage(const char* stage, std::pair<std::size_t, std::size_t> steps);
+// The stage line: the stage, or PROGRESS_STARTING before the first.
+std::string progress_stage(const char* stage);
 // "Working…  3.2 s elapsed" (the activity dots cycle with `frame`).
 std::string progress_elapsed(double seconds, unsigned frame);
 

@@ -69,25 +69,18 @@ TEST(CancelToken, ExtraConditionStopsTheWork) {
     EXPECT_FALSE(token.cancelled()) << "the condition is asked, not written into the token";
 }
 
-TEST(CancelToken, StageAndStepsReachAnotherThread) {
+TEST(CancelToken, StageReachesAnotherThread) {
     cc::Token token;
     EXPECT_EQ(token.stage_text(), nullptr);
     std::thread worker([token] {
         const cc::Scope scope(token);
         cc::stage("Counting");
-        cc::steps(3, 7);
     });
     worker.join();
     EXPECT_STREQ(token.stage_text(), "Counting");
-    EXPECT_EQ(token.steps(), (std::pair<std::size_t, std::size_t>{3, 7}));
-    // A new stage starts its count afresh; without a token nothing is kept.
-    {
-        const cc::Scope scope(token);
-        cc::stage("Next");
-    }
+    // Without a token nothing is kept.
     cc::stage("Nowhere");
-    EXPECT_STREQ(token.stage_text(), "Next");
-    EXPECT_EQ(token.steps(), (std::pair<std::size_t, std::size_t>{0, 0}));
+    EXPECT_STREQ(token.stage_text(), "Counting");
 }
 
 // A split's runs, on the shared workers, stop once the splitting thread's
