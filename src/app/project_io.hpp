@@ -78,9 +78,12 @@ std::filesystem::path write_autosave(persistence::ProjectState& state, core::Val
 
 // Autosave files that earlier sessions left: "*.qvn" regular files of the
 // autosave folder, newest first, without this instance's own file, without
-// files modified at or after `process_start`, without files that a running
-// instance owns, without files that cannot be read as JSON.  A file whose
-// project was saved after it is deleted.
+// files that a running instance owns (its lock beside the file is held),
+// without files that cannot be read as JSON.  A file whose lock is free was
+// left by an instance that has ended and is listed whatever its time; only
+// a file without a lock to test is passed over when it was modified at or
+// after `process_start`.  A file whose project was saved after it is
+// deleted.
 std::vector<std::filesystem::path> pending_recoveries(
     const std::optional<std::string>& own_id,
     std::chrono::system_clock::time_point process_start = PROCESS_START);

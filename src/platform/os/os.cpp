@@ -584,19 +584,21 @@ std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
     return lock;
 }
 
-bool file_lock_held(const fs::path& path) {
+LockState file_lock_state(const fs::path& path) {
 #ifdef _WIN32
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? LockState::HELD : LockState::UNKNOWN;
     CloseHandle(h);
-    return false;
+    return LockState::FREE;
 #else
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;  // missing (or not ours to open): nobody holds it
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd < 0) return LockState::UNKNOWN;  // missing (or not ours to open)
+    LockState state = LockState::FREE;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) state = errno == EWOULDBLOCK ? LockState::HELD : LockState::UNKNOWN;
     ::close(fd);  // also releases the lock this test took
-    return held;
+    return state;
 #endif
 }
 

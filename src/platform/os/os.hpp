@@ -91,9 +91,16 @@ private:
 #endif
 };
 
+// What a lock file says about its owner: HELD while a holder (this process
+// or another) has the lock, FREE when the file is there and nobody holds it
+// (its last holder has ended, however it ended), UNKNOWN when there is no
+// such file or the system cannot test it.
+enum class LockState { UNKNOWN, FREE, HELD };
+LockState file_lock_state(const std::filesystem::path& path);
+
 // Whether a holder (this process or another) has the lock on `path` now.
 // A missing file is not held.
-bool file_lock_held(const std::filesystem::path& path);
+inline bool file_lock_held(const std::filesystem::path& path) { return file_lock_state(path) == LockState::HELD; }
 
 // Process identity for the window system, at the very start of the process.
 // On Windows: the explicit application user model identifier under which
