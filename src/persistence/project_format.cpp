@@ -242,18 +242,11 @@ void write(const fs::path& path, const Value& data, bool keep_backup) {
     platform::os::AtomicWriteOptions options;
     options.sync = true;
     if (keep_backup) {
+        // A convenience: when it cannot be made the save goes on without it,
+        // and a save that fails leaves the folder as it was.
         fs::path backup = path;
         backup += ".bak";
         options.backup = backup;
-        try {
-            platform::os::write_file_atomic(path, text, options);
-            return;
-        } catch (const fs::filesystem_error& e) {
-            // The backup is a convenience: when it alone cannot be made the
-            // save goes on without it.  Any other failure is the caller's.
-            if (std::string_view(e.what()).find("cannot keep backup") == std::string_view::npos) throw;
-        }
-        options.backup.reset();
     }
     platform::os::write_file_atomic(path, text, options);
 }

@@ -50,15 +50,18 @@ struct AtomicWriteOptions {
     // Flush file data to disk before the rename.
     bool sync = true;
     // When set and the target exists, the target's current content is kept
-    // under this name (hard link, else copy) before the rename.
+    // under this name once the new content has taken the target's name (a
+    // hard link or a copy made before the rename, then renamed itself).  A
+    // convenience: when it cannot be made the write goes on without it, and
+    // a write that fails leaves an older backup as it was.
     std::optional<std::filesystem::path> backup;
 };
 
 // Writes `bytes` to `target` atomically: a temporary file is created
 // exclusively beside the target, written, flushed (and synced), then renamed
 // over the target in one step, so the target name always holds a complete
-// file.  The temporary file is removed on failure.  Throws
-// std::filesystem::filesystem_error on failure.
+// file.  On failure the temporary files are removed and the folder is left
+// as it was.  Throws std::filesystem::filesystem_error on failure.
 void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options = {});
 
