@@ -46,6 +46,8 @@ namespace {
 
 enum class SettingsRead { Ok, Missing, Unreadable };
 
+void recent_changed();
+
 SettingsRead read_settings(Value& out) {
     out = Value::Map{};
     fs::path path;
@@ -86,6 +88,7 @@ void change_recent(Change change) {
     change(list);
     data["recent_files"] = std::move(list);
     save_settings(data);
+    recent_changed();
 }
 
 }  // namespace
@@ -117,6 +120,37 @@ std::vector<std::string> recent_files() {
         if (fs::exists(fs::path(entry.as_text()), ec)) out.push_back(entry.as_text());
     }
     return out;
+}
+
+namespace {
+
+std::vector<std::weak_ptr<std::function<void()>>>& recent_listeners() {
+    static std::vector<std::weak_ptr<std::function<void()>>> listeners;
+    return listeners;
+}
+
+void recent_changed() {
+    auto& listeners = recent_listeners();
+    std::erase_if(listeners, [](const auto& weak) { return weak.expired(); });
+    // Copies: a listener may add or drop listeners.
+    std::vector<std::shared_ptr<std::function<void()>>> live;
+    for (const auto& weak : listeners)
+        if (auto listener = weak.lock()) live.push_back(std::move(listener));
+    for (const auto& listener : live) {
+        try {
+            (*listener)();
+        } catch (const std::exception&) {
+            // A list on screen keeps what it shows.
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<void> on_recent_change(std::function<void()> listener) {
+    auto held = std::make_shared<std::function<void()>>(std::move(listener));
+    recent_listeners().push_back(held);
+    return held;
 }
 
 void push_recent(const std::string& path) {

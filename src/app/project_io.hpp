@@ -10,6 +10,8 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,12 @@ void push_recent(const std::string& path);
 
 // Empties the list (same rule for an unreadable file).
 void clear_recent();
+
+// Calls `listener` after every change this process makes to the recent
+// list (push_recent, clear_recent), while the returned handle lives, so a
+// list on screen follows the file.  UI thread only; a listener's error is
+// dropped.
+[[nodiscard]] std::shared_ptr<void> on_recent_change(std::function<void()> listener);
 
 // --- Autosave files ------------------------------------------------------------
 
