@@ -845,6 +845,10 @@ struct ManySupports {
     // Hand values: reaction (joint, component) and bar (member id) forces.
     std::vector<std::tuple<int, const char*, double>> reactions;
     std::vector<std::pair<int, double>> bars;
+    // The pin joint that alone joins two parts of the truss, whose moment
+    // condition gives the reaction the whole truss cannot; 0 when the
+    // joints' equations are needed.
+    int pin = 0;
 };
 
 // Drawn bars are plain members ("auto"): the truss classification makes
@@ -862,6 +866,7 @@ std::vector<ManySupports> many_supports() {
                        {{1, "Rx", 20.0 / 3.0}, {1, "Ry", 5.0}, {2, "Rx", -20.0 / 3.0},
                         {2, "Ry", 5.0}},
                        {{1, -25.0 / 3.0}, {2, -25.0 / 3.0}}});
+        out.back().pin = 3;
     }
     {
         // Two triangles hinged at the crown C (4, 3), pins at A (0, 0) and
@@ -883,6 +888,7 @@ std::vector<ManySupports> many_supports() {
                         {4, 0.0},
                         {5, 0.0},
                         {6, -25.0 / 6.0}}});
+        out.back().pin = 3;
     }
     {
         // A zig-zag chain A (0, 0), B (3, 4), C (6, 0), D (9, 4) on a pin at
@@ -899,6 +905,7 @@ std::vector<ManySupports> many_supports() {
                        {{1, "Rx", -5.0}, {1, "Ry", -20.0 / 3.0}, {2, "Rn", 76.0 / 3.0},
                         {3, "Rn", -40.0 / 3.0}, {4, "Rn", 20.0 / 3.0}},
                        {{1, 25.0 / 3.0}, {2, 25.0 / 3.0}, {3, 25.0 / 3.0}}});
+        out.back().pin = 2;
     }
     {
         // The A-frame on pins at two heights, A (0, 0) and B (8, 2), apex
@@ -911,6 +918,7 @@ std::vector<ManySupports> many_supports() {
         out.push_back({"A-frame on pins at two heights", std::move(m), {1},
                        {{1, "Rx", 5.0}, {1, "Ry", 6.25}, {2, "Rx", -5.0}, {2, "Ry", 3.75}},
                        {{1, -1.25 * std::sqrt(41.0)}, {2, -6.25}}});
+        out.back().pin = 3;
     }
     {
         // Bars marked as truss bars, and no joint splits the truss: the
@@ -941,7 +949,7 @@ std::vector<ManySupports> many_supports() {
     return out;
 }
 
-TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
+TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromAPinOrTheJoints) {
     const auto cls = test_support::classification("truss", 0);
     for (const ManySupports& c : many_supports()) {
         const auto labels = solution::labels::make_labels(c.model);
@@ -956,12 +964,18 @@ TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
             ASSERT_NO_THROW(doc = solution::builder::build(c.model, cls, r, "student"));
             const Section* reactions = doc->section("reactions");
             ASSERT_NE(reactions, nullptr);
-            EXPECT_NE(reactions->steps.at(0).explanation.find(
-                          "These equations cannot give all " +
-                          core::num::integer(static_cast<std::int64_t>(c.reactions.size())) +
-                          " reactions, so the equilibrium equations of the joints are used"),
-                      std::string::npos)
-                << reactions->steps.at(0).explanation;
+            // A pin that alone joins two parts gives the fourth equation, as
+            // a textbook takes it; only without one do the joints come in.
+            const std::string& why = reactions->steps.at(0).explanation;
+            const bool by_joints =
+                why.find("These equations cannot give all " +
+                         core::num::integer(static_cast<std::int64_t>(c.reactions.size())) +
+                         " reactions, so the equilibrium equations of the joints are used") !=
+                std::string::npos;
+            const bool by_pin = why.find("plus one condition M = 0 about each joint that alone "
+                                         "joins two parts of the truss") != std::string::npos;
+            EXPECT_EQ(by_joints, c.pin == 0) << why;
+            EXPECT_EQ(by_pin, c.pin != 0) << why;
             for (const auto& [node, component, value] : c.reactions) {
                 const std::string letter = labels.n(node);
                 const std::string symbol =
@@ -990,10 +1004,12 @@ TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
     }
 }
 
-// The A-frame's reactions line by line: the moments about the pins give
-// the vertical reactions; joint A's vertical equation gives its bar, its
-// horizontal equation A_x, and the whole truss's horizontal sum B_x.
-TEST(TrussDocument, AFrameReactionsThroughJointA) {
+// The A-frame's reactions line by line, as a textbook takes them: the
+// moments about the pins give the vertical reactions, the apex pin C (which
+// alone joins the two bars) the moment condition of bar AC about C,
+// 3 A_x − 4 A_y = 0 with A_y = 5, so A_x = 20/3; the horizontal sum gives
+// B_x.  No joint equation is needed.
+TEST(TrussDocument, AFrameReactionsThroughTheApexPin) {
     const auto cls = test_support::classification("truss", 0);
     ManySupports c = std::move(many_supports().front());
     const AnalysisResult r = solver::methods::run(c.model, cls, "method_of_joints");
@@ -1006,31 +1022,47 @@ TEST(TrussDocument, AFrameReactionsThroughJointA) {
         titles.push_back(st.title);
         answers.push_back(st.answer.value_or(""));
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{
-                          "Unknown support reactions", "Take moments about A",
-                          "Take moments about B", "Joint A: sum of vertical forces",
-                          "Joint A: sum of horizontal forces", "Sum of horizontal forces",
-                          "Support reactions"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Unknown support reactions", "Take moments about A",
+                                                "Take moments about B",
+                                                "Moments about hinge C (portion AC)",
+                                                "Sum of horizontal forces", "Support reactions"}));
     EXPECT_EQ(answers[1], "B_y = 5.00\\ \\mathrm{kN}");
     EXPECT_EQ(answers[2], "A_y = 5.00\\ \\mathrm{kN}");
-    EXPECT_EQ(answers[3], "F_{AC} = -8.33\\ \\mathrm{kN}");
-    EXPECT_EQ(answers[4], "A_x = 6.67\\ \\mathrm{kN}");
-    EXPECT_EQ(answers[5], "B_x = -6.67\\ \\mathrm{kN}");
-    EXPECT_EQ(latex(s.steps[3].equations),
-              (std::vector<std::string>{"\\sum F_y = 0", "0.600F_{AC} + (5.00) = 0",
-                                        "0.60F_{AC} + 5.00 = 0", "0.60F_{AC} = -5.00",
-                                        "F_{AC} = \\frac{-5.00}{0.60}",
-                                        "F_{AC} = -8.33\\ \\mathrm{kN}"}));
-    // The bar force goes on with a third decimal: 0.800 × 8.333 = 6.67.
-    EXPECT_EQ(latex(s.steps[4].equations),
-              (std::vector<std::string>{"\\sum F_x = 0", "-0.800(8.333) + A_x = 0",
-                                        "A_x - 6.67 = 0", "A_x = 6.67\\ \\mathrm{kN}"}));
-    EXPECT_EQ(s.steps[3].note, "The negative sign means the bar is in compression.");
-    EXPECT_EQ(s.steps[5].note,
+    EXPECT_EQ(answers[3], "A_x = 6.67\\ \\mathrm{kN}");
+    EXPECT_EQ(answers[4], "B_x = -6.67\\ \\mathrm{kN}");
+    const std::vector<std::string> pin = latex(s.steps[3].equations);
+    ASSERT_GE(pin.size(), 2u);
+    EXPECT_EQ(pin[0], "\\sum M_{C}^{AC} = 0");
+    EXPECT_EQ(pin[1], "A_x(3.00) - (5.00)(4.00) = 0");
+    EXPECT_EQ(s.steps[4].note,
               "The negative sign means the actual reaction acts opposite to the assumed "
               "direction.");
     // One number per equation, in order.
-    EXPECT_EQ(numbered(s), 5);
+    EXPECT_EQ(numbered(s), 4);
+}
+
+// Where no joint alone joins two parts (the unbraced middle panel), the
+// joints give what the whole truss cannot: joint C's vertical sum gives
+// CD = 0, joint D's −CD − 0.707 AD − 12 = 0 gives AD = −12√2 = −16.97,
+// joint A's 0.707 AD + A_y = 0 gives A_y = 12, the bar force carried on
+// with a third decimal (0.707 × 16.971 = 12.00).
+TEST(TrussDocument, UnbracedPanelReactionsThroughTheJoints) {
+    const auto cls = test_support::classification("truss", 0);
+    ManySupports c = std::move(many_supports().back());
+    ASSERT_EQ(c.pin, 0);
+    const AnalysisResult r = solver::methods::run(c.model, cls, "method_of_joints");
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(c.model, r);
+    const Section s = solution::builder::reactions_by_equilibrium(*d.ctx, 1);
+    ASSERT_GE(s.steps.size(), 4u);
+    EXPECT_EQ(s.steps[1].title, "Joint C: sum of vertical forces");
+    EXPECT_EQ(s.steps[2].title, "Joint D: sum of vertical forces");
+    EXPECT_EQ(latex(s.steps[2].equations).at(1), "(0) - 0.707F_{AD} - 12.00 = 0");
+    EXPECT_EQ(s.steps[2].answer, "F_{AD} = -16.97\\ \\mathrm{kN}");
+    EXPECT_EQ(s.steps[2].note, "The negative sign means the bar is in compression.");
+    EXPECT_EQ(s.steps[3].title, "Joint A: sum of vertical forces");
+    EXPECT_EQ(latex(s.steps[3].equations).at(1), "-0.707(16.971) + A_y = 0");
+    EXPECT_EQ(s.steps[3].answer, "A_y = 12.00\\ \\mathrm{kN}");
 }
 
 }  // namespace
