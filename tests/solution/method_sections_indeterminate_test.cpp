@@ -205,6 +205,59 @@ TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseAndInternalUnits) {
     EXPECT_EQ(row(step(ksecs[0], "Fixed-end moments"), 0)[2], "EI");
 }
 
+TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTable) {
+    // A fixed-fixed 7 m beam under a triangular load to 18 kN/m: wL²/30 =
+    // 18·49/30 = 29.40 at the light end, wL²/20 = 44.10 at the heavy end.
+    // The caption names the formulas the table used, and no other.
+    using test_support::linear_load;
+    using test_support::point_load;
+    using test_support::udl;
+    struct Case {
+        const char* name;
+        std::vector<ms::MemberLoad> loads;
+        std::vector<std::string> fem;  // near, far
+        std::string caption;
+    };
+    const std::string head =
+        "Fixed-end moments (clockwise positive), A the near and B the far end of a member: ";
+    const std::vector<Case> cases{
+        {"rising triangle",
+         {linear_load(1, 1, 0.0, 7.0, 0.0, 18.0)},
+         {"-29.40", "44.10"},
+         head + "FEMAB = \u2212wL\u00b2/30 and FEMBA = +wL\u00b2/20 for a downward load rising "
+                "from zero at A to w at B."},
+        {"falling triangle",
+         {linear_load(1, 1, 0.0, 7.0, 18.0, 0.0)},
+         {"-44.10", "29.40"},
+         head + "FEMAB = \u2212wL\u00b2/20 and FEMBA = +wL\u00b2/30 for a downward load falling "
+                "from w at A to zero at B."},
+        // 12·49/12 = 49; 20·3·4²/49 = 19.5918 and 20·3²·4/49 = 14.6939.
+        {"uniform and point",
+         {udl(1, 1, 7.0, 12.0), point_load(2, 1, 3.0, 20.0)},
+         {"-68.5918", "63.6939"},
+         head + "FEMAB = \u2212wL\u00b2/12 and FEMBA = +wL\u00b2/12 for a downward uniform load; "
+                "\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load."},
+        {"part-span",
+         {linear_load(1, 1, 0.0, 3.0, 10.0, 10.0)},
+         {},
+         head + "for part-span, trapezoidal or parabolic loads and couples, those of their own "
+                "shape."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {test_support::steel(1, 1, 2)},
+                              {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, c.loads);
+        Solved s(m, "beam", 3, "slope_deflection", "student", false);
+        const auto secs = s.build();
+        const Step& st = step(secs[0], "Fixed-end moments");
+        EXPECT_EQ(st.table->get("caption").as_text(), c.caption);
+        if (!c.fem.empty()) {
+            const std::vector<std::string> r = row(st, 0);
+            EXPECT_EQ((std::vector<std::string>{r.at(3), r.at(4)}), c.fem);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Force method
 
