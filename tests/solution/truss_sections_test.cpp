@@ -457,10 +457,12 @@ TEST(TrussCutSections, PrattDefaultCut) {
     ASSERT_EQ(steps.size(), 4u);
     // L2L3 = EG, U2U3 = FH, U2L3 = FG; kept joints L0, L1, L2, U1, U2 by id.
     EXPECT_EQ(steps[0].title, "Pass a section");
+    // The two parts are named, each by its joints.
     EXPECT_EQ(steps[0].explanation,
               "An imaginary cut passes through members EG, FH, FG, dividing the truss into two "
-              "parts. The portion containing joints A, C, E, D, F is kept because it carries "
-              "fewer forces. The cut member forces are assumed to be tension.");
+              "parts: one with joints A, C, E, D, F, the other with joints G, I, K, B, H, J, L. "
+              "The portion containing joints A, C, E, D, F is kept because it carries fewer "
+              "forces. The cut member forces are assumed to be tension.");
     ASSERT_TRUE(steps[0].figure.has_value());  // also in the compact mode
     const auto& fig = *steps[0].figure;
     EXPECT_EQ(fig.kind, "truss_cut");
@@ -512,6 +514,64 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(rest.equations.size(), 18u);
     EXPECT_EQ(rest.equations[0].latex, "F_{AC} = 66.67\\ \\mathrm{kN}");
     EXPECT_EQ(rest.equations[0].role, "result");
+}
+
+// The K truss (test_support::k_truss) by sections, its own cut: a panel of
+// four bars, the fourth equation from the panel's middle joint.  Letters:
+// A = L0, E = L1, G = U1, I = U2, F = M1; EH = L1L2, GI = U1U2, FI = M1U2,
+// FH = M1L2.  By hand: joint F across its vertical pieces EF, FG:
+// 0.832 F_FI + 0.832 F_FH = 0; the kept portion's vertical sum:
+// 0.555 F_FI − 0.555 F_FH + 45 − 30 = 0; so F_FI = −13.52, F_FH = 13.52.
+// Moments about A (where EH and FI's line meet): −4 F_GI − (13.521)(12/√13)
+// − 30·3 = 0, F_GI = −33.75; about I (GI and FI): 4 F_EH + 45 − 45·6 +
+// 30·3 = 0, F_EH = 33.75.  Every moment line holds every force with an arm.
+TEST(TrussCutSections, KPanelCutOfFourBarsWithItsMiddleJoint) {
+    const ms::StructuralModel model = test_support::k_truss();
+    const AnalysisResult r = tr::solve_sections(model, test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(model, r);
+    const auto secs = msec::truss_cut_sections(*d.ctx, 3);
+    const auto& steps = secs.at(1).steps;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].explanation,
+              "An imaginary cut passes through members EH, GI, FI, FH, dividing the truss into two "
+              "parts: one with joints A, E, D, G, C, F, the other with joints B, H, J, I, L, N, "
+              "K, M. The portion containing joints A, E, D, G, C, F is kept because it carries "
+              "fewer forces. The cut member forces are assumed to be tension. The cut crosses "
+              "four members while the kept portion gives three equations; joint F gives the "
+              "fourth: its other members EF and FG lie on one line, so its forces across that "
+              "line hold cut members only.");
+    EXPECT_EQ(steps[1].title, "Forces in members FI and FH");
+    EXPECT_EQ(latex(steps[1].equations),
+              (std::vector<std::string>{"\\sum F_x = 0\\quad \\mathrm{(joint\\ F)}",
+                                        "0.83205F_{FI} + 0.83205F_{FH} = 0",
+                                        "\\sum F_y = 0\\quad \\mathrm{(kept\\ portion)}",
+                                        "0.5547F_{FI} - 0.5547F_{FH} + 15.00 = 0",
+                                        "F_{FI} = -13.52\\ \\mathrm{kN}",
+                                        "F_{FH} = 13.52\\ \\mathrm{kN}"}));
+    EXPECT_EQ(steps[1].answer,
+              "F_{FI} = 13.52\\ \\mathrm{kN}\\ (C),\\quad F_{FH} = 13.52\\ \\mathrm{kN}\\ (T)");
+    EXPECT_EQ(steps[2].title, "Force in member GI");
+    const auto gi = latex(steps[2].equations);
+    ASSERT_GE(gi.size(), 3u);
+    EXPECT_EQ(gi[0], "\\sum M_{A} = 0");
+    EXPECT_EQ(gi[1], "-F_{GI}(4.00) - (13.521)(3.328) - 30.00(3.00) = 0");
+    EXPECT_EQ(gi.back(), "F_{GI} = -33.75\\ \\mathrm{kN}");
+    EXPECT_EQ(steps[3].title, "Force in member EH");
+    const auto eh = latex(steps[3].equations);
+    ASSERT_GE(eh.size(), 3u);
+    EXPECT_EQ(eh[0], "\\sum M_{I} = 0");
+    EXPECT_EQ(eh[1], "F_{EH}(4.00) + (13.521)(3.328) - 45.00(6.00) + 30.00(3.00) = 0");
+    EXPECT_EQ(eh.back(), "F_{EH} = 33.75\\ \\mathrm{kN}");
+    EXPECT_EQ(steps[3].answer, "F_{EH} = 33.75\\ \\mathrm{kN}\\ (T)");
+    // Numbered in order after the reactions' three.
+    std::vector<int> numbers;
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        for (const Equation& e : steps[k].equations) {
+            if (e.number) numbers.push_back(*e.number);
+        }
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{4, 5, 6, 7}));
 }
 
 TEST(TrussCutSections, UsDisplayWorksTheCutInKipAndFeet) {
@@ -935,7 +995,9 @@ std::vector<ManySupports> many_supports() {
                            Member(5, 6, 2, "truss"), Member(6, 5, 2, "truss"),
                            Member(7, 3, 5, "truss"), Member(8, 4, 6, "truss")},
                           {Support(1, "pin"), Support(2, "pin")}, {{1, 4, 0.0, -12.0}});
-        out.push_back({"unbraced middle panel", std::move(m), {7, 8, 4},
+        // Its panel's chords are parallel and nothing else joins the halves,
+        // so the section is taken around joint A (bars AC and AD).
+        out.push_back({"unbraced middle panel", std::move(m), {1, 3},
                        {{1, "Rx", 12.0}, {1, "Ry", 12.0}, {2, "Rx", -12.0}, {2, "Ry", 0.0}},
                        {{1, 0.0},
                         {2, 0.0},

@@ -339,7 +339,7 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     ASSERT_TRUE(exists(w));
     interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
     interp->update();
-    const std::string label = one(w, "Label", "Cut members: not selected (a mid-span cut is used)");
+    const std::string label = one(w, "Label", "Cut members: not selected (a section near mid-span is chosen)");
     EXPECT_TRUE(placed(interp->call({"winfo", "parent", label}).str()));
 
     interp->call({one(w, "Button", "Pick on canvas\u2026"), "invoke"});
@@ -387,12 +387,12 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
 // dialog had and removes the highlight.
 TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
     triangle_truss();
-    window->analysis.v1_section_cut = std::vector<int>{2};
+    window->analysis.v1_section_cut = std::vector<int>{2, 3};
     md::open_method_dialog(*window);
     interp->update();
     const std::string w = method_window();
     interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
-    const std::string label = one(w, "Label", "Cut members: AC");
+    const std::string label = one(w, "Label", "Cut members: AC, BC");
     const std::string pick = one(w, "Button", "Pick on canvas\u2026");
 
     interp->call({pick, "invoke"});
@@ -400,17 +400,17 @@ TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
     click_canvas(middle(0, 0, 2, -2));
     key_main("<Escape>");
     EXPECT_FALSE(md::cut_pick_active(*window));
-    EXPECT_EQ(cget(label, "-text"), "Cut members: AC");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: AC, BC");
     EXPECT_TRUE(draw::store(*window).sel_members.empty());
 
     interp->call({pick, "invoke"});
     key_main("<Return>");
-    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a mid-span cut is used)");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a section near mid-span is chosen)");
 
     // A cancelled dialog leaves the stored cut alone.
     interp->call({one(w, "Button", "Cancel"), "invoke"});
     interp->update();
-    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2}));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2, 3}));
     EXPECT_FALSE(window->analysis.v1_last_choice);
 }
 
