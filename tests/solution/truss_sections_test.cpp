@@ -551,19 +551,21 @@ TEST(TrussCutSections, KPanelCutOfFourBarsWithItsMiddleJoint) {
                                         "F_{FH} = 13.52\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[1].answer,
               "F_{FI} = 13.52\\ \\mathrm{kN}\\ (C),\\quad F_{FH} = 13.52\\ \\mathrm{kN}\\ (T)");
-    EXPECT_EQ(steps[2].title, "Force in member GI");
-    const auto gi = latex(steps[2].equations);
-    ASSERT_GE(gi.size(), 3u);
-    EXPECT_EQ(gi[0], "\\sum M_{A} = 0");
-    EXPECT_EQ(gi[1], "-F_{GI}(4.00) - (13.521)(3.328) - 30.00(3.00) = 0");
-    EXPECT_EQ(gi.back(), "F_{GI} = -33.75\\ \\mathrm{kN}");
-    EXPECT_EQ(steps[3].title, "Force in member EH");
-    const auto eh = latex(steps[3].equations);
-    ASSERT_GE(eh.size(), 3u);
-    EXPECT_EQ(eh[0], "\\sum M_{I} = 0");
-    EXPECT_EQ(eh[1], "F_{EH}(4.00) + (13.521)(3.328) - 45.00(6.00) + 30.00(3.00) = 0");
-    EXPECT_EQ(eh.back(), "F_{EH} = 33.75\\ \\mathrm{kN}");
-    EXPECT_EQ(steps[3].answer, "F_{EH} = 33.75\\ \\mathrm{kN}\\ (T)");
+    // The chords, one moment equation each: title, governing, substituted,
+    // result, answer.
+    const std::vector<std::vector<std::string>> chords{
+        {"Force in member GI", "\\sum M_{A} = 0", "-F_{GI}(4.00) - (13.521)(3.328) - 30.00(3.00) = 0",
+         "F_{GI} = -33.75\\ \\mathrm{kN}", "F_{GI} = 33.75\\ \\mathrm{kN}\\ (C)"},
+        {"Force in member EH", "\\sum M_{I} = 0",
+         "F_{EH}(4.00) + (13.521)(3.328) - 45.00(6.00) + 30.00(3.00) = 0",
+         "F_{EH} = 33.75\\ \\mathrm{kN}", "F_{EH} = 33.75\\ \\mathrm{kN}\\ (T)"}};
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const Step& st = steps[2 + c];
+        const auto lines = latex(st.equations);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ((std::vector<std::string>{st.title, lines[0], lines[1], lines.back(), st.answer.value_or("")}),
+                  chords[c]);
+    }
     // Numbered in order after the reactions' three.
     std::vector<int> numbers;
     for (std::size_t k = 1; k < steps.size(); ++k) {
