@@ -22,6 +22,7 @@
 #include "logic/section_store.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "solver/methods/truss.hpp"
 #include "support/gui.hpp"
 #include "support/method_dialog_window.hpp"
 #include "support/stores.hpp"
@@ -381,6 +382,27 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     md::open_method_dialog(*window);
     interp->update();
     EXPECT_EQ(with_text(method_window(), "Label", "Cut members: BC, AB").size(), 1u);
+}
+
+// A cut the method of sections would refuse says why on the cut line, at
+// once, wrapped inside the dialog: one bar of the triangle divides nothing.
+TEST_F(MethodDialogTk, ARefusedCutSaysWhyOnTheCutLine) {
+    triangle_truss();
+    window->analysis.v1_section_cut = std::vector<int>{1};
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->update();
+    const std::string text = "Cut members: AB \u2014 " + std::string(solver::methods::truss::NOT_TWO_PARTS);
+    const std::string label = one(w, "Label", text);
+    test_support::screenshot(*interp, "method_dialog_refused_cut", 150);
+    const auto right_edge = [&](const std::string& widget) {
+        return interp->call({"winfo", "rootx", widget}).as_int() + interp->call({"winfo", "width", widget}).as_int();
+    };
+    EXPECT_LE(right_edge(label), right_edge(w));
+    // The whole reason shows: the label has the height its lines ask for.
+    EXPECT_GE(interp->call({"winfo", "height", label}).as_int(), interp->call({"winfo", "reqheight", label}).as_int());
 }
 
 // Enter before any click gives the mid-span cut; Escape keeps the cut the
