@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -634,6 +635,32 @@ double gershgorin_bound(const SparseMatrix& A) {
     for (Index c = 0; c < A.outerSize(); ++c)
         for (SparseMatrix::InnerIterator it(A, c); it; ++it) sums(it.row()) += std::abs(it.value());
     return sums.maxCoeff();
+}
+
+double eigenvalue_bound(const SparseMatrix& A) {
+    const double gershgorin = gershgorin_bound(A);
+    if (A.rows() == 0 || !(gershgorin > 0.0) || !std::isfinite(gershgorin)) return gershgorin;
+    // A start with a share of every mode: fixed pseudo-random entries in
+    // [−1, 1).
+    Vector v(A.rows());
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (Index k = 0; k < v.size(); ++k) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        v(k) = static_cast<double>(state >> 11) * 0x1p-52 - 1.0;
+    }
+    v.normalize();
+    double rho = 0.0;
+    for (int step = 0; step < 30; ++step) {
+        Vector w = A * v;
+        rho = v.dot(w);
+        const double norm = w.norm();
+        if (!(norm > 0.0) || !std::isfinite(norm)) return gershgorin;
+        v = w / norm;
+    }
+    const double u = 1.02 * rho;
+    if (!(u > 0.0) || !(u < gershgorin)) return gershgorin;
+    const SparseMatrix negated = -A;
+    return positive_definite_above(negated, -u) ? u : gershgorin;
 }
 
 double max_abs(const SparseMatrix& A) {

@@ -64,6 +64,15 @@ double gershgorin_bound(const SparseMatrix& A);
 // Largest absolute entry; 0 for a matrix without entries.
 double max_abs(const SparseMatrix& A);
 
+// An upper bound of every eigenvalue of the symmetric A (only its lower
+// triangle read by the factorisation; the products read all of it), closer
+// than Gershgorin's: the Rayleigh quotient ρ after thirty power steps from a
+// fixed pseudo-random start, raised by 2 %, when (1.02·ρ)·I − A is positive definite by
+// the factorisation of `positive_definite_above` (every eigenvalue below it,
+// by the law of inertia); otherwise the Gershgorin bound.  0 for an empty
+// matrix.
+double eigenvalue_bound(const SparseMatrix& A);
+
 // ---------------------------------------------------------------------------
 // Independent columns
 

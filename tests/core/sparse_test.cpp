@@ -392,3 +392,19 @@ TEST(SparseLu, RefusesDependentColumnsWideMatricesAndNonFiniteEntries) {
     M(2, 2) = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(core::sparse::SparseLu::factor(dense_to_sparse(M), 1e-7).has_value());
 }
+
+// The grid Laplacian's largest eigenvalue is 4 + 4·cos(π/(m+1)), its
+// Gershgorin bound 8: on grids small enough for the two to differ by more
+// than 2 %, the closer bound lies between them, within 2 % of the
+// eigenvalue.
+TEST(SparseSolve, EigenvalueBoundIsCloseAboveTheLargestEigenvalue) {
+    for (const int m : {3, 5, 8}) {
+        SCOPED_TRACE(m);
+        const double largest = 4.0 + 4.0 * std::cos(std::numbers::pi / (m + 1));
+        const double bound = core::sparse::eigenvalue_bound(grid(m));
+        EXPECT_GE(bound, largest);
+        EXPECT_LE(bound, 1.02 * largest * (1.0 + 1e-12));
+        EXPECT_LT(bound, 8.0);
+    }
+    EXPECT_EQ(core::sparse::eigenvalue_bound(SparseMatrix(0, 0)), 0.0);
+}
