@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
@@ -47,14 +50,55 @@ Index joint_position(const JointIndex& index, int node_id) {
 }
 
 // Systems of at least this many unknowns (no classroom structure: some
-// eighty frame members) are solved sparse, by core::sparse::SparseLu, when
-// its elimination is beyond doubt: every remainder above SPARSE_DOUBT of its
-// column.  Below, and wherever the elimination is in doubt, the minimum-norm
-// least squares of the dense rules decides.
-constexpr Index SPARSE_FROM = 240;
+// forty frame members or a hundred truss bars) are solved sparse, by
+// core::sparse::SparseLu, when its elimination is beyond doubt: every
+// remainder above SPARSE_DOUBT of its column.  Below, and wherever the
+// elimination is in doubt, the minimum-norm least squares of the dense rules
+// decides.
+constexpr Index SPARSE_FROM = 120;
 constexpr double SPARSE_DOUBT = 1e-7;
 
 using core::sparse::Triplet;
+
+// The last large system factorised, taken again for a matrix equal to it
+// bit for bit (the force method's primary structure and its unit cases:
+// one matrix under other loads), so that the factor is the very one a new
+// factorisation would make.  Immutable once made, replaced under a lock;
+// solves of one factor may run on several threads.
+struct KnownFactor {
+    core::sparse::SparseMatrix A;
+    core::sparse::SparseLu lu;
+};
+std::mutex known_mutex;
+std::shared_ptr<const KnownFactor> known_factor;
+
+bool same_bits(const core::sparse::SparseMatrix& a, const core::sparse::SparseMatrix& b) {
+    if (a.rows() != b.rows() || a.cols() != b.cols() || a.nonZeros() != b.nonZeros() ||
+        !a.isCompressed() || !b.isCompressed()) {
+        return false;
+    }
+    const auto nnz = static_cast<std::size_t>(a.nonZeros());
+    const auto outer = static_cast<std::size_t>(a.outerSize()) + 1;
+    return std::memcmp(a.outerIndexPtr(), b.outerIndexPtr(), outer * sizeof(int)) == 0 &&
+           std::memcmp(a.innerIndexPtr(), b.innerIndexPtr(), nnz * sizeof(int)) == 0 &&
+           std::memcmp(a.valuePtr(), b.valuePtr(), nnz * sizeof(double)) == 0;
+}
+
+std::optional<core::sparse::SparseLu> sparse_factor(const core::sparse::SparseMatrix& A) {
+    std::shared_ptr<const KnownFactor> known;
+    {
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        known = known_factor;
+    }
+    if (known && same_bits(known->A, A)) return known->lu;
+    std::optional<core::sparse::SparseLu> lu = core::sparse::SparseLu::factor(A, SPARSE_DOUBT);
+    if (lu) {
+        auto made = std::make_shared<const KnownFactor>(KnownFactor{A, *lu});
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        known_factor = std::move(made);
+    }
+    return lu;
+}
 
 Index column_of(const std::map<MemberColumn, Index>& col_index, const std::string& comp,
                 int member_id) {
@@ -331,7 +375,7 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         // Loads so large that their sums or moments overflowed leave nothing
         // to solve.
         if (!sparse->coeffs().allFinite() || !b.allFinite()) too_large();
-        if (const auto lu = core::sparse::SparseLu::factor(*sparse, SPARSE_DOUBT)) {
+        if (const auto lu = sparse_factor(*sparse)) {
             if (const auto solved = lu->solve(b)) x = *solved;
         }
         if (x.size() == 0) sparse.reset();

@@ -43,6 +43,40 @@ int id_from_key(const std::string& key) {
     return static_cast<int>(*v);
 }
 
+// The record lists every member's share of every Δ and f up to this many
+// shares (some thousands for a classroom structure); beyond, the shares that
+// are exactly zero are left out, which for a large frame are nearly all of
+// them (a unit redundant reaches the members on its way to the supports
+// only), and the record keeps a size the worked solution can use.
+constexpr std::size_t EVERY_SHARE_UP_TO = 100000;
+
+// A moment field as its products see it: every coefficient exactly zero
+// (as a unit case leaves the members it does not reach), finite, or not.
+enum class FieldKind { zero, finite, other };
+
+FieldKind field_kind(const Piecewise& field) {
+    bool zero = true;
+    for (const Poly& p : field.pieces()) {
+        for (const double c : p.c()) {
+            if (!std::isfinite(c)) return FieldKind::other;
+            if (c != 0.0) zero = false;
+        }
+    }
+    return zero ? FieldKind::zero : FieldKind::finite;
+}
+
+// ∫ f·g over the member.  A product with a factor whose coefficients are all
+// zero has none but zeros (of either sign), and its integral, a sum from
+// 0.0, is exactly 0.0 when the other factor is finite: then the product is
+// not formed.
+double product_integral(const Piecewise& f, FieldKind kf, const Piecewise& g, FieldKind kg) {
+    if ((kf == FieldKind::zero && kg != FieldKind::other) ||
+        (kg == FieldKind::zero && kf != FieldKind::other)) {
+        return 0.0;
+    }
+    return (f * g).integrate();
+}
+
 // Checked division for the virtual-work terms.
 double divide(double num, double den) {
     if (den == 0.0) throw core::ZeroDivisionError("float division by zero");
@@ -204,13 +238,13 @@ core::Value ForceRecord::to_value() const {
     core::Value::List rows;
     for (const auto& row : f) rows.push_back(numbers_value(row));
     core::Value::List contributions;
+    contributions.reserve(integrals.size());
     for (const Contribution& c : integrals) {
-        core::Value::Map e;
-        e.insert_or_assign("member", core::Value(c.member));
-        e.insert_or_assign("a", core::Value(c.a));
-        e.insert_or_assign("b", core::Value(c.b));
-        e.insert_or_assign("value", core::Value(c.value));
-        contributions.emplace_back(std::move(e));
+        // One block for the four entries (a braced list).
+        contributions.emplace_back(core::Value::Map{{"member", core::Value(c.member)},
+                                                    {"a", core::Value(c.a)},
+                                                    {"b", core::Value(c.b)},
+                                                    {"value", core::Value(c.value)}});
     }
     core::Value::Map flex_map;
     for (const auto& [id, v] : flex) flex_map.insert_or_assign(id_key(id), core::Value(v));
@@ -852,6 +886,7 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
     std::vector<double> d0(n, 0.0);
 
     if (truss) {
+        const bool every_share = primary->members().size() * n <= EVERY_SHARE_UP_TO;
         for (const Member& m : primary->members()) {
             const double L = model.geometry(model.member(m.id())).L;
             const double fl = rec.flex.at(m.id());
@@ -860,7 +895,7 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
                 const double nk = rec.sols[k].axial.at(m.id());
                 const double v = divide(N0 * nk * L, fl);
                 d0[k] += v;
-                rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
+                if (every_share || v != 0.0) rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
                 for (std::size_t l = 0; l < n; ++l) {
                     f[k][l] += divide(nk * rec.sols[l].axial.at(m.id()) * L, fl);
                 }
@@ -877,19 +912,32 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
         std::vector<MomentFields> mk;
         for (std::size_t k = 0; k < n; ++k) mk.push_back(detail::moment_fields(*cases[k], rec.sols[k]));
 
+        const std::size_t shares = primary->members().size() * (n + n * (n + 1) / 2);
+        const bool every_share = shares <= EVERY_SHARE_UP_TO;
+        if (every_share) rec.integrals.reserve(shares);
+        std::vector<const Piecewise*> fields(n);
+        std::vector<FieldKind> kinds(n);
         for (const Member& m : primary->members()) {
             const double EI = rec.flex.at(m.id());
             for (std::size_t k = 0; k < n; ++k) {
-                const Piecewise& fk = mk[k].at(m.id());
-                const double v = divide((M0.at(m.id()) * fk).integrate(), EI);
+                fields[k] = &mk[k].at(m.id());
+                kinds[k] = field_kind(*fields[k]);
+            }
+            const Piecewise& m0 = M0.at(m.id());
+            const FieldKind kind0 = field_kind(m0);
+            for (std::size_t k = 0; k < n; ++k) {
+                const Piecewise& fk = *fields[k];
+                const double v = divide(product_integral(m0, kind0, fk, kinds[k]), EI);
                 d0[k] += v;
-                rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
+                if (every_share || v != 0.0) rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
                 for (std::size_t l = k; l < n; ++l) {
-                    const double w = divide((fk * mk[l].at(m.id())).integrate(), EI);
+                    const double w = divide(product_integral(fk, kinds[k], *fields[l], kinds[l]), EI);
                     f[k][l] += w;
                     if (l != k) f[l][k] += w;
-                    rec.integrals.push_back(
-                        {m.id(), static_cast<int>(k + 1), static_cast<int>(l + 1), w});
+                    if (every_share || w != 0.0) {
+                        rec.integrals.push_back(
+                            {m.id(), static_cast<int>(k + 1), static_cast<int>(l + 1), w});
+                    }
                 }
             }
         }

@@ -136,6 +136,9 @@ using MomentFields = core::OrderedMap<int, Piecewise>;
 // Method record
 
 // One member's share of Δ0 ("a" 0, "b" k+1) or of f ("a" k+1, "b" l+1).
+// The record holds every share, member by member, unless there would be
+// more than a hundred thousand of them: then only those that are not
+// exactly zero.
 struct Contribution {
     int member = 0;
     int a = 0;

@@ -228,6 +228,7 @@ TEST(RedundantChoice, PlainStructuresNeedNoTrials) {
     };
     const std::vector<Case> cases = {
         {"storey frame 3 x 3", test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0)},
+        {"storey frame 5 x 5", test_support::storey_frame(5, 5, 3.5, 6.0, 10.0, 10.0)},
         {"Pratt truss, extra support", [] {
              StructuralModel m = test_support::pratt_truss(6);
              std::vector<Support> s = m.supports();
