@@ -360,11 +360,14 @@ void QuorvaneApp::export_results() {
             return;
         }
         update_status("CAD drawing exported: " + destination);
+        // The chooser's work is done: it goes first, and the answer box
+        // stands alone over the main window (owned by a chooser left open,
+        // it could end up behind the next window).
+        if (auto self = weak.lock()) self->close();
         ui_tk::messages::showinfo(
             tk, "CAD Export",
             std::string("DXF drawing created with dimensions, section/material schedule, and Quorvane title block."),
-            {.parent = window});
-        if (auto self = weak.lock()) self->close();
+            {.parent = root});
     };
     chooser.option("CAD File (.dxf)",
                    "Long-bond landscape layout with dimensions, section sketches and material annotations",

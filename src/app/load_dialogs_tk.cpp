@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/load_edits_tk.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "draw/store.hpp"
@@ -37,7 +38,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LOAD_TYPE
 }};
 const std::vector<std::string> FORCE_DIRECTIONS{"Down", "Up", "Left", "Right"};
 const std::vector<std::string> MOMENT_DIRECTIONS{"Clockwise", "Counter-Clockwise"};
-const std::vector<std::string> ZERO_ENDS{"M1 (first end)", "M2 (second end)"};
 constexpr std::string_view CUSTOM_CHOICE = "Customized Name (C)";
 
 std::string lower_trim(std::string_view s) {
@@ -131,7 +131,10 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     auto& magnitude = dlg.var(get("magnitude", ""));
     auto& magnitude_2 = dlg.var(get("magnitude_2", ""));
     auto& direction = dlg.var("Down");
-    auto& zero_end = dlg.var(get("zero_intensity_at", "M1 (first end)"));
+    // A definition has no member yet: its ends are named by the member's joints.
+    const MemberEnds ends = member_end_names(draw::DrawingStore{}, {});
+    const std::vector<std::string> zero_ends{ends.start, ends.end};
+    auto& zero_end = dlg.var(get("zero_intensity_at", ends.start));
 
     std::vector<std::string> type_labels, categories, suggestions;
     for (const auto& [l, k] : LOAD_TYPES) type_labels.emplace_back(l);
@@ -142,9 +145,9 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     dlg.choice("Category", category, categories);
     const tk::Widget custom_box = dlg.choice("Custom name", custom, suggestions, {.editable = true});
     const tk::Widget magnitude_input = dlg.field("Magnitude (kN)", magnitude);
-    const tk::Widget magnitude_2_input = dlg.field("M2 (kN/m)", magnitude_2);
+    const tk::Widget magnitude_2_input = dlg.field(std::string(W2_AT_END) + " (kN/m)", magnitude_2);
     const tk::Widget direction_box = dlg.choice("Direction", direction, FORCE_DIRECTIONS);
-    const tk::Widget zero_end_box = dlg.choice("Zero intensity at", zero_end, ZERO_ENDS);
+    const tk::Widget zero_end_box = dlg.choice("Zero intensity at", zero_end, zero_ends);
     dlg.text("Add as many load definitions as needed. Select one from the Load Library to apply it to the structure.");
 
     auto current_type = [&typ] { return kind_of_label(typ.get()); };
@@ -164,8 +167,8 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
         }
         relabel(app, dlg, magnitude_input, "Magnitude (" + logic::load_magnitude_unit(kind) + ")");
         if (kind == "trapezoid") {
-            relabel(app, dlg, magnitude_input, "M1 \u2014 first end (kN/m)");
-            relabel(app, dlg, magnitude_2_input, "M2 \u2014 second end (kN/m)");
+            relabel(app, dlg, magnitude_input, std::string(W1_AT_START) + " (kN/m)");
+            relabel(app, dlg, magnitude_2_input, std::string(W2_AT_END) + " (kN/m)");
             dlg.set_visible(magnitude_2_input, true);
             dlg.set_visible(zero_end_box, false);
         } else if (kind == "triangle") {
@@ -186,7 +189,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     category.on_write(custom_state);
     custom_state("");
 
-    auto save = [&app, &dlg, &typ, &category, &custom, scope, &magnitude, &magnitude_2, &direction, &zero_end,
+    auto save = [&app, &dlg, &typ, &category, &custom, scope, &magnitude, &magnitude_2, &direction, &zero_end, ends,
                  magnitude_input, magnitude_2_input, custom_box] {
         dlg.clear_error();
         const std::string kind = kind_of_label(typ.get());
@@ -204,7 +207,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
             try {
                 value_2 = number(magnitude_2.get());
             } catch (const core::ValueError&) {
-                return dlg.set_error("M2: enter a valid number for the second end.", magnitude_2_input);
+                return dlg.set_error(std::string(W2_AT_END) + ": enter a valid number.", magnitude_2_input);
             }
         }
         std::string category_value = logic::category_value(category.get());
@@ -231,7 +234,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
             load->axis_dir = dir;
             if (kind == "udl") load->w_kNpm = value;
             if (kind == "triangle" || kind == "parabola") load->wmax_kNpm = value;
-            if (kind == "triangle") load->direction = zero_end.get().starts_with("M2") ? "RtoL" : "LtoR";
+            if (kind == "triangle") load->direction = zero_end.get() == ends.end ? "RtoL" : "LtoR";
             if (kind == "parabola") load->curvature = "concave_down";
             if (kind == "trapezoid") {
                 load->w1_kNpm = value;

@@ -308,6 +308,20 @@ std::optional<LetterLabels> make_letter_labels(const DrawingStore& dg) {
         LetterLabels out;
         for (const auto& [id, text] : labels.node) out.node[id] = text;
         for (const auto& [id, text] : labels.member) out.member[id] = text;
+        // A joint no member reaches yet takes the next letters, after every
+        // joint the worked solution letters, so those keep theirs: ordered
+        // by x, then y, as the solution orders its joints.
+        std::vector<const NodeRow*> loose;
+        for (const auto& n : dg.nodes) {
+            if (!out.node.count(n.id)) loose.push_back(&n);
+        }
+        std::stable_sort(loose.begin(), loose.end(), [](const NodeRow* a, const NodeRow* b) {
+            const double ax = core::num::round_to(a->x, 9), bx = core::num::round_to(b->x, 9);
+            if (ax != bx) return ax < bx;
+            return core::num::round_to(-a->y, 9) < core::num::round_to(-b->y, 9);
+        });
+        std::int64_t next = static_cast<std::int64_t>(labels.node.size());
+        for (const NodeRow* n : loose) out.node[n->id] = solution::labels::letters(next++);
         return out;
     } catch (const std::exception&) {
         return std::nullopt;

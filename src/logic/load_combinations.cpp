@@ -197,11 +197,18 @@ std::vector<CombinationLoad> merge_compatible_combination_udls(const std::vector
 }
 
 std::string summary_line(const CombinationLoad& display_load) {
+    return summary_line(display_load, [](bool member, std::int64_t id) {
+        return (member ? "M" : "N") + core::num::integer(id);
+    });
+}
+
+std::string summary_line(const CombinationLoad& display_load, const TargetName& target_name) {
     const Load& l = display_load.load;
     const std::string source =
         display_load.combined_source_label ? *display_load.combined_source_label : displayed_load_category(l.category);
-    const std::string target =
-        l.member_id ? "M" + core::num::integer(*l.member_id) : "N" + core::num::integer_or_none(l.node_id);
+    const std::string target = l.member_id ? target_name(true, *l.member_id)
+                               : l.node_id ? target_name(false, *l.node_id)
+                                           : "N" + core::num::integer_or_none(l.node_id);
     const std::string type = l.type.value_or("");
     std::optional<double> magnitude;
     if (type == "point") magnitude = l.P_kN;

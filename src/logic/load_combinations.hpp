@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,6 +96,10 @@ std::vector<CombinationLoad> merge_compatible_combination_udls(const std::vector
 // One summary line of a display load: source label, target, magnitude and
 // unit, "DL + LL M1 = 20 kN/m", "W N3 = -3 kN".
 std::string summary_line(const CombinationLoad& display_load);
+// The same line with the target as a window names it ("DL + LL AB = 20
+// kN/m"): `target_name` gets (true, member id) or (false, joint id).
+using TargetName = std::function<std::string(bool member, std::int64_t id)>;
+std::string summary_line(const CombinationLoad& display_load, const TargetName& target_name);
 
 // --- combinations --------------------------------------------------------------
 

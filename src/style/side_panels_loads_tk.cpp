@@ -258,8 +258,9 @@ void fill_combinations_table(app::QuorvaneApp& app, const tk::Widget& table) {
     try {
         clear_rows(t, table);
         const std::vector<core::Value> combinations = app.loads.generated_load_combinations;
+        const draw::Names names = draw::names(app);
         for (std::size_t index = 0; index < combinations.size(); ++index) {
-            const CombinationRow row = combination_row(combinations[index], index);
+            const CombinationRow row = combination_row(combinations[index], index, names);
             insert_row(t, table, std::to_string(index), {row.name, row.formula, row.loads, row.preview});
         }
         if (const auto active = app.loads.active_load_combination_id) {

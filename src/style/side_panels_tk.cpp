@@ -406,7 +406,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
     return rows;
 }
 
-CombinationRow combination_row(const core::Value& combination, std::size_t index) {
+CombinationRow combination_row(const core::Value& combination, std::size_t index, const draw::Names& names) {
     CombinationRow row;
     const core::Value* name = entry(combination, "name");
     row.name = name && name->is_text() && !name->as_text().empty() ? name->as_text() : "C" + std::to_string(index + 1);
@@ -416,7 +416,17 @@ CombinationRow combination_row(const core::Value& combination, std::size_t index
     const std::size_t count = loads ? loads->as_list().size() : 0;
     row.loads = std::to_string(count);
     std::vector<std::string> first;
-    if (const core::Value* summary = entry(combination, "summary")) {
+    const core::Value* shown = entry(combination, "display_loads");
+    if (shown && shown->is_list()) {
+        const auto target = [&names](bool member, std::int64_t id) {
+            return member ? names.member(id) : names.joint(id);
+        };
+        for (const core::Value& record : shown->as_list()) {
+            if (first.size() == 3) break;
+            first.push_back(logic::load_combinations::summary_line(
+                logic::load_combinations::CombinationLoad::from_record(record), target));
+        }
+    } else if (const core::Value* summary = entry(combination, "summary")) {
         for (const core::Value& text : summary->as_list()) {
             if (first.size() == 3) break;
             first.push_back(text.str());

@@ -118,11 +118,13 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
 
 // One row of the Combos table: the name ("C<index+1>" without one), the
 // formula, the number of factored loads, and the first three summary texts
-// with " + <n> more" for the loads beyond three.
+// with " + <n> more" for the loads beyond three.  The texts name members
+// and joints by `names` (made again from the display loads; a record
+// without them shows its stored summary).
 struct CombinationRow {
     std::string name, formula, loads, preview;
 };
-CombinationRow combination_row(const core::Value& combination, std::size_t index);
+CombinationRow combination_row(const core::Value& combination, std::size_t index, const draw::Names& names = {});
 
 // The Materials tab's description of a material (four lines).
 std::string material_detail_text(const logic::Material& material);

@@ -471,6 +471,7 @@ TEST_F(EditingTest, SupportChangedFromItsRowWithUndo) {
 
 TEST_F(EditingTest, SupportDialogNeedsExactlyOneSupport) {
     QuorvaneApp& a = build();
+    a.view.letter_labels = true;  // the dialog names the joint as the canvas does
     draw::DrawingStore& dg = draw::store(a);
     dg.add_node_direct(0.0, 0.0);
     dg.add_node_direct(6.0, 0.0);
@@ -485,9 +486,9 @@ TEST_F(EditingTest, SupportDialogNeedsExactlyOneSupport) {
     const std::vector<Case> cases = {
         {{}, std::nullopt, pick, ""},
         {{1, 2}, std::nullopt, pick, ""},
-        {{1, 2}, 2, "", "Change Support \u2014 N2"},  // a given joint wins over the selection
-        {{2}, std::nullopt, "", "Change Support \u2014 N2"},
-        {{}, 7, "Node 7 has no support.", ""},
+        {{1, 2}, 2, "", "Change Support \u2014 B"},  // a given joint wins over the selection
+        {{2}, std::nullopt, "", "Change Support \u2014 B"},
+        {{}, 7, "Joint N7 has no support.", ""},  // no such joint: its drawing id
     };
     for (const Case& c : cases) {
         dg.sel_supports = c.selected;
@@ -592,6 +593,46 @@ TEST_F(EditingTest, EndHingesFromTheirRowsWithUndo) {
     EXPECT_EQ(values(RELEASE_TABLE, "release-2"), (std::vector<std::string>{"M2", "Rigid", "Rigid", "Rigid"}));
     EXPECT_FALSE(draw::has_member_end_releases(a) && dg.member_releases.empty());
     EXPECT_TRUE(draw::has_member_end_releases(a));
+}
+
+// With the canvas lettering its joints, the End hinges list names each
+// member by its letters (AB, BC, BD), as the canvas and the solution do.
+TEST_F(EditingTest, EndHingesListNamesMembersByTheirLetters) {
+    QuorvaneApp& a = build();
+    a.view.letter_labels = true;
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(4.0, 0.0);
+    dg.add_node_direct(8.0, 0.0);
+    dg.add_node_direct(4.0, -3.0);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    dg.append_member_direct(4.0, 0.0, 8.0, 0.0);
+    dg.append_member_direct(4.0, 0.0, 4.0, -3.0);
+    dg.supports = {{1, "Hinge", 90.0}, {3, "Roller", 90.0}};
+    draw::redraw(a);
+    a.select_ribbon_page("Specifications");
+    interp->update();
+    select_page(RELEASE_TABLE);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the End hinges rows",
+                                         [&] { return rows(RELEASE_TABLE).size() == 3; }));
+    // Supports first: A (0, 0) and B (8, 0); then C (4, 0), D (4, 3).
+    EXPECT_EQ(values(RELEASE_TABLE, "release-1").at(0), "AC");
+    EXPECT_EQ(values(RELEASE_TABLE, "release-2").at(0), "BC");
+    EXPECT_EQ(values(RELEASE_TABLE, "release-3").at(0), "CD");
+    const tk::Widget member(SECTIONS + ".releases.release_editor.member");
+    std::vector<std::string> choices = call({member, "cget", "-values"}).as_strings();
+    EXPECT_EQ(choices, (std::vector<std::string>{"AC", "BC", "CD"}));
+    // Picking a row names its member; Apply acts on it and says so by name.
+    call({tk::Widget(RELEASE_TABLE), "selection", "set", "release-2"});
+    interp->update();
+    EXPECT_EQ(call({member, "get"}).str(), "BC");
+    const std::string i_var = call({tk::Widget(SECTIONS + ".releases.release_editor.pin_i"), "cget", "-variable"}).str();
+    call({"set", i_var, 1});
+    call({tk::Widget(SECTIONS + ".releases.release_actions.apply"), "invoke"});
+    interp->update();
+    EXPECT_EQ(dg.member_releases.at(2), (draw::Release{true, false}));
+    EXPECT_EQ(status(), "BC: start end pinned (Mz = 0; axial and shear remain connected).");
+    test_support::screenshot(*interp, "end_hinges_letters", 150);
 }
 
 TEST_F(EditingTest, ReleaseRefusalsAndStatusTexts) {
@@ -943,6 +984,35 @@ TEST(CombinationRows, NameCountAndPreview) {
         EXPECT_EQ(row.loads, c.loads);
         EXPECT_EQ(row.preview, c.preview);
     }
+}
+
+// The factored loads of a combination name their joints and members as
+// the drawing letters them: 1.4 × 10 kN at joint 6, lettered D, reads
+// "DL D = 14 kN", never "DL N6".
+TEST(CombinationRows, FactoredLoadsNameTargetsByTheirLetters) {
+    logic::reset_stores();
+    auto point = std::make_shared<logic::Load>(0, "point", "node");
+    point->P_kN = 10.0;
+    logic::save_load(point);
+    auto at6 = logic::copy_load_for_application(*point);
+    logic::apply_load_to_node(6, at6);
+    auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+    udl->w_kNpm = 5.0;
+    logic::save_load(udl);
+    auto on9 = logic::copy_load_for_application(*udl);
+    on9->start = 0.0;
+    on9->end = 4.0;
+    logic::apply_load_to_member(9, on9);
+    const auto combos = logic::load_combinations::build_generated_load_combinations(logic::list_loads(), "NSCP 2015", 0.5);
+    ASSERT_FALSE(combos.empty());
+    ASSERT_EQ(combos.front().formula, "1.4D");
+    draw::Names names;
+    names.letters = draw::LetterLabels{{{6, "D"}}, {{9, "BF"}}};
+    const auto row = ss::combination_row(combos.front().to_value(), 0, names);
+    EXPECT_EQ(row.preview, "DL D = 14 kN, DL BF = 7 kN/m");
+    // Without letters (the letter view off) the drawing ids are the names.
+    EXPECT_EQ(ss::combination_row(combos.front().to_value(), 0).preview, "DL N6 = 14 kN, DL M9 = 7 kN/m");
+    logic::reset_stores();
 }
 
 TEST_F(EditingTest, CombosTableKeepsTheActiveCombinationSelected) {
