@@ -1,5 +1,7 @@
 // Sparse symmetric systems for the large stiffness analyses, beside the dense
-// rules of core/linalg.hpp.
+// rules of core/linalg.hpp, and (at the end) the elimination of rectangular
+// sparse matrices column by column: which columns are independent, and a
+// sparse LU solve of large equilibrium systems.
 //
 // A stiffness matrix is factorised as L·D·Lᵀ with a fill-reducing (AMD)
 // ordering.  Both helpers answer only when the factorisation is beyond
