@@ -12,6 +12,7 @@
 #include "app/load_edits_tk.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/store.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/stores.hpp"
@@ -148,12 +149,17 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     const tk::Widget magnitude_2_input = dlg.field(std::string(W2_AT_END) + " (kN/m)", magnitude_2);
     const tk::Widget direction_box = dlg.choice("Direction", direction, FORCE_DIRECTIONS);
     const tk::Widget zero_end_box = dlg.choice("Zero intensity at", zero_end, zero_ends);
+    // Said before the load is placed: a click lays a distributed load
+    // across its member, whatever this direction says on an incline.
+    const tk::Widget across_note = dlg.text(DISTRIBUTED_PLACEMENT_NOTE);
+    if (app.units == "EN") dlg.text(SI_ENTRY_NOTE);
     dlg.text("Add as many load definitions as needed. Select one from the Load Library to apply it to the structure.");
 
     auto current_type = [&typ] { return kind_of_label(typ.get()); };
     auto type_changed = [&app, &dlg, &direction, &category, scope, current_type, magnitude_input, magnitude_2_input,
-                         direction_box, zero_end_box](const std::string&) {
+                         direction_box, zero_end_box, across_note](const std::string&) {
         const std::string kind = current_type();
+        dlg.set_visible(across_note, distributed(kind));
         if (distributed(kind)) *scope = "member";
         else if (kind == "point" || kind == "lateral" || kind == "moment") *scope = "node";
         if (kind == "moment") {
@@ -275,9 +281,33 @@ double resolve_member_point_location(std::string_view choice, double length, std
 
 namespace {
 
+// What the span prompt says of a load that its click has turned across an
+// inclined member; none for a load that acts as defined.
+std::optional<std::string> turned_span_note(QuorvaneApp& app, std::int64_t member_id, const logic::Load& load) {
+    if (!app.dg || !load.angle_global_deg) return std::nullopt;
+    const auto row = draw::member_record_by_id(*app.dg, member_id);
+    if (!row) return std::nullopt;
+    const auto defined = draw::defined_direction(load, logic::list_loads());
+    if (!draw::load_turned_across_member(*row, load, defined)) return std::nullopt;
+    return "This load acts at right angles to " + draw::member_name(app, member_id) + ", at " +
+           draw::angle_text(*load.angle_global_deg) + " from the +x axis, not " + defined.value_or("down") +
+           " as defined. To keep the defined direction, cancel and use On selected members.";
+}
+
 // Shown modally; answers once the window is gone.
 bool wait_for(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const std::shared_ptr<bool>& accepted) {
     const tk::Widget window = dlg.window();
+    // Opened by a click on the drawing, whose canvas holds the keyboard: the
+    // prompt takes it, above the main window, so that Return applies it and
+    // Esc cancels it rather than reaching the armed tool.
+    try {
+        app.tk.call({"raise", window});
+        const std::string focus = app.tk.call({"focus"}).str();
+        if (focus != window.path() && !focus.starts_with(window.path() + ".")) {
+            app.tk.call({"focus", "-force", window});
+        }
+    } catch (const std::exception&) {
+    }
     ui_tk::wait_window(app.tk, window);
     return *accepted;
 }
@@ -376,6 +406,7 @@ bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic:
     dlg.radios("Extent", mode, {{"Whole span", "full"}, {"Partial span", "partial"}});
     const tk::Widget start_entry = dlg.field("Start", start, {.unit = "m", .width = 12});
     const tk::Widget end_entry = dlg.field("End", end, {.unit = "m", .width = 12});
+    if (const auto note = turned_span_note(app, member_id, load)) dlg.text(*note);
     auto update_state = [&app, &mode, start_entry, end_entry](const std::string&) {
         const char* state = mode.get() == "partial" ? "normal" : "disabled";
         configure(app, start_entry, {"-state", state});
@@ -445,10 +476,12 @@ tk::Widget open_load_items(QuorvaneApp& app) {
             std::string type = l->type.value_or("");
             std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::toupper(c)); });
             const std::string lt = l->type.value_or("");
-            const auto value = lt == "point" ? l->P_kN : lt == "udl" ? l->w_kNpm : l->M_kNm;
+            // The type's own magnitude (a triangle's peak, a trapezoid's
+            // first end), with its unit.
             const std::vector<std::string> row{core::num::integer(l->id), l->category.value_or("Dead"), type,
                                                targets.empty() ? "Not applied" : targets,
-                                               general(logic::displayed_load_magnitude(*l, value)),
+                                               general(logic::displayed_load_magnitude(*l)) + " " +
+                                                   logic::load_magnitude_unit(lt),
                                                l->axis_dir && !l->axis_dir->empty() ? *l->axis_dir : "CCW"};
             i.call({tree, "insert", "", "end", "-id", core::num::integer(l->id), "-values", tk::Obj(row)});
         }

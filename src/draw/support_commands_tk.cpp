@@ -46,7 +46,9 @@ const char* const PICKER_PATH = ".support_picker_menu";
 std::string support_description(std::string_view kind) {
     if (kind == "Fixed") return "Restrains horizontal translation, vertical translation, and rotation.";
     if (kind == "Hinge") return "Restrains horizontal and vertical translation; rotation is free.";
-    if (kind == "Roller") return "One reaction normal to its selected direction.";
+    // The angle is the reaction's own direction (not its normal).
+    if (kind == "Roller")
+        return "One reaction along the force direction; the roller is free to move at right angles to it.";
     if (kind == "Link") return "One force along the link; motion perpendicular to the link is free.";
     if (kind == "Cable") return "One tension-only force along the cable; compression is not permitted.";
     return {};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <variant>
 #include <tuple>
 
 #include "core/errors.hpp"
@@ -72,9 +73,13 @@ Value CombinationLoad::to_record() const {
     return record;
 }
 
-std::int64_t copy_id(const Value& record) {
+namespace {
+
+// The id of a factored copy, or the refusal's account of it: "(1.5); ids run
+// from -2147483647 to 2147483647.".
+std::variant<std::int64_t, std::string> read_copy_id(const Value& record) {
     const Value* id = record.is_map() ? record.find("id") : nullptr;
-    if (id == nullptr || id->is_null()) return 0;
+    if (id == nullptr || id->is_null()) return std::int64_t{0};
     const auto max = static_cast<double>(MAX_MODEL_ID);
     std::string shown;
     if (id->is_int()) {
@@ -87,8 +92,23 @@ std::int64_t copy_id(const Value& record) {
     } else {
         shown = id->repr();
     }
-    throw core::ValueError("A load combination record has an id out of range (" + shown + "); ids run from " +
-                           core::num::integer(-MAX_MODEL_ID) + " to " + core::num::integer(MAX_MODEL_ID) + ".");
+    return "(" + shown + "); ids run from " + core::num::integer(-MAX_MODEL_ID) + " to " +
+           core::num::integer(MAX_MODEL_ID) + ".";
+}
+
+}  // namespace
+
+std::int64_t copy_id(const Value& record) {
+    auto id = read_copy_id(record);
+    if (auto* refusal = std::get_if<std::string>(&id))
+        throw core::ValueError("A load combination record has an id out of range " + *refusal);
+    return std::get<std::int64_t>(id);
+}
+
+std::string copy_id_refusal(const Value& record) {
+    auto id = read_copy_id(record);
+    if (auto* refusal = std::get_if<std::string>(&id)) return *refusal;
+    return {};
 }
 
 CombinationLoad CombinationLoad::from_record(const Value& record) {

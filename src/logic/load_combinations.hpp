@@ -56,9 +56,12 @@ namespace logic::load_combinations {
 // overlays, the combination window): an integer, or a real with no
 // fraction, from −MAX_MODEL_ID to MAX_MODEL_ID; no id (absent or null) is 0,
 // the id of a copy of a load without one.  Any other id (a fraction, a
-// text, a number out of that range) is a core::ValueError whose text is the
-// one the project reader refuses the file with.
+// text, a number out of that range) is a core::ValueError; the project
+// reader refuses the file in the same words, naming the combination.
 std::int64_t copy_id(const core::Value& record);
+// What copy_id refuses, as the part of its message after "out of range ":
+// "(1.5); ids run from -2147483647 to 2147483647."; "" for an id it takes.
+std::string copy_id_refusal(const core::Value& record);
 
 struct CombinationLoad {
     Load load;

@@ -29,11 +29,24 @@ using post::polynomial::Piecewise;
 constexpr double FORCE_BAND = ABS_ALLOWANCE[0].value;   // zero band of a direction word
 constexpr double MOMENT_BAND = ABS_ALLOWANCE[1].value;  // threshold of a largest moment
 
-const std::vector<std::string> REACTION_CHOICES = {
-    "up", "down", "left", "right", "counterclockwise", "clockwise", "0"};
+const std::vector<std::string> VERTICAL_CHOICES = {"up", "down", "0"};
+const std::vector<std::string> HORIZONTAL_CHOICES = {"left", "right", "0"};
 const std::vector<std::string> TC_CHOICES = {"T", "C", "0"};
 const std::vector<std::string> ROTATION_CHOICES = {"counterclockwise", "clockwise", "0"};
-const std::vector<std::string> DEFLECTION_CHOICES = {"up", "down", "left", "right", "0"};
+const std::vector<std::string> DIRECTION_CHOICES = {"up", "down", "left", "right", "0"};
+
+// The senses a reaction can have: a vertical one is up or down, a
+// horizontal one left or right, a moment turns, and one along an inclined
+// support direction (`angle_deg`) may point any of the four ways.
+const std::vector<std::string>& reaction_choices(std::string_view component, double angle_deg) {
+    if (component == "Mz") return ROTATION_CHOICES;
+    if (component == "Ry") return VERTICAL_CHOICES;
+    if (component == "Rx") return HORIZONTAL_CHOICES;
+    const double t = angle_deg * std::numbers::pi / 180.0;
+    if (std::abs(std::cos(t)) < 1e-9) return VERTICAL_CHOICES;
+    if (std::abs(std::sin(t)) < 1e-9) return HORIZONTAL_CHOICES;
+    return DIRECTION_CHOICES;
+}
 const std::vector<std::string> STABILITY_CHOICES = {"Stable", "Unstable", "Potential mechanism"};
 const std::vector<std::string> LETTERS = {"A", "B", "C"};
 
@@ -195,7 +208,7 @@ std::vector<Question> generate(const model::structure::StructuralModel* model,
                           std::abs(r.value));
         q.quantity = r.component == "Mz" ? "moment" : "force";
         q.direction = detail::reaction_direction(r.component, r.value, angle);
-        q.choices = REACTION_CHOICES;
+        q.choices = reaction_choices(r.component, angle);
         q.section_key = "reactions";
         q.hint_latex = detail::reaction_hint(document, labels.reaction(r.node, r.component, angle),
                                              "\\sum F_x=0,\\quad\\sum F_y=0,\\quad\\sum M=0");
@@ -549,7 +562,7 @@ std::optional<Question> deflection_question(const solver::result::AnalysisResult
         Question q = make("deflection:requested", "number+direction", std::move(prompt), expected);
         q.quantity = "deflection";
         q.direction = std::move(direction);
-        q.choices = DEFLECTION_CHOICES;
+        q.choices = DIRECTION_CHOICES;
         q.section_key = section;
         q.hint_latex = section_hint(document, section, "EI\\,v''(x)=M(x)");
         q.difficulty = 3;

@@ -29,7 +29,10 @@ constexpr Column RELEASE_COLUMNS[] = {
     {"member", "Member", 70}, {"start", "Start", 70}, {"end", "End", 70}, {"connection", "Connection", 130}};
 
 constexpr std::string_view NO_SECTIONS =
-    "No sections yet. Optional: sections are only needed for deflections. Use Create section on the ribbon above.";
+    "No sections yet. Without them the classical methods (force method, slope-deflection, moment distribution) take "
+    "the same EI for every member and give deflections in terms of EI; the stiffness method needs E, A and I for "
+    "every member, or the method dialog's default values. Once one member has a section, every member needs one. "
+    "Use Create section on the ribbon above.";
 constexpr std::string_view NO_MATERIALS = "No saved materials. Use Add/Edit Materials in the Specifications menu.";
 
 struct SectionState {

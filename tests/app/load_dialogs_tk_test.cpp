@@ -210,6 +210,41 @@ TEST_F(LoadDialogs, CreateLoadFitsItsRowsToTheType) {
     press(*w, "Escape");
 }
 
+// Before a distributed load is placed, the form says that a click lays it
+// across the member; in the US display, that its fields take SI units.
+TEST_F(LoadDialogs, CreateLoadSaysHowADistributedLoadIsPlacedAndInWhichUnits) {
+    auto label = [&](const tk::Widget& top, std::string_view text) -> std::optional<tk::Widget> {
+        for (const auto& d : test_support::descendants(*interp, top.path())) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() == "Label" &&
+                interp->call({w, "cget", "-text"}).str() == text)
+                return w;
+        }
+        return std::nullopt;
+    };
+    for (const char* units : {"SI", "EN"}) {
+        app().units = units;
+        app::open_load_creator(app(), "udl");
+        auto w = dialog("Create Load");
+        ASSERT_TRUE(w) << units;
+        const auto across = label(*w, app::DISTRIBUTED_PLACEMENT_NOTE);
+        ASSERT_TRUE(across) << units;
+        const tk::Widget typ = inputs(*w).at(0);
+        struct Step {
+            const char* type;
+            bool said;
+        } steps[] = {{"UDL", true}, {"Point", false}, {"Moment", false}, {"Triangular", true}, {"Parabolic", true}};
+        for (const Step& step : steps) {
+            choose(typ, step.type);
+            EXPECT_EQ(interp->call({"winfo", "ismapped", *across}).as_bool(), step.said) << units << " " << step.type;
+        }
+        EXPECT_EQ(label(*w, app::SI_ENTRY_NOTE).has_value(), std::string(units) == "EN") << units;
+        if (std::string(units) == "EN") shot("create_load_us_display");
+        press(*w, "Escape");
+        interp->update();
+    }
+}
+
 TEST_F(LoadDialogs, CreateLoadStoresDefinitionsAndRefusesBadInput) {
     app::open_load_creator(app(), "udl");
     auto w = dialog("Create Load");
@@ -393,7 +428,11 @@ TEST_F(LoadDialogs, OnSelectedMembersPlacesOnceAndUndoPutsBackWhatItReplaced) {
     EXPECT_EQ(first[0]->end, 6.0);
     ASSERT_EQ(logic::list_loads_for_member(2).size(), 1u);
     EXPECT_EQ(logic::list_loads_for_member(2)[0]->end, 4.0);
-    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to members AB and M2.");
+    // The column M2 would take the load across it by a click: this path says
+    // that it keeps the defined direction.
+    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) +
+                            " to members AB and M2. It acts down as defined; a click on a member would lay it at "
+                            "right angles to that member.");
     const auto first_ids = std::vector<std::int64_t>{first[0]->id, logic::list_loads_for_member(2)[0]->id};
 
     // Placing again replaces the placements; its undo brings them back.
@@ -618,9 +657,9 @@ TEST_F(LoadDialogs, LoadItemsWindowListsArmsAndDeletes) {
     EXPECT_EQ(interp->call({tree, "children", ""}).as_strings(),
               (std::vector<std::string>{std::to_string(placed->id), std::to_string(moment->id)}));
     EXPECT_EQ(interp->call({tree, "item", std::to_string(placed->id), "-values"}).as_strings(),
-              (std::vector<std::string>{std::to_string(placed->id), "Dead", "UDL", "M1, M3", "-4", "down"}));
+              (std::vector<std::string>{std::to_string(placed->id), "Dead", "UDL", "M1, M3", "-4 kN/m", "down"}));
     EXPECT_EQ(interp->call({tree, "item", std::to_string(moment->id), "-values"}).as_strings(),
-              (std::vector<std::string>{std::to_string(moment->id), "Dead", "MOMENT", "Not applied", "-3", "CCW"}));
+              (std::vector<std::string>{std::to_string(moment->id), "Dead", "MOMENT", "Not applied", "-3 kN.m", "CCW"}));
     shot("load_items_window");
 
     std::string box;

@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, PreferencesAfterSaveSettings) {
     prefs.get("general").get("units") = core::Value("EN");
     app::apply_to_app(a, prefs, false);
     EXPECT_EQ(a.units, "EN");
-    EXPECT_EQ(status(), "Units: US customary (kip, ft)");
+    EXPECT_TRUE(status().starts_with("Units: US customary (kip, ft) for results;")) << status();
     a.update_status("unchanged");
     app::apply_to_app(a, prefs, false);  // the same units: no switch
     EXPECT_EQ(status(), "unchanged");
@@ -384,7 +384,10 @@ TEST_F(MainWindowTest, UnitSwitch) {
     a.toggle_units();
     EXPECT_EQ(a.units, "EN");
     EXPECT_EQ(units::system(), "US");
-    EXPECT_EQ(status(), "Units: US customary (kip, ft)");
+    // Said once, at the switch: what is shown in US units and what is still
+    // typed in SI.
+    EXPECT_EQ(status(), "Units: US customary (kip, ft) for results; geometry, loads and sections are still entered "
+                        "in SI (m, kN, kN/m, MPa, mm).");
     EXPECT_EQ(a.length_unit_label(), "ft");
     utils::preferences::reset_cache();
     EXPECT_EQ(utils::preferences::get("general", "units"), core::Value("EN"));

@@ -7,6 +7,7 @@
 
 #include "app/undo_history.hpp"
 #include "draw/coordinate_commands_tk.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/support_commands_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -425,7 +426,8 @@ TEST_F(EditingTest, SupportChangedFromItsRowWithUndo) {
     ASSERT_TRUE(kind_box && angle_entry);
     EXPECT_EQ(call({*kind_box, "get"}).str(), "Roller");
     EXPECT_EQ(call({*angle_entry, "get"}).str(), "37.5");
-    const std::string description = "One reaction normal to its selected direction.";
+    const std::string description =
+        "One reaction along the force direction; the roller is free to move at right angles to it.";
     auto shown_texts = [&] {
         std::vector<std::string> out;
         for (const std::string& w : test_support::descendants(*interp, dialog->path())) {
@@ -774,11 +776,18 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     const auto up = stored_load("point", "Custom: Crane", 10.0, "up");
     const auto trap = stored_load("trapezoid", "Snow", 2.0);
     const auto moment = stored_load("moment", "", std::nullopt);
-    auto copy = std::make_shared<logic::Load>(*udl);
-    copy->id = 0;
-    copy->definition_id = udl->id;
-    copy->member_id = 3;
-    logic::save_load(copy);  // a placed copy: no row of its own
+    // Placed copies, no row of their own: on the rafter M3 laid across it by
+    // a click (marked), on the beam M4 across it and so down (not marked).
+    const std::vector<draw::MemberRow> members{{3, 0, 0, 4, -2}, {4, 0, 0, 6, 0}};
+    for (const draw::MemberRow& m : members) {
+        auto copy = std::make_shared<logic::Load>(*udl);
+        copy->id = 0;
+        copy->definition_id = udl->id;
+        copy->member_id = m.id;
+        copy->angle_global_deg = draw::member_load_angle_deg(m, udl->axis_dir);
+        copy->axis_dir.reset();
+        logic::save_load(copy);
+    }
     using V = core::Value;
     V::Map first;  // no name, terms and a pattern; two members in one group, another load apart
     first.insert_or_assign("terms", V(V::List{V(V::List{V("Dead"), V(1.2)}), V(V::List{V("Live"), V(1.6)}),
@@ -795,7 +804,7 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     third.insert_or_assign("name", V("U3"));
     third.insert_or_assign("formula", V("0.9D"));
     third.insert_or_assign("loads", V(V::List{display_copy(5, 1.0)}));
-    const auto rows = ss::load_table_rows(logic::list_loads(), {V(first), V(second), V(third)}, point->id);
+    const auto rows = ss::load_table_rows(logic::list_loads(), {V(first), V(second), V(third)}, point->id, {}, members);
     std::vector<std::string> ids;
     for (const auto& r : rows) ids.push_back(r.id);
     const auto n = [](std::int64_t id) { return std::to_string(id); };
@@ -803,11 +812,12 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
                                              "combination:0:0", "combination:0:1", "combination:0:2",
                                              "combination:2:0"}));
     using Cells = std::array<std::string, 5>;
-    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3, M4, N2", "-5"}));
-    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10"}));
-    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10"}));
-    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2"}));  // the start intensity
-    EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0"}));
+    // Every value with its unit.
+    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3 \u22a5, M4, N2", "-5 kN/m"}));
+    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10 kN"}));
+    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10 kN"}));
+    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2 kN/m"}));  // the start intensity
+    EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0 kN.m"}));
     EXPECT_TRUE(rows[1].selected);
     EXPECT_FALSE(rows[0].selected || rows[2].selected);
     const std::string label = "1.2DL + 1.6LL + 0.5Lr [P2]";
@@ -841,7 +851,11 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     EXPECT_EQ(dg.sel_members, (std::set<draw::Id>{1, 3}));
     EXPECT_EQ(dg.sel_loads, related);
     EXPECT_EQ(status(), "Selected load #" + std::to_string(udl->id) + "; all of its applied targets are highlighted.");
-    EXPECT_EQ(a.installed.load_apply_reason_var->get(), "Select members first (Select \u2192 Members) for bulk application.");
+    // Before a distributed load is placed, how each button will lay it.
+    EXPECT_EQ(a.installed.load_apply_reason_var->get(),
+              "Click on drawing and Click several lay this load at right angles to each member you click (\u22a5 in "
+              "the list; right-click the member to rotate it); On selected members keeps its direction (down). "
+              "Select members first (Select \u2192 Members) for bulk application.");
     EXPECT_EQ(call({tk::Widget(table), "item", std::to_string(udl->id), "-tags"}).str(), "selected_load");
     // Esc clears the selection; the redraw refills the table and restores
     // the current row, which must not select its targets again.

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/json.hpp"
+#include "logic/session.hpp"
 #include "platform/os/os.hpp"
 #include "utils/test_support.hpp"
 
@@ -698,6 +700,19 @@ TEST(DxfFile, FailedBuildOrWriteLeavesTheOldFile) {
     EXPECT_EQ(platform::os::read_file(target), "old drawing");
 
     EXPECT_THROW(dxf::export_dxf(portal(), {}, dir / "missing" / "sheet.dxf"), std::system_error);
+}
+
+// A section read from a project whose dimensions are no numbers ("", "abc",
+// null) draws its schedule row with the dimensions that are numbers.
+TEST(DxfSheet, ASectionReadWithDimensionsThatAreNoNumbersDrawsTheOthers) {
+    logic::reset_stores();
+    (void)logic::load_session(core::json::parse(R"({"member_section": {"1": 1}, "sections": [{"id": 1,
+      "name": "R", "type": "rectangle", "params": {"b_mm": "", "h_mm": "abc", "t_mm": null, "d_mm": 300},
+      "A_mm2": 30000.0, "Ixx_mm4": 225000000.0}]})"));
+    std::string text;
+    ASSERT_NO_THROW(text = dxf::build_dxf(portal(), logic::member_property_assignments()));
+    EXPECT_NE(text.find("\nd=300 mm\n"), std::string::npos);
+    logic::reset_stores();
 }
 
 }  // namespace
