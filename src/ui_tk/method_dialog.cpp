@@ -149,9 +149,15 @@ std::string settled_deflection(const std::vector<MethodOption>& offers, std::str
     return offers.empty() ? std::string() : offers.front().code();
 }
 
+detail::DeflectionEstimateFn& detail::deflection_estimate_seam() {
+    static DeflectionEstimateFn seam;
+    return seam;
+}
+
 std::optional<double> slow_deflection_seconds(const model::structure::StructuralModel& model,
                                               const Classification& cls, std::string_view code) {
-    const double seconds = solver::deflection::estimated_seconds(model, cls, code);
+    const detail::DeflectionEstimateFn& seam = detail::deflection_estimate_seam();
+    const double seconds = seam ? seam(model, cls, code) : solver::deflection::estimated_seconds(model, cls, code);
     if (!(seconds >= SLOW_DEFLECTION_SECONDS)) return std::nullopt;
     return seconds;
 }

@@ -147,6 +147,12 @@ inline constexpr double SLOW_DEFLECTION_SECONDS = 2.0;
 // (solver::deflection::estimated_seconds), and the estimate.
 std::optional<double> slow_deflection_seconds(const model::structure::StructuralModel& model,
                                               const engine::types::Classification& cls, std::string_view code);
+namespace detail {
+// Stands in for solver::deflection::estimated_seconds while set (tests).
+using DeflectionEstimateFn = std::function<double(const model::structure::StructuralModel&,
+                                                  const engine::types::Classification&, std::string_view code)>;
+DeflectionEstimateFn& deflection_estimate_seam();
+}  // namespace detail
 // The deflection the dialog chooses while the user has chosen none in it:
 // settled_deflection's choice, unless `slow` says that one is slow and
 // "from_displacement_method" is offered, which is then chosen.

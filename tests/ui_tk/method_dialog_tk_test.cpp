@@ -712,12 +712,29 @@ TEST_F(MethodDialogTk, UseDefaultValuesKeepsTheChosenMethod) {
 TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
     struct Case {
         int bays, storeys;
+        double stand_in;     // seconds unit load is estimated at; 0: the real estimate
         const char* chosen;  // the deflection the dialog picks
         bool slow;           // whether unit load is slow on it
     };
-    const Case cases[] = {{2, 2, "unit_load", false}, {7, 7, "from_displacement_method", true}};
+    // Unit load chooses its redundants in one sparse elimination, so even a
+    // 20 x 25 frame adds well under a second (a 10 x 10 one here); a
+    // stand-in estimate shows what the dialog does where it would not.
+    const Case cases[] = {{2, 2, 0.0, "unit_load", false},
+                          {10, 10, 0.0, "unit_load", false},
+                          {7, 7, 2.2, "from_displacement_method", true}};
+    struct ResetEstimate {
+        ~ResetEstimate() { md::detail::deflection_estimate_seam() = nullptr; }
+    } reset_estimate;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bays) + " x " + std::to_string(c.storeys));
+        md::detail::deflection_estimate_seam() = nullptr;
+        if (c.stand_in > 0.0) {
+            md::detail::deflection_estimate_seam() = [s = c.stand_in](const model::structure::StructuralModel&,
+                                                                       const engine::types::Classification&,
+                                                                       std::string_view code) {
+                return code == "unit_load" || code == "castigliano_deflection" ? s : 0.0;
+            };
+        }
         logic::reset_stores();
         draw::store(*window) = draw::DrawingStore{};
         draw_frame(c.bays, c.storeys, false);
@@ -749,8 +766,7 @@ TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
             EXPECT_EQ(note(w), "");
             continue;
         }
-        // 7 × 7 bays: 64 joints, 192 joint equations: about 2 s by the
-        // estimate (15 s at 363 equations, times (192/363)³).
+        // The stand-in's 2.2 s reads as about 2 seconds.
         test_support::screenshot(*interp, "slow_deflection_note", 100);
         EXPECT_EQ(note(w),
                   "\u201cUnit-Load / Virtual-Work Method\u201d may add about 2 seconds to this run (estimated "
