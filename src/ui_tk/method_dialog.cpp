@@ -194,10 +194,44 @@ std::string slow_deflection_note(std::string_view title, double seconds, std::st
 }
 
 std::string needs_text(const std::vector<std::string>& needs) {
+    // Needs that differ only in their member ("E and I for Member AB", "E
+    // and I for Member BC") are one item naming the members, the first
+    // NEEDS_MEMBERS_SHOWN of them and a count of the rest, so that a large
+    // model's line stays readable.
+    constexpr std::string_view FOR_MEMBER = " for Member ";
+    struct Item {
+        std::string what;                  // the whole need, or its part before FOR_MEMBER
+        std::vector<std::string> members;  // empty for a need of no member
+    };
+    std::vector<Item> items;
+    for (const std::string& need : needs) {
+        const std::size_t at = need.rfind(FOR_MEMBER);
+        if (at == std::string::npos) {
+            items.push_back({need, {}});
+            continue;
+        }
+        const std::string what = need.substr(0, at);
+        const std::string member = need.substr(at + FOR_MEMBER.size());
+        const auto same = std::find_if(items.begin(), items.end(),
+                                       [&](const Item& i) { return !i.members.empty() && i.what == what; });
+        if (same != items.end()) {
+            same->members.push_back(member);
+        } else {
+            items.push_back({what, {member}});
+        }
+    }
     std::string out = "Needs: ";
-    for (std::size_t i = 0; i < needs.size(); ++i) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += "; ";
-        out += needs[i];
+        const Item& item = items[i];
+        out += item.what;
+        if (item.members.empty()) continue;
+        out += item.members.size() == 1 ? " for Member " : " for Members ";
+        const std::size_t shown = std::min(item.members.size(), NEEDS_MEMBERS_SHOWN);
+        for (std::size_t k = 0; k < shown; ++k) out += (k > 0 ? ", " : "") + item.members[k];
+        if (shown < item.members.size()) {
+            out += " \u2026 (+" + core::num::integer(static_cast<std::int64_t>(item.members.size() - shown)) + " more)";
+        }
     }
     return out;
 }

@@ -165,7 +165,10 @@ std::string duration_text(double seconds);
 // offered instead ("" for none).
 std::string slow_deflection_note(std::string_view title, double seconds, std::string_view alternative);
 
-// "Needs: a; b".
+// "Needs: a; b", the needs of several members as one ("E and I for
+// Members AB, BC"), naming at most NEEDS_MEMBERS_SHOWN of them
+// ("… (+1013 more)").
+inline constexpr std::size_t NEEDS_MEMBERS_SHOWN = 12;
 std::string needs_text(const std::vector<std::string>& needs);
 // The name of member `mid` in the worked solution's lettering ("AB"), "M<id>"
 // for an id the model does not hold.

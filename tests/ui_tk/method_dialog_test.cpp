@@ -204,6 +204,16 @@ TEST(MethodDialogCut, PickRulesAndCutLine) {
     EXPECT_EQ(three.rfind("Cut members: EH, GI, FI \u2014 This cut does not divide the truss", 0), 0u) << three;
     EXPECT_NE(three.find("also crosses member " + labels.m(21)), std::string::npos) << three;
     EXPECT_EQ(md::needs_text({"E for Member 1", "I for Member 2"}), "Needs: E for Member 1; I for Member 2");
+    // A large frame without sections: one need per member reads as one
+    // item, its members listed up to a count.
+    std::vector<std::string> many;
+    for (int k = 1; k <= 1025; ++k) many.push_back("E, A and I for Member M" + std::to_string(k));
+    many.push_back("a load case");
+    EXPECT_EQ(md::needs_text(many),
+              "Needs: E, A and I for Members M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 \u2026 "
+              "(+1013 more); a load case");
+    EXPECT_EQ(md::needs_text({"E and I for Member AB", "E and I for Member BC", "E and A for Member CD"}),
+              "Needs: E and I for Members AB, BC; E and A for Member CD");
 }
 
 }  // namespace
