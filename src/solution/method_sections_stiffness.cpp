@@ -207,8 +207,8 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                        plain(f.N_j), plain(f.V_j), plain(f.M_j)};
         });
         Step s{"Member end forces",
-               "{f} = [k\u2032][T]{d} \u2212 {fixed-end forces} for every member (local axes, on the member, "
-               "counter-clockwise moments positive)."};
+               "{f} = [k\u2032][T]{d} + {fixed-end forces of its own loads} for every member (local axes, "
+               "on the member, counter-clockwise moments positive)."};
         s.table = make_table({"Member", "N\u1d62", "V\u1d62", "M\u1d62", "N\u2c7c", "V\u2c7c",
                               "M\u2c7c"},
                              rows, "Member end forces (kN, kN\u00b7m).");
