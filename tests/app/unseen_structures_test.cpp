@@ -5,6 +5,7 @@
 // that taught something false or left a symbol unexplained.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -139,6 +140,41 @@ double number(const std::string& text) {
     return v.value_or(0.0);
 }
 
+// A table number as printed, also "−4.89300 × 10⁻³".
+double printed(const std::string& text) {
+    const std::string times = " \u00d7 10";
+    const std::size_t at = text.find(times);
+    std::string mantissa = text.substr(0, at);
+    if (mantissa.rfind("\u2212", 0) == 0) mantissa = "-" + mantissa.substr(3);
+    double value = number(mantissa);
+    if (at == std::string::npos) return value;
+    static const char* const digits[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                         "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    std::string rest = text.substr(at + times.size());
+    int sign = 1, exponent = 0;
+    if (rest.rfind("\u207b", 0) == 0) {
+        sign = -1;
+        rest = rest.substr(3);
+    }
+    while (!rest.empty()) {
+        bool matched = false;
+        for (int d = 0; d < 10; ++d) {
+            const std::string g = digits[d];
+            if (rest.rfind(g, 0) == 0) {
+                exponent = 10 * exponent + d;
+                rest = rest.substr(g.size());
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) {
+            ADD_FAILURE() << "unreadable exponent in " << text;
+            break;
+        }
+    }
+    return value * std::pow(10.0, sign * exponent);
+}
+
 TEST(UnseenStructures, MatrixStiffnessEndForcesAddTheFixedEndForces) {
     // Beam AB of the overhang beam: [k′][T]{d} gives V_i = 6EI/L²(θA + θB)
     // = 3840(−3.51563 + 3.12500) × 10⁻³ = −1.50 kN, and the fixed-end shear
@@ -266,6 +302,55 @@ TEST(UnseenStructures, KaniJointSumIncludesTheOverhang) {
     ASSERT_TRUE(s.table.has_value());
     EXPECT_EQ(cell(*s.table, 2, 1), "-25.00");
     EXPECT_TRUE(contains(s.table->get("caption").as_text(), "overhang")) << s.table->get("caption").as_text();
+}
+
+TEST(UnseenStructures, InclinedRollerMovesAlongItsSurfaceInTheStiffnessSystem) {
+    // The roller at B lets B move only along its surface, at 30° to +x: uB
+    // and vB are one unknown sB = 0.866uB + 0.5vB.  An independent stiffness
+    // solution gives uB = 4.23747, vB = 2.44650, so sB = 4.89300 × 10⁻³ m.
+    // The printed system, solved as printed, gives the printed displacements.
+    const auto doc = solved(inclined_roller_frame(), "direct_stiffness");
+    const Step& k = step(*doc, "Assembled free-DOF equations");
+    const Step& d = step(*doc, "Joint displacements");
+    ASSERT_TRUE(k.table.has_value());
+    ASSERT_TRUE(d.table.has_value());
+    const auto& cols = k.table->get("columns").as_list();
+    std::vector<std::string> names;
+    for (std::size_t c = 1; c + 1 < cols.size(); ++c) names.push_back(cols[c].as_text());
+    EXPECT_EQ(names, (std::vector<std::string>{"\u03b8A", "uC", "vC", "\u03b8C", "sB", "\u03b8B"}));
+    EXPECT_TRUE(contains(step(*doc, "Degrees of freedom").explanation, "sB")) << step(*doc, "Degrees of freedom").explanation;
+    const std::size_t n = names.size();
+    ASSERT_EQ(d.table->get("rows").as_list().size(), n);
+    std::vector<double> D(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        EXPECT_EQ(cell(*d.table, r, 0), names[r]);
+        D[r] = printed(cell(*d.table, r, 1));
+    }
+    EXPECT_NEAR(D[4], 4.89300e-3, 2e-8);
+    for (std::size_t r = 0; r < n; ++r) {
+        double sum = 0.0, scale = 0.0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const double kc = number(cell(*k.table, r, c + 1));
+            sum += kc * D[c];
+            scale = std::max(scale, std::abs(kc * D[c]));
+        }
+        const double p = number(cell(*k.table, r, n + 1));
+        EXPECT_NEAR(sum, p, 1e-3 * std::max(scale, 1.0)) << "row " << names[r];
+    }
+}
+
+TEST(UnseenStructures, HingedEndRotationIsNamedByItsJoint) {
+    // The rafter's released end at the hinge D turns apart from D itself
+    // (−5.729 × 10⁻³ against the joint's 6.517 × 10⁻³ rad): its unknown is
+    // named by the joint and the member, not by an end code.
+    const auto doc = solved(hinged_rafter_portal(), "direct_stiffness");
+    const Step& k = step(*doc, "Assembled free-DOF equations");
+    ASSERT_TRUE(k.table.has_value());
+    std::vector<std::string> names;
+    for (const auto& c : k.table->get("columns").as_list()) names.push_back(c.as_text());
+    EXPECT_NE(std::find(names.begin(), names.end(), "\u03b8D(CD)"), names.end());
+    const std::string& dof = step(*doc, "Degrees of freedom").explanation;
+    EXPECT_TRUE(contains(dof, "\u03b8D(CD) is the rotation of that member's end at the joint named")) << dof;
 }
 
 }  // namespace

@@ -911,7 +911,7 @@ TEST(StiffnessSections, FrameTablesAndDofNames) {
     // Supports lettered first: A, B the bases, C, D the tops.
     EXPECT_EQ(row(step(d, "Member end forces"), 0)[0], "AC");
 
-    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8(ACj)");
+    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8C(AC)");
     EXPECT_EQ(msec::pretty_dof(*s.ctx, "uy@3"), "vD");
     for (const char* bad : {"ux3", "ux@3@4", "qq@3", "ux@", "rz@j"}) {
         EXPECT_THROW(msec::pretty_dof(*s.ctx, bad), core::ValueError) << bad;
