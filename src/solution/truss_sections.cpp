@@ -1057,6 +1057,29 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     const auto& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
 
+    // The known forces at each joint: its reactions (found above) and its
+    // loads, those between joints carried to the joints as the truss
+    // methods carry them.
+    model::structure::ModelPtr condensed;
+    if (solver::truss_member_loads::has_member_loads(model)) {
+        condensed = solver::truss_member_loads::condense(model).first;
+    }
+    const auto& loaded = condensed ? *condensed : model;
+    const auto known = [&](int joint, bool along_x) {
+        double sum = 0.0;
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node != joint || r.component == "Mz") continue;
+            const double deg = r.component == "Rx" ? 0.0 : r.component == "Ry" ? 90.0 : r.direction_deg();
+            const double a = core::radians(deg);
+            if (along_x && r.component != "Ry") sum += r.value * std::cos(a);
+            if (!along_x && r.component != "Rx") sum += r.value * std::sin(a);
+        }
+        for (const auto& ld : loaded.nodal_loads()) {
+            if (ld.node() == joint) sum += along_x ? ld.fx() : ld.fy();
+        }
+        return force_shown(sum);
+    };
+
     std::vector<Equation> joint_lines;
     for (int joint : model.used_node_ids()) {
         const auto& here = model.node(joint);
@@ -1074,8 +1097,11 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
                 }
             }
             if (terms.empty()) continue;
+            const double p = known(joint, along_x);
+            const std::string p_text = num(std::abs(p), 2);
+            if (numbers::read_back(p_text).value != 0.0) terms += (p < 0.0 ? " - " : " + ") + p_text;
             joint_lines.push_back(Equation{"\\mathrm{Joint\\ " + labels.n(joint) + "}\\ (" +
-                                               (along_x ? "x" : "y") + "):\\ " + terms + " + P = 0",
+                                               (along_x ? "x" : "y") + "):\\ " + terms + " = 0",
                                            std::nullopt, "governing"});
         }
     }
@@ -1090,7 +1116,8 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     joints.title = "Joint equations";
     joints.explanation =
         "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with "
-        "the member forces assumed tensile. Together they form [A]{F} = {P}.";
+        "the member forces assumed tensile and the loads and reactions found above as numbers. "
+        "Together they form [A]{F} + {P} = {0}, {P} holding the known joint forces.";
     if (ctx.mode != "compact") joints.equations = std::move(joint_lines);
     Step solution;
     solution.title = "Solution of the system";

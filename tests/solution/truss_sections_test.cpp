@@ -733,14 +733,19 @@ TEST(EqMatrixSections, JointEquationsAndResults) {
     EXPECT_EQ(secs[1].heading, "STEP 3 " + EM + " Equilibrium Matrix");
     EXPECT_EQ(
         latex(secs[1].steps[0].equations),
-        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} + P = 0",
-                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + P = 0",
-                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} + P = 0",
-                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + P = 0",
-                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} + "
-                                  "P = 0",
-                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} + "
-                                  "P = 0"}));
+        // The known forces at each joint are written as numbers: A_y = B_y
+        // = 5 up, 10 kN down at C; A_x = 0 leaves no term.
+        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} = 0",
+                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + 5.00 = 0",
+                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} = 0",
+                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + 5.00 = 0",
+                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} = 0",
+                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} - "
+                                  "10.00 = 0"}));
+    EXPECT_EQ(secs[1].steps[0].explanation,
+              "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with the "
+              "member forces assumed tensile and the loads and reactions found above as numbers. Together "
+              "they form [A]{F} + {P} = {0}, {P} holding the known joint forces.");
     EXPECT_EQ(
         latex(secs[1].steps[1].equations),
         (std::vector<std::string>{"F_{AB} = 6.67\\ \\mathrm{kN}", "F_{AC} = -8.33\\ \\mathrm{kN}",
