@@ -9,6 +9,7 @@
 
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
+#include "solver/deflection/deflection.hpp"
 #include "solver/methods/truss.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
@@ -146,6 +147,44 @@ std::string settled_deflection(const std::vector<MethodOption>& offers, std::str
         if (o.code() == current) return o.code();
     }
     return offers.empty() ? std::string() : offers.front().code();
+}
+
+std::optional<double> slow_deflection_seconds(const model::structure::StructuralModel& model,
+                                              const Classification& cls, std::string_view code) {
+    const double seconds = solver::deflection::estimated_seconds(model, cls, code);
+    if (!(seconds >= SLOW_DEFLECTION_SECONDS)) return std::nullopt;
+    return seconds;
+}
+
+std::string default_deflection(const std::vector<MethodOption>& offers, std::string_view current,
+                               const std::function<bool(std::string_view code)>& slow) {
+    const std::string settled = settled_deflection(offers, current);
+    if (settled.empty() || settled == FROM_DISPLACEMENT || !slow || !slow(settled)) return settled;
+    for (const MethodOption& o : offers) {
+        if (o.code() == FROM_DISPLACEMENT) return o.code();
+    }
+    return settled;
+}
+
+std::string duration_text(double seconds) {
+    const auto count = [](double v, const char* one, const char* many) {
+        const long long n = std::max(1LL, static_cast<long long>(core::num::round_half_even(v)));
+        return "about " + integer_text(n) + " " + (n == 1 ? one : many);
+    };
+    if (seconds < 90.0) return count(seconds, "second", "seconds");
+    if (seconds < 90.0 * 60.0) return count(seconds / 60.0, "minute", "minutes");
+    return count(seconds / 3600.0, "hour", "hours");
+}
+
+std::string slow_deflection_note(std::string_view title, double seconds, std::string_view alternative) {
+    std::string out = "\u201c" + std::string(title) + "\u201d may add " + duration_text(seconds) +
+                      " to this run (estimated from the model\u2019s size).";
+    if (!alternative.empty()) {
+        out += " \u201c" + std::string(alternative) + "\u201d adds next to nothing.";
+    } else {
+        out += " A running analysis can be cancelled.";
+    }
+    return out;
 }
 
 std::string needs_text(const std::vector<std::string>& needs) {

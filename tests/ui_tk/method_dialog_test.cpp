@@ -207,3 +207,34 @@ TEST(MethodDialogCut, PickRulesAndCutLine) {
 }
 
 }  // namespace
+
+// The slow-method note's estimate as a person reads it: whole seconds below
+// a minute and a half, then whole minutes, then hours; never "0".
+TEST(SlowDeflection, DurationText) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.2, "about 1 second"}, Case{2.2, "about 2 seconds"}, Case{89.0, "about 89 seconds"},
+                          Case{90.0, "about 2 minutes"}, Case{1191.0, "about 20 minutes"},
+                          Case{5399.0, "about 90 minutes"}, Case{5400.0, "about 2 hours"}}) {
+        EXPECT_EQ(md::duration_text(c.seconds), c.text) << c.seconds;
+    }
+}
+
+// Where the displacement method's results are not offered, a slow default
+// stays (the note then says so); where they are, they replace it; a quick
+// one stays either way.
+TEST(SlowDeflection, DefaultDeflection) {
+    const std::vector<MethodOption> with_displacements = {opt("from_displacement_method", "deflection", MethodState::AVAILABLE, 0),
+                                                          opt("unit_load", "deflection", MethodState::RECOMMENDED, 1)};
+    const std::vector<MethodOption> without = {opt("unit_load", "deflection", MethodState::RECOMMENDED, 1),
+                                               opt("castigliano_deflection", "deflection", MethodState::AVAILABLE, 2)};
+    const auto slow = [](std::string_view code) { return code == "unit_load"; };
+    const auto quick = [](std::string_view) { return false; };
+    EXPECT_EQ(md::default_deflection(with_displacements, "unit_load", slow), "from_displacement_method");
+    EXPECT_EQ(md::default_deflection(with_displacements, "unit_load", quick), "unit_load");
+    EXPECT_EQ(md::default_deflection(without, "unit_load", slow), "unit_load");
+    EXPECT_EQ(md::default_deflection(without, "", slow), "unit_load");
+    EXPECT_EQ(md::default_deflection({}, "unit_load", slow), "");
+}

@@ -61,4 +61,14 @@ Record compute(const model::structure::StructuralModel& model,
     return rec;
 }
 
+double estimated_seconds(const model::structure::StructuralModel& model,
+                         const engine::types::Classification& cls, std::string_view method) {
+    if (method != "unit_load" && method != "castigliano_deflection") return 0.0;
+    const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
+    const double n = per_joint * static_cast<double>(model.used_node_ids().size());
+    // 15 s at n = 363 (bench/cancel_bench.cpp, 10-bay, 10-storey frame).
+    constexpr double SECONDS_PER_CUBED_EQUATION = 15.0 / (363.0 * 363.0 * 363.0);
+    return SECONDS_PER_CUBED_EQUATION * n * n * n;
+}
+
 }  // namespace solver::deflection

@@ -26,4 +26,15 @@ Record compute(const model::structure::StructuralModel& model,
                const result::AnalysisResult& result, std::string_view method,
                const methods::AnalysisOptions& options);
 
+// A rough estimate, from the model's size alone, of the seconds that the
+// deflection method `method` adds to an analysis on a desktop computer of
+// today; 0 where it adds next to nothing.  The method dialog warns of a
+// slow choice with it.  The unit-load integral (Castigliano's too) solves
+// the released structure by statics, whose cost grows about as the cube
+// of the number of joint equations (3 per frame joint, 2 per truss joint):
+// bench/cancel_bench.cpp times the 10-bay, 10-storey frame of 363
+// equations at about 15 s.  Keep it in step with unit_load.
+double estimated_seconds(const model::structure::StructuralModel& model,
+                         const engine::types::Classification& cls, std::string_view method);
+
 }  // namespace solver::deflection
