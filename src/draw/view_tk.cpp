@@ -449,13 +449,15 @@ void create_node(app::QuorvaneApp& app, double wx, double wy) {
             status(app, "Split member(s) at existing node" + note);
             render(app);
         } else {
-            status(app, "Node " + core::num::integer(existing->id) + " already exists @ " +
+            status(app, "Node " + joint_name(app, existing->id) + " already exists @ " +
                             engineering_point(existing->x, existing->y) + "; skip duplicate");
         }
         return;
     }
     const Id nid = dg.add_node_direct(wx, wy);
-    app::push_undo(app, "Node " + core::num::integer(nid), [&app, nid] {
+    // Named as the canvas letters it now; undone, the drawing is back to
+    // this state, so the name still holds then.
+    app::push_undo(app, "Node " + joint_name(app, nid), [&app, nid] {
         auto& nodes = store(app).nodes;
         std::erase_if(nodes, [nid](const NodeRow& r) { return r.id == nid; });
         render(app);
@@ -478,13 +480,13 @@ void create_member(app::QuorvaneApp& app, double wx0, double wy0, double wx1, do
         return;
     }
     const Id mid = dg.append_member_direct(wx0, wy0, wx1, wy1);
-    app::push_undo(app, "Member " + core::num::integer(mid), [&app, mid] {
+    const std::string name = member_name(app, mid);
+    app::push_undo(app, "Member " + name, [&app, mid] {
         auto& members = store(app).members;
         std::erase_if(members, [mid](const MemberRow& r) { return r.id == mid; });
         render(app);
     });
-    status(app, "Member " + core::num::integer(mid) + ": " + engineering_point(wx0, wy0) + " -> " +
-                    engineering_point(wx1, wy1));
+    status(app, "Member " + name + ": " + engineering_point(wx0, wy0) + " -> " + engineering_point(wx1, wy1));
     render(app);
 }
 
@@ -544,9 +546,8 @@ bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, doubl
     }
     DrawingStore& dg = store(app);
     const auto row = std::find_if(dg.nodes.begin(), dg.nodes.end(), [&](const NodeRow& r) { return r.id == node_id; });
-    const std::string nid = core::num::integer(node_id);
     if (row == dg.nodes.end()) {
-        status(app, "Node " + nid + " no longer exists");
+        status(app, "Node " + core::num::integer(node_id) + " no longer exists");
         return false;
     }
     const double ox = row->x, oy = row->y;
@@ -585,6 +586,8 @@ bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, doubl
     if (dg.member_start && same_point((*dg.member_start)[0], (*dg.member_start)[1], ox, oy)) {
         dg.member_start = std::array<double, 2>{wx, wy};
     }
+    // The joint's name where it now stands (the letters follow positions).
+    const std::string nid = joint_name(app, node_id);
     quiet([&] {
         app::push_undo(app, "Edit node " + nid + " coordinates",
                        [&app, before_nodes = std::move(before_nodes), before_members = std::move(before_members),

@@ -257,7 +257,7 @@ TEST_F(ToolsTest, SupportsByClickWithUndo) {
     click(250, 300);
     EXPECT_EQ(dg.supports.back(), (draw::SupportRow{2, "Roller", 37.5}));
     app::undo_last(a);
-    EXPECT_EQ(status(), "Undid: Support Roller @ node 2");
+    EXPECT_EQ(status(), "Undid: Support Roller @ joint B");  // joint 2, lettered B after A
     EXPECT_EQ(dg.supports.size(), 1u);
     // Changing restores the whole list on undo, also what a later
     // undo-less removal took away.

@@ -235,7 +235,7 @@ TEST_F(EditingTest, JointCellMovesTheJointAndKeepsTheOtherCoordinateExactly) {
     EXPECT_EQ(dg.nodes[0].y, -1.0 / 3.0);  // exactly, not -0.333333
     EXPECT_EQ(dg.members[0].x0, 2.5);      // the member end followed
     EXPECT_EQ(dg.members[0].y0, -1.0 / 3.0);
-    EXPECT_EQ(status(), "Node 1 coordinates updated");
+    EXPECT_EQ(status(), "Node N1 coordinates updated");  // as its row names it
     EXPECT_EQ(undo_depth(), depth + 1);  // Return, then the entry's focus-out: one commit
     // Return on the Y cell left as shown: no move, no undo entry, moves on.
     e = wait_editor();
