@@ -263,9 +263,13 @@ void render_drawing(app::QuorvaneApp& app, bool refresh_tables, bool view_only) 
 
 void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
     render_drawing(app, refresh_tables, view_only);
+    if (view_only) return;
     // A model change or its undo moves what the loads stand on: they follow
     // at once, basic, combined or patterned.
-    if (!view_only) guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
+    guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
+    // The first joint drawn takes the start card away, the last one deleted
+    // brings it back, without waiting for a full redraw.
+    if (app.canvas) draw_start_card(app);
 }
 
 void redraw(app::QuorvaneApp& app, bool refresh_tables) {

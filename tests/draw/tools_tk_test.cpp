@@ -123,6 +123,20 @@ TEST_F(ToolsTest, SelectionClickFindsJointsWithinEightPixels) {
     EXPECT_TRUE(dg.sel_nodes.empty() && dg.sel_members.empty());
 }
 
+// The first joint drawn takes the start card away at once, without waiting
+// for a full redraw, and deleting the last joint brings it back.
+TEST_F(ToolsTest, StartCardGoesWithTheFirstJointAndComesBackWithTheLast) {
+    QuorvaneApp& a = build();
+    ASSERT_GT(count("start_card"), 0);
+    a.set_tool(Tool::POINT);
+    click(60, 60);  // clear of the card
+    ASSERT_EQ(draw::store(a).nodes.size(), 1u);
+    EXPECT_EQ(count("start_card"), 0);
+    app::undo_last(a);
+    ASSERT_TRUE(draw::store(a).nodes.empty());
+    EXPECT_GT(count("start_card"), 0);
+}
+
 // An empty drawing shows the start card.  The pointer's cross-hair and snap
 // marker pass under it, and each step hangs under its own text: a line the
 // canvas wraps starts where its step's text starts, right of the number.
