@@ -49,7 +49,17 @@ struct DrawUi {
     tk::Timer view_redraw_job;
     tk::Timer view_tables_job;
     LetterLabelCache letters;
+    // A fit asked for before the canvas had its size on screen, done at the
+    // first redraw after it has.
+    bool fit_when_sized = false;
 };
+
+// Whether the canvas has been given its size (until the window's geometry
+// is worked out Tk gives it 1 x 1).
+bool canvas_sized(app::QuorvaneApp& app) {
+    return app.tk.call({"winfo", "width", *app.canvas}).as_int() > 1 &&
+           app.tk.call({"winfo", "height", *app.canvas}).as_int() > 1;
+}
 
 std::map<const app::QuorvaneApp*, std::weak_ptr<DrawUi>>& registry() {
     static std::map<const app::QuorvaneApp*, std::weak_ptr<DrawUi>> r;
@@ -138,6 +148,10 @@ void run_view_tables_refresh(app::QuorvaneApp& app) { refresh_side_panels(app); 
 void run_view_redraw(app::QuorvaneApp& app) {
     auto& u = ui(app);
     u.view_redraw_job = tk::Timer();
+    if (u.fit_when_sized && canvas_sized(app)) {
+        fit_view(app);
+        return;
+    }
     redraw(app, false);
     u.view_tables_job.cancel();
     try {
@@ -396,8 +410,15 @@ void zoom_at(app::QuorvaneApp& app, int x, int y, int direction) {
 }
 
 void fit_view(app::QuorvaneApp& app) {
+    auto& u = ui(app);
+    u.fit_when_sized = false;
     const auto& nodes = store(app).nodes;
     if (nodes.empty()) return;
+    // A canvas not on screen yet (a project opened at start-up, or while
+    // another workspace is in front) has no size to fit to: the fit waits
+    // for its first redraw at its real size.
+    u.fit_when_sized = !canvas_sized(app);
+    if (u.fit_when_sized) return;
     double xmin = nodes[0].x, xmax = xmin, ymin = nodes[0].y, ymax = ymin;
     for (const auto& n : nodes) {
         xmin = std::min(xmin, n.x);
