@@ -105,7 +105,14 @@ void refresh(QuorvaneApp& app) {
     } catch (const std::exception&) {
     }
     try {
-        if (app.installed.show_drafting_workspace) app.installed.show_drafting_workspace();
+        // From the Settings or Help page the drawing comes back with the
+        // Geometry ribbon and panel, so the tab strip names what is shown.
+        const auto& stage = app.chrome.ribbon_header_active;
+        if (stage && (*stage == "Settings" || *stage == "Help") && app.chrome.show_ribbon_tab) {
+            app.chrome.show_ribbon_tab("Geometry");
+        } else if (app.installed.show_drafting_workspace) {
+            app.installed.show_drafting_workspace();
+        }
     } catch (const std::exception&) {
     }
     update_title(app);
