@@ -216,7 +216,8 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
                                    " selected member(s)." + kept);
     redraw(app);
-    app.update_status("Applied load #" + num(def->id) + " to members " + spoken_members(app, ids) + "." + kept);
+    app.update_status("Applied load #" + num(def->id) + (ids.size() == 1 ? " to member " : " to members ") +
+                      spoken_members(app, ids) + "." + kept);
 }
 
 void set_load_select_mode(QuorvaneApp& app) {
