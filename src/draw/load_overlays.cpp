@@ -156,12 +156,12 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         rnx = -rnx;
         rny = -rny;
     }
-    double nx = rnx, ny = rny;
-    if (l.angle_global_deg) {
-        const double t = *l.angle_global_deg * std::numbers::pi / 180.0;
-        nx = std::cos(t);
-        ny = -std::sin(t);
-    }
+    // The arrows point where the analysis applies the load: its angle, else
+    // its direction word (down when it has none), so a load kept vertical on
+    // an inclined member is drawn vertical, not across the member.
+    const double angle = l.angle_global_deg ? *l.angle_global_deg : direction_word_angle_deg(l.axis_dir).value_or(-90.0);
+    const double t = angle * std::numbers::pi / 180.0;
+    double nx = std::cos(t), ny = -std::sin(t);
     const bool opposite = nx * rnx + ny * rny < -1e-6;
     if (representative < 0) {
         nx = -nx;

@@ -200,8 +200,8 @@ TEST(LoadOverlays, DistributedGlyphHeightsByType) {
 
 TEST(LoadOverlays, DistributedDirectionAndSpan) {
     // A negative UDL hangs below with arrows up; angle 90 on a horizontal
-    // member points up and is opposite; a member drawn down the screen takes
-    // arrows to the left; start 1 end 3 on 4 m puts arrows at 1…3 m.
+    // member points up and is opposite; start 1 end 3 on 4 m puts arrows at
+    // 1…3 m.
     {
         Fixture f;
         f.beam(4.0);
@@ -228,16 +228,6 @@ TEST(LoadOverlays, DistributedDirectionAndSpan) {
     }
     {
         Fixture f;
-        f.dg.members = {{1, 2.0, 0.0, 2.0, 4.0}};
-        auto l = on_member(1, "udl", 1);
-        l->w_kNpm = 5.0;
-        f.library = {l};
-        f.run();
-        const auto a = f.of(1, ItemKind::Line)[0];
-        EXPECT_NEAR(a.coords[0] - a.coords[2], 50.0, 1e-9);  // tail to the right, arrow points left
-    }
-    {
-        Fixture f;
         f.beam(4.0);
         auto l = on_member(1, "udl", 1);
         l->w_kNpm = 5.0;
@@ -256,6 +246,45 @@ TEST(LoadOverlays, DistributedDirectionAndSpan) {
         f.library = {l};
         f.run();
         EXPECT_TRUE(f.canvas.with_tag("load_1").empty());
+    }
+}
+
+TEST(LoadOverlays, DistributedArrowsPointWhereTheLoadActs) {
+    // Without an angle a distributed load acts in its direction word (down
+    // when it has none), on any member: the arrows say so, whichever way the
+    // member runs, and only an angle turns them.
+    const draw::MemberRow rafter{1, 0, 4, 8, -2}, column_down{1, 2, 0, 2, 4}, column_up{1, 2, 4, 2, 0};
+    const struct {
+        draw::MemberRow row;
+        std::optional<std::string> axis;
+        std::optional<double> angle;
+        double dx, dy;  // unit canvas direction of every arrow
+    } cases[] = {
+        {rafter, "down", std::nullopt, 0, 1},
+        {rafter, std::nullopt, std::nullopt, 0, 1},
+        {rafter, "up", std::nullopt, 0, -1},
+        {column_down, "right", std::nullopt, 1, 0},
+        {column_up, "right", std::nullopt, 1, 0},
+        {column_down, "left", std::nullopt, -1, 0},
+        {column_down, "down", std::nullopt, 0, 1},
+        {rafter, "down", -53.13010235415598, 0.6, 0.8},  // across the 3-4-5 rafter
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.members = {c.row};
+        auto l = on_member(1, "udl", 1);
+        l->w_kNpm = 5.0;
+        l->axis_dir = c.axis;
+        l->angle_global_deg = c.angle;
+        f.library = {l};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 6u);
+        for (int k = 0; k < 5; ++k) {
+            const double len = length(lines[k]);
+            EXPECT_NEAR((lines[k].coords[2] - lines[k].coords[0]) / len, c.dx, 1e-9) << c.axis.value_or("none") << k;
+            EXPECT_NEAR((lines[k].coords[3] - lines[k].coords[1]) / len, c.dy, 1e-9) << c.axis.value_or("none") << k;
+        }
     }
 }
 
