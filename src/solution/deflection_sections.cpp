@@ -415,23 +415,30 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     for (const core::Value& r : ul.rows.as_list()) {
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
-        const std::string last = sym ? numbers::coef_text(v, 4) : numbers::coef_text(v * 1000.0, 4);
+        // Over a symbolic stiffness the contribution is A·E·Δ (a force times
+        // a length) or E·I·Δ (a rigidity times a length).
+        const std::string over = truss ? "moment" : "rigidity_length";
+        const std::string last = numbers::coef_text(shown(v, sym ? over : "deflection"), 4);
         if (truss) {
             rows.push_back(core::Value(core::Value::List{
-                member, plain(r.get("N").as_number(), 2), plain(r.get("n").as_number(), 4),
-                plain(r.get("L").as_number(), 2),
-                sym ? std::string("AE") : plain(r.get("EA").as_number(), 0), last}));
+                member, numbers::cell(r.get("N").as_number(), "force"), plain(r.get("n").as_number(), 4),
+                numbers::cell(r.get("L").as_number(), "length"),
+                sym ? std::string("AE") : numbers::cell(r.get("EA").as_number(), "force", 0), last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
-                member, numbers::coef_text(r.get("integral").as_number(), 4),
-                sym ? std::string("EI") : plain(r.get("EI").as_number(), 0), last}));
+                member, numbers::coef_text(shown(r.get("integral").as_number(), "rigidity_length"), 4),
+                sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
         }
     }
+    const std::string ratio_head =
+        sym ? "(\u00d71/" + std::string(truss ? "AE" : "EI") + ", " +
+                  numbers::unit_text(truss ? "moment" : "rigidity_length") + ")"
+            : "(" + numbers::unit_text("deflection") + ")";
     core::Value::List columns =
-        truss ? core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
-                                  sym ? "NnL/AE (\u00d71/AE)" : "NnL/AE (mm)"}
-              : core::Value::List{"Member", "\u222bMm dx (kN\u00b7m\u00b3)", "EI (kN\u00b7m\u00b2)",
-                                  sym ? "\u222bMm/EI dx (\u00d71/EI)" : "\u222bMm/EI dx (mm)"};
+        truss ? core::Value::List{"Member", numbers::column("N", "force"), "n", numbers::column("L", "length"),
+                                  numbers::column("AE", "force"), "NnL/AE " + ratio_head}
+              : core::Value::List{"Member", numbers::column("\u222bMm dx", "rigidity_length"),
+                                  numbers::column("EI", "rigidity"), "\u222bMm/EI dx " + ratio_head};
     Step mc;
     mc.title = "Member contributions";
     mc.table = table(std::move(columns), std::move(rows), "Virtual-work sum.");
@@ -452,25 +459,31 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
 std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     const auto& fd = payload<sd::FromDisplacement>(d);
     const bool numeric = fd.real && !symbolic(ctx);
+    // Without E and I a translation is E·I·u (kN·m³): a length once divided
+    // by E·I (kN·m²); a rotation E·I·θ (kN·m²).
     core::Value::List rows;
     for (const sd::JointRow& r : fd.rows) {
         if (numeric)
             rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
-                                                         plain(r.ux * 1000.0, 3),
-                                                         plain(r.uy * 1000.0, 3), sci_text(r.rz)}));
+                                                         numbers::cell(r.ux, "deflection", 3),
+                                                         numbers::cell(r.uy, "deflection", 3), sci_text(r.rz)}));
         else
             rows.push_back(core::Value(core::Value::List{
-                ctx.labels.n(r.node), plain(r.ux, 3) + "/EI", plain(r.uy, 3) + "/EI",
-                sci_text(r.rz) + "/EI"}));
+                ctx.labels.n(r.node), numbers::cell(r.ux, "rigidity_length", 3) + "/EI",
+                numbers::cell(r.uy, "rigidity_length", 3) + "/EI",
+                sci_text(shown(r.rz, "rigidity")) + "/EI"}));
     }
+    const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;
     Step jd;
     jd.title = "Joint displacements";
     jd.explanation =
         "The joint rotations and translations are unknowns of the displacement method, so they are "
-        "read directly from its solution (translations in mm, rotations in rad, counter-clockwise "
-        "positive).";
-    jd.table = table(core::Value::List{"Joint", "u\u2093 (mm)", "uy (mm)", "\u03b8 (rad)"},
+        "read directly from its solution (translations in " + numbers::unit_text(length) +
+        (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
+        ", rotations in rad, counter-clockwise positive).";
+    jd.table = table(core::Value::List{"Joint", numbers::column("u\u2093", length),
+                                       numbers::column("uy", length), "\u03b8 (rad)"},
                      std::move(rows), "Joint displacements.");
     steps.push_back(std::move(jd));
 

@@ -1,4 +1,5 @@
-// The pieces the indeterminate and approximate method builders share.
+// The pieces the indeterminate and approximate method builders share.  Their
+// tables show the active display system, as the working beside them does.
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "solution/builder.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "units.hpp"
 
 namespace solution::method_sections {
 
@@ -58,16 +60,18 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
 
 core::Value _fem_table(const builder::Ctx& ctx,
                        const solver::methods::displacement::DisplacementSetup& setup) {
+    using numbers::cell;
     using numbers::coef_text;
-    using numbers::plain;
+    using numbers::column;
+    const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
     std::vector<Row> rows;
     for (const auto& [id, info] : setup.members) {
-        rows.push_back({ctx.labels.m(info.id), plain(info.L),
-                        setup.constant_EI ? std::string("EI") : plain(info.EI, 0),
-                        coef_text(-info.fem_i), coef_text(-info.fem_j)});
+        rows.push_back({ctx.labels.m(info.id), cell(info.L, "length"),
+                        setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0),
+                        coef_text(shown(-info.fem_i, "moment")), coef_text(shown(-info.fem_j, "moment"))});
     }
-    return make_table({"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)",
-                       "FEM far (kN\u00b7m)"},
+    return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
+                       column("FEM far", "moment")},
                       rows,
                       "Fixed-end moments (clockwise positive): FEMAB = \u2212wL\u00b2/12 and "
                       "FEMBA = +wL\u00b2/12 for a downward uniform load; \u2212Pab\u00b2/L\u00b2 "

@@ -9,7 +9,7 @@
 // scaled by the display factor of its own dimension (a moment, a moment per
 // unknown, a force for the sway equations, a chord rotation per unit of
 // translation), so that each line still balances and reads in the units
-// written after its results.  The tables keep the internal units.
+// written after its results.  The tables are written in the same system.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -174,17 +174,19 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             }
         }
         x_digits = numbers::substitution_digits(a, constant, written, target, half);
-        std::vector<double> x_half;
+        // The solver's system in its own units and signs, against the
+        // displacements as printed taken back to them.
+        std::vector<double> x_printed, x_half;
         for (std::size_t k = 0; k < n_unknowns; ++k) {
             const std::string kind = kind_of(k);
             const double f = kind == "rotation" ? 1.0 : factor(kind);
-            // system_digits asks for a tenth of what it is given: the
-            // printed equations need only give each displacement within
-            // half a unit of its last printed figure.
-            x_half.push_back(10.0 * numbers::read_back(unknown_text(k, x_digits)).half_unit / f);
+            const double sign = is_delta.count(static_cast<int>(k)) != 0 ? 1.0 : -1.0;
+            const numbers::ReadBack shown = numbers::read_back(unknown_text(k, x_digits));
+            x_printed.push_back(sign * shown.value / f);
+            x_half.push_back(shown.half_unit / f);
         }
-        const int digits =
-            std::max(numbers::COEF_DIGITS, numbers::system_digits(rec.A, rec.b, x_half));
+        const int digits = std::max(numbers::COEF_DIGITS,
+                                    numbers::system_digits(rec.A, rec.b, x_printed, x_half));
         if (digits == c_digits) break;
         c_digits = digits;
     }
@@ -316,7 +318,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     Row df_row{"DF"};
     for (const auto& key : keys) {
         k_row.push_back(rec.K.contains(key)
-                            ? plain(rec.K.at(key)) + (setup.constant_EI ? "\u00b7EI" : "")
+                            ? (setup.constant_EI ? plain(rec.K.at(key) / factor("length")) + "\u00b7EI"
+                                                 : plain(rec.K.at(key) * factor("moment")))
                             : "\u2014");
         df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
     }
@@ -336,7 +339,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                "\u00bd.",
                {line("K = \\frac{4EI}{L},\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
-        s.table = make_table(head, {k_row, df_row}, "Member stiffnesses and distribution factors.");
+        s.table = make_table(head, {k_row, df_row},
+                             "Member stiffnesses K (" +
+                                 (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length")
+                                                    : numbers::unit_text("moment")) +
+                                 ") and distribution factors.");
         steps.push_back(std::move(s));
     }
     {
@@ -344,7 +351,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         for (const auto& r : rec.rows) {
             Row row{r.label};
             for (const auto& key : keys) {
-                row.push_back(r.values.contains(key) ? plain(-r.values.at(key)) : std::string());
+                row.push_back(r.values.contains(key) ? numbers::cell(-r.values.at(key), "moment") : std::string());
             }
             rows.push_back(std::move(row));
         }
@@ -352,7 +359,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                "At every cycle each joint is balanced by distributing the negative of its "
                "unbalanced moment, then half of each distributed moment is carried over to the far "
                "end."};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (kN\u00b7m, clockwise positive).");
+        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
     if (!rec.sway_cases.empty()) {
@@ -372,44 +379,18 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         while (fem_max.back() == '0') fem_max.pop_back();
         if (fem_max.back() == '.') fem_max.pop_back();
         fem_max += "\\ " + unit;
-        // The sway equations as printed; their coefficients get the figures
-        // that this system needs to give the printed multipliers.
-        std::vector<std::vector<double>> printed_a(n);
-        std::vector<double> printed_rhs;
-        std::vector<double> printed_half;
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t j = 0; j < n; ++j) printed_a[k].push_back(at(at(sw.A, k), j) * f_force);
-            printed_rhs.push_back(-at(sw.R, k) * f_force);
-            printed_half.push_back(numbers::half_unit(rec.sway_cases[k].lambda, 6));
-        }
-        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_half);
-        std::vector<Equation> eqs;
-        for (std::size_t k = 1; k <= n; ++k) {
-            eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
-                                   ":\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = " +
-                                   fem_max + "}",
-                               std::nullopt, "governing"));
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            std::vector<std::string> terms;
-            for (std::size_t j = 0; j < n; ++j) {
-                terms.push_back("(" + coef(printed_a[k][j], 3, digits) + ")\\lambda_{" +
-                                integer(static_cast<std::int64_t>(j) + 1) + "}");
-            }
-            eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
-                               "substituted"));
-        }
         // The moments without sway and of every sway case, tabulated with the
         // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
         // the printed numbers, takes to give the printed final moments.
-        const auto moment_of = [](const dp::EndMap& m, const EndKey& key) {
-            return m.contains(key) ? -m.at(key) : 0.0;
+        const auto moment_of = [&](const dp::EndMap& m, const EndKey& key) {
+            return m.contains(key) ? -m.at(key) * factor("moment") : 0.0;
         };
         std::vector<double> final_printed;
         std::vector<double> final_half;
         for (const auto& key : keys) {
             const auto& pair = rec.moments.at(key.first);
-            const auto back = numbers::read_back(num(-(key.second == "i" ? pair.first : pair.second)));
+            const auto back =
+                numbers::read_back(num(-(key.second == "i" ? pair.first : pair.second) * factor("moment")));
             final_printed.push_back(back.value);
             final_half.push_back(back.half_unit);
         }
@@ -432,6 +413,36 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         const int figures = numbers::substitution_digits(
             pick, std::vector<double>(keys.size(), 0.0), written, final_printed, final_half,
             numbers::COEF_DIGITS);
+        // The sway equations as printed; their coefficients get the figures
+        // that this system needs to give the printed multipliers.
+        std::vector<std::vector<double>> printed_a(n);
+        std::vector<double> printed_rhs;
+        std::vector<double> printed_lambda;
+        std::vector<double> printed_half;
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t j = 0; j < n; ++j) printed_a[k].push_back(at(at(sw.A, k), j) * f_force);
+            printed_rhs.push_back(-at(sw.R, k) * f_force);
+            const numbers::ReadBack shown = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, figures));
+            printed_lambda.push_back(shown.value);
+            printed_half.push_back(shown.half_unit);
+        }
+        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_lambda, printed_half);
+        std::vector<Equation> eqs;
+        for (std::size_t k = 1; k <= n; ++k) {
+            eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
+                                   ":\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = " +
+                                   fem_max + "}",
+                               std::nullopt, "governing"));
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::vector<std::string> terms;
+            for (std::size_t j = 0; j < n; ++j) {
+                terms.push_back("(" + coef(printed_a[k][j], 3, digits) + ")\\lambda_{" +
+                                integer(static_cast<std::int64_t>(j) + 1) + "}");
+            }
+            eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
+                               "substituted"));
+        }
         for (std::size_t k = 0; k < n; ++k) {
             eqs.push_back(line("\\lambda_{" + integer(static_cast<std::int64_t>(k) + 1) +
                                    "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
@@ -458,8 +469,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                "Msway.",
                std::move(eqs)};
         s.table = make_table(head, cases,
-                             "Final moments without sway and of each sway case (kN\u00b7m, "
-                             "clockwise positive).");
+                             "Final moments without sway and of each sway case (" +
+                                 numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
     steps.push_back(Step{"Final member-end moments", "", final_moment_lines(ctx, rec.moments)});
@@ -485,7 +496,9 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         u_rows.push_back({_plain_end(ctx, key.first, key.second), coef_text(u, 4)});
     }
     std::vector<Row> joint_rows;
-    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), coef_text(-mf)});
+    for (const auto& [node, mf] : rec.MF) {
+        joint_rows.push_back({ctx.labels.n(node), coef_text(-mf * factor("moment"))});
+    }
     std::vector<EndKey> cols = rec.u.keys();
     std::sort(cols.begin(), cols.end());
     std::vector<std::string> head{"Cycle"};
@@ -498,7 +511,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             if (!values.contains(key)) {
                 throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
             }
-            row.push_back(coef_text(-values.at(key), 3));
+            row.push_back(coef_text(-values.at(key) * factor("moment"), 3));
         }
         it_rows.push_back(std::move(row));
     }
@@ -519,7 +532,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     }
     {
         Step s{"Joint fixed-end moment sums", ""};
-        s.table = make_table({"Joint", "\u03a3FEM (kN\u00b7m)"}, joint_rows,
+        s.table = make_table({"Joint", numbers::column("\u03a3FEM", "moment")}, joint_rows,
                              "Sum of fixed-end moments at each joint.");
         steps.push_back(std::move(s));
     }
@@ -532,7 +545,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         }
         Step s{"Iteration of rotation contributions", expl,
                {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (kN\u00b7m).");
+        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (" + numbers::unit_text("moment") + ").");
         steps.push_back(std::move(s));
     }
     if (!rec.setup.modes.empty()) {
@@ -548,12 +561,13 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
                 sways = true;
                 m2 += rec.mu[k].at(info.id) * rec.sway[k];
             }
-            if (sways) sway_rows.push_back({ctx.labels.m(info.id), coef_text(-m2, 3)});
+            if (sways) sway_rows.push_back({ctx.labels.m(info.id), coef_text(-m2 * factor("moment"), 3)});
         }
         Step s{"Sway contributions",
                "M\u2033 of each member that sways, after the last cycle; it is the same at both "
                "ends of the member."};
-        s.table = make_table({"Member", "M\u2033 (kN\u00b7m)"}, sway_rows, "Sway contributions M\u2033.");
+        s.table = make_table({"Member", numbers::column("M\u2033", "moment")}, sway_rows,
+                             "Sway contributions M\u2033.");
         steps.push_back(std::move(s));
     }
     {

@@ -11,7 +11,9 @@
 // moment, times E·I or A·E when that is common and factored out), so its
 // numbers are rescaled by that displacement's display factor and every
 // flexibility coefficient also by the inverse factor of the redundant it
-// multiplies.  The tables keep the internal units.
+// multiplies.  The tables hold the same numbers: the virtual-work
+// contributions add up to the equations' coefficients and the flexibility
+// matrix is theirs.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -165,6 +167,14 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         s.modes = schema::DETAIL_MODES;
         steps.push_back(std::move(s));
     }
+    // Display factors: of the redundant's value, of the displacement at it,
+    // and of the common stiffness (E·I in kN·m², A·E in kN) the equations
+    // are multiplied by.
+    const auto f_value = [&](std::size_t k) { return units::quantity(red_kind(at(reds, k))).factor; };
+    const auto f_disp = [&](std::size_t k) {
+        return red_kind(at(reds, k)) == "moment" ? 1.0 : units::quantity("length").factor;
+    };
+    const double f_common = common ? units::quantity(truss ? "force" : "rigidity").factor : 1.0;
     std::vector<Row> rows;
     std::vector<std::string> cols;
     // The redundants of a truss are substituted into N = N0 + Σ Xk·nk with
@@ -177,13 +187,13 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         return digits > 0 ? numbers::coef(v, 2, digits) : num(v);
     };
     if (truss) {
-        cols = {"Member", "N\u2080 (kN)"};
+        cols = {"Member", numbers::column("N\u2080", "force")};
         for (std::size_t k = 0; k < n; ++k) cols.push_back("n" + idx(k));
-        cols.emplace_back("L (m)");
+        cols.push_back(numbers::column("L", "length"));
         std::vector<std::vector<double>> printed_n;
         std::vector<double> printed_n0, printed_force, force_half;
         for (const auto& m : ctx.model.members()) {
-            const double n0 = rec.sol0.axial.get(m.id(), 0.0);
+            const double n0 = units::to_display(rec.sol0.axial.get(m.id(), 0.0), "force");
             Row row{ctx.labels.m(m.id()), numbers::coef_text(n0)};
             printed_n0.push_back(numbers::read_back(numbers::coef(n0)).value);
             std::vector<double> n_row;
@@ -195,17 +205,16 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                 } else if (reds[k].kind == "member" && reds[k].member == m.id()) {
                     nk = 1.0;
                 }
+                // A force per unit redundant force: the same in either system.
                 row.push_back(numbers::coef_text(nk, 4));
-                // In the redundant's display unit, as it is printed.
-                n_row.push_back(numbers::read_back(numbers::coef(nk, 4)).value /
-                                units::quantity(red_kind(at(reds, k))).factor);
+                n_row.push_back(numbers::read_back(numbers::coef(nk, 4)).value);
             }
             printed_n.push_back(std::move(n_row));
             const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
-            const numbers::ReadBack shown = numbers::read_back(num(std::abs(N)));
+            const numbers::ReadBack shown = numbers::read_back(num(units::to_display(std::abs(N), "force")));
             printed_force.push_back(N < 0.0 ? -shown.value : shown.value);
             force_half.push_back(shown.half_unit);
-            row.push_back(plain(ctx.model.geometry(m).L));
+            row.push_back(numbers::cell(ctx.model.geometry(m).L, "length"));
             rows.push_back(std::move(row));
         }
         x_digits = numbers::substitution_digits(
@@ -220,10 +229,16 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
             printed_force, force_half);
     } else {
         cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
+        // Each contribution in the unit of the displacement it adds to: Δk0
+        // that of the displacement at redundant k, fkl that per unit of
+        // redundant l.
         for (const auto& c : rec.integrals) {
             const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0"
                                               : "f" + integer(c.a) + integer(c.b);
-            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc, 4)});
+            const std::size_t k = static_cast<std::size_t>(c.a == 0 ? c.b : c.a) - 1;
+            double factor = f_disp(k) * f_common;
+            if (c.a != 0) factor /= f_value(static_cast<std::size_t>(c.b) - 1);
+            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc * factor, 4)});
         }
     }
 
@@ -258,7 +273,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                  "\\sum \\int \\frac{m_k m_l}{EI} dx",
                          ctx.n(), "governing"}}};
         s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
-                             "Virtual-work contributions.");
+                             "Virtual-work contributions (" + numbers::unit_text("force") + ", " +
+                                 numbers::unit_text("length") + ").");
         steps.push_back(std::move(s));
     }
 
@@ -272,19 +288,12 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         }
     }
     const auto fkl = [&](std::size_t k, std::size_t l) { return at(at(f, k), l); };
-    // Display factors: of the redundant's value, of the displacement at it,
-    // and of the common stiffness (E·I in kN·m², A·E in kN) the equations
-    // are multiplied by.
-    const auto f_value = [&](std::size_t k) { return units::quantity(red_kind(at(reds, k))).factor; };
-    const auto f_disp = [&](std::size_t k) {
-        return red_kind(at(reds, k)) == "moment" ? 1.0 : units::quantity("length").factor;
-    };
-    const double f_common = common ? units::quantity(truss ? "force" : "rigidity").factor : 1.0;
     // The bending lines as printed (display units, scaled by the common
     // stiffness) form one system; its coefficients get the figures that
     // system needs to give the printed redundants.
     std::vector<std::vector<double>> printed_f;
     std::vector<double> printed_rhs;
+    std::vector<double> printed_x;
     std::vector<double> printed_half;
     for (std::size_t k : bending) {
         const double row = f_disp(k) * f_common;
@@ -292,15 +301,20 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
         printed_f.push_back(std::move(line));
         printed_rhs.push_back(-at(delta0, k) * sc * row);
-        printed_half.push_back(numbers::read_back(x_text(k, x_digits)).half_unit);
+        const numbers::ReadBack shown = numbers::read_back(x_text(k, x_digits));
+        printed_x.push_back(shown.value);
+        printed_half.push_back(shown.half_unit);
     }
-    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_half);
+    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_x, printed_half);
     if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
+        // The numbers of the compatibility equations below.
         std::vector<Row> rows_f;
-        for (std::size_t r : bending) {
+        for (std::size_t p = 0; p < bending.size(); ++p) {
             Row row;
-            for (std::size_t l : bending) row.push_back(numbers::coef_text(fkl(r, l) * sc, 4, digits));
-            row.push_back(numbers::coef_text(-at(delta0, r) * sc, 4, digits));
+            for (std::size_t q = 0; q < bending.size(); ++q) {
+                row.push_back(numbers::coef_text(printed_f[p][q], 4, digits));
+            }
+            row.push_back(numbers::coef_text(printed_rhs[p], 4, digits));
             rows_f.push_back(std::move(row));
         }
         std::vector<std::string> fcols;
@@ -310,7 +324,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                {Equation{"[f]\\{X\\} = -\\{\\Delta_0\\}", ctx.n(), "governing"}}};
         s.table = make_table(fcols, rows_f,
                              std::string("Flexibility matrix [f] and load vector") +
-                                 (common ? " (\u00d71/" + ei + ")." : "."),
+                                 (common ? " (\u00d71/" + ei + ", " : " (") + numbers::unit_text("force") +
+                                 ", " + numbers::unit_text("length") + ").",
                              true);
         steps.push_back(std::move(s));
     }

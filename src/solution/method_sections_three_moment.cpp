@@ -8,7 +8,8 @@
 // left as a symbol the coefficients are lengths and the right-hand side a
 // moment times a length per E·I (kN·m², kip·ft²); with real E·I the
 // coefficients are rotations per moment and the right-hand side a rotation.
-// The table of load terms keeps the internal units.
+// The table of load terms is written in the same system, so that L, EI and
+// 6Ax̄/L read from it give the equations' numbers.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -29,7 +30,7 @@ namespace {
 
 using numbers::coef;
 using numbers::coef_term;
-using numbers::plain;
+using numbers::coef_text;
 using numbers::q;
 using numbers::qt;
 using schema::Equation;
@@ -62,11 +63,16 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
 
     std::vector<Step> steps;
     {
+        // L, EI and 6Ax̄/L make the equations' coefficients and right-hand
+        // sides, so they are written with the figures of coefficients.
+        const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
         std::vector<Row> rows;
         for (const auto& s : rec.spans) {
-            rows.push_back({ctx.labels.n(s.left) + ctx.labels.n(s.right), plain(s.L),
-                            ctx.result.assumes_constant_EI ? std::string("EI") : plain(s.EI, 0),
-                            plain(6.0 * s.Ax_left / s.L), plain(6.0 * s.Ax_right / s.L)});
+            rows.push_back({ctx.labels.n(s.left) + ctx.labels.n(s.right), coef_text(shown(s.L, "length")),
+                            ctx.result.assumes_constant_EI ? std::string("EI")
+                                                           : coef_text(shown(s.EI, "rigidity"), 0),
+                            coef_text(shown(6.0 * s.Ax_left / s.L, "rigidity")),
+                            coef_text(shown(6.0 * s.Ax_right / s.L, "rigidity"))});
         }
         Step st{"Simple-span moment diagrams",
                 "Each span is first treated as simply supported under its own loads. The area A of "
@@ -76,8 +82,11 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
                           "\\frac{L_2}{E_2I_2}\\right) + M_{i+1}\\frac{L_2}{E_2I_2} = "
                           "-\\frac{6A_1\\bar{x}_1}{E_1I_1L_1} - \\frac{6A_2\\bar{x}_2}{E_2I_2L_2}",
                           ctx.n(), "governing"}}};
-        st.table = make_table({"Span", "L (m)", "EI", "6Ax\u0304/L from left (kN\u00b7m\u00b2)",
-                               "6Ax\u0304/L from right (kN\u00b7m\u00b2)"},
+        st.table = make_table({"Span", numbers::column("L", "length"),
+                               ctx.result.assumes_constant_EI ? std::string("EI")
+                                                              : numbers::column("EI", "rigidity"),
+                               numbers::column("6Ax\u0304/L from left", "rigidity"),
+                               numbers::column("6Ax\u0304/L from right", "rigidity")},
                               rows,
                               "x\u0304\u2081 is measured from the left end of the span on the left "
                               "of a support; x\u0304\u2082 from the right end of the span on its "

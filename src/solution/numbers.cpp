@@ -219,6 +219,14 @@ std::string unit(std::string_view kind) { return units::quantity(kind).unit; }
 
 std::string unit_text(std::string_view kind) { return units::quantity(kind).text; }
 
+std::string column(std::string_view name, std::string_view kind) {
+    return std::string(name) + " (" + unit_text(kind) + ")";
+}
+
+std::string cell(double value, std::string_view kind, int decimals) {
+    return plain(value * units::quantity(kind).factor, decimals);
+}
+
 std::string term(double coef, std::string_view symbol, bool first, int decimals) {
     const double c = clean(coef);
     const bool negative = c < 0;
@@ -279,9 +287,9 @@ std::string coef_term(double coef_value, std::string_view symbol, bool first, in
 }
 
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
-                  const std::vector<double>& half_unit) {
+                  const std::vector<double>& printed, const std::vector<double>& half_unit) {
     const std::size_t n = b.size();
-    if (n == 0 || a.size() != n || half_unit.size() != n) return COEF_DIGITS;
+    if (n == 0 || a.size() != n || printed.size() != n || half_unit.size() != n) return COEF_DIGITS;
     const auto size = static_cast<core::linalg::Index>(n);
     core::linalg::Matrix A(size, size);
     core::linalg::Vector B(size);
@@ -298,6 +306,16 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
     } catch (const core::ValueError&) {
         return COEF_DIGITS;
     }
+    // An answer printed from a value on a rounding tie (or given off it by
+    // the caller) can only be held to the exact answer.
+    const auto holds = [&](core::linalg::Index k, double x) {
+        const auto j = static_cast<std::size_t>(k);
+        const double margin = half_unit[j] * (1.0 - 1e-6);
+        if (!(std::fabs(exact(k) - printed[j]) <= margin)) {
+            return std::fabs(x - exact(k)) <= 0.1 * half_unit[j];
+        }
+        return std::fabs(x - printed[j]) <= margin;
+    };
     for (int digits = COEF_DIGITS; digits < 15; ++digits) {
         core::linalg::Matrix Ar = A;
         core::linalg::Vector Br = B;
@@ -312,9 +330,7 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
             const core::linalg::Vector x = core::linalg::solve(Ar, Br);
             close = true;
             for (core::linalg::Index k = 0; k < size; ++k) {
-                if (!(std::fabs(x(k) - exact(k)) <= 0.1 * half_unit[static_cast<std::size_t>(k)])) {
-                    close = false;
-                }
+                if (!holds(k, x(k))) close = false;
             }
         } catch (const core::ValueError&) {
             close = false;

@@ -70,6 +70,14 @@ std::string qt(double value, std::string_view kind, std::optional<int> decimals 
 std::string unit(std::string_view kind);
 std::string unit_text(std::string_view kind);
 
+// Tables show their numbers in the active system as the working beside them
+// does.  column() is a column heading naming the display unit of `kind`:
+// column("L", "length") == "L (ft)" in the US system; cell() the value
+// (internal units) converted to that unit and written by plain(), that is
+// qt() without its unit.
+std::string column(std::string_view name, std::string_view kind);
+std::string cell(double value, std::string_view kind, int decimals = 2);
+
 // Signed typeset term of a linear expression: the first term carries only a
 // "-" when negative; later terms read " + body" or " - body".  A coefficient
 // of magnitude one is written as the bare symbol (when there is one).
@@ -106,13 +114,17 @@ std::string coef_term(double coef, std::string_view symbol, bool first, int deci
 
 // The significant figures that the coefficients `a` (row by row, n × n) and
 // right-hand sides `b` of a printed linear system a·x = b need, so that the
-// system solved with its numbers rounded to them gives every unknown within
-// a tenth of `half_unit[k]` (half a unit of the last printed digit of x_k)
-// of its exact solution: COEF_DIGITS for a well-conditioned system, more
-// for an ill-conditioned one, at most 15.  Sizes that do not match, or a
-// singular system, give COEF_DIGITS.
+// system solved with its numbers rounded to them gives every unknown x_k
+// within `half_unit[k]` of `printed[k]` (the value printed for it, with half
+// a unit of its last printed digit), a hair inside so that a reader who
+// eliminates in another order still rounds to that digit; an answer that
+// lies on a rounding tie is held within a tenth of half_unit[k] of the exact
+// solution instead.  COEF_DIGITS for a well-conditioned system whose answers
+// lie clear of a rounding boundary, more for an ill-conditioned one or an
+// answer close to such a boundary, at most 15.  Sizes that do not match, or
+// a singular system, give COEF_DIGITS.
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
-                  const std::vector<double>& half_unit);
+                  const std::vector<double>& printed, const std::vector<double>& half_unit);
 
 // Half a unit of the last digit that num(value, decimals) writes.
 double half_unit(double value, int decimals = 2);

@@ -48,13 +48,11 @@ std::string heading(int number, std::string_view title) {
     return "STEP " + core::num::integer(number) + " " + EM_DASH + " " + std::string(title);
 }
 
-// The tables write unconverted numbers (plain) beside the internal unit
-// names, whatever the display system: kN, kN·m, m.  The derivation lines
-// convert their numbers and polynomials to the display system first (dv,
-// in_display) and write its unit names (numbers::unit).
-const std::string KN_TXT = "kN";
-const std::string KNM_TXT = "kN\u00B7m";
-const std::string M_TXT = "m";
+// The derivation lines and the tables convert their numbers and polynomials
+// to the display system first (dv, in_display, numbers::cell) and write its
+// unit names (numbers::unit, numbers::column).
+using numbers::cell;
+using numbers::column;
 
 Value texts(const std::vector<std::string>& list) {
     Value::List out;
@@ -400,7 +398,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x = brk[k];
             const double left = k == 0 ? 0.0 : V(x, Side::Left);
             const double right = k + 1 == brk.size() ? 0.0 : V(x, Side::Right);
-            rows.push_back({plain(x), plain(left), plain(right), detail::cause_at(ctx, line, x)});
+            rows.push_back({cell(x, "length"), cell(left, "force"), cell(right, "force"),
+                            detail::cause_at(ctx, line, x)});
         }
         schema::Step step;
         step.title = "Key shear values";
@@ -408,8 +407,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "A concentrated force or reaction causes a vertical jump in the shear diagram equal to "
             "its magnitude. Under a distributed load dV/dx = \u2212w, so the shear varies linearly "
             "under a uniform load and parabolically under a linearly varying load.";
-        step.table = make_table({"x (" + M_TXT + ")", "V just left (" + KN_TXT + ")",
-                                 "V just right (" + KN_TXT + ")", "Cause"},
+        step.table = make_table({column("x", "length"), column("V just left", "force"),
+                                 column("V just right", "force"), "Cause"},
                                 rows, "Shear values at the region boundaries.");
         sfd.steps.push_back(std::move(step));
     }
@@ -557,11 +556,11 @@ Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
                 const post::member_fields::MemberFields& f, bool zero_moments,
                 const std::string& caption) {
     const double L = f.M.L();
-    const auto cell_m = [&](double v) { return plain(zero_moments ? 0.0 : v); };
-    return make_table({"End", "N (" + KN_TXT + ")", "V (" + KN_TXT + ")", "M (" + KNM_TXT + ")"},
-                      {{ctx.labels.n(m.i()), plain(f.N(0.0, Side::Right)),
-                        plain(f.V(0.0, Side::Right)), cell_m(f.M(0.0, Side::Right))},
-                       {ctx.labels.n(m.j()), plain(f.N(L, Side::Left)), plain(f.V(L, Side::Left)),
+    const auto cell_m = [&](double v) { return cell(zero_moments ? 0.0 : v, "moment"); };
+    return make_table({"End", column("N", "force"), column("V", "force"), column("M", "moment")},
+                      {{ctx.labels.n(m.i()), cell(f.N(0.0, Side::Right), "force"),
+                        cell(f.V(0.0, Side::Right), "force"), cell_m(f.M(0.0, Side::Right))},
+                       {ctx.labels.n(m.j()), cell(f.N(L, Side::Left), "force"), cell(f.V(L, Side::Left), "force"),
                         cell_m(f.M(L, Side::Left))}},
                       caption);
 }
@@ -670,16 +669,20 @@ bool parts_agree(const StiffnessParts& parts, const solver::result::Displacement
 }
 
 std::string over_stiffness(const Coefficients& c, bool rotation) {
-    const auto value = [&](double v) {
-        return rotation ? numbers::sci_text(numbers::clean(v)) : plain(v, 3);
+    // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN.
+    const auto value = [&](double v, std::string_view kind) {
+        const double shown = dv(v, kind);
+        return rotation ? numbers::sci_text(numbers::clean(shown)) : plain(shown, 3);
     };
+    const char* of_EI = rotation ? "rigidity" : "rigidity_length";
+    const char* of_EA = rotation ? "force" : "moment";
     std::string out;
-    if (c.of_EI != 0.0) out = value(c.of_EI) + "/EI";
+    if (c.of_EI != 0.0) out = value(c.of_EI, of_EI) + "/EI";
     if (c.of_EA != 0.0) {
         if (out.empty()) {
-            out = value(c.of_EA) + "/EA";
+            out = value(c.of_EA, of_EA) + "/EA";
         } else {
-            out += (c.of_EA < 0.0 ? " - " : " + ") + value(std::abs(c.of_EA)) + "/EA";
+            out += (c.of_EA < 0.0 ? " - " : " + ") + value(std::abs(c.of_EA), of_EA) + "/EA";
         }
     }
     return out.empty() ? "0" : out;
@@ -699,10 +702,15 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         real ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
     const bool split = !real && parts.ok && detail::parts_agree(parts, disp);
     const std::string ei = real ? "" : "/EI";
-    const auto trans = [&](double u) { return real ? plain(u * 1000.0, 3) : plain(u, 3) + ei; };
-    const auto rot = [&](double r) { return numbers::sci_text(numbers::clean(r)) + ei; };
-    // The coefficients of 1/EI are kN·m³ values: metres once divided by EI.
-    const std::string len_head = real ? "(mm)" : "(m)";
+    // Over EI a translation is E·I·u (kN·m³), a length once divided by E·I
+    // (kN·m²); a rotation E·I·θ (kN·m²).
+    const auto trans = [&](double u) {
+        return real ? cell(u, "deflection", 3) : cell(u, "rigidity_length", 3) + ei;
+    };
+    const auto rot = [&](double r) {
+        return numbers::sci_text(numbers::clean(real ? r : dv(r, "rigidity"))) + ei;
+    };
+    const std::string len_kind = real ? "deflection" : "length";
 
     // At a hinge the member ends turn by different angles: such a joint
     // gets one row per member end, named by its member.
@@ -760,14 +768,13 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     if (split) {
         joints.explanation +=
             " E, A and I are not assigned, so each value is given over the stiffness it depends "
-            "on: bending over EI (kN\u00B7m\u00B2 units), the axial shortening of the members "
-            "over EA (kN units).";
+            "on: bending over EI (" + unit_text("rigidity") + " units), the axial shortening of "
+            "the members over EA (" + unit_text("force") + " units).";
     } else if (!real) {
-        joints.explanation +=
-            " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
-            "units).";
+        joints.explanation += " E and I are not assigned, so values are given in terms of EI (" +
+                              unit_text("rigidity") + " units).";
     }
-    joints.table = make_table({"Joint", "u\u2093 " + len_head, "uy " + len_head, "\u03B8 (rad)"},
+    joints.table = make_table({"Joint", column("u\u2093", len_kind), column("uy", len_kind), "\u03B8 (rad)"},
                               rows, "Joint displacements.");
     schema::Section section{
         "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
@@ -792,14 +799,16 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             }
             if (count == 0) continue;
             const double mean = sum / count;
-            if (below) drift.push_back({plain(level), trans(mean), trans(mean - *below)});
+            if (below) drift.push_back({cell(level, "length"), trans(mean), trans(mean - *below)});
             below = mean;
         }
         schema::Step step;
         step.title = "Story drift";
         step.explanation =
             "Story drift = horizontal displacement of a floor minus that of the floor below.";
-        step.table = make_table({"Level y (m)", "u\u2093 " + len_head, "Drift " + len_head}, drift,
+        step.table = make_table({column("Level y", "length"), column("u\u2093", len_kind),
+                                 column("Drift", len_kind)},
+                                drift,
                                 "Story drift.");
         section.steps.push_back(std::move(step));
     }
@@ -1044,15 +1053,15 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
         const std::optional<double>& A = m.A();
         std::vector<std::string> row = {
-            ctx.labels.m(m.id()), plain(std::abs(N)),
+            ctx.labels.m(m.id()), cell(std::abs(N), "force"),
             N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero-force"),
-            A.has_value() && *A != 0.0 ? plain(N / *A / 1000.0) : EM_DASH};
+            A.has_value() && *A != 0.0 ? cell(N / *A, "stress") : EM_DASH};
         if (info) row.push_back(bc.contains(m.id()) ? "Beam-column (pinned ends)" : "Axial-only");
         rows.push_back(std::move(row));
         axial.insert_or_assign(ctx.labels.m(m.id()), Value(N));
     }
-    std::vector<std::string> columns = {"Member", "Force (" + KN_TXT + ")", "State",
-                                        "Stress (MPa)"};
+    std::vector<std::string> columns = {"Member", column("Force", "force"), "State",
+                                        column("Stress", "stress")};
     if (info) columns.push_back("Analysed as");
     schema::Step summary;
     summary.title = "Member forces";
@@ -1143,7 +1152,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
     for (const auto& [id, t] : loaded) {
         for (const auto& [node, load] : t->joint_loads) {
             jrows.push_back(
-                {ctx.labels.m(id), ctx.labels.n(node), plain(load.first), plain(load.second)});
+                {ctx.labels.m(id), ctx.labels.n(node), cell(load.first, "force"), cell(load.second, "force")});
         }
     }
     std::vector<std::vector<std::string>> trows;
@@ -1166,7 +1175,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
         "action, which is added back to its truss force afterwards. No load is approximated and no "
         "joint is made rigid.";
     loads.table =
-        make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "Fy (" + KN_TXT + ")"}, jrows,
+        make_table({"Member", "Joint", column("F\u2093", "force"), column("Fy", "force")}, jrows,
                    "Joint loads from the loads between joints (global axes; + right, + up).");
     return schema::Section{"truss_behaviour",
                            "STEP 2 \u2014 Truss Members and Loads Between Joints",

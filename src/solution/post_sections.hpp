@@ -92,8 +92,10 @@ StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
 // axial stiffness s ≥ 1 times the bending one (within rounding); false
 // without translations to compare.
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
-// "b/EI + a/EA", a zero part left out, "0" when both are; a translation
-// with three decimals, a rotation in the exponent form.
+// "b/EI + a/EA" in the display system (b in kN·m³ or kip·ft³ and a in
+// kN·m or kip·ft for a translation, b in kN·m² or kip·ft² and a in kN or
+// kip for a rotation), a zero part left out, "0" when both are; a
+// translation with three decimals, a rotation in the exponent form.
 std::string over_stiffness(const Coefficients& c, bool rotation);
 
 }  // namespace detail

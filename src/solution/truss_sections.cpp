@@ -559,16 +559,23 @@ std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
     const std::vector<tr::TensionRow> table =
         tr::TensionRow::list_from_value(ctx.result.record.get("table"));
 
+    // The table in the display system; t and L are multiplied to give F,
+    // so they keep the figures of coefficients.
+    const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
     core::Value::List rows;
     for (const tr::TensionRow& r : table) {
         const std::string sense = r.N > 1e-9 ? "T" : r.N < -1e-9 ? "C" : "0";
-        rows.emplace_back(core::Value::List{ctx.labels.m(r.member), plain(r.dx), plain(r.dy),
-                                            plain(r.L), plain(r.t, 4), plain(r.N), sense});
+        rows.emplace_back(core::Value::List{
+            ctx.labels.m(r.member), numbers::coef_text(shown(r.dx, "length")),
+            numbers::coef_text(shown(r.dy, "length")), numbers::coef_text(shown(r.L, "length")),
+            numbers::coef_text(shown(r.t, "intensity"), 4), numbers::cell(r.N, "force"), sense});
     }
     core::Value::Map tab;
     tab.insert_or_assign(
-        "columns", core::Value(core::Value::List{"Member", "\u0394x (m)", "\u0394y (m)", "L (m)",
-                                                 "t (kN/m)", "F (kN)", "T/C"}));
+        "columns", core::Value(core::Value::List{
+                       "Member", numbers::column("\u0394x", "length"), numbers::column("\u0394y", "length"),
+                       numbers::column("L", "length"), numbers::column("t", "intensity"),
+                       numbers::column("F", "force"), "T/C"}));
     tab.insert_or_assign("rows", core::Value(std::move(rows)));
     tab.insert_or_assign("caption", core::Value("Tension coefficients and member forces."));
 

@@ -14,7 +14,7 @@
 // Units: the pieces here (eq_text, balance) write the numbers they are
 // given; the section builders convert forces, lengths and figure labels to
 // the active display system first and name its units, so a US derivation
-// reads kip and ft.  The tension-coefficient table keeps kN and m.
+// reads kip and ft; so does the tension-coefficient table.
 //
 // Every function is pure (but for the equation and figure counters that the
 // builders advance through the context) and runs on the calling thread.

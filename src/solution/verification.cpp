@@ -186,11 +186,12 @@ namespace detail {
 
 std::string defl_text(const builder::Ctx& ctx, double value, std::string_view sym) {
     if (symbolic(ctx)) {
-        const std::string unit_n =
-            ctx.truss() ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}";
+        // A·E·Δ is a force times a length (written as a moment), E·I·Δ a
+        // rigidity times a length.
+        const char* kind = ctx.truss() ? "moment" : "rigidity_length";
         const std::string den = ctx.truss() ? "AE" : "EI";
-        return std::string(sym) + " = \\frac{" + num(std::abs(value)) + "\\ " + unit_n + "}{" +
-               den + "}";
+        return std::string(sym) + " = \\frac{" + num(units::to_display(std::abs(value), kind)) + "\\ " +
+               numbers::unit(kind) + "}{" + den + "}";
     }
     return std::string(sym) + " = " + q(std::abs(value), "deflection");
 }
@@ -509,11 +510,10 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
             if (displacements_real(ctx) && !symbolic(ctx)) {
                 add("Deflection", v, "deflection", 3, "Max +", MINUS, CAP_D);
             } else {
-                add("Deflection", v, std::nullopt, 2, "Max +", MINUS,
-                    CAP_D +
-                        " E and I are not assigned, so EI \u00D7 deflection is given: divide by "
-                        "EI (kN\u00B7m\u00B2) to get the deflection in metres.",
-                    "EI\u00B7v (kN\u00B7m\u00B3)");
+                add("Deflection", v, "rigidity_length", 2, "Max +", MINUS,
+                    CAP_D + " E and I are not assigned, so EI \u00D7 deflection is given: divide by EI (" +
+                        unit_text("rigidity") + ") to get the deflection in " + unit_text("length") + ".",
+                    numbers::column("EI\u00B7v", "rigidity_length"));
             }
         }
     }

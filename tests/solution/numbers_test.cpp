@@ -250,11 +250,12 @@ TEST(Numbers, CoefficientsKeepSixSignificantFigures) {
     EXPECT_THROW(coef(1.0, -1), core::ValueError);
 }
 
-// An ill-conditioned printed system needs more figures than a well-
-// conditioned one for its solution to stay within the printed precision.
+// An ill-conditioned printed system, or one whose answer lies close to a
+// rounding boundary of its printed digits, needs more figures than a well-
+// conditioned one for its solution to read as the printed answers.
 TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
     // Diagonally dominant: six figures move x = (1, 2) by ~1e-6.
-    EXPECT_EQ(system_digits({{4.0, 1.0}, {1.0, 3.0}}, {6.0, 7.0}, {0.005, 0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{4.0, 1.0}, {1.0, 3.0}}, {6.0, 7.0}, {1.0, 2.0}, {0.005, 0.005}), COEF_DIGITS);
     // The 5 × 5 Hilbert matrix (condition ~5e5) with x = (1, …, 1): six
     // figures of 1/3, 1/6, 1/7 … move x by ~1e-1.
     std::vector<std::vector<double>> h(5, std::vector<double>(5));
@@ -265,13 +266,18 @@ TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
             b[r] += h[r][c];
         }
     }
-    const int digits = system_digits(h, b, std::vector<double>(5, 0.005));
-    EXPECT_GE(digits, COEF_DIGITS + 3);
+    const int digits = system_digits(h, b, std::vector<double>(5, 1.0), std::vector<double>(5, 0.005));
+    EXPECT_GE(digits, COEF_DIGITS + 2);
     EXPECT_LE(digits, 15);
+    // 3x + y = 30.3849997, x + 2y = 11.7949999: x = 9.7949999, printed 9.79.
+    // Six figures (30.3850, 11.7950) give x = (60.77 − 11.795)/5 = 9.795,
+    // which no longer reads 9.79; eight (30.385000, 11.795000) give the same,
+    // nine (30.3849997, 11.7949999) the exact answer.
+    EXPECT_EQ(system_digits({{3.0, 1.0}, {1.0, 2.0}}, {30.3849997, 11.7949999}, {9.79, 1.0}, {0.005, 0.005}), 9);
     // Nothing to measure: the plain figures.
-    EXPECT_EQ(system_digits({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.005, 0.005}), COEF_DIGITS);
-    EXPECT_EQ(system_digits({{1.0}}, {1.0, 2.0}, {0.005}), COEF_DIGITS);
-    EXPECT_EQ(system_digits({}, {}, {}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.0, 0.0}, {0.005, 0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{1.0}}, {1.0, 2.0}, {1.0}, {0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({}, {}, {}, {}), COEF_DIGITS);
     // The half unit of what num() writes.
     EXPECT_DOUBLE_EQ(half_unit(12.34), 0.005);
     EXPECT_DOUBLE_EQ(half_unit(0.123456, 6), 5e-7);

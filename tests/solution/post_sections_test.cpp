@@ -151,8 +151,11 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     ASSERT_EQ(zero.equations.size(), 2u);
     EXPECT_EQ(zero.equations[0].latex, "V(x) = 6.74 - 0.69x = 0");
     EXPECT_EQ(zero.equations[1].latex, "x = 9.84\\ \\mathrm{ft}");
-    // The key shear values stay a table in internal units.
-    EXPECT_EQ(columns(*list[1].steps[0].table).at(1), "V just left (kN)");
+    // The key shear values are a table in kip and ft too.
+    EXPECT_EQ(columns(*list[1].steps[0].table),
+              (std::vector<std::string>{"x (ft)", "V just left (kip)", "V just right (kip)", "Cause"}));
+    EXPECT_EQ(row(*list[1].steps[0].table, 1),
+              (std::vector<std::string>{"19.69", "-6.74", "0", "reaction By, start/end of distributed load"}));
     EXPECT_EQ(list[2].steps[0].equations.at(0).latex, "M(0) = 0\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(
         list[2].steps[1].equations[0].latex,
@@ -297,7 +300,7 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
 
     // US units: −5 kN = −1.12 kip over 4 m = 13.12 ft; M = 2x' kN·m with x'
     // in m is (2/4.448222)x' = 0.45x' kip·ft with x' in ft.  The end-force
-    // table keeps the internal values.
+    // table too: 2 kN = 0.45 kip, 8 kN·m = 5.90 kip·ft.
     test_support::UnitsGuard us("US");
     Fixture g(frame, cls_of("frame", {"sway_possible"}), r);
     const auto us_list = ps::sections(g.ctx, 5);
@@ -306,7 +309,7 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
               "N(x') = -1.12\\ \\mathrm{kip}\\quad (0 \\leq x' \\leq 13.12)");
     EXPECT_EQ(us_col.equations[1].latex, "V(x') = 0.45\\ \\mathrm{kip}");
     EXPECT_EQ(us_col.equations[2].latex, "M(x') = 0.45x'\\ \\mathrm{kip \\cdot ft}");
-    EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-5.00", "2.00", "8.00"}));
+    EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-1.12", "0.45", "5.90"}));
 }
 
 TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {

@@ -639,10 +639,23 @@ TEST(TensionSections, EquationsAndTable) {
     ASSERT_TRUE(st.table.has_value());
     EXPECT_EQ(st.table->repr(),
               "{'columns': ['Member', '\u0394x (m)', '\u0394y (m)', 'L (m)', 't (kN/m)', "
-              "'F (kN)', 'T/C'], 'rows': [['AB', '8.00', '0', '8.00', '0.8333', '6.67', 'T'], "
-              "['AC', '4.00', '3.00', '5.00', '-1.6667', '-8.33', 'C'], ['BC', '-4.00', '3.00', "
-              "'5.00', '-1.6667', '-8.33', 'C']], 'caption': 'Tension coefficients and member "
+              "'F (kN)', 'T/C'], 'rows': [['AB', '8.00', '0', '8.00', '0.833333', '6.67', 'T'], "
+              "['AC', '4.00', '3.00', '5.00', '-1.66667', '-8.33', 'C'], ['BC', '-4.00', '3.00', "
+              "'5.00', '-1.66667', '-8.33', 'C']], 'caption': 'Tension coefficients and member "
               "forces.'}");
+    {
+        // In US units by hand: AB = 8 m = 26.2467 ft carries 6.6667 kN =
+        // 1.49873 kip, so t = 1.49873 / 26.2467 = 0.0571015 kip/ft.
+        test_support::UnitsGuard us("US");
+        Doc u(triangle(), r, "compact");
+        const auto us_secs = msec::tension_sections(*u.ctx, 3);
+        const core::Value& t = *us_secs[1].steps[0].table;
+        EXPECT_EQ(t.get("columns").at(4).as_text(), "t (kip/ft)");
+        const core::Value::List& ab = t.get("rows").at(0).as_list();
+        EXPECT_EQ(ab[3].as_text(), "26.2467");
+        EXPECT_EQ(ab[4].as_text(), "0.0571015");
+        EXPECT_EQ(ab[5].as_text(), "1.50");
+    }
 
     AnalysisResult no_table = r;
     no_table.record.as_map().erase("table");
