@@ -59,7 +59,7 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
 }
 
 core::Value _fem_table(const builder::Ctx& ctx,
-                       const solver::methods::displacement::DisplacementSetup& setup) {
+                       const solver::methods::displacement::DisplacementSetup& setup, int digits) {
     using numbers::cell;
     using numbers::coef_text;
     using numbers::column;
@@ -68,7 +68,8 @@ core::Value _fem_table(const builder::Ctx& ctx,
     for (const auto& [id, info] : setup.members) {
         rows.push_back({ctx.labels.m(info.id), cell(info.L, "length"),
                         setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0),
-                        coef_text(shown(-info.fem_i, "moment")), coef_text(shown(-info.fem_j, "moment"))});
+                        coef_text(shown(-info.fem_i, "moment"), 2, digits),
+                        coef_text(shown(-info.fem_j, "moment"), 2, digits)});
     }
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},

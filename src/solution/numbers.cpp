@@ -286,6 +286,40 @@ std::string coef_term(double coef_value, std::string_view symbol, bool first, in
     return std::string(negative ? " - " : " + ") + body;
 }
 
+bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (n == 0 || a.size() != n || exact.size() != n || printed.size() != n || half_unit.size() != n) {
+        return false;
+    }
+    const auto size = static_cast<core::linalg::Index>(n);
+    core::linalg::Matrix A(size, size);
+    core::linalg::Vector B(size);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (a[r].size() != n) return false;
+        for (std::size_t c = 0; c < n; ++c) {
+            A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) = a[r][c];
+        }
+        B(static_cast<core::linalg::Index>(r)) = b[r];
+    }
+    core::linalg::Vector x;
+    try {
+        x = core::linalg::solve(A, B);
+    } catch (const core::ValueError&) {
+        return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const double got = x(static_cast<core::linalg::Index>(k));
+        const double margin = half_unit[k] * (1.0 - 1e-6);
+        const bool holds = std::fabs(exact[k] - printed[k]) <= margin
+                               ? std::fabs(got - printed[k]) <= margin
+                               : std::fabs(got - exact[k]) <= 1e-3 * half_unit[k];
+        if (!holds) return false;
+    }
+    return true;
+}
+
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
                   const std::vector<double>& printed, const std::vector<double>& half_unit) {
     const std::size_t n = b.size();
@@ -300,42 +334,21 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
         }
         B(static_cast<core::linalg::Index>(r)) = b[r];
     }
-    core::linalg::Vector exact;
+    std::vector<double> exact;
     try {
-        exact = core::linalg::solve(A, B);
+        const core::linalg::Vector x = core::linalg::solve(A, B);
+        for (core::linalg::Index k = 0; k < size; ++k) exact.push_back(x(k));
     } catch (const core::ValueError&) {
         return COEF_DIGITS;
     }
-    // An answer printed from a value on a rounding tie (or given off it by
-    // the caller) can only be held to the exact answer.
-    const auto holds = [&](core::linalg::Index k, double x) {
-        const auto j = static_cast<std::size_t>(k);
-        const double margin = half_unit[j] * (1.0 - 1e-6);
-        if (!(std::fabs(exact(k) - printed[j]) <= margin)) {
-            return std::fabs(x - exact(k)) <= 0.1 * half_unit[j];
-        }
-        return std::fabs(x - printed[j]) <= margin;
-    };
     for (int digits = COEF_DIGITS; digits < 15; ++digits) {
-        core::linalg::Matrix Ar = A;
-        core::linalg::Vector Br = B;
-        for (core::linalg::Index r = 0; r < size; ++r) {
-            Br(r) = round_significant(clean(B(r)), digits);
-            for (core::linalg::Index c = 0; c < size; ++c) {
-                Ar(r, c) = round_significant(clean(A(r, c)), digits);
-            }
+        std::vector<std::vector<double>> ar(n, std::vector<double>(n));
+        std::vector<double> br(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            br[r] = round_significant(clean(b[r]), digits);
+            for (std::size_t c = 0; c < n; ++c) ar[r][c] = round_significant(clean(a[r][c]), digits);
         }
-        bool close = false;
-        try {
-            const core::linalg::Vector x = core::linalg::solve(Ar, Br);
-            close = true;
-            for (core::linalg::Index k = 0; k < size; ++k) {
-                if (!holds(k, x(k))) close = false;
-            }
-        } catch (const core::ValueError&) {
-            close = false;
-        }
-        if (close) return digits;
+        if (solves_to(ar, br, exact, printed, half_unit)) return digits;
     }
     return 15;
 }
@@ -384,17 +397,28 @@ int substitution_digits(const std::vector<std::vector<double>>& a,
     require_digits(min_digits);
     const std::size_t n = a.size();
     if (constant.size() != n || target.size() != n || half_unit.size() != n) return min_digits;
+    const auto form = [&](std::size_t r, const std::vector<double>& x) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
+        return sum + constant[r];
+    };
+    // The forms with the values written in full: a result that lies on a
+    // rounding tie can only be held to that.
+    const std::vector<double> full = written(15);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (a[r].size() != full.size()) return min_digits;
+    }
     for (int digits = min_digits; digits < 15; ++digits) {
         const std::vector<double> x = written(digits);
-        bool close = true;
+        bool close = x.size() == full.size();
         for (std::size_t r = 0; r < n && close; ++r) {
-            if (a[r].size() != x.size()) return min_digits;
-            double sum = 0.0;
-            for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
-            sum += constant[r];
+            const double sum = form(r, x);
             // A hair inside the half unit, so that a reader adding the
             // terms in another order still rounds to the printed digit.
-            close = std::fabs(sum - target[r]) <= half_unit[r] * (1.0 - 1e-6);
+            const double margin = half_unit[r] * (1.0 - 1e-6);
+            const double exact = form(r, full);
+            close = std::fabs(exact - target[r]) <= margin ? std::fabs(sum - target[r]) <= margin
+                                                             : std::fabs(sum - exact) <= 1e-3 * half_unit[r];
         }
         if (close) return digits;
     }

@@ -118,13 +118,22 @@ std::string coef_term(double coef, std::string_view symbol, bool first, int deci
 // within `half_unit[k]` of `printed[k]` (the value printed for it, with half
 // a unit of its last printed digit), a hair inside so that a reader who
 // eliminates in another order still rounds to that digit; an answer that
-// lies on a rounding tie is held within a tenth of half_unit[k] of the exact
+// lies on a rounding tie is held within a thousandth of half_unit[k] of the exact
 // solution instead.  COEF_DIGITS for a well-conditioned system whose answers
 // lie clear of a rounding boundary, more for an ill-conditioned one or an
 // answer close to such a boundary, at most 15.  Sizes that do not match, or
 // a singular system, give COEF_DIGITS.
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
                   const std::vector<double>& printed, const std::vector<double>& half_unit);
+
+// Whether the linear system a·x = b, its numbers as printed, solved gives
+// every x_k within half_unit[k] of printed[k], a hair inside (for an answer
+// whose exact value exact[k] lies on a rounding tie of printed[k]: within a
+// thousandth of half_unit[k] of exact[k]), the rule of system_digits.  A
+// singular system, or sizes that do not match, do not.
+bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit);
 
 // Half a unit of the last digit that num(value, decimals) writes.
 double half_unit(double value, int decimals = 2);
@@ -144,7 +153,9 @@ ReadBack read_back(std::string_view typeset);
 // printed results: the smallest `digits` from `min_digits` up (at most 15)
 // for which every form  constant[r] + Σ a[r][k]·x[k],  with x = written(digits)
 // the values as read back from their text, lies within half_unit[r] of
-// target[r].  a and constant are the forms' numbers as printed, target the
+// target[r] (a form whose value with the values written in full lies on a
+// rounding tie of target[r], within a thousandth of half_unit[r] of that
+// value).  a and constant are the forms' numbers as printed, target the
 // printed results.  Sizes that do not match give `min_digits`.
 int substitution_digits(const std::vector<std::vector<double>>& a,
                         const std::vector<double>& constant,

@@ -117,6 +117,32 @@ Poly in_display(const Poly& p, std::string_view kind) {
     return Poly(std::move(c));
 }
 
+// The largest term c_k·x^k of the polynomials `parts` on 0 … reach.
+double largest_term(const std::vector<Poly>& parts, double reach) {
+    const double r = std::max(1.0, std::abs(reach));
+    double largest = 0.0;
+    for (const Poly& p : parts) {
+        for (std::size_t k = 0; k < p.c().size(); ++k) {
+            largest = std::max(largest, std::abs(p.c()[k]) * std::pow(r, k));
+        }
+    }
+    return largest;
+}
+
+// `p` on 0 … reach (or the stretch a region covers, reach its far end)
+// without the coefficients that rounding left where terms cancel: a term
+// c_k·x^k that is noise beside `size`, the largest term of the parts that
+// make p there (numbers::clean with it as the scale), is dropped.
+Poly without_noise(const Poly& p, double reach, double size) {
+    std::vector<double> c = p.c();
+    const double r = std::max(1.0, std::abs(reach));
+    const double largest = std::max(size, largest_term({p}, reach));
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (numbers::clean(c[k] * std::pow(r, k), largest) == 0.0) c[k] = 0.0;
+    }
+    return Poly(std::move(c));
+}
+
 // The figure of one internal-force diagram: the structure without loads or
 // dimensions, with the diagram of `quantity` (values in the unit of `kind`).
 schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
@@ -137,18 +163,18 @@ schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_vi
 
 namespace detail {
 
-std::string shift_text(double a) {
+std::string shift_text(double a, int digits) {
     if (std::abs(a) < 1e-12) return "x";
-    return "(x - " + num(a) + ")";
+    return "(x - " + numbers::coef(a, 2, std::max(digits, numbers::COEF_DIGITS)) + ")";
 }
 
 std::string term_text(double coef, double a, int n, bool first, int digits) {
     const std::string sign = coef < 0.0 ? "-" : "+";
     std::string body = digits ? numbers::coef(std::abs(coef), 2, digits) : num(std::abs(coef));
     if (n == 1) {
-        body += shift_text(a);
+        body += shift_text(a, digits);
     } else if (n >= 2) {
-        body += shift_text(a) + "^{" + core::num::integer(n) + "}";
+        body += shift_text(a, digits) + "^{" + core::num::integer(n) + "}";
     }
     if (first) return sign == "-" ? "-" + body : body;
     return " " + sign + " " + body;
@@ -279,6 +305,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         regions.steps.push_back(std::move(division));
     }
     const double mscale = 1.0 + M.max_abs();
+    // Each region's V(x) as printed, which the zero-shear steps repeat.
+    std::vector<std::string> v_results;
     for (std::size_t k = 1; k < brk.size(); ++k) {
         const double x0 = brk[k - 1];
         const double x1 = brk[k];
@@ -296,11 +324,30 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             Vp = Mp.derivative();
             active.clear();
         }
+        // The results are written with the figures of coefficients, enough
+        // for a reader who evaluates them at the region's ends (and solves V
+        // for a zero inside it) to get the values printed there.
+        const std::vector<double> ends{dv(x0, "length"), dv(x1, "length")};
+        std::vector<Poly> v_parts, m_parts;
+        for (const Term& t : active) {
+            const Poly part = Poly::shifted_power(t.a, t.n, t.coef);
+            m_parts.push_back(in_display(part, "moment"));
+            v_parts.push_back(in_display(part.derivative(), "force"));
+        }
+        const Poly Vd = without_noise(in_display(Vp, "force"), ends[1], largest_term(v_parts, ends[1]));
+        const Poly Md = without_noise(in_display(Mp, "moment"), ends[1], largest_term(m_parts, ends[1]));
+        std::vector<double> zeros;
+        for (const double z : V.zeros()) {
+            if (z > x0 + 1e-9 && z < x1 - 1e-9) zeros.push_back(dv(z, "length"));
+        }
+        const int result_v = equations::poly_digits(Vd, ends, zeros);
+        const int result_m = equations::poly_digits(Md, ends);
         // The terms carry reactions found earlier; where their two decimals
         // would not add up to the printed result's coefficients, they are
         // written with the figures of an equation's coefficients instead.
         // digits = 0: num(); otherwise numbers::coef with that many figures.
-        const auto adds_up = [&](int deriv, std::string_view kind, const Poly& result, int digits) {
+        const auto adds_up = [&](int deriv, std::string_view kind, const Poly& shown_result,
+                                 int result_digits, int digits) {
             Poly sum = Poly::of(0.0);
             for (const Term& t : active) {
                 if (t.n < deriv) continue;
@@ -310,28 +357,37 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     numbers::read_back(digits ? numbers::coef(std::abs(c), 2, digits)
                                               : num(std::abs(c)))
                         .value;
-                const double a = numbers::read_back(num(dv(t.a, "length"))).value;
+                const double a =
+                    numbers::read_back(numbers::coef(dv(t.a, "length"), 2, std::max(digits, numbers::COEF_DIGITS)))
+                        .value;
                 sum = sum + Poly::shifted_power(a, n, c < 0.0 ? -shown : shown);
             }
-            const Poly shown_result = in_display(result, kind);
             const std::vector<double>& printed = shown_result.c();
             for (std::size_t k = 0; k < std::max(printed.size(), sum.c().size()); ++k) {
                 const double want = k < printed.size() ? printed[k] : 0.0;
-                const numbers::ReadBack r = numbers::read_back(num(want));
                 const double got = k < sum.c().size() ? sum.c()[k] : 0.0;
-                if (!(std::abs(got - r.value) <= r.half_unit * (1.0 - 1e-6))) return false;
+                // A coefficient the result leaves out reads as 0.00.
+                if (std::abs(want) < 1e-10) {
+                    if (!(std::abs(got) <= 0.005 * (1.0 - 1e-6))) return false;
+                    continue;
+                }
+                const numbers::ReadBack r = numbers::read_back(numbers::coef(std::abs(want), 2, result_digits));
+                if (!(std::abs(got - (want < 0.0 ? -r.value : r.value)) <= r.half_unit * (1.0 - 1e-6))) {
+                    return false;
+                }
             }
             return true;
         };
-        const auto digits_for = [&](int deriv, std::string_view kind, const Poly& result) {
-            if (adds_up(deriv, kind, result, 0)) return 0;
-            for (int digits = numbers::COEF_DIGITS; digits <= 12; ++digits) {
-                if (adds_up(deriv, kind, result, digits)) return digits;
+        const auto digits_for = [&](int deriv, std::string_view kind, const Poly& shown_result,
+                                    int result_digits) {
+            if (adds_up(deriv, kind, shown_result, result_digits, 0)) return 0;
+            for (int digits = numbers::COEF_DIGITS; digits <= 15; ++digits) {
+                if (adds_up(deriv, kind, shown_result, result_digits, digits)) return digits;
             }
-            return 0;
+            return 15;
         };
-        const int digits_m = digits_for(0, "moment", Mp);
-        const int digits_v = digits_for(1, "force", Vp);
+        const int digits_m = digits_for(0, "moment", Md, result_m);
+        const int digits_v = digits_for(1, "force", Vd, result_v);
         std::string vsub, msub;
         bool first_v = true;
         for (const Term& t : active) {
@@ -361,16 +417,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "downward on the right face of the left segment, M sagging).";
         step.equations.push_back(line_eq("\\sum F_y = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("V(x) = " + vsub, "substituted"));
-        step.equations.push_back(
-            line_eq("V(x) = " + equations::poly_latex(in_display(Vp, "force")) + "\\ " +
-                        unit("force"),
-                    "result"));
+        const std::string v_text = equations::poly_latex(Vd, "x", 2, result_v);
+        v_results.push_back(v_text);
+        step.equations.push_back(line_eq("V(x) = " + v_text + "\\ " + unit("force"), "result"));
         step.equations.push_back(line_eq("\\sum M_{cut} = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("M(x) = " + msub, "substituted"));
-        step.equations.push_back(
-            line_eq("M(x) = " + equations::poly_latex(in_display(Mp, "moment")) + "\\ " +
-                        unit("moment"),
-                    "result"));
+        step.equations.push_back(line_eq(
+            "M(x) = " + equations::poly_latex(Md, "x", 2, result_m) + "\\ " + unit("moment"), "result"));
         if (ctx.mode != "compact") {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
@@ -429,10 +482,15 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             step.explanation =
                 "The shear is zero here, so the bending moment has a maximum or minimum at this "
                 "point.";
-            step.equations.push_back(
-                line_eq("V(x) = " + equations::poly_latex(in_display(V.pieces()[k], "force")) +
-                            " = 0",
-                        "governing"));
+            step.equations.push_back(line_eq(
+                "V(x) = " +
+                    (k < v_results.size() ? v_results[k]
+                                          : equations::poly_latex(in_display(V.pieces()[k], "force"), "x", 2,
+                                                                  equations::poly_digits(
+                                                                      in_display(V.pieces()[k], "force"), {},
+                                                                      {dv(xz, "length")}))) +
+                    " = 0",
+                "governing"));
             step.equations.push_back(
                 line_eq("x = " + num(dv(xz, "length")) + "\\ " + unit("length"), "result"));
         }
@@ -465,26 +523,55 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.explanation =
             "Because dM/dx = V, the change in moment between two points equals the area of the "
             "shear diagram between them. An applied couple causes a jump in the moment diagram.";
+        // The moments near one point are weighed against those of the
+        // regions meeting there: what is below their rounding is 0.
+        const auto region_size = [&](std::size_t piece) {
+            const double a = brk[piece];
+            const double b = brk[piece + 1];
+            return std::max({std::abs(M(a, Side::Right)), std::abs(M(b, Side::Left)),
+                             std::abs(M((a + b) / 2.0))});
+        };
+        const auto size_at = [&](std::size_t point) {
+            double size = 0.0;
+            if (point > 0) size = std::max(size, region_size(point - 1));
+            if (point + 1 < brk.size()) size = std::max(size, region_size(point));
+            return dv(size, "moment");
+        };
+        const auto moment = [&](double v, std::size_t point) {
+            return numbers::clean(dv(v, "moment"), size_at(point));
+        };
         step.equations.push_back(
-            line_eq("M(0) = " + num(dv(M(0.0, Side::Right), "moment")) + "\\ " + unit("moment"),
-                    "governing"));
+            line_eq("M(0) = " + num(moment(M(0.0, Side::Right), 0)) + "\\ " + unit("moment"), "governing"));
         const double jump_tol = 1e-9 * (1.0 + M.max_abs());
         for (std::size_t k = 1; k < brk.size(); ++k) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
-            const double area = V.integrate(x0, x1);
+            const double area = numbers::clean(dv(V.integrate(x0, x1), "moment"), dv(region_size(k - 1), "moment"));
             const std::string at0 = num(dv(x0, "length"));
             const std::string at1 = num(dv(x1, "length"));
+            // The moment carried in and the area with the figures of
+            // coefficients, as many as their sum takes to read as the
+            // moment printed.
+            const double m0 = moment(M(x0, Side::Right), k - 1);
+            const double m1 = moment(M(x1, Side::Left), k);
+            const std::string m1_text = num(m1);
+            const int figures = numbers::substitution_digits(
+                {{1.0, 1.0}}, {0.0},
+                [&](int d) {
+                    return std::vector<double>{numbers::read_back(numbers::coef(m0, 2, d)).value,
+                                               numbers::read_back(numbers::coef(area, 2, d)).value};
+                },
+                {numbers::read_back(m1_text).value}, {numbers::read_back(m1_text).half_unit},
+                numbers::COEF_DIGITS);
             step.equations.push_back(
-                line_eq("M(" + at1 + ") = M(" + at0 + ") + \\int V\\,dx = " +
-                            num(dv(M(x0, Side::Right), "moment")) + (area >= 0.0 ? " + " : " - ") +
-                            num(dv(std::abs(area), "moment")) + " = " +
-                            num(dv(M(x1, Side::Left), "moment")) + "\\ " + unit("moment"),
+                line_eq("M(" + at1 + ") = M(" + at0 + ") + \\int V\\,dx = " + numbers::coef(m0, 2, figures) +
+                            (area >= 0.0 ? " + " : " - ") + numbers::coef(std::abs(area), 2, figures) + " = " +
+                            m1_text + "\\ " + unit("moment"),
                         "simplified"));
             if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
                 step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + at1 +
                                                      "^{+}) = " +
-                                                     num(dv(M(x1, Side::Right), "moment")) +
+                                                     num(moment(M(x1, Side::Right), k)) +
                                                      "\\ " + unit("moment"),
                                                  "simplified"));
             }

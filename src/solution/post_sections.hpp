@@ -44,11 +44,13 @@ schema::Section displacement_section(builder::Ctx& ctx, int number);
 
 namespace detail {
 
-// "x", or "(x - a)" with a by num().
-std::string shift_text(double a);
+// "x", or "(x - a)" with a by numbers::coef with `digits` significant
+// figures (at least numbers::COEF_DIGITS): a position stays as exact as the
+// terms it shifts.
+std::string shift_text(double a, int digits = 0);
 // One signed term coef·(x − a)^n of a region expression; a nonzero `digits`
 // writes the coefficient by numbers::coef with that many figures instead of
-// num().
+// num(), and the position with as many.
 std::string term_text(double coef, double a, int n, bool first, int digits = 0);
 // Σ coef·(x − a)^n over the terms, each differentiated `deriv` times.
 post::polynomial::Poly poly_from_terms(const std::vector<solver::deflection::Term>& terms,

@@ -27,6 +27,12 @@ namespace printed {
 
 namespace ms = model::structure;
 using solution::schema::Equation;
+
+// A printed result holds when the printed working gives it to half a unit
+// of its last printed digit; a hair more is allowed for a value that lies on
+// a rounding tie, which the document may print one way and its working give
+// the other.
+inline constexpr double TIE = 1.0 + 2e-3;
 using solution::schema::SolutionDocument;
 
 struct Solved {
@@ -264,7 +270,7 @@ inline void expect_printed(const std::map<std::string, double>& solved,
     ASSERT_FALSE(printed.empty()) << what;
     for (const auto& [symbol, p] : printed) {
         ASSERT_TRUE(solved.contains(symbol)) << what << ": " << symbol;
-        EXPECT_LE(std::abs(solved.at(symbol) - p.value), p.half_unit * (1.0 + 1e-9))
+        EXPECT_LE(std::abs(solved.at(symbol) - p.value), p.half_unit * TIE)
             << what << ": the printed equations give " << symbol << " = " << solved.at(symbol)
             << ", the document prints " << p.value;
     }
@@ -300,7 +306,108 @@ inline void check_three_moment(const Solved& s, const std::string& what) {
             known[symbol] = p.value;
         }
     }
+    // An overhang's moment is a result of its own step, then a known value.
+    for (const auto& [symbol, value] : known) printed.erase(symbol);
     expect_printed(solve_printed(eqs, keys_of(printed), known), printed, what);
+}
+
+// The three-moment equations against the table of spans beside them: for a
+// support between spans P and Q the coefficients are L_P/E_PI_P, 2(L_P/E_PI_P
+// + L_Q/E_QI_Q) and L_Q/E_QI_Q (L alone when EI is a symbol) and the
+// right-hand side −(6Ax̄/L)_P/E_PI_P − (6Ax̄/L)_Q/E_QI_Q, the first from the
+// left of P and the second from the right of Q; a fixed end takes the span
+// on its one side.  Computed from the table's printed numbers, each agrees
+// with the printed one to the precision both are printed with.
+inline void check_three_moment_table(const Solved& s, const std::string& what) {
+    const core::Value& t = table_of(s.doc, "three_moment", "Simple-span moment diagrams");
+    struct Span {
+        Printed L, EI, left, right;
+        bool symbolic = false;
+    };
+    std::map<std::string, Span> spans;  // "AB" → its row
+    for (const core::Value& row : t.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        Span sp;
+        sp.L = number_of(r[1].as_text());
+        sp.symbolic = r[2].as_text() == "EI";
+        sp.EI = sp.symbolic ? Printed{1.0, 0.0} : number_of(r[2].as_text());
+        sp.left = number_of(r[3].as_text());
+        sp.right = number_of(r[4].as_text());
+        spans[r[0].as_text()] = sp;
+    }
+    // value, and its uncertainty from the rounding of the table's numbers.
+    struct Uncertain {
+        double value = 0.0;
+        double error = 0.0;
+    };
+    const auto over_EI = [](const Printed& p, const Span& sp) {
+        const double v = p.value / sp.EI.value;
+        return Uncertain{v, std::abs(v) * (p.half_unit / std::abs(p.value == 0.0 ? 1.0 : p.value) +
+                                           sp.EI.half_unit / sp.EI.value)};
+    };
+    const auto expect_near = [&](const Uncertain& want, const Printed& got, const std::string& item) {
+        EXPECT_LE(std::abs(want.value - got.value), (want.error + got.half_unit) * TIE)
+            << what << ", " << item << ": the table gives " << want.value << ", the equation prints "
+            << got.value;
+    };
+    std::size_t checked = 0;
+    for (const Equation& e : lines_of(s.doc, "three_moment")) {
+        if (!starts_with(e.latex, "\\mathrm{Support\\ ")) continue;
+        constexpr std::size_t at = std::string_view("\\mathrm{Support\\ ").size();
+        const std::string label = e.latex.substr(at, e.latex.find(":}") - at);
+        const std::string support = label.substr(0, label.find("\\ "));
+        // The moment symbols in order along the beam and the spans beside.
+        const auto [lhs, rhs] = sides(after_label(e.latex));
+        std::vector<std::pair<std::string, Printed>> terms;
+        for (auto [sign, piece] : signed_pieces(lhs)) {
+            if (starts_with(piece, "-")) {
+                sign = -sign;
+                piece = piece.substr(1);
+            }
+            std::size_t pos = 0;
+            Printed c = read_number(piece, pos).value_or(Printed{1.0, 0.0});
+            c.value *= sign;
+            terms.emplace_back(trim(std::string_view(piece).substr(pos)), c);
+        }
+        const Printed right_side = number_of(rhs);
+        const auto span_of = [&](const std::string& a, const std::string& b) -> const Span* {
+            for (const auto& [name, sp] : spans) {
+                if (name == a + b || name == b + a) return &sp;
+            }
+            return nullptr;
+        };
+        // "M_{B}" → "B".
+        const auto letter = [](const std::string& sym) { return sym.substr(3, sym.find('}') - 3); };
+        const bool fixed_left = label.find("fixed,\\ left") != std::string::npos;
+        const bool fixed_right = label.find("fixed,\\ right") != std::string::npos;
+        if (!fixed_left && !fixed_right) {
+            if (terms.size() != 3) continue;  // a split moment at a couple
+            const Span* P = span_of(letter(terms[0].first), support);
+            const Span* Q = span_of(support, letter(terms[2].first));
+            if (P == nullptr || Q == nullptr) continue;
+            const Uncertain lp = over_EI(P->L, *P), lq = over_EI(Q->L, *Q);
+            expect_near(lp, terms[0].second, label + ", left coefficient");
+            expect_near({2.0 * (lp.value + lq.value), 2.0 * (lp.error + lq.error)}, terms[1].second,
+                        label + ", middle coefficient");
+            expect_near(lq, terms[2].second, label + ", right coefficient");
+            const Uncertain rp = over_EI(P->left, *P), rq = over_EI(Q->right, *Q);
+            expect_near({-(rp.value + rq.value), rp.error + rq.error}, right_side, label + ", right-hand side");
+            ++checked;
+        } else {
+            if (terms.size() != 2) continue;
+            const std::string other = letter(terms[fixed_right ? 1 : 0].first);
+            const Span* Q = span_of(support, other);
+            if (Q == nullptr) continue;
+            const Uncertain l = over_EI(Q->L, *Q);
+            const std::size_t own = fixed_right ? 0 : 1;
+            expect_near({2.0 * l.value, 2.0 * l.error}, terms[own].second, label + ", own coefficient");
+            expect_near(l, terms[1 - own].second, label + ", far coefficient");
+            const Uncertain r = over_EI(fixed_right ? Q->right : Q->left, *Q);
+            expect_near({-r.value, r.error}, right_side, label + ", right-hand side");
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
 }
 
 // Slope-deflection: the member-end lines M = const + Σ c·unknown, the joint
@@ -348,6 +455,8 @@ inline void check_slope_deflection(const Solved& s, const std::string& what) {
             printed[symbol] = p;
         }
     }
+    // A structure whose joints cannot turn or sway has nothing to solve.
+    if (eqs.empty() && printed.empty()) return;
     expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
 }
 
@@ -444,10 +553,10 @@ inline void check_kani(const Solved& s, const std::string& what) {
         const double fem_i = number_of(fem[3].as_text()).value + m2;
         const double fem_j = number_of(fem[4].as_text()).value + m2;
         EXPECT_LE(std::abs(fem_i + 2.0 * contribution(ij) + contribution(ji) - m_i.value),
-                  m_i.half_unit * (1.0 + 1e-9))
+                  m_i.half_unit * TIE)
             << what << ": " << end_i;
         EXPECT_LE(std::abs(fem_j + 2.0 * contribution(ji) + contribution(ij) - m_j.value),
-                  m_j.half_unit * (1.0 + 1e-9))
+                  m_j.half_unit * TIE)
             << what << ": " << end_j;
     }
     EXPECT_EQ(member, fem_rows.size()) << what;
@@ -473,7 +582,7 @@ inline double evaluate(const Linear& l, const std::map<std::string, double>& val
 }
 
 inline void expect_substituted(double got, const Printed& p, const std::string& what) {
-    EXPECT_LE(std::abs(got - p.value), p.half_unit * (1.0 + 1e-9))
+    EXPECT_LE(std::abs(got - p.value), p.half_unit * TIE)
         << what << ": the printed values give " << got << ", the document prints " << p.value;
 }
 
@@ -615,7 +724,7 @@ inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
         }
     }
     ASSERT_TRUE(printed.has_value()) << what;
-    EXPECT_LE(std::abs(sum - printed->value), printed->half_unit * (1.0 + 1e-9))
+    EXPECT_LE(std::abs(sum - printed->value), printed->half_unit * TIE)
         << what << ": the printed contributions add up to " << sum << ", the document prints "
         << printed->value;
 }
@@ -888,6 +997,112 @@ inline void check_regions(const Solved& s, const std::string& what) {
         }
     }
     EXPECT_GT(checked, 0u) << what;
+}
+
+// A printed polynomial "c₀ + c₁x + c₂x^{2} …" (its unit cut off) at x.
+inline double poly_at(std::string_view printed, double x) {
+    const std::vector<double> c = expanded(printed.substr(0, printed.find("\\ ")));
+    double v = 0.0;
+    for (std::size_t k = c.size(); k-- > 0;) v = v * x + c[k];
+    return v;
+}
+
+// The printed polynomial's root nearest x0, by Newton's method on its
+// printed coefficients.
+inline double poly_root(std::string_view printed, double x0) {
+    const std::vector<double> c = expanded(printed.substr(0, printed.find("\\ ")));
+    double x = x0;
+    for (int it = 0; it < 60; ++it) {
+        double v = 0.0, d = 0.0;
+        for (std::size_t k = c.size(); k-- > 0;) {
+            d = d * x + v;
+            v = v * x + c[k];
+        }
+        if (d == 0.0) break;
+        x -= v / d;
+    }
+    return x;
+}
+
+// The beam regions as their reader checks them: each printed V(x) and M(x),
+// evaluated at the region's ends, gives the shear of the table of key shear
+// values and the moment of the moment-area steps printed there; each
+// zero-shear line, solved as printed, gives the printed position.
+inline void check_region_ends(const Solved& s, const std::string& what) {
+    const auto* sfd = s.doc.section("sfd");
+    const auto* bmd = s.doc.section("bmd");
+    const auto* regions = s.doc.section("regions");
+    if (sfd == nullptr || bmd == nullptr || regions == nullptr) return;
+    // Shears just left and just right of each boundary; moments at each.
+    std::vector<std::pair<double, std::pair<Printed, Printed>>> shears;
+    for (const auto& st : sfd->steps) {
+        if (st.title != "Key shear values" || !st.table) continue;
+        for (const core::Value& row : st.table->get("rows").as_list()) {
+            const core::Value::List& r = row.as_list();
+            shears.push_back({number_of(r[0].as_text()).value,
+                              {number_of(r[1].as_text()), number_of(r[2].as_text())}});
+        }
+    }
+    std::map<double, Printed> moment_left, moment_right;
+    for (const auto& st : bmd->steps) {
+        for (const Equation& e : st.equations) {
+            const std::string& t = e.latex;
+            std::string value = t.substr(t.rfind(" = ") + 3);
+            value = value.substr(0, value.find("\\ "));
+            if (starts_with(t, "M(0) = ")) {
+                moment_right[0.0] = number_of(value);
+            } else if (starts_with(t, "M(") && t.find("\\int") != std::string::npos) {
+                const double x = number_of(t.substr(2)).value;
+                moment_left[x] = number_of(value);
+                moment_right.emplace(x, number_of(value));
+                // "… = M(a) + \int V\,dx = m0 ± area = m1": the sum as printed.
+                const std::size_t from = t.find("dx = ") + 5;
+                const std::string sum = t.substr(from, t.rfind(" = ") - from);
+                const Linear l = linear(sum);
+                expect_substituted(l.constant, number_of(value), what + ", " + t);
+            } else if (starts_with(t, "\\mathrm{Applied\\ couple:}\\ M(")) {
+                const std::size_t open = t.find("M(");
+                moment_right[number_of(t.substr(open + 2)).value] = number_of(value);
+            }
+        }
+    }
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a)); };
+    const auto at = [&](const std::map<double, Printed>& m, double x) -> std::optional<Printed> {
+        for (const auto& [k, v] : m) {
+            if (near(k, x)) return v;
+        }
+        return std::nullopt;
+    };
+    std::size_t checked = 0;
+    for (const auto& st : regions->steps) {
+        if (!starts_with(st.title, "Region ")) continue;
+        // "Region 2: 4.00 ≤ x ≤ 8.00"
+        const std::string range = st.title.substr(st.title.find(": ") + 2);
+        const double a = number_of(range).value;
+        const double b = number_of(range.substr(range.rfind(" ") + 1)).value;
+        std::string v, m;
+        for (const Equation& e : st.equations) {
+            if (e.role != "result") continue;
+            if (starts_with(e.latex, "V(x) = ")) v = e.latex.substr(7);
+            if (starts_with(e.latex, "M(x) = ")) m = e.latex.substr(7);
+        }
+        for (const auto& [x, lr] : shears) {
+            if (near(x, a)) expect_substituted(poly_at(v, a), lr.second, what + ", " + st.title + ": V(" + range + " start)");
+            if (near(x, b)) expect_substituted(poly_at(v, b), lr.first, what + ", " + st.title + ": V(" + range + " end)");
+        }
+        if (const auto ma = at(moment_right, a)) expect_substituted(poly_at(m, a), *ma, what + ", " + st.title + ": M(start)");
+        if (const auto mb = at(moment_left, b)) expect_substituted(poly_at(m, b), *mb, what + ", " + st.title + ": M(end)");
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u) << what;
+    for (const auto& st : sfd->steps) {
+        if (!starts_with(st.title, "Zero shear at x = ") || st.equations.size() < 2) continue;
+        const std::string& line = st.equations[0].latex;  // "V(x) = … = 0"
+        const std::string poly = line.substr(7, line.rfind(" = 0") - 7);
+        const std::string& result = st.equations[1].latex;  // "x = …\ unit"
+        const Printed x = number_of(result.substr(4, result.find("\\ ") - 4));
+        expect_substituted(poly_root(poly, x.value), x, what + ", " + line);
+    }
 }
 
 }  // namespace printed
