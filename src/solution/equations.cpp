@@ -300,7 +300,7 @@ LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
     }
     for (const Force& f : forces) {
         const double v = along_x ? f.fx : f.fy;
-        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key});
+        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key, numbers::coef(std::fabs(v))});
     }
     return eq;
 }
@@ -351,14 +351,16 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
     }
 
     for (const Force& f : forces) {
-        if (std::fabs(f.mz) > TINY) eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key});
+        if (std::fabs(f.mz) > TINY) {
+            eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key, numbers::coef(std::fabs(f.mz))});
+        }
         if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY) {
-            eq.terms_k.push_back(
-                {(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key});
+            eq.terms_k.push_back({(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key,
+                                  numbers::coef(std::fabs(f.fy)) + "(" + numbers::coef(std::fabs(f.x - px)) + ")"});
         }
         if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY) {
-            eq.terms_k.push_back(
-                {-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key});
+            eq.terms_k.push_back({-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key,
+                                  numbers::coef(std::fabs(f.fx)) + "(" + numbers::coef(std::fabs(f.y - py)) + ")"});
         }
     }
 
@@ -461,8 +463,9 @@ Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols
         }
     }
     for (const KnownTerm& t : eq.terms_k) {
-        out.constant += (t.value < 0 ? -1.0 : 1.0) * product_of(t.text);
-        append(t.value < 0, t.text);
+        const std::string& shown = grain == Grain::FINE && !t.fine_text.empty() ? t.fine_text : t.text;
+        out.constant += (t.value < 0 ? -1.0 : 1.0) * product_of(shown);
+        append(t.value < 0, shown);
     }
 
     if (text.empty()) text = "0";

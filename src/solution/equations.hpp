@@ -102,8 +102,13 @@ struct KnownTerm {
     double value = 0.0;
     std::string text;
     std::string key;
+    // The same term with its numbers written as coefficients (numbers::coef).
+    std::string fine_text{};
 
-    bool operator==(const KnownTerm&) const = default;
+    // fine_text follows from the same force and arm as text.
+    bool operator==(const KnownTerm& o) const {
+        return value == o.value && text == o.text && key == o.key;
+    }
 };
 
 // Map from an unknown's key to a number, in insertion order.

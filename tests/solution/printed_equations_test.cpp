@@ -20,7 +20,10 @@
 #include "solution/builder.hpp"
 #include "solver/methods/entry.hpp"
 #include "solution/printed_reading.hpp"
+#include "support/si_units.hpp"
+#include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
+#include "units.hpp"
 
 namespace {
 
@@ -105,6 +108,66 @@ ms::StructuralModel braced_panel() {
 }
 
 // ---------------------------------------------------------------------------
+
+// Three spans of 20, 25 and 20 ft on a pin and rollers under 2 kN/m
+// (2 / 14.5939 = 0.1370435 kip/ft), read in US units.  By hand (three-moment
+// equation, symmetry, lengths in ft): 2M(20 + 25) + 25M = −w(20³ + 25³)/4,
+// so M_B = M_C = −51.3587w = −7.0384 kip·ft (−9.5427 kN·m); the first
+// span's load is W₁ = 0.137044 × 20 = 2.74 kip.
+ms::StructuralModel twenty_twentyfive_twenty_ft_beam() {
+    using namespace test_support;
+    constexpr double ft = units::M_PER_FT;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 20 * ft, 0), ms::Node(3, 45 * ft, 0), ms::Node(4, 65 * ft, 0)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), beam_member(3, 3, 4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
+        {udl(1, 1, 20 * ft, 2.0), udl(2, 2, 25 * ft, 2.0), udl(3, 3, 20 * ft, 2.0)});
+}
+
+TEST(PrintedEquations, TwentyTwentyFiveTwentyFootBeamReadsInKipAndFeetThroughout) {
+    const test_support::UnitsGuard us("US");
+    struct Method {
+        const char* code;
+        void (*check)(const Solved&, const std::string&);
+    };
+    const std::vector<Method> methods = {
+        {"three_moment", check_three_moment},
+        {"three_moment", check_three_moment_table},
+        {"force_method", check_force_method},
+        {"force_method", check_force_tables},
+        {"flexibility_matrix", check_force_tables},
+        {"moment_distribution", check_region_ends},
+        {"slope_deflection", check_slope_deflection},
+    };
+    for (const Method& m : methods) {
+        SCOPED_TRACE(m.code);
+        const Solved s = solve(twenty_twentyfive_twenty_ft_beam(), m.code);
+        m.check(s, m.code);
+        check_resultants(s, m.code);
+        check_regions(s, m.code);
+        check_region_ends(s, m.code);
+        // Every table and line of the page in kip and ft.
+        EXPECT_EQ(test_support::si_units_in_document(s.doc), std::vector<std::string>{});
+        // The support moments are the hand ones.
+        bool found = false;
+        for (const auto& section : s.doc.sections) {
+            for (const auto& st : section.steps) {
+                for (const Equation& e : st.equations) {
+                    if (e.latex == "M_{B} = -7.04\\ \\mathrm{kip \\cdot ft}" ||
+                        e.latex.rfind("M_{BA} = 7.04\\ \\mathrm{kip \\cdot ft}", 0) == 0 ||
+                        e.latex.rfind("M(20.00) = ", 0) == 0 && e.latex.find("= -7.04\\ ") != std::string::npos) {
+                        found = true;
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(found) << m.code << ": no support moment of −7.04 kip·ft";
+        // W₁ = wL with the factors of a coefficient.
+        const auto* fbd = s.doc.section("fbd");
+        ASSERT_NE(fbd, nullptr);
+        EXPECT_EQ(fbd->steps.at(1).equations.at(0).latex, "W_{1} = wL = (0.137044)(20.00) = 2.74\\ \\mathrm{kip}");
+    }
+}
 
 TEST(PrintedEquations, ThreeSpanBeamByThreeMomentsGivesTheTextbookMoments) {
     const Solved s = solve(three_span_beam(), "three_moment");

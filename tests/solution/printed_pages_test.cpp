@@ -252,6 +252,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     if ((method == "force_method" || method == "flexibility_matrix" || method == "castigliano") &&
         has_section(s.doc, "force_method")) {
         check_force_method(s, what);
+        check_force_tables(s, what);
     }
     if (method == "moment_distribution" && has_section(s.doc, "moment_distribution")) {
         for (const auto& st : s.doc.section("moment_distribution")->steps) {
@@ -260,6 +261,11 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
                 check_md_superposition(s, what);
             }
         }
+    }
+    if (method == "method_of_joints") check_joints(s, what);
+    check_resultants(s, what);
+    if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
+        check_reaction_steps(s, what);
     }
     if (has_section(s.doc, "regions")) {
         check_regions(s, what);
@@ -275,11 +281,23 @@ struct Family {
     int count;
 };
 
+// The three ways a page meets its numbers: a structure drawn in metres and
+// kN and read in SI, one drawn in feet and kip and read in US units, and
+// one drawn in SI and read in US units (a user who switches the display),
+// whose converted lengths and loads are no longer round.
+struct Pass {
+    const char* name;
+    bool drawn_us;
+    const char* system;
+};
+constexpr Pass PASSES[] = {{"SI", false, "SI"}, {"US", true, "US"}, {"SI shown in US", false, "US"}};
+
 void sweep(const Family& f, unsigned seed) {
-    for (const bool us : {false, true}) {
-        const test_support::UnitsGuard guard(us ? "US" : "SI");
+    for (const Pass& pass : PASSES) {
+        const test_support::UnitsGuard guard(pass.system);
+        const bool us = std::string(pass.system) == "US";
         Rng rng(seed);
-        const Scale scale{us};
+        const Scale scale{pass.drawn_us};
         for (int k = 0; k < f.count; ++k) {
             const Generated g = f.make(rng, scale);
             int solved = 0;
@@ -289,8 +307,8 @@ void sweep(const Family& f, unsigned seed) {
                     f.deflections ? (*f.deflections)[(m + static_cast<std::size_t>(k)) % f.deflections->size()]
                                   : std::string("unit_load");
                 const std::string what = g.name + " #" + core::num::integer(k) + " (seed " +
-                                         core::num::integer(seed) + ", " + (us ? "US" : "SI") + ") by " +
-                                         method + " + " + deflection;
+                                         core::num::integer(seed) + ", " + pass.name + ") by " + method +
+                                         " + " + deflection;
                 SCOPED_TRACE(what);
                 const auto s = try_solve(g.model, method, deflection);
                 if (!s) continue;

@@ -22,6 +22,7 @@
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
 #include "solver/methods/entry.hpp"
+#include "units.hpp"
 
 namespace printed {
 
@@ -1073,13 +1074,31 @@ inline void check_region_ends(const Solved& s, const std::string& what) {
         }
         return std::nullopt;
     };
+    // A region's ends as the reader knows them from the given data: the
+    // joints and the ends of the loads, of which the title prints the
+    // rounded positions.
+    std::vector<double> known_x;
+    for (const auto& n : s.model.nodes()) known_x.push_back(units::to_display(n.x(), "length"));
+    for (const auto& ld : s.model.member_loads()) {
+        const double x0 = s.model.node(s.model.member(ld.member()).i()).x();
+        known_x.push_back(units::to_display(x0 + ld.a(), "length"));
+        if (ld.b()) known_x.push_back(units::to_display(x0 + *ld.b(), "length"));
+    }
+    const auto exact_x = [&](const Printed& p) {
+        for (const double x : known_x) {
+            if (std::abs(x - p.value) <= p.half_unit * TIE) return x;
+        }
+        return p.value;
+    };
     std::size_t checked = 0;
     for (const auto& st : regions->steps) {
         if (!starts_with(st.title, "Region ")) continue;
         // "Region 2: 4.00 ≤ x ≤ 8.00"
         const std::string range = st.title.substr(st.title.find(": ") + 2);
-        const double a = number_of(range).value;
-        const double b = number_of(range.substr(range.rfind(" ") + 1)).value;
+        const Printed pa = number_of(range);
+        const Printed pb = number_of(range.substr(range.rfind(" ") + 1));
+        const double a = exact_x(pa);
+        const double b = exact_x(pb);
         std::string v, m;
         for (const Equation& e : st.equations) {
             if (e.role != "result") continue;
@@ -1087,11 +1106,19 @@ inline void check_region_ends(const Solved& s, const std::string& what) {
             if (starts_with(e.latex, "M(x) = ")) m = e.latex.substr(7);
         }
         for (const auto& [x, lr] : shears) {
-            if (near(x, a)) expect_substituted(poly_at(v, a), lr.second, what + ", " + st.title + ": V(" + range + " start)");
-            if (near(x, b)) expect_substituted(poly_at(v, b), lr.first, what + ", " + st.title + ": V(" + range + " end)");
+            if (near(x, pa.value)) {
+                expect_substituted(poly_at(v, a), lr.second, what + ", " + st.title + ": V(" + range + " start)");
+            }
+            if (near(x, pb.value)) {
+                expect_substituted(poly_at(v, b), lr.first, what + ", " + st.title + ": V(" + range + " end)");
+            }
         }
-        if (const auto ma = at(moment_right, a)) expect_substituted(poly_at(m, a), *ma, what + ", " + st.title + ": M(start)");
-        if (const auto mb = at(moment_left, b)) expect_substituted(poly_at(m, b), *mb, what + ", " + st.title + ": M(end)");
+        if (const auto ma = at(moment_right, pa.value)) {
+            expect_substituted(poly_at(m, a), *ma, what + ", " + st.title + ": M(start)");
+        }
+        if (const auto mb = at(moment_left, pb.value)) {
+            expect_substituted(poly_at(m, b), *mb, what + ", " + st.title + ": M(end)");
+        }
         ++checked;
     }
     EXPECT_GT(checked, 0u) << what;
@@ -1102,6 +1129,208 @@ inline void check_region_ends(const Solved& s, const std::string& what) {
         const std::string& result = st.equations[1].latex;  // "x = …\ unit"
         const Printed x = number_of(result.substr(4, result.find("\\ ") - 4));
         expect_substituted(poly_root(poly, x.value), x, what + ", " + line);
+    }
+}
+
+// The method of joints as printed: at each joint the last line of each axis
+// (the one with the known forces put in), solved for the joint's unknown
+// forces with its printed numbers, gives the forces printed under it.
+inline void check_joints(const Solved& s, const std::string& what) {
+    const auto* joints = s.doc.section("joints");
+    if (joints == nullptr) return;
+    // The value of a piece without a member symbol: "11.24", "(14.99)",
+    // "0.800(−3.20)" — the product of its numbers.
+    const auto constant_of = [](std::string_view piece) {
+        double out = 1.0;
+        for (std::size_t pos = 0; pos < piece.size();) {
+            if (std::isdigit(static_cast<unsigned char>(piece[pos])) ||
+                (piece[pos] == '-' && pos + 1 < piece.size() && std::isdigit(static_cast<unsigned char>(piece[pos + 1])))) {
+                out *= read_number(piece, pos)->value;
+            } else {
+                ++pos;
+            }
+        }
+        return out;
+    };
+    std::size_t checked = 0;
+    for (const auto& st : joints->steps) {
+        if (!starts_with(st.title, "Joint ")) continue;
+        std::vector<Linear> rows;
+        std::map<std::string, Printed> printed;
+        std::optional<std::string> last;
+        const auto flush = [&] {
+            if (!last || last->find("\\mathrm{(check)}") != std::string::npos) return;
+            Linear l;
+            for (auto [sign, piece] : signed_pieces(sides(*last).first)) {
+                if (starts_with(piece, "-") && !starts_with(piece, "-(")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                } else if (starts_with(piece, "-(")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                }
+                const std::size_t f = piece.find("F_{");
+                if (f == std::string::npos) {
+                    l.constant += sign * constant_of(piece);
+                    continue;
+                }
+                std::size_t pos = 0;
+                const auto c = f == 0 ? std::nullopt : read_number(piece, pos);
+                l.coef[piece.substr(f)] += sign * (c ? c->value : 1.0);
+            }
+            rows.push_back(l);
+        };
+        for (const Equation& e : st.equations) {
+            if (e.role == "governing") {
+                flush();
+                last.reset();
+            } else if (e.role == "substituted") {
+                last = e.latex;
+            } else if (e.role == "result" && starts_with(e.latex, "F_{")) {
+                const std::string value = e.latex.substr(0, e.latex.find("\\ \\Rightarrow"));
+                const auto [symbol, p] = printed_value(value);
+                printed[symbol] = p;
+            }
+        }
+        flush();
+        if (printed.empty()) continue;
+        // The rows that hold an unknown of this joint.
+        std::vector<Linear> with;
+        for (const Linear& l : rows) {
+            for (const auto& [symbol, c] : l.coef) {
+                if (printed.contains(symbol) && c != 0.0) {
+                    with.push_back(l);
+                    break;
+                }
+            }
+        }
+        if (with.size() == printed.size()) {
+            expect_printed(solve_printed(with, keys_of(printed)), printed, what + ", " + st.title);
+            ++checked;
+            continue;
+        }
+        for (const Linear& l : with) {
+            if (l.coef.size() != 1) continue;
+            const auto& [symbol, c] = *l.coef.begin();
+            expect_substituted(-l.constant / c, printed.at(symbol), what + ", " + st.title + ", " + symbol);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
+// The resultants of distributed loads as printed: "W = wL = (w)(L) = W",
+// "\frac{(w_1 + w_2)L}{2} = \frac{(a + b)(L)}{2} = W" and
+// "\frac{2}{3} w L = \frac{2}{3}(w)(L) = W", each product of its printed
+// factors against its printed result.
+inline void check_resultants(const Solved& s, const std::string& what) {
+    const auto* fbd = s.doc.section("fbd");
+    if (fbd == nullptr) return;
+    for (const auto& st : fbd->steps) {
+        for (const Equation& e : st.equations) {
+            const std::string& t = e.latex;
+            if (!starts_with(t, "W_") && !starts_with(t, "w = ")) continue;
+            const std::size_t last = t.rfind(" = ");
+            const std::size_t before = t.rfind(" = ", last - 1);
+            if (before == std::string::npos) continue;
+            std::string product_text = t.substr(before + 3, last - before - 3);
+            const Printed result = number_of(t.substr(last + 3));
+            double factor = 1.0;
+            if (starts_with(product_text, "\\frac{2}{3}")) {
+                factor = 2.0 / 3.0;
+                product_text = product_text.substr(12);
+            }
+            double value = 0.0;
+            if (starts_with(product_text, "\\frac{(")) {
+                // \frac{(a + b)(L)}{2}
+                const std::size_t close = product_text.find(")(");
+                const Linear sum = linear(product_text.substr(7, close - 7));
+                const double L = number_of(product_text.substr(close + 2)).value;
+                value = sum.constant * L / 2.0;
+            } else {
+                value = factor * product(product_text);
+            }
+            expect_substituted(value, result, what + ", " + t);
+        }
+    }
+}
+
+// The force method's tables against its compatibility equations: the
+// flexibility matrix holds the equations' numbers, and the virtual-work
+// contributions of each term, added over the members, give the equations'
+// coefficient of that term (Δk0 the constant of equation k, fkl the
+// coefficient of X_l in it) to the precision they are printed with.
+inline void check_force_tables(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("force_method");
+    if (section == nullptr) return;
+    // The bending compatibility lines, in order, as constant + Σ c·X_l.
+    std::vector<Linear> eqs;
+    for (const auto& st : section->steps) {
+        if (st.title != "Compatibility equations") continue;
+        for (const Equation& e : st.equations) {
+            if (e.role != "substituted" || starts_with(e.latex, "\\mathrm{Axial:}")) continue;
+            std::string body = sides(e.latex).first;
+            const std::size_t left = body.find("\\left(");
+            if (left != std::string::npos) body = body.substr(left + 6, body.rfind("\\right)") - left - 6);
+            eqs.push_back(linear(body));
+        }
+    }
+    if (eqs.empty()) return;
+    // The redundant of each line: X_k of the flexibility matrix's columns.
+    std::vector<std::string> order;
+    for (const auto& [symbol, c] : eqs.front().coef) order.push_back(symbol);
+    std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return number_of(a.substr(3)).value < number_of(b.substr(3)).value;
+    });
+    const auto index_of = [](const std::string& x) { return core::num::integer(static_cast<std::int64_t>(number_of(x.substr(3)).value)); };
+    for (const auto& st : section->steps) {
+        if (!st.table) continue;
+        const core::Value::List& rows = st.table->get("rows").as_list();
+        if (st.title == "Flexibility matrix") {
+            ASSERT_EQ(rows.size(), eqs.size()) << what;
+            for (std::size_t p = 0; p < rows.size(); ++p) {
+                const core::Value::List& r = rows[p].as_list();
+                ASSERT_EQ(r.size(), order.size() + 1) << what;
+                for (std::size_t q = 0; q < order.size(); ++q) {
+                    const Printed cell = number_of(r[q].as_text());
+                    EXPECT_NEAR(cell.value, eqs[p].coef[order[q]], cell.half_unit * TIE)
+                        << what << ": [f] row " << p + 1 << ", " << order[q];
+                }
+                const Printed rhs = number_of(r.back().as_text());
+                EXPECT_NEAR(rhs.value, -eqs[p].constant, rhs.half_unit * TIE) << what << ": −Δ₀ row " << p + 1;
+            }
+        }
+        if (st.title == "Displacements by virtual work" && st.table->get("columns").size() == 3 &&
+            s.doc.mode != "student") {
+            // "Δ10", "f12" → the sum of the contributions and their rounding.
+            std::map<std::string, std::pair<double, double>> sums;
+            for (const core::Value& row : rows) {
+                const core::Value::List& r = row.as_list();
+                const Printed v = number_of(r[2].as_text());
+                auto& [sum, error] = sums[r[1].as_text()];
+                sum += v.value;
+                error += v.half_unit;
+            }
+            for (std::size_t p = 0; p < eqs.size(); ++p) {
+                const std::string k = index_of(order[p]);
+                const auto expect_sum = [&](const std::string& name, double printed) {
+                    if (!sums.contains(name)) return;
+                    const auto [sum, error] = sums.at(name);
+                    // The equation's coefficient carries six significant
+                    // figures or more: half a unit of them is 5e-6 of it.
+                    EXPECT_LE(std::abs(sum - printed), (error + 5e-6 * std::abs(printed)) * TIE)
+                        << what << ": the contributions to " << name << " add up to " << sum << ", the equation prints "
+                        << printed;
+                };
+                expect_sum("\u0394" + k + "0", eqs[p].constant);
+                for (const std::string& x : order) {
+                    const std::string l = index_of(x);
+                    // f_kl and f_lk are one coefficient; the table lists one of them.
+                    expect_sum("f" + k + l, eqs[p].coef[x]);
+                    if (k > l) expect_sum("f" + l + k, eqs[p].coef[x]);
+                }
+            }
+        }
     }
 }
 
