@@ -1,6 +1,7 @@
 #include "solution/deflection_sections.hpp"
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "engine/method_catalog.hpp"
 #include "solution/builder.hpp"
 #include "solution/numbers.hpp"
+#include "solution/post_sections.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
@@ -460,18 +462,34 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     const auto& fd = payload<sd::FromDisplacement>(d);
     const bool numeric = fd.real && !symbolic(ctx);
     // Without E and I a translation is E·I·u (kN·m³): a length once divided
-    // by E·I (kN·m²); a rotation E·I·θ (kN·m²).
+    // by E·I (kN·m²); a rotation E·I·θ (kN·m²).  Nothing over EI is 0.
+    const auto over_EI = [](const std::string& value) { return value == "0" ? value : value + "/EI"; };
+    // A displacement is judged against those about its joint: beside them,
+    // what the solve left of a zero is 0.
+    std::map<int, sd::JointRow> by_node;
+    for (const sd::JointRow& r : fd.rows) by_node.insert_or_assign(r.node, r);
+    const double floor = numeric ? 1.0 : post_sections::detail::OVER_EI_SCALE;
+    const auto size = [&](int node, bool rotation) {
+        return floor * post_sections::detail::size_about(ctx.model, node, [&](int j) {
+            if (!by_node.contains(j)) return 0.0;
+            const sd::JointRow& o = by_node.at(j);
+            return rotation ? std::abs(o.rz) : std::max(std::abs(o.ux), std::abs(o.uy));
+        });
+    };
     core::Value::List rows;
-    for (const sd::JointRow& r : fd.rows) {
+    for (sd::JointRow r : fd.rows) {
+        const double t = size(r.node, false);
+        r.ux = numbers::clean(r.ux, t);
+        r.uy = numbers::clean(r.uy, t);
+        r.rz = numbers::clean(r.rz, size(r.node, true));
         if (numeric)
             rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
                                                          numbers::cell(r.ux, "deflection", 3),
                                                          numbers::cell(r.uy, "deflection", 3), sci_text(r.rz)}));
         else
-            rows.push_back(core::Value(core::Value::List{
-                ctx.labels.n(r.node), numbers::cell(r.ux, "rigidity_length", 3) + "/EI",
-                numbers::cell(r.uy, "rigidity_length", 3) + "/EI",
-                sci_text(shown(r.rz, "rigidity")) + "/EI"}));
+            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell(r.ux, "rigidity_length", 3)),
+                                                         over_EI(numbers::cell(r.uy, "rigidity_length", 3)),
+                                                         over_EI(sci_text(shown(r.rz, "rigidity")))}));
     }
     const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;

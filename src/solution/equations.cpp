@@ -691,6 +691,10 @@ std::string poly_latex(const post::polynomial::Poly& p, std::string_view var, in
 int poly_digits(const post::polynomial::Poly& p, const std::vector<double>& at,
                 const std::vector<double>& roots, int decimals) {
     const std::vector<double>& c = p.c();
+    // A constant is a value, not a coefficient: nothing multiplies it.
+    bool constant = true;
+    for (std::size_t k = 1; k < c.size(); ++k) constant = constant && std::fabs(c[k]) < POLY_TINY;
+    if (constant && roots.empty()) return 0;
     // The coefficients as poly_latex writes them with `digits` figures.
     const auto written = [&](int digits) {
         std::vector<double> out(c.size(), 0.0);

@@ -299,7 +299,8 @@ std::string poly_latex(const post::polynomial::Poly& p, std::string_view var = "
 // `at` gets the value there as num() prints it with `decimals` (a value that
 // is rounding beside the terms that make it there printed 0), and who
 // solves it for each root of `roots` gets that root as num() prints it:
-// numbers::COEF_DIGITS or more, at most 15.
+// numbers::COEF_DIGITS or more, at most 15; 0 (num() itself) for a constant,
+// which is a value that nothing multiplies.
 int poly_digits(const post::polynomial::Poly& p, const std::vector<double>& at,
                 const std::vector<double>& roots = {}, int decimals = 2);
 

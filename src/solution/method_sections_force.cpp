@@ -359,11 +359,14 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     for (int ks : axial) {
         if (ks < 0) throw core::IndexError("list index out of range");
         const auto k = static_cast<std::size_t>(ks);
-        std::string body = numbers::coef_sci(at(delta0, k) * f_disp(k));
+        // An axial flexibility L/(AE) is exact however small (a very stiff
+        // member), so it is written as it is, never as the 0 of rounding:
+        // the line must still give its unknown.
+        std::string body = numbers::exponent_form(at(delta0, k) * f_disp(k));
         for (std::size_t l = 0; l < n; ++l) {
             const double c = fkl(k, l) * f_disp(k) / f_value(l);
             if (c == 0.0) continue;
-            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::coef_sci(std::abs(c)) + "X_{" + idx(l) + "}";
+            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::exponent_form(std::abs(c)) + "X_{" + idx(l) + "}";
         }
         comp_lines.push_back(Equation{"\\mathrm{Axial:}\\ " + body + " = 0", ctx.n(), "substituted"});
     }

@@ -274,6 +274,14 @@ std::string coef_sci(double value, int digits) {
     return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
 }
 
+std::string exponent_form(double value, int digits) {
+    require_digits(digits);
+    if (!std::isfinite(value)) return typeset_non_finite(value);
+    if (value == 0.0) return "0";
+    const Scientific s = coefficient_scientific(value, digits);
+    return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
+}
+
 std::string coef_term(double coef_value, std::string_view symbol, bool first, int decimals,
                       int digits) {
     const double c = clean(coef_value);

@@ -108,6 +108,12 @@ std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
 // zeros removed; otherwise the exponent form of coef().
 std::string coef_sci(double value, int digits = COEF_DIGITS);
 
+// The exponent form of coef() whatever the size of the value, without the
+// noise floor: for a value that is exact however small, such as the
+// flexibility L/(AE) of a very stiff bar (3.500 \times 10^{-11}).  Only 0
+// itself is written "0".
+std::string exponent_form(double value, int digits = COEF_DIGITS);
+
 // term() with its magnitude written by coef().
 std::string coef_term(double coef, std::string_view symbol, bool first, int decimals = 2,
                       int digits = COEF_DIGITS);

@@ -143,6 +143,15 @@ Poly without_noise(const Poly& p, double reach, double size) {
     return Poly(std::move(c));
 }
 
+// One piece of a member's field (internal units) as its result line
+// writes it: in the display system, without the rounding left beside the
+// field's largest value `size`, with the figures that give the values at
+// the piece's ends (display units) as the end-force table prints them.
+std::string member_line(const Poly& piece, std::string_view kind, double size, const std::vector<double>& ends) {
+    const Poly shown = without_noise(in_display(piece, kind), ends.back(), dv(size, kind));
+    return equations::poly_latex(shown, "x'", 2, equations::poly_digits(shown, ends));
+}
+
 // The figure of one internal-force diagram: the structure without loads or
 // dimensions, with the diagram of `quantity` (values in the unit of `kind`).
 schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
@@ -371,7 +380,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     if (!(std::abs(got) <= 0.005 * (1.0 - 1e-6))) return false;
                     continue;
                 }
-                const numbers::ReadBack r = numbers::read_back(numbers::coef(std::abs(want), 2, result_digits));
+                const numbers::ReadBack r = numbers::read_back(
+                    result_digits ? numbers::coef(std::abs(want), 2, result_digits) : num(std::abs(want)));
                 if (!(std::abs(got - (want < 0.0 ? -r.value : r.value)) <= r.half_unit * (1.0 - 1e-6))) {
                     return false;
                 }
@@ -755,6 +765,13 @@ bool parts_agree(const StiffnessParts& parts, const solver::result::Displacement
     return true;
 }
 
+double size_about(const model::structure::StructuralModel& model, int node,
+                  const std::function<double(int)>& size_of) {
+    double size = size_of(node);
+    for (const auto& m : model.members_at(node)) size = std::max(size, size_of(m.i() == node ? m.j() : m.i()));
+    return size;
+}
+
 std::string over_stiffness(const Coefficients& c, bool rotation) {
     // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN.
     const auto value = [&](double v, std::string_view kind) {
@@ -791,11 +808,13 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     const std::string ei = real ? "" : "/EI";
     // Over EI a translation is E·I·u (kN·m³), a length once divided by E·I
     // (kN·m²); a rotation E·I·θ (kN·m²).
+    // Nothing over EI is 0.
+    const auto over = [&](const std::string& value) { return value == "0" ? value : value + ei; };
     const auto trans = [&](double u) {
-        return real ? cell(u, "deflection", 3) : cell(u, "rigidity_length", 3) + ei;
+        return real ? cell(u, "deflection", 3) : over(cell(u, "rigidity_length", 3));
     };
     const auto rot = [&](double r) {
-        return numbers::sci_text(numbers::clean(real ? r : dv(r, "rigidity"))) + ei;
+        return over(numbers::sci_text(numbers::clean(real ? r : dv(r, "rigidity"))));
     };
     const std::string len_kind = real ? "deflection" : "length";
 
@@ -822,12 +841,28 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             if (m.j() == id) order.push_back({id, solver::result::MemberEnd{m.id(), "j"}});
         }
     }
+    // A displacement is judged against those about its joint: beside them,
+    // what the solve left of a zero is 0.
+    const double floor = real ? 1.0 : detail::OVER_EI_SCALE;
+    const auto at = [&](int id) {
+        return disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+    };
+    const auto cleaned = [&](int id) {
+        solver::result::JointDisplacement d = at(id);
+        const double t = floor * detail::size_about(ctx.model, id, [&](int j) {
+            return std::max(std::abs(at(j).ux), std::abs(at(j).uy));
+        });
+        const double r = floor * detail::size_about(ctx.model, id, [&](int j) { return std::abs(at(j).rz); });
+        d.ux = numbers::clean(d.ux, t);
+        d.uy = numbers::clean(d.uy, t);
+        d.rz = numbers::clean(d.rz, r);
+        return d;
+    };
     const std::vector<std::vector<std::string>> rows =
         parallel::in_order(order.size(), [&](std::size_t k) {
             const Row& row = order[k];
             const int id = row.joint;
-            const solver::result::JointDisplacement d =
-                disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+            const solver::result::JointDisplacement d = cleaned(id);
             std::string name = ctx.labels.n(id);
             if (row.end) name += " (member " + ctx.labels.m(row.end->first) + ")";
             if (split && parts.joints.contains(id)) {
@@ -886,7 +921,11 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             }
             if (count == 0) continue;
             const double mean = sum / count;
-            if (below) drift.push_back({cell(level, "length"), trans(mean), trans(mean - *below)});
+            if (below) {
+                const double size = floor * std::max(std::abs(mean), std::abs(*below));
+                drift.push_back({cell(level, "length"), trans(numbers::clean(mean, size)),
+                                 trans(numbers::clean(mean - *below, size))});
+            }
             below = mean;
         }
         schema::Step step;
@@ -938,18 +977,16 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         step.equations.reserve(step.equations.size() + 3 * np.size());
         for (std::size_t p = 0; p + 1 < br.size(); ++p) {
+            const std::vector<double> ends{dv(br[p], "length"), dv(br[p + 1], "length")};
             step.equations.push_back(
-                line_eq("N(x') = " + equations::poly_latex(in_display(np[p], "force"), XP) + "\\ " +
-                            unit("force") + "\\quad (" + num(dv(br[p], "length")) +
-                            " \\leq x' \\leq " + num(dv(br[p + 1], "length")) + ")",
+                line_eq("N(x') = " + member_line(np[p], "force", f.N.max_abs(), ends) + "\\ " + unit("force") +
+                            "\\quad (" + num(ends[0]) + " \\leq x' \\leq " + num(ends[1]) + ")",
                         "result"));
             step.equations.push_back(
-                line_eq("V(x') = " + equations::poly_latex(in_display(vp[p], "force"), XP) + "\\ " +
-                            unit("force"),
+                line_eq("V(x') = " + member_line(vp[p], "force", f.V.max_abs(), ends) + "\\ " + unit("force"),
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[p], "moment"), XP) +
-                    "\\ " + unit("moment"),
+                "M(x') = " + member_line(f.M.pieces()[p], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),
                 "result"));
         }
         const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
@@ -1073,14 +1110,13 @@ std::vector<schema::Section> beam_column_sections(
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+            const std::vector<double> ends{dv(br[k], "length"), dv(br[k + 1], "length")};
             step.equations.push_back(
-                line_eq("V(x') = " + equations::poly_latex(in_display(vp[k], "force"), XP) + "\\ " +
-                            unit("force") + "\\quad (" + num(dv(br[k], "length")) +
-                            " \\leq x' \\leq " + num(dv(br[k + 1], "length")) + ")",
+                line_eq("V(x') = " + member_line(vp[k], "force", f.V.max_abs(), ends) + "\\ " + unit("force") +
+                            "\\quad (" + num(ends[0]) + " \\leq x' \\leq " + num(ends[1]) + ")",
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[k], "moment"), XP) +
-                    "\\ " + unit("moment"),
+                "M(x') = " + member_line(f.M.pieces()[k], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),
                 "result"));
         }
         std::optional<post::polynomial::Point> mpk;

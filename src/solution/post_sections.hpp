@@ -11,6 +11,7 @@
 // the builder renumbers by position.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,18 @@ StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
 // axial stiffness s ≥ 1 times the bending one (within rounding); false
 // without translations to compare.
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
+// The largest of size_of(j) over joint `node` and the joints one member away
+// from it: the size of the displacements about a joint, against which one of
+// its displacements is judged rounding (numbers::clean with it as the
+// scale).
+double size_about(const model::structure::StructuralModel& model, int node,
+                  const std::function<double(int)>& size_of);
+
+// The rounding floor of displacements over a symbolic EI: they come from an
+// extrapolation in the axial stiffness, exact to about a millionth of their
+// size, so the scale given to numbers::clean is this many times theirs.
+inline constexpr double OVER_EI_SCALE = 1e3;
+
 // "b/EI + a/EA" in the display system (b in kN·m³ or kip·ft³ and a in
 // kN·m or kip·ft for a translation, b in kN·m² or kip·ft² and a in kN or
 // kip for a rotation), a zero part left out, "0" when both are; a

@@ -15,6 +15,7 @@
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
+#include "solution/post_sections.hpp"
 #include "solution/scenes.hpp"
 #include "units.hpp"
 
@@ -343,6 +344,21 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         const model::structure::Member& m = *listed[item].first;
         const Piecewise* f = listed[item].second;
         const double L = f->L();
+        // A value is judged against those of its kind about the member: the
+        // field's own and, for a deflection, the translations of the
+        // member's ends (over a symbolic EI a thousand times more, as its
+        // values are exact to about a millionth).  Beside them, what the
+        // solve left of a zero is 0.
+        double size = f->max_abs();
+        if (kind && *kind != "force" && *kind != "moment" && ctx.result.displacements) {
+            for (const int end : {m.i(), m.j()}) {
+                if (!ctx.result.displacements->contains(end)) continue;
+                const auto& d = ctx.result.displacements->at(end);
+                size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
+            }
+            if (*kind == "rigidity_length") size *= post_sections::detail::OVER_EI_SCALE;
+        }
+        const auto clean = [size](double v) { return numbers::clean(v, size); };
         const double scale = std::max(f->max_abs(), 1e-12);
         // The greatest and least candidates (the first of equal values), as
         // max() and min() give them, from one list of candidates.
@@ -362,19 +378,19 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
             std::optional<double> v;
         };
         const std::vector<Station> stations = {
-            {"End " + ctx.labels.n(m.i()), 0.0, (*f)(0.0, Side::Right)},
-            {"Midspan", L / 2.0, (*f)(L / 2.0, Side::Right)},
-            {"End " + ctx.labels.n(m.j()), L, (*f)(L, Side::Left)},
-            vp > 1e-9 * scale ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
-            vn < -1e-9 * scale ? Station{minus, xn, vn}
-                               : Station{minus, std::nullopt, std::nullopt},
+            {"End " + ctx.labels.n(m.i()), 0.0, clean((*f)(0.0, Side::Right))},
+            {"Midspan", L / 2.0, clean((*f)(L / 2.0, Side::Right))},
+            {"End " + ctx.labels.n(m.j()), L, clean((*f)(L, Side::Left))},
+            vp > 1e-9 * scale && clean(vp) != 0.0 ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
+            vn < -1e-9 * scale && clean(vn) != 0.0 ? Station{minus, xn, vn}
+                                                   : Station{minus, std::nullopt, std::nullopt},
         };
         for (std::size_t k = 0; k < stations.size(); ++k) {
             const Station& s = stations[k];
             std::string value = s.v ? val(*s.v, kind, d) : EM_DASH;
             if (s.loc == "Midspan") {
-                const double left = (*f)(*s.x, Side::Left);
-                const double right = (*f)(*s.x, Side::Right);
+                const double left = clean((*f)(*s.x, Side::Left));
+                const double right = clean((*f)(*s.x, Side::Right));
                 if (std::abs(left - right) > 1e-6 * scale) {
                     value = val(left, kind, d) + " / " + val(right, kind, d);
                 }

@@ -304,8 +304,10 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_TRUE(f.ctx.gates.at("member_forces"));
 
     // US units: −5 kN = −1.12 kip over 4 m = 13.12 ft; M = 2x' kN·m with x'
-    // in m is (2/4.448222)x' = 0.45x' kip·ft with x' in ft.  The end-force
-    // table too: 2 kN = 0.45 kip, 8 kN·m = 5.90 kip·ft.
+    // in m is (2/4.448222)x' = 0.449618x' kip·ft with x' in ft, the figures
+    // of a coefficient (0.45 × 13.1234 would give 5.91 at the top, not the
+    // 5.90 printed).  The end-force table too: 2 kN = 0.45 kip, 8 kN·m =
+    // 5.90 kip·ft.
     test_support::UnitsGuard us("US");
     Fixture g(frame, cls_of("frame", {"sway_possible"}), r);
     const auto us_list = ps::sections(g.ctx, 5);
@@ -313,7 +315,7 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(us_col.equations[0].latex,
               "N(x') = -1.12\\ \\mathrm{kip}\\quad (0 \\leq x' \\leq 13.12)");
     EXPECT_EQ(us_col.equations[1].latex, "V(x') = 0.45\\ \\mathrm{kip}");
-    EXPECT_EQ(us_col.equations[2].latex, "M(x') = 0.45x'\\ \\mathrm{kip \\cdot ft}");
+    EXPECT_EQ(us_col.equations[2].latex, "M(x') = 0.449618x'\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-1.12", "0.45", "5.90"}));
 }
 
@@ -343,7 +345,7 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     EXPECT_EQ(columns(*s.steps[0].table),
               (std::vector<std::string>{"Joint", "u\u2093 (m)", "uy (m)", "\u03B8 (rad)"}));
     EXPECT_EQ(row(*s.steps[0].table, 1),
-              (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
+              (std::vector<std::string>{"B", "0.010/EI", "0", "0"}));
     EXPECT_TRUE(s.steps[0].explanation.ends_with(
         " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
 }

@@ -18,7 +18,9 @@
 #include "engine/engine.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
+#include "solution/labels.hpp"
 #include "solver/methods/entry.hpp"
+#include "solution/numbers.hpp"
 #include "solution/printed_reading.hpp"
 #include "support/si_units.hpp"
 #include "support/solution_ctx.hpp"
@@ -166,6 +168,124 @@ TEST(PrintedEquations, TwentyTwentyFiveTwentyFootBeamReadsInKipAndFeetThroughout
         const auto* fbd = s.doc.section("fbd");
         ASSERT_NE(fbd, nullptr);
         EXPECT_EQ(fbd->steps.at(1).equations.at(0).latex, "W_{1} = wL = (0.137044)(20.00) = 2.74\\ \\mathrm{kip}");
+    }
+}
+
+// A two-bay portal on fixed bases, its columns 4 m and 5 m (the two right
+// bases a metre lower), beams of 6 m and 5 m, 10 kN sideways at the top
+// left and 15 kN/m on the right beam; no E or I, so the displacements are
+// written over EI.  The beams are axially rigid in the slope-deflection
+// method, so each top joint moves sideways by the sway Δ₁ itself.
+ms::StructuralModel two_bay_portal_over_EI() {
+    using namespace test_support;
+    return ms::StructuralModel({{1, 0, 0}, {2, 6, -1}, {3, 11, -1}, {4, 0, 4}, {5, 6, 4}, {6, 11, 4}},
+                               {member(1, 1, 4), member(2, 2, 5), member(3, 3, 6), member(4, 4, 5), member(5, 5, 6)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed")},
+                               {ms::NodalLoad(1, 4, 10.0, 0.0)}, {udl(1, 5, 5.0, 15.0)});
+}
+
+TEST(PrintedEquations, DisplacementsOverEiNameTheUnitOfTheirValues) {
+    // The slope-deflection step prints EIΔ₁ in kN·m³ (kip·ft³); the joint
+    // displacements read from it print the same numbers over EI, so their
+    // unit is the length unit (m, ft), not the millimetre or inch of a
+    // numeric deflection.
+    for (const char* system : {"SI", "US"}) {
+        SCOPED_TRACE(system);
+        const test_support::UnitsGuard guard(system);
+        const Solved s = solve(two_bay_portal_over_EI(), "slope_deflection", "from_displacement_method");
+        check_slope_deflection(s, system);
+        std::optional<Printed> sway;
+        for (const Equation& e : lines_of(s.doc, "slope_deflection")) {
+            if (e.role == "result" && starts_with(e.latex, "EI\\Delta_{1} = ")) {
+                sway = printed_value(e.latex).second;
+                EXPECT_NE(e.latex.find(solution::numbers::unit("rigidity_length")), std::string::npos) << e.latex;
+            }
+        }
+        ASSERT_TRUE(sway.has_value());
+        const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
+        EXPECT_EQ(t.get("columns").at(1).as_text(), std::string("u\u2093 (") + units::quantity("length").text + ")");
+        std::size_t top = 0;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            const std::string ux = row.as_list().at(1).as_text();
+            if (ux == "0") continue;
+            ASSERT_TRUE(ux.ends_with("/EI")) << ux;
+            EXPECT_NEAR(number_of(ux).value, sway->value, sway->half_unit + 0.0005) << ux;
+            ++top;
+        }
+        EXPECT_EQ(top, 3u);
+    }
+}
+
+// A 7 m beam fixed at both ends under a load rising from 0 to 18 kN/m; by
+// hand: M_A = −wL²/30 = −29.4 kN·m, M_B = −wL²/20 = −44.1 kN·m, A_y =
+// 3wL/20 = 18.9 kN, so V = 18.9 − (9/7)x² = 18.9 − 1.285714x² and M =
+// −29.4 + 18.9x − (3/7)x³ = −29.4 + 18.9x − 0.428571x³; at x = 7,
+// V = −44.1 kN and M = −44.1 kN·m.  `area` is the section's area (m²).
+ms::StructuralModel fixed_triangular_beam(double area) {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {beam_member(1, 1, 2, kE, area, kI)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+                               {linear_load(1, 1, 0.0, 7.0, 0.0, 18.0)});
+}
+
+TEST(PrintedEquations, TriangularLoadRegionKeepsTheFiguresItsEndValuesNeed) {
+    const Solved s = solve(fixed_triangular_beam(test_support::kA), "force_method");
+    check_force_method(s, "fixed-fixed triangular");
+    check_regions(s, "fixed-fixed triangular");
+    check_region_ends(s, "fixed-fixed triangular");
+    std::vector<std::string> results;
+    for (const Equation& e : lines_of(s.doc, "regions")) {
+        if (e.role == "result") results.push_back(e.latex);
+    }
+    EXPECT_EQ(results, (std::vector<std::string>{"V(x) = 18.90 - 1.28571x^{2}\\ \\mathrm{kN}",
+                                                 "M(x) = -29.40 + 18.90x - 0.428571x^{3}\\ \\mathrm{kN \\cdot m}"}));
+}
+
+TEST(PrintedEquations, AnAxialRedundantKeepsTheCoefficientThatGivesIt) {
+    // The same beam with a section of 1000 m²: its axial flexibility L/(AE)
+    // = 7/(2 × 10⁸ × 10³) = 3.5 × 10⁻¹¹ m/kN is tiny but exact, so the axial
+    // line still gives X₃ = B_x = 0 rather than reading 0 + 0X₃ = 0.
+    const Solved s = solve(fixed_triangular_beam(1e3), "force_method");
+    check_force_method(s, "stiff fixed-fixed beam");
+    std::optional<std::string> axial;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (starts_with(e.latex, "\\mathrm{Axial:}")) axial = e.latex;
+    }
+    ASSERT_TRUE(axial.has_value());
+    EXPECT_EQ(*axial, "\\mathrm{Axial:}\\ 0 + 3.500 \\times 10^{-11}X_{3} = 0");
+}
+
+// The two-bay portal with a hinge in the middle of its left beam (joint 7
+// at 3 m); no E or I.
+ms::StructuralModel hinged_two_bay_portal_over_EI() {
+    using namespace test_support;
+    return ms::StructuralModel(
+        {{1, 0, 0}, {2, 6, -1}, {3, 11, -1}, {4, 0, 4}, {5, 6, 4}, {6, 11, 4}, {7, 3, 4}},
+        {member(1, 1, 4), member(2, 2, 5), member(3, 3, 6), member(4, 4, 7, false, true), member(6, 7, 5),
+         member(5, 5, 6)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed")},
+        {ms::NodalLoad(1, 4, 10.0, 0.0)}, {udl(1, 5, 5.0, 15.0)});
+}
+
+TEST(PrintedEquations, RoundingBesideTheValuesOfItsPlaceIsWrittenZero) {
+    // The columns are axially rigid in these solutions (EI alone is a
+    // symbol), so the top joints do not move vertically: what the solve
+    // leaves there (some 10⁻⁷/EI beside the sway of 26/EI), and in the
+    // beams' deflections and at the hinge's end moments, reads 0.
+    for (const char* method : {"force_method", "slope_deflection", "moment_distribution"}) {
+        SCOPED_TRACE(method);
+        const Solved s = solve(hinged_two_bay_portal_over_EI(), method, "from_displacement_method");
+        check_no_noise(s, method);
+        const auto labels = solution::labels::make_labels(s.model);
+        const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
+        std::size_t tops = 0;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            const std::string joint = row.as_list().at(0).as_text();
+            if (joint != labels.n(4) && joint != labels.n(5) && joint != labels.n(6)) continue;
+            EXPECT_EQ(row.as_list().at(2).as_text(), "0") << method << ", joint " << joint;
+            ++tops;
+        }
+        EXPECT_EQ(tops, 3u);
     }
 }
 

@@ -127,6 +127,7 @@ Generated portal(Rng& rng, const Scale& s) {
     const int bays = pick(rng, 1, 2);
     const bool symbolic = chance(rng, 0.25);
     const bool pinned = chance(rng, 0.3);
+    const bool hinge = !pinned && chance(rng, 0.3);
     const int h = s.us ? one_of(rng, std::vector<int>{12, 15, 16}) : pick(rng, 3, 5);
     std::vector<ms::Node> nodes;
     std::vector<ms::Member> members;
@@ -146,13 +147,16 @@ Generated portal(Rng& rng, const Scale& s) {
     for (int c = 0; c <= bays; ++c) nodes.emplace_back(bays + 2 + c, xs[static_cast<std::size_t>(c)], top);
     int id = 1;
     for (int c = 0; c <= bays; ++c) members.push_back(section_member(id++, c + 1, bays + 2 + c, symbolic));
-    for (int b = 0; b < bays; ++b) members.push_back(section_member(id++, bays + 2 + b, bays + 3 + b, symbolic));
+    // A hinge at the far end of the first beam, on fixed bases only.
+    for (int b = 0; b < bays; ++b) {
+        members.push_back(section_member(id++, bays + 2 + b, bays + 3 + b, symbolic, hinge && b == 0));
+    }
     const double w = s.us ? one_of(rng, std::vector<double>{1.0, 1.5, 2.0}) : one_of(rng, std::vector<double>{10, 12, 15});
     const int loaded = id - 1 - pick(rng, 0, bays - 1);
     const double L = xs[static_cast<std::size_t>(loaded - (bays + 1))] - xs[static_cast<std::size_t>(loaded - (bays + 2))];
     const double p = s.us ? one_of(rng, std::vector<double>{2, 5, 10}) : one_of(rng, std::vector<double>{10, 20});
     std::string name = core::num::integer(bays) + "-bay portal on " + (pinned ? "pins" : "fixed bases") +
-                       (symbolic ? " without a section" : "");
+                       (hinge ? " with a hinge" : "") + (symbolic ? " without a section" : "");
     return {name, ms::StructuralModel(nodes, members, supports, {ms::NodalLoad(1, bays + 2, s.force(p), 0.0)},
                                       {ms::MemberLoad(1, loaded, "linear", 0.0, L, 0.0, -1.0, 0.0,
                                                       s.intensity(w), s.intensity(w))})};
@@ -264,6 +268,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     }
     if (method == "method_of_joints") check_joints(s, what);
     check_resultants(s, what);
+    check_no_noise(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
         check_reaction_steps(s, what);
     }

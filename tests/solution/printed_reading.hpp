@@ -1334,4 +1334,76 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
     }
 }
 
+// Rounding noise written as a value: in the final tables (each member's
+// rows of one column), the joint displacement tables and the final
+// member-end moments, a nonzero number below a millionth of the largest of
+// its kind beside it ("u_y = 5.335 × 10⁻⁷/EI" among values of 26/EI) is the
+// solve's rounding, which the page writes 0.
+inline void check_no_noise(const Solved& s, const std::string& what) {
+    const auto noisy = [&](const std::vector<std::string>& cells, const std::string& where) {
+        std::vector<double> values;
+        for (const std::string& c : cells) {
+            std::size_t pos = 0;
+            const std::string t = trim(c);
+            if (const auto n = read_number(t, pos)) values.push_back(std::abs(n->value));
+        }
+        double largest = 0.0;
+        for (const double v : values) largest = std::max(largest, v);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            EXPECT_FALSE(values[k] != 0.0 && values[k] < 1e-6 * largest)
+                << what << ", " << where << ": " << values[k] << " beside " << largest;
+        }
+    };
+    const auto columns_of = [&](const core::Value& t, const std::string& where, std::size_t from) {
+        const core::Value::List& rows = t.get("rows").as_list();
+        if (rows.empty()) return;
+        const std::size_t width = rows.front().as_list().size();
+        for (std::size_t c = from; c < width; ++c) {
+            std::vector<std::string> cells;
+            for (const core::Value& r : rows) {
+                if (r.as_list().size() > c) cells.push_back(r.as_list()[c].as_text());
+            }
+            noisy(cells, where + " column " + core::num::integer(static_cast<std::int64_t>(c)));
+        }
+    };
+    for (const core::Value& t : s.doc.final_tables) {
+        // Each member's block of rows (its first row names it).
+        const core::Value::List& rows = t.get("rows").as_list();
+        std::vector<std::string> block;
+        const auto flush = [&] {
+            if (!block.empty()) noisy(block, t.get("title").as_text());
+            block.clear();
+        };
+        for (const core::Value& r : rows) {
+            const core::Value::List& cells = r.as_list();
+            if (cells.size() < 4) continue;
+            if (!cells[0].as_text().empty()) flush();
+            block.push_back(cells.back().as_text());
+        }
+        flush();
+    }
+    for (const char* key : {"displacements", "deflection"}) {
+        const auto* section = s.doc.section(key);
+        if (section == nullptr) continue;
+        for (const auto& st : section->steps) {
+            if (st.table && st.title == "Joint displacements") columns_of(*st.table, st.title, 1);
+        }
+    }
+    for (const auto& section : s.doc.sections) {
+        for (const auto& st : section.steps) {
+            if (st.title != "Final member-end moments") continue;
+            std::vector<std::string> values;
+            for (const Equation& e : st.equations) {
+                if (e.role != "result") continue;
+                const std::size_t comma = e.latex.find(",\\quad ");
+                if (comma == std::string::npos) continue;
+                for (const std::string& half : {e.latex.substr(0, comma), e.latex.substr(comma + 7)}) {
+                    values.push_back(half.substr(half.rfind(" = ") + 3));
+                }
+            }
+            noisy(values, st.title);
+        }
+    }
+}
+
 }  // namespace printed
