@@ -34,6 +34,11 @@ constexpr char STIFFNESS_NOTE[] =
     "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). Assign a "
     "section and material to obtain numerical values.";
 
+// Whether the student chose Castigliano's theorem for the deflection.
+bool castigliano(const builder::Ctx& ctx) {
+    return ctx.result.deflection_method.value_or("") == "castigliano_deflection";
+}
+
 bool symbolic(const builder::Ctx& ctx) {
     return ctx.result.deflection.has_value() && ctx.result.deflection->symbolic;
 }
@@ -179,117 +184,24 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
 }
 
 // ---------------------------------------------------------------------------
-// Conjugate beam
+// The deflection at the target as a sum
 
-std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
-    const auto& ma = payload<sd::MomentArea>(d);
-    if (!ma.conjugate_supports) throw core::KeyError("'conjugate_supports'");
-    const double value = value_of(d);
-    std::vector<Step> steps;
-
-    Step cb;
-    cb.title = "Conjugate beam";
-    cb.explanation =
-        "The conjugate beam has the same length and is loaded by the M/EI diagram. A fixed end "
-        "becomes free, a free end becomes fixed, end pins and rollers stay, and an interior "
-        "support becomes an internal hinge. The shear in the conjugate beam equals the real slope, "
-        "and its moment equals the real deflection.";
-    for (const auto& [node, kind] : *ma.conjugate_supports)
-        cb.equations.push_back(
-            eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + kind + "}", "governing"));
-    steps.push_back(std::move(cb));
-
-    const std::string ref = letter_or_A(ctx, ma.reference);
-    Step cr;
-    cr.title = "Conjugate reactions";
-    cr.equations.push_back(eq("\\bar{V}_{" + ref + "} = \\theta_{" + ref + "} = " +
-                                  _theta(ctx, ma.theta_ref),
-                              "result"));
-    steps.push_back(std::move(cr));
-
-    Step cm;
-    cm.title = "Conjugate moment at the point of maximum deflection";
-    cm.equations.push_back(eq("\\bar{M} = v_{max}", "governing"));
-    cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
-    cm.answer = _v(ctx, std::abs(value), "\\delta_{max}");
-    steps.push_back(std::move(cm));
-    return steps;
+// A first moment of the M/EI area (a deviation from a tangent): a numerator
+// over EI when the beam has one EI, else a length.
+std::string deviation_text(const sd::MomentArea& ma, double t) {
+    return ma.line->constant_EI
+               ? num(shown(t * EI(ma.line), "rigidity_length"), 3) + "/EI"
+               : num(shown(t, "length"), 3) + "\\ " + numbers::unit("length");
 }
 
-// ---------------------------------------------------------------------------
-// Moment area
-
-std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
-    const auto& ma = payload<sd::MomentArea>(d);
-    if (!ma.line) throw core::KeyError("'line'");
-    const double value = value_of(d);
-    // With one EI a deviation reads as a numerator over it; when EI varies it
-    // is written in metres.
+// θ_ref(x − x_ref) + t_x/ref with the numbers (EI times it when EI is a
+// symbol): the deflection at the target as the moment-area method and the
+// conjugate beam sum it.  The slope and the positions carry as many figures
+// as the product takes to give the printed deflection `value`.
+std::string slope_and_deviation(const builder::Ctx& ctx, const sd::MomentArea& ma, double value) {
     const bool constant = ma.line->constant_EI;
     const double ei = EI(ma.line);
-    const auto deviation = [&](double t) {
-        return constant ? num(shown(t * ei, "rigidity_length"), 3) + "/EI"
-                        : num(shown(t, "length"), 3) + "\\ " + numbers::unit("length");
-    };
-    std::vector<Step> steps;
-
-    Step th;
-    th.title = "Moment-area theorems";
-    th.explanation =
-        "Theorem 1: the change in slope between two points equals the area of the M/EI diagram "
-        "between them. Theorem 2: the deviation of a point from the tangent at another equals the "
-        "first moment of that area about the point.";
-    th.equations.push_back(
-        eq("\\theta_B - \\theta_A = \\int_A^B \\frac{M}{EI}\\,dx", "governing", ctx.n()));
-    th.equations.push_back(
-        eq("t_{B/A} = \\int_A^B \\frac{M}{EI}(x_B - x)\\,dx", "governing", ctx.n()));
-    scenes::SceneOptions opt;
-    opt.loads = false;
-    opt.dims = false;
-    opt.extra.insert_or_assign(scene_keys::DIAGRAM,
-                               scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
-                                                     numbers::unit_text("moment")));
-    // The figure plots M itself (EI may be unassigned or vary), so its
-    // caption says how it is read.
-    th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
-                        "M diagram (divide by EI) used with the moment-area theorems.");
-    steps.push_back(std::move(th));
-
-    const std::string ref = letter_or_A(ctx, ma.reference);
-    Step sl;
-    if (ma.span) {
-        if (!ma.t_BA) throw core::KeyError("'t_BA'");
-        // The deviation is that of the far support from the tangent at the
-        // reference one: t_{C/B} for a tangent at B.
-        const std::optional<int> far_node = ma.line->node_at(ma.span->second);
-        const std::string far = far_node ? ctx.labels.n(*far_node) : std::string("B");
-        const std::string t_far = "t_{" + far + "/" + ref + "}";
-        sl.title = "Slope at " + ref;
-        sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
-                         qt(ma.span->second, "length") +
-                         " by t" + far + "/" + ref +
-                         "; because that support does not deflect, the slope at the left "
-                         "support follows.";
-        sl.equations.push_back(eq(t_far + " = " + deviation(*ma.t_BA), "substituted"));
-        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{" + t_far + "}{L} = " +
-                                      _theta(ctx, ma.theta_ref),
-                                  "result"));
-    } else {
-        sl.title = "Reference tangent at " + ref;
-        sl.explanation =
-            "The slope at the fixed support " + ref + " is zero, so its tangent is horizontal.";
-    }
-    steps.push_back(std::move(sl));
-
-    Step dv;
-    dv.title = "Deflection at the point of maximum deflection";
-    dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
-                              "governing"));
-    dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
     {
-        // v_max = θ(x − x_ref) + t with the numbers (EI·v_max when EI is a
-        // symbol): the slope and the positions carry as many figures as the
-        // product takes to give the printed deflection.
         const bool sym = symbolic(ctx);
         const bool slope = ma.span.has_value() && ma.theta_ref != 0.0;
         std::string t_text;
@@ -353,8 +265,133 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
         } else {
             rhs += (negative ? " - " : " + ") + magnitude;
         }
-        dv.equations.push_back(eq((sym ? "EI\\,v_{max} = " : "v_{max} = ") + rhs, "substituted"));
+        return rhs;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Conjugate beam
+
+std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ma = payload<sd::MomentArea>(d);
+    if (!ma.conjugate_supports) throw core::KeyError("'conjugate_supports'");
+    const double value = value_of(d);
+    std::vector<Step> steps;
+
+    Step cb;
+    cb.title = "Conjugate beam";
+    cb.explanation =
+        "The conjugate beam has the same length and is loaded by the M/EI diagram. A fixed end "
+        "becomes free, a free end becomes fixed, end pins and rollers stay, and an interior "
+        "support becomes an internal hinge. The shear in the conjugate beam equals the real slope, "
+        "and its moment equals the real deflection.";
+    for (const auto& [node, kind] : *ma.conjugate_supports)
+        cb.equations.push_back(
+            eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + kind + "}", "governing"));
+    steps.push_back(std::move(cb));
+
+    const std::string ref = letter_or_A(ctx, ma.reference);
+    Step cr;
+    cr.title = "Conjugate reactions";
+    cr.equations.push_back(eq("\\bar{V}_{" + ref + "} = \\theta_{" + ref + "} = " +
+                                  _theta(ctx, ma.theta_ref),
+                              "result"));
+    steps.push_back(std::move(cr));
+
+    // Moments about the point x of the conjugate beam between the reference
+    // support and x: its reaction times the arm, and the M/EI load between
+    // them by its first moment about x (the deviation t_x/ref).  The moment
+    // there is zero, so the sum is the conjugate moment at x.
+    Step cm;
+    cm.title = "Conjugate moment at the point of maximum deflection";
+    cm.explanation = "Taking moments about the point x of the conjugate beam, of the part between " +
+                     ref + " and x: the conjugate reaction at " + ref +
+                     " times its arm, plus the moment of the M/EI load on that part about x. The "
+                     "conjugate moment there equals the real deflection.";
+    cm.equations.push_back(eq("\\bar{M}_{x} = \\bar{V}_{" + ref + "}(x - x_{" + ref +
+                                  "}) + \\int_{x_{" + ref +
+                                  "}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = v(x)",
+                              "governing", ctx.n()));
+    cm.equations.push_back(eq("\\int_{x_{" + ref + "}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = " +
+                                  deviation_text(ma, ma.t_target),
+                              "substituted"));
+    cm.equations.push_back(eq((symbolic(ctx) ? "EI\\,\\bar{M}_{max} = " : "\\bar{M}_{max} = ") +
+                                  slope_and_deviation(ctx, ma, value),
+                              "substituted"));
+    cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
+    cm.answer = _v(ctx, std::abs(value), "\\delta_{max}");
+    steps.push_back(std::move(cm));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------
+// Moment area
+
+std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ma = payload<sd::MomentArea>(d);
+    if (!ma.line) throw core::KeyError("'line'");
+    const double value = value_of(d);
+    // With one EI a deviation reads as a numerator over it; when EI varies it
+    // is written in metres.
+    const auto deviation = [&](double t) { return deviation_text(ma, t); };
+    std::vector<Step> steps;
+
+    Step th;
+    th.title = "Moment-area theorems";
+    th.explanation =
+        "Theorem 1: the change in slope between two points equals the area of the M/EI diagram "
+        "between them. Theorem 2: the deviation of a point from the tangent at another equals the "
+        "first moment of that area about the point.";
+    th.equations.push_back(
+        eq("\\theta_B - \\theta_A = \\int_A^B \\frac{M}{EI}\\,dx", "governing", ctx.n()));
+    th.equations.push_back(
+        eq("t_{B/A} = \\int_A^B \\frac{M}{EI}(x_B - x)\\,dx", "governing", ctx.n()));
+    scenes::SceneOptions opt;
+    opt.loads = false;
+    opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::DIAGRAM,
+                               scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
+                                                     numbers::unit_text("moment")));
+    // The figure plots M itself (EI may be unassigned or vary), so its
+    // caption says how it is read.
+    th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
+                        "M diagram (divide by EI) used with the moment-area theorems.");
+    steps.push_back(std::move(th));
+
+    const std::string ref = letter_or_A(ctx, ma.reference);
+    Step sl;
+    if (ma.span) {
+        if (!ma.t_BA) throw core::KeyError("'t_BA'");
+        // The deviation is that of the far support from the tangent at the
+        // reference one: t_{C/B} for a tangent at B.
+        const std::optional<int> far_node = ma.line->node_at(ma.span->second);
+        const std::string far = far_node ? ctx.labels.n(*far_node) : std::string("B");
+        const std::string t_far = "t_{" + far + "/" + ref + "}";
+        sl.title = "Slope at " + ref;
+        sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
+                         qt(ma.span->second, "length") +
+                         " by t" + far + "/" + ref +
+                         "; because that support does not deflect, the slope at the left "
+                         "support follows.";
+        sl.equations.push_back(eq(t_far + " = " + deviation(*ma.t_BA), "substituted"));
+        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{" + t_far + "}{L} = " +
+                                      _theta(ctx, ma.theta_ref),
+                                  "result"));
+    } else {
+        sl.title = "Reference tangent at " + ref;
+        sl.explanation =
+            "The slope at the fixed support " + ref + " is zero, so its tangent is horizontal.";
+    }
+    steps.push_back(std::move(sl));
+
+    Step dv;
+    dv.title = "Deflection at the point of maximum deflection";
+    dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
+                              "governing"));
+    dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
+    dv.equations.push_back(eq((symbolic(ctx) ? "EI\\,v_{max} = " : "v_{max} = ") +
+                                  slope_and_deviation(ctx, ma, value),
+                              "substituted"));
     dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
     dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");
     steps.push_back(std::move(dv));
@@ -381,7 +418,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     }
 
     Step first;
-    if (ctx.result.deflection_method.value_or("") == "castigliano_deflection") {
+    const bool energy = castigliano(ctx);
+    if (energy) {
         first.title = "Castigliano's theorem";
         first.explanation =
             "A dummy load Q is applied at " + where + " in the " + dirw +
@@ -408,8 +446,10 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         Step vs;
         vs.title = "Virtual system";
         vs.explanation =
-            "For an indeterminate structure the unit load may be applied to any stable released "
-            "(primary) structure; the real moments M are the final moments.";
+            std::string("For an indeterminate structure the ") +
+            (energy ? "dummy load Q" : "unit load") +
+            " may be applied to any stable released (primary) structure; the real moments M are "
+            "the final moments.";
         steps.push_back(std::move(vs));
     }
 
@@ -436,19 +476,29 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         sym ? "(\u00d71/" + std::string(truss ? "AE" : "EI") + ", " +
                   numbers::unit_text(truss ? "moment" : "rigidity_length") + ")"
             : "(" + numbers::unit_text("deflection") + ")";
+    const std::string n_head = energy ? "\u2202N/\u2202Q" : "n";
+    const std::string ratio = truss ? (energy ? "N(\u2202N/\u2202Q)L/AE " : "NnL/AE ")
+                                    : (energy ? "\u222bM(\u2202M/\u2202Q)/EI dx " : "\u222bMm/EI dx ");
+    // Castigliano's sum names m by what it is there: the derivative of the
+    // member action with respect to the dummy load.
     core::Value::List columns =
-        truss ? core::Value::List{"Member", numbers::column("N", "force"), "n", numbers::column("L", "length"),
-                                  numbers::column("AE", "force"), "NnL/AE " + ratio_head}
-              : core::Value::List{"Member", numbers::column("\u222bMm dx", "rigidity_length"),
-                                  numbers::column("EI", "rigidity"), "\u222bMm/EI dx " + ratio_head};
+        truss ? core::Value::List{"Member", numbers::column("N", "force"), n_head, numbers::column("L", "length"),
+                                  numbers::column("AE", "force"), ratio + ratio_head}
+              : core::Value::List{"Member",
+                                  numbers::column(energy ? "\u222bM(\u2202M/\u2202Q) dx" : "\u222bMm dx",
+                                                  "rigidity_length"),
+                                  numbers::column("EI", "rigidity"), ratio + ratio_head};
     Step mc;
     mc.title = "Member contributions";
-    mc.table = table(std::move(columns), std::move(rows), "Virtual-work sum.");
+    mc.table = table(std::move(columns), std::move(rows),
+                     energy ? "Strain-energy derivative, summed over the members at Q = 0."
+                            : "Virtual-work sum.");
     steps.push_back(std::move(mc));
 
     Step ds;
     ds.title = "Displacement";
-    ds.explanation = "A negative value means the displacement is opposite to the unit load.";
+    ds.explanation = energy ? "A negative value means the displacement is opposite to the dummy load Q."
+                            : "A negative value means the displacement is opposite to the unit load.";
     ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
     ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
     steps.push_back(std::move(ds));
@@ -614,9 +664,14 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(st));
     }
     ctx.gates.insert_or_assign(gate, true);
+    // The unit-load routine serves Castigliano's theorem too and writes its
+    // own code into the record: the heading names the method the steps
+    // work, the one the student chose.
+    const std::string shown_method =
+        d.method == "unit_load" && castigliano(ctx) ? "castigliano_deflection" : d.method;
     return {schema::Section{"deflection",
-                            step_no + " (" + std::string(engine::method_catalog::title_of(d.method)) +
-                                ")",
+                            step_no + " (" +
+                                std::string(engine::method_catalog::title_of(shown_method)) + ")",
                             std::move(steps)}};
 }
 

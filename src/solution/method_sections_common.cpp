@@ -1,5 +1,7 @@
 // The pieces the indeterminate and approximate method builders share.  Their
 // tables show the active display system, as the working beside them does.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,64 @@ std::string near_far(const builder::Ctx& ctx, int member, const std::string& end
     const int near = at_i ? m.i() : m.j();
     const int far = at_i ? m.j() : m.i();
     return ctx.labels.n(near) + ctx.labels.n(far);
+}
+
+// The caption of the fixed-end moment table: the formulas of the load
+// shapes that stand on the members of the table, and only those.
+std::string fem_caption(const builder::Ctx& ctx,
+                        const solver::methods::displacement::DisplacementSetup& setup) {
+    bool uniform = false, rising = false, falling = false, point = false, other = false;
+    for (const auto& ld : ctx.model.member_loads()) {
+        if (!setup.members.contains(ld.member())) continue;
+        const double L = setup.members.at(ld.member()).L;
+        if (ld.kind() == "point") {
+            point = true;
+            continue;
+        }
+        const double w = std::max(std::abs(ld.w1()), std::abs(ld.w2()));
+        const double reach = 1e-9 * std::max(1.0, L);
+        const bool whole = ld.kind() == "linear" && std::abs(ld.a()) <= reach && ld.b() &&
+                           std::abs(*ld.b() - L) <= reach;
+        const double tol = 1e-9 * w;
+        if (whole && std::abs(ld.w1() - ld.w2()) <= tol) {
+            uniform = true;
+        } else if (whole && std::abs(ld.w1()) <= tol) {
+            rising = true;
+        } else if (whole && std::abs(ld.w2()) <= tol) {
+            falling = true;
+        } else {
+            other = true;
+        }
+    }
+    std::vector<std::string> parts;
+    if (uniform) parts.push_back("\u2212wL\u00b2/12 and +wL\u00b2/12 for a downward uniform load");
+    if (rising) {
+        parts.push_back("\u2212wL\u00b2/30 and +wL\u00b2/20 for a downward load rising from zero at "
+                        "A to w at B");
+    }
+    if (falling) {
+        parts.push_back("\u2212wL\u00b2/20 and +wL\u00b2/30 for a downward load falling from w at "
+                        "A to zero at B");
+    }
+    if (point) parts.push_back("\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load");
+    if (other) {
+        parts.push_back("for part-span, trapezoidal or parabolic loads and couples, those of "
+                        "their own shape");
+    }
+    const std::string head = "Fixed-end moments (clockwise positive)";
+    if (parts.empty()) return head + ": no load acts between the joints, so every one is zero.";
+    std::string out = head + ", A the near and B the far end of a member: ";
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += "; ";
+        // The first formula names the two moments it gives.
+        if (k == 0 && parts[k].rfind("for ", 0) != 0) {
+            const std::size_t cut = parts[k].find(" and ");
+            out += "FEMAB = " + parts[k].substr(0, cut) + " and FEMBA = " + parts[k].substr(cut + 5);
+        } else {
+            out += parts[k];
+        }
+    }
+    return out + ".";
 }
 
 }  // namespace
@@ -73,10 +133,7 @@ core::Value _fem_table(const builder::Ctx& ctx,
     }
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},
-                      rows,
-                      "Fixed-end moments (clockwise positive): FEMAB = \u2212wL\u00b2/12 and "
-                      "FEMBA = +wL\u00b2/12 for a downward uniform load; \u2212Pab\u00b2/L\u00b2 "
-                      "and +Pa\u00b2b/L\u00b2 for a point load.");
+                      rows, fem_caption(ctx, setup));
 }
 
 std::string step_heading(int number, const std::string& title) {

@@ -378,14 +378,54 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             head.push_back(_plain_end(ctx, info.id, end));
         }
     }
+    // An overhang is worked by statics: the moment it holds its joint with
+    // is known and stays, so it is a column of its own (FEM and Final), and
+    // each joint's columns balance as the table's text says.
+    struct Overhang {
+        EndKey end;
+        double moment = 0.0;  // clockwise positive on the overhang
+    };
+    std::vector<Overhang> overhangs;
+    {
+        std::set<int> joints;
+        for (const auto& [id, info] : setup.members) joints.insert({info.i, info.j});
+        for (const auto& c : setup.cantilevers) {
+            if (!joints.contains(c.root) || !ctx.result.end_forces.contains(c.member)) continue;
+            const auto& m = ctx.model.member(c.member);
+            const bool at_i = m.i() == c.root;
+            const auto& ef = ctx.result.end_forces.at(c.member);
+            overhangs.push_back({EndKey{c.member, at_i ? "i" : "j"}, -(at_i ? ef.M_i : ef.M_j)});
+            head.push_back(_plain_end(ctx, c.member, at_i ? "i" : "j"));
+        }
+    }
+    const std::set<int> rotating(setup.rot_nodes.begin(), setup.rot_nodes.end());
+    // The stiffness of each end as it is used: 3EI/L where the far end is a
+    // pinned end, released first, else 4EI/L.
+    bool modified = false;
+    Row form_row{"K ="};
     Row k_row{"K"};
     Row df_row{"DF"};
     for (const auto& key : keys) {
+        const auto& info = setup.members.at(key.first);
+        const bool far_pinned = key.second == "i" ? info.zero_j : info.zero_i;
+        if (rec.K.contains(key)) {
+            form_row.push_back(far_pinned ? "3EI/L" : "4EI/L");
+            modified = modified || far_pinned;
+        } else {
+            form_row.push_back("\u2014");
+        }
         k_row.push_back(rec.K.contains(key)
                             ? (setup.constant_EI ? plain(rec.K.at(key) / factor("length")) + "\u00b7EI"
                                                  : plain(rec.K.at(key) * factor("moment")))
                             : "\u2014");
         df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
+    }
+    for (const Overhang& o : overhangs) {
+        const auto& m = ctx.model.member(o.end.first);
+        const int root = o.end.second == "i" ? m.i() : m.j();
+        form_row.push_back("\u2014");
+        k_row.push_back("0");
+        df_row.push_back(rotating.contains(root) ? plain(0.0, 3) : "\u2014");
     }
 
     std::vector<Step> steps;
@@ -396,14 +436,24 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        Step s{"Stiffness and distribution factors",
-               "K = 4EI/L for a member whose far end is fixed or continuous, and 3EI/L when the far "
-               "end is pinned (the pinned end is released first and receives no carry-over). The "
-               "distribution factor is DF = K / \u03a3K at each joint. The carry-over factor is "
-               "\u00bd.",
-               {line("K = \\frac{4EI}{L},\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
+        std::string text =
+            "K = 4EI/L for a member whose far end is fixed or continuous, and 3EI/L when the far "
+            "end is pinned (the pinned end is released first and receives no carry-over). The "
+            "distribution factor is DF = K / \u03a3K at each joint that is balanced; a fixed end "
+            "and a pinned end are never balanced, so they have none. The carry-over factor is "
+            "\u00bd.";
+        if (!overhangs.empty()) {
+            text += " An overhang has no stiffness at its joint: it takes no share of a balancing "
+                    "moment.";
+        }
+        const std::string stiffness =
+            modified ? "K = \\frac{4EI}{L}\\ \\mathrm{(far\\ end\\ fixed)},\\quad K = "
+                       "\\frac{3EI}{L}\\ \\mathrm{(far\\ end\\ pinned)}"
+                     : "K = \\frac{4EI}{L}";
+        Step s{"Stiffness and distribution factors", text,
+               {line(stiffness + ",\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
-        s.table = make_table(head, {k_row, df_row},
+        s.table = make_table(head, {form_row, k_row, df_row},
                              "Member stiffnesses K (" +
                                  (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length")
                                                     : numbers::unit_text("moment")) +
@@ -412,18 +462,35 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     }
     {
         std::vector<Row> rows;
+        bool released = false;
         for (const auto& r : rec.rows) {
             Row row{r.label};
             for (const auto& key : keys) {
                 row.push_back(r.values.contains(key) ? numbers::cell(-r.values.at(key), "moment") : std::string());
             }
+            // An overhang's moment stands from the start to the end.
+            const bool kept = r.label == "FEM" || r.label == "Final";
+            for (const Overhang& o : overhangs) row.push_back(kept ? numbers::cell(o.moment, "moment") : std::string());
+            released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
             rows.push_back(std::move(row));
         }
-        Step s{"Moment distribution table",
-               "At every cycle each joint is balanced by distributing the negative of its "
-               "unbalanced moment, then half of each distributed moment is carried over to the far "
-               "end."};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
+        std::string text =
+            "At every cycle each joint is balanced by distributing the negative of its "
+            "unbalanced moment, then half of each distributed moment is carried over to the far "
+            "end.";
+        if (released) {
+            text += " A pinned end is released first: its joint is balanced once, the end taking "
+                    "the whole unbalanced moment, so that the end moment becomes what the joint "
+                    "carries there (zero at a bare pin, else what an overhang or a couple applies), "
+                    "and half of that change is carried over to the far end.";
+        }
+        if (!overhangs.empty()) {
+            text += " The moment of an overhang follows from statics; it is known from the start "
+                    "and does not change.";
+        }
+        Step s{"Moment distribution table", text};
+        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),
+                             "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
     if (!rec.sway_cases.empty()) {
@@ -536,7 +603,17 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                  numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
-    steps.push_back(Step{"Final member-end moments", "", final_moment_lines(ctx, rec.moments)});
+    {
+        std::vector<Equation> finals = final_moment_lines(ctx, rec.moments);
+        for (const Overhang& o : overhangs) {
+            const auto& ef = ctx.result.end_forces.at(o.end.first);
+            finals.push_back(line(_end(ctx, o.end.first, "i") + " = " + q(-ef.M_i, "moment") +
+                                      ",\\quad " + _end(ctx, o.end.first, "j") + " = " +
+                                      q(-ef.M_j, "moment") + "\\quad \\mathrm{(overhang,\\ by\\ statics)}",
+                                  std::nullopt, "result"));
+        }
+        steps.push_back(Step{"Final member-end moments", "", std::move(finals)});
+    }
 
     std::vector<Section> out;
     out.push_back(

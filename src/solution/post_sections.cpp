@@ -863,21 +863,27 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             const Row& row = order[k];
             const int id = row.joint;
             const solver::result::JointDisplacement d = cleaned(id);
-            std::string name = ctx.labels.n(id);
-            if (row.end) name += " (member " + ctx.labels.m(row.end->first) + ")";
+            // The member of a hinge's row has a column of its own: names
+            // that short are never cut, so two rows never read the same.
+            std::vector<std::string> out{ctx.labels.n(id)};
+            if (hinged) out.push_back(row.end ? ctx.labels.m(row.end->first) : "\u2014");
             if (split && parts.joints.contains(id)) {
                 const detail::JointParts& p = parts.joints.at(id);
                 detail::Coefficients r = p.rz;
                 if (row.end && parts.end_rotations.contains(*row.end))
                     r = parts.end_rotations.at(*row.end);
-                return std::vector<std::string>{name, detail::over_stiffness(p.ux, false),
-                                                detail::over_stiffness(p.uy, false),
-                                                detail::over_stiffness(r, true)};
+                out.push_back(detail::over_stiffness(p.ux, false));
+                out.push_back(detail::over_stiffness(p.uy, false));
+                out.push_back(detail::over_stiffness(r, true));
+                return out;
             }
             double r = d.rz;
             if (row.end && ctx.result.end_rotations.contains(*row.end))
                 r = ctx.result.end_rotations.at(*row.end);
-            return std::vector<std::string>{name, trans(d.ux), trans(d.uy), rot(r)};
+            out.push_back(trans(d.ux));
+            out.push_back(trans(d.uy));
+            out.push_back(rot(r));
+            return out;
         });
     schema::Step joints;
     joints.title = "Joint displacements";
@@ -885,7 +891,8 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         "Joint translations and rotations of the frame (rotation counter-clockwise positive).";
     if (hinged) {
         joints.explanation +=
-            " The member ends at a hinge rotate separately, so each has its own row.";
+            " The member ends at a hinge rotate separately, so each has its own row, named by "
+            "its member.";
     }
     if (split) {
         joints.explanation +=
@@ -896,8 +903,11 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         joints.explanation += " E and I are not assigned, so values are given in terms of EI (" +
                               unit_text("rigidity") + " units).";
     }
-    joints.table = make_table({"Joint", column("u\u2093", len_kind), column("uy", len_kind), "\u03B8 (rad)"},
-                              rows, "Joint displacements.");
+    std::vector<std::string> columns{"Joint"};
+    if (hinged) columns.emplace_back("Member end");
+    for (std::string c : {column("u\u2093", len_kind), column("uy", len_kind), std::string("\u03B8 (rad)")})
+        columns.push_back(std::move(c));
+    joints.table = make_table(columns, rows, "Joint displacements.");
     schema::Section section{
         "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
+#include "solver/methods/truss.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
 namespace ui_tk::method_dialog {
@@ -161,11 +163,17 @@ std::string member_label(const model::structure::StructuralModel& model, int mid
 
 std::string cut_line_text(const model::structure::StructuralModel& model, const std::vector<int>& cut) {
     std::string out = "Cut members: ";
-    if (cut.empty()) return out + "not selected (a mid-span cut is used)";
+    if (cut.empty()) return out + "not selected (a section near mid-span is chosen)";
     const solution::labels::Labels labels = solution::labels::make_labels(model);
     for (std::size_t i = 0; i < cut.size(); ++i) {
         if (i > 0) out += ", ";
         out += labels.m(cut[i]);
+    }
+    // The picker says at once why the method would refuse the cut.
+    try {
+        if (const auto why = solver::methods::truss::cut_refusal(model, cut)) out += " \u2014 " + *why;
+    } catch (const std::exception&) {
+        // A model the cut cannot be judged on: the run says why.
     }
     return out;
 }

@@ -77,9 +77,9 @@ inline constexpr std::string_view METHOD_OF_SECTIONS = "method_of_sections";
 inline constexpr std::string_view CONSTANT_EI_NOTE =
     "E and I are not assigned: the deflection will be shown in terms of EI.";
 inline constexpr std::string_view CUT_PICK_PROMPT =
-    "Click the members crossed by the cut (up to 3), then press Enter. Esc cancels.";
-// The most members a section cut takes.
-inline constexpr std::size_t MAX_CUT_MEMBERS = 3;
+    "Click the members crossed by the cut (up to 4), then press Enter. Esc cancels.";
+// The most members a section cut takes: four through a K panel.
+inline constexpr std::size_t MAX_CUT_MEMBERS = 4;
 
 // The badge as shown: the BADGE_TEXT entry with only its first letter upper
 // case ("Needs data"); empty for AVAILABLE.
@@ -126,7 +126,9 @@ std::string needs_text(const std::vector<std::string>& needs);
 // The name of member `mid` in the worked solution's lettering ("AB"), "M<id>"
 // for an id the model does not hold.
 std::string member_label(const model::structure::StructuralModel& model, int mid);
-// "Cut members: AB, BC", or "Cut members: not selected (a mid-span cut is used)".
+// "Cut members: AB, BC", or "Cut members: not selected (a section near
+// mid-span is chosen)"; a cut the method of sections refuses is followed by
+// " \u2014 " and the reason.
 std::string cut_line_text(const model::structure::StructuralModel& model, const std::vector<int>& cut);
 // Adds a clicked member to a pick: not when already there or when the pick
 // is full.  Answers whether it was added.

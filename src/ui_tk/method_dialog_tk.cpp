@@ -179,6 +179,9 @@ void refresh(const StatePtr& state) {
         tk.call({"pack", "propagate", state->cut_slot, 1});
         tk.call({"pack", state->cut_row, "-anchor", "w", "-padx", 24, "-pady", pad(4, 0)});
         tk.call({state->cut_label, "configure", "-text", cut_line_text(*state->model, state->cut_members)});
+        // A refused cut's reason can take more lines: the place keeps them.
+        tk.update_idletasks();
+        state->cut_height = static_cast<int>(tk.call({"winfo", "reqheight", state->cut_row}).as_int()) + 4;
     } else if (!state->cut_slot.path().empty()) {
         tk.call({"pack", "forget", state->cut_row});
         tk.call({state->cut_slot, "configure", "-height", std::max(1, state->cut_height)});
@@ -308,6 +311,8 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
         state->cut_row = body_frame(tk, state->cut_slot, "cut");
         state->cut_label = body_label(tk, state->cut_row, cut_line_text(*model, state->cut_members), INK, false,
                                       "text");
+        // Beside the pick button, a refused cut's reason wraps.
+        tk.call({state->cut_label, "configure", "-wraplength", std::max(200, state->wrap_width - 200)});
         tk.call({"pack", state->cut_label, "-side", "left"});
         const tk::Widget pick = soft_button(tk, tk.unique_child(state->cut_row, "button"),
                                             "Pick on canvas\u2026", dlg.command([state] { pick_cut(state); }));

@@ -22,6 +22,7 @@
 #include "logic/section_store.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "solver/methods/truss.hpp"
 #include "support/gui.hpp"
 #include "support/method_dialog_window.hpp"
 #include "support/stores.hpp"
@@ -339,7 +340,7 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     ASSERT_TRUE(exists(w));
     interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
     interp->update();
-    const std::string label = one(w, "Label", "Cut members: not selected (a mid-span cut is used)");
+    const std::string label = one(w, "Label", "Cut members: not selected (a section near mid-span is chosen)");
     EXPECT_TRUE(placed(interp->call({"winfo", "parent", label}).str()));
 
     interp->call({one(w, "Button", "Pick on canvas\u2026"), "invoke"});
@@ -383,16 +384,37 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     EXPECT_EQ(with_text(method_window(), "Label", "Cut members: BC, AB").size(), 1u);
 }
 
-// Enter before any click gives the mid-span cut; Escape keeps the cut the
-// dialog had and removes the highlight.
-TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
+// A cut the method of sections would refuse says why on the cut line, at
+// once, wrapped inside the dialog: one bar of the triangle divides nothing.
+TEST_F(MethodDialogTk, ARefusedCutSaysWhyOnTheCutLine) {
     triangle_truss();
-    window->analysis.v1_section_cut = std::vector<int>{2};
+    window->analysis.v1_section_cut = std::vector<int>{1};
     md::open_method_dialog(*window);
     interp->update();
     const std::string w = method_window();
     interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
-    const std::string label = one(w, "Label", "Cut members: AC");
+    interp->update();
+    const std::string text = "Cut members: AB \u2014 " + std::string(solver::methods::truss::NOT_TWO_PARTS);
+    const std::string label = one(w, "Label", text);
+    test_support::screenshot(*interp, "method_dialog_refused_cut", 150);
+    const auto right_edge = [&](const std::string& widget) {
+        return interp->call({"winfo", "rootx", widget}).as_int() + interp->call({"winfo", "width", widget}).as_int();
+    };
+    EXPECT_LE(right_edge(label), right_edge(w));
+    // The whole reason shows: the label has the height its lines ask for.
+    EXPECT_GE(interp->call({"winfo", "height", label}).as_int(), interp->call({"winfo", "reqheight", label}).as_int());
+}
+
+// Enter before any click gives the mid-span cut; Escape keeps the cut the
+// dialog had and removes the highlight.
+TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
+    triangle_truss();
+    window->analysis.v1_section_cut = std::vector<int>{2, 3};
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    const std::string label = one(w, "Label", "Cut members: AC, BC");
     const std::string pick = one(w, "Button", "Pick on canvas\u2026");
 
     interp->call({pick, "invoke"});
@@ -400,17 +422,17 @@ TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
     click_canvas(middle(0, 0, 2, -2));
     key_main("<Escape>");
     EXPECT_FALSE(md::cut_pick_active(*window));
-    EXPECT_EQ(cget(label, "-text"), "Cut members: AC");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: AC, BC");
     EXPECT_TRUE(draw::store(*window).sel_members.empty());
 
     interp->call({pick, "invoke"});
     key_main("<Return>");
-    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a mid-span cut is used)");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a section near mid-span is chosen)");
 
     // A cancelled dialog leaves the stored cut alone.
     interp->call({one(w, "Button", "Cancel"), "invoke"});
     interp->update();
-    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2}));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2, 3}));
     EXPECT_FALSE(window->analysis.v1_last_choice);
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -256,6 +258,38 @@ bool too_large(const StructuralModel& model) {
     } catch (const core::ValueError&) {
         return false;
     }
+}
+
+bool loads_beyond_resolution(const StructuralModel& model) {
+    double ref_len = 1.0;
+    try {
+        ref_len = std::get<2>(_scales(model));
+    } catch (const core::ValueError&) {
+        return false;  // its analysis says what cannot be computed
+    }
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    const auto take = [&](double size) {
+        if (!(size > 0.0) || !std::isfinite(size)) return;
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+    };
+    for (const NodalLoad& p : model.nodal_loads()) {
+        take(std::hypot(p.fx(), p.fy()));
+        take(std::abs(p.mz()) / ref_len);
+    }
+    for (const auto& ld : model.member_loads()) {
+        if (ld.kind() == "moment") {
+            take(std::abs(ld.p()) / ref_len);
+            continue;
+        }
+        try {
+            take(std::abs(loads::resultant(ld).first) * std::hypot(ld.dx(), ld.dy()));
+        } catch (const core::ValueError&) {
+            // A load without a size takes no part.
+        }
+    }
+    return largest > LOAD_RATIO_LIMIT * smallest;
 }
 
 std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
