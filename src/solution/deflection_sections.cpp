@@ -518,7 +518,7 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     // what the solve left of a zero is 0.
     std::map<int, sd::JointRow> by_node;
     for (const sd::JointRow& r : fd.rows) by_node.insert_or_assign(r.node, r);
-    const double floor = numeric ? 1.0 : post_sections::detail::OVER_EI_SCALE;
+    const double floor = post_sections::detail::DISPLACEMENT_SCALE;
     const auto size = [&](int node, bool rotation) {
         return floor * post_sections::detail::size_about(ctx.model, node, [&](int j) {
             if (!by_node.contains(j)) return 0.0;

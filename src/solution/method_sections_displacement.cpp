@@ -556,7 +556,9 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             printed_lambda.push_back(shown.value);
             printed_half.push_back(shown.half_unit);
         }
-        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_lambda, printed_half);
+        // Rounded as the lines below print them.
+        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_lambda, printed_half,
+                                                  [](double v, int d) { return numbers::read_back(coef(v, 3, d)).value; });
         std::vector<Equation> eqs;
         for (std::size_t k = 1; k <= n; ++k) {
             eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +

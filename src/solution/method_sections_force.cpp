@@ -67,6 +67,43 @@ solver::result::FieldsMap fields_of(const model::structure::StructuralModel& mod
     return out;
 }
 
+// The primary structure under `scale` times its loads, with the matching
+// solution: a unit case drawn as one unit of the display system (1 kip, or
+// 1 kip·ft, rather than 1 kN that reads 0.22 kip), so that its diagram is m
+// per unit of the redundant in the units the page reads.
+std::pair<model::structure::StructuralModel, solver::statics::DeterminateResult> scaled_case(
+    const model::structure::StructuralModel& model, const solver::statics::DeterminateResult& sol, double scale) {
+    std::vector<model::structure::NodalLoad> nodal;
+    for (const auto& ld : model.nodal_loads()) {
+        nodal.push_back(ld.with([scale](auto& f) {
+            f.fx *= scale;
+            f.fy *= scale;
+            f.mz *= scale;
+        }));
+    }
+    std::vector<model::structure::MemberLoad> member;
+    for (const auto& ld : model.member_loads()) {
+        member.push_back(ld.with([scale](auto& f) {
+            f.p *= scale;
+            f.w1 *= scale;
+            f.w2 *= scale;
+        }));
+    }
+    model::structure::ModelChanges changes;
+    changes.nodal_loads = std::move(nodal);
+    changes.member_loads = std::move(member);
+    solver::statics::DeterminateResult out = sol;
+    for (auto& [id, ef] : out.end_forces) {
+        ef.N_i *= scale;
+        ef.V_i *= scale;
+        ef.M_i *= scale;
+        ef.N_j *= scale;
+        ef.V_j *= scale;
+        ef.M_j *= scale;
+    }
+    return {*model.replace(changes), std::move(out)};
+}
+
 // The quantity kind of a redundant's value: a moment for a released support
 // moment or member end, a force otherwise.
 std::string red_kind(const Redundant& r) {
@@ -153,9 +190,10 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                    "resulting internal forces are m" +
                    idx(k) + "."};
         if (!truss) {
-            const auto& the_case = *models.cases[k];
-            const auto dk = scenes::diagram_scene(the_case, ctx.labels, fields_of(the_case, at(rec.sols, k)),
-                                                  "M", numbers::unit_text("moment"));
+            const double one = 1.0 / units::quantity(red_kind(at(reds, k))).factor;
+            const auto [the_case, sol] = scaled_case(*models.cases[k], at(rec.sols, k), one);
+            const auto dk = scenes::diagram_scene(the_case, ctx.labels, fields_of(the_case, sol), "M",
+                                                  numbers::unit_text("moment"));
             scenes::SceneOptions opt;
             opt.dims = false;
             opt.extra.insert_or_assign("diagram", dk);
@@ -305,7 +343,10 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         printed_x.push_back(shown.value);
         printed_half.push_back(shown.half_unit);
     }
-    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_x, printed_half);
+    // Rounded as the lines below print them.
+    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_x, printed_half, [](double v, int d) {
+        return numbers::read_back(numbers::coef(v, 4, d)).value;
+    });
     if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
         // The numbers of the compatibility equations below.
         std::vector<Row> rows_f;

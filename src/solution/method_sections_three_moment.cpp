@@ -128,6 +128,54 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
     const double f_moment = units::quantity("moment").factor;
     const double f_coef = symbolic_EI ? units::quantity("length").factor : 1.0 / f_moment;
     const double f_rhs = symbolic_EI ? units::quantity("rigidity").factor : 1.0;
+    const auto is_known = [&](const tm::MomentKey& key) {
+        return std::find(rec.known.begin(), rec.known.end(), key) != rec.known.end();
+    };
+    // The equations as a reader solves them: the known moments as printed
+    // below, the others the unknowns, printed with two decimals; the
+    // coefficients get the figures that take the printed answers.
+    core::OrderedMap<std::string, double> known_shown;   // symbol → known moment as printed
+    core::OrderedMap<std::string, double> unknown_value;  // symbol → its value (display)
+    for (const auto& e : rec.equations) {
+        for (const auto& [key, c] : e.terms) {
+            const std::string s = sym(key.first, key.second);
+            const double v = units::to_display(side_value(key), "moment");
+            if (is_known(key)) {
+                known_shown.insert_or_assign(s, numbers::read_back(coef(v)).value);
+            } else {
+                unknown_value.insert_or_assign(s, v);
+            }
+        }
+    }
+    const std::vector<std::string> unknown_syms = unknown_value.keys();
+    std::vector<std::vector<double>> a_shown;
+    std::vector<double> b_shown;
+    for (const auto& e : rec.equations) {
+        std::vector<double> row(unknown_syms.size(), 0.0);
+        double rhs = e.rhs * f_rhs;
+        for (const auto& [key, c] : e.terms) {
+            const std::string s = sym(key.first, key.second);
+            if (known_shown.contains(s)) {
+                rhs -= c * f_coef * known_shown.at(s);
+                continue;
+            }
+            for (std::size_t u = 0; u < unknown_syms.size(); ++u) {
+                if (unknown_syms[u] == s) row[u] += c * f_coef;
+            }
+        }
+        a_shown.push_back(std::move(row));
+        b_shown.push_back(rhs);
+    }
+    std::vector<double> x_printed, x_half;
+    for (const auto& [s, v] : unknown_value) {
+        const numbers::ReadBack shown = numbers::read_back(numbers::num(v));
+        x_printed.push_back(shown.value);
+        x_half.push_back(shown.half_unit);
+    }
+    const int digits = a_shown.size() == unknown_syms.size()
+                           ? numbers::system_digits(a_shown, b_shown, x_printed, x_half,
+                                                    [](double v, int d) { return numbers::read_back(coef(v, 2, d)).value; })
+                           : numbers::COEF_DIGITS;
     std::vector<Equation> lines;
     for (const auto& e : rec.equations) {
         core::OrderedMap<std::string, double> sums;
@@ -138,7 +186,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         std::string body;
         bool first = true;
         for (const auto& [s, c] : sums) {
-            body += coef_term(c, s, first, 3);
+            body += coef_term(c, s, first, 3, digits);
             first = false;
         }
         std::string tag;
@@ -150,7 +198,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
             throw core::KeyError("'" + e.kind + "'");
         }
         lines.push_back(Equation{"\\mathrm{Support\\ " + ctx.labels.n(e.support) + tag + ":}\\ " +
-                                     body + " = " + coef(e.rhs * f_rhs),
+                                     body + " = " + coef(e.rhs * f_rhs, 2, digits),
                                  ctx.n(), "substituted"});
     }
     const auto known = [&](const tm::MomentKey& key) {

@@ -330,6 +330,13 @@ bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<doub
 
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
                   const std::vector<double>& printed, const std::vector<double>& half_unit) {
+    return system_digits(a, b, printed, half_unit,
+                         [](double v, int digits) { return round_significant(clean(v), digits); });
+}
+
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& printed, const std::vector<double>& half_unit,
+                  const std::function<double(double, int)>& written) {
     const std::size_t n = b.size();
     if (n == 0 || a.size() != n || printed.size() != n || half_unit.size() != n) return COEF_DIGITS;
     const auto size = static_cast<core::linalg::Index>(n);
@@ -353,8 +360,8 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
         std::vector<std::vector<double>> ar(n, std::vector<double>(n));
         std::vector<double> br(n);
         for (std::size_t r = 0; r < n; ++r) {
-            br[r] = round_significant(clean(b[r]), digits);
-            for (std::size_t c = 0; c < n; ++c) ar[r][c] = round_significant(clean(a[r][c]), digits);
+            br[r] = written(b[r], digits);
+            for (std::size_t c = 0; c < n; ++c) ar[r][c] = written(a[r][c], digits);
         }
         if (solves_to(ar, br, exact, printed, half_unit)) return digits;
     }

@@ -131,6 +131,12 @@ std::string coef_term(double coef, std::string_view symbol, bool first, int deci
 // a singular system, give COEF_DIGITS.
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
                   const std::vector<double>& printed, const std::vector<double>& half_unit);
+// The same with the numbers rounded as the caller prints them: written(v, d)
+// is the value that v printed with d significant figures reads as (by
+// default, v rounded to d significant figures).
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& printed, const std::vector<double>& half_unit,
+                  const std::function<double(double, int)>& written);
 
 // Whether the linear system a·x = b, its numbers as printed, solved gives
 // every x_k within half_unit[k] of printed[k], a hair inside (for an answer

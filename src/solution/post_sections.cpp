@@ -343,8 +343,22 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             m_parts.push_back(in_display(part, "moment"));
             v_parts.push_back(in_display(part.derivative(), "force"));
         }
-        const Poly Vd = without_noise(in_display(Vp, "force"), ends[1], largest_term(v_parts, ends[1]));
-        const Poly Md = without_noise(in_display(Mp, "moment"), ends[1], largest_term(m_parts, ends[1]));
+        // The results are the field's own piece (the terms agree with it to
+        // rounding), so that they and the table of key shear values below
+        // print one and the same value.
+        const Poly field_m = M.pieces()[k - 1];
+        // Noise is judged beside the terms and the end values of the members
+        // the region lies on (a pinned end beside its member's far end).
+        double m_size = 0.0, v_size = 0.0;
+        for (const auto& [id, sp] : line.member_span) {
+            if (sp.hi < x0 - 1e-9 || sp.lo > x1 + 1e-9) continue;
+            m_size = std::max({m_size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+            v_size = std::max({v_size, std::abs(V(sp.lo, Side::Right)), std::abs(V(sp.hi, Side::Left))});
+        }
+        const Poly Vd = without_noise(in_display(field_m.derivative(), "force"), ends[1],
+                                      std::max(largest_term(v_parts, ends[1]), dv(v_size, "force")));
+        const Poly Md = without_noise(in_display(field_m, "moment"), ends[1],
+                                      std::max(largest_term(m_parts, ends[1]), dv(m_size, "moment")));
         std::vector<double> zeros;
         for (const double z : V.zeros()) {
             if (z > x0 + 1e-9 && z < x1 - 1e-9) zeros.push_back(dv(z, "length"));
@@ -382,9 +396,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 }
                 const numbers::ReadBack r = numbers::read_back(
                     result_digits ? numbers::coef(std::abs(want), 2, result_digits) : num(std::abs(want)));
-                if (!(std::abs(got - (want < 0.0 ? -r.value : r.value)) <= r.half_unit * (1.0 - 1e-6))) {
-                    return false;
-                }
+                const double shown_want = want < 0.0 ? -r.value : r.value;
+                const double margin = r.half_unit * (1.0 - 1e-6);
+                // A result on a rounding tie is held to its exact value.
+                const bool holds = std::abs(want - shown_want) <= margin ? std::abs(got - shown_want) <= margin
+                                                                        : std::abs(got - want) <= 1e-3 * r.half_unit;
+                if (!holds) return false;
             }
             return true;
         };
@@ -541,10 +558,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             return std::max({std::abs(M(a, Side::Right)), std::abs(M(b, Side::Left)),
                              std::abs(M((a + b) / 2.0))});
         };
+        // The regions meeting at a point, and the end moments of the members
+        // it lies on (a pinned end beside the moment at the member's far end).
         const auto size_at = [&](std::size_t point) {
             double size = 0.0;
             if (point > 0) size = std::max(size, region_size(point - 1));
             if (point + 1 < brk.size()) size = std::max(size, region_size(point));
+            for (const auto& [id, sp] : line.member_span) {
+                if (sp.lo - 1e-9 <= brk[point] && brk[point] <= sp.hi + 1e-9) {
+                    size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+                }
+            }
             return dv(size, "moment");
         };
         const auto moment = [&](double v, std::size_t point) {
@@ -843,7 +867,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     }
     // A displacement is judged against those about its joint: beside them,
     // what the solve left of a zero is 0.
-    const double floor = real ? 1.0 : detail::OVER_EI_SCALE;
+    const double floor = detail::DISPLACEMENT_SCALE;
     const auto at = [&](int id) {
         return disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
     };

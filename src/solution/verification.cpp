@@ -346,17 +346,30 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         const double L = f->L();
         // A value is judged against those of its kind about the member: the
         // field's own and, for a deflection, the translations of the
-        // member's ends (over a symbolic EI a thousand times more, as its
-        // values are exact to about a millionth).  Beside them, what the
-        // solve left of a zero is 0.
+        // member's ends (a thousand times more, as displacements are exact
+        // to about a millionth).  Beside them, what the solve left of a zero
+        // is 0.
         double size = f->max_abs();
+        // Forces and moments beside the end actions of the members that
+        // meet the member at its joints.
+        if (kind && (*kind == "force" || *kind == "moment")) {
+            for (const int end : {m.i(), m.j()}) {
+                for (const auto& other : ctx.model.members_at(end)) {
+                    if (!ctx.result.end_forces.contains(other.id())) continue;
+                    const auto& ef = ctx.result.end_forces.at(other.id());
+                    size = *kind == "moment" ? std::max({size, std::abs(ef.M_i), std::abs(ef.M_j)})
+                                             : std::max({size, std::abs(ef.V_i), std::abs(ef.V_j), std::abs(ef.N_i),
+                                                         std::abs(ef.N_j)});
+                }
+            }
+        }
         if (kind && *kind != "force" && *kind != "moment" && ctx.result.displacements) {
             for (const int end : {m.i(), m.j()}) {
                 if (!ctx.result.displacements->contains(end)) continue;
                 const auto& d = ctx.result.displacements->at(end);
                 size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
             }
-            if (*kind == "rigidity_length") size *= post_sections::detail::OVER_EI_SCALE;
+            size *= post_sections::detail::DISPLACEMENT_SCALE;
         }
         const auto clean = [size](double v) { return numbers::clean(v, size); };
         const double scale = std::max(f->max_abs(), 1e-12);

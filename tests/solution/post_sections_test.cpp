@@ -399,7 +399,9 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
     EXPECT_EQ(find(C, right)[4], solution::numbers::sci_text(51.0) + "/EI + " +
                                      solution::numbers::sci_text(3.375) + "/EA");
     for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
-        if (row(table, k)[0] == C) EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
+        if (row(table, k)[0] == C) {
+            EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
+        }
     }
     EXPECT_NE(s.steps[0].explanation.find("over EA"), std::string::npos) << s.steps[0].explanation;
     EXPECT_NE(s.steps[0].explanation.find("at a hinge rotate separately"), std::string::npos);

@@ -157,7 +157,7 @@ TEST(PrintedEquations, TwentyTwentyFiveTwentyFootBeamReadsInKipAndFeetThroughout
                 for (const Equation& e : st.equations) {
                     if (e.latex == "M_{B} = -7.04\\ \\mathrm{kip \\cdot ft}" ||
                         e.latex.rfind("M_{BA} = 7.04\\ \\mathrm{kip \\cdot ft}", 0) == 0 ||
-                        e.latex.rfind("M(20.00) = ", 0) == 0 && e.latex.find("= -7.04\\ ") != std::string::npos) {
+                        (e.latex.rfind("M(20.00) = ", 0) == 0 && e.latex.find("= -7.04\\ ") != std::string::npos)) {
                         found = true;
                     }
                 }

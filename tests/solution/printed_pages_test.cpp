@@ -108,7 +108,7 @@ Generated beam(Rng& rng, const Scale& s) {
                                    s.intensity(w), s.intensity(w));
             }
         }
-        if (kinds & 2) {
+        if ((kinds & 2) != 0 && lengths[k] >= 2) {  // a point load between the span's ends
             const double p = s.us ? one_of(rng, std::vector<double>{5, 8, 10, 12, 20})
                                   : one_of(rng, std::vector<double>{10, 15, 20, 25, 40});
             loads.emplace_back(id++, members[k].id(), "point", s.length(pick(rng, 1, lengths[k] - 1)),
@@ -328,10 +328,10 @@ void sweep(const Family& f, unsigned seed) {
     }
 }
 
-TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BEAM_DEFLECTIONS, 8}, 77); }
+TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BEAM_DEFLECTIONS, 24}, 77); }
 
-TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, 78); }
+TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 16}, 78); }
 
-TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 5}, 79); }
+TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 
 }  // namespace

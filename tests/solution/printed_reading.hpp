@@ -309,6 +309,8 @@ inline void check_three_moment(const Solved& s, const std::string& what) {
     }
     // An overhang's moment is a result of its own step, then a known value.
     for (const auto& [symbol, value] : known) printed.erase(symbol);
+    // A single span whose end moments are all known has nothing to solve.
+    if (eqs.empty() && printed.empty()) return;
     expect_printed(solve_printed(eqs, keys_of(printed), known), printed, what);
 }
 
@@ -351,9 +353,10 @@ inline void check_three_moment_table(const Solved& s, const std::string& what) {
             << what << ", " << item << ": the table gives " << want.value << ", the equation prints "
             << got.value;
     };
-    std::size_t checked = 0;
+    std::size_t checked = 0, lines = 0;
     for (const Equation& e : lines_of(s.doc, "three_moment")) {
         if (!starts_with(e.latex, "\\mathrm{Support\\ ")) continue;
+        ++lines;
         constexpr std::size_t at = std::string_view("\\mathrm{Support\\ ").size();
         const std::string label = e.latex.substr(at, e.latex.find(":}") - at);
         const std::string support = label.substr(0, label.find("\\ "));
@@ -408,7 +411,10 @@ inline void check_three_moment_table(const Solved& s, const std::string& what) {
             ++checked;
         }
     }
-    EXPECT_GT(checked, 0u) << what;
+    // A single span whose end moments are known has no support line.
+    if (lines > 0) {
+        EXPECT_GT(checked, 0u) << what;
+    }
 }
 
 // Slope-deflection: the member-end lines M = const + Σ c·unknown, the joint
@@ -977,7 +983,8 @@ inline void check_regions(const Solved& s, const std::string& what) {
                     }
                     std::size_t pos = 0;
                     auto c = read_number(piece, pos);
-                    Printed p = c ? *c : Printed{1.0, 0.0};
+                    // A bare symbol stands for a coefficient of 1.00.
+                    Printed p = c ? *c : Printed{1.0, 0.005};
                     p.value *= sign;
                     std::size_t n = 0;
                     const std::string_view rest = std::string_view(piece).substr(pos);
