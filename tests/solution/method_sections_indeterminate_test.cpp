@@ -449,6 +449,22 @@ TEST(ForceSections, UsCompatibilityEquations) {
     }
 }
 
+TEST(ForceSections, UnitCasesCarryOneUnitOfTheDisplaySystem) {
+    // "X1 = 1" is one kip on a US page: its figure draws a load of 1.00 kip
+    // (not 1 kN = 0.22 kip) and m1 in kip·ft per kip.  By hand for the two
+    // spans (8 m + 6 m = 26.25 ft + 19.69 ft, X1 = B_y): m1 at B is
+    // −ab/L = −26.2467 × 19.685 / 45.9318 = −11.25 kip·ft under one kip.
+    test_support::UnitsGuard us("US");
+    Solved s(two_span(), "beam", 1, "force_method");
+    const auto secs = s.build();
+    const Step& unit = step(secs[0], "Unit value of X1");
+    ASSERT_TRUE(unit.figure.has_value());
+    const std::string scene = unit.figure->scene.value().repr();
+    EXPECT_NE(scene.find("1.00 kip"), std::string::npos) << scene;
+    EXPECT_EQ(scene.find("0.22 kip"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("-11.25"), std::string::npos) << scene;
+}
+
 TEST(ForceSections, VirtualWorkTableShortOnlyForStudents) {
     // Fixed-base portal: three redundants, a flexibility matrix even under
     // "force_method", and more than 8 virtual-work rows.
