@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "core/errors.hpp"
@@ -294,31 +295,43 @@ std::string coef_term(double coef_value, std::string_view symbol, bool first, in
     return std::string(negative ? " - " : " + ") + body;
 }
 
-bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
-               const std::vector<double>& exact, const std::vector<double>& printed,
-               const std::vector<double>& half_unit) {
+namespace {
+
+// The solution of the square system a·x = b; nothing when the sizes do not
+// match or the system is singular.
+std::optional<std::vector<double>> solve_square(const std::vector<std::vector<double>>& a,
+                                                const std::vector<double>& b) {
     const std::size_t n = b.size();
-    if (n == 0 || a.size() != n || exact.size() != n || printed.size() != n || half_unit.size() != n) {
-        return false;
-    }
+    if (n == 0 || a.size() != n) return std::nullopt;
     const auto size = static_cast<core::linalg::Index>(n);
     core::linalg::Matrix A(size, size);
     core::linalg::Vector B(size);
     for (std::size_t r = 0; r < n; ++r) {
-        if (a[r].size() != n) return false;
+        if (a[r].size() != n) return std::nullopt;
         for (std::size_t c = 0; c < n; ++c) {
             A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) = a[r][c];
         }
         B(static_cast<core::linalg::Index>(r)) = b[r];
     }
-    core::linalg::Vector x;
     try {
-        x = core::linalg::solve(A, B);
+        const core::linalg::Vector x = core::linalg::solve(A, B);
+        return std::vector<double>(x.data(), x.data() + x.size());
     } catch (const core::ValueError&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+}  // namespace
+
+bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
+    const std::optional<std::vector<double>> x = solve_square(a, b);
+    if (!x) return false;
     for (std::size_t k = 0; k < n; ++k) {
-        const double got = x(static_cast<core::linalg::Index>(k));
+        const double got = (*x)[k];
         const double margin = half_unit[k] * (1.0 - 1e-6);
         const bool holds = std::fabs(exact[k] - printed[k]) <= margin
                                ? std::fabs(got - printed[k]) <= margin
@@ -338,24 +351,9 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
                   const std::vector<double>& printed, const std::vector<double>& half_unit,
                   const std::function<double(double, int)>& written) {
     const std::size_t n = b.size();
-    if (n == 0 || a.size() != n || printed.size() != n || half_unit.size() != n) return COEF_DIGITS;
-    const auto size = static_cast<core::linalg::Index>(n);
-    core::linalg::Matrix A(size, size);
-    core::linalg::Vector B(size);
-    for (std::size_t r = 0; r < n; ++r) {
-        if (a[r].size() != n) return COEF_DIGITS;
-        for (std::size_t c = 0; c < n; ++c) {
-            A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) = a[r][c];
-        }
-        B(static_cast<core::linalg::Index>(r)) = b[r];
-    }
-    std::vector<double> exact;
-    try {
-        const core::linalg::Vector x = core::linalg::solve(A, B);
-        for (core::linalg::Index k = 0; k < size; ++k) exact.push_back(x(k));
-    } catch (const core::ValueError&) {
-        return COEF_DIGITS;
-    }
+    if (printed.size() != n || half_unit.size() != n) return COEF_DIGITS;
+    const std::optional<std::vector<double>> exact = solve_square(a, b);
+    if (!exact) return COEF_DIGITS;
     for (int digits = COEF_DIGITS; digits < 15; ++digits) {
         std::vector<std::vector<double>> ar(n, std::vector<double>(n));
         std::vector<double> br(n);
@@ -363,7 +361,7 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
             br[r] = written(b[r], digits);
             for (std::size_t c = 0; c < n; ++c) ar[r][c] = written(a[r][c], digits);
         }
-        if (solves_to(ar, br, exact, printed, half_unit)) return digits;
+        if (solves_to(ar, br, *exact, printed, half_unit)) return digits;
     }
     return 15;
 }

@@ -402,3 +402,44 @@ TEST(Numbers, ConcurrentFormattingGivesTheSameText) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace solution::numbers;
+
+TEST(Numbers, TableColumnsAndCellsFollowTheActiveSystem) {
+    // 6 m = 19.685 ft, 30 kN·m = 22.127 kip·ft, 20000 kN·m² = 48396.5 kip·ft².
+    EXPECT_EQ(column("L", "length"), "L (m)");
+    EXPECT_EQ(cell(6.0, "length"), "6.00");
+    units::set_system("US");
+    EXPECT_EQ(column("L", "length"), "L (ft)");
+    EXPECT_EQ(column("FEM", "moment"), "FEM (kip\u00b7ft)");
+    EXPECT_EQ(cell(6.0, "length"), "19.69");
+    EXPECT_EQ(cell(30.0, "moment", 3), "22.127");
+    EXPECT_EQ(cell(20000.0, "rigidity", 1), "48396.5");
+    units::set_system("SI");
+}
+
+TEST(Numbers, ExponentFormKeepsAnExactValueHoweverSmall) {
+    // L/(AE) of a 7 m bar with AE = 2 × 10¹¹ kN.
+    EXPECT_EQ(exponent_form(7.0 / 2e11), "3.500 \\times 10^{-11}");
+    EXPECT_EQ(exponent_form(-1.0 / 3e12), "-3.33333 \\times 10^{-13}");
+    EXPECT_EQ(exponent_form(0.0), "0");
+    EXPECT_EQ(coef_sci(7.0 / 2e11), "0");  // the noise floor of the ordinary forms
+}
+
+TEST(Numbers, SolvesToHoldsThePrintedSystemToThePrintedAnswers) {
+    // 2x + y = 5.5, x + 3y = 7.5: x = 1.80, y = 1.90.
+    const std::vector<std::vector<double>> a{{2.0, 1.0}, {1.0, 3.0}};
+    const std::vector<double> b{5.5, 7.5};
+    EXPECT_TRUE(solves_to(a, b, {1.8, 1.9}, {1.80, 1.90}, {0.005, 0.005}));
+    // With 5.52 printed for 5.5 the system gives x = (3 × 5.52 − 7.5)/5 =
+    // 1.812, which no longer reads 1.80.
+    EXPECT_FALSE(solves_to(a, {5.52, 7.5}, {1.8, 1.9}, {1.80, 1.90}, {0.005, 0.005}));
+    // 2x = 2.49: x = 1.245 lies on a tie of 1.25 and is held to itself.
+    EXPECT_TRUE(solves_to({{2.0}}, {2.49}, {1.245}, {1.25}, {0.005}));
+    EXPECT_FALSE(solves_to({{2.0}}, {2.50}, {1.245}, {1.25}, {0.005}));
+    EXPECT_FALSE(solves_to({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.0, 0.0}, {0.0, 0.0}, {0.5, 0.5}));
+}
+
+}  // namespace
