@@ -9,6 +9,7 @@
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
 #include "solution/builder.hpp"
+#include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/post_sections.hpp"
 #include "solution/scene_keys.hpp"
@@ -85,11 +86,11 @@ std::string letter_or_A(const builder::Ctx& ctx, const std::optional<int>& node)
     return node ? ctx.labels.n(*node) : std::string("A");
 }
 
-core::Value table(core::Value::List columns, core::Value::List rows, const char* caption) {
+core::Value table(core::Value::List columns, core::Value::List rows, const std::string& caption) {
     core::Value::Map tab;
     tab.insert_or_assign("columns", core::Value(std::move(columns)));
     tab.insert_or_assign("rows", core::Value(std::move(rows)));
-    tab.insert_or_assign("caption", core::Value(std::string(caption)));
+    tab.insert_or_assign("caption", core::Value(caption));
     return core::Value(std::move(tab));
 }
 
@@ -491,8 +492,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     Step mc;
     mc.title = "Member contributions";
     mc.table = table(std::move(columns), std::move(rows),
-                     energy ? "Strain-energy derivative, summed over the members at Q = 0."
-                            : "Virtual-work sum.");
+                     std::string(energy ? "Strain-energy derivative, summed over the members at Q = 0."
+                                        : "Virtual-work sum.") +
+                         (sym ? std::string() : method_sections::stiffness_conversion(ctx)));
     steps.push_back(std::move(mc));
 
     Step ds;

@@ -133,7 +133,18 @@ core::Value _fem_table(const builder::Ctx& ctx,
     }
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},
-                      rows, fem_caption(ctx, setup));
+                      rows, fem_caption(ctx, setup) + (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
+}
+
+std::string stiffness_conversion(const builder::Ctx& ctx) {
+    std::vector<std::pair<double, double>> pairs;
+    const bool truss = ctx.truss();
+    for (const auto& m : ctx.model.members()) {
+        if (truss ? !m.has_EA() : !m.has_EI()) continue;
+        pairs.emplace_back(*m.E(), truss ? *m.A() : *m.I());
+    }
+    const std::string note = truss ? numbers::axial_conversion(pairs) : numbers::rigidity_conversion(pairs);
+    return note.empty() ? note : " " + note;
 }
 
 std::string step_heading(int number, const std::string& title) {

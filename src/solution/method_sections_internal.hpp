@@ -75,6 +75,12 @@ std::string _txt(const std::string& s);
 // released member end, force otherwise.
 std::string _runit(const solver::methods::Redundant& r);
 
+// A US page's conversion of the members' E and I (E and A for a truss) of
+// the given data to the rigidities its tables and lines compute with, as
+// numbers::rigidity_conversion writes it, with a leading blank; empty in the
+// SI system or when no member has them.
+std::string stiffness_conversion(const builder::Ctx& ctx);
+
 // "STEP <number> — <title>".
 std::string step_heading(int number, const std::string& title);
 

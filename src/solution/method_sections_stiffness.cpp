@@ -207,7 +207,7 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         s.table = make_table(cols, rows,
                              "Reduced stiffness matrix [K] and load vector {P} (" +
                                  numbers::unit_text("force") + ", " + numbers::unit_text("length") +
-                                 (truss ? ")." : ", rad)."),
+                                 (truss ? ")." : ", rad).") + stiffness_conversion(ctx),
                              true);
         steps.push_back(std::move(s));
     }

@@ -90,7 +90,8 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
                               rows,
                               "x\u0304\u2081 is measured from the left end of the span on the left "
                               "of a support; x\u0304\u2082 from the right end of the span on its "
-                              "right.");
+                              "right." +
+                                  (ctx.result.assumes_constant_EI ? std::string() : stiffness_conversion(ctx)));
         steps.push_back(std::move(st));
     }
     std::vector<tm::MomentKey> overhang_keys;

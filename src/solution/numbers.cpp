@@ -228,6 +228,38 @@ std::string cell(double value, std::string_view kind, int decimals) {
     return plain(value * units::quantity(kind).factor, decimals);
 }
 
+namespace {
+
+// "E·I = … GPa × … × 10⁶ mm⁴ = … kN·m² = … kip·ft²" or the E·A form, for
+// each distinct pair, in the US system only.
+std::string conversion(const std::vector<std::pair<double, double>>& pairs, bool bending) {
+    if (units::system() != "US") return {};
+    std::vector<std::pair<double, double>> seen;
+    std::string out;
+    for (const auto& [E, X] : pairs) {
+        if (std::find(seen.begin(), seen.end(), std::pair{E, X}) != seen.end()) continue;
+        seen.emplace_back(E, X);
+        const double product = E * X;
+        std::string line = bending ? "E\u00b7I = " : "E\u00b7A = ";
+        line += plain(E / 1e6, 1) + " GPa \u00d7 ";
+        line += bending ? plain(X * 1e12 / 1e6, 2) + " \u00d7 10\u2076 mm\u2074" : plain(X * 1e6, 0) + " mm\u00b2";
+        const char* kind = bending ? "rigidity" : "force";
+        line += " = " + coef_text(units::to_display(product, kind), 0) + " " + units::quantity(kind).text;
+        out += (out.empty() ? "" : "; ") + line;
+    }
+    return out.empty() ? out : out + ".";
+}
+
+}  // namespace
+
+std::string rigidity_conversion(const std::vector<std::pair<double, double>>& E_and_I) {
+    return conversion(E_and_I, true);
+}
+
+std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and_A) {
+    return conversion(E_and_A, false);
+}
+
 std::string term(double coef, std::string_view symbol, bool first, int decimals) {
     const double c = clean(coef);
     const bool negative = c < 0;

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace solution::numbers {
@@ -77,6 +78,16 @@ std::string unit_text(std::string_view kind);
 // qt() without its unit.
 std::string column(std::string_view name, std::string_view kind);
 std::string cell(double value, std::string_view kind, int decimals = 2);
+
+// The given data hold a member's E, I and A in SI units whatever the display
+// system (GPa, 10⁶ mm⁴, mm²); a US page that computes with E·I or E·A shows
+// the conversion once, in the caption of the table that first uses it:
+// "E·I = 200.0 GPa × 80.00 × 10⁶ mm⁴ = 38717.2 kip·ft²" for
+// each distinct pair of the members (E in kPa, I and A in m⁴ and m²),
+// joined by "; " and closed by a full stop.  Empty in the SI system, and
+// when no pair is given.
+std::string rigidity_conversion(const std::vector<std::pair<double, double>>& E_and_I);
+std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and_A);
 
 // Signed typeset term of a linear expression: the first term carries only a
 // "-" when negative; later terms read " + body" or " - body".  A coefficient

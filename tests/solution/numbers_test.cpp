@@ -420,6 +420,23 @@ TEST(Numbers, TableColumnsAndCellsFollowTheActiveSystem) {
     units::set_system("SI");
 }
 
+TEST(Numbers, AUsPageShowsTheConversionOfThePinnedSiProperties) {
+    // By hand: E·I = 2 × 10⁸ kPa × 8 × 10⁻⁵ m⁴ = 16000 kN·m² = 16000 /
+    // 0.413253 = 38717.2 kip·ft²; E·A = 2 × 10⁸ × 0.002 = 400000 kN =
+    // 89923.6 kip.  Repeated pairs are named once.
+    const std::pair<double, double> steel{200e6, 80e-6};
+    EXPECT_EQ(rigidity_conversion({steel}), "");
+    units::set_system("US");
+    EXPECT_EQ(rigidity_conversion({steel, steel}),
+              "E\u00b7I = 200.0 GPa \u00d7 80.00 \u00d7 10\u2076 mm\u2074 = 38717.2 kip\u00b7ft\u00b2.");
+    EXPECT_EQ(rigidity_conversion({steel, {200e6, 160e-6}}),
+              "E\u00b7I = 200.0 GPa \u00d7 80.00 \u00d7 10\u2076 mm\u2074 = 38717.2 kip\u00b7ft\u00b2; "
+              "E\u00b7I = 200.0 GPa \u00d7 160.00 \u00d7 10\u2076 mm\u2074 = 77434.3 kip\u00b7ft\u00b2.");
+    EXPECT_EQ(axial_conversion({{200e6, 0.002}}), "E\u00b7A = 200.0 GPa \u00d7 2000 mm\u00b2 = 89923.6 kip.");
+    EXPECT_EQ(rigidity_conversion({}), "");
+    units::set_system("SI");
+}
+
 TEST(Numbers, ExponentFormKeepsAnExactValueHoweverSmall) {
     // L/(AE) of a 7 m bar with AE = 2 × 10¹¹ kN.
     EXPECT_EQ(exponent_form(7.0 / 2e11), "3.500 \\times 10^{-11}");
