@@ -213,6 +213,8 @@ schema::SolutionDocument build(const StructuralModel& model,
     doc.final_answers = verification::final_answers(ctx);
     try {
         doc.final_tables = verification::final_tables(ctx);
+    } catch (const core::Cancelled&) {
+        throw;  // the run was stopped: no document at all
     } catch (const std::exception& e) {
         // The final tables are a convenience; the document stands without them.
         utils::applog::debug("The final tables could not be made: %s", std::string(e.what()));

@@ -489,7 +489,7 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"joint load target", [&] { return table_target(point->id); }, "C"},
         {"span dialog", span_title, "Load Span \u2014 Member BC (M3)"},
         {"stiffness needs", needs,
-         "Needs: E and A for Member AB; E and A for Member AC; E and A for Member BC"},
+         "Needs: E and A for Members AB, AC, BC"},
         {"typed letters and ids", [&] { return typed("bc, M1"); }, "M3 M1 "},
         {"typed unknown", [&] { return typed("BC, CD"); },
          "Use member names or IDs such as AB, M2. Invalid target(s): CD."},

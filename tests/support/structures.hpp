@@ -246,11 +246,14 @@ inline model::structure::StructuralModel four_joint_truss(double load = 10.0) {
 // `storeys` × `bays` rigid frame of storey height h and bay width b on fixed
 // bases.  Columns (E = 2.1e8, A = 0.02, I = 2e-4) come first, storey by
 // storey from the left, then the beams (A = 0.015, I = 3e-4) floor by floor.
-// Every floor carries `lateral` kN along +X at its left joint and 20 kN down
-// at each joint; with `beam_udl` > 0 every beam also carries that uniform
-// load downward.
+// Every floor carries `lateral` kN along +X at its left joint and
+// `joint_gravity` kN (20 unless given) down at each joint; with `beam_udl` > 0
+// every beam also carries that uniform load downward.  The predefined
+// moment frame's shape with its usual loads: storey_frame(storeys, bays,
+// 3.5, 6.0, 10.0, 10.0, 0.0).
 inline model::structure::StructuralModel storey_frame(int storeys, int bays, double h, double b,
-                                                      double lateral, double beam_udl = 0.0) {
+                                                      double lateral, double beam_udl = 0.0,
+                                                      double joint_gravity = 20.0) {
     using namespace model::structure;
     std::vector<Node> nodes;
     std::vector<Member> members;
@@ -275,7 +278,8 @@ inline model::structure::StructuralModel storey_frame(int storeys, int bays, dou
     lid = 1;
     for (int lv = 1; lv <= storeys; ++lv) {
         loads.emplace_back(lid++, id(lv, 0), lateral, 0.0, 0.0);
-        for (int c = 0; c <= bays; ++c) loads.emplace_back(lid++, id(lv, c), 0.0, -20.0, 0.0);
+        if (joint_gravity == 0.0) continue;
+        for (int c = 0; c <= bays; ++c) loads.emplace_back(lid++, id(lv, c), 0.0, -joint_gravity, 0.0);
     }
     return StructuralModel(nodes, members, supports, loads, member_loads);
 }

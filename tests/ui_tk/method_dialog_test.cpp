@@ -204,6 +204,47 @@ TEST(MethodDialogCut, PickRulesAndCutLine) {
     EXPECT_EQ(three.rfind("Cut members: EH, GI, FI \u2014 This cut does not divide the truss", 0), 0u) << three;
     EXPECT_NE(three.find("also crosses member " + labels.m(21)), std::string::npos) << three;
     EXPECT_EQ(md::needs_text({"E for Member 1", "I for Member 2"}), "Needs: E for Member 1; I for Member 2");
+    // A large frame without sections: one need per member reads as one
+    // item, its members listed up to a count.
+    std::vector<std::string> many;
+    for (int k = 1; k <= 1025; ++k) many.push_back("E, A and I for Member M" + std::to_string(k));
+    many.push_back("a load case");
+    EXPECT_EQ(md::needs_text(many),
+              "Needs: E, A and I for Members M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 \u2026 "
+              "(+1013 more); a load case");
+    EXPECT_EQ(md::needs_text({"E and I for Member AB", "E and I for Member BC", "E and A for Member CD"}),
+              "Needs: E and I for Members AB, BC; E and A for Member CD");
 }
 
 }  // namespace
+
+// The slow-method note's estimate as a person reads it: whole seconds below
+// a minute and a half, then whole minutes, then hours; never "0".
+TEST(SlowDeflection, DurationText) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.2, "about 1 second"}, Case{2.2, "about 2 seconds"}, Case{89.0, "about 89 seconds"},
+                          Case{90.0, "about 2 minutes"}, Case{1191.0, "about 20 minutes"},
+                          Case{5399.0, "about 90 minutes"}, Case{5400.0, "about 2 hours"}}) {
+        EXPECT_EQ(md::duration_text(c.seconds), c.text) << c.seconds;
+    }
+}
+
+// Where the displacement method's results are not offered, a slow default
+// stays (the note then says so); where they are, they replace it; a quick
+// one stays either way.
+TEST(SlowDeflection, DefaultDeflection) {
+    const std::vector<MethodOption> with_displacements = {opt("from_displacement_method", "deflection", MethodState::AVAILABLE, 0),
+                                                          opt("unit_load", "deflection", MethodState::RECOMMENDED, 1)};
+    const std::vector<MethodOption> without = {opt("unit_load", "deflection", MethodState::RECOMMENDED, 1),
+                                               opt("castigliano_deflection", "deflection", MethodState::AVAILABLE, 2)};
+    const auto slow = [](std::string_view code) { return code == "unit_load"; };
+    const auto quick = [](std::string_view) { return false; };
+    EXPECT_EQ(md::default_deflection(with_displacements, "unit_load", slow), "from_displacement_method");
+    EXPECT_EQ(md::default_deflection(with_displacements, "unit_load", quick), "unit_load");
+    EXPECT_EQ(md::default_deflection(without, "unit_load", slow), "unit_load");
+    EXPECT_EQ(md::default_deflection(without, "", slow), "unit_load");
+    EXPECT_EQ(md::default_deflection({}, "unit_load", slow), "");
+}

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/parallel.hpp"
 #include "engine/method_catalog.hpp"
@@ -689,6 +690,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         if (result.end_forces.contains(m.id())) with_forces.push_back(&m);
     }
     const auto fields_of = [&](const Member& m) {
+        core::cancel::check();
         const EndForces& ef = result.end_forces.at(m.id());
         const loads::LocalLoads ll = loads::local_loads(model, m.id());
         const auto g = model.geometry(m);
@@ -741,6 +743,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
             result.deflection = deflection::Record::refusal(*deflection, e.what());
         };
         try {
+            core::cancel::stage("Computing the deflections");
             result.deflection = deflection::compute(model, cls, result, *deflection, options);
         } catch (const core::ValueError& e) {
             failure(e);
