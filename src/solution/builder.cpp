@@ -1003,8 +1003,17 @@ schema::Step summary_step(Ctx& ctx) {
                 dx = -dx;
                 dy = -dy;
             }
-            line = symbol + " = " + numbers::q(std::fabs(r.value), "force") + "\\ " +
-                   numbers::direction_arrow(dx, dy);
+            // An inclined force has no arrow: its direction is given in words.
+            std::string arrow = numbers::direction_arrow(dx, dy);
+            if (arrow.empty()) {
+                std::string words = numbers::direction_word(dx, dy);
+                for (std::size_t at = words.find(' '); at != std::string::npos; at = words.find(' ', at + 2))
+                    words.replace(at, 1, "\\ ");
+                // "+x" is a sign, not a sum: braced, it gets no operator space.
+                if (const std::size_t at = words.find("+x"); at != std::string::npos) words.replace(at, 1, "{+}");
+                arrow = "\\mathrm{(" + words + ")}";
+            }
+            line = symbol + " = " + numbers::q(std::fabs(r.value), "force") + "\\ " + arrow;
         }
         s.equations.push_back(result_line(std::move(line)));
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -16,6 +17,7 @@
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/methods.hpp"
+#include "solver/methods/force_method.hpp"
 #include "units.hpp"
 
 namespace solution::deflection_sections {
@@ -449,8 +451,21 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         vs.explanation =
             std::string("For an indeterminate structure the ") +
             (energy ? "dummy load Q" : "unit load") +
-            " may be applied to any stable released (primary) structure; the real moments M are "
-            "the final moments.";
+            " may be applied to any stable released (primary) structure; " +
+            (truss ? "the real member forces N are the final member forces."
+                   : "the real moments M are the final moments.");
+        // The one used here: the force method's, with its redundants named.
+        std::vector<std::string> released;
+        for (const core::Value& r : ul.redundants.as_list()) {
+            released.push_back(method_sections::_txt(method_sections::_redundant_symbol(
+                ctx, solver::methods::force_method::redundant_from_value(r))));
+        }
+        std::string names;
+        for (std::size_t k = 0; k < released.size(); ++k) {
+            if (k > 0) names += k + 1 == released.size() ? " and " : ", ";
+            names += released[k];
+        }
+        vs.explanation += " Here it is the primary structure of the force method, with " + names + " released.";
         steps.push_back(std::move(vs));
     }
 

@@ -27,7 +27,7 @@ std::string near_far(const builder::Ctx& ctx, int member, const std::string& end
 // shapes that stand on the members of the table, and only those.
 std::string fem_caption(const builder::Ctx& ctx,
                         const solver::methods::displacement::DisplacementSetup& setup) {
-    bool uniform = false, rising = false, falling = false, point = false, other = false;
+    bool uniform = false, rising = false, falling = false, trapezoid = false, point = false, other = false;
     for (const auto& ld : ctx.model.member_loads()) {
         if (!setup.members.contains(ld.member())) continue;
         const double L = setup.members.at(ld.member()).L;
@@ -46,6 +46,8 @@ std::string fem_caption(const builder::Ctx& ctx,
             rising = true;
         } else if (whole && std::abs(ld.w2()) <= tol) {
             falling = true;
+        } else if (whole && ld.kind() == "linear") {
+            trapezoid = true;
         } else {
             other = true;
         }
@@ -60,10 +62,14 @@ std::string fem_caption(const builder::Ctx& ctx,
         parts.push_back("\u2212wL\u00b2/20 and +wL\u00b2/30 for a downward load falling from w at "
                         "A to zero at B");
     }
+    if (trapezoid) {
+        // A uniform part wA and a triangle rising by wB − wA.
+        parts.push_back("\u2212wAL\u00b2/12 \u2212 (wB \u2212 wA)L\u00b2/30 and +wAL\u00b2/12 + (wB \u2212 "
+                        "wA)L\u00b2/20 for a downward trapezoidal load from wA at A to wB at B");
+    }
     if (point) parts.push_back("\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load");
     if (other) {
-        parts.push_back("for part-span, trapezoidal or parabolic loads and couples, those of "
-                        "their own shape");
+        parts.push_back("for part-span or parabolic loads and couples, those of their own shape");
     }
     const std::string head = "Fixed-end moments (clockwise positive)";
     if (parts.empty()) return head + ": no load acts between the joints, so every one is zero.";
@@ -153,7 +159,8 @@ std::string step_heading(int number, const std::string& title) {
 
 schema::Section reactions_from_members(builder::Ctx& ctx, int number, const std::string& expl) {
     schema::Step first;
-    first.title = "Member shears and support reactions";
+    // A truss member carries no shear: its end forces are axial.
+    first.title = ctx.truss() ? "Member forces and support reactions" : "Member shears and support reactions";
     first.explanation = expl;
     schema::Step summary = builder::summary_step(ctx);
     ctx.gates.insert_or_assign("reactions", true);

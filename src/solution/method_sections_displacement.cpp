@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,6 +99,40 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
         if (k) out += sep;
         out += parts[k];
     }
+    return out;
+}
+
+// The pivot translation of a sway mode, "ux@<joint>" or "uy@<joint>", as
+// words and the joint's letter: ("horizontal", "C").
+std::pair<std::string, std::string> sway_pivot(const builder::Ctx& ctx, const solver::kinematics::SwayMode& mode) {
+    const std::string& ref = mode.reference;
+    const auto at = ref.find('@');
+    const std::optional<std::int64_t> joint =
+        at == std::string::npos ? std::nullopt : core::num::parse_integer(ref.substr(at + 1));
+    if (!joint || (ref.compare(0, at, "ux") != 0 && ref.compare(0, at, "uy") != 0)) {
+        throw core::ValueError("malformed sway-mode reference '" + ref + "'");
+    }
+    return {ref[1] == 'x' ? "horizontal" : "vertical", ctx.labels.n(static_cast<int>(*joint))};
+}
+
+// What each sway unknown is: "Δ1 is the horizontal translation of joint C
+// and Δ2 the horizontal translation of joint D (positive to the right); ..."
+std::string sway_unknowns_text(const builder::Ctx& ctx, const std::vector<solver::kinematics::SwayMode>& modes) {
+    std::vector<std::string> parts;
+    bool across = false, up = false;
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        const auto [dir, joint] = sway_pivot(ctx, modes[k]);
+        (dir == "horizontal" ? across : up) = true;
+        parts.push_back("\u0394" + integer(static_cast<std::int64_t>(k) + 1) + (k == 0 ? " is" : "") + " the " +
+                        dir + " translation of joint " + joint);
+    }
+    std::string out = " " + join(parts, parts.size() > 2 ? ", " : " and ");
+    if (parts.size() > 2) {
+        const std::size_t last = out.rfind(", ");
+        out.replace(last, 2, " and ");
+    }
+    out += std::string(" (positive ") + (across && up ? "to the right and upward" : across ? "to the right" : "upward") +
+           "); the other joints move with them as the members, which do not stretch, require.";
     return out;
 }
 
@@ -266,6 +302,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                     " sidesway translation(s)";
         }
         expl += ". Fixed supports have zero rotation.";
+        if (!setup.modes.empty()) expl += sway_unknowns_text(ctx, setup.modes);
         const std::string l =
             unknowns.empty() ? "\\mathrm{none}" : "\\mathrm{Unknowns:}\\ " + join(unknowns, ",\\ ");
         steps.push_back(Step{"Unknown displacements", expl, {line(l, std::nullopt, "governing")}});
@@ -566,6 +603,22 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                    fem_max + "}",
                                std::nullopt, "governing"));
         }
+        // Each sway equation as the slope-deflection method writes it, in the
+        // final moments; the λ equations below are it with M = Mnonsway +
+        // Σ λ·Msway.
+        const double f_length = factor("length");
+        for (std::size_t k = 0; k < n && k < setup.modes.size(); ++k) {
+            std::vector<std::string> pieces;
+            for (const auto& [member, psi] : setup.modes[k].psi) {
+                if (std::abs(psi) < 1e-14 || !setup.members.contains(member)) continue;
+                pieces.push_back("(" + _end(ctx, member, "i") + " + " + _end(ctx, member, "j") + ")(" +
+                                 coef(-psi / f_length, 4, digits) + ")");
+            }
+            const double work = k < setup.work.size() ? setup.work[k] : 0.0;
+            eqs.push_back(line("\\mathrm{Sway\\ " + integer(static_cast<std::int64_t>(k) + 1) + ":}\\ " +
+                                   join(pieces, " + ") + " + (" + coef(work * f_force, 3, digits) + ") = 0",
+                               std::nullopt, "governing"));
+        }
         for (std::size_t k = 0; k < n; ++k) {
             std::vector<std::string> terms;
             for (std::size_t j = 0; j < n; ++j) {
@@ -593,13 +646,30 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             }
             cases.push_back(std::move(row));
         }
-        Step s{"Sway correction",
-               "The first distribution holds the joints against translation. Each "
-               "sway mode is then given an arbitrary translation and distributed in "
-               "the same way. The multipliers \u03bb are chosen so that the sway "
-               "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
-               "Msway.",
-               std::move(eqs)};
+        // Which joint each case moves: the pivot of its sway mode, every
+        // other case's pivot held.
+        std::vector<std::string> moves;
+        for (std::size_t k = 0; k < n && k < setup.modes.size(); ++k) {
+            const auto [dir, joint] = sway_pivot(ctx, setup.modes[k]);
+            const std::string adverb = dir == "horizontal" ? "horizontally" : "vertically";
+            moves.push_back(k == 0 ? "Sway case 1 moves joint " + joint + " " + adverb
+                                   : "sway case " + integer(static_cast<std::int64_t>(k) + 1) + " joint " +
+                                         joint + " " + adverb);
+        }
+        std::string sway_text =
+            "The first distribution holds the joints against translation. Each "
+            "sway mode is then given an arbitrary translation and distributed in "
+            "the same way. The multipliers \u03bb are chosen so that the sway "
+            "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
+            "Msway. Each sway equation, written with the end moments and chord rotations as in "
+            "the slope-deflection method, takes this M: its constant is the sum for the non-sway "
+            "moments together with the load term, and the coefficient of each \u03bb the sum for "
+            "that case's moments.";
+        if (!moves.empty()) {
+            sway_text += " " + join(moves, ", ") + (moves.size() > 1 ? ", each with the other cases' joints held" : "") +
+                         "; the other joints move with them as the members, which do not stretch, require.";
+        }
+        Step s{"Sway correction", sway_text, std::move(eqs)};
         s.table = make_table(head, cases,
                              "Final moments without sway and of each sway case (" +
                                  numbers::unit_text("moment") + ", clockwise positive).");
@@ -729,9 +799,22 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
+        // The sum at a joint also holds what acts on it from outside the
+        // iterated members: an overhang's moment and a joint couple.
+        std::vector<std::string> overhangs;
+        for (const auto& c : rec.setup.cantilevers) overhangs.push_back(ctx.labels.m(c.member));
+        bool couples = false;
+        for (const auto& ld : ctx.model.nodal_loads()) couples = couples || ld.mz() != 0.0;
+        std::string caption = "Sum of fixed-end moments at each joint";
+        if (!overhangs.empty() || couples) {
+            caption += std::string(", with the moment") +
+                       (overhangs.empty() ? " that a joint couple"
+                                          : " that the overhang " + join(overhangs, ", ") +
+                                                (couples ? " or a joint couple" : "")) +
+                       " applies there (clockwise positive)";
+        }
         Step s{"Joint fixed-end moment sums", ""};
-        s.table = make_table({"Joint", numbers::column("\u03a3FEM", "moment")}, joint_rows,
-                             "Sum of fixed-end moments at each joint.");
+        s.table = make_table({"Joint", numbers::column("\u03a3FEM", "moment")}, joint_rows, caption + ".");
         steps.push_back(std::move(s));
     }
     {

@@ -416,6 +416,60 @@ std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::s
     return out + " = 0";
 }
 
+// The force equation of the kept portion across the cut members parallel to
+// each other, in the display units: the sum along `n` (perpendicular to
+// them) of each reaction and joint load on a kept joint, then the target's
+// share c·F, "= 0".  The factor c is written with as many figures as it
+// takes for the line, solved as printed, to give the printed force.  Absent
+// when loads act between joints.
+std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::set<int>& side,
+                                          const tr::SectionEquation& eq, const std::pair<double, double>& n,
+                                          double value) {
+    if (!ctx.model.member_loads().empty()) return std::nullopt;
+    std::string out;
+    double printed_sum = 0.0;
+    const auto add = [&](double force) {
+        const double shown = force_shown(force);
+        if (std::abs(shown) <= 1e-9) return;
+        const std::string body = num(std::abs(shown), 2);
+        printed_sum += (shown < 0.0 ? -1.0 : 1.0) * numbers::read_back(body).value;
+        out += out.empty() ? (shown < 0.0 ? "-" : "") + body : (shown < 0.0 ? " - " : " + ") + body;
+    };
+    for (int joint : side) {
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node != joint || r.component == "Mz") continue;
+            const double deg = r.component == "Rx"   ? 0.0
+                               : r.component == "Ry" ? 90.0
+                                                     : r.direction_deg();
+            const double a = core::radians(deg);
+            add(r.value * (std::cos(a) * n.first + std::sin(a) * n.second));
+        }
+        for (const auto& ld : ctx.model.nodal_loads()) {
+            if (ld.node() == joint) add(ld.fx() * n.first + ld.fy() * n.second);
+        }
+    }
+    // The cut member pulls its kept end toward its other end (tension).
+    const auto& m = ctx.model.member(eq.target);
+    const bool i_kept = side.contains(m.i());
+    const auto& near = ctx.model.node(i_kept ? m.i() : m.j());
+    const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
+    const double L = std::hypot(far.x() - near.x(), far.y() - near.y());
+    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    const double c = ((far.x() - near.x()) * n.first + (far.y() - near.y()) * n.second) / L;
+    if (std::abs(c) <= 1e-12) return std::nullopt;
+    const auto target = numbers::read_back(num(force_shown(value)));
+    int digits = 3;
+    for (; digits < 9; ++digits) {
+        const double cp = numbers::read_back(num(std::abs(c), digits)).value;
+        if (cp != 0.0 && std::abs(-printed_sum / ((c < 0.0 ? -1.0 : 1.0) * cp) - target.value) <
+                             target.half_unit * (1.0 - 1e-6))
+            break;
+    }
+    const std::string body = num(std::abs(c), digits) + symbol(ctx.labels, eq.target);
+    out += out.empty() ? (c < 0.0 ? "-" : "") + body : (c < 0.0 ? " - " : " + ") + body;
+    return out + " = 0";
+}
+
 // ---------------------------------------------------------------------------
 // A cut through four members (a K panel)
 //
@@ -991,9 +1045,25 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
             governing = "\\sum M_{" + joint_at(ctx, *eq.about).value_or("O") + "} = 0";
             substituted = moment_equation(ctx, side, eq, *eq.about);
         } else {
-            st.explanation =
-                "The other cut members are parallel, so forces perpendicular to them are summed.";
-            governing = "\\sum F_{\\perp} = 0";
+            // The direction across the parallel members: vertical for
+            // horizontal chords, horizontal for vertical ones.
+            std::optional<std::pair<double, double>> across;
+            for (const int id : rec.cut) {
+                if (id == eq.target) continue;
+                const auto g = ctx.model.geometry(ctx.model.member(id));
+                across = std::pair{-g.s, g.c};
+                if (across->second < -1e-12 || (std::abs(across->second) <= 1e-12 && across->first < 0.0))
+                    across = std::pair{g.s, -g.c};
+                break;
+            }
+            const bool vertical = across && std::abs(across->first) <= 1e-12;
+            const bool horizontal = across && std::abs(across->second) <= 1e-12;
+            st.explanation = std::string("The other cut members are parallel, so forces perpendicular to them") +
+                             (vertical ? ", here the vertical forces (upward positive)," :
+                              horizontal ? ", here the horizontal forces (to the right positive)," : "") +
+                             " are summed.";
+            governing = vertical ? "\\sum F_y = 0" : horizontal ? "\\sum F_x = 0" : "\\sum F_{\\perp} = 0";
+            if (across) substituted = force_equation(ctx, side, eq, *across, v);
         }
         const std::string mark = v > 1e-9 ? "(T)" : v < -1e-9 ? "(C)" : "";
         st.equations.push_back(Equation{governing, ctx.n(), "governing"});
@@ -1070,6 +1140,29 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     const auto& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
 
+    // The known forces at each joint: its reactions (found above) and its
+    // loads, those between joints carried to the joints as the truss
+    // methods carry them.
+    model::structure::ModelPtr condensed;
+    if (solver::truss_member_loads::has_member_loads(model)) {
+        condensed = solver::truss_member_loads::condense(model).first;
+    }
+    const auto& loaded = condensed ? *condensed : model;
+    const auto known = [&](int joint, bool along_x) {
+        double sum = 0.0;
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node != joint || r.component == "Mz") continue;
+            const double deg = r.component == "Rx" ? 0.0 : r.component == "Ry" ? 90.0 : r.direction_deg();
+            const double a = core::radians(deg);
+            if (along_x && r.component != "Ry") sum += r.value * std::cos(a);
+            if (!along_x && r.component != "Rx") sum += r.value * std::sin(a);
+        }
+        for (const auto& ld : loaded.nodal_loads()) {
+            if (ld.node() == joint) sum += along_x ? ld.fx() : ld.fy();
+        }
+        return force_shown(sum);
+    };
+
     std::vector<Equation> joint_lines;
     for (int joint : model.used_node_ids()) {
         const auto& here = model.node(joint);
@@ -1087,8 +1180,11 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
                 }
             }
             if (terms.empty()) continue;
+            const double p = known(joint, along_x);
+            const std::string p_text = num(std::abs(p), 2);
+            if (numbers::read_back(p_text).value != 0.0) terms += (p < 0.0 ? " - " : " + ") + p_text;
             joint_lines.push_back(Equation{"\\mathrm{Joint\\ " + labels.n(joint) + "}\\ (" +
-                                               (along_x ? "x" : "y") + "):\\ " + terms + " + P = 0",
+                                               (along_x ? "x" : "y") + "):\\ " + terms + " = 0",
                                            std::nullopt, "governing"});
         }
     }
@@ -1103,7 +1199,8 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     joints.title = "Joint equations";
     joints.explanation =
         "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with "
-        "the member forces assumed tensile. Together they form [A]{F} = {P}.";
+        "the member forces assumed tensile and the loads and reactions found above as numbers. "
+        "Together they form [A]{F} + {P} = {0}, {P} holding the known joint forces.";
     if (ctx.mode != "compact") joints.equations = std::move(joint_lines);
     Step solution;
     solution.title = "Solution of the system";

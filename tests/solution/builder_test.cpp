@@ -961,7 +961,7 @@ TEST(SummaryStep, DirectionsSensesAndUnits) {
                   "A_y = 8.00\\ " + KN + "\\ \\downarrow",
                   "M_{A} = 12.50\\ \\mathrm{kN \\cdot m}\\ \\mathrm{(clockwise)}",
                   "M_{A} = 0\\ \\mathrm{kN \\cdot m}",
-                  "B_n = 3.00\\ " + KN + "\\ ",
+                  "B_n = 3.00\\ " + KN + "\\ \\mathrm{(at\\ 45.0\u00b0\\ from\\ the\\ {+}x\\ axis)}",
                   "B_x = 2.00\\ " + KN + "\\ \\leftarrow",
                   "B_y = 4.00\\ " + KN + "\\ \\uparrow",
                   "A_x = 0\\ " + KN}));

@@ -254,11 +254,17 @@ TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTa
          {"-68.5918", "63.6939"},
          head + "FEMAB = \u2212wL\u00b2/12 and FEMBA = +wL\u00b2/12 for a downward uniform load; "
                 "\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load."},
+        // A uniform 10 and a triangle rising by 15: −(10·49/12 + 15·49/30) =
+        // −65.3333 and +(10·49/12 + 15·49/20) = +77.5833.
+        {"trapezoid",
+         {linear_load(1, 1, 0.0, 7.0, 10.0, 25.0)},
+         {"-65.3333", "77.5833"},
+         head + "FEMAB = \u2212wAL\u00b2/12 \u2212 (wB \u2212 wA)L\u00b2/30 and FEMBA = +wAL\u00b2/12 + "
+                "(wB \u2212 wA)L\u00b2/20 for a downward trapezoidal load from wA at A to wB at B."},
         {"part-span",
          {linear_load(1, 1, 0.0, 3.0, 10.0, 10.0)},
          {},
-         head + "for part-span, trapezoidal or parabolic loads and couples, those of their own "
-                "shape."},
+         head + "for part-span or parabolic loads and couples, those of their own shape."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -733,12 +739,17 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         Solved s(m, "frame", 3, "moment_distribution");
         const auto secs = s.build();
         const Step& sw = step(secs[0], "Sway correction");
-        ASSERT_EQ(sw.equations.size(), 3u) << dump(secs);
+        ASSERT_EQ(sw.equations.size(), 4u) << dump(secs);
         EXPECT_EQ(sw.equations[0].latex,
                   "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 73.76\\ "
                   "kip \\cdot ft}");
-        EXPECT_EQ(sw.equations[1].latex.rfind("6.7442", 0), 0u) << sw.equations[1].latex;
-        EXPECT_EQ(sw.equations[2].latex, lambda_si);
+        // The sway equation itself: ψ = 1/(3 m) = 0.1016 per ft of sway for
+        // each column, the load term 30 kN = 6.744 kip.
+        EXPECT_EQ(sw.equations[1].latex.rfind("\\mathrm{Sway\\ 1:}\\ (M_{AC} + M_{CA})(0.1016) + ", 0), 0u)
+            << sw.equations[1].latex;
+        EXPECT_NE(sw.equations[1].latex.find("+ (6.744"), std::string::npos) << sw.equations[1].latex;
+        EXPECT_EQ(sw.equations[2].latex.rfind("6.7442", 0), 0u) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[3].latex, lambda_si);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
     {
@@ -848,13 +859,15 @@ TEST(DisplacementSections, MomentDistributionSwayCorrection) {
     s.reset("instructor", 7);
     const Section md = s.build()[0];
     const Step& sw = step(md, "Sway correction");
-    ASSERT_EQ(sw.equations.size(), 3u);
+    ASSERT_EQ(sw.equations.size(), 4u);
     EXPECT_EQ(sw.equations[0].latex,
               "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 100\\ kN "
               "\\cdot m}");
-    EXPECT_EQ(sw.equations[1].number, 9);
-    EXPECT_EQ(sw.equations[1].role, "substituted");
-    EXPECT_EQ(sw.equations[2].latex.rfind("\\lambda_{1} = ", 0), 0u);
+    EXPECT_EQ(sw.equations[1].role, "governing");
+    EXPECT_FALSE(sw.equations[1].number.has_value());
+    EXPECT_EQ(sw.equations[2].number, 9);
+    EXPECT_EQ(sw.equations[2].role, "substituted");
+    EXPECT_EQ(sw.equations[3].latex.rfind("\\lambda_{1} = ", 0), 0u);
 }
 
 TEST(DisplacementSections, TwoSwayModes) {
@@ -864,13 +877,15 @@ TEST(DisplacementSections, TwoSwayModes) {
         s.reset("student", 7);
         const auto secs = s.build();
         const Step& sw = step(secs[0], "Sway correction");
-        ASSERT_EQ(sw.equations.size(), 6u) << dump(secs);
+        ASSERT_EQ(sw.equations.size(), 8u) << dump(secs);
         EXPECT_EQ(step(secs[0], "Stiffness and distribution factors").equations[0].number, 8);
-        EXPECT_EQ(sw.equations[2].number, 9);
-        EXPECT_EQ(sw.equations[3].number, 10);
-        EXPECT_NE(sw.equations[2].latex.find("\\lambda_{1} + ("), std::string::npos) << sw.equations[2].latex;
-        EXPECT_EQ(sw.equations[4].latex.rfind("\\lambda_{1} = ", 0), 0u);
-        EXPECT_EQ(sw.equations[5].latex.rfind("\\lambda_{2} = ", 0), 0u);
+        EXPECT_EQ(sw.equations[2].latex.rfind("\\mathrm{Sway\\ 1:}", 0), 0u) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[3].latex.rfind("\\mathrm{Sway\\ 2:}", 0), 0u) << sw.equations[3].latex;
+        EXPECT_EQ(sw.equations[4].number, 9);
+        EXPECT_EQ(sw.equations[5].number, 10);
+        EXPECT_NE(sw.equations[4].latex.find("\\lambda_{1} + ("), std::string::npos) << sw.equations[4].latex;
+        EXPECT_EQ(sw.equations[6].latex.rfind("\\lambda_{1} = ", 0), 0u);
+        EXPECT_EQ(sw.equations[7].latex.rfind("\\lambda_{2} = ", 0), 0u);
     }
     {
         Solved s(m, "frame", 6, "kani", "student", false);
@@ -931,7 +946,7 @@ TEST(StiffnessSections, FrameTablesAndDofNames) {
     // Supports lettered first: A, B the bases, C, D the tops.
     EXPECT_EQ(row(step(d, "Member end forces"), 0)[0], "AC");
 
-    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8(ACj)");
+    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8C(AC)");
     EXPECT_EQ(msec::pretty_dof(*s.ctx, "uy@3"), "vD");
     for (const char* bad : {"ux3", "ux@3@4", "qq@3", "ux@", "rz@j"}) {
         EXPECT_THROW(msec::pretty_dof(*s.ctx, bad), core::ValueError) << bad;

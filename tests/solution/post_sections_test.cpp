@@ -248,8 +248,8 @@ TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
     EXPECT_EQ(list[2].steps[1].answer, "M_{max,AB} = 8.00\\ \\mathrm{kN \\cdot m}");
     EXPECT_EQ(
         list[2].steps[1].explanation,
-        "Member AB has length 8.00 m. The largest bending moment is 8.00 kN\u00B7m at x\u2032 "
-        "= 4.00 m, and the largest shear is 4.00 kN.");
+        "Member AB has length 8.00 m and runs from A to B (the direction of x\u2032). The largest "
+        "bending moment is 8.00 kN\u00B7m at x\u2032 = 4.00 m, and the largest shear is 4.00 kN.");
     EXPECT_EQ(columns(*list[0].steps[0].table).back(), "Analysed as");
     EXPECT_EQ(row(*list[0].steps[0].table, 0).back(), "Beam-column (pinned ends)");
     EXPECT_TRUE(f.ctx.gates.at("beam_columns"));
@@ -298,8 +298,8 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(disp.heading, "STEP 9 \u2014 Joint Rotations and Translations");
     EXPECT_EQ(row(*disp.steps[0].table, 1),
               (std::vector<std::string>{"C", "\u2014", "12.000", "-1.000", "2.000 \u00D7 10\u207B\u00B3"}));
-    ASSERT_EQ(disp.steps.size(), 2u);
-    EXPECT_EQ(disp.steps[1].table->get("rows").size(), 0u);
+    // No level above the first one with a mean: no storey, no drift step.
+    EXPECT_EQ(disp.steps.size(), 1u);
     EXPECT_TRUE(f.ctx.gates.at("displacements"));
     EXPECT_TRUE(f.ctx.gates.at("member_forces"));
 

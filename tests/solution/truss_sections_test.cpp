@@ -535,14 +535,20 @@ TEST(TrussCutSections, PrattDefaultCut) {
                                         "-50.00(12.00) + 20.00(8.00) + 20.00(4.00) - F_{FH}(3.00) = 0",
                                         "F_{FH} = -120.00\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[3].explanation,
-              "The other cut members are parallel, so forces perpendicular to them are summed.");
-    EXPECT_EQ(steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
+              "The other cut members are parallel, so forces perpendicular to them, here the vertical "
+              "forces (upward positive), are summed.");
+    // Across the horizontal chords: A_y = 50 up, 20 kN down at C and at E,
+    // and F_FG pulls F toward G (4 m right, 3 m down): 50 − 40 − 0.6F = 0,
+    // F = 16.67.
+    EXPECT_EQ(latex(steps[3].equations),
+              (std::vector<std::string>{"\\sum F_y = 0", "50.00 - 20.00 - 20.00 - 0.600F_{FG} = 0",
+                                        "F_{FG} = 16.67\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[3].answer, "F_{FG} = 16.67\\ \\mathrm{kN}\\ (T)");
     const int first = *steps[1].equations[0].number;
     EXPECT_EQ(steps[2].equations[0].number, first + 1);
     EXPECT_EQ(steps[3].equations[0].number, first + 2);
     EXPECT_FALSE(steps[1].equations[1].number.has_value());
-    EXPECT_EQ(steps[3].equations.size(), 2u);  // the force sum keeps its two lines
+    EXPECT_FALSE(steps[3].equations[1].number.has_value());
 
     const Step& rest = secs[2].steps.at(0);
     EXPECT_EQ(rest.title, "Remaining member forces");
@@ -776,14 +782,19 @@ TEST(EqMatrixSections, JointEquationsAndResults) {
     EXPECT_EQ(secs[1].heading, "STEP 3 " + EM + " Equilibrium Matrix");
     EXPECT_EQ(
         latex(secs[1].steps[0].equations),
-        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} + P = 0",
-                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + P = 0",
-                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} + P = 0",
-                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + P = 0",
-                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} + "
-                                  "P = 0",
-                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} + "
-                                  "P = 0"}));
+        // The known forces at each joint are written as numbers: A_y = B_y
+        // = 5 up, 10 kN down at C; A_x = 0 leaves no term.
+        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} = 0",
+                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + 5.00 = 0",
+                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} = 0",
+                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + 5.00 = 0",
+                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} = 0",
+                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} - "
+                                  "10.00 = 0"}));
+    EXPECT_EQ(secs[1].steps[0].explanation,
+              "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with the "
+              "member forces assumed tensile and the loads and reactions found above as numbers. Together "
+              "they form [A]{F} + {P} = {0}, {P} holding the known joint forces.");
     EXPECT_EQ(
         latex(secs[1].steps[1].equations),
         (std::vector<std::string>{"F_{AB} = 6.67\\ \\mathrm{kN}", "F_{AC} = -8.33\\ \\mathrm{kN}",
@@ -822,7 +833,12 @@ TEST(TrussDocument, WarrenBySectionsWithTheStudentsCut) {
     EXPECT_EQ(s->steps[1].equations[0].latex, "\\sum M_{E} = 0");
     EXPECT_EQ(s->steps[2].answer, "F_{EG} = 126.00\\ \\mathrm{kN}\\ (C)");
     EXPECT_EQ(s->steps[3].answer, "F_{EF} = 22.50\\ \\mathrm{kN}\\ (T)");
-    EXPECT_EQ(s->steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
+    // Across the horizontal chords DF and EG: A_y = 66 up (half of 4·24 +
+    // 36), 24 kN down at C and at E, and F_EF pulls E toward F (3 m right,
+    // 4 m down): 66 − 48 − 0.8F = 0, F = 22.50.
+    EXPECT_EQ(latex(s->steps[3].equations),
+              (std::vector<std::string>{"\\sum F_y = 0", "66.00 - 24.00 - 24.00 - 0.800F_{EF} = 0",
+                                        "F_{EF} = 22.50\\ \\mathrm{kN}"}));
     EXPECT_NE(doc.section("remaining"), nullptr);
 }
 
