@@ -513,16 +513,29 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         const double w2 = disp(ld.w2(), "intensity");
         const double Wd = disp(W, "force");
 
+        // The factors are multiplied, so they carry the figures of
+        // coefficients, as many as the product takes to read as printed.
+        const bool uniform = ld.kind() == "linear" && std::fabs(ld.w1() - ld.w2()) < 1e-12;
+        const auto product = [&](int d) {
+            const auto read = [d](double v) { return numbers::read_back(numbers::coef(v, 2, d)).value; };
+            if (uniform) return read(w1) * read(L);
+            if (ld.kind() == "linear") return (read(w1) + read(w2)) * read(L) / 2.0;
+            return 2.0 / 3.0 * read(w1) * read(L);
+        };
+        const std::string W_text = num(Wd);
+        const int figures = numbers::substitution_digits(
+            {{1.0}}, {0.0}, [&](int d) { return std::vector<double>{product(d)}; },
+            {numbers::read_back(W_text).value}, {numbers::read_back(W_text).half_unit}, numbers::COEF_DIGITS);
+        const auto factor = [figures](double v) { return numbers::coef(v, 2, figures); };
         std::string first;
-        if (ld.kind() == "linear" && std::fabs(ld.w1() - ld.w2()) < 1e-12) {
-            first = symbol + " = wL = (" + num(w1) + ")(" + num(L) + ") = " + num(Wd) + "\\ " +
-                    force_unit;
+        if (uniform) {
+            first = symbol + " = wL = (" + factor(w1) + ")(" + factor(L) + ") = " + W_text + "\\ " + force_unit;
         } else if (ld.kind() == "linear") {
-            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + num(w1) + " + " +
-                    num(w2) + ")(" + num(L) + ")}{2} = " + num(Wd) + "\\ " + force_unit;
+            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + factor(w1) + " + " + factor(w2) + ")(" +
+                    factor(L) + ")}{2} = " + W_text + "\\ " + force_unit;
         } else {
-            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + num(w1) + ")(" + num(L) +
-                    ") = " + num(Wd) + "\\ " + force_unit;
+            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + factor(w1) + ")(" + factor(L) + ") = " +
+                    W_text + "\\ " + force_unit;
         }
         lines.push_back(result_line(std::move(first)));
         if (couple) {

@@ -316,13 +316,15 @@ TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
     // 12 kN = 2.70 kip at 2 m = 6.56 ft; w1 = 5 kN/m = 0.34 kip/ft, W1 =
     // 30 kN = 6.74 kip at 3 m = 9.84 ft.  ΣM_A: 19.69 B_y = 2.70·6.56 +
     // 6.74·9.84 = 84.08 → B_y = 4.27 kip (19 kN); ΣM_B: 2.70·13.12 +
-    // 6.74·9.84 = 101.78 → A_y = 5.17 kip (23 kN).
+    // 6.74·9.84 = 101.78 → A_y = 5.17 kip (23 kN).  The resultant's factors
+    // keep the figures of coefficients: 0.342609 × 19.685 = 6.7443 reads
+    // 6.74, where 0.34 × 19.69 would give 6.69.
     UnitsGuard us("US");
     const SolutionDocument doc = solution::builder::build(ss_beam(), ss_cls(), ss_result());
     const Section& fbd = doc.sections[1];
     EXPECT_EQ(latex(fbd.steps[1].equations),
               (std::vector<std::string>{
-                  "W_{1} = wL = (0.34)(19.69) = 6.74\\ \\mathrm{kip}",
+                  "W_{1} = wL = (0.342609)(19.685) = 6.74\\ \\mathrm{kip}",
                   "\\bar{x} = 9.84\\ \\mathrm{ft}\\ \\mathrm{from}\\ A"}));
     const Section& rx = doc.sections[2];
     ASSERT_GE(rx.steps.size(), 4u);
