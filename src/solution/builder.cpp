@@ -305,6 +305,16 @@ schema::Section classification_section(Ctx& ctx) {
 // ---------------------------------------------------------------------------
 // Problem statement and load descriptions
 
+// An angle in degrees, 0 to 360, as the text gives it: "120°", "37.50°".
+std::string angle_text(double deg) {
+    double a = std::fmod(deg, 360.0);
+    if (a < 0.0) a += 360.0;
+    const double whole = std::round(a);
+    return (std::fabs(a - whole) < 1e-6 ? core::num::integer(static_cast<std::int64_t>(whole) % 360)
+                                         : plain(a, 2)) +
+           "\u00B0";
+}
+
 const core::OrderedMap<std::string, std::string>& SUPPORT_WORDS() {
     static const core::OrderedMap<std::string, std::string> words{
         {"fixed", "fixed support"},       {"pin", "pin (hinge) support"},
@@ -340,7 +350,14 @@ schema::Problem problem(Ctx& ctx) {
     for (const auto& s : model.supports()) {
         const auto& words = SUPPORT_WORDS();
         const std::string word = words.contains(s.kind()) ? words.at(s.kind()) : s.kind();
-        p.given.push_back("Support " + labels.n(s.node()) + ": " + word);
+        std::string line = "Support " + labels.n(s.node()) + ": " + word;
+        // A support that reacts along one direction other than the vertical
+        // (a roller on an incline) says which.
+        if (const std::vector<std::string> comps = s.components();
+            comps.size() == 1 && comps.front() == model::structure::component::RN &&
+            std::fabs(std::cos(core::radians(s.angle_deg()))) > 1e-9)
+            line += ", reaction along " + angle_text(s.angle_deg()) + " from the +x axis";
+        p.given.push_back(std::move(line));
     }
     for (const NodalLoad& ld : model.nodal_loads()) {
         p.given.push_back("Load " + describe_load(ctx, ld));
@@ -976,8 +993,12 @@ schema::Step summary_step(Ctx& ctx) {
                 dx = -dx;
                 dy = -dy;
             }
-            line = symbol + " = " + numbers::q(std::fabs(r.value), "force") + "\\ " +
-                   numbers::direction_arrow(dx, dy);
+            const std::string arrow = numbers::direction_arrow(dx, dy);
+            line = symbol + " = " + numbers::q(std::fabs(r.value), "force") + "\\ " + arrow;
+            // Along an incline no arrow shows the way: the angle does.
+            if (arrow.empty())
+                line += "\\mathrm{(along\\ " + angle_text(std::atan2(dy, dx) * 180.0 / std::numbers::pi) +
+                        "\\ from\\ +x)}";
         }
         s.equations.push_back(result_line(std::move(line)));
     }
