@@ -234,12 +234,15 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         ctx.names_left_out.insert(name);
         return;
     }
-    // A crowded figure leaves out a label that would overprint; the legend
-    // says how many (and lists the names on the figure, see
+    // A crowded figure leaves out a label that would overprint, and so
+    // does any figure where even the short name (or a label without one)
+    // finds no free place: the legend says how many (and gives the value of
+    // one without a name; it lists the names on the figure, see
     // grouped_legend).
-    if (!f.free && ctx.leave_out) {
+    if (!f.free && (ctx.leave_out || ctx.short_all || name.empty())) {
         ++ctx.load_labels_left_out;
         if (!name.empty()) ctx.names_left_out.insert(name);
+        else ctx.legend.push_back({std::string(full), color});
         return;
     }
     ctx.placed.push_back(f.box);
@@ -656,7 +659,24 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
-    const std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    // Values left out for room are counted in a note at the figure's top
+    // right, whose place the values keep off.
+    const auto left_out = [&] {
+        return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
+    };
+    const auto note_of = [](std::int64_t n) {
+        return core::num::integer(n) + (n == 1 ? " value" : " values") + " left out for room: see the tables.";
+    };
+    const FontSpec note_font{11.0 * s, "serif", "regular"};
+    const Pt note_at{d.width() - 10.0 * s, 12.0 * s};
+    std::optional<Box> note_box;
+    if (const std::int64_t n = left_out(); n > 0) {
+        // Room for a count of more digits than it may come to.
+        note_box = d.text_box(note_at, "rm", note_of(10 * n + 9), note_font);
+        ctx.placed.push_back(*note_box);
+        layout = diagram_label_layout(scene, view, s, &ctx);
+    }
     // Each label's leader as it will be drawn, from its ordinate's end to
     // the nearest point of its background, where that is more than 14 px.
     auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
@@ -730,6 +750,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         ctx.marks.emplace_back(source, near);
         drawn.push_back({source, near});
     }
+    if (note_box && ctx.values_left_out > 0) d.text(note_at, "rm", note_of(ctx.values_left_out), note_font, ctx.palette.dim);
+    ctx.diagram_layout = std::move(layout);
 }
 
 }  // namespace detail
@@ -770,9 +792,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
     const std::size_t letters_to = taken.size();
+    // Measured at scale 1 and times s, so that a layout reads the same at
+    // every scale.
+    const auto scaled = [&](double px, std::string_view text) {
+        const TextMetrics one = measurer.metrics({px, font.family, font.weight}, text);
+        return TextMetrics{one.ascent * s, one.descent * s, one.advance * s};
+    };
     auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
-        const FontSpec f{std::trunc(DIAGRAM_LABEL_MEASURE * size) * s, font.family, font.weight};
-        const Box b = place_text(measurer.metrics(f, text), c, "mm").box;
+        const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
     };
     auto inside = [&](const Box& b) {
@@ -1049,7 +1076,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 same = same || (member == other.member && text == q.label->text &&
                                 std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s);
             if (same) return false;
-            return to_band(c, other.poly) <= mine + 0.5;
+            return to_band(c, other.poly) <= mine + 0.5 * std::max(1.0, s);
         });
     };
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
@@ -1061,11 +1088,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // the places it has at scale 1.
     auto sided = [&](const Pending& q, Pt c, std::size_t size) {
         const double k = FIGURE_LABEL_SIZE * LABEL_SIZES[size];
-        TextMetrics m = measurer.metrics({std::trunc(k * s), font.family, font.weight}, q.label->text);
-        if (s < 1.0) {
-            const TextMetrics one = measurer.metrics({std::trunc(k), font.family, font.weight}, q.label->text);
-            m = {one.ascent * s, one.descent * s, one.advance * s};
-        }
+        const TextMetrics m = scaled(std::trunc(k), q.label->text);
         const Box b = place_text(m, c, "mm").box;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
         return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
@@ -1091,8 +1114,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // well, which the figure leaves out where it would cross another.)
     std::vector<std::optional<std::pair<Pt, Pt>>> drawn_leader(pending.size());
     auto drawn_at = [&](const Pending& q, Pt c, std::size_t size) {
-        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[size]), font.family, font.weight};
-        const Box bg = grow(place_text(measurer.metrics(f, q.label->text), c, "mm").box, 3.0, 2.0);
+        const Box bg = grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+                            3.0 * s, 2.0 * s);
         return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
     };
     // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its

@@ -1548,8 +1548,8 @@ void reaction_layer(Pass& ps) {
     // its tail as elsewhere (the places tried in the same order), but only
     // where no other support's arrow is nearer it; else centred in a row
     // below the values by the tails, on a leader down from its arrow that
-    // meets no other label; else, with no such place either, the least
-    // covered of its places.
+    // meets no other label; else, with no such place either, it is left
+    // out (and counted).
     const auto beam_value = [&](const Drawn& own, Pt J, std::pair<Pt, Pt> shaft, Pt xy,
                                 const std::vector<Pt>& around, const std::string& label, Rgb color) {
         if (ps.ctx.collecting) return;
@@ -1591,19 +1591,9 @@ void reaction_layer(Pass& ps) {
                 ps.ctx.marks.push_back({a, b});
                 return write(f, font, "mm");
             }
-        // The least covered of its places that read as its own (any size),
-        // else of them all.
-        std::optional<std::tuple<double, Fit, double>> best;
-        for (double size = usual; size >= least; size -= 1.0)
-            for (const Pt& c : cands) {
-                const Fit f = fit(ps.ctx, ps.d, {c}, label, {size, "serif", "bold"}, "lm", 2.0, true);
-                if (misread(own, f.box)) continue;
-                const double cost = 1e4 * draw::placement::overlap(ps.ctx, f.box, 2.0) + line_cover(ps.ctx, f.box);
-                if (!best || cost < std::get<0>(*best)) best = {cost, f, size};
-            }
-        if (best) return write(std::get<1>(*best), {std::get<2>(*best), "serif", "bold"}, "lm");
-        const Fit f = fit(ps.ctx, ps.d, cands, label, {usual, "serif", "bold"}, "lm", 2.0, true);
-        write(f, {usual, "serif", "bold"}, "lm");
+        // No free place reads as its own: the value is left out, and the
+        // legend says how many.
+        ++ps.ctx.reactions_left_out;
     };
     // The first free place among `cands` that reads as its own (and,
     // crowded, spans no other support), at 12 px, else smaller down to
@@ -1659,24 +1649,10 @@ void reaction_layer(Pass& ps) {
                         return write(f, font, c.anchor);
                 }
             }
-        if (ps.ctx.leave_out) {
-            gone = true;
-            return;
-        }
-        // The least covered place, of those that read as its own if any.
-        const Groups& g = by_size.front().second;
-        std::vector<Cand> pool = g.lead;
-        pool.insert(pool.end(), g.rest.begin(), g.rest.end());
-        pool.insert(pool.end(), g.late.begin(), g.late.end());
-        if (pool.empty()) pool = g.all;
-        const FontSpec font{usual, "serif", "bold"};
-        std::optional<std::pair<double, std::pair<Fit, std::string_view>>> best;
-        for (const Cand& c : pool) {
-            const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true);
-            const double cost = 1e4 * draw::placement::overlap(ps.ctx, f.box, 2.0 * s) + line_cover(ps.ctx, f.box);
-            if (!best || cost < best->first) best = {cost, {f, c.anchor}};
-        }
-        write(best->second.first, font, best->second.second);
+        // No place reads as its own and is free, at any size: the value is
+        // left out, and the legend says how many (the reactions step gives
+        // them all).
+        gone = true;
     };
     // The symbols first, in the scene's order; then the labels, the
     // vertical (and inclined) forces' values first, as a support is read
@@ -2082,11 +2058,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
     if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
-    // A diagram's values left out for room, at its top right.
-    if (const std::int64_t n = ctx.values_left_out; n > 0 && !ctx.collecting)
-        text(ctx, d, {W - 10.0 * s, 12.0 * s},
-             core::num::integer(n) + (n == 1 ? " value" : " values") + " left out for room: see the tables.", 11.0 * s,
-             ctx.palette.dim, "rm");
+
     // What a crowded figure left out, in its legend.
     const auto note_left_out = [&](std::int64_t n, const char* one, const char* many) {
         if (n > 0 && !ctx.collecting)

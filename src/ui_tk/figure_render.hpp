@@ -198,6 +198,28 @@ struct LegendEntry {
     bool operator==(const LegendEntry&) const = default;
 };
 
+// One value label of a force diagram, at its final place.
+struct DiagramLabelRecord {
+    std::string key;  // "<member>:<index in the member's labels>"
+    std::string member;
+    double x = 0.0;
+    double y = 0.0;
+    std::string text;
+    double value = 0.0;
+    double source_x = 0.0;  // end of the ordinate the label belongs to
+    double source_y = 0.0;
+    Rgb color;
+    // The text's size as a fraction of the usual one: smaller where the
+    // figure had no room for it by its ordinate.
+    double size = 1.0;
+    // Placed a short way off its ordinate: a leader joins the two, and
+    // crosses no other label's leader.
+    bool leader = false;
+    // No place by its ordinate or on a leader is free of the others: the
+    // figure leaves it out and says how many it leaves out.
+    bool left_out = false;
+};
+
 // Everything one render shares between its layers: the label placement's
 // stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
 struct RenderContext : draw::placement::Stores {
@@ -236,6 +258,8 @@ struct RenderContext : draw::placement::Stores {
     std::int64_t forces_left_out = 0;
     std::int64_t letters_left_out = 0;
     std::int64_t values_left_out = 0;  // of a force diagram
+    // The places the force diagram's values were given (for tests).
+    std::vector<DiagramLabelRecord> diagram_layout;
 };
 
 // ---------------------------------------------------------------------------
@@ -301,27 +325,6 @@ int reaction_rows_height(const core::Value& scene, int width, int height, double
 std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                     const std::vector<std::string>& highlights = {});
 
-// One value label of a force diagram, at its final place.
-struct DiagramLabelRecord {
-    std::string key;  // "<member>:<index in the member's labels>"
-    std::string member;
-    double x = 0.0;
-    double y = 0.0;
-    std::string text;
-    double value = 0.0;
-    double source_x = 0.0;  // end of the ordinate the label belongs to
-    double source_y = 0.0;
-    Rgb color;
-    // The text's size as a fraction of the usual one: smaller where the
-    // figure had no room for it by its ordinate.
-    double size = 1.0;
-    // Placed a short way off its ordinate: a leader joins the two, and
-    // crosses no other label's leader.
-    bool leader = false;
-    // No place by its ordinate or on a leader is free of the others: the
-    // figure leaves it out and says how many it leaves out.
-    bool left_out = false;
-};
 
 // Where the diagram's value labels go, spread so that none sits on
 // another; a label of a value not practically zero is kept where it has a

@@ -62,6 +62,9 @@ struct Builder {
         return nodes.back().id();
     }
     int member(int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
+        // A template may give one bar twice: it is one member.
+        for (const ms::Member& m : members)
+            if ((m.i() == i && m.j() == j) || (m.i() == j && m.j() == i)) return m.id();
         members.push_back(bar(static_cast<int>(members.size()) + 1, i, j, std::move(role), rel_i, rel_j));
         return members.back().id();
     }
