@@ -253,7 +253,7 @@ void add_roof_scope_warning(Value& report) {
     warnings.push_back(std::string(ROOF_SCOPE_WARNING));
 }
 
-Value statics_only_report(const Value& report, const std::vector<std::string>& property_issues) {
+Value without_property_issues(const Value& report, const std::vector<std::string>& property_issues) {
     Value out = report.is_map() ? report : Value(Value::Map{});
     Value::List kept;
     const Value* issues = find_key(report, "issues");
@@ -264,10 +264,20 @@ Value statics_only_report(const Value& report, const std::vector<std::string>& p
             if (!dropped) kept.push_back(item);
         }
     }
-    out["can_analyze"] = true;
-    out["passed"] = true;
     out["issues"] = std::move(kept);
     return out;
+}
+
+Value statics_only_report(const Value& report, const std::vector<std::string>& property_issues) {
+    Value out = without_property_issues(report, property_issues);
+    out["can_analyze"] = true;
+    out["passed"] = true;
+    return out;
+}
+
+bool blocked_beyond_properties(const Value& report) {
+    const Value* flag = find_key(report, "can_analyze_without_properties");
+    return flag != nullptr && !truthy(*flag);
 }
 
 std::string refusal_message(const Value& report) {

@@ -28,6 +28,7 @@ namespace app::analysis {
 
 inline constexpr std::string_view CANNOT_RUN_TITLE = "Cannot Run Analysis";
 inline constexpr std::string_view NOT_STABLE_ENOUGH = "The model is not stable enough to analyse.";
+inline constexpr std::string_view ALREADY_RUNNING_STATUS = "An analysis is already running.";
 inline constexpr std::string_view STATICS_ONLY_STATUS =
     "No section assigned: equilibrium results are available; deflection is expressed in terms of EI.";
 inline constexpr std::string_view CHECK_PASSED = "Model check passed";
@@ -119,9 +120,20 @@ void add_property_issues(core::Value& report, const std::vector<std::string>& pr
 // Appends the roof-truss scope note to "warnings".
 void add_roof_scope_warning(core::Value& report);
 
+// Every entry of `report`, its issues without the property issues (order
+// kept).
+core::Value without_property_issues(const core::Value& report, const std::vector<std::string>& property_issues);
+
 // The report of a statics-only run: every entry of `report`, can_analyze
 // and passed true, issues without the property issues (order kept).
 core::Value statics_only_report(const core::Value& report, const std::vector<std::string>& property_issues);
+
+// Whether the model could not be analysed even with every member's
+// properties given: the report says "can_analyze_without_properties"
+// false (the model check's property step writes it).  Such a model is
+// refused before any default properties are offered, so the offer never
+// changes a project that cannot run anyway.
+bool blocked_beyond_properties(const core::Value& report);
 
 // The text of the "Cannot Run Analysis" box: one "• " line per issue, or
 // the one line of NOT_STABLE_ENOUGH.

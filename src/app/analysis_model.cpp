@@ -73,7 +73,7 @@ std::string structure_type_panel_text(const draw::DrawingStore* state) {
 
     if (dg.cable.is_map()) {
         const core::Value* nodes = dg.cable.find("nodes");
-        const std::size_t count = nodes && !nodes->is_null() ? nodes->as_list().size() : 0;
+        const std::size_t count = nodes && nodes->is_list() ? nodes->as_list().size() : 0;
         if (dg.members.size() + 1 == count) {
             const core::Value* kind = dg.cable.find("kind");
             return core::text::title_case(kind ? cable_kind_text(*kind) : "None") + " cable";

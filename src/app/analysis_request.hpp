@@ -44,9 +44,10 @@ class QuorvaneApp;
 namespace app::analysis {
 
 // The analysis command: the model check without a window, the statics-only
-// gate, the default-property offer, then the method dialog or the
-// "Cannot Run Analysis" box.  A drawn cable goes straight to the method
-// dialog.
+// gate, the "Cannot Run Analysis" box for a model that the properties alone
+// would not let run, the default-property offer, then the method dialog or
+// the "Cannot Run Analysis" box.  A drawn cable goes straight to the method
+// dialog.  While an analysis runs, only the status line answers.
 void open_analysis_dialog(QuorvaneApp& app);
 
 // The method dialog (the report is not passed on: the dialog classifies
@@ -110,6 +111,8 @@ struct Links {
     std::function<std::vector<std::string>(QuorvaneApp&, bool is_truss_scope)> member_types;
     std::function<model::structure::ModelPtr(QuorvaneApp&)> build_structural_model;
     std::function<void(QuorvaneApp&)> open_method_dialog;
+    // Whether the method dialog's run is under way on the window.
+    std::function<bool(QuorvaneApp&)> run_active;
     std::function<void(QuorvaneApp&)> open_classification_dialog;
     // Opens the viewer for the held document inside `parent` (or a window).
     std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> show_viewer;

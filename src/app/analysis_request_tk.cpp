@@ -60,8 +60,8 @@ void open_analysis_dialog(QuorvaneApp& app) {
     auto& links = detail::links();
     // An older analysis run processes pending events while it works: F5
     // waits until it has finished.
-    if (app.analysis.older_run_active) {
-        app.update_status("An analysis is already running.");
+    if (app.analysis.older_run_active || (links.run_active && links.run_active(app))) {
+        app.update_status(ALREADY_RUNNING_STATUS);
         return;
     }
     // 1. A drawn cable goes to the method dialog without a check.
@@ -82,6 +82,14 @@ void open_analysis_dialog(QuorvaneApp& app) {
         report = statics_only_report(report, property_issues);
         app.update_status(STATICS_ONLY_STATUS);
         property_issues.clear();
+    }
+    // What stands in the way besides the properties is said first: the
+    // default properties are offered only where they let the model run.
+    if (!property_issues.empty() && blocked_beyond_properties(report)) {
+        ui_tk::messages::showerror(app.tk, std::string(CANNOT_RUN_TITLE),
+                                   refusal_message(without_property_issues(report, property_issues)),
+                                   {.parent = app.root});
+        return;
     }
     // 5.
     if (!property_issues.empty()) {

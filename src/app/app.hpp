@@ -194,6 +194,10 @@ inline constexpr std::string_view PRINT_NEEDS_ANALYSIS = "Run an analysis first;
 inline constexpr std::string_view FINITE_NUMBER_MESSAGE = "Enter a finite number (NaN and infinity are not allowed).";
 inline constexpr std::string_view UNITS_LABEL_SI = "SI (kN, m)";
 inline constexpr std::string_view UNITS_LABEL_EN = "US customary (kip, ft)";
+// Said once on the switch to the US display, after UNITS_LABEL_EN: what it
+// changes and what not.
+inline constexpr std::string_view US_ENTRY_NOTE =
+    " for results; geometry, loads and sections are still entered in SI (m, kN, kN/m, MPa, mm).";
 
 // Handlers that take an event of the main window over for a while (the
 // section-cut pick takes the canvas's left button and the window's Enter and
@@ -372,5 +376,8 @@ std::string member_list_text(const std::vector<long long>& member_ids, std::size
 void log_swallowed(std::string_view message, bool debug = false) noexcept;
 // "Units:\nUS (kip, ft)" for "EN", else "Units:\nSI (kN, m)".
 std::string units_button_text(std::string_view units);
+// The status line of a switch to the display system of `units` ("SI" or
+// "EN"): "Units: SI (kN, m)", or for "EN" the US label and US_ENTRY_NOTE.
+std::string units_switch_status(std::string_view units);
 
 }  // namespace app

@@ -245,6 +245,11 @@ std::string units_button_text(std::string_view units) {
     return units == "EN" ? "Units:\nUS (kip, ft)" : "Units:\nSI (kN, m)";
 }
 
+std::string units_switch_status(std::string_view units) {
+    if (units != "EN") return "Units: " + std::string(UNITS_LABEL_SI);
+    return "Units: " + std::string(UNITS_LABEL_EN) + std::string(US_ENTRY_NOTE);
+}
+
 std::string QuorvaneApp::length_unit_label() const { return units == "EN" ? "ft" : "m"; }
 
 void QuorvaneApp::toggle_units() {
@@ -256,7 +261,6 @@ void QuorvaneApp::toggle_units() {
         values.insert_or_assign("units", core::Value(code));
         utils::preferences::update("general", core::Value(std::move(values)));
     });
-    const std::string_view label = code == "EN" ? UNITS_LABEL_EN : UNITS_LABEL_SI;
     core::guarded([&] {
         if (installed.units_button) tk.call({*installed.units_button, "configure", "-text", units_button_text(code)});
     });
@@ -275,7 +279,7 @@ void QuorvaneApp::toggle_units() {
             installed.show_analysis_workspace();
         }
     }
-    update_status("Units: " + std::string(label));
+    update_status(units_switch_status(code));
 }
 
 // ---------------------------------------------------------------------------
@@ -360,11 +364,14 @@ void QuorvaneApp::export_results() {
             return;
         }
         update_status("CAD drawing exported: " + destination);
+        // The chooser's work is done: it goes first, and the answer box
+        // stands alone over the main window (owned by a chooser left open,
+        // it could end up behind the next window).
+        if (auto self = weak.lock()) self->close();
         ui_tk::messages::showinfo(
             tk, "CAD Export",
             std::string("DXF drawing created with dimensions, section/material schedule, and Quorvane title block."),
-            {.parent = window});
-        if (auto self = weak.lock()) self->close();
+            {.parent = root});
     };
     chooser.option("CAD File (.dxf)",
                    "Long-bond landscape layout with dimensions, section sketches and material annotations",

@@ -10,6 +10,7 @@
 #include "app/undo_history.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -48,6 +49,12 @@ const draw::MemberRow* member_row(QuorvaneApp& app, std::int64_t id) {
 }
 
 }  // namespace
+
+std::string across_member_hint(const std::optional<std::string>& direction) {
+    return "A click on a member lays this load at right angles to that member (\u22a5 in the list); right-click the "
+           "member to rotate it, or use On selected members, which keeps its direction (" +
+           direction.value_or("down") + ").";
+}
 
 logic::LoadPtr selected_load_definition(QuorvaneApp& app) {
     std::optional<std::int64_t> candidate;
@@ -95,13 +102,18 @@ bool start_member_load_application(QuorvaneApp& app, const std::string& mode) {
     copy->scope = "member";
     const bool point = copy->type.value_or("") == "point";
     draw::arm_load(app, copy, mode, point ? "node_or_member" : "member");
-    set_load_apply_reason(app, point ? "Point load: click a joint to put it there, or click a member to put it along "
-                                       "the span."
-                                     : "");
+    // A distributed load: how a click lays it, before and after it does.
+    const std::string type = copy->type.value_or("");
+    const bool spread = type == "udl" || type == "triangle" || type == "trapezoid" || type == "parabola";
+    set_load_apply_reason(app, point    ? "Point load: click a joint to put it there, or click a member to put it "
+                                          "along the span."
+                               : spread ? across_member_hint(def->axis_dir)
+                                        : "");
     const std::string target = point ? "joint or member" : "member";
     app.update_status(mode == "multiple"
                           ? "Click each " + target + " to place load " + num(def->id) + ". Press Esc when done."
-                          : "Click the " + target + " for load " + num(def->id) + ".");
+                          : "Click the " + target + " for load " + num(def->id) + ". It is placed once; Click several "
+                            "places it on each " + target + " you click.");
     return true;
 }
 
@@ -182,10 +194,27 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         });
     } catch (const std::exception&) {
     }
+    // A click lays a distributed load across its member; this path keeps the
+    // defined direction, and says so where the two would differ.
+    std::string kept;
+    const std::string type = def->type.value_or("");
+    if (type == "udl" || type == "triangle" || type == "trapezoid" || type == "parabola") {
+        bool differs = false;
+        for (const auto id : ids) {
+            const auto* row = member_row(app, id);
+            if (!row) continue;
+            logic::Load clicked = *def;
+            clicked.angle_global_deg = draw::member_load_angle_deg(*row, def->axis_dir);
+            differs = differs || draw::load_turned_across_member(*row, clicked, def->axis_dir);
+        }
+        if (differs)
+            kept = " It acts " + def->axis_dir.value_or("down") +
+                   " as defined; a click on a member would lay it at right angles to that member.";
+    }
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
-                                   " selected member(s).");
+                                   " selected member(s)." + kept);
     redraw(app);
-    app.update_status("Applied load #" + num(def->id) + " to members " + spoken_members(app, ids) + ".");
+    app.update_status("Applied load #" + num(def->id) + " to members " + spoken_members(app, ids) + "." + kept);
 }
 
 void set_load_select_mode(QuorvaneApp& app) {

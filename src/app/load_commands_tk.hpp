@@ -28,6 +28,10 @@ logic::LoadPtr selected_load_definition(QuorvaneApp& app);
 logic::LoadPtr placed_load(std::int64_t load_id);
 
 void set_load_apply_reason(QuorvaneApp& app, const std::string& message = "");
+// The load library's line while a distributed load defined `direction` is
+// armed: a click lays it across the member, and the two ways to another
+// direction.
+std::string across_member_hint(const std::optional<std::string>& direction);
 // Arms a copy of the selected definition ("single" or "multiple").
 bool start_member_load_application(QuorvaneApp& app, const std::string& mode);
 void apply_selected_load_to_member(QuorvaneApp& app);

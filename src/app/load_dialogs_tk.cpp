@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/load_edits_tk.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/store.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/stores.hpp"
@@ -37,7 +39,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LOAD_TYPE
 }};
 const std::vector<std::string> FORCE_DIRECTIONS{"Down", "Up", "Left", "Right"};
 const std::vector<std::string> MOMENT_DIRECTIONS{"Clockwise", "Counter-Clockwise"};
-const std::vector<std::string> ZERO_ENDS{"M1 (first end)", "M2 (second end)"};
 constexpr std::string_view CUSTOM_CHOICE = "Customized Name (C)";
 
 std::string lower_trim(std::string_view s) {
@@ -131,7 +132,10 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     auto& magnitude = dlg.var(get("magnitude", ""));
     auto& magnitude_2 = dlg.var(get("magnitude_2", ""));
     auto& direction = dlg.var("Down");
-    auto& zero_end = dlg.var(get("zero_intensity_at", "M1 (first end)"));
+    // A definition has no member yet: its ends are named by the member's joints.
+    const MemberEnds ends = member_end_names(draw::DrawingStore{}, {});
+    const std::vector<std::string> zero_ends{ends.start, ends.end};
+    auto& zero_end = dlg.var(get("zero_intensity_at", ends.start));
 
     std::vector<std::string> type_labels, categories, suggestions;
     for (const auto& [l, k] : LOAD_TYPES) type_labels.emplace_back(l);
@@ -142,15 +146,20 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     dlg.choice("Category", category, categories);
     const tk::Widget custom_box = dlg.choice("Custom name", custom, suggestions, {.editable = true});
     const tk::Widget magnitude_input = dlg.field("Magnitude (kN)", magnitude);
-    const tk::Widget magnitude_2_input = dlg.field("M2 (kN/m)", magnitude_2);
+    const tk::Widget magnitude_2_input = dlg.field(std::string(W2_AT_END) + " (kN/m)", magnitude_2);
     const tk::Widget direction_box = dlg.choice("Direction", direction, FORCE_DIRECTIONS);
-    const tk::Widget zero_end_box = dlg.choice("Zero intensity at", zero_end, ZERO_ENDS);
+    const tk::Widget zero_end_box = dlg.choice("Zero intensity at", zero_end, zero_ends);
+    // Said before the load is placed: a click lays a distributed load
+    // across its member, whatever this direction says on an incline.
+    const tk::Widget across_note = dlg.text(DISTRIBUTED_PLACEMENT_NOTE);
+    if (app.units == "EN") dlg.text(SI_ENTRY_NOTE);
     dlg.text("Add as many load definitions as needed. Select one from the Load Library to apply it to the structure.");
 
     auto current_type = [&typ] { return kind_of_label(typ.get()); };
     auto type_changed = [&app, &dlg, &direction, &category, scope, current_type, magnitude_input, magnitude_2_input,
-                         direction_box, zero_end_box](const std::string&) {
+                         direction_box, zero_end_box, across_note](const std::string&) {
         const std::string kind = current_type();
+        dlg.set_visible(across_note, distributed(kind));
         if (distributed(kind)) *scope = "member";
         else if (kind == "point" || kind == "lateral" || kind == "moment") *scope = "node";
         if (kind == "moment") {
@@ -164,8 +173,8 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
         }
         relabel(app, dlg, magnitude_input, "Magnitude (" + logic::load_magnitude_unit(kind) + ")");
         if (kind == "trapezoid") {
-            relabel(app, dlg, magnitude_input, "M1 \u2014 first end (kN/m)");
-            relabel(app, dlg, magnitude_2_input, "M2 \u2014 second end (kN/m)");
+            relabel(app, dlg, magnitude_input, std::string(W1_AT_START) + " (kN/m)");
+            relabel(app, dlg, magnitude_2_input, std::string(W2_AT_END) + " (kN/m)");
             dlg.set_visible(magnitude_2_input, true);
             dlg.set_visible(zero_end_box, false);
         } else if (kind == "triangle") {
@@ -186,7 +195,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
     category.on_write(custom_state);
     custom_state("");
 
-    auto save = [&app, &dlg, &typ, &category, &custom, scope, &magnitude, &magnitude_2, &direction, &zero_end,
+    auto save = [&app, &dlg, &typ, &category, &custom, scope, &magnitude, &magnitude_2, &direction, &zero_end, ends,
                  magnitude_input, magnitude_2_input, custom_box] {
         dlg.clear_error();
         const std::string kind = kind_of_label(typ.get());
@@ -204,7 +213,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
             try {
                 value_2 = number(magnitude_2.get());
             } catch (const core::ValueError&) {
-                return dlg.set_error("M2: enter a valid number for the second end.", magnitude_2_input);
+                return dlg.set_error(std::string(W2_AT_END) + ": enter a valid number.", magnitude_2_input);
             }
         }
         std::string category_value = logic::category_value(category.get());
@@ -231,7 +240,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
             load->axis_dir = dir;
             if (kind == "udl") load->w_kNpm = value;
             if (kind == "triangle" || kind == "parabola") load->wmax_kNpm = value;
-            if (kind == "triangle") load->direction = zero_end.get().starts_with("M2") ? "RtoL" : "LtoR";
+            if (kind == "triangle") load->direction = zero_end.get() == ends.end ? "RtoL" : "LtoR";
             if (kind == "parabola") load->curvature = "concave_down";
             if (kind == "trapezoid") {
                 load->w1_kNpm = value;
@@ -272,9 +281,33 @@ double resolve_member_point_location(std::string_view choice, double length, std
 
 namespace {
 
+// What the span prompt says of a load that its click has turned across an
+// inclined member; none for a load that acts as defined.
+std::optional<std::string> turned_span_note(QuorvaneApp& app, std::int64_t member_id, const logic::Load& load) {
+    if (!app.dg || !load.angle_global_deg) return std::nullopt;
+    const auto row = draw::member_record_by_id(*app.dg, member_id);
+    if (!row) return std::nullopt;
+    const auto defined = draw::defined_direction(load, logic::list_loads());
+    if (!draw::load_turned_across_member(*row, load, defined)) return std::nullopt;
+    return "This load acts at right angles to " + draw::member_name(app, member_id) + ", at " +
+           draw::angle_text(*load.angle_global_deg) + " from the +x axis, not " + defined.value_or("down") +
+           " as defined. To keep the defined direction, cancel and use On selected members.";
+}
+
 // Shown modally; answers once the window is gone.
 bool wait_for(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const std::shared_ptr<bool>& accepted) {
     const tk::Widget window = dlg.window();
+    // Opened by a click on the drawing, whose canvas holds the keyboard: the
+    // prompt takes it, above the main window, so that Return applies it and
+    // Esc cancels it rather than reaching the armed tool.
+    try {
+        app.tk.call({"raise", window});
+        const std::string focus = app.tk.call({"focus"}).str();
+        if (focus != window.path() && !focus.starts_with(window.path() + ".")) {
+            app.tk.call({"focus", "-force", window});
+        }
+    } catch (const std::exception&) {
+    }
     ui_tk::wait_window(app.tk, window);
     return *accepted;
 }
@@ -373,6 +406,7 @@ bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic:
     dlg.radios("Extent", mode, {{"Whole span", "full"}, {"Partial span", "partial"}});
     const tk::Widget start_entry = dlg.field("Start", start, {.unit = "m", .width = 12});
     const tk::Widget end_entry = dlg.field("End", end, {.unit = "m", .width = 12});
+    if (const auto note = turned_span_note(app, member_id, load)) dlg.text(*note);
     auto update_state = [&app, &mode, start_entry, end_entry](const std::string&) {
         const char* state = mode.get() == "partial" ? "normal" : "disabled";
         configure(app, start_entry, {"-state", state});
@@ -442,10 +476,12 @@ tk::Widget open_load_items(QuorvaneApp& app) {
             std::string type = l->type.value_or("");
             std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::toupper(c)); });
             const std::string lt = l->type.value_or("");
-            const auto value = lt == "point" ? l->P_kN : lt == "udl" ? l->w_kNpm : l->M_kNm;
+            // The type's own magnitude (a triangle's peak, a trapezoid's
+            // first end), with its unit.
             const std::vector<std::string> row{core::num::integer(l->id), l->category.value_or("Dead"), type,
                                                targets.empty() ? "Not applied" : targets,
-                                               general(logic::displayed_load_magnitude(*l, value)),
+                                               general(logic::displayed_load_magnitude(*l)) + " " +
+                                                   logic::load_magnitude_unit(lt),
                                                l->axis_dir && !l->axis_dir->empty() ? *l->axis_dir : "CCW"};
             i.call({tree, "insert", "", "end", "-id", core::num::integer(l->id), "-values", tk::Obj(row)});
         }

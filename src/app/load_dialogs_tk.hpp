@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "logic/records.hpp"
 #include "platform/tk/bridge.hpp"
@@ -17,6 +18,15 @@
 namespace app {
 
 class QuorvaneApp;
+
+// The Create Load form's note for a distributed load, shown before the load
+// is placed, and its note in the US display.
+inline constexpr std::string_view DISTRIBUTED_PLACEMENT_NOTE =
+    "A click on a member lays a distributed load at right angles to that member, on the side this direction "
+    "points to, so on a rafter or a column it does not act in this direction. On selected members keeps this "
+    "direction.";
+inline constexpr std::string_view SI_ENTRY_NOTE =
+    "Enter loads in SI units (kN, kN/m, kN\u00b7m) as labelled; results are shown in US customary units.";
 
 // The Create Load form.  `initial_type`: "point", "udl", "triangle",
 // "trapezoid", "parabola", "moment" or "lateral" (anything else: Point).

@@ -48,9 +48,12 @@ std::optional<std::int64_t> member_id_of(const std::string& token, char prefix =
     return value;
 }
 
-std::string target_label(const logic::Load& l) {
-    if (l.scope.value_or("") == "member") return "M" + core::num::integer_or_none(l.member_id);
-    return "N" + core::num::integer_or_none(l.node_id);
+std::string target_label(QuorvaneApp& app, const logic::Load& l) {
+    const draw::Names names = draw::names(app);
+    if (l.scope.value_or("") == "member") {
+        return l.member_id ? names.member(*l.member_id) : "M" + core::num::integer_or_none(l.member_id);
+    }
+    return l.node_id ? names.joint(*l.node_id) : "N" + core::num::integer_or_none(l.node_id);
 }
 
 void refresh_table(QuorvaneApp& app) {
@@ -138,15 +141,48 @@ std::optional<std::string> replace_service_load_member_targets(const draw::Drawi
     return std::nullopt;
 }
 
+MemberEnds member_end_names(const draw::DrawingStore& dg, const draw::Names& names,
+                            const std::vector<std::int64_t>& member_ids) {
+    MemberEnds out{"Start joint (first end)", "End joint (second end)"};
+    const auto joint_at = [&dg, &names](double x, double y) -> std::optional<std::string> {
+        for (const auto& n : dg.nodes) {
+            if (std::abs(n.x - x) < 1e-6 && std::abs(n.y - y) < 1e-6) return names.joint(n.id);
+        }
+        return std::nullopt;
+    };
+    std::vector<std::string> starts, ends;
+    bool more = false;
+    for (const std::int64_t id : member_ids) {
+        const auto row = std::find_if(dg.members.begin(), dg.members.end(), [id](const auto& m) { return m.id == id; });
+        if (row == dg.members.end()) continue;
+        const auto a = joint_at(row->x0, row->y0), b = joint_at(row->x1, row->y1);
+        if (!a || !b) continue;
+        if (starts.size() == 3) {
+            more = true;
+            break;
+        }
+        starts.push_back(*a + " of " + names.member(id));
+        ends.push_back(*b + " of " + names.member(id));
+    }
+    if (starts.empty()) return out;
+    const auto list = [more](const std::vector<std::string>& items) {
+        std::string text;
+        for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
+        return text + (more ? ", \u2026" : "");
+    };
+    return {"Start joint (" + list(starts) + ")", "End joint (" + list(ends) + ")"};
+}
+
 bool delete_placed_load(QuorvaneApp& app, std::int64_t load_id, bool confirm) {
     const auto placed = placed_load(load_id);
     if (!placed) {
         ui_tk::messages::showwarning(app.tk, "Delete Applied Load", "Select an applied load on the drawing.");
         return false;
     }
-    const std::string target = target_label(*placed);
+    const std::string target = target_label(app, *placed);
+    const std::string number = num(placed->library_number());
     if (confirm && !ui_tk::messages::askyesno(app.tk, "Delete Applied Load",
-                                               "Remove load #" + num(placed->id) + " from " + target +
+                                               "Remove load #" + number + " from " + target +
                                                    "?\n\nThe reusable load will remain in the Load workspace.")) {
         return false;
     }
@@ -172,7 +208,7 @@ bool delete_placed_load(QuorvaneApp& app, std::int64_t load_id, bool confirm) {
     if (app.dg) app.dg->sel_loads = {};
     refresh_table(app);
     redraw(app);
-    app.update_status("Removed load #" + num(placed->id) + " from " + target +
+    app.update_status("Removed load #" + number + " from " + target +
                       "; its Load workspace definition was kept");
     return true;
 }
@@ -292,8 +328,12 @@ void edit_selected_load_definition(QuorvaneApp& app) {
     auto& magnitude = dlg.var(core::num::general(value, 6));
     auto& magnitude_2 = dlg.var(core::num::general(value_2, 6));
     auto& direction = dlg.var(dir);
-    auto& triangle_zero = dlg.var(load->direction == std::optional<std::string>("RtoL") ? "M2 (second end)"
-                                                                                       : "M1 (first end)");
+    std::vector<std::int64_t> applied_members;
+    for (const auto& t : member_targets) {
+        if (const auto id = names.member_id(t)) applied_members.push_back(*id);
+    }
+    const MemberEnds ends = member_end_names(app.dg ? *app.dg : draw::DrawingStore{}, names, applied_members);
+    auto& triangle_zero = dlg.var(load->direction == std::optional<std::string>("RtoL") ? ends.end : ends.start);
     auto& target_members = dlg.var(join(member_targets));
 
     std::vector<std::string> categories, suggestions;
@@ -308,7 +348,7 @@ void edit_selected_load_definition(QuorvaneApp& app) {
     const tk::Widget custom_box = dlg.choice("Custom name", custom, suggestions, {.width = 28, .editable = true});
     dlg.section("Magnitude and direction");
     const tk::Widget magnitude_input = dlg.field("Magnitude", magnitude, {.unit = unit});
-    const tk::Widget magnitude_2_input = dlg.field("M2 (second end)", magnitude_2, {.unit = "kN/m"});
+    const tk::Widget magnitude_2_input = dlg.field(std::string(W2_AT_END), magnitude_2, {.unit = "kN/m"});
     const tk::Widget direction_box =
         dlg.choice("Direction", direction,
                    kind == "moment" ? std::vector<std::string>{"Clockwise", "Counter-Clockwise"}
@@ -316,13 +356,13 @@ void edit_selected_load_definition(QuorvaneApp& app) {
                    {.width = 28});
     (void)direction_box;
     const tk::Widget zero_box =
-        dlg.choice("Zero intensity at", triangle_zero, {"M1 (first end)", "M2 (second end)"}, {.width = 28});
+        dlg.choice("Zero intensity at", triangle_zero, {ends.start, ends.end}, {.width = 28});
     dlg.section("Applied to");
     const tk::Widget target_entry = dlg.field("Applied members", target_members, {.width = 30});
     auto relabel = [&](const tk::Widget& w, const std::string& text) {
         if (auto l = dlg.row_label(w)) app.tk.call({*l, "configure", "-text", text});
     };
-    if (kind == "trapezoid") relabel(magnitude_input, "M1 (first end)");
+    if (kind == "trapezoid") relabel(magnitude_input, std::string(W1_AT_START));
     if (kind == "triangle") relabel(magnitude_input, "Peak intensity");
     dlg.set_visible(magnitude_2_input, kind == "trapezoid");
     dlg.set_visible(zero_box, kind == "triangle");
@@ -346,8 +386,8 @@ void edit_selected_load_definition(QuorvaneApp& app) {
                                                       "this service load is applied.");
     dlg.note(note);
 
-    auto save = [&app, &dlg, load, kind, node_bound, names, &category, &custom, &magnitude, &magnitude_2, &direction,
-                 &triangle_zero, &target_members, magnitude_input, magnitude_2_input, target_entry] {
+    auto save = [&app, &dlg, load, kind, node_bound, names, ends, &category, &custom, &magnitude, &magnitude_2,
+                 &direction, &triangle_zero, &target_members, magnitude_input, magnitude_2_input, target_entry] {
         double v = 0.0, v2 = 0.0;
         try {
             v = finite_float(magnitude.get());
@@ -358,7 +398,7 @@ void edit_selected_load_definition(QuorvaneApp& app) {
             try {
                 v2 = finite_float(magnitude_2.get());
             } catch (const core::ValueError&) {
-                return dlg.set_error("Enter a numeric M2 value for the second end.", magnitude_2_input);
+                return dlg.set_error("Enter a number for " + std::string(W2_AT_END) + ".", magnitude_2_input);
             }
         }
         std::string category_value = logic::category_value(category.get());
@@ -384,7 +424,7 @@ void edit_selected_load_definition(QuorvaneApp& app) {
         else if (kind == "udl") load->w_kNpm = v;
         else if (kind == "triangle") {
             load->wmax_kNpm = v;
-            load->direction = triangle_zero.get().starts_with("M2") ? "RtoL" : "LtoR";
+            load->direction = triangle_zero.get() == ends.end ? "RtoL" : "LtoR";
         } else if (kind == "parabola") load->wmax_kNpm = v;
         else if (kind == "trapezoid") {
             load->w1_kNpm = v;
@@ -443,7 +483,7 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
     std::string upper_kind = kind;
     for (char& c : upper_kind) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto& dlg = ui_tk::TechnicalDialog::open(
-        app, "Edit Applied Load #" + num(snapshot.id),
+        app, "Edit Applied Load #" + num(snapshot.library_number()),
         {.subtitle = snapshot.category.value_or("Load") + " " + upper_kind +
                      " \u2014 changes apply to this placement only; the Load workspace definition is kept"});
     const draw::Names names = draw::names(app);
@@ -549,7 +589,7 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
         refresh_table(app);
         dlg.close();
         redraw(app);
-        app.update_status("Updated applied load #" + num(snapshot.id) +
+        app.update_status("Updated applied load #" + num(snapshot.library_number()) +
                           "; its Load workspace definition was not changed");
     };
     dlg.actions("Save Changes", save, "Cancel");

@@ -41,6 +41,20 @@ std::optional<std::string> replace_service_load_member_targets(const draw::Drawi
                                                                const logic::LoadPtr& definition,
                                                                const std::vector<std::int64_t>& ids);
 
+// The two ends of a member as the distributed-load forms name them, never
+// "M1"/"M2" (which read as member ids): "Start joint (first end)" and "End
+// joint (second end)"; with members given, their joints' letters as well,
+// "Start joint (A of AB, C of CD)" (three members at most, then "…").  The
+// start joint is the member's first end, where its positions count from.
+struct MemberEnds {
+    std::string start, end;
+};
+MemberEnds member_end_names(const draw::DrawingStore& dg, const draw::Names& names,
+                            const std::vector<std::int64_t>& member_ids = {});
+// The intensity rows of a trapezoid.
+inline constexpr std::string_view W1_AT_START = "w\u2081 at the start joint";
+inline constexpr std::string_view W2_AT_END = "w\u2082 at the end joint";
+
 // Removes one placement after asking (when `confirm`); one undo entry puts
 // it back, refused ("Undo failed") when that definition sits on that
 // target again.  False when nothing changed.

@@ -156,7 +156,9 @@ std::optional<std::string> insert_predefined_at(QuorvaneApp& app, const core::Va
 void insert_predefined_beam(QuorvaneApp& app, const std::string& kind) {
     std::optional<model::predefined::BeamParams> beam;
     try {
-        beam = ui_tk::ask_beam(app, "Beam Dimensions", 4.0, 1.0);
+        // The form asks only for what this kind's template uses.
+        const draw::BeamFields fields = draw::beam_fields(kind);
+        beam = ui_tk::ask_beam(app, "Beam Dimensions", 4.0, 1.0, {.overhang = fields.overhang, .supports = fields.supports});
     } catch (const std::exception&) {
         beam.reset();
     }

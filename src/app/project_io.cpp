@@ -46,6 +46,8 @@ namespace {
 
 enum class SettingsRead { Ok, Missing, Unreadable };
 
+void recent_changed();
+
 SettingsRead read_settings(Value& out) {
     out = Value::Map{};
     fs::path path;
@@ -86,6 +88,7 @@ void change_recent(Change change) {
     change(list);
     data["recent_files"] = std::move(list);
     save_settings(data);
+    recent_changed();
 }
 
 }  // namespace
@@ -117,6 +120,37 @@ std::vector<std::string> recent_files() {
         if (fs::exists(fs::path(entry.as_text()), ec)) out.push_back(entry.as_text());
     }
     return out;
+}
+
+namespace {
+
+std::vector<std::weak_ptr<std::function<void()>>>& recent_listeners() {
+    static std::vector<std::weak_ptr<std::function<void()>>> listeners;
+    return listeners;
+}
+
+void recent_changed() {
+    auto& listeners = recent_listeners();
+    std::erase_if(listeners, [](const auto& weak) { return weak.expired(); });
+    // Copies: a listener may add or drop listeners.
+    std::vector<std::shared_ptr<std::function<void()>>> live;
+    for (const auto& weak : listeners)
+        if (auto listener = weak.lock()) live.push_back(std::move(listener));
+    for (const auto& listener : live) {
+        try {
+            (*listener)();
+        } catch (const std::exception&) {
+            // A list on screen keeps what it shows.
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<void> on_recent_change(std::function<void()> listener) {
+    auto held = std::make_shared<std::function<void()>>(std::move(listener));
+    recent_listeners().push_back(held);
+    return held;
 }
 
 void push_recent(const std::string& path) {
@@ -263,9 +297,16 @@ std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_i
     std::vector<fs::path> out;
     for (const Entry& e : entries) {
         if (own_id && !own_id->empty() && e.path.stem() == *own_id) continue;
-        if (e.mtime >= start) continue;
-        // Another instance that is still running owns this work.
-        if (autosave_owned_by_running_instance(e.path)) continue;
+        // The lock beside the file tells whether its writer still runs: a
+        // held lock is a running instance's work, a free one was left by an
+        // instance that has ended, however recently and whatever the file's
+        // time says (a clock that differs from the file system's included).
+        // Only a file without a lock to test (written by a program without
+        // locks, or whose lock could not be made) is judged by its time: one
+        // written after this process started may be a running instance's.
+        const platform::os::LockState owner = platform::os::file_lock_state(lock_path_of(e.path));
+        if (owner == platform::os::LockState::HELD) continue;
+        if (owner == platform::os::LockState::UNKNOWN && e.mtime >= start) continue;
         Value doc;
         try {
             const std::string bytes = platform::os::read_file(e.path);
@@ -296,8 +337,16 @@ std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_i
 
 void discard_autosave(const persistence::ProjectState& state) {
     if (!state.autosave_id || state.autosave_id->empty()) return;
-    held_locks().erase(*state.autosave_id);  // nothing left to own
-    remove_autosave_file(autosave_dir() / (*state.autosave_id + ".qvn"));
+    // The file goes before the lock is let go, so that no other instance
+    // ever finds it without its owner; then the lock file goes while it is
+    // still held, and nothing is left to own.
+    const fs::path file = autosave_dir() / (*state.autosave_id + ".qvn");
+    remove_autosave_file(file);
+    auto& locks = held_locks();
+    if (const auto held = locks.find(*state.autosave_id); held != locks.end()) {
+        ::unlink(lock_path_of(file).c_str());
+        locks.erase(held);
+    }
 }
 
 // --- title -------------------------------------------------------------------------------

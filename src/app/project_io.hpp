@@ -10,6 +10,8 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,12 @@ void push_recent(const std::string& path);
 // Empties the list (same rule for an unreadable file).
 void clear_recent();
 
+// Calls `listener` after every change this process makes to the recent
+// list (push_recent, clear_recent), while the returned handle lives, so a
+// list on screen follows the file.  UI thread only; a listener's error is
+// dropped.
+[[nodiscard]] std::shared_ptr<void> on_recent_change(std::function<void()> listener);
+
 // --- Autosave files ------------------------------------------------------------
 
 // local_dir()/autosave (created with its parents).
@@ -78,9 +86,12 @@ std::filesystem::path write_autosave(persistence::ProjectState& state, core::Val
 
 // Autosave files that earlier sessions left: "*.qvn" regular files of the
 // autosave folder, newest first, without this instance's own file, without
-// files modified at or after `process_start`, without files that a running
-// instance owns, without files that cannot be read as JSON.  A file whose
-// project was saved after it is deleted.
+// files that a running instance owns (its lock beside the file is held),
+// without files that cannot be read as JSON.  A file whose lock is free was
+// left by an instance that has ended and is listed whatever its time; only
+// a file without a lock to test is passed over when it was modified at or
+// after `process_start`.  A file whose project was saved after it is
+// deleted.
 std::vector<std::filesystem::path> pending_recoveries(
     const std::optional<std::string>& own_id,
     std::chrono::system_clock::time_point process_start = PROCESS_START);

@@ -32,6 +32,8 @@ constexpr const char* TRUSS_HELP =
     "Truss loads are point loads at the top-chord joints, in kN. Dead and live act down; wind acts sideways "
     "(normal to a sloped chord).";
 
+bool is_frame(std::string_view choice) { return choice.rfind("Frame", 0) == 0; }
+
 struct WizardState {
     tk::Var choice, dead, live, wind, help;
     tk::Command create, cancel;
@@ -70,14 +72,26 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
             "-width", 38});
     grid(box, 1, 1, {"-sticky", "ew", "-pady", 5});
     int row = 2;
+    // Each load row names its unit, which follows the choice; the wind row
+    // is there for a truss only (a frame gets no wind load).
+    std::vector<tk::Widget> wind_row;
+    std::vector<tk::Widget> unit_labels;
     for (auto [name, text, var] : {std::tuple{"dead", "Dead load", &state->dead}, std::tuple{"live", "Live load", &state->live},
-                                   std::tuple{"wind", "Wind load (truss)", &state->wind}}) {
+                                   std::tuple{"wind", "Wind load", &state->wind}}) {
         const tk::Widget label = w.child(std::string(name) + "_label");
         t.call({"ttk::label", label, "-text", text});
         grid(label, row, 0, {"-sticky", "w", "-pady", 5});
+        const tk::Widget cell = w.child(std::string(name) + "_cell");
+        t.call({"ttk::frame", cell});
+        grid(cell, row, 1, {"-sticky", "w", "-pady", 5});
         const tk::Widget entry = w.child(name);
         t.call({"ttk::entry", entry, "-textvariable", *var, "-width", 12});
-        grid(entry, row, 1, {"-sticky", "w", "-pady", 5});
+        t.call({"pack", entry, "-in", cell, "-side", "left"});
+        const tk::Widget unit = w.child(std::string(name) + "_unit");
+        t.call({"ttk::label", unit, "-text", "kN/m"});
+        t.call({"pack", unit, "-in", cell, "-side", "left", "-padx", tk::Obj::list({6, 0})});
+        unit_labels.push_back(unit);
+        if (std::string_view(name) == "wind") wind_row = {label, cell};
         ++row;
     }
     const tk::Widget help = w.child("help");
@@ -86,8 +100,21 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
     grid(help, 5, 0, {"-columnspan", 2, "-sticky", "w", "-pady", tk::Obj::list({4, 8})});
 
     std::weak_ptr<WizardState> weak = state;
-    const auto update_help = [weak](const std::string& value) {
-        if (auto s = weak.lock()) s->help.set(value.rfind("Frame", 0) == 0 ? FRAME_HELP : TRUSS_HELP);
+    tk::Interp* tp = &t;
+    const auto update_help = [weak, tp, wind_row, unit_labels](const std::string& value) {
+        auto s = weak.lock();
+        if (!s) return;
+        const bool frame = is_frame(value);
+        s->help.set(frame ? FRAME_HELP : TRUSS_HELP);
+        try {
+            for (const tk::Widget& unit : unit_labels) tp->call({unit, "configure", "-text", frame ? "kN/m" : "kN"});
+            for (const tk::Widget& widget : wind_row) {
+                if (frame) tp->call({"grid", "remove", widget});
+                else tp->call({"grid", widget});
+            }
+        } catch (const tk::TclError&) {
+            // The window is going.
+        }
     };
     state->choice.on_write(update_help);
     update_help(state->choice.get());
@@ -98,10 +125,12 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
         if (!s) return;
         WizardLoads loads;
         bool ok = true;
+        // A frame takes no wind load: its (hidden) entry is not read.
+        const bool frame = is_frame(s->choice.get());
         try {
             loads = {app::finite_float(s->dead.get()), app::finite_float(s->live.get()),
-                     app::finite_float(s->wind.get())};
-            ok = loads.dead > 0 && loads.live > 0 && loads.wind > 0;
+                     frame ? 0.0 : app::finite_float(s->wind.get())};
+            ok = loads.dead > 0 && loads.live > 0 && (frame || loads.wind > 0);
         } catch (const core::ValueError&) {
             ok = false;
         }
@@ -114,7 +143,7 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
         ap->tk.call({"destroy", w});
         const auto cut = choice.find(SEPARATOR);
         const std::string kind = cut == std::string::npos ? choice : choice.substr(cut + std::string(SEPARATOR).size());
-        if (choice.rfind("Frame", 0) == 0) {
+        if (is_frame(choice)) {
             insert_predefined_frame(*ap, kind, loads);
         } else {
             insert_predefined_truss(*ap, "Bridge:" + kind, loads);

@@ -7,6 +7,8 @@
 // IndexError      a position outside a sequence.
 // TypeError       a value of the wrong kind.
 // ArithmeticError with ZeroDivisionError and OverflowError under it.
+// Cancelled       work stopped on request (core/cancel.hpp), not an error
+//                 of the input.
 //
 // C++ raises none of the arithmetic kinds by itself: code that must fail on a
 // zero divisor, a singular matrix or an overflow checks and throws explicitly.
@@ -75,6 +77,15 @@ QV_DEFINE_ERROR(SingularMatrixError, ValueError)
 QV_DEFINE_ERROR(DeflectionUnavailable, ValueError)
 QV_DEFINE_ERROR(AnalysisError, ValueError)
 QV_DEFINE_ERROR(ProjectError, ValueError)
+
+// Work stopped on request (core/cancel.hpp): no fault of the input and
+// never a message for the student; whoever asked for the stop drops what
+// the work would have given.
+class Cancelled : public std::runtime_error, public Error {
+public:
+    using std::runtime_error::runtime_error;
+    const char* kind() const noexcept override { return "Cancelled"; }
+};
 
 #undef QV_DEFINE_ERROR
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
+
 namespace core::parallel {
 
 inline constexpr unsigned MAX_WORKERS = 8;
@@ -94,6 +96,9 @@ private:
 // returns is made on the calling thread.  Without it `beside()` comes
 // first and every run is left to the workers meanwhile.
 //
+// Every run sees the cancel token of the calling thread (core/cancel.hpp),
+// so the checks inside a run answer to the work that split it.
+//
 // A run that throws does not stop the others.  Once every run has ended
 // (and no worker holds the split any more) the error of the
 // lowest-numbered run that threw goes on, as in a plain loop over the
@@ -103,8 +108,18 @@ private:
 template <typename Run, typename Beside>
 void split(std::size_t workers, const Run& run, const Beside& beside, bool caller_runs_first = true) {
     const std::size_t first = caller_runs_first ? 1 : 0;
-    const auto call = [](const void* r, std::size_t w) { (*static_cast<const Run*>(r))(w); };
-    detail::Batch batch(call, &run, std::min(first, workers), workers);
+    // Each run sees the calling thread's cancel token, whichever thread makes it.
+    struct Carried {
+        const Run* run;
+        cancel::detail::State* token;
+    };
+    const Carried carried{&run, cancel::current_state()};
+    const auto call = [](const void* r, std::size_t w) {
+        const Carried& c = *static_cast<const Carried*>(r);
+        const cancel::Scope scope(c.token);
+        (*c.run)(w);
+    };
+    detail::Batch batch(call, &carried, std::min(first, workers), workers);
     const bool zero_made = !(caller_runs_first && workers > 0) || batch.make(0);
     if (zero_made) beside();
     batch.finish();

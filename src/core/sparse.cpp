@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -636,11 +637,253 @@ double gershgorin_bound(const SparseMatrix& A) {
     return sums.maxCoeff();
 }
 
+double eigenvalue_bound(const SparseMatrix& A) {
+    const double gershgorin = gershgorin_bound(A);
+    if (A.rows() == 0 || !(gershgorin > 0.0) || !std::isfinite(gershgorin)) return gershgorin;
+    // A start with a share of every mode: fixed pseudo-random entries in
+    // [−1, 1).
+    Vector v(A.rows());
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (Index k = 0; k < v.size(); ++k) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        v(k) = static_cast<double>(state >> 11) * 0x1p-52 - 1.0;
+    }
+    v.normalize();
+    double rho = 0.0;
+    for (int step = 0; step < 30; ++step) {
+        Vector w = A * v;
+        rho = v.dot(w);
+        const double norm = w.norm();
+        if (!(norm > 0.0) || !std::isfinite(norm)) return gershgorin;
+        v = w / norm;
+    }
+    const double u = 1.02 * rho;
+    if (!(u > 0.0) || !(u < gershgorin)) return gershgorin;
+    const SparseMatrix negated = -A;
+    return positive_definite_above(negated, -u) ? u : gershgorin;
+}
+
 double max_abs(const SparseMatrix& A) {
     double m = 0.0;
     for (Index c = 0; c < A.outerSize(); ++c)
         for (SparseMatrix::InnerIterator it(A, c); it; ++it) m = std::max(m, std::abs(it.value()));
     return m;
+}
+
+// ---------------------------------------------------------------------------
+// Left-looking elimination with partial pivoting
+
+namespace {
+
+// The columns of a rectangular matrix eliminated one after the other (the
+// left-looking LU of Gilbert and Peierls): per pivot its row, the column of
+// L below it (the multipliers of the rows not pivoted yet) and, when asked,
+// the column of U above it.  The pivots a column meets are the rows reached
+// from its entries through earlier pivots' columns, taken in topological
+// order (a depth-first search from each entry, each pivot emitted after
+// every pivot its column leads to), so that a column costs the
+// multiply-adds of its own elimination, never a pass over every earlier
+// pivot.
+class ColumnElimination {
+public:
+    ColumnElimination(Index rows, bool keep_u)
+        : keep_u_(keep_u),
+          pivot_of_(static_cast<size_t>(rows), -1),
+          x_(static_cast<size_t>(rows), 0.0),
+          mark_(static_cast<size_t>(rows), -1) {}
+
+    // Eliminates column c of A by the pivots so far.  Its largest remainder
+    // in the rows not pivoted yet (lowest row among equal magnitudes)
+    // becomes the next pivot when it exceeds tol times the column's largest
+    // entry; returns that remainder relative to the column's largest entry
+    // (0 for a zero column), and whether it became a pivot.
+    std::pair<double, bool> column(const SparseMatrix& A, Index c, double tol) {
+        ++step_;
+        pattern_.clear();
+        topo_.clear();
+        double scale = 0.0;
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) scale = std::max(scale, std::abs(it.value()));
+        if (!(scale > 0.0)) return {0.0, false};
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) {
+            reach(it.row());
+            x_[static_cast<size_t>(it.row())] += it.value();
+        }
+        // Each pivot met before every pivot its column reaches.
+        for (auto t = topo_.rbegin(); t != topo_.rend(); ++t) {
+            const size_t s0 = l_start_[static_cast<size_t>(*t)];
+            const size_t s1 = l_start_[static_cast<size_t>(*t) + 1];
+            const double v = x_[static_cast<size_t>(l_rows_[s0])];
+            if (v == 0.0) continue;
+            for (size_t e = s0 + 1; e < s1; ++e) x_[static_cast<size_t>(l_rows_[e])] -= l_values_[e] * v;
+        }
+        Index best = -1;
+        double big = 0.0;
+        for (const Index r : pattern_) {
+            if (pivot_of_[static_cast<size_t>(r)] >= 0) continue;
+            const double a = std::abs(x_[static_cast<size_t>(r)]);
+            if (a > big || (a == big && a > 0.0 && r < best)) {
+                big = a;
+                best = r;
+            }
+        }
+        const double remainder = big / scale;
+        const bool pivot = remainder > tol;
+        if (pivot) {
+            if (keep_u_) {
+                for (auto t = topo_.rbegin(); t != topo_.rend(); ++t) {
+                    const double v = x_[static_cast<size_t>(l_rows_[l_start_[static_cast<size_t>(*t)]])];
+                    if (v != 0.0) {
+                        u_rows_.push_back(*t);
+                        u_values_.push_back(v);
+                    }
+                }
+                u_start_.push_back(u_rows_.size());
+            }
+            pivot_of_[static_cast<size_t>(best)] = static_cast<Index>(l_start_.size()) - 1;
+            const double piv = x_[static_cast<size_t>(best)];
+            l_rows_.push_back(best);
+            l_values_.push_back(piv);
+            for (const Index r : pattern_) {
+                if (r == best || pivot_of_[static_cast<size_t>(r)] >= 0) continue;
+                const double v = x_[static_cast<size_t>(r)];
+                if (v == 0.0) continue;
+                l_rows_.push_back(r);
+                l_values_.push_back(v / piv);
+            }
+            l_start_.push_back(l_rows_.size());
+        }
+        for (const Index r : pattern_) x_[static_cast<size_t>(r)] = 0.0;
+        return {remainder, pivot};
+    }
+
+    Index pivots() const { return static_cast<Index>(l_start_.size()) - 1; }
+
+    // x of the pivot columns with L·U·x = b in the pivot rows: pivot k's
+    // unknown at place k.  Rows that are no pivot are not read.
+    Vector solve(const Vector& b) const {
+        Vector w = b;
+        const Index n = pivots();
+        Vector y(n);
+        for (Index k = 0; k < n; ++k) {
+            const size_t s0 = l_start_[static_cast<size_t>(k)];
+            const size_t s1 = l_start_[static_cast<size_t>(k) + 1];
+            const double v = w(l_rows_[s0]);
+            y(k) = v;
+            if (v == 0.0) continue;
+            for (size_t e = s0 + 1; e < s1; ++e) w(l_rows_[e]) -= l_values_[e] * v;
+        }
+        for (Index k = n; k-- > 0;) {
+            const double z = y(k) / l_values_[l_start_[static_cast<size_t>(k)]];
+            y(k) = z;
+            if (z == 0.0) continue;
+            for (size_t e = u_start_[static_cast<size_t>(k)]; e < u_start_[static_cast<size_t>(k) + 1]; ++e)
+                y(u_rows_[e]) -= u_values_[e] * z;
+        }
+        return y;
+    }
+
+private:
+    // The rows column entry `row` reaches, and the pivots among them in
+    // reverse topological order.
+    void reach(Index row) {
+        if (mark_[static_cast<size_t>(row)] == step_) return;
+        mark_[static_cast<size_t>(row)] = step_;
+        pattern_.push_back(row);
+        const Index p0 = pivot_of_[static_cast<size_t>(row)];
+        if (p0 < 0) return;
+        stack_.emplace_back(p0, l_start_[static_cast<size_t>(p0)] + 1);
+        while (!stack_.empty()) {
+            const Index p = stack_.back().first;
+            size_t& next = stack_.back().second;
+            const size_t end = l_start_[static_cast<size_t>(p) + 1];
+            Index down = -1;
+            while (next < end && down < 0) {
+                const Index r = l_rows_[next++];
+                if (mark_[static_cast<size_t>(r)] == step_) continue;
+                mark_[static_cast<size_t>(r)] = step_;
+                pattern_.push_back(r);
+                down = pivot_of_[static_cast<size_t>(r)];
+            }
+            if (down >= 0) {
+                stack_.emplace_back(down, l_start_[static_cast<size_t>(down)] + 1);
+                continue;
+            }
+            topo_.push_back(p);
+            stack_.pop_back();
+        }
+    }
+
+    bool keep_u_;
+    std::vector<Index> pivot_of_;  // row → pivot number, −1 while none
+    // Per pivot: its row, then the rows below it with their multipliers
+    // (l_values_ holds the pivot itself at the pivot's row).
+    std::vector<size_t> l_start_{0};
+    std::vector<Index> l_rows_;
+    std::vector<double> l_values_;
+    // Per pivot: the pivots above it and the entries of U there.
+    std::vector<size_t> u_start_{0};
+    std::vector<Index> u_rows_;
+    std::vector<double> u_values_;
+
+    std::vector<double> x_;
+    std::vector<Index> mark_;  // row → step that last reached it
+    Index step_ = 0;
+    std::vector<Index> pattern_;
+    std::vector<Index> topo_;
+    std::vector<std::pair<Index, size_t>> stack_;
+};
+
+}  // namespace
+
+ColumnChoice independent_columns(const SparseMatrix& A, const std::vector<Index>& order,
+                                 double tol, double doubt) {
+    ColumnChoice out;
+    out.independent.assign(static_cast<size_t>(A.cols()), false);
+    ColumnElimination e(A.rows(), false);
+    for (const Index c : order) {
+        const auto [remainder, pivot] = e.column(A, c, tol);
+        if (remainder > tol && remainder <= doubt) ++out.doubtful;
+        out.independent[static_cast<size_t>(c)] = pivot;
+    }
+    out.rank = e.pivots();
+    return out;
+}
+
+struct SparseLu::Factor {
+    std::vector<Index> order;  // column of A at each pivot
+    ColumnElimination elimination;
+    Index cols;
+};
+
+SparseLu::SparseLu(std::shared_ptr<const Factor> f) : f_(std::move(f)) {}
+
+std::optional<SparseLu> SparseLu::factor(const SparseMatrix& A, double doubt) {
+    if (A.rows() < A.cols()) return std::nullopt;
+    for (Index k = 0; k < A.outerSize(); ++k)
+        for (SparseMatrix::InnerIterator it(A, k); it; ++it)
+            if (!std::isfinite(it.value())) return std::nullopt;
+    // The fill-reducing column order (the ordering's permutation gives each
+    // column its place).
+    SparseMatrix compressed = A;
+    compressed.makeCompressed();
+    Permutation perm;
+    Eigen::COLAMDOrdering<int>()(compressed, perm);
+    std::vector<Index> order(static_cast<size_t>(A.cols()));
+    for (Index c = 0; c < A.cols(); ++c) order[static_cast<size_t>(perm.indices()(c))] = c;
+
+    auto f = std::make_shared<Factor>(Factor{std::move(order), ColumnElimination(A.rows(), true), A.cols()});
+    for (const Index c : f->order) {
+        if (!f->elimination.column(compressed, c, doubt).second) return std::nullopt;
+    }
+    return SparseLu(std::move(f));
+}
+
+std::optional<Vector> SparseLu::solve(const Vector& b) const {
+    const Vector y = f_->elimination.solve(b);
+    Vector x(f_->cols);
+    for (size_t k = 0; k < f_->order.size(); ++k) x(f_->order[k]) = y(static_cast<Index>(k));
+    if (!x.allFinite()) return std::nullopt;
+    return x;
 }
 
 }  // namespace core::sparse

@@ -1,5 +1,7 @@
 // Sparse symmetric systems for the large stiffness analyses, beside the dense
-// rules of core/linalg.hpp.
+// rules of core/linalg.hpp, and (at the end) the elimination of rectangular
+// sparse matrices column by column: which columns are independent, and a
+// sparse LU solve of large equilibrium systems.
 //
 // A stiffness matrix is factorised as L·D·Lᵀ with a fill-reducing (AMD)
 // ordering.  Both helpers answer only when the factorisation is beyond
@@ -32,7 +34,9 @@
 // latter's own rounding.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <Eigen/SparseCore>
 
@@ -61,5 +65,62 @@ double gershgorin_bound(const SparseMatrix& A);
 
 // Largest absolute entry; 0 for a matrix without entries.
 double max_abs(const SparseMatrix& A);
+
+// An upper bound of every eigenvalue of the symmetric A (only its lower
+// triangle read by the factorisation; the products read all of it), closer
+// than Gershgorin's: the Rayleigh quotient ρ after thirty power steps from a
+// fixed pseudo-random start, raised by 2 %, when (1.02·ρ)·I − A is positive definite by
+// the factorisation of `positive_definite_above` (every eigenvalue below it,
+// by the law of inertia); otherwise the Gershgorin bound.  0 for an empty
+// matrix.
+double eigenvalue_bound(const SparseMatrix& A);
+
+// ---------------------------------------------------------------------------
+// Independent columns
+
+// Which columns of a (rectangular) A are linearly independent of the
+// columns taken before them, the columns taken in the order `order` (column
+// numbers of A, each at most once; columns not listed take no part): a
+// left-looking sparse LU with partial pivoting over the rows, one pass.
+// The pivots taken so far are eliminated from each column, and the largest
+// magnitude left in the rows not yet pivoted, relative to the column's own
+// largest entry, decides:
+//   * at most `tol`: the column depends on those before it (no pivot is
+//     taken, and it changes nothing after it);
+//   * otherwise it is independent and its largest entry becomes a pivot
+//     (the lowest row among equal magnitudes).
+// A column whose remainder lies in (tol, doubt] is counted in `doubtful`:
+// its verdict could turn on the rounding of the elimination, and a caller
+// that must be sure settles it otherwise.  The number of independent
+// columns is the rank that this rule finds.
+struct ColumnChoice {
+    std::vector<bool> independent;  // per column of A; false for a column not in `order`
+    Index rank = 0;                 // independent columns
+    Index doubtful = 0;             // verdicts inside the band (tol, doubt]
+};
+ColumnChoice independent_columns(const SparseMatrix& A, const std::vector<Index>& order,
+                                 double tol, double doubt);
+
+// The same elimination as a solver, for A with at least as many rows as
+// columns: the columns in the fill-reducing order of COLAMD, every one of
+// them a pivot.  `factor` is absent when some column's remainder is at
+// most `doubt` times its largest entry (the columns may depend on each
+// other: the caller settles the system by the dense rules), when A has
+// fewer rows than columns or an entry is not finite.  `solve` gives the x
+// with A·x = b in the pivot rows (the other rows are not read: a caller
+// with more rows than columns checks them), absent when x is not finite.
+// A factor may be solved from several threads at once.
+//
+//       if (const auto lu = core::sparse::SparseLu::factor(A, 1e-7)) x = lu->solve(b);
+class SparseLu {
+public:
+    static std::optional<SparseLu> factor(const SparseMatrix& A, double doubt);
+    std::optional<Vector> solve(const Vector& b) const;
+
+private:
+    struct Factor;
+    explicit SparseLu(std::shared_ptr<const Factor> f);
+    std::shared_ptr<const Factor> f_;
+};
 
 }  // namespace core::sparse

@@ -126,11 +126,20 @@ void post(QuorvaneApp& app, const tk::Widget& menu, int sx, int sy) {
     quiet([&] { app.tk.call({"grab", "release", menu}); });
 }
 
+// A load as the Load Library numbers it: a placement by its definition.
 std::string load_label(const logic::Load& l) {
-    return l.category.value_or("Load") + " " + l.type.value_or("") + " #" + integer(l.id);
+    return l.category.value_or("Load") + " " + l.type.value_or("") + " #" + integer(l.library_number());
 }
 
-// ---- 52.102 actions ----
+// A placed load as its context menu names it, with where it is.
+std::string placed_load_words(const Names& names, const logic::Load& load) {
+    std::string where;
+    if (load.scope == "member" && load.member_id) where = " on " + names.member(*load.member_id);
+    if (load.scope == "node" && load.node_id) where = " at " + names.joint(*load.node_id);
+    return load_label(load) + where;
+}
+
+// ---- the menus' load and support actions ----
 
 void custom_load_angle(QuorvaneApp& app, Id load_id) {
     auto load = app::placed_load(load_id);
@@ -170,10 +179,7 @@ void custom_support_angle(QuorvaneApp& app, Id nid, double angle) {
 
 void load_menu(QuorvaneApp& app, const logic::Load& load, int sx, int sy) {
     MenuBuilder m = new_context_menu(app);
-    const std::string target = load.scope == std::optional<std::string>("member")
-                                   ? "M" + core::num::integer_or_none(load.member_id)
-                                   : "N" + core::num::integer_or_none(load.node_id);
-    m.header(load_label(load) + " on " + target);
+    m.header(placed_load_words(draw::names(app), load));
     m.separator();
     const Id id = load.id;
     m.command("Edit Applied Load...", [&app, id] { app::edit_placed_load(app, id); });
@@ -186,7 +192,7 @@ void load_menu(QuorvaneApp& app, const logic::Load& load, int sx, int sy) {
 
 void support_menu(QuorvaneApp& app, Id node, const std::string& typ, int sx, int sy) {
     MenuBuilder m = new_context_menu(app);
-    m.header(typ + " support at N" + integer(node));
+    m.header(typ + " support at " + joint_name(app, node));
     m.separator();
     m.command("Change Support...", [&app, node] {
         if (app.hooks.tools.change_selected_support) app.hooks.tools.change_selected_support(app, node);
@@ -371,6 +377,7 @@ EditHost make_edit_host(QuorvaneApp& app) {
     h.invalidate_results = [&app](const std::string& reason) {
         if (app.hooks.analysis.invalidate_analysis_results) app.hooks.analysis.invalidate_analysis_results(app, reason);
     };
+    h.load_sets = &app.loads;
     return h;
 }
 
@@ -385,37 +392,86 @@ double length_from_display(const QuorvaneApp& app, double shown) {
 
 namespace {
 
-// A placed load as its context menu names it, with where it is.
-std::string placed_load_words(QuorvaneApp& app, const logic::Load& load) {
-    std::string where;
-    if (load.scope == "member" && load.member_id) where = " on " + member_name(app, *load.member_id);
-    if (load.scope == "node" && load.node_id) where = " at " + joint_name(app, *load.node_id);
-    return load_label(load) + where;
+// "AB, BC and CD", the first twelve and "and N more" beyond.
+std::string name_list(std::vector<std::string> items) {
+    constexpr std::size_t SHOWN = 12;
+    if (items.size() > SHOWN) {
+        const std::size_t more = items.size() - SHOWN;
+        items.resize(SHOWN);
+        items.push_back(integer(static_cast<long long>(more)) + " more");
+    }
+    return spoken_list(items);
+}
+
+template <class F>
+std::vector<std::string> names_of(const std::set<Id>& ids, F&& name) {
+    std::vector<std::string> out;
+    for (Id id : ids) out.push_back(name(id));
+    return out;
 }
 
 }  // namespace
 
 std::string delete_question(QuorvaneApp& app) {
     const DrawingStore& dg = store(app);
-    const SelectionSummary sum = summarize_selection(dg);
-    std::string question = "Delete " + integer(static_cast<long long>(sum.nodes)) + " node(s), " +
-                           integer(static_cast<long long>(sum.members)) + " member(s), " +
-                           integer(static_cast<long long>(sum.supports)) + " support(s)?";
+    const DeletePlan plan = plan_delete(dg);
+    const Names names = draw::names(app);
+    const auto joint = [&](Id id) { return names.joint(id); };
+    const auto member = [&](Id id) { return names.member(id); };
+    std::string question = "Delete " + integer(static_cast<long long>(plan.nodes.size())) + " node(s), " +
+                           integer(static_cast<long long>(plan.members.size())) + " member(s), " +
+                           integer(static_cast<long long>(plan.supports.size())) + " support(s)?";
+    std::vector<std::string> lines;
+    std::set<Id> supports_with_joints, supports_alone;
+    for (Id id : plan.supports) (plan.nodes.count(id) ? supports_with_joints : supports_alone).insert(id);
+    if (!plan.nodes.empty()) {
+        const bool one = plan.nodes.size() == 1;
+        std::string line = (one ? "Joint " : "Joints ") + name_list(names_of(plan.nodes, joint));
+        std::vector<std::string> with;
+        if (!plan.meeting.empty()) {
+            const std::size_t k = plan.meeting.size();
+            with.push_back((k == 1 ? "the member that meets " : "the " + integer(static_cast<long long>(k)) +
+                                                                    " members that meet ") +
+                           (one ? "it" : "them") + " (" + name_list(names_of(plan.meeting, member)) + ")");
+        }
+        if (!supports_with_joints.empty()) {
+            with.push_back(one ? std::string("its support")
+                               : (supports_with_joints.size() == 1 ? "the support at " : "the supports at ") +
+                                     name_list(names_of(supports_with_joints, joint)));
+        }
+        if (!with.empty()) line += ", with " + spoken_list(with);
+        lines.push_back(line + ".");
+    }
+    std::set<Id> selected_members;
+    for (Id id : plan.members) {
+        if (!plan.meeting.count(id)) selected_members.insert(id);
+    }
+    if (!selected_members.empty()) {
+        lines.push_back((selected_members.size() == 1 ? "Member " : "Members ") +
+                        name_list(names_of(selected_members, member)) + ".");
+    }
+    if (!supports_alone.empty()) {
+        lines.push_back((supports_alone.size() == 1 ? "The support at " : "The supports at ") +
+                        name_list(names_of(supports_alone, joint)) + ".");
+    }
     // The placements on what goes are deleted with it: name them.
     std::vector<std::string> going;
-    for (const logic::LoadPtr& load : logic::list_loads()) {
-        if (!load || !load->definition_id) continue;
-        const bool on_member = load->scope == "member" && load->member_id && dg.sel_members.count(*load->member_id);
-        const bool on_node = load->scope == "node" && load->node_id && dg.sel_nodes.count(*load->node_id);
-        if (on_member || on_node) going.push_back(placed_load_words(app, *load));
+    for (const logic::LoadPtr& load : plan.loads) going.push_back(placed_load_words(names, *load));
+    if (!going.empty()) {
+        std::set<std::pair<bool, Id>> targets;
+        for (const logic::LoadPtr& load : plan.loads) {
+            targets.insert(load->scope == "member" ? std::pair{true, load->member_id.value_or(0)}
+                                                   : std::pair{false, load->node_id.value_or(0)});
+        }
+        const std::string them = targets.size() == 1 ? "it" : "them";
+        lines.push_back(going.size() == 1 ? "The load placed on " + them + " is deleted too: " + going.front() + "."
+                                          : "The " + integer(static_cast<long long>(going.size())) +
+                                                " loads placed on " + them + " are deleted too: " +
+                                                name_list(going) + ".");
     }
-    if (going.empty()) return question;
-    const std::string them = sum.nodes + sum.members == 1 ? "it" : "them";
-    question += going.size() == 1 ? "\n\nThe load placed on " + them + " is deleted too: "
-                                  : "\n\nThe " + integer(static_cast<long long>(going.size())) +
-                                        " loads placed on " + them + " are deleted too: ";
-    for (std::size_t k = 0; k < going.size(); ++k) question += (k ? ", " : "") + going[k];
-    return question + ".";
+    if (!lines.empty()) question += "\n";
+    for (const std::string& line : lines) question += "\n" + line;
+    return question;
 }
 
 bool on_delete_key(QuorvaneApp& app, const tk::Event* event) {

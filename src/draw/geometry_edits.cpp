@@ -9,6 +9,7 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/text.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/stores.hpp"
 
 namespace draw {
@@ -85,44 +86,326 @@ struct JointPlacer {
 
 // ---- delete ---------------------------------------------------------------
 
+namespace {
+
+// A member end stands at a joint within this distance (the letters of the
+// drawing join them by the same rule).
+constexpr double END_AT_JOINT = 1e-6;
+
+bool stands_at(const NodeRow& n, double x, double y) {
+    return std::fabs(n.x - x) < END_AT_JOINT && std::fabs(n.y - y) < END_AT_JOINT;
+}
+
+// Puts `removed` entries back into `map`, each where it stood in `order`
+// (the map's keys before the deletion); later entries follow.
+template <class V>
+void put_back(core::OrderedMap<std::int64_t, V>& map, const std::vector<std::int64_t>& order,
+              const std::vector<std::pair<std::int64_t, V>>& removed) {
+    if (removed.empty()) return;
+    for (const auto& [k, v] : removed) map.insert_or_assign(k, v);
+    core::OrderedMap<std::int64_t, V> ordered;
+    for (auto k : order) {
+        if (map.contains(k)) ordered.insert_or_assign(k, map.at(k));
+    }
+    for (const auto& [k, v] : map) {
+        if (!ordered.contains(k)) ordered.insert_or_assign(k, v);
+    }
+    map = std::move(ordered);
+}
+
+template <class V>
+std::vector<std::pair<std::int64_t, V>> take_members(core::OrderedMap<std::int64_t, V>& map,
+                                                     const std::set<Id>& members) {
+    std::vector<std::pair<std::int64_t, V>> out;
+    for (const auto& [k, v] : map) {
+        if (members.count(k)) out.emplace_back(k, v);
+    }
+    for (const auto& [k, v] : out) map.erase(k);
+    return out;
+}
+
+std::optional<std::int64_t> whole_number(const core::Value& v) {
+    if (v.is_int()) return v.as_int();
+    if (v.is_real()) {
+        const double d = v.as_real();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 0x1p63) return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+// A list of ids without the given ones; none when nothing was taken out.
+std::optional<core::Value> ids_without(const core::Value& list, const std::set<std::int64_t>& gone) {
+    if (!list.is_list()) return std::nullopt;
+    core::Value::List kept;
+    bool changed = false;
+    for (const core::Value& v : list.as_list()) {
+        const auto id = whole_number(v);
+        if (id && gone.count(*id)) {
+            changed = true;
+            continue;
+        }
+        kept.push_back(v);
+    }
+    if (!changed) return std::nullopt;
+    return core::Value(std::move(kept));
+}
+
+// The truss scope after the deletion: its deleted members left out; none
+// (no scope) once a bearing joint or every member went; unchanged when it
+// names nothing deleted.
+std::optional<core::Value> truss_scope_after(const core::Value& scope, const DeletePlan& plan) {
+    if (!scope.is_map()) return std::nullopt;
+    if (const core::Value* bearings = scope.find("bearing_node_ids"); bearings && bearings->is_list()) {
+        for (const core::Value& v : bearings->as_list()) {
+            const auto id = whole_number(v);
+            if (id && plan.nodes.count(*id)) return core::Value();
+        }
+    }
+    const core::Value* members = scope.find("member_ids");
+    if (!members) return std::nullopt;
+    auto kept = ids_without(*members, plan.members);
+    if (!kept) return std::nullopt;
+    if (kept->as_list().empty()) return core::Value();
+    core::Value out = scope;
+    out["member_ids"] = std::move(*kept);
+    return out;
+}
+
+// The cable record goes with one of its joints, or with a member between
+// two of them.
+bool cable_loses_a_part(const DrawingStore& dg, const DeletePlan& plan) {
+    if (!dg.cable.is_map()) return false;
+    const core::Value* nodes = dg.cable.find("nodes");
+    if (!nodes || !nodes->is_list()) return false;
+    std::set<std::int64_t> ids;
+    for (const core::Value& v : nodes->as_list()) {
+        if (const auto id = whole_number(v)) ids.insert(*id);
+    }
+    for (Id id : plan.nodes) {
+        if (ids.count(id)) return true;
+    }
+    const auto cable_joint_at = [&](double x, double y) {
+        for (const auto& n : dg.nodes) {
+            if (ids.count(n.id) && stands_at(n, x, y)) return true;
+        }
+        return false;
+    };
+    for (const auto& m : dg.members) {
+        if (plan.members.count(m.id) && cable_joint_at(m.x0, m.y0) && cable_joint_at(m.x1, m.y1)) return true;
+    }
+    return false;
+}
+
+// A combination's load record whose member or joint is not in the drawing.
+bool names_a_missing_target(const core::Value& record, const std::set<Id>& members, const std::set<Id>& nodes) {
+    try {
+        const logic::Load load = logic::load_combinations::CombinationLoad::from_record(record).load;
+        if (load.scope == "member" && load.member_id) return !members.count(*load.member_id);
+        if (load.scope == "node" && load.node_id) return !nodes.count(*load.node_id);
+    } catch (const std::exception&) {
+        // A record this reader refuses is left as it is.
+    }
+    return false;
+}
+
+// A generated combination without its loads on members and joints that
+// are no longer drawn, its summary made again from what is left; none
+// when it names no such target.
+std::optional<core::Value> combination_without_missing(const core::Value& combination, const std::set<Id>& members,
+                                                       const std::set<Id>& nodes) {
+    if (!combination.is_map()) return std::nullopt;
+    core::Value out = combination;
+    bool changed = false;
+    for (const char* key : {"loads", "display_loads"}) {
+        const core::Value* list = combination.find(key);
+        if (!list || !list->is_list()) continue;
+        core::Value::List kept;
+        for (const core::Value& r : list->as_list()) {
+            if (names_a_missing_target(r, members, nodes)) changed = true;
+            else kept.push_back(r);
+        }
+        out[key] = core::Value(std::move(kept));
+    }
+    if (!changed) return std::nullopt;
+    if (const core::Value* shown = out.find("display_loads"); shown && shown->is_list()) {
+        core::Value::List lines;
+        try {
+            for (const core::Value& r : shown->as_list()) {
+                lines.emplace_back(logic::load_combinations::summary_line(
+                    logic::load_combinations::CombinationLoad::from_record(r)));
+            }
+            out["summary"] = core::Value(std::move(lines));
+        } catch (const std::exception&) {
+            out["summary"] = core::Value(core::Value::List{});
+        }
+    }
+    return out;
+}
+
+// The parts of the load sets a deletion may change, as they were.
+struct LoadSetsBefore {
+    std::vector<core::Value> combinations;
+    std::optional<core::Value> patterns, active_pattern;
+    std::optional<std::vector<std::int64_t>> ignored;
+    std::optional<std::string> selected_load;
+    bool combinations_changed = false, patterns_changed = false;
+};
+
+LoadSetsBefore prune_load_sets(LoadSetState& s, const std::set<Id>& members, const std::set<Id>& nodes,
+                               const std::set<std::int64_t>& removed_loads) {
+    LoadSetsBefore before{s.generated_load_combinations, s.live_load_patterns, s.active_live_pattern,
+                          s.live_load_pattern_ignored_ids, s.selected_load_id};
+    for (auto& c : s.generated_load_combinations) {
+        if (auto pruned = combination_without_missing(c, members, nodes)) {
+            c = std::move(*pruned);
+            before.combinations_changed = true;
+        }
+    }
+    if (removed_loads.empty()) return before;
+    if (s.live_load_patterns && s.live_load_patterns->is_list()) {
+        core::Value::List cases;
+        for (const core::Value& c : s.live_load_patterns->as_list()) {
+            auto kept = ids_without(c, removed_loads);
+            before.patterns_changed = before.patterns_changed || kept.has_value();
+            cases.push_back(kept ? std::move(*kept) : c);
+        }
+        s.live_load_patterns = core::Value(std::move(cases));
+    }
+    if (s.active_live_pattern) {
+        if (auto kept = ids_without(*s.active_live_pattern, removed_loads)) {
+            s.active_live_pattern = std::move(*kept);
+            before.patterns_changed = true;
+        }
+    }
+    if (s.live_load_pattern_ignored_ids) {
+        auto& ids = *s.live_load_pattern_ignored_ids;
+        const auto n = ids.size();
+        std::erase_if(ids, [&](std::int64_t id) { return removed_loads.count(id) > 0; });
+        before.patterns_changed = before.patterns_changed || ids.size() != n;
+    }
+    if (s.selected_load_id) {
+        const auto id = core::num::parse_integer(*s.selected_load_id);
+        if (id && removed_loads.count(*id)) s.selected_load_id.reset();
+    }
+    return before;
+}
+
+void restore_load_sets(LoadSetState& s, const LoadSetsBefore& before) {
+    if (before.combinations_changed) s.generated_load_combinations = before.combinations;
+    if (before.patterns_changed) {
+        s.live_load_patterns = before.patterns;
+        s.active_live_pattern = before.active_pattern;
+        s.live_load_pattern_ignored_ids = before.ignored;
+    }
+    if (before.selected_load && !s.selected_load_id) s.selected_load_id = before.selected_load;
+}
+
+}  // namespace
+
+DeletePlan plan_delete(const DrawingStore& dg) {
+    DeletePlan plan;
+    std::vector<const NodeRow*> going;
+    for (const auto& n : dg.nodes) {
+        if (dg.sel_nodes.count(n.id)) {
+            plan.nodes.insert(n.id);
+            going.push_back(&n);
+        }
+    }
+    // An end loses its joint when a deleted joint stands there and no kept one does.
+    const auto end_loses_joint = [&](double x, double y) {
+        bool deleted_here = false;
+        for (const NodeRow* n : going) deleted_here = deleted_here || stands_at(*n, x, y);
+        if (!deleted_here) return false;
+        for (const auto& n : dg.nodes) {
+            if (!plan.nodes.count(n.id) && stands_at(n, x, y)) return false;
+        }
+        return true;
+    };
+    for (const auto& m : dg.members) {
+        if (dg.sel_members.count(m.id)) {
+            plan.members.insert(m.id);
+        } else if (!going.empty() && (end_loses_joint(m.x0, m.y0) || end_loses_joint(m.x1, m.y1))) {
+            plan.members.insert(m.id);
+            plan.meeting.insert(m.id);
+        }
+    }
+    for (const auto& s : dg.supports) {
+        if (plan.nodes.count(s.node) || dg.sel_supports.count(s.node)) plan.supports.insert(s.node);
+    }
+    for (const logic::LoadPtr& l : logic::list_loads()) {
+        if (!l || !(l->definition_id || l->member_id || l->node_id)) continue;
+        const bool on_member = l->scope == "member" && l->member_id && plan.members.count(*l->member_id);
+        const bool on_node = l->scope == "node" && l->node_id && plan.nodes.count(*l->node_id);
+        if (on_member || on_node) plan.loads.push_back(l);
+    }
+    return plan;
+}
+
 void delete_selected(const EditHost& host) {
     DrawingStore& dg = host.store();
     if (dg.sel_nodes.empty() && dg.sel_members.empty() && dg.sel_supports.empty()) return;
+    const DeletePlan plan = plan_delete(dg);
     struct Prev {
         std::vector<NodeRow> nodes;
         std::vector<MemberRow> members;
         std::vector<SupportRow> supports;
-        std::set<Id> sel_nodes, sel_members;
+        std::set<Id> sel_nodes, sel_members, sel_loads;
         std::map<Id, Release> releases;
+        std::map<Id, std::string> roles;
+        core::Value truss_analysis, cable;
     };
-    auto prev = std::make_shared<Prev>(
-        Prev{dg.nodes, dg.members, dg.supports, dg.sel_nodes, dg.sel_members, dg.member_releases});
-    const std::set<Id> sn = dg.sel_nodes, sm = dg.sel_members, ss = dg.sel_supports;
+    auto prev = std::make_shared<Prev>(Prev{dg.nodes, dg.members, dg.supports, dg.sel_nodes, dg.sel_members,
+                                            dg.sel_loads, dg.member_releases, dg.member_roles, dg.truss_analysis,
+                                            dg.cable});
 
     std::vector<SupportRow> supports;
     for (const auto& s : dg.supports) {
-        if (!sn.count(s.node) && !ss.count(s.node)) supports.push_back(s);
+        if (!plan.supports.count(s.node)) supports.push_back(s);
     }
-    std::vector<NodeRow> nodes = without_ids(dg.nodes, sn);
-    std::vector<MemberRow> members = without_ids(dg.members, sm);
+    std::vector<NodeRow> nodes = without_ids(dg.nodes, plan.nodes);
+    std::vector<MemberRow> members = without_ids(dg.members, plan.members);
     std::vector<Id> kept_members, kept_nodes;
     for (const auto& m : members) kept_members.push_back(m.id);
     for (const auto& n : nodes) kept_nodes.push_back(n.id);
-    const std::set<Id> kept(kept_members.begin(), kept_members.end());
+    const std::set<Id> kept_m(kept_members.begin(), kept_members.end());
+    const std::set<Id> kept_n(kept_nodes.begin(), kept_nodes.end());
     std::map<Id, Release> releases;
     for (const auto& [id, r] : dg.member_releases) {
-        if (kept.count(id)) releases[id] = r;
+        if (kept_m.count(id)) releases[id] = r;
     }
+    std::map<Id, std::string> roles;
+    for (const auto& [id, r] : dg.member_roles) {
+        if (!plan.members.count(id)) roles[id] = r;
+    }
+    const std::optional<core::Value> scope = truss_scope_after(dg.truss_analysis, plan);
+    const bool cable_goes = cable_loses_a_part(dg, plan);
 
     // The load store's order and history, so that undo puts removed
     // placements back where they stood.
     auto& ls = logic::stores();
     const std::vector<std::int64_t> load_order = ls.loads.keys();
     const std::vector<std::int64_t> history = ls.load_history;
+    const std::vector<std::int64_t> section_order = ls.member_section.keys();
+    const std::vector<std::int64_t> material_order = ls.member_material.keys();
     std::vector<logic::LoadPtr> removed_loads;
     try {
         removed_loads = logic::remove_orphaned_load_placements(kept_members, kept_nodes);
     } catch (const std::exception&) {
+    }
+    // Loads stored on a target without a definition go as well.
+    std::vector<logic::LoadPtr> removed_standalone;
+    for (const logic::LoadPtr& l : plan.loads) {
+        if (!l->definition_id && ls.loads.contains(l->id)) removed_standalone.push_back(l);
+    }
+    for (const logic::LoadPtr& l : removed_standalone) logic::delete_load(l->id);
+    std::set<std::int64_t> removed_ids;
+    for (const auto& l : removed_loads) removed_ids.insert(l->id);
+    for (const auto& l : removed_standalone) removed_ids.insert(l->id);
+    auto sections = take_members(ls.member_section, plan.members);
+    auto materials = take_members(ls.member_material, plan.members);
+    std::shared_ptr<LoadSetsBefore> sets_before;
+    if (host.load_sets) {
+        sets_before = std::make_shared<LoadSetsBefore>(prune_load_sets(*host.load_sets, kept_m, kept_n, removed_ids));
     }
 
     const bool member_gone = members.size() < dg.members.size();
@@ -130,55 +413,74 @@ void delete_selected(const EditHost& host) {
     dg.nodes = std::move(nodes);
     dg.members = std::move(members);
     dg.member_releases = std::move(releases);
+    dg.member_roles = std::move(roles);
+    if (scope) dg.truss_analysis = *scope;
+    if (cable_goes) dg.cable = core::Value();
     dg.sel_nodes.clear();
     dg.sel_members.clear();
     dg.sel_supports.clear();
+    std::erase_if(dg.sel_loads, [&](Id id) { return removed_ids.count(id) > 0; });
     if (member_gone && host.invalidate_results) host.invalidate_results("Members deleted");
 
-    push(host, "Delete Selection", [dgp = host.dg, render = host.render, prev, removed_loads, load_order, history] {
-        DrawingStore& d = *dgp;
-        d.supports = prev->supports;
-        d.nodes = prev->nodes;
-        d.members = prev->members;
-        d.member_releases = prev->releases;
-        d.sel_nodes = prev->sel_nodes;
-        d.sel_members = prev->sel_members;
-        if (!removed_loads.empty()) {
-            auto& s = logic::stores();
-            std::vector<logic::LoadPtr> back;
-            for (const auto& l : removed_loads) {
-                try {
-                    logic::restore_load_placement(l);
-                    back.push_back(l);
-                } catch (const core::ValueError&) {
-                    // Its definition is gone: the placement cannot return.
-                }
-            }
-            // Store order and history as before the deletion; later
-            // records follow.
-            core::OrderedMap<std::int64_t, logic::LoadPtr> ordered;
-            for (auto id : load_order) {
-                if (s.loads.contains(id)) ordered.insert_or_assign(id, s.loads.at(id));
-            }
-            for (const auto& [id, l] : s.loads) {
-                if (!ordered.contains(id)) ordered.insert_or_assign(id, l);
-            }
-            s.loads = std::move(ordered);
-            std::vector<std::int64_t> hist;
-            const std::set<std::int64_t> now(s.load_history.begin(), s.load_history.end());
-            const std::set<std::int64_t> before(history.begin(), history.end());
-            for (auto id : history) {
-                if (now.count(id)) hist.push_back(id);
-            }
-            for (auto id : s.load_history) {
-                if (!before.count(id)) hist.push_back(id);
-            }
-            s.load_history = std::move(hist);
-            // Rebuilds the definitions' target registers in store order.
-            for (const auto& l : back) logic::restore_load_placement(l);
-        }
-        if (render) render();
-    });
+    push(host, "Delete Selection",
+         [dgp = host.dg, render = host.render, prev, removed_loads, removed_standalone, load_order, history,
+          section_order, material_order, sections = std::move(sections), materials = std::move(materials),
+          load_sets = host.load_sets, sets_before] {
+             DrawingStore& d = *dgp;
+             d.supports = prev->supports;
+             d.nodes = prev->nodes;
+             d.members = prev->members;
+             d.member_releases = prev->releases;
+             d.member_roles = prev->roles;
+             d.truss_analysis = prev->truss_analysis;
+             d.cable = prev->cable;
+             d.sel_nodes = prev->sel_nodes;
+             d.sel_members = prev->sel_members;
+             d.sel_loads = prev->sel_loads;
+             auto& s = logic::stores();
+             put_back(s.member_section, section_order, sections);
+             put_back(s.member_material, material_order, materials);
+             if (!removed_loads.empty() || !removed_standalone.empty()) {
+                 std::vector<logic::LoadPtr> back;
+                 for (const auto& l : removed_loads) {
+                     try {
+                         logic::restore_load_placement(l);
+                         back.push_back(l);
+                     } catch (const core::ValueError&) {
+                         // Its definition is gone: the placement cannot return.
+                     }
+                 }
+                 for (const auto& l : removed_standalone) {
+                     s.loads.insert_or_assign(l->id, l);
+                     if (std::find(s.load_history.begin(), s.load_history.end(), l->id) == s.load_history.end())
+                         s.load_history.push_back(l->id);
+                 }
+                 // Store order and history as before the deletion; later
+                 // records follow.
+                 core::OrderedMap<std::int64_t, logic::LoadPtr> ordered;
+                 for (auto id : load_order) {
+                     if (s.loads.contains(id)) ordered.insert_or_assign(id, s.loads.at(id));
+                 }
+                 for (const auto& [id, l] : s.loads) {
+                     if (!ordered.contains(id)) ordered.insert_or_assign(id, l);
+                 }
+                 s.loads = std::move(ordered);
+                 std::vector<std::int64_t> hist;
+                 const std::set<std::int64_t> now(s.load_history.begin(), s.load_history.end());
+                 const std::set<std::int64_t> before(history.begin(), history.end());
+                 for (auto id : history) {
+                     if (now.count(id)) hist.push_back(id);
+                 }
+                 for (auto id : s.load_history) {
+                     if (!before.count(id)) hist.push_back(id);
+                 }
+                 s.load_history = std::move(hist);
+                 // Rebuilds the definitions' target registers in store order.
+                 for (const auto& l : back) logic::restore_load_placement(l);
+             }
+             if (load_sets && sets_before) restore_load_sets(*load_sets, *sets_before);
+             if (render) render();
+         });
     host.redraw();
 }
 
@@ -845,7 +1147,7 @@ void rotate_load_to(const EditHost& host, const logic::LoadPtr& load, double ang
     } catch (const std::exception&) {
         host.redraw();
     }
-    host.say("Load " + integer(load->id) + " angle = " + general(a) + " degrees");
+    host.say("Load " + integer(load->library_number()) + " angle = " + general(a) + " degrees");
 }
 
 }  // namespace draw

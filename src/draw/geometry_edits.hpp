@@ -24,11 +24,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "draw/load_set_state.hpp"
 #include "draw/store.hpp"
 #include "logic/records.hpp"
 
@@ -44,6 +46,9 @@ struct EditHost {
     std::function<void(std::string label, std::function<void()> undo)> push_undo;
     std::function<void()> render;
     std::function<void(const std::string& reason)> invalidate_results;
+    // The window's load combinations and live-load cases, which name loads
+    // and their targets; none: there are none to keep in step.
+    LoadSetState* load_sets = nullptr;
 
     DrawingStore& store() const { return *dg; }
     void say(const std::string& text) const {
@@ -56,12 +61,29 @@ struct EditHost {
 
 // ---- delete ---------------------------------------------------------------
 
-// Removes the selected joints, members and supports (a support also goes
-// with its joint), the releases of deleted members and the load placements
-// left without a target; empties the three selections; discards analysis
-// results when a member went ("Members deleted").  Undo "Delete Selection"
-// puts every row, release, selection and removed placement back (same ids,
-// same store order).  Nothing selected: no change.
+// What deleting the selection takes.  A joint goes with every member that
+// meets it (an end of the member at the joint, within 1e-6 m, with no other
+// joint left there) and with its support; a selected support goes alone.
+// Ids that match no row are left out.
+struct DeletePlan {
+    std::set<Id> nodes;     // the joints that go
+    std::set<Id> members;   // every member that goes
+    std::set<Id> meeting;   // of those, the ones not selected: they meet a deleted joint
+    std::set<Id> supports;  // the joints whose support goes
+    // The placed loads on what goes, in store order.
+    std::vector<logic::LoadPtr> loads;
+    bool empty() const { return nodes.empty() && members.empty() && supports.empty(); }
+};
+DeletePlan plan_delete(const DrawingStore& dg);
+
+// Deletes what plan_delete names, and with it everything that refers to it:
+// member releases and roles, section and material assignments, placed
+// loads, the truss scope's member list (the scope goes with a bearing
+// joint), the cable record (with one of its joints or members), the loads
+// of generated combinations and live-load cases on what went, and the
+// selections.  Discards analysis results when a member went ("Members
+// deleted").  Undo "Delete Selection" puts all of it back (same ids, same
+// store order).  Nothing selected: no change.
 void delete_selected(const EditHost& host);
 
 // ---- endpoint moves, rotate, extend ---------------------------------------

@@ -9,6 +9,8 @@
 #include <map>
 #include <numbers>
 
+#include "core/numtext.hpp"
+
 namespace draw {
 
 double pt_seg_dist2(double px, double py, double ax, double ay, double bx, double by) {
@@ -101,10 +103,16 @@ std::optional<Id> load_id_at_canvas(CanvasOps& canvas, double sx, double sy) {
 }
 
 std::optional<std::string> auto_select_mode_at_canvas(const DrawingStore& dg, const ViewState& view,
-                                                      CanvasOps& canvas, double sx, double sy) {
-    if (load_id_at_canvas(canvas, sx, sy)) return "load";
-    if (find_node_near_canvas(dg, view, sx, sy)) return "node";
-    if (find_member_near_canvas(dg, view, sx, sy)) return "member";
+                                                      CanvasOps& canvas, double sx, double sy,
+                                                      const std::optional<std::string>& current) {
+    const bool joint = find_node_near_canvas(dg, view, sx, sy).has_value();
+    const bool member = find_member_near_canvas(dg, view, sx, sy).has_value();
+    // A load drawn over a joint or member goes first, unless the mode chosen
+    // before is that joint's or member's own.
+    const bool kept = current && ((*current == "node" && joint) || (*current == "member" && member));
+    if (!kept && load_id_at_canvas(canvas, sx, sy)) return "load";
+    if (joint) return "node";
+    if (member) return "member";
     return std::nullopt;
 }
 
@@ -235,6 +243,60 @@ double member_load_angle_deg(const MemberRow& row, const std::optional<std::stri
     // -ny keeps the sign of zero: a vertical member drawn downwards gives
     // -180, drawn upwards 0.
     return std::atan2(-ny, nx) * 180.0 / std::numbers::pi;
+}
+
+std::optional<double> direction_word_angle_deg(const std::optional<std::string>& word) {
+    std::string w = word.value_or("");
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (w == "down") return -90.0;
+    if (w == "up") return 90.0;
+    if (w == "left") return 180.0;
+    if (w == "right") return 0.0;
+    return std::nullopt;
+}
+
+namespace {
+
+// The difference of two angles in degrees, folded into [0, 180].
+double angle_apart(double a, double b) {
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+bool is_distributed_type(const std::optional<std::string>& type) {
+    const std::string t = type.value_or("");
+    return t == "udl" || t == "triangle" || t == "trapezoid" || t == "parabola";
+}
+
+}  // namespace
+
+bool load_turned_across_member(const MemberRow& row, const logic::Load& load,
+                               const std::optional<std::string>& defined) {
+    if (!is_distributed_type(load.type) || !load.angle_global_deg) return false;
+    const double vx = row.x1 - row.x0, vy = row.y1 - row.y0;
+    if (std::hypot(vx, vy) == 0.0) return false;
+    // The member's screen angle (the drawing's y runs down).
+    const double along = std::atan2(-vy, vx) * 180.0 / std::numbers::pi;
+    constexpr double TOL = 1e-6;  // degrees
+    if (std::abs(angle_apart(*load.angle_global_deg, along) - 90.0) > TOL) return false;
+    const double wanted = direction_word_angle_deg(defined).value_or(-90.0);
+    return angle_apart(*load.angle_global_deg, wanted) > TOL;
+}
+
+std::optional<std::string> defined_direction(const logic::Load& load, const std::vector<logic::LoadPtr>& library) {
+    if (load.definition_id) {
+        for (const auto& l : library) {
+            if (l && l->id == *load.definition_id && !l->definition_id) return l->axis_dir;
+        }
+    }
+    return load.axis_dir;
+}
+
+std::string angle_text(double deg) {
+    double v = std::nearbyint(deg * 10.0) / 10.0;
+    if (v == 0.0) v = 0.0;
+    std::string digits = core::num::fixed(std::abs(v), 1);
+    return (v < 0 ? "\u2212" : "") + digits + "\u00b0";
 }
 
 }  // namespace draw

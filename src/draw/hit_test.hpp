@@ -44,9 +44,13 @@ std::optional<Id> find_support_near_canvas(const DrawingStore& dg, const ViewSta
 std::optional<Id> parse_load_tag(std::string_view tag);
 // The topmost load overlay within 4 px of the pointer; none on any failure.
 std::optional<Id> load_id_at_canvas(CanvasOps& canvas, double sx, double sy);
-// "load", "node" or "member": what a selection click here would pick.
+// "load", "node" or "member": what a selection click here would pick, in
+// that order.  A mode chosen before (`current` "node" or "member") goes
+// before the load when its own kind lies under the pointer: the joint tool
+// selects a loaded joint, not the load arrow drawn on it.
 std::optional<std::string> auto_select_mode_at_canvas(const DrawingStore& dg, const ViewState& view,
-                                                      CanvasOps& canvas, double sx, double sy);
+                                                      CanvasOps& canvas, double sx, double sy,
+                                                      const std::optional<std::string>& current = std::nullopt);
 // The end joint at `distance` from the member's start when that is one of
 // its ends (within 1e-7·max(1, L)); none otherwise.
 std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance);
@@ -87,5 +91,25 @@ void select_all_sets(DrawingStore& dg);
 // the member: along its normal turned to point down the screen, or up when
 // the load's direction word ("up", "left", "right") lies on the other side.
 double member_load_angle_deg(const MemberRow& row, const std::optional<std::string>& axis_dir = std::nullopt);
+
+// The screen angle a direction word names ("down" -90, "up" 90, "left" 180,
+// "right" 0, any case); none for another word.
+std::optional<double> direction_word_angle_deg(const std::optional<std::string>& word);
+
+// Whether a distributed load on `row` acts at right angles to the member in
+// another direction than `defined` names (none: "down"): the turn that a
+// placement by a click gives it.  A load without an angle acts along its
+// direction word and is not turned; on a horizontal member a load turned
+// down is not either.
+bool load_turned_across_member(const MemberRow& row, const logic::Load& load,
+                               const std::optional<std::string>& defined = std::nullopt);
+
+// The direction word of the library definition of a placed load (its own
+// word when it is a definition or its definition is gone).
+std::optional<std::string> defined_direction(const logic::Load& load, const std::vector<logic::LoadPtr>& library);
+
+// An angle for a reader: one decimal, a true minus sign and the degree sign
+// ("\u221263.4\u00b0").
+std::string angle_text(double deg);
 
 }  // namespace draw

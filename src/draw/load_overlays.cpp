@@ -9,6 +9,7 @@
 
 #include "core/text.hpp"
 #include "core/numtext.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/render.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/load_combinations.hpp"
@@ -195,18 +196,20 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     oo.tags = tags;
     ctx.canvas.create(ItemKind::Line, top, oo);
     const std::size_t last = top.size() - 2;
+    // A load turned across an inclined member by its placement says so.
+    const std::string across =
+        load_turned_across_member(m, l, defined_direction(l, ctx.library)) ? " " + std::string(ACROSS_MEMBER) : "";
+    auto label = [&](double value) { return format_magnitude(d, value, "kN/m", opposite) + across; };
     if (type == "trapezoid") {
-        text(top[0] - nx * 10, top[1] - ny * 10, format_magnitude(d, w1, "kN/m", opposite), color, tags);
-        text(top[last] - nx * 10, top[last + 1] - ny * 10, format_magnitude(d, w2, "kN/m", opposite), color, tags);
+        text(top[0] - nx * 10, top[1] - ny * 10, label(w1), color, tags);
+        text(top[last] - nx * 10, top[last + 1] - ny * 10, label(w2), color, tags);
     } else if (type == "triangle") {
         const bool peak_at_start = std::abs(w1) >= std::abs(w2);
         const std::size_t i = peak_at_start ? 0 : last;
-        text(top[i] - nx * 10, top[i + 1] - ny * 10,
-             format_magnitude(d, std::max(std::abs(w1), std::abs(w2)), "kN/m", opposite), color, tags);
+        text(top[i] - nx * 10, top[i + 1] - ny * 10, label(std::max(std::abs(w1), std::abs(w2))), color, tags);
     } else {
         const double dd = stack_offset + max_height + 16.0;
-        text(sx0 + vx * 0.5 - nx * dd, sy0 + vy * 0.5 - ny * dd, format_magnitude(d, w1, "kN/m", opposite), color,
-             tags);
+        text(sx0 + vx * 0.5 - nx * dd, sy0 + vy * 0.5 - ny * dd, label(w1), color, tags);
     }
 }
 

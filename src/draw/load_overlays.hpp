@@ -31,6 +31,9 @@ inline constexpr const char* SELECTED_LOAD_COLOR = "#f97316";
 inline constexpr const char* SEISMIC_LOAD_COLOR = "#f59e0b";
 inline constexpr const char* WIND_LOAD_COLOR = "#38bdf8";
 inline constexpr const char* LABEL_BACKING_COLOR = "#111827";
+// The mark after the label of a distributed load that acts at right angles
+// to its inclined member rather than in its defined direction.
+inline constexpr const char* ACROSS_MEMBER = "\u22a5 member";
 
 // A load as the overlays show it: a stored load, or a factored copy of a
 // generated combination with its two display marks.

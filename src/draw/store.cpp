@@ -6,6 +6,8 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "logic/session.hpp"
+#include "logic/stores.hpp"
 #include "model/structure.hpp"
 #include "solution/labels.hpp"
 
@@ -58,16 +60,54 @@ long long clamp_trunc(double v) {
 
 }  // namespace
 
+static_assert(MAX_DRAWN_ID == logic::MAX_MODEL_ID);
+
+namespace {
+
+// The whole-number ids of a list entry of a record (a cable's "nodes", a
+// truss scope's "member_ids"), whatever else it holds.
+void insert_listed_ids(std::set<Id>& out, const core::Value& record, const char* key) {
+    const core::Value* list = record.is_map() ? record.find(key) : nullptr;
+    if (list == nullptr || !list->is_list()) return;
+    for (const core::Value& v : list->as_list()) {
+        if (v.is_int()) out.insert(v.as_int());
+        else if (v.is_real() && std::isfinite(v.as_real()) && std::trunc(v.as_real()) == v.as_real() &&
+                 std::abs(v.as_real()) <= static_cast<double>(MAX_ID))
+            out.insert(static_cast<Id>(v.as_real()));
+    }
+}
+
+}  // namespace
+
 Id DrawingStore::add_node_direct(double wx, double wy) {
-    const Id nid = next_node_id;
-    next_node_id = nid + 1;
+    const Id nid = logic::take_next_id(next_node_id, MAX_DRAWN_ID, [this] {
+        std::set<Id> used(sel_nodes.begin(), sel_nodes.end());
+        for (const auto& n : nodes) used.insert(n.id);
+        for (const auto& s : supports) used.insert(s.node);
+        for (const auto& load : logic::list_loads())
+            if (load->node_id) used.insert(*load->node_id);
+        insert_listed_ids(used, cable, "nodes");
+        insert_listed_ids(used, truss_analysis, "bearing_node_ids");
+        return used;
+    });
     nodes.push_back({nid, wx, wy});
     return nid;
 }
 
 Id DrawingStore::append_member_direct(double wx0, double wy0, double wx1, double wy1) {
-    const Id mid = next_member_id;
-    next_member_id = mid + 1;
+    const Id mid = logic::take_next_id(next_member_id, MAX_DRAWN_ID, [this] {
+        std::set<Id> used(sel_members.begin(), sel_members.end());
+        for (const auto& m : members) used.insert(m.id);
+        for (const auto& [id, role] : member_roles) used.insert(id);
+        for (const auto& [id, release] : member_releases) used.insert(id);
+        const auto& stores = logic::stores();
+        for (const auto& [id, section] : stores.member_section) used.insert(id);
+        for (const auto& [id, material] : stores.member_material) used.insert(id);
+        for (const auto& load : logic::list_loads())
+            if (load->member_id) used.insert(*load->member_id);
+        insert_listed_ids(used, truss_analysis, "member_ids");
+        return used;
+    });
     members.push_back({mid, wx0, wy0, wx1, wy1});
     return mid;
 }
@@ -308,6 +348,20 @@ std::optional<LetterLabels> make_letter_labels(const DrawingStore& dg) {
         LetterLabels out;
         for (const auto& [id, text] : labels.node) out.node[id] = text;
         for (const auto& [id, text] : labels.member) out.member[id] = text;
+        // A joint no member reaches yet takes the next letters, after every
+        // joint the worked solution letters, so those keep theirs: ordered
+        // by x, then y, as the solution orders its joints.
+        std::vector<const NodeRow*> loose;
+        for (const auto& n : dg.nodes) {
+            if (!out.node.count(n.id)) loose.push_back(&n);
+        }
+        std::stable_sort(loose.begin(), loose.end(), [](const NodeRow* a, const NodeRow* b) {
+            const double ax = core::num::round_to(a->x, 9), bx = core::num::round_to(b->x, 9);
+            if (ax != bx) return ax < bx;
+            return core::num::round_to(-a->y, 9) < core::num::round_to(-b->y, 9);
+        });
+        std::int64_t next = static_cast<std::int64_t>(labels.node.size());
+        for (const NodeRow* n : loose) out.node[n->id] = solution::labels::letters(next++);
         return out;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,6 +29,10 @@ using Id = std::int64_t;
 // Largest id read from outside (the doubles of a project file hold every
 // whole number up to here exactly).
 inline constexpr Id MAX_ID = Id{1} << 53;
+// Largest joint or member id the store hands out: the largest the project
+// reader and the structural model take (logic::MAX_MODEL_ID).  Past it a
+// new joint or member takes the smallest id that nothing holds or names.
+inline constexpr Id MAX_DRAWN_ID = std::numeric_limits<int>::max();
 
 struct NodeRow {
     Id id = 0;
@@ -84,6 +89,9 @@ public:
     std::string structure_type_or_default() const { return structure_type.value_or("auto"); }
 
     // The unchecked appends: coordinates as given, no undo, status or redraw.
+    // The id is the counter's while it is at most MAX_DRAWN_ID, else the
+    // smallest id no row, selection, support, load, assignment, cable or
+    // truss scope names (core::ValueError when none is left).
     Id add_node_direct(double wx, double wy);
     Id append_member_direct(double wx0, double wy0, double wx1, double wy1);
 

@@ -46,7 +46,9 @@ const char* const PICKER_PATH = ".support_picker_menu";
 std::string support_description(std::string_view kind) {
     if (kind == "Fixed") return "Restrains horizontal translation, vertical translation, and rotation.";
     if (kind == "Hinge") return "Restrains horizontal and vertical translation; rotation is free.";
-    if (kind == "Roller") return "One reaction normal to its selected direction.";
+    // The angle is the reaction's own direction (not its normal).
+    if (kind == "Roller")
+        return "One reaction along the force direction; the roller is free to move at right angles to it.";
     if (kind == "Link") return "One force along the link; motion perpendicular to the link is free.";
     if (kind == "Cable") return "One tension-only force along the cable; compression is not permitted.";
     return {};
@@ -123,17 +125,18 @@ ui_tk::TechnicalDialog* change_selected_support(QuorvaneApp& app, std::optional<
         }
         node = *selected.begin();
     }
-    const std::string nid = core::num::integer(node);
     const DrawingStore& dg = store(app);
     const auto record = std::find_if(dg.supports.begin(), dg.supports.end(),
                                      [node](const SupportRow& s) { return s.node == node; });
     if (record == dg.supports.end()) {
-        ui_tk::messages::showinfo(t, "Change Support", "Node " + nid + " has no support.", {.parent = root});
+        ui_tk::messages::showinfo(t, "Change Support", "Joint " + joint_name(app, node) + " has no support.",
+                                  {.parent = root});
         return nullptr;
     }
     ui_tk::DialogOptions options;
     options.subtitle = "Support type and reaction / link direction";
-    ui_tk::TechnicalDialog& dialog = ui_tk::TechnicalDialog::open(app, "Change Support \u2014 N" + nid, options);
+    ui_tk::TechnicalDialog& dialog =
+        ui_tk::TechnicalDialog::open(app, "Change Support \u2014 " + joint_name(app, node), options);
     tk::Var& kind = dialog.var(record->type);
     tk::Var& angle = dialog.var(core::num::general(record->angle, 6));
     tk::Var& description = dialog.var(std::string());
@@ -194,12 +197,12 @@ bool set_member_end_releases(QuorvaneApp& app, Id member_id, bool release_i, boo
     std::string text;
     if (release_i || release_j) {
         next[member_id] = Release{release_i, release_j};
-        text = "M" + mid + (release_i && release_j ? ": both ends pinned"
+        text = member_name(app, member_id) + (release_i && release_j ? ": both ends pinned"
                             : release_i             ? ": start end pinned"
                                                     : ": far end pinned");
     } else {
         next.erase(member_id);
-        text = "M" + mid + ": end releases cleared";
+        text = member_name(app, member_id) + ": end releases cleared";
     }
     dg.member_releases = std::move(next);
     quiet([&] {

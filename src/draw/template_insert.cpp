@@ -360,6 +360,12 @@ void write_beam(const TemplateHost& host, const BeamTemplate& t, double cy, cons
 
 }  // namespace
 
+BeamFields beam_fields(std::string_view kind) {
+    const BeamTemplate one = beam_template(kind, 0.0, 4.0, 1.0);
+    const BeamTemplate two = beam_template(kind, 0.0, 4.0, 2.0);
+    return {one.joints != two.joints, static_cast<int>(one.supports.size())};
+}
+
 bool insert_predefined_beam_at(const TemplateHost& host, std::string_view kind, double cx_w, double cy_w,
                                const BeamInputs& inputs) {
     const double S = inputs.span > 0 ? inputs.span : 4.0;

@@ -111,6 +111,14 @@ struct BeamInputs {
     double span = 4.0, over = 1.0;
     std::optional<double> angle_a, angle_b;  // first and last support; none: 90
 };
+// What a beam kind's template takes from the beam form: whether its
+// overhang length is used, and how many supports it places (the first
+// takes the A angle, the last the B angle).
+struct BeamFields {
+    bool overhang = false;
+    int supports = 0;
+};
+BeamFields beam_fields(std::string_view kind);
 // The seven beam kinds on the line y = cy centred at cx (exact kind texts,
 // trimmed, any case); no match: one member, no support.  Refuses a joint
 // within six pixels of a joint or an overlapping member.

@@ -123,7 +123,8 @@ void selection_click(QuorvaneApp& app, int sx, int sy, int state) {
     const bool additive = (state & CONTROL_MASK) != 0;
     if (app.auto_select_enabled) {
         try {
-            if (auto ans = auto_select_mode_at_canvas(dg, app.view, canvas(app), sx, sy)) {
+            // A mode the user chose keeps a click on its own kind of thing.
+            if (auto ans = auto_select_mode_at_canvas(dg, app.view, canvas(app), sx, sy, app.tools.select_mode)) {
                 mode = *ans;
                 if (*ans == "load" && app.hooks.tools.set_load_select_mode) {
                     app.hooks.tools.set_load_select_mode(app);
@@ -169,20 +170,38 @@ void selection_click(QuorvaneApp& app, int sx, int sy, int state) {
 
 // ---- placing the armed load ----
 
-void finish_application(QuorvaneApp& app, bool node_or_member) {
+// `note`: what a placement turned off its defined direction tells, first
+// on the status line ("" for a load placed as defined).
+void finish_application(QuorvaneApp& app, bool node_or_member, const std::string& note = {}) {
     quiet([&] { render(app); });
     quiet([&] { redraw(app); });
     const auto mode = pending_load(app).application_mode.value_or("");
+    const std::string target = node_or_member ? "node or member" : "member";
+    // The usual words, or shorter ones after the note, so that the status
+    // line holds both.
     if (mode == "single") {
         disarm_load(app);
         quiet([&] { app.set_tool(Tool::SELECT); });
-        status(app, "Load applied. Crosshair ready.");
+        status(app, note.empty() ? "Load applied. Crosshair ready." : note + " Crosshair ready.");
     } else if (mode == "multiple") {
-        status(app, std::string("Load applied. Click another ") + (node_or_member ? "node or member" : "member") +
-                        ", or press Esc to finish and return to the crosshair.");
+        status(app, note.empty() ? "Load applied. Click another " + target +
+                                       ", or press Esc to finish and return to the crosshair."
+                                 : note + " Click another " + target + ", or press Esc to finish.");
     } else {
-        status(app, "Load applied. Click another target to apply the same load again, or choose another tool to finish.");
+        status(app, note.empty() ? "Load applied. Click another target to apply the same load again, or choose "
+                                   "another tool to finish."
+                                 : note + " Click another target, or choose another tool to finish.");
     }
+}
+
+// A distributed load laid across an inclined member by a click acts at
+// right angles to it, not in the direction its definition names: said at
+// once (the load library's line says how to change it).
+std::string turned_load_note(QuorvaneApp& app, const MemberRow& row, const logic::Load& placed,
+                             const std::optional<std::string>& defined) {
+    if (!load_turned_across_member(row, placed, defined)) return {};
+    return "Load applied at right angles to " + member_name(app, row.id) + " (" +
+           angle_text(*placed.angle_global_deg) + " from +x), not " + defined.value_or("down") + " as defined.";
 }
 
 // The placements of the same definition already on a target: applying
@@ -286,7 +305,7 @@ void apply_pending_load(QuorvaneApp& app, int sx, int sy) {
             logic::apply_load_to_member(mid, copy);
             push_apply_undo(app, copy->id, std::move(replaced));
             status(app, "Load applied to member " + member_name(app, mid) + "; right-click the member to rotate it");
-            finish_application(app, point_node_or_member);
+            finish_application(app, point_node_or_member, turned_load_note(app, *row, *copy, pending->axis_dir));
             return;
         }
         auto n = find_node_near_canvas(dg, app.view, sx, sy);
@@ -349,7 +368,39 @@ void member_click(QuorvaneApp& app, int sx, int sy) {
         status(app, "Member requires two distinct nodes");
         return;
     }
+    // What the drawing is before: a truss (every member a truss bar), or a
+    // frame some of whose members at these joints are truss bars.
+    auto has_role = [&dg](const MemberRow& m) { return dg.member_roles.count(m.id) != 0; };
+    auto ends_at = [](const MemberRow& m, double x, double y) {
+        return (m.x0 == x && m.y0 == y) || (m.x1 == x && m.y1 == y);
+    };
+    const bool truss = !dg.members.empty() && std::all_of(dg.members.begin(), dg.members.end(), has_role);
+    const bool at_truss_bars = std::any_of(dg.members.begin(), dg.members.end(), [&](const MemberRow& m) {
+        return has_role(m) && (ends_at(m, start[0], start[1]) || ends_at(m, n->x, n->y));
+    });
+    const std::size_t before = dg.members.size();
     create_member(app, start[0], start[1], n->x, n->y);
+    DrawingStore& now = store(app);
+    if (now.members.size() == before) return;  // refused
+    const Id mid = now.members.back().id;
+    const std::string drawn = app.status_var ? app.status_var->get() : std::string();
+    if (truss) {
+        // A bar drawn into a truss is a truss bar: the role comes with the
+        // member and goes with the member's undo.
+        now.member_roles[mid] = "truss";
+        auto& history = app.edit.undo_stack;
+        if (!history.empty() && history.back().label == "Member " + num(mid)) {
+            history.back().undo = [&app, mid, take_back = std::move(history.back().undo)] {
+                store(app).member_roles.erase(mid);
+                if (take_back) take_back();
+            };
+        }
+        render(app);
+        status(app, drawn + "; a truss member (pin-jointed), like the rest of the truss");
+    } else if (at_truss_bars) {
+        status(app, drawn + "; a beam/frame member (rigid joints): right-click it and choose Set as Truss Member to "
+                            "make it a truss bar");
+    }
 }
 
 void length_label(QuorvaneApp& app, double mx, double my, double length_m) {

@@ -240,8 +240,9 @@ SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<s
         const auto it = std::find_if(loads.begin(), loads.end(), [&](const logic::LoadPtr& l) { return l && l->id == *id; });
         if (it != loads.end()) {
             const logic::Load& load = **it;
+            // The number the Load Library lists it under.
             out.detail = load.category.value_or("Load") + " " + load.type.value_or("") + "\nLoad " +
-                         core::num::integer(load.id);
+                         core::num::integer(load.library_number());
         } else {
             out.detail = "Load " + *selected_load_id;
         }

@@ -415,7 +415,8 @@ std::optional<std::string> pointer_status_text(const ViewState& view, double cx,
     if (view.zoom == 0) return std::nullopt;
     const double X = (cx + view.origin[0]) / view.zoom;
     const double Y = -(cy + view.origin[1]) / view.zoom;
-    return "Pointer at X = " + fixed2(X) + ", Y = " + fixed2(Y + 0.0);
+    // The drawing's own metres in every display system, so the unit is said.
+    return "Pointer at X = " + fixed2(X) + " m, Y = " + fixed2(Y + 0.0) + " m";
 }
 
 void create_node(app::QuorvaneApp& app, double wx, double wy) {

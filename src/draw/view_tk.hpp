@@ -53,7 +53,8 @@ void keep_start_card_on_top(app::QuorvaneApp& app);
 // ---- navigation ----
 void zoom_at(app::QuorvaneApp& app, int x, int y, int direction);
 void fit_view(app::QuorvaneApp& app);
-// "Pointer at X = 1.00, Y = -2.00" (engineering Y up); none at zoom 0.
+// "Pointer at X = 1.00 m, Y = -2.00 m" (engineering Y up, metres in every
+// display system); none at zoom 0.
 std::optional<std::string> pointer_status_text(const ViewState& view, double cx, double cy);
 
 // ---- node and member commands ----

@@ -683,7 +683,14 @@ void frame_characteristics(const StructuralModel& model, int h, std::optional<in
 
     const bool hinged =
         tags.contains("internal_hinge") && h >= 1 && model.supports().size() == 2;
-    if (hinged && h == 1) {
+    // Three hinges: the crown hinge and two supports that hold no moment; a
+    // fixed foot is no hinge.
+    bool hinged_feet = true;
+    for (const auto& s : model.supports()) {
+        const auto comps = s.components();
+        if (std::find(comps.begin(), comps.end(), "Mz") != comps.end()) hinged_feet = false;
+    }
+    if (hinged && h == 1 && hinged_feet) {
         out.config = "Three-Hinged Frame";
     } else if (hinged) {
         out.config = "Rigid Frame with Hinges";

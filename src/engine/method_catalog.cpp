@@ -114,7 +114,7 @@ bool requires_member_properties(std::string_view code, std::string_view stype) {
     return property && ascii_lower(stype) != "cable";
 }
 
-std::string reason(std::string_view code, int d, bool sway) {
+std::string reason(std::string_view code, int d, bool sway, bool hinge) {
     if (code == "force_method") {
         const std::string n = core::num::integer(d);
         return "Suitable because the structure is statically indeterminate to degree " + n +
@@ -123,11 +123,17 @@ std::string reason(std::string_view code, int d, bool sway) {
     if (code == "slope_deflection")
         return std::string("Uses joint rotations") + (sway ? " and sidesway" : "") +
                " as unknowns; one equilibrium equation per unknown.";
-    if (code == "moment_distribution")
-        return std::string(
-                   "Applicable because the structure is rigid-jointed; unbalanced joint moments "
-                   "are distributed by stiffness") +
-               (sway ? ", with a sway correction." : ".");
+    if (code == "moment_distribution") {
+        // A hinge is no rigid joint: the member ends released there carry no
+        // moment, as pinned ends do.
+        const std::string joints =
+            hinge ? "Applicable because the joints are rigid except at the internal hinge, whose "
+                    "released member ends carry no moment and are treated as pinned ends (3EI/L, "
+                    "no carry-over); unbalanced joint moments are distributed by stiffness"
+                  : "Applicable because the structure is rigid-jointed; unbalanced joint moments "
+                    "are distributed by stiffness";
+        return joints + (sway ? ", with a sway correction." : ".");
+    }
     const CodeText* e = lookup(FIXED_REASONS, code);
     if (!e) throw core::KeyError("No reason for method code: " + std::string(code));
     return std::string(e->second);
@@ -179,7 +185,8 @@ Catalogue build(std::string_view stype, int degree, const std::set<std::string>&
             (rank == 1 && recommend) ? MethodState::RECOMMENDED : MethodState::AVAILABLE;
         if (!needs.empty()) state = MethodState::NEEDS_DATA;
         out.methods.emplace_back(std::string(code), title_for(code, stype), std::string(category),
-                                 state, reason(code, degree, sway), std::move(needs), rank);
+                                 state, reason(code, degree, sway, has("internal_hinge")),
+                                 std::move(needs), rank);
     };
 
     // Offers a ranked list of primary codes; "direct_stiffness" waits for

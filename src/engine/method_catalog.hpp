@@ -82,11 +82,12 @@ std::string canonical(std::string_view code);
 bool requires_member_properties(std::string_view code, std::string_view stype = "");
 
 // The reason shown beside an offer of `code`.  `d` is the degree of static
-// indeterminacy (read by "force_method" only) and `sway` whether the
-// structure can sway (read by "slope_deflection" and "moment_distribution").
-// A code without a reason ("cable_analysis", old codes, unknown codes)
-// throws core::KeyError.
-std::string reason(std::string_view code, int d, bool sway);
+// indeterminacy (read by "force_method" only), `sway` whether the structure
+// can sway (read by "slope_deflection" and "moment_distribution") and
+// `hinge` whether it has an internal hinge (read by "moment_distribution",
+// whose joints are then not all rigid).  A code without a reason
+// ("cable_analysis", old codes, unknown codes) throws core::KeyError.
+std::string reason(std::string_view code, int d, bool sway, bool hinge = false);
 
 // ---------------------------------------------------------------------------
 // The catalogue

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <variant>
 #include <tuple>
 
 #include "core/errors.hpp"
@@ -72,9 +73,13 @@ Value CombinationLoad::to_record() const {
     return record;
 }
 
-std::int64_t copy_id(const Value& record) {
+namespace {
+
+// The id of a factored copy, or the refusal's account of it: "(1.5); ids run
+// from -2147483647 to 2147483647.".
+std::variant<std::int64_t, std::string> read_copy_id(const Value& record) {
     const Value* id = record.is_map() ? record.find("id") : nullptr;
-    if (id == nullptr || id->is_null()) return 0;
+    if (id == nullptr || id->is_null()) return std::int64_t{0};
     const auto max = static_cast<double>(MAX_MODEL_ID);
     std::string shown;
     if (id->is_int()) {
@@ -87,8 +92,23 @@ std::int64_t copy_id(const Value& record) {
     } else {
         shown = id->repr();
     }
-    throw core::ValueError("A load combination record has an id out of range (" + shown + "); ids run from " +
-                           core::num::integer(-MAX_MODEL_ID) + " to " + core::num::integer(MAX_MODEL_ID) + ".");
+    return "(" + shown + "); ids run from " + core::num::integer(-MAX_MODEL_ID) + " to " +
+           core::num::integer(MAX_MODEL_ID) + ".";
+}
+
+}  // namespace
+
+std::int64_t copy_id(const Value& record) {
+    auto id = read_copy_id(record);
+    if (auto* refusal = std::get_if<std::string>(&id))
+        throw core::ValueError("A load combination record has an id out of range " + *refusal);
+    return std::get<std::int64_t>(id);
+}
+
+std::string copy_id_refusal(const Value& record) {
+    auto id = read_copy_id(record);
+    if (auto* refusal = std::get_if<std::string>(&id)) return *refusal;
+    return {};
 }
 
 CombinationLoad CombinationLoad::from_record(const Value& record) {
@@ -197,11 +217,18 @@ std::vector<CombinationLoad> merge_compatible_combination_udls(const std::vector
 }
 
 std::string summary_line(const CombinationLoad& display_load) {
+    return summary_line(display_load, [](bool member, std::int64_t id) {
+        return (member ? "M" : "N") + core::num::integer(id);
+    });
+}
+
+std::string summary_line(const CombinationLoad& display_load, const TargetName& target_name) {
     const Load& l = display_load.load;
     const std::string source =
         display_load.combined_source_label ? *display_load.combined_source_label : displayed_load_category(l.category);
-    const std::string target =
-        l.member_id ? "M" + core::num::integer(*l.member_id) : "N" + core::num::integer_or_none(l.node_id);
+    const std::string target = l.member_id ? target_name(true, *l.member_id)
+                               : l.node_id ? target_name(false, *l.node_id)
+                                           : "N" + core::num::integer_or_none(l.node_id);
     const std::string type = l.type.value_or("");
     std::optional<double> magnitude;
     if (type == "point") magnitude = l.P_kN;

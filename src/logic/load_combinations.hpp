@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,9 +56,12 @@ namespace logic::load_combinations {
 // overlays, the combination window): an integer, or a real with no
 // fraction, from −MAX_MODEL_ID to MAX_MODEL_ID; no id (absent or null) is 0,
 // the id of a copy of a load without one.  Any other id (a fraction, a
-// text, a number out of that range) is a core::ValueError whose text is the
-// one the project reader refuses the file with.
+// text, a number out of that range) is a core::ValueError; the project
+// reader refuses the file in the same words, naming the combination.
 std::int64_t copy_id(const core::Value& record);
+// What copy_id refuses, as the part of its message after "out of range ":
+// "(1.5); ids run from -2147483647 to 2147483647."; "" for an id it takes.
+std::string copy_id_refusal(const core::Value& record);
 
 struct CombinationLoad {
     Load load;
@@ -95,6 +99,10 @@ std::vector<CombinationLoad> merge_compatible_combination_udls(const std::vector
 // One summary line of a display load: source label, target, magnitude and
 // unit, "DL + LL M1 = 20 kN/m", "W N3 = -3 kN".
 std::string summary_line(const CombinationLoad& display_load);
+// The same line with the target as a window names it ("DL + LL AB = 20
+// kN/m"): `target_name` gets (true, member id) or (false, joint id).
+using TargetName = std::function<std::string(bool member, std::int64_t id)>;
+std::string summary_line(const CombinationLoad& display_load, const TargetName& target_name);
 
 // --- combinations --------------------------------------------------------------
 

@@ -60,6 +60,10 @@ struct Load {
         : id(id), type(std::move(type)), scope(std::move(scope)) {}
 
     bool operator==(const Load&) const = default;
+
+    // The number the Load Library lists it under: a placement's definition,
+    // else its own id.  Every text that names a load by number shows it.
+    std::int64_t library_number() const { return definition_id.value_or(id); }
 };
 
 // The 25 field names of Load, in order (the keys of a stored record).

@@ -40,6 +40,26 @@ double checked_pow(double x, double n) {
 
 }  // namespace detail
 
+std::optional<double> dimension_number(const core::Value& v) {
+    std::optional<double> d;
+    if (v.is_int()) d = static_cast<double>(v.as_int());
+    else if (v.is_real()) d = v.as_real();
+    else if (v.is_text()) d = core::num::parse_real(v.as_text());
+    if (d && std::isfinite(*d)) return d;
+    return std::nullopt;
+}
+
+core::Value readable_dimensions(const core::Value& params) {
+    core::Value::Map out;
+    if (!params.is_map()) return out;
+    for (const auto& [key, value] : params.as_map()) {
+        const auto d = dimension_number(value);
+        if (!d) continue;
+        out.insert_or_assign(key, value.is_number() ? value : core::Value(*d));
+    }
+    return out;
+}
+
 namespace {
 
 using detail::checked_pow;

@@ -15,6 +15,7 @@
 // use std::pow, never repeated products.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/value.hpp"
@@ -39,6 +40,16 @@ struct SectionProps {
 // kinds) or core::ValueError (text); a power that overflows from finite
 // inputs throws core::OverflowError.  Nothing is caught.
 SectionProps derive_section_props(std::string_view stype, const core::Value& params);
+
+// A stored dimension as a number: an integer or a finite real, or text that
+// reads as one ("120", " 1.5e2 ").  Anything else (null, "", "abc", a
+// boolean, a list, NaN) is no dimension: nullopt, read as not given.
+std::optional<double> dimension_number(const core::Value& v);
+
+// The dimension map of a section as it is kept: every entry of `params`
+// that dimension_number reads, in its order (numbers as they are, text as
+// the real it reads as); the others left out.  {} for anything but a map.
+core::Value readable_dimensions(const core::Value& params);
 
 namespace detail {
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "core/text.hpp"
 #include "core/angle.hpp"
 #include "core/errors.hpp"
+#include "logic/session.hpp"
 #include "logic/stores.hpp"
 
 namespace logic {
@@ -225,7 +227,16 @@ SectionPtr save_section(const SectionPtr& s) {
         r.Sy_right_mm3 = rotated_iyy / std::max(1e-12, width - *cx);
     }
     auto& st = stores();
-    if (r.id <= 0 || !st.sections.contains(r.id)) r.id = st.next_section_id++;
+    if (r.id <= 0 || !st.sections.contains(r.id)) {
+        // Ids a project file reads back; past their end, one that no section
+        // holds and no member names.
+        r.id = take_next_id(st.next_section_id, MAX_RESTORED_ID, [&st] {
+            std::set<std::int64_t> used;
+            for (const auto& [id, section] : st.sections) used.insert(id);
+            for (const auto& [member, id] : st.member_section) used.insert(id);
+            return used;
+        });
+    }
     st.sections.insert_or_assign(r.id, s);
     return s;
 }

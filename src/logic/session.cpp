@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "logic/section_props.hpp"
 #include "logic/stores.hpp"
 #include "materials.hpp"
 
@@ -291,6 +292,10 @@ SectionPtr section_from_record(const Value& record) {
     s->type = text("type", required(d, "type"));
     s->params = required(d, "params");
     if (!s->params.is_map()) wrong("params", s->params);
+    // A dimension that reads as no number ("", "abc", null) is not given:
+    // every reader of the section (its summary and preview, the drawing
+    // sheet, the section form) sees the same dimensions.
+    s->params = readable_dimensions(s->params);
     s->A_mm2 = real("A_mm2", required(d, "A_mm2"));
     s->Ixx_mm4 = real("Ixx_mm4", required(d, "Ixx_mm4"));
     auto num = [](const std::string& f, const Value& v) { return real(f, v); };

@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "logic/session.hpp"
 
 namespace logic {
 
@@ -17,6 +18,21 @@ PropertyStores& stores() {
 void reset_stores() {
     stores() = PropertyStores{};
     materials::load_materials(core::Value::List{});
+}
+
+std::int64_t take_next_id(std::int64_t& counter, std::int64_t largest,
+                          const std::function<std::set<std::int64_t>()>& taken) {
+    if (counter >= 1 && counter <= largest) return counter++;
+    const std::set<std::int64_t> used = taken();
+    std::int64_t candidate = 1;
+    for (const std::int64_t id : used) {
+        if (id > candidate) break;
+        if (id == candidate) ++candidate;
+    }
+    if (candidate > largest)
+        throw core::ValueError("No new id is left: every id from 1 to " + core::num::integer(largest) +
+                               " is in use.");
+    return candidate;
 }
 
 namespace {
@@ -56,8 +72,20 @@ void record_application_target(const Load& load, const std::string& target) {
     if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
 }
 
+// Loads are known by ids of the model's range; past its end a new load
+// takes an id that no stored load holds or refers to.
 void take_id(Load& load) {
-    if (load.id <= 0) load.id = stores().next_load_id++;
+    if (load.id > 0) return;
+    auto& s = stores();
+    load.id = take_next_id(s.next_load_id, MAX_MODEL_ID, [&s] {
+        std::set<std::int64_t> used(s.load_history.begin(), s.load_history.end());
+        for (const auto& [id, rec] : s.loads) {
+            used.insert(id);
+            if (rec->definition_id) used.insert(*rec->definition_id);
+        }
+        if (s.pending_load) used.insert(s.pending_load->id);
+        return used;
+    });
 }
 
 // Placement on a member (kind 'M') or a joint ('N').

@@ -19,7 +19,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,6 +46,16 @@ struct PropertyStores {
 
 // The one set of stores of the process.
 PropertyStores& stores();
+
+// The id a new record takes from its counter: the counter itself (which
+// then moves on) while it is at most `largest`, the largest id that every
+// reader of a project takes; past it, the smallest id from 1 up that no
+// record holds or names (`taken()`), so that whatever is drawn or stored
+// can always be saved and opened again.  The counter then stays past
+// `largest`.  Throws core::ValueError when every id up to `largest` is
+// taken.
+std::int64_t take_next_id(std::int64_t& counter, std::int64_t largest,
+                          const std::function<std::set<std::int64_t>()>& taken);
 // Empties every store and the material library (tests start from here).
 void reset_stores();
 

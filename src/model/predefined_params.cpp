@@ -98,7 +98,8 @@ BeamParams parse_beam(const Raw& raw, bool use_default) {
 
 TrussParams parse_truss(const Raw& raw) {
     TrussParams out;
-    out.panels = whole(_number(raw.at("panels"), "Number of panels", {.integer = true, .low = 1.0, .high = 60.0}));
+    // A truss template lays out two panels at least: one would build two.
+    out.panels = whole(_number(raw.at("panels"), "Number of panels", {.integer = true, .low = 2.0, .high = 60.0}));
     out.span = _number(raw.at("span"), "Span", {.above = 0.0});
     out.height = _number(raw.at("height"), "Height", {.above = 0.0});
     return out;
@@ -108,10 +109,18 @@ FrameParams parse_frame(std::string_view kind, const Raw& raw) {
     FrameParams out;
     for (const FrameField& field : frame_fields(kind)) {
         double v = 0.0;
-        if (field.key == "bays") {
-            v = _number(raw.at(field.key), field.label, {.integer = true, .low = 1.0, .high = 20.0});
-        } else if (field.key == "storeys") {
-            v = _number(raw.at(field.key), field.label, {.integer = true, .low = 1.0, .high = 30.0});
+        if (field.key == "bays" || field.key == "storeys") {
+            // One limit for both directions, said with the refusal.
+            try {
+                v = _number(raw.at(field.key), field.label, {.integer = true, .low = 1.0, .high = FRAME_GRID_LIMIT});
+            } catch (const core::ValueError& e) {
+                std::string text = e.what();
+                if (text.ends_with(" or less.")) {
+                    text += " A frame from this form has at most " + bound_text(FRAME_GRID_LIMIT) + " bays and " +
+                            bound_text(FRAME_GRID_LIMIT) + " storeys.";
+                }
+                throw core::ValueError(text);
+            }
         } else {
             v = _number(raw.at(field.key), field.label, {.above = 0.0});
         }

@@ -100,6 +100,8 @@ using SagForLength = std::function<double(std::string_view kind, double span, do
 // fault), never a message for the student.
 BeamParams parse_beam(const Raw& raw, bool use_default);
 TrussParams parse_truss(const Raw& raw);
+// The most bays, and the most storeys, a frame form takes.
+inline constexpr double FRAME_GRID_LIMIT = 30.0;
 FrameParams parse_frame(std::string_view kind, const Raw& raw);
 // `kind` ("parabolic"/"catenary") is only handed to `sag_for_length`.
 CableParams parse_cable(std::string_view kind, const Raw& raw, const SagForLength& sag_for_length);

@@ -54,7 +54,7 @@ Value rekeyed(const Value* source) {
 Value or_empty_map(const Value& v) { return conv::truthy(v) ? v : Value(Value::Map{}); }
 
 const std::string kDamagedFile = "The file is damaged or is not a Quorvane project.";
-const std::string kDamagedCombinationLoad = "A load combination record is damaged.";
+const std::string kDamagedCable = "The cable record is damaged: its joints (\"nodes\") are not a list.";
 
 // The model holds joint, member and load ids as `int`: a file with a larger
 // one opens and can never be analysed, so it is refused here.
@@ -109,51 +109,91 @@ void check_load(const Value& element) {
     check_id(load->id, "load");
 }
 
+// What a combination is called in the reader's messages: its name, else
+// its place in the list ("The load combination 2").
+std::string combination_called(const Value& combination, std::size_t place) {
+    const Value* name = combination.is_map() ? combination.find("name") : nullptr;
+    if (name != nullptr && name->is_text() && !name->as_text().empty())
+        return "The load combination \"" + name->as_text() + "\"";
+    return "The load combination " + core::num::integer(static_cast<long long>(place));
+}
+
+// A value as a message shows it: its repr, cut short after 40 bytes (on a
+// character boundary) with an ellipsis.
+std::string shown(const Value& value) {
+    std::string text = value.repr();
+    if (text.size() <= 40) return text;
+    std::size_t cut = 39;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "\xE2\x80\xA6";
+}
+
+// Why a factored load that CombinationLoad::from_record refuses is refused:
+// the field it cannot read, found by reading each field on its own beside a
+// type and a scope that read.
+std::string unreadable_field(const Value& record) {
+    for (const char* key : {"type", "scope"}) {
+        const Value* value = record.find(key);
+        if (value == nullptr || value->is_null()) return std::string("it has no \"") + key + "\"";
+        if (!value->is_text()) return std::string("its \"") + key + "\" cannot hold " + shown(*value);
+    }
+    for (const auto& [key, value] : record.as_map()) {
+        if (key == "id") continue;
+        Value alone = Value::Map{{"type", "point"}, {"scope", "node"}};
+        alone[key] = value;
+        try {
+            (void)logic::load_combinations::CombinationLoad::from_record(alone);
+        } catch (const core::Error&) {
+            return "its \"" + key + "\" cannot hold " + shown(value);
+        }
+    }
+    return "it cannot be read";
+}
+
 // One factored load of a generated combination, read as the analysis will
 // read it: every field as for a stored load, and the joint or member it is
-// placed on an id the model can hold.
-void check_combination_load(const Value& record) {
-    if (!record.is_map()) throw ProjectError(kDamagedCombinationLoad);
+// placed on an id the model can hold.  Each refusal names the combination
+// and the field.
+void check_combination_load(const Value& record, const std::string& called) {
+    if (!record.is_map()) throw ProjectError(called + " has a damaged load: it is not a record (" + shown(record) + ").");
+    const std::string refused_id = logic::load_combinations::copy_id_refusal(record);
+    if (!refused_id.empty()) throw ProjectError(called + " has a load with an id out of range " + refused_id);
+    const auto invalid_number = [&](std::string_view field) {
+        return ProjectError(called + " has a load with an invalid number (" + std::string(field) + " is not finite).");
+    };
     for (const auto& [key, value] : record.as_map()) {
-        if (value.is_real() && !std::isfinite(value.as_real()))
-            throw ProjectError("A load combination record contains an invalid number (" + key + " is not finite).");
+        if (value.is_real() && !std::isfinite(value.as_real())) throw invalid_number(key);
     }
     logic::Load load;
     try {
         load = logic::load_combinations::CombinationLoad::from_record(record).load;
     } catch (const core::Error&) {
-        throw ProjectError(kDamagedCombinationLoad);
+        throw ProjectError(called + " has a damaged load: " + unreadable_field(record) + ".");
     }
-    if (!load.type || !load.scope) throw ProjectError(kDamagedCombinationLoad);
-    if (const auto field = logic::non_finite_field(load))
-        throw ProjectError("A load combination record contains an invalid number (" + std::string(*field) +
-                           " is not finite).");
+    if (!load.type || !load.scope) throw ProjectError(called + " has a damaged load: " + unreadable_field(record) + ".");
+    if (const auto field = logic::non_finite_field(load)) throw invalid_number(*field);
     for (const auto& [place, what] : {std::pair{load.member_id, "member"}, std::pair{load.node_id, "joint"}}) {
         if (place && (*place < 1 || *place > kMaxId))
-            throw ProjectError("A load combination record is placed on a " + std::string(what) +
-                               " id out of range (" + core::num::integer(*place) + "); " + id_range_text());
+            throw ProjectError(called + " has a load placed on a " + std::string(what) + " id out of range (" +
+                               core::num::integer(*place) + "); " + id_range_text());
     }
 }
 
 // The factored loads of the generated load combinations reach the model
-// as they are (copies carry the negative of their source load's id), so an
-// id that the readers of combinations refuse (copy_id) refuses the file.
+// as they are (copies carry the negative of their source load's id), so a
+// load that the readers of combinations refuse refuses the file.
 void check_combination_loads(const Value& data) {
     const Value* sets = data.find("load_sets");
     if (sets == nullptr || !sets->is_map()) return;
     const Value* combinations = sets->find("_generated_load_combinations");
     if (combinations == nullptr || !combinations->is_list()) return;
+    std::size_t place = 0;
     for (const Value& combination : combinations->as_list()) {
+        ++place;
         const Value* loads = combination.is_map() ? combination.find("loads") : nullptr;
         if (loads == nullptr || !loads->is_list()) continue;
-        for (const Value& load : loads->as_list()) {
-            try {
-                (void)logic::load_combinations::copy_id(load);
-            } catch (const core::ValueError& e) {
-                throw ProjectError(e.what());
-            }
-            check_combination_load(load);
-        }
+        const std::string called = combination_called(combination, place);
+        for (const Value& load : loads->as_list()) check_combination_load(load, called);
     }
 }
 
@@ -242,18 +282,11 @@ void write(const fs::path& path, const Value& data, bool keep_backup) {
     platform::os::AtomicWriteOptions options;
     options.sync = true;
     if (keep_backup) {
+        // A convenience: when it cannot be made the save goes on without it,
+        // and a save that fails leaves the folder as it was.
         fs::path backup = path;
         backup += ".bak";
         options.backup = backup;
-        try {
-            platform::os::write_file_atomic(path, text, options);
-            return;
-        } catch (const fs::filesystem_error& e) {
-            // The backup is a convenience: when it alone cannot be made the
-            // save goes on without it.  Any other failure is the caller's.
-            if (std::string_view(e.what()).find("cannot keep backup") == std::string_view::npos) throw;
-        }
-        options.backup.reset();
     }
     platform::os::write_file_atomic(path, text, options);
 }
@@ -314,6 +347,13 @@ Value validate(const Value& input) {
         const std::int64_t id = conv::to_int(conv::item(row, 0));
         if (!node_ids.contains(id)) throw ProjectError("A support refers to a joint that does not exist.");
         if (conv::length(row) > 2) detail::finite(conv::item(row, 2), "support");
+    }
+    // The joints of a drawn cable are a list: the drawing counts them and
+    // the model reads them in order.
+    if (const Value* cable = canvas->find("cable"); cable != nullptr && cable->is_map()) {
+        const Value* joints = cable->find("nodes");
+        if (joints != nullptr && !joints->is_null() && !joints->is_list())
+            throw ProjectError(kDamagedCable);
     }
     const Value empty = Value::Map{};
     const Value* session_ptr = data.find("session");

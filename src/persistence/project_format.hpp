@@ -82,8 +82,9 @@ std::string to_file_text(const core::Value& data);
 // Writes `data` to `path` atomically: the target name always holds a
 // complete file.  With `keep_backup` the replaced file's contents stay in
 // "<name>.bak" (made by hard link or copy before the new file takes the
-// name; a failure to keep it is ignored).  Throws
-// std::filesystem::filesystem_error; no folder is created.  A project
+// name, and named so once it has; a failure to keep it is ignored).  A
+// write that fails leaves the folder as it was, no ".bak" made or changed.
+// Throws std::filesystem::filesystem_error; no folder is created.  A project
 // document (its "format" is FORMAT) is first read back from the text about
 // to be written, exactly as opening it would: when the reader would refuse
 // it (a NaN or infinite number, an id the model cannot hold, ...), nothing

@@ -205,6 +205,8 @@ inline constexpr const char* FAILED_PREFIX = "The operation failed: ";
 // them, e.g. "The export was cancelled. This file was already written and
 // is kept: /home/me/beam.pdf".
 std::string cancelled_after_text(const std::vector<std::string>& written);
+// The status of an export stopped before its first file was written.
+inline constexpr std::string_view EXPORT_CANCELED = "Export canceled; no file was written";
 
 // The operating system's print and open actions for a file.
 class PrintLauncher {

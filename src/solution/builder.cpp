@@ -213,6 +213,8 @@ schema::SolutionDocument build(const StructuralModel& model,
     doc.final_answers = verification::final_answers(ctx);
     try {
         doc.final_tables = verification::final_tables(ctx);
+    } catch (const core::Cancelled&) {
+        throw;  // the run was stopped: no document at all
     } catch (const std::exception& e) {
         // The final tables are a convenience; the document stands without them.
         utils::applog::debug("The final tables could not be made: %s", std::string(e.what()));
@@ -582,12 +584,16 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
     const std::size_t member_count = model.members().size();
     std::vector<LinEq> out;
 
+    // Every member of a truss is a bar, whatever role it was drawn with.
+    const bool truss = ctx.truss();
     for (const int nid : model.used_node_ids()) {
-        // A truss bar's ends are hinges, as the determinacy counts them.
+        // A truss bar's ends are hinges, as the determinacy counts them: a
+        // joint that alone holds two parts of a truss together (the crown of
+        // a three-hinged truss arch) gives the moment condition of one part.
         std::vector<const Member*> released;
         std::size_t ends_here = 0;
         for (const Member& m : model.members()) {
-            const bool bar = m.role() == "truss";
+            const bool bar = truss || m.role() == "truss";
             ends_here += (m.i() == nid ? 1u : 0u) + (m.j() == nid ? 1u : 0u);
             if ((m.i() == nid && (bar || m.release_i())) || (m.j() == nid && (bar || m.release_j()))) {
                 released.push_back(&m);
@@ -831,11 +837,19 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     {
         schema::Step s;
         s.title = "Unknown support reactions";
+        const bool pinned_parts =
+            ctx.truss() && std::any_of(pool.begin(), pool.end(), [](const LinEq& eq) {
+                return eq.kind == "M" && eq.body != "whole";
+            });
         s.explanation = "There are " + core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
                         " unknown reaction components. Three independent equilibrium equations "
                         "are available for the whole structure" +
                         (ctx.cls.determinacy().h() != 0
                              ? std::string(", plus one condition M = 0 for each internal hinge.")
+                         : pinned_parts
+                             ? std::string(", plus one condition M = 0 about each joint that alone "
+                                           "joins two parts of the truss: the bars meet there at a "
+                                           "pin, which carries no moment.")
                              : std::string("."));
         if (by_joints) {
             s.explanation +=
@@ -993,12 +1007,17 @@ schema::Step summary_step(Ctx& ctx) {
                 dx = -dx;
                 dy = -dy;
             }
-            const std::string arrow = numbers::direction_arrow(dx, dy);
+            // An inclined force has no arrow: its direction is given in words.
+            std::string arrow = numbers::direction_arrow(dx, dy);
+            if (arrow.empty()) {
+                std::string words = numbers::direction_word(dx, dy);
+                for (std::size_t at = words.find(' '); at != std::string::npos; at = words.find(' ', at + 2))
+                    words.replace(at, 1, "\\ ");
+                // "+x" is a sign, not a sum: braced, it gets no operator space.
+                if (const std::size_t at = words.find("+x"); at != std::string::npos) words.replace(at, 1, "{+}");
+                arrow = "\\mathrm{(" + words + ")}";
+            }
             line = symbol + " = " + numbers::q(std::fabs(r.value), "force") + "\\ " + arrow;
-            // Along an incline no arrow shows the way: the angle does.
-            if (arrow.empty())
-                line += "\\mathrm{(along\\ " + angle_text(std::atan2(dy, dx) * 180.0 / std::numbers::pi) +
-                        "\\ from\\ +x)}";
         }
         s.equations.push_back(result_line(std::move(line)));
     }

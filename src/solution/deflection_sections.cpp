@@ -3,16 +3,19 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
 #include "solution/builder.hpp"
+#include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/methods.hpp"
+#include "solver/methods/force_method.hpp"
 #include "units.hpp"
 
 namespace solution::deflection_sections {
@@ -31,6 +34,11 @@ using schema::Step;
 constexpr char STIFFNESS_NOTE[] =
     "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). Assign a "
     "section and material to obtain numerical values.";
+
+// Whether the student chose Castigliano's theorem for the deflection.
+bool castigliano(const builder::Ctx& ctx) {
+    return ctx.result.deflection_method.value_or("") == "castigliano_deflection";
+}
 
 bool symbolic(const builder::Ctx& ctx) {
     return ctx.result.deflection.has_value() && ctx.result.deflection->symbolic;
@@ -177,117 +185,24 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
 }
 
 // ---------------------------------------------------------------------------
-// Conjugate beam
+// The deflection at the target as a sum
 
-std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
-    const auto& ma = payload<sd::MomentArea>(d);
-    if (!ma.conjugate_supports) throw core::KeyError("'conjugate_supports'");
-    const double value = value_of(d);
-    std::vector<Step> steps;
-
-    Step cb;
-    cb.title = "Conjugate beam";
-    cb.explanation =
-        "The conjugate beam has the same length and is loaded by the M/EI diagram. A fixed end "
-        "becomes free, a free end becomes fixed, end pins and rollers stay, and an interior "
-        "support becomes an internal hinge. The shear in the conjugate beam equals the real slope, "
-        "and its moment equals the real deflection.";
-    for (const auto& [node, kind] : *ma.conjugate_supports)
-        cb.equations.push_back(
-            eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + kind + "}", "governing"));
-    steps.push_back(std::move(cb));
-
-    const std::string ref = letter_or_A(ctx, ma.reference);
-    Step cr;
-    cr.title = "Conjugate reactions";
-    cr.equations.push_back(eq("\\bar{V}_{" + ref + "} = \\theta_{" + ref + "} = " +
-                                  _theta(ctx, ma.theta_ref),
-                              "result"));
-    steps.push_back(std::move(cr));
-
-    Step cm;
-    cm.title = "Conjugate moment at the point of maximum deflection";
-    cm.equations.push_back(eq("\\bar{M} = v_{max}", "governing"));
-    cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
-    cm.answer = _v(ctx, std::abs(value), "\\delta_{max}");
-    steps.push_back(std::move(cm));
-    return steps;
+// A first moment of the M/EI area (a deviation from a tangent): a numerator
+// over EI when the beam has one EI, else a length.
+std::string deviation_text(const sd::MomentArea& ma, double t) {
+    return ma.line->constant_EI
+               ? num(shown(t * EI(ma.line), "rigidity_length"), 3) + "/EI"
+               : num(shown(t, "length"), 3) + "\\ " + numbers::unit("length");
 }
 
-// ---------------------------------------------------------------------------
-// Moment area
-
-std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
-    const auto& ma = payload<sd::MomentArea>(d);
-    if (!ma.line) throw core::KeyError("'line'");
-    const double value = value_of(d);
-    // With one EI a deviation reads as a numerator over it; when EI varies it
-    // is written in metres.
+// θ_ref(x − x_ref) + t_x/ref with the numbers (EI times it when EI is a
+// symbol): the deflection at the target as the moment-area method and the
+// conjugate beam sum it.  The slope and the positions carry as many figures
+// as the product takes to give the printed deflection `value`.
+std::string slope_and_deviation(const builder::Ctx& ctx, const sd::MomentArea& ma, double value) {
     const bool constant = ma.line->constant_EI;
     const double ei = EI(ma.line);
-    const auto deviation = [&](double t) {
-        return constant ? num(shown(t * ei, "rigidity_length"), 3) + "/EI"
-                        : num(shown(t, "length"), 3) + "\\ " + numbers::unit("length");
-    };
-    std::vector<Step> steps;
-
-    Step th;
-    th.title = "Moment-area theorems";
-    th.explanation =
-        "Theorem 1: the change in slope between two points equals the area of the M/EI diagram "
-        "between them. Theorem 2: the deviation of a point from the tangent at another equals the "
-        "first moment of that area about the point.";
-    th.equations.push_back(
-        eq("\\theta_B - \\theta_A = \\int_A^B \\frac{M}{EI}\\,dx", "governing", ctx.n()));
-    th.equations.push_back(
-        eq("t_{B/A} = \\int_A^B \\frac{M}{EI}(x_B - x)\\,dx", "governing", ctx.n()));
-    scenes::SceneOptions opt;
-    opt.loads = false;
-    opt.dims = false;
-    opt.extra.insert_or_assign(scene_keys::DIAGRAM,
-                               scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
-                                                     numbers::unit_text("moment")));
-    // The figure plots M itself (EI may be unassigned or vary), so its
-    // caption says how it is read.
-    th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
-                        "M diagram (divide by EI) used with the moment-area theorems.");
-    steps.push_back(std::move(th));
-
-    const std::string ref = letter_or_A(ctx, ma.reference);
-    Step sl;
-    if (ma.span) {
-        if (!ma.t_BA) throw core::KeyError("'t_BA'");
-        // The deviation is that of the far support from the tangent at the
-        // reference one: t_{C/B} for a tangent at B.
-        const std::optional<int> far_node = ma.line->node_at(ma.span->second);
-        const std::string far = far_node ? ctx.labels.n(*far_node) : std::string("B");
-        const std::string t_far = "t_{" + far + "/" + ref + "}";
-        sl.title = "Slope at " + ref;
-        sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
-                         qt(ma.span->second, "length") +
-                         " by t" + far + "/" + ref +
-                         "; because that support does not deflect, the slope at the left "
-                         "support follows.";
-        sl.equations.push_back(eq(t_far + " = " + deviation(*ma.t_BA), "substituted"));
-        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{" + t_far + "}{L} = " +
-                                      _theta(ctx, ma.theta_ref),
-                                  "result"));
-    } else {
-        sl.title = "Reference tangent at " + ref;
-        sl.explanation =
-            "The slope at the fixed support " + ref + " is zero, so its tangent is horizontal.";
-    }
-    steps.push_back(std::move(sl));
-
-    Step dv;
-    dv.title = "Deflection at the point of maximum deflection";
-    dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
-                              "governing"));
-    dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
     {
-        // v_max = θ(x − x_ref) + t with the numbers (EI·v_max when EI is a
-        // symbol): the slope and the positions carry as many figures as the
-        // product takes to give the printed deflection.
         const bool sym = symbolic(ctx);
         const bool slope = ma.span.has_value() && ma.theta_ref != 0.0;
         std::string t_text;
@@ -351,8 +266,133 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
         } else {
             rhs += (negative ? " - " : " + ") + magnitude;
         }
-        dv.equations.push_back(eq((sym ? "EI\\,v_{max} = " : "v_{max} = ") + rhs, "substituted"));
+        return rhs;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Conjugate beam
+
+std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ma = payload<sd::MomentArea>(d);
+    if (!ma.conjugate_supports) throw core::KeyError("'conjugate_supports'");
+    const double value = value_of(d);
+    std::vector<Step> steps;
+
+    Step cb;
+    cb.title = "Conjugate beam";
+    cb.explanation =
+        "The conjugate beam has the same length and is loaded by the M/EI diagram. A fixed end "
+        "becomes free, a free end becomes fixed, end pins and rollers stay, and an interior "
+        "support becomes an internal hinge. The shear in the conjugate beam equals the real slope, "
+        "and its moment equals the real deflection.";
+    for (const auto& [node, kind] : *ma.conjugate_supports)
+        cb.equations.push_back(
+            eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + kind + "}", "governing"));
+    steps.push_back(std::move(cb));
+
+    const std::string ref = letter_or_A(ctx, ma.reference);
+    Step cr;
+    cr.title = "Conjugate reactions";
+    cr.equations.push_back(eq("\\bar{V}_{" + ref + "} = \\theta_{" + ref + "} = " +
+                                  _theta(ctx, ma.theta_ref),
+                              "result"));
+    steps.push_back(std::move(cr));
+
+    // Moments about the point x of the conjugate beam between the reference
+    // support and x: its reaction times the arm, and the M/EI load between
+    // them by its first moment about x (the deviation t_x/ref).  The moment
+    // there is zero, so the sum is the conjugate moment at x.
+    Step cm;
+    cm.title = "Conjugate moment at the point of maximum deflection";
+    cm.explanation = "Taking moments about the point x of the conjugate beam, of the part between " +
+                     ref + " and x: the conjugate reaction at " + ref +
+                     " times its arm, plus the moment of the M/EI load on that part about x. The "
+                     "conjugate moment there equals the real deflection.";
+    cm.equations.push_back(eq("\\bar{M}_{x} = \\bar{V}_{" + ref + "}(x - x_{" + ref +
+                                  "}) + \\int_{x_{" + ref +
+                                  "}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = v(x)",
+                              "governing", ctx.n()));
+    cm.equations.push_back(eq("\\int_{x_{" + ref + "}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = " +
+                                  deviation_text(ma, ma.t_target),
+                              "substituted"));
+    cm.equations.push_back(eq((symbolic(ctx) ? "EI\\,\\bar{M}_{max} = " : "\\bar{M}_{max} = ") +
+                                  slope_and_deviation(ctx, ma, value),
+                              "substituted"));
+    cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
+    cm.answer = _v(ctx, std::abs(value), "\\delta_{max}");
+    steps.push_back(std::move(cm));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------
+// Moment area
+
+std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
+    const auto& ma = payload<sd::MomentArea>(d);
+    if (!ma.line) throw core::KeyError("'line'");
+    const double value = value_of(d);
+    // With one EI a deviation reads as a numerator over it; when EI varies it
+    // is written in metres.
+    const auto deviation = [&](double t) { return deviation_text(ma, t); };
+    std::vector<Step> steps;
+
+    Step th;
+    th.title = "Moment-area theorems";
+    th.explanation =
+        "Theorem 1: the change in slope between two points equals the area of the M/EI diagram "
+        "between them. Theorem 2: the deviation of a point from the tangent at another equals the "
+        "first moment of that area about the point.";
+    th.equations.push_back(
+        eq("\\theta_B - \\theta_A = \\int_A^B \\frac{M}{EI}\\,dx", "governing", ctx.n()));
+    th.equations.push_back(
+        eq("t_{B/A} = \\int_A^B \\frac{M}{EI}(x_B - x)\\,dx", "governing", ctx.n()));
+    scenes::SceneOptions opt;
+    opt.loads = false;
+    opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::DIAGRAM,
+                               scenes::diagram_scene(ctx.model, ctx.labels, ctx.result.fields, "M",
+                                                     numbers::unit_text("moment")));
+    // The figure plots M itself (EI may be unassigned or vary), so its
+    // caption says how it is read.
+    th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
+                        "M diagram (divide by EI) used with the moment-area theorems.");
+    steps.push_back(std::move(th));
+
+    const std::string ref = letter_or_A(ctx, ma.reference);
+    Step sl;
+    if (ma.span) {
+        if (!ma.t_BA) throw core::KeyError("'t_BA'");
+        // The deviation is that of the far support from the tangent at the
+        // reference one: t_{C/B} for a tangent at B.
+        const std::optional<int> far_node = ma.line->node_at(ma.span->second);
+        const std::string far = far_node ? ctx.labels.n(*far_node) : std::string("B");
+        const std::string t_far = "t_{" + far + "/" + ref + "}";
+        sl.title = "Slope at " + ref;
+        sl.explanation = "The tangent at " + ref + " deviates from the support at x = " +
+                         qt(ma.span->second, "length") +
+                         " by t" + far + "/" + ref +
+                         "; because that support does not deflect, the slope at the left "
+                         "support follows.";
+        sl.equations.push_back(eq(t_far + " = " + deviation(*ma.t_BA), "substituted"));
+        sl.equations.push_back(eq("\\theta_{" + ref + "} = -\\frac{" + t_far + "}{L} = " +
+                                      _theta(ctx, ma.theta_ref),
+                                  "result"));
+    } else {
+        sl.title = "Reference tangent at " + ref;
+        sl.explanation =
+            "The slope at the fixed support " + ref + " is zero, so its tangent is horizontal.";
+    }
+    steps.push_back(std::move(sl));
+
+    Step dv;
+    dv.title = "Deflection at the point of maximum deflection";
+    dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
+                              "governing"));
+    dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
+    dv.equations.push_back(eq((symbolic(ctx) ? "EI\\,v_{max} = " : "v_{max} = ") +
+                                  slope_and_deviation(ctx, ma, value),
+                              "substituted"));
     dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
     dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");
     steps.push_back(std::move(dv));
@@ -379,7 +419,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     }
 
     Step first;
-    if (ctx.result.deflection_method.value_or("") == "castigliano_deflection") {
+    const bool energy = castigliano(ctx);
+    if (energy) {
         first.title = "Castigliano's theorem";
         first.explanation =
             "A dummy load Q is applied at " + where + " in the " + dirw +
@@ -406,8 +447,23 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         Step vs;
         vs.title = "Virtual system";
         vs.explanation =
-            "For an indeterminate structure the unit load may be applied to any stable released "
-            "(primary) structure; the real moments M are the final moments.";
+            std::string("For an indeterminate structure the ") +
+            (energy ? "dummy load Q" : "unit load") +
+            " may be applied to any stable released (primary) structure; " +
+            (truss ? "the real member forces N are the final member forces."
+                   : "the real moments M are the final moments.");
+        // The one used here: the force method's, with its redundants named.
+        std::vector<std::string> released;
+        for (const core::Value& r : ul.redundants.as_list()) {
+            released.push_back(method_sections::_txt(method_sections::_redundant_symbol(
+                ctx, solver::methods::force_method::redundant_from_value(r))));
+        }
+        std::string names;
+        for (std::size_t k = 0; k < released.size(); ++k) {
+            if (k > 0) names += k + 1 == released.size() ? " and " : ", ";
+            names += released[k];
+        }
+        vs.explanation += " Here it is the primary structure of the force method, with " + names + " released.";
         steps.push_back(std::move(vs));
     }
 
@@ -427,19 +483,32 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                 sym ? std::string("EI") : plain(r.get("EI").as_number(), 0), last}));
         }
     }
+    // Castigliano's sum names m by what it is there: the derivative of the
+    // member action with respect to the dummy load.
     core::Value::List columns =
-        truss ? core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
-                                  sym ? "NnL/AE (\u00d71/AE)" : "NnL/AE (mm)"}
-              : core::Value::List{"Member", "\u222bMm dx (kN\u00b7m\u00b3)", "EI (kN\u00b7m\u00b2)",
-                                  sym ? "\u222bMm/EI dx (\u00d71/EI)" : "\u222bMm/EI dx (mm)"};
+        !energy ? (truss ? core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
+                                             sym ? "NnL/AE (\u00d71/AE)" : "NnL/AE (mm)"}
+                         : core::Value::List{"Member", "\u222bMm dx (kN\u00b7m\u00b3)",
+                                             "EI (kN\u00b7m\u00b2)",
+                                             sym ? "\u222bMm/EI dx (\u00d71/EI)" : "\u222bMm/EI dx (mm)"})
+        : truss ? core::Value::List{"Member", "N (kN)", "\u2202N/\u2202Q", "L (m)", "AE (kN)",
+                                    sym ? "N(\u2202N/\u2202Q)L/AE (\u00d71/AE)"
+                                        : "N(\u2202N/\u2202Q)L/AE (mm)"}
+                : core::Value::List{"Member", "\u222bM(\u2202M/\u2202Q) dx (kN\u00b7m\u00b3)",
+                                    "EI (kN\u00b7m\u00b2)",
+                                    sym ? "\u222bM(\u2202M/\u2202Q)/EI dx (\u00d71/EI)"
+                                        : "\u222bM(\u2202M/\u2202Q)/EI dx (mm)"};
     Step mc;
     mc.title = "Member contributions";
-    mc.table = table(std::move(columns), std::move(rows), "Virtual-work sum.");
+    mc.table = table(std::move(columns), std::move(rows),
+                     energy ? "Strain-energy derivative, summed over the members at Q = 0."
+                            : "Virtual-work sum.");
     steps.push_back(std::move(mc));
 
     Step ds;
     ds.title = "Displacement";
-    ds.explanation = "A negative value means the displacement is opposite to the unit load.";
+    ds.explanation = energy ? "A negative value means the displacement is opposite to the dummy load Q."
+                            : "A negative value means the displacement is opposite to the unit load.";
     ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
     ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
     steps.push_back(std::move(ds));
@@ -583,9 +652,14 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(st));
     }
     ctx.gates.insert_or_assign(gate, true);
+    // The unit-load routine serves Castigliano's theorem too and writes its
+    // own code into the record: the heading names the method the steps
+    // work, the one the student chose.
+    const std::string shown_method =
+        d.method == "unit_load" && castigliano(ctx) ? "castigliano_deflection" : d.method;
     return {schema::Section{"deflection",
-                            step_no + " (" + std::string(engine::method_catalog::title_of(d.method)) +
-                                ")",
+                            step_no + " (" +
+                                std::string(engine::method_catalog::title_of(shown_method)) + ")",
                             std::move(steps)}};
 }
 

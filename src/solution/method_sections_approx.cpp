@@ -51,6 +51,17 @@ std::string story_title(double top, double base) {
            numbers::unit_text("length");
 }
 
+// Whether a beam span runs through a joint that no column meets.
+bool pieced_beam(const model::structure::StructuralModel& model) {
+    const ap::FrameLayout layout = ap::_frame_layout(model);
+    for (const double level : layout.levels) {
+        for (const ap::BeamSpan& span : ap::_level_spans(model, layout.beams, level)) {
+            if (span.members.size() > 1) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
@@ -117,6 +128,10 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
         first += " (at the base of the pinned-base ground-story columns, which carry no moment there)";
     }
     first += " and mid-span of every beam";
+    if (pieced_beam(ctx.model)) {
+        first += " (a beam drawn with joints between its columns is one span from column to "
+                 "column, with its inflection point at the middle of that span)";
+    }
     first += portal ? "; interior columns are assumed to carry twice the shear of exterior columns."
                     : "; column axial forces are assumed proportional to their distance from the "
                       "centroid of the columns.";

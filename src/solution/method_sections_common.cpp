@@ -1,4 +1,6 @@
 // The pieces the indeterminate and approximate method builders share.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,70 @@ std::string near_far(const builder::Ctx& ctx, int member, const std::string& end
     const int near = at_i ? m.i() : m.j();
     const int far = at_i ? m.j() : m.i();
     return ctx.labels.n(near) + ctx.labels.n(far);
+}
+
+// The caption of the fixed-end moment table: the formulas of the load
+// shapes that stand on the members of the table, and only those.
+std::string fem_caption(const builder::Ctx& ctx,
+                        const solver::methods::displacement::DisplacementSetup& setup) {
+    bool uniform = false, rising = false, falling = false, trapezoid = false, point = false, other = false;
+    for (const auto& ld : ctx.model.member_loads()) {
+        if (!setup.members.contains(ld.member())) continue;
+        const double L = setup.members.at(ld.member()).L;
+        if (ld.kind() == "point") {
+            point = true;
+            continue;
+        }
+        const double w = std::max(std::abs(ld.w1()), std::abs(ld.w2()));
+        const double reach = 1e-9 * std::max(1.0, L);
+        const bool whole = ld.kind() == "linear" && std::abs(ld.a()) <= reach && ld.b() &&
+                           std::abs(*ld.b() - L) <= reach;
+        const double tol = 1e-9 * w;
+        if (whole && std::abs(ld.w1() - ld.w2()) <= tol) {
+            uniform = true;
+        } else if (whole && std::abs(ld.w1()) <= tol) {
+            rising = true;
+        } else if (whole && std::abs(ld.w2()) <= tol) {
+            falling = true;
+        } else if (whole && ld.kind() == "linear") {
+            trapezoid = true;
+        } else {
+            other = true;
+        }
+    }
+    std::vector<std::string> parts;
+    if (uniform) parts.push_back("\u2212wL\u00b2/12 and +wL\u00b2/12 for a downward uniform load");
+    if (rising) {
+        parts.push_back("\u2212wL\u00b2/30 and +wL\u00b2/20 for a downward load rising from zero at "
+                        "A to w at B");
+    }
+    if (falling) {
+        parts.push_back("\u2212wL\u00b2/20 and +wL\u00b2/30 for a downward load falling from w at "
+                        "A to zero at B");
+    }
+    if (trapezoid) {
+        // A uniform part wA and a triangle rising by wB − wA.
+        parts.push_back("\u2212wAL\u00b2/12 \u2212 (wB \u2212 wA)L\u00b2/30 and +wAL\u00b2/12 + (wB \u2212 "
+                        "wA)L\u00b2/20 for a downward trapezoidal load from wA at A to wB at B");
+    }
+    if (point) parts.push_back("\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load");
+    if (other) {
+        parts.push_back("for part-span or parabolic loads and couples, those of their own shape");
+    }
+    const std::string head = "Fixed-end moments (clockwise positive)";
+    if (parts.empty()) return head + ": no load acts between the joints, so every one is zero.";
+    std::string out = head + ", A the near and B the far end of a member: ";
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += "; ";
+        // The first formula names the two moments it gives.
+        if (k == 0 && parts[k].rfind("for ", 0) != 0) {
+            const std::size_t cut = parts[k].find(" and ");
+            out += "FEMAB = " + parts[k].substr(0, cut) + " and FEMBA = " + parts[k].substr(cut + 5);
+        } else {
+            out += parts[k];
+        }
+    }
+    return out + ".";
 }
 
 }  // namespace
@@ -68,10 +134,7 @@ core::Value _fem_table(const builder::Ctx& ctx,
     }
     return make_table({"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)",
                        "FEM far (kN\u00b7m)"},
-                      rows,
-                      "Fixed-end moments (clockwise positive): FEMAB = \u2212wL\u00b2/12 and "
-                      "FEMBA = +wL\u00b2/12 for a downward uniform load; \u2212Pab\u00b2/L\u00b2 "
-                      "and +Pa\u00b2b/L\u00b2 for a point load.");
+                      rows, fem_caption(ctx, setup));
 }
 
 std::string step_heading(int number, const std::string& title) {
@@ -80,7 +143,8 @@ std::string step_heading(int number, const std::string& title) {
 
 schema::Section reactions_from_members(builder::Ctx& ctx, int number, const std::string& expl) {
     schema::Step first;
-    first.title = "Member shears and support reactions";
+    // A truss member carries no shear: its end forces are axial.
+    first.title = ctx.truss() ? "Member forces and support reactions" : "Member shears and support reactions";
     first.explanation = expl;
     schema::Step summary = builder::summary_step(ctx);
     ctx.gates.insert_or_assign("reactions", true);

@@ -12,8 +12,10 @@
 // written after its results.  The tables keep the internal units.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -78,6 +80,40 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
         if (k) out += sep;
         out += parts[k];
     }
+    return out;
+}
+
+// The pivot translation of a sway mode, "ux@<joint>" or "uy@<joint>", as
+// words and the joint's letter: ("horizontal", "C").
+std::pair<std::string, std::string> sway_pivot(const builder::Ctx& ctx, const solver::kinematics::SwayMode& mode) {
+    const std::string& ref = mode.reference;
+    const auto at = ref.find('@');
+    const std::optional<std::int64_t> joint =
+        at == std::string::npos ? std::nullopt : core::num::parse_integer(ref.substr(at + 1));
+    if (!joint || (ref.compare(0, at, "ux") != 0 && ref.compare(0, at, "uy") != 0)) {
+        throw core::ValueError("malformed sway-mode reference '" + ref + "'");
+    }
+    return {ref[1] == 'x' ? "horizontal" : "vertical", ctx.labels.n(static_cast<int>(*joint))};
+}
+
+// What each sway unknown is: "Δ1 is the horizontal translation of joint C
+// and Δ2 the horizontal translation of joint D (positive to the right); ..."
+std::string sway_unknowns_text(const builder::Ctx& ctx, const std::vector<solver::kinematics::SwayMode>& modes) {
+    std::vector<std::string> parts;
+    bool across = false, up = false;
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        const auto [dir, joint] = sway_pivot(ctx, modes[k]);
+        (dir == "horizontal" ? across : up) = true;
+        parts.push_back("\u0394" + integer(static_cast<std::int64_t>(k) + 1) + (k == 0 ? " is" : "") + " the " +
+                        dir + " translation of joint " + joint);
+    }
+    std::string out = " " + join(parts, parts.size() > 2 ? ", " : " and ");
+    if (parts.size() > 2) {
+        const std::size_t last = out.rfind(", ");
+        out.replace(last, 2, " and ");
+    }
+    out += std::string(" (positive ") + (across && up ? "to the right and upward" : across ? "to the right" : "upward") +
+           "); the other joints move with them as the members, which do not stretch, require.";
     return out;
 }
 
@@ -200,6 +236,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                     " sidesway translation(s)";
         }
         expl += ". Fixed supports have zero rotation.";
+        if (!setup.modes.empty()) expl += sway_unknowns_text(ctx, setup.modes);
         const std::string l =
             unknowns.empty() ? "\\mathrm{none}" : "\\mathrm{Unknowns:}\\ " + join(unknowns, ",\\ ");
         steps.push_back(Step{"Unknown displacements", expl, {line(l, std::nullopt, "governing")}});
@@ -312,13 +349,53 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             head.push_back(_plain_end(ctx, info.id, end));
         }
     }
+    // An overhang is worked by statics: the moment it holds its joint with
+    // is known and stays, so it is a column of its own (FEM and Final), and
+    // each joint's columns balance as the table's text says.
+    struct Overhang {
+        EndKey end;
+        double moment = 0.0;  // clockwise positive on the overhang
+    };
+    std::vector<Overhang> overhangs;
+    {
+        std::set<int> joints;
+        for (const auto& [id, info] : setup.members) joints.insert({info.i, info.j});
+        for (const auto& c : setup.cantilevers) {
+            if (!joints.contains(c.root) || !ctx.result.end_forces.contains(c.member)) continue;
+            const auto& m = ctx.model.member(c.member);
+            const bool at_i = m.i() == c.root;
+            const auto& ef = ctx.result.end_forces.at(c.member);
+            overhangs.push_back({EndKey{c.member, at_i ? "i" : "j"}, -(at_i ? ef.M_i : ef.M_j)});
+            head.push_back(_plain_end(ctx, c.member, at_i ? "i" : "j"));
+        }
+    }
+    const std::set<int> rotating(setup.rot_nodes.begin(), setup.rot_nodes.end());
+    // The stiffness of each end as it is used: 3EI/L where the far end is a
+    // pinned end, released first, else 4EI/L.
+    bool modified = false;
+    Row form_row{"K ="};
     Row k_row{"K"};
     Row df_row{"DF"};
     for (const auto& key : keys) {
+        const auto& info = setup.members.at(key.first);
+        const bool far_pinned = key.second == "i" ? info.zero_j : info.zero_i;
+        if (rec.K.contains(key)) {
+            form_row.push_back(far_pinned ? "3EI/L" : "4EI/L");
+            modified = modified || far_pinned;
+        } else {
+            form_row.push_back("\u2014");
+        }
         k_row.push_back(rec.K.contains(key)
                             ? plain(rec.K.at(key)) + (setup.constant_EI ? "\u00b7EI" : "")
                             : "\u2014");
         df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
+    }
+    for (const Overhang& o : overhangs) {
+        const auto& m = ctx.model.member(o.end.first);
+        const int root = o.end.second == "i" ? m.i() : m.j();
+        form_row.push_back("\u2014");
+        k_row.push_back("0");
+        df_row.push_back(rotating.contains(root) ? plain(0.0, 3) : "\u2014");
     }
 
     std::vector<Step> steps;
@@ -329,29 +406,56 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        Step s{"Stiffness and distribution factors",
-               "K = 4EI/L for a member whose far end is fixed or continuous, and 3EI/L when the far "
-               "end is pinned (the pinned end is released first and receives no carry-over). The "
-               "distribution factor is DF = K / \u03a3K at each joint. The carry-over factor is "
-               "\u00bd.",
-               {line("K = \\frac{4EI}{L},\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
+        std::string text =
+            "K = 4EI/L for a member whose far end is fixed or continuous, and 3EI/L when the far "
+            "end is pinned (the pinned end is released first and receives no carry-over). The "
+            "distribution factor is DF = K / \u03a3K at each joint that is balanced; a fixed end "
+            "and a pinned end are never balanced, so they have none. The carry-over factor is "
+            "\u00bd.";
+        if (!overhangs.empty()) {
+            text += " An overhang has no stiffness at its joint: it takes no share of a balancing "
+                    "moment.";
+        }
+        const std::string stiffness =
+            modified ? "K = \\frac{4EI}{L}\\ \\mathrm{(far\\ end\\ fixed)},\\quad K = "
+                       "\\frac{3EI}{L}\\ \\mathrm{(far\\ end\\ pinned)}"
+                     : "K = \\frac{4EI}{L}";
+        Step s{"Stiffness and distribution factors", text,
+               {line(stiffness + ",\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
-        s.table = make_table(head, {k_row, df_row}, "Member stiffnesses and distribution factors.");
+        s.table = make_table(head, {form_row, k_row, df_row},
+                             "Member stiffnesses and distribution factors.");
         steps.push_back(std::move(s));
     }
     {
         std::vector<Row> rows;
+        bool released = false;
         for (const auto& r : rec.rows) {
             Row row{r.label};
             for (const auto& key : keys) {
                 row.push_back(r.values.contains(key) ? plain(-r.values.at(key)) : std::string());
             }
+            // An overhang's moment stands from the start to the end.
+            const bool kept = r.label == "FEM" || r.label == "Final";
+            for (const Overhang& o : overhangs) row.push_back(kept ? plain(o.moment) : std::string());
+            released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
             rows.push_back(std::move(row));
         }
-        Step s{"Moment distribution table",
-               "At every cycle each joint is balanced by distributing the negative of its "
-               "unbalanced moment, then half of each distributed moment is carried over to the far "
-               "end."};
+        std::string text =
+            "At every cycle each joint is balanced by distributing the negative of its "
+            "unbalanced moment, then half of each distributed moment is carried over to the far "
+            "end.";
+        if (released) {
+            text += " A pinned end is released first: its joint is balanced once, the end taking "
+                    "the whole unbalanced moment, so that the end moment becomes what the joint "
+                    "carries there (zero at a bare pin, else what an overhang or a couple applies), "
+                    "and half of that change is carried over to the far end.";
+        }
+        if (!overhangs.empty()) {
+            text += " The moment of an overhang follows from statics; it is known from the start "
+                    "and does not change.";
+        }
+        Step s{"Moment distribution table", text};
         s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (kN\u00b7m, clockwise positive).");
         steps.push_back(std::move(s));
     }
@@ -388,6 +492,22 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
                                    ":\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = " +
                                    fem_max + "}",
+                               std::nullopt, "governing"));
+        }
+        // Each sway equation as the slope-deflection method writes it, in the
+        // final moments; the λ equations below are it with M = Mnonsway +
+        // Σ λ·Msway.
+        const double f_length = factor("length");
+        for (std::size_t k = 0; k < n && k < setup.modes.size(); ++k) {
+            std::vector<std::string> pieces;
+            for (const auto& [member, psi] : setup.modes[k].psi) {
+                if (std::abs(psi) < 1e-14 || !setup.members.contains(member)) continue;
+                pieces.push_back("(" + _end(ctx, member, "i") + " + " + _end(ctx, member, "j") + ")(" +
+                                 coef(-psi / f_length, 4, digits) + ")");
+            }
+            const double work = k < setup.work.size() ? setup.work[k] : 0.0;
+            eqs.push_back(line("\\mathrm{Sway\\ " + integer(static_cast<std::int64_t>(k) + 1) + ":}\\ " +
+                                   join(pieces, " + ") + " + (" + coef(work * f_force, 3, digits) + ") = 0",
                                std::nullopt, "governing"));
         }
         for (std::size_t k = 0; k < n; ++k) {
@@ -450,19 +570,46 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             }
             cases.push_back(std::move(row));
         }
-        Step s{"Sway correction",
-               "The first distribution holds the joints against translation. Each "
-               "sway mode is then given an arbitrary translation and distributed in "
-               "the same way. The multipliers \u03bb are chosen so that the sway "
-               "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
-               "Msway.",
-               std::move(eqs)};
+        // Which joint each case moves: the pivot of its sway mode, every
+        // other case's pivot held.
+        std::vector<std::string> moves;
+        for (std::size_t k = 0; k < n && k < setup.modes.size(); ++k) {
+            const auto [dir, joint] = sway_pivot(ctx, setup.modes[k]);
+            const std::string adverb = dir == "horizontal" ? "horizontally" : "vertically";
+            moves.push_back(k == 0 ? "Sway case 1 moves joint " + joint + " " + adverb
+                                   : "sway case " + integer(static_cast<std::int64_t>(k) + 1) + " joint " +
+                                         joint + " " + adverb);
+        }
+        std::string sway_text =
+            "The first distribution holds the joints against translation. Each "
+            "sway mode is then given an arbitrary translation and distributed in "
+            "the same way. The multipliers \u03bb are chosen so that the sway "
+            "(story-shear) equations are satisfied: M = Mnonsway + \u03a3 \u03bb "
+            "Msway. Each sway equation, written with the end moments and chord rotations as in "
+            "the slope-deflection method, takes this M: its constant is the sum for the non-sway "
+            "moments together with the load term, and the coefficient of each \u03bb the sum for "
+            "that case's moments.";
+        if (!moves.empty()) {
+            sway_text += " " + join(moves, ", ") + (moves.size() > 1 ? ", each with the other cases' joints held" : "") +
+                         "; the other joints move with them as the members, which do not stretch, require.";
+        }
+        Step s{"Sway correction", sway_text, std::move(eqs)};
         s.table = make_table(head, cases,
                              "Final moments without sway and of each sway case (kN\u00b7m, "
                              "clockwise positive).");
         steps.push_back(std::move(s));
     }
-    steps.push_back(Step{"Final member-end moments", "", final_moment_lines(ctx, rec.moments)});
+    {
+        std::vector<Equation> finals = final_moment_lines(ctx, rec.moments);
+        for (const Overhang& o : overhangs) {
+            const auto& ef = ctx.result.end_forces.at(o.end.first);
+            finals.push_back(line(_end(ctx, o.end.first, "i") + " = " + q(-ef.M_i, "moment") +
+                                      ",\\quad " + _end(ctx, o.end.first, "j") + " = " +
+                                      q(-ef.M_j, "moment") + "\\quad \\mathrm{(overhang,\\ by\\ statics)}",
+                                  std::nullopt, "result"));
+        }
+        steps.push_back(Step{"Final member-end moments", "", std::move(finals)});
+    }
 
     std::vector<Section> out;
     out.push_back(
@@ -518,9 +665,22 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
+        // The sum at a joint also holds what acts on it from outside the
+        // iterated members: an overhang's moment and a joint couple.
+        std::vector<std::string> overhangs;
+        for (const auto& c : rec.setup.cantilevers) overhangs.push_back(ctx.labels.m(c.member));
+        bool couples = false;
+        for (const auto& ld : ctx.model.nodal_loads()) couples = couples || ld.mz() != 0.0;
+        std::string caption = "Sum of fixed-end moments at each joint";
+        if (!overhangs.empty() || couples) {
+            caption += std::string(", with the moment") +
+                       (overhangs.empty() ? " that a joint couple"
+                                          : " that the overhang " + join(overhangs, ", ") +
+                                                (couples ? " or a joint couple" : "")) +
+                       " applies there (clockwise positive)";
+        }
         Step s{"Joint fixed-end moment sums", ""};
-        s.table = make_table({"Joint", "\u03a3FEM (kN\u00b7m)"}, joint_rows,
-                             "Sum of fixed-end moments at each joint.");
+        s.table = make_table({"Joint", "\u03a3FEM (kN\u00b7m)"}, joint_rows, caption + ".");
         steps.push_back(std::move(s));
     }
     {

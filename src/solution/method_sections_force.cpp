@@ -148,7 +148,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         Step s{"Unit value of X" + idx(k),
                "A unit value of X" + idx(k) + " = " + _txt(syms[k]) +
                    " is applied to the primary structure in its positive direction; the "
-                   "resulting internal forces are m" +
+                   "resulting internal forces are " + (truss ? "n" : "m") +
                    idx(k) + "."};
         if (!truss) {
             const auto& the_case = *models.cases[k];
@@ -244,10 +244,20 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                      : "\\frac{\\partial U}{\\partial X_k} = \\sum \\int "
                                        "\\frac{M}{EI}\\frac{\\partial M}{\\partial X_k} dx = 0",
                                ctx.n(), "governing"});
-        steps.push_back(Step{"Theorem of least work",
-                             "The redundants make the strain energy stationary. Since \u2202M/\u2202Xk "
-                             "= mk, the conditions are the compatibility equations below.",
-                             std::move(eqs)});
+        Step s{"Theorem of least work",
+               std::string("The redundants make the strain energy stationary. Since ") +
+                   (truss ? "\u2202N/\u2202Xk = nk" : "\u2202M/\u2202Xk = mk") +
+                   ", the conditions are the compatibility equations below. Substituting " +
+                   (truss ? "N = N\u2080 + \u03a3 Xl nl" : "M = M\u2080 + \u03a3 Xl ml") +
+                   " writes each as \u0394k0 + \u03a3 fkl Xl = 0, with the terms of the table.",
+               std::move(eqs)};
+        // The terms the equations are made of, member by member.
+        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
+                             truss ? "N\u2080 and nk of every member: \u0394k0 = \u03a3 N\u2080nkL/AE and "
+                                     "fkl = \u03a3 nknlL/AE."
+                                   : "Terms of the equations: \u0394k0 = \u03a3\u222bM\u2080mk/EI dx and fkl = "
+                                     "\u03a3\u222bmkml/EI dx.");
+        steps.push_back(std::move(s));
     } else {
         Step s{"Displacements by virtual work",
                "The displacement at each redundant caused by the real loads (\u0394k0) and by unit "

@@ -53,8 +53,9 @@ core::Value _fem_table(const builder::Ctx& ctx,
 schema::Section reactions_from_members(builder::Ctx& ctx, int number, const std::string& expl);
 
 // The display name of a stiffness degree-of-freedom label "comp@place": "u",
-// "v" or "θ" + the joint's letter, or "θ(" + member name + end letter + ")"
-// for a place of member digits and an end letter.  A label without exactly
+// "v" or "θ" + the joint's letter, or "θ" + the letter of the end's joint +
+// "(" + member name + ")" for a place of member digits and an end letter
+// ("i" or "j"): θD(CD) for the released end of CD at D.  A label without exactly
 // one "@", a malformed place or an unknown joint component is a
 // core::ValueError.
 std::string pretty_dof(const builder::Ctx& ctx, const std::string& label);

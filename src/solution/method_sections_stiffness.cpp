@@ -1,11 +1,15 @@
 // The derivation of the matrix stiffness method: degrees of freedom, the
 // reduced system, the solved displacements and the member end forces, all in
 // internal units as the solver stored them.
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -112,10 +116,31 @@ int parse_int(const std::string& s, const std::string& label) {
     return static_cast<int>(*v);
 }
 
+// One unknown of the printed system: a free DOF `a`, or the movement s of a
+// joint along an inclined roller, ca·(DOF a) + cb·(DOF b) with (ca, cb) the
+// unit direction of the roller's surface.
+struct Unknown {
+    std::string name;
+    std::size_t a = 0;
+    std::optional<std::size_t> b{};
+    double ca = 1.0;
+    double cb = 0.0;
+    std::string joint{};
+    double angle = 0.0;  // degrees from +x of the surface direction
+
+    // The combination of f over the unknown's DOFs.
+    template <class F>
+    double apply(const F& f) const {
+        return b ? ca * f(a) + cb * f(*b) : f(a);
+    }
+};
+
+std::vector<Unknown> free_unknowns(const builder::Ctx& ctx, const StiffnessRecord& rec);
+
 }  // namespace
 
 // The display name of a degree-of-freedom label "comp@place": uC, vC, θC for
-// a joint, θ(BCj) for the own rotation of a released member end.
+// a joint, θC(BC) for the own rotation of member BC's released end at C.
 std::string pretty_dof(const builder::Ctx& ctx, const std::string& label) {
     const auto at_pos = label.find('@');
     if (at_pos == std::string::npos || label.find('@', at_pos + 1) != std::string::npos) {
@@ -128,7 +153,12 @@ std::string pretty_dof(const builder::Ctx& ctx, const std::string& label) {
             throw core::ValueError("malformed degree-of-freedom label '" + label + "'");
         }
         const int member = parse_int(place.substr(0, place.size() - 1), label);
-        return "\u03b8(" + ctx.labels.m(member) + place.back() + ")";
+        const auto& m = ctx.model.member(member);
+        if (place.back() != 'i' && place.back() != 'j') {
+            throw core::ValueError("malformed degree-of-freedom label '" + label + "'");
+        }
+        // The end's own rotation, at the joint of that end: θD(CD).
+        return "\u03b8" + ctx.labels.n(place.back() == 'i' ? m.i() : m.j()) + "(" + ctx.labels.m(member) + ")";
     }
     const int joint = parse_int(place, label);
     if (comp == "ux") return "u" + ctx.labels.n(joint);
@@ -136,6 +166,52 @@ std::string pretty_dof(const builder::Ctx& ctx, const std::string& label) {
     if (comp == "rz") return "\u03b8" + ctx.labels.n(joint);
     throw core::ValueError("unknown degree-of-freedom component in '" + label + "'");
 }
+
+namespace {
+
+std::vector<Unknown> free_unknowns(const builder::Ctx& ctx, const StiffnessRecord& rec) {
+    std::map<std::string, std::size_t> index;  // label → global DOF of the free ones
+    for (std::size_t f : rec.free) index.emplace(at(rec.labels, f), f);
+    std::vector<Unknown> out;
+    std::set<std::size_t> taken;
+    for (std::size_t f : rec.free) {
+        if (taken.contains(f)) continue;
+        const std::string& label = at(rec.labels, f);
+        Unknown u;
+        u.name = pretty_dof(ctx, label);
+        u.a = f;
+        if (label.rfind("ux@", 0) == 0 && all_digits(label.substr(3))) {
+            const int joint = parse_int(label.substr(3), label);
+            const auto other = index.find("uy@" + label.substr(3));
+            const auto sup = ctx.model.support_at(joint);
+            const auto comps = sup ? sup->components() : std::vector<std::string>{};
+            if (other != index.end() && comps.size() == 1 && comps.front() == "Rn") {
+                // The reaction acts along n = (cos φ, sin φ); the joint moves
+                // along t ⟂ n, taken with its x part positive (upward when
+                // t is vertical).
+                const double phi = core::radians(sup->angle_deg());
+                double tx = -std::sin(phi), ty = std::cos(phi);
+                if (tx < -1e-12 || (std::abs(tx) <= 1e-12 && ty < 0.0)) {
+                    tx = -tx;
+                    ty = -ty;
+                }
+                if (std::abs(tx) > 1e-12 && std::abs(ty) > 1e-12) {
+                    u.b = other->second;
+                    u.ca = tx;
+                    u.cb = ty;
+                    u.joint = ctx.labels.n(joint);
+                    u.name = "s" + u.joint;
+                    u.angle = std::atan2(ty, tx) * 180.0 / std::numbers::pi;
+                    taken.insert(other->second);
+                }
+            }
+        }
+        out.push_back(std::move(u));
+    }
+    return out;
+}
+
+}  // namespace
 
 std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
     // The assembled equations are shown for a few free DOFs, or in full in
@@ -166,18 +242,55 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                       "\\frac{6EI}{L^{2}},\\ k'_{33} = \\frac{4EI}{L},\\ k'_{36} = \\frac{2EI}{L}",
                       std::nullopt, "governing"}}});
     }
-    const std::vector<std::string> names = parallel::in_order(
-        rec.free.size(), [&](std::size_t r) { return pretty_dof(ctx, at(rec.labels, rec.free[r])); });
+    // The unknowns as the printed system has them: each free DOF, except
+    // that a joint on an inclined roller moves only along the roller's
+    // surface, so its two translations are one unknown s along that
+    // direction t (u = tx·s, v = ty·s), and its rows and columns of [K] are
+    // combined along t.
+    const std::vector<Unknown> unknowns = free_unknowns(ctx, rec);
+    if (unknowns.size() < rec.free.size()) {
+        std::string along;
+        for (const Unknown& u : unknowns) {
+            if (!u.b) continue;
+            along += std::string(along.empty() ? "" : " ") + "At " + u.joint +
+                     " the roller lets the joint move only along its surface, at " + plain(u.angle, 1) +
+                     "\u00b0 to the +x axis: its two translations are one unknown " + u.name + ", u" +
+                     u.joint + " = " + plain(u.ca, 3) + u.name + " and v" + u.joint + " = " +
+                     plain(u.cb, 3) + u.name + ", and its rows and columns of [K] and {P} are combined "
+                     "in the same proportions.";
+        }
+        steps.front().explanation += " " + along;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> own_ends;
+    for (const Unknown& u : unknowns) {
+        names.push_back(u.name);
+        const std::string& label = at(rec.labels, u.a);
+        if (!u.b && label.rfind("rz@", 0) == 0 && !all_digits(label.substr(3))) own_ends.push_back(u.name);
+    }
+    if (!own_ends.empty()) {
+        // θD(CD): the member's own end at a hinge turns apart from the joint.
+        std::string list;
+        for (std::size_t k = 0; k < own_ends.size(); ++k) {
+            if (k > 0) list += k + 1 == own_ends.size() ? " and " : ", ";
+            list += own_ends[k];
+        }
+        steps.front().explanation += " At a hinge a released member end turns by its own angle: " + list +
+                                     (own_ends.size() == 1 ? " is" : " are") +
+                                     " the rotation of that member's end at the joint named.";
+    }
 
     if (shows_K(rec.free.size())) {
         std::vector<std::string> cols{"DOF"};
         cols.insert(cols.end(), names.begin(), names.end());
         cols.emplace_back("P");
         std::vector<Row> rows;
-        for (std::size_t r = 0; r < rec.free.size(); ++r) {
-            Row row{names[r]};
-            for (std::size_t b : rec.free) row.push_back(plain(rec.k(rec.free[r], b), 1));
-            row.push_back(plain(at(rec.P, rec.free[r]), 3));
+        for (const Unknown& r : unknowns) {
+            Row row{r.name};
+            for (const Unknown& c : unknowns) row.push_back(plain(r.apply([&](std::size_t a) {
+                return c.apply([&](std::size_t b) { return rec.k(a, b); });
+            }), 1));
+            row.push_back(plain(r.apply([&](std::size_t a) { return at(rec.P, a); }), 3));
             rows.push_back(std::move(row));
         }
         Step s{"Assembled free-DOF equations",
@@ -188,8 +301,9 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        const std::vector<Row> rows = parallel::in_order(rec.free.size(), [&](std::size_t r) {
-            return Row{names[r], numbers::sci_text(at(rec.d, rec.free[r]), 5)};
+        const std::vector<Row> rows = parallel::in_order(unknowns.size(), [&](std::size_t r) {
+            const Unknown& u = unknowns[r];
+            return Row{u.name, numbers::sci_text(u.apply([&](std::size_t a) { return at(rec.d, a); }), 5)};
         });
         Step s{"Joint displacements", "Solving [K]{D} = {P}:"};
         s.table = make_table({"DOF", "Displacement (m or rad)"}, rows, "Solved displacements.");
@@ -207,8 +321,8 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                        plain(f.N_j), plain(f.V_j), plain(f.M_j)};
         });
         Step s{"Member end forces",
-               "{f} = [k\u2032][T]{d} \u2212 {fixed-end forces} for every member (local axes, on the member, "
-               "counter-clockwise moments positive)."};
+               "{f} = [k\u2032][T]{d} + {fixed-end forces of its own loads} for every member (local axes, "
+               "on the member, counter-clockwise moments positive)."};
         s.table = make_table({"Member", "N\u1d62", "V\u1d62", "M\u1d62", "N\u2c7c", "V\u2c7c",
                               "M\u2c7c"},
                              rows, "Member end forces (kN, kN\u00b7m).");

@@ -14,7 +14,8 @@
 // into at most kMaxWorkers runs of consecutive items, the first made on the
 // calling thread.  When `make` throws, the error passed on is that of the
 // first item that failed, as in a plain loop; when no thread can be
-// started, the runs are made on the calling thread.
+// started, the runs are made on the calling thread.  Each item is a
+// cancellation point (core::cancel::check) of the work that builds the list.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/parallel.hpp"
 
 namespace solution::parallel {
@@ -45,7 +47,10 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = kSharedFrom)
     const std::size_t workers = core::parallel::workers_for(n, from, kItemsPerWorker);
     if (workers <= 1) {
         out.reserve(n);
-        for (std::size_t k = 0; k < n; ++k) out.push_back(make(k));
+        for (std::size_t k = 0; k < n; ++k) {
+            core::cancel::check();
+            out.push_back(make(k));
+        }
         return out;
     }
 
@@ -59,6 +64,7 @@ auto in_order(std::size_t n, Make&& make, std::size_t from = kSharedFrom)
         const auto [lo, hi] = core::parallel::bounds(n, workers, w);
         for (std::size_t k = lo; k < hi; ++k) {
             try {
+                core::cancel::check();
                 if constexpr (in_place) {
                     slots[k] = make(k);
                 } else {

@@ -735,21 +735,27 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             const int id = row.joint;
             const solver::result::JointDisplacement d =
                 disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
-            std::string name = ctx.labels.n(id);
-            if (row.end) name += " (member " + ctx.labels.m(row.end->first) + ")";
+            // The member of a hinge's row has a column of its own: names
+            // that short are never cut, so two rows never read the same.
+            std::vector<std::string> out{ctx.labels.n(id)};
+            if (hinged) out.push_back(row.end ? ctx.labels.m(row.end->first) : "\u2014");
             if (split && parts.joints.contains(id)) {
                 const detail::JointParts& p = parts.joints.at(id);
                 detail::Coefficients r = p.rz;
                 if (row.end && parts.end_rotations.contains(*row.end))
                     r = parts.end_rotations.at(*row.end);
-                return std::vector<std::string>{name, detail::over_stiffness(p.ux, false),
-                                                detail::over_stiffness(p.uy, false),
-                                                detail::over_stiffness(r, true)};
+                out.push_back(detail::over_stiffness(p.ux, false));
+                out.push_back(detail::over_stiffness(p.uy, false));
+                out.push_back(detail::over_stiffness(r, true));
+                return out;
             }
             double r = d.rz;
             if (row.end && ctx.result.end_rotations.contains(*row.end))
                 r = ctx.result.end_rotations.at(*row.end);
-            return std::vector<std::string>{name, trans(d.ux), trans(d.uy), rot(r)};
+            out.push_back(trans(d.ux));
+            out.push_back(trans(d.uy));
+            out.push_back(rot(r));
+            return out;
         });
     schema::Step joints;
     joints.title = "Joint displacements";
@@ -757,7 +763,8 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         "Joint translations and rotations of the frame (rotation counter-clockwise positive).";
     if (hinged) {
         joints.explanation +=
-            " The member ends at a hinge rotate separately, so each has its own row.";
+            " The member ends at a hinge rotate separately, so each has its own row, named by "
+            "its member.";
     }
     if (split) {
         joints.explanation +=
@@ -769,17 +776,34 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
             "units).";
     }
-    joints.table = make_table({"Joint", "u\u2093 " + len_head, "uy " + len_head, "\u03B8 (rad)"},
-                              rows, "Joint displacements.");
+    std::vector<std::string> columns{"Joint"};
+    if (hinged) columns.emplace_back("Member end");
+    for (std::string c : {"u\u2093 " + len_head, "uy " + len_head, std::string("\u03B8 (rad)")})
+        columns.push_back(std::move(c));
+    joints.table = make_table(columns, rows, "Joint displacements.");
     schema::Section section{
         "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
 
     const auto& tags = ctx.cls.characteristics();
     if (tags.contains("multistory") || tags.contains("sway_possible")) {
         const std::vector<int> used = ctx.model.used_node_ids();
+        // A storey's drift is taken floor to floor: a level is the height of
+        // a support (the base), of a horizontal member (a floor) or of a
+        // joint on a vertical line of columns alone (a floor of a stick
+        // model).  The joints of a sloping rafter or a brace stand at no
+        // floor, so they make no level of their own.
         std::set<double> levels;
         for (const int id : used) {
-            levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
+            bool floor = ctx.model.support_at(id).has_value();
+            bool columns_only = true;
+            for (const auto& m : ctx.model.members_at(id)) {
+                const auto g = ctx.model.geometry(m);
+                const bool horizontal = std::abs(g.s) <= 1e-9;
+                const bool vertical = std::abs(g.c) <= 1e-9;
+                if (horizontal && m.role() != "truss") floor = true;
+                if (!vertical) columns_only = false;
+            }
+            if (floor || columns_only) levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
         }
         std::vector<std::vector<std::string>> drift;
         std::optional<double> below;
@@ -797,13 +821,16 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             if (below) drift.push_back({plain(level), trans(mean), trans(mean - *below)});
             below = mean;
         }
-        schema::Step step;
-        step.title = "Story drift";
-        step.explanation =
-            "Story drift = horizontal displacement of a floor minus that of the floor below.";
-        step.table = make_table({"Level y (m)", "u\u2093 " + len_head, "Drift " + len_head}, drift,
-                                "Story drift.");
-        section.steps.push_back(std::move(step));
+        // Without a floor above the base there is no storey to report.
+        if (!drift.empty()) {
+            schema::Step step;
+            step.title = "Story drift";
+            step.explanation =
+                "Story drift = horizontal displacement of a floor minus that of the floor below.";
+            step.table = make_table({"Level y (m)", "u\u2093 " + len_head, "Drift " + len_head}, drift,
+                                    "Story drift.");
+            section.steps.push_back(std::move(step));
+        }
     }
     ctx.gates.insert_or_assign("displacements", true);
     return section;
@@ -820,8 +847,8 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         intro.title = "Member-by-member analysis";
         intro.explanation =
             "Each member is isolated with the end forces found above. Local axes are used: x\u2032 "
-            "runs from the first-named joint toward the second, and y\u2032 is 90\u00B0 "
-            "counter-clockwise from x\u2032. Axial force is positive in tension, shear is positive "
+            "runs along the member from its start joint toward its end joint (each member's step "
+            "names them), and y\u2032 is 90\u00B0 counter-clockwise from x\u2032. Axial force is positive in tension, shear is positive "
             "upward on the left face of a cut (in local axes), and moment is positive when it "
             "causes tension on the \u2212y\u2032 side (sagging in local axes).";
         members.steps.push_back(std::move(intro));
@@ -860,7 +887,8 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         }
         const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
         step.title = "Member " + name;
-        step.explanation = "Member " + name + " has length " + qt(g.L, "length") +
+        step.explanation = "Member " + name + " has length " + qt(g.L, "length") + ", runs from " +
+                           ctx.labels.n(m.i()) + " to " + ctx.labels.n(m.j()) + " (the direction of x\u2032)" +
                            " and is inclined at " + plain(angle, 1) +
                            "\u00B0 to the +x axis. Section equilibrium of the part between the end "
                            "and a cut at x\u2032 gives the expressions below.";
@@ -961,9 +989,9 @@ std::vector<schema::Section> beam_column_sections(
         schema::Step intro;
         intro.title = "Pin-ended beam-columns";
         intro.explanation =
-            "Each member below is isolated with its end forces. Local axes: x\u2032 runs from the "
-            "first-named joint toward the second and y\u2032 is 90\u00B0 counter-clockwise from "
-            "x\u2032. Both end moments are zero because the ends are pinned; the moment inside the "
+            "Each member below is isolated with its end forces. Local axes: x\u2032 runs along the "
+            "member from its start joint toward its end joint (each member's step names them) and "
+            "y\u2032 is 90\u00B0 counter-clockwise from x\u2032. Both end moments are zero because the ends are pinned; the moment inside the "
             "span is not. Shear is positive upward on the left face of a cut, and moment is "
             "positive when it causes tension on the \u2212y\u2032 side.";
         first.steps.push_back(std::move(intro));
@@ -997,8 +1025,9 @@ std::vector<schema::Section> beam_column_sections(
         for (const auto& p : f.V.extrema()) vpk = std::max(vpk, std::abs(p.second));
         const post::polynomial::Point peak = mpk.value_or(post::polynomial::Point{0.0, 0.0});
         step.title = "Member " + name;
-        step.explanation = "Member " + name + " has length " + qt(L, "length") +
-                           ". The largest bending moment is " +
+        step.explanation = "Member " + name + " has length " + qt(L, "length") + " and runs from " +
+                           ctx.labels.n(m.i()) + " to " + ctx.labels.n(m.j()) +
+                           " (the direction of x\u2032). The largest bending moment is " +
                            qt(std::abs(peak.second), "moment") +
                            " at x\u2032 = " + qt(peak.first, "length") +
                            ", and the largest shear is " + qt(vpk, "force") + ".";
@@ -1064,7 +1093,7 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         "is in compression.";
     if (!bc.empty()) {
         summary.explanation +=
-            " For a beam-column the force shown is the axial force at its first-named end; its "
+            " For a beam-column the force shown is the axial force at its start joint; its "
             "shear and bending are given in the following steps.";
     }
     summary.table = make_table(columns, rows, "Axial forces in all members.");

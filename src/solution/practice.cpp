@@ -29,11 +29,24 @@ using post::polynomial::Piecewise;
 constexpr double FORCE_BAND = ABS_ALLOWANCE[0].value;   // zero band of a direction word
 constexpr double MOMENT_BAND = ABS_ALLOWANCE[1].value;  // threshold of a largest moment
 
-const std::vector<std::string> REACTION_CHOICES = {
-    "up", "down", "left", "right", "counterclockwise", "clockwise", "0"};
+const std::vector<std::string> VERTICAL_CHOICES = {"up", "down", "0"};
+const std::vector<std::string> HORIZONTAL_CHOICES = {"left", "right", "0"};
 const std::vector<std::string> TC_CHOICES = {"T", "C", "0"};
 const std::vector<std::string> ROTATION_CHOICES = {"counterclockwise", "clockwise", "0"};
-const std::vector<std::string> DEFLECTION_CHOICES = {"up", "down", "left", "right", "0"};
+const std::vector<std::string> DIRECTION_CHOICES = {"up", "down", "left", "right", "0"};
+
+// The senses a reaction can have: a vertical one is up or down, a
+// horizontal one left or right, a moment turns, and one along an inclined
+// support direction (`angle_deg`) may point any of the four ways.
+const std::vector<std::string>& reaction_choices(std::string_view component, double angle_deg) {
+    if (component == "Mz") return ROTATION_CHOICES;
+    if (component == "Ry") return VERTICAL_CHOICES;
+    if (component == "Rx") return HORIZONTAL_CHOICES;
+    const double t = angle_deg * std::numbers::pi / 180.0;
+    if (std::abs(std::cos(t)) < 1e-9) return VERTICAL_CHOICES;
+    if (std::abs(std::sin(t)) < 1e-9) return HORIZONTAL_CHOICES;
+    return DIRECTION_CHOICES;
+}
 const std::vector<std::string> STABILITY_CHOICES = {"Stable", "Unstable", "Potential mechanism"};
 const std::vector<std::string> LETTERS = {"A", "B", "C"};
 
@@ -195,7 +208,7 @@ std::vector<Question> generate(const model::structure::StructuralModel* model,
                           std::abs(r.value));
         q.quantity = r.component == "Mz" ? "moment" : "force";
         q.direction = detail::reaction_direction(r.component, r.value, angle);
-        q.choices = REACTION_CHOICES;
+        q.choices = reaction_choices(r.component, angle);
         q.section_key = "reactions";
         q.hint_latex = detail::reaction_hint(document, labels.reaction(r.node, r.component, angle),
                                              "\\sum F_x=0,\\quad\\sum F_y=0,\\quad\\sum M=0");
@@ -244,7 +257,8 @@ std::vector<Question> generate(const model::structure::StructuralModel* model,
             q.direction = sense;
             q.choices = TC_CHOICES;
             q.section_key = member_section;
-            q.hint_latex = member_hint;
+            q.hint_latex = detail::member_hint(document, {member_section}, "F_{" + name + "}",
+                                               member_hint);
             q.meta["member"] = id;
             q.meta["signed_value"] = value;
             out.push_back(std::move(q));
@@ -380,6 +394,19 @@ bool names(std::string_view latex, std::string_view symbol) {
     return false;
 }
 
+// `latex` holds the bar force `symbol` ("F_{AC}", closed by its brace) as a
+// symbol of its own: after a number or a sign, not inside another name.
+bool names_bar(std::string_view latex, std::string_view symbol) {
+    for (std::size_t at = latex.find(symbol); at != std::string_view::npos;
+         at = latex.find(symbol, at + 1)) {
+        const char before = at == 0 ? ' ' : latex[at - 1];
+        if (std::isalpha(static_cast<unsigned char>(before)) == 0 && before != '_' &&
+            before != '{' && before != '\\')
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string reaction_hint(const schema::SolutionDocument* document, std::string_view symbol,
@@ -399,6 +426,64 @@ std::string reaction_hint(const schema::SolutionDocument* document, std::string_
             if (governing == nullptr && eq.role == "governing") governing = &eq;
         }
         if (governing != nullptr) return governing->latex;
+    }
+    return std::string(fallback);
+}
+
+std::string member_hint(const schema::SolutionDocument* document,
+                        const std::vector<std::string>& keys, std::string_view symbol,
+                        std::string_view fallback) {
+    if (document == nullptr || symbol.empty()) return std::string(fallback);
+    std::vector<const schema::Section*> sections;
+    for (const std::string& key : keys) {
+        if (const schema::Section* s = document->section(key)) sections.push_back(s);
+    }
+    if (const schema::Section* s = document->section("reactions")) sections.push_back(s);
+    const std::string answer = std::string(symbol) + " = ";
+    for (const schema::Section* section : sections) {
+        for (const schema::Step& step : section->steps) {
+            bool solved = false;
+            for (const schema::Equation& eq : step.equations)
+                solved = solved || (eq.role == "result" && eq.latex.starts_with(answer));
+            if (!solved) continue;
+            // Each sum: its governing line and the lines after it; the last
+            // line with the knowns put in that still names the force.
+            std::vector<std::string> lines;
+            std::optional<std::string> in_sum;
+            const schema::Equation* governing = nullptr;
+            for (const schema::Equation& eq : step.equations) {
+                if (eq.role == "governing") {
+                    if (in_sum) lines.push_back(*in_sum);
+                    in_sum.reset();
+                    if (governing == nullptr) governing = &eq;
+                } else if (eq.role == "substituted" && names_bar(eq.latex, symbol)) {
+                    in_sum = eq.latex;
+                }
+            }
+            if (in_sum) lines.push_back(*in_sum);
+            if (lines.empty() && governing != nullptr) lines.push_back(governing->latex);
+            if (lines.empty()) continue;
+            std::string out;
+            if (step.title.starts_with("Joint ")) {
+                const std::string rest = step.title.substr(6);
+                const std::string joint = rest.substr(0, rest.find_first_of(": "));
+                out = "\\mathrm{Joint\\ " + joint + ":}\\ ";
+            }
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                if (k > 0) out += ",\\quad ";
+                out += lines[k];
+            }
+            return out;
+        }
+    }
+    for (const schema::Section* section : sections) {
+        for (const schema::Step& step : section->steps) {
+            for (const schema::Equation& eq : step.equations) {
+                if ((eq.role == "governing" || eq.role == "substituted") &&
+                    names_bar(eq.latex, symbol))
+                    return eq.latex;
+            }
+        }
     }
     return std::string(fallback);
 }
@@ -549,7 +634,7 @@ std::optional<Question> deflection_question(const solver::result::AnalysisResult
         Question q = make("deflection:requested", "number+direction", std::move(prompt), expected);
         q.quantity = "deflection";
         q.direction = std::move(direction);
-        q.choices = DEFLECTION_CHOICES;
+        q.choices = DIRECTION_CHOICES;
         q.section_key = section;
         q.hint_latex = section_hint(document, section, "EI\\,v''(x)=M(x)");
         q.difficulty = 3;

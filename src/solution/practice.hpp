@@ -248,6 +248,19 @@ std::string section_hint(const schema::SolutionDocument* document, std::string_v
 // reaction is a hint.
 std::string reaction_hint(const schema::SolutionDocument* document, std::string_view symbol,
                           std::string_view fallback);
+// The hint of a member-force question: the equations a reader solves for
+// the bar force `symbol` ("F_{AC}").  In the first step, of the sections
+// `keys` in order and then "reactions", that solves for it (a "result"
+// equation "<symbol> = …"): of each equilibrium sum of the step (a
+// "governing" line and the lines after it) the last "substituted" line that
+// names the symbol, joined by ",\quad ", else the step's first "governing"
+// line; a step of one joint ("Joint A", "Joint A: …") puts
+// "\mathrm{Joint\ A:}\ " before them.  Without such a step, the first
+// "governing" or "substituted" line of those sections that names the
+// symbol; `fallback` when there is none (or no document).
+std::string member_hint(const schema::SolutionDocument* document,
+                        const std::vector<std::string>& keys, std::string_view symbol,
+                        std::string_view fallback);
 // Midpoint of the widest interval (> 1e-9) between neighbouring breaks, the
 // later one on equal widths; absent when there is none.
 std::optional<double> sample_x(const std::vector<double>& breaks);

@@ -12,11 +12,14 @@
 #include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/linalg.hpp"
 #include "solution/builder.hpp"
+#include "solution/equations.hpp"
 #include "solution/method_sections.hpp"
 #include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
+#include "solver/truss_member_loads.hpp"
 #include "units.hpp"
 
 namespace solution::truss_sections {
@@ -341,6 +344,425 @@ std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::s
     return out + " = 0";
 }
 
+// The force equation of the kept portion across the cut members parallel to
+// each other, in the display units: the sum along `n` (perpendicular to
+// them) of each reaction and joint load on a kept joint, then the target's
+// share c·F, "= 0".  The factor c is written with as many figures as it
+// takes for the line, solved as printed, to give the printed force.  Absent
+// when loads act between joints.
+std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::set<int>& side,
+                                          const tr::SectionEquation& eq, const std::pair<double, double>& n,
+                                          double value) {
+    if (!ctx.model.member_loads().empty()) return std::nullopt;
+    std::string out;
+    double printed_sum = 0.0;
+    const auto add = [&](double force) {
+        const double shown = force_shown(force);
+        if (std::abs(shown) <= 1e-9) return;
+        const std::string body = num(std::abs(shown), 2);
+        printed_sum += (shown < 0.0 ? -1.0 : 1.0) * numbers::read_back(body).value;
+        out += out.empty() ? (shown < 0.0 ? "-" : "") + body : (shown < 0.0 ? " - " : " + ") + body;
+    };
+    for (int joint : side) {
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node != joint || r.component == "Mz") continue;
+            const double deg = r.component == "Rx"   ? 0.0
+                               : r.component == "Ry" ? 90.0
+                                                     : r.direction_deg();
+            const double a = core::radians(deg);
+            add(r.value * (std::cos(a) * n.first + std::sin(a) * n.second));
+        }
+        for (const auto& ld : ctx.model.nodal_loads()) {
+            if (ld.node() == joint) add(ld.fx() * n.first + ld.fy() * n.second);
+        }
+    }
+    // The cut member pulls its kept end toward its other end (tension).
+    const auto& m = ctx.model.member(eq.target);
+    const bool i_kept = side.contains(m.i());
+    const auto& near = ctx.model.node(i_kept ? m.i() : m.j());
+    const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
+    const double L = std::hypot(far.x() - near.x(), far.y() - near.y());
+    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    const double c = ((far.x() - near.x()) * n.first + (far.y() - near.y()) * n.second) / L;
+    if (std::abs(c) <= 1e-12) return std::nullopt;
+    const auto target = numbers::read_back(num(force_shown(value)));
+    int digits = 3;
+    for (; digits < 9; ++digits) {
+        const double cp = numbers::read_back(num(std::abs(c), digits)).value;
+        if (cp != 0.0 && std::abs(-printed_sum / ((c < 0.0 ? -1.0 : 1.0) * cp) - target.value) <
+                             target.half_unit * (1.0 - 1e-6))
+            break;
+    }
+    const std::string body = num(std::abs(c), digits) + symbol(ctx.labels, eq.target);
+    out += out.empty() ? (c < 0.0 ? "-" : "") + body : (c < 0.0 ? " - " : " + ") + body;
+    return out + " = 0";
+}
+
+// ---------------------------------------------------------------------------
+// A cut through four members (a K panel)
+//
+// The kept portion gives three equations for four forces; the cut joint
+// gives the fourth: its members outside the cut lie on one line, so its
+// forces summed across that line hold cut members only.  The equations are
+// written in the display system and solved as a reader would: one unknown
+// at a time where an equation has one, two together where two equations
+// share the same two, then on.
+
+namespace eqs = solution::equations;
+
+// The name of a moment centre: the joint that stands there, else "O".
+std::string centre_name(const builder::Ctx& ctx, const std::pair<double, double>& at) {
+    return joint_at(ctx, at).value_or("O");
+}
+
+struct KPanel {
+    std::vector<eqs::LinEq> pool;  // joint equation first, then the portion's
+    std::vector<std::string> where;  // of a moment centre, parallel to `pool`
+    eqs::KeySymbols symbols;
+    std::vector<std::string> keys;                 // the cut forces, cut order
+    core::OrderedMap<std::string, int> member_of;  // key → member id
+    std::string joint;                             // the cut joint's letter
+    std::vector<std::string> beside;               // its members on one line
+};
+
+std::string bar_key(int member) { return "F@" + core::num::integer(member); }
+
+KPanel k_panel(const builder::Ctx& ctx, const tr::SectionsRecord& rec, const std::set<int>& side) {
+    const auto& model = ctx.model;
+    const tr::CutJoint& cj = *rec.joint;
+    // Loads between joints reach the joints as the truss methods carry them.
+    model::structure::ModelPtr condensed;
+    if (solver::truss_member_loads::has_member_loads(model)) {
+        condensed = solver::truss_member_loads::condense(model).first;
+    }
+    const auto& loaded = condensed ? *condensed : model;
+
+    KPanel out;
+    std::vector<eqs::Unknown> unknowns;
+    const std::set<int> cut_ids(rec.cut.begin(), rec.cut.end());
+    for (const int id : rec.cut) {
+        const std::string key = bar_key(id);
+        if (out.symbols.contains(key)) continue;
+        const auto& m = model.member(id);
+        const int near = side.contains(m.i()) ? m.i() : m.j();
+        const auto& a = model.node(near);
+        const auto& b = model.node(near == m.i() ? m.j() : m.i());
+        const double L = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+        unknowns.push_back(eqs::Unknown{key, symbol(ctx.labels, id), near, "N", a.x(), a.y(),
+                                        (b.x() - a.x()) / L, (b.y() - a.y()) / L});
+        out.keys.push_back(key);
+        out.symbols.insert_or_assign(key, symbol(ctx.labels, id));
+        out.member_of.insert_or_assign(key, id);
+    }
+    // The known forces of a set of joints: reactions and joint loads.
+    const auto known_at = [&](const std::set<int>& joints) {
+        std::vector<eqs::Force> forces;
+        for (const auto& r : ctx.result.reactions) {
+            if (!joints.contains(r.node) || r.component == "Mz") continue;
+            const double deg = r.component == "Rx"   ? 0.0
+                               : r.component == "Ry" ? 90.0
+                                                     : r.direction_deg();
+            const double a = core::radians(deg);
+            const auto& n = model.node(r.node);
+            const double fx = r.component == "Ry" ? 0.0 : r.value * std::cos(a);
+            const double fy = r.component == "Rx" ? 0.0 : r.value * std::sin(a);
+            forces.push_back(eqs::Force{"reaction:" + core::num::integer(r.node) + r.component,
+                                        ctx.labels.reaction(r.node, r.component, r.direction_deg()),
+                                        n.x(), n.y(), fx, fy, 0.0});
+        }
+        for (const auto& ld : loaded.nodal_loads()) {
+            if (!joints.contains(ld.node())) continue;
+            const auto& n = model.node(ld.node());
+            forces.push_back(eqs::Force{"load:n" + core::num::integer(ld.id()), "P", n.x(), n.y(),
+                                        ld.fx(), ld.fy(), 0.0});
+        }
+        return eqs::in_display(std::move(forces));
+    };
+    const std::vector<eqs::Unknown> shown = eqs::in_display(unknowns);
+
+    // The joint: its cut members, with their directions from it, summed
+    // along the record's direction (turned onto x when it is not an axis).
+    {
+        const auto& here = model.node(cj.joint);
+        const auto [nx, ny] = cj.direction;
+        std::vector<eqs::Unknown> at_joint;
+        for (const auto& m : model.members_at(cj.joint)) {
+            if (!cut_ids.contains(m.id())) {
+                out.beside.push_back(ctx.labels.m(m.id()));
+                continue;
+            }
+            const auto& far = model.node(m.i() == cj.joint ? m.j() : m.i());
+            const double L = std::hypot(far.x() - here.x(), far.y() - here.y());
+            const double dx = (far.x() - here.x()) / L;
+            const double dy = (far.y() - here.y()) / L;
+            at_joint.push_back(eqs::Unknown{bar_key(m.id()), symbol(ctx.labels, m.id()), cj.joint,
+                                            "N", here.x(), here.y(), dx * nx + dy * ny,
+                                            -dx * ny + dy * nx});
+        }
+        std::vector<eqs::Force> forces = known_at({cj.joint});
+        for (eqs::Force& f : forces) {
+            const double fx = f.fx * nx + f.fy * ny;
+            f.fy = -f.fx * ny + f.fy * nx;
+            f.fx = fx;
+        }
+        // Turned so that the direction is x: the sum along x' is the sum
+        // along the direction.
+        eqs::LinEq eq = eqs::force_eq("Fx", eqs::in_display(at_joint), forces, "joint");
+        if (std::abs(nx) <= 1e-12) {
+            eq.kind = "Fy";
+            eq.governing = "\\sum F_y = 0";
+        } else if (std::abs(ny) > 1e-12) {
+            eq.governing = "\\sum F_{\\perp} = 0";
+        }
+        out.joint = ctx.labels.n(cj.joint);
+        eq.about = out.joint;
+        eq.governing += "\\quad \\mathrm{(joint\\ " + out.joint + ")}";
+        out.pool.push_back(std::move(eq));
+        out.where.emplace_back();
+    }
+
+    // The kept portion: its two force sums, then moments about each point
+    // where the lines of two cut members meet.
+    const std::vector<eqs::Force> kept = known_at(side);
+    for (const char* axis : {"Fx", "Fy"}) {
+        eqs::LinEq eq = eqs::force_eq(axis, shown, kept, "portion");
+        eq.governing += "\\quad \\mathrm{(kept\\ portion)}";
+        out.pool.push_back(std::move(eq));
+        out.where.emplace_back();
+    }
+    std::vector<std::pair<double, double>> centres;
+    const double tol = 1e-9 * (1.0 + extent_of(ctx));
+    std::vector<int> members;
+    for (const auto& [key, id] : out.member_of) members.push_back(id);
+    for (std::size_t a = 0; a < members.size(); ++a) {
+        for (std::size_t b = a + 1; b < members.size(); ++b) {
+            const auto at = tr::_intersection(model, members[a], members[b]);
+            if (!at) continue;
+            const bool seen = std::any_of(centres.begin(), centres.end(), [&](const auto& c) {
+                return std::abs(c.first - at->first) <= tol && std::abs(c.second - at->second) <= tol;
+            });
+            if (seen) continue;
+            centres.push_back(*at);
+            eqs::LinEq eq = eqs::moment_eq(
+                {units::to_display(at->first, "length"), units::to_display(at->second, "length")},
+                centre_name(ctx, *at), shown, kept, "portion");
+            out.pool.push_back(std::move(eq));
+            // Every cut member whose line passes through the centre.
+            std::vector<std::string> through;
+            for (const int id : members) {
+                const auto& m = model.member(id);
+                const auto& a = model.node(m.i());
+                const auto& b = model.node(m.j());
+                const double L = std::hypot(b.x() - a.x(), b.y() - a.y());
+                const double off = ((at->first - a.x()) * (b.y() - a.y()) -
+                                    (at->second - a.y()) * (b.x() - a.x())) / L;
+                if (std::abs(off) <= tol) through.push_back(ctx.labels.m(id));
+            }
+            const std::string lines = "where the lines of " + ts::join(through, " and ") + " meet";
+            const auto letter = joint_at(ctx, *at);
+            out.where.push_back(letter ? "joint " + *letter + " (" + lines + ")"
+                                       : "the point O (" + numbers::qt(at->first, "length") + ", " +
+                                             numbers::qt(at->second, "length") + "), " + lines + ",");
+        }
+    }
+    return out;
+}
+
+// The open unknowns of an equation.
+std::vector<std::string> open_of(const eqs::LinEq& eq, const eqs::KeyValues& known) {
+    std::vector<std::string> out;
+    for (const auto& [key, c] : eq.coefs) {
+        if (!known.contains(key) && std::abs(c) > 1e-12) out.push_back(key);
+    }
+    return out;
+}
+
+// What an equation sums, in words.
+std::string sums(const eqs::LinEq& eq, const KPanel& k) {
+    const auto at = std::find_if(k.pool.begin(), k.pool.end(),
+                                 [&](const eqs::LinEq& e) { return &e == &eq; });
+    if (eq.kind == "M" && at != k.pool.end() && !k.where[static_cast<std::size_t>(at - k.pool.begin())].empty()) {
+        return "the moments about " + k.where[static_cast<std::size_t>(at - k.pool.begin())] +
+               " of the forces on the kept portion";
+    }
+    if (eq.body == "joint") {
+        return "the forces on joint " + k.joint + " across the line of " +
+               (k.beside.size() == 1 ? "its member " : "its members ") + ts::join(k.beside, " and ") +
+               " (which drop out)";
+    }
+    if (eq.kind == "M") return "the moments about " + eq.about + " of the forces on the kept portion";
+    return std::string("the ") + (eq.kind == "Fx" ? "horizontal" : "vertical") +
+           " forces on the kept portion";
+}
+
+std::string mark_of(double v) { return v > 1e-9 ? "(T)" : v < -1e-9 ? "(C)" : ""; }
+
+// The steps of a four-member cut, after "Pass a section".
+std::vector<Step> k_panel_steps(builder::Ctx& ctx, const tr::SectionsRecord& rec,
+                                const std::set<int>& side) {
+    const KPanel k = k_panel(ctx, rec, side);
+    const std::string force_unit = numbers::unit("force");
+    eqs::KeyValues known;
+    std::vector<bool> used(k.pool.size(), false);
+    std::vector<Step> steps;
+
+    const auto checked = [&](const std::string& key, double shown_value) {
+        const int member = k.member_of.at(key);
+        const double ref = force_shown(rec.values.at(member));
+        if (!(std::abs(shown_value - ref) <= 1e-6 * (1.0 + std::abs(ref)))) {
+            throw core::AnalysisError("The section equations disagree with the analysis for " +
+                                      scenes::plain_sym(symbol(ctx.labels, member)) + ".");
+        }
+        known.insert_or_assign(key, shown_value);
+    };
+    const auto name_of = [&](const std::string& key) { return ctx.labels.m(k.member_of.at(key)); };
+
+    while (known.size() < k.keys.size()) {
+        // One unknown: moments first, then the force sums, in pool order.
+        std::optional<std::size_t> single;
+        for (const char* kind : {"M", "Fy", "Fx"}) {
+            for (std::size_t e = 0; e < k.pool.size() && !single; ++e) {
+                if (!used[e] && k.pool[e].kind == kind && open_of(k.pool[e], known).size() == 1)
+                    single = e;
+            }
+            if (single) break;
+        }
+        if (single) {
+            const eqs::LinEq& eq = k.pool[*single];
+            const std::string key = open_of(eq, known).front();
+            eqs::Presented pr = eqs::present(eq, key, known, k.symbols, force_unit, ctx.n());
+            Step st;
+            st.title = "Force in member " + name_of(key);
+            std::string others;
+            for (const auto& [other, c] : eq.coefs) {
+                if (other != key && known.contains(other)) {
+                    others += (others.empty() ? "" : ", ") + scenes::plain_sym(k.symbols.at(other));
+                }
+            }
+            st.explanation = "Summing " + sums(eq, k) + " leaves " +
+                             scenes::plain_sym(k.symbols.at(key)) + " as the only unknown" +
+                             (others.empty() ? "" : " (" + others + " now known)") + ".";
+            if (eq.kind == "M") st.explanation += " Counter-clockwise moments are taken as positive.";
+            st.equations = std::move(pr.lines);
+            const double v = pr.value;
+            checked(key, v);
+            st.answer = symbol(ctx.labels, k.member_of.at(key)) + " = " +
+                        q(std::abs(units::from_display(v, "force")), "force") + "\\ " + mark_of(v);
+            used[*single] = true;
+            steps.push_back(std::move(st));
+            continue;
+        }
+        // Two equations that hold the same two unknowns, solved together.
+        std::optional<std::pair<std::size_t, std::size_t>> pair;
+        for (std::size_t a = 0; a < k.pool.size() && !pair; ++a) {
+            if (used[a]) continue;
+            const auto oa = open_of(k.pool[a], known);
+            if (oa.empty() || oa.size() > 2) continue;
+            for (std::size_t b = a + 1; b < k.pool.size() && !pair; ++b) {
+                if (used[b]) continue;
+                const auto ob = open_of(k.pool[b], known);
+                std::set<std::string> both(oa.begin(), oa.end());
+                both.insert(ob.begin(), ob.end());
+                if (ob.empty() || both.size() != 2) continue;
+                const std::vector<std::string> two(both.begin(), both.end());
+                const double a11 = k.pool[a].coefs.get(two[0], 0.0), a12 = k.pool[a].coefs.get(two[1], 0.0);
+                const double a21 = k.pool[b].coefs.get(two[0], 0.0), a22 = k.pool[b].coefs.get(two[1], 0.0);
+                const double scale = std::max({std::abs(a11), std::abs(a12), std::abs(a21), std::abs(a22)});
+                if (std::abs(a11 * a22 - a12 * a21) > 1e-9 * scale * scale) pair = {a, b};
+            }
+        }
+        if (!pair) break;
+        const std::array<std::size_t, 2> rows{pair->first, pair->second};
+        // The unknowns in cut order.
+        std::vector<std::string> two;
+        for (const std::string& key : k.keys) {
+            for (const std::size_t r : rows) {
+                const auto o = open_of(k.pool[r], known);
+                if (std::find(o.begin(), o.end(), key) != o.end() &&
+                    std::find(two.begin(), two.end(), key) == two.end())
+                    two.push_back(key);
+            }
+        }
+        std::vector<std::vector<double>> A;
+        std::vector<double> b;
+        for (const std::size_t r : rows) {
+            const eqs::LinEq& eq = k.pool[r];
+            double rest = eq.constant();
+            for (const auto& [key, c] : eq.coefs) {
+                if (known.contains(key)) rest += c * known.at(key);
+            }
+            A.push_back({eq.coefs.get(two[0], 0.0), eq.coefs.get(two[1], 0.0)});
+            b.push_back(-rest);
+        }
+        core::linalg::Matrix M(2, 2);
+        M << A[0][0], A[0][1], A[1][0], A[1][1];
+        core::linalg::Vector rhs(2);
+        rhs << b[0], b[1];
+        const core::linalg::Vector x = core::linalg::solve(M, rhs);
+        const std::vector<double> half{numbers::half_unit(x(0)), numbers::half_unit(x(1))};
+        const int digits = numbers::system_digits(A, b, half);
+        Step st;
+        st.title = "Forces in members " + name_of(two[0]) + " and " + name_of(two[1]);
+        st.explanation = "Only " + scenes::plain_sym(k.symbols.at(two[0])) + " and " +
+                         scenes::plain_sym(k.symbols.at(two[1])) + " are unknown in " +
+                         sums(k.pool[rows[0]], k) + " and in " + sums(k.pool[rows[1]], k) +
+                         ", so these two equations are solved together.";
+        for (std::size_t r = 0; r < 2; ++r) {
+            const eqs::LinEq& eq = k.pool[rows[r]];
+            st.equations.push_back(Equation{eq.governing, ctx.n(), "governing"});
+            std::string line;
+            for (std::size_t c = 0; c < 2; ++c) {
+                if (std::abs(A[r][c]) <= 1e-12) continue;
+                line += numbers::coef_term(A[r][c], k.symbols.at(two[c]), line.empty(), 3, digits);
+            }
+            if (std::abs(b[r]) > 1e-12) {
+                line += (-b[r] < 0.0 ? " - " : " + ") + numbers::coef(std::abs(b[r]), 2, digits);
+            }
+            st.equations.push_back(Equation{line + " = 0", std::nullopt, "substituted"});
+        }
+        std::vector<std::string> answers;
+        for (std::size_t c = 0; c < 2; ++c) {
+            checked(two[c], x(static_cast<core::linalg::Index>(c)));
+            const double v = x(static_cast<core::linalg::Index>(c));
+            st.equations.push_back(Equation{k.symbols.at(two[c]) + " = " + num(v) + "\\ " + force_unit,
+                                            std::nullopt, "result"});
+            answers.push_back(symbol(ctx.labels, k.member_of.at(two[c])) + " = " +
+                              q(std::abs(units::from_display(v, "force")), "force") + "\\ " + mark_of(v));
+        }
+        st.answer = answers[0] + ",\\quad " + answers[1];
+        used[rows[0]] = used[rows[1]] = true;
+        steps.push_back(std::move(st));
+    }
+    if (known.size() < k.keys.size()) {
+        // Whatever is left, solved at once.
+        std::vector<std::string> open;
+        for (const std::string& key : k.keys) {
+            if (!known.contains(key)) open.push_back(key);
+        }
+        std::vector<eqs::LinEq> rest;
+        for (std::size_t e = 0; e < k.pool.size(); ++e) {
+            if (!used[e]) rest.push_back(k.pool[e]);
+        }
+        const eqs::Simultaneous sim = eqs::solve_simultaneous(rest, open, known);
+        Step st;
+        st.title = "Remaining cut members";
+        st.explanation = "No equation left holds one or two of these forces alone, so they are "
+                         "solved together.";
+        for (const eqs::LinEq& eq : sim.chosen) {
+            st.equations.push_back(Equation{eqs::expr(eq, known, k.symbols), ctx.n(), "substituted"});
+        }
+        for (const std::string& key : open) {
+            const double v = sim.solution.at(key);
+            checked(key, v);
+            st.equations.push_back(
+                Equation{k.symbols.at(key) + " = " + num(v) + "\\ " + force_unit, std::nullopt, "result"});
+        }
+        steps.push_back(std::move(st));
+    }
+    return steps;
+}
+
 }  // namespace
 
 std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
@@ -490,20 +912,48 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     opts.styles = std::move(styles);
     opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
 
+    // The two parts, each by its joints.
+    std::vector<int> rest_ids;
+    for (const int id : ctx.model.used_node_ids()) {
+        if (!side.contains(id)) rest_ids.push_back(id);
+    }
+    const std::vector<std::string> rest_list = ts::kept_joint_names(rest_ids, labels);
+
     Section section{"sections", heading(start + 1, "Method of Sections"), {}};
     Step pass;
     pass.title = "Pass a section";
     pass.explanation = "An imaginary cut passes through members " + cut_names +
-                       ", dividing the truss into two parts. The portion containing joints " +
+                       ", dividing the truss into two parts: one with joints " +
+                       ts::join(kept_list, ", ") + ", the other with joints " +
+                       ts::join(rest_list, ", ") + ". The portion containing joints " +
                        ts::join(kept_list, ", ") +
                        " is kept because it carries fewer forces. The cut member forces are "
                        "assumed to be tension.";
+    if (rec.joint) {
+        std::vector<std::string> beside;
+        for (const auto& m : ctx.model.members_at(rec.joint->joint)) {
+            if (!cut_ids.contains(m.id())) beside.push_back(labels.m(m.id()));
+        }
+        pass.explanation +=
+            " The cut crosses four members while the kept portion gives three equations; joint " +
+            labels.n(rec.joint->joint) + " gives the fourth: " +
+            (beside.empty() ? std::string("it holds cut members only")
+                            : std::string("its other ") + (beside.size() == 1 ? "member " : "members ") +
+                                  ts::join(beside, " and ") + (beside.size() == 1 ? " lies" : " lie") +
+                                  " on one line, so its forces across that line hold cut members "
+                                  "only") +
+            ".";
+    }
     pass.figure =
         ctx.fig("truss_cut", ctx.scene(opts),
                 "Section through members " + cut_names + "; the kept portion is drawn in full.");
     section.steps.push_back(std::move(pass));
 
+    if (rec.joint) {
+        for (Step& st : k_panel_steps(ctx, rec, side)) section.steps.push_back(std::move(st));
+    }
     for (const tr::SectionEquation& eq : rec.equations) {
+        if (rec.joint) break;
         const std::string target = labels.m(eq.target);
         const double v = rec.values.at(eq.target);
         Step st;
@@ -519,9 +969,25 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
             governing = "\\sum M_{" + joint_at(ctx, *eq.about).value_or("O") + "} = 0";
             substituted = moment_equation(ctx, side, eq, *eq.about);
         } else {
-            st.explanation =
-                "The other cut members are parallel, so forces perpendicular to them are summed.";
-            governing = "\\sum F_{\\perp} = 0";
+            // The direction across the parallel members: vertical for
+            // horizontal chords, horizontal for vertical ones.
+            std::optional<std::pair<double, double>> across;
+            for (const int id : rec.cut) {
+                if (id == eq.target) continue;
+                const auto g = ctx.model.geometry(ctx.model.member(id));
+                across = std::pair{-g.s, g.c};
+                if (across->second < -1e-12 || (std::abs(across->second) <= 1e-12 && across->first < 0.0))
+                    across = std::pair{g.s, -g.c};
+                break;
+            }
+            const bool vertical = across && std::abs(across->first) <= 1e-12;
+            const bool horizontal = across && std::abs(across->second) <= 1e-12;
+            st.explanation = std::string("The other cut members are parallel, so forces perpendicular to them") +
+                             (vertical ? ", here the vertical forces (upward positive)," :
+                              horizontal ? ", here the horizontal forces (to the right positive)," : "") +
+                             " are summed.";
+            governing = vertical ? "\\sum F_y = 0" : horizontal ? "\\sum F_x = 0" : "\\sum F_{\\perp} = 0";
+            if (across) substituted = force_equation(ctx, side, eq, *across, v);
         }
         const std::string mark = v > 1e-9 ? "(T)" : v < -1e-9 ? "(C)" : "";
         st.equations.push_back(Equation{governing, ctx.n(), "governing"});
@@ -591,6 +1057,29 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     const auto& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
 
+    // The known forces at each joint: its reactions (found above) and its
+    // loads, those between joints carried to the joints as the truss
+    // methods carry them.
+    model::structure::ModelPtr condensed;
+    if (solver::truss_member_loads::has_member_loads(model)) {
+        condensed = solver::truss_member_loads::condense(model).first;
+    }
+    const auto& loaded = condensed ? *condensed : model;
+    const auto known = [&](int joint, bool along_x) {
+        double sum = 0.0;
+        for (const auto& r : ctx.result.reactions) {
+            if (r.node != joint || r.component == "Mz") continue;
+            const double deg = r.component == "Rx" ? 0.0 : r.component == "Ry" ? 90.0 : r.direction_deg();
+            const double a = core::radians(deg);
+            if (along_x && r.component != "Ry") sum += r.value * std::cos(a);
+            if (!along_x && r.component != "Rx") sum += r.value * std::sin(a);
+        }
+        for (const auto& ld : loaded.nodal_loads()) {
+            if (ld.node() == joint) sum += along_x ? ld.fx() : ld.fy();
+        }
+        return force_shown(sum);
+    };
+
     std::vector<Equation> joint_lines;
     for (int joint : model.used_node_ids()) {
         const auto& here = model.node(joint);
@@ -608,8 +1097,11 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
                 }
             }
             if (terms.empty()) continue;
+            const double p = known(joint, along_x);
+            const std::string p_text = num(std::abs(p), 2);
+            if (numbers::read_back(p_text).value != 0.0) terms += (p < 0.0 ? " - " : " + ") + p_text;
             joint_lines.push_back(Equation{"\\mathrm{Joint\\ " + labels.n(joint) + "}\\ (" +
-                                               (along_x ? "x" : "y") + "):\\ " + terms + " + P = 0",
+                                               (along_x ? "x" : "y") + "):\\ " + terms + " = 0",
                                            std::nullopt, "governing"});
         }
     }
@@ -624,7 +1116,8 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     joints.title = "Joint equations";
     joints.explanation =
         "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with "
-        "the member forces assumed tensile. Together they form [A]{F} = {P}.";
+        "the member forces assumed tensile and the loads and reactions found above as numbers. "
+        "Together they form [A]{F} + {P} = {0}, {P} holding the known joint forces.";
     if (ctx.mode != "compact") joints.equations = std::move(joint_lines);
     Step solution;
     solution.title = "Solution of the system";

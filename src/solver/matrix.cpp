@@ -1,5 +1,6 @@
 #include "solver/matrix.hpp"
 #include "core/angle.hpp"
+#include "core/cancel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -428,7 +429,9 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     const Matrix C = dense_constraints(s);
     const Index n_dof = s.n_dof;
     Matrix Z = null_space(C, n_dof);
+    core::cancel::check();  // each dense step of a large model takes seconds
     const Matrix Kr = Z.transpose() * K * Z;
+    core::cancel::check();
 
     MatrixResult result;
     result.ok = true;
@@ -586,13 +589,24 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     // eigenvalue test's limit (1e-10 of the largest eigenvalue) taken on the
     // Gershgorin bound, itself at least the largest eigenvalue: a margin of
     // ten or more, far above the factorisation's rounding (about n·ε of the
-    // largest).  Anything else is decided, with its modes, by the
-    // eigenvalue test.
+    // largest).  For the stability test alone (check_only), failing that,
+    // twice the limit taken on a closer bound of the largest eigenvalue
+    // (core::sparse::eigenvalue_bound) is still a margin far above that
+    // rounding and above the eigenvalue test's own (some n·ε of the
+    // largest): a structure released until it hangs from one support has
+    // its smallest eigenvalue within ten times the limit.  (A solve keeps the
+    // wider band: with so small an eigenvalue its numbers are the reference
+    // path's.)  Anything else is decided, with its modes, by the eigenvalue
+    // test.
     if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
         const double bound = core::sparse::gershgorin_bound(Kr);
-        if (!(bound > 0.0) || !std::isfinite(bound) ||
-            !core::sparse::positive_definite_above(Kr, 1e-9 * bound))
-            return solve_dense(model, kind, options, s);
+        if (!(bound > 0.0) || !std::isfinite(bound)) return solve_dense(model, kind, options, s);
+        if (!core::sparse::positive_definite_above(Kr, 1e-9 * bound)) {
+            if (!options.check_only) return solve_dense(model, kind, options, s);
+            const double closer = core::sparse::eigenvalue_bound(Kr);
+            if (!(closer < bound) || !core::sparse::positive_definite_above(Kr, 2e-10 * closer))
+                return solve_dense(model, kind, options, s);
+        }
     }
     if (options.check_only) return result;
 
@@ -666,6 +680,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
 
 MatrixResult solve(const StructuralModel& model, std::string_view kind,
                    const SolveOptions& options) {
+    core::cancel::check();
     Assembled s;
     // --- degrees of freedom --------------------------------------------------
     s.used = model.used_node_ids();

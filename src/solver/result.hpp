@@ -42,6 +42,15 @@ inline constexpr std::string_view TOO_LARGE =
     "The magnitudes in this structure are too large to compute. Reduce the loads or the "
     "dimensions and analyse it again.";
 
+// The refusal of an analysis whose loads differ so much in size that the
+// numbers cannot resolve the smallest beside the largest
+// (methods::common::loads_beyond_resolution): its reactions would not
+// satisfy their own equilibrium.
+inline constexpr std::string_view LOADS_TOO_DIFFERENT =
+    "The loads of this structure differ too much in size to be computed together: the largest is "
+    "more than a hundred million times the smallest, so the effects of the smallest are lost in the "
+    "rounding of the largest. Check the load values, or analyse the smallest loads on their own.";
+
 // A reaction no larger than this fraction of the scale of its kind at its
 // own support (the forces meeting there for a force, the moments for a
 // couple) is rounding left by a solution, not a force: it is written and

@@ -1,14 +1,20 @@
 #include "solver/statics.hpp"
 #include "core/angle.hpp"
+#include "core/cancel.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 
 #include "core/numtext.hpp"
+#include "core/sparse.hpp"
 
 namespace solver::statics {
 
@@ -42,6 +48,57 @@ Index joint_position(const JointIndex& index, int node_id) {
     const auto it = index.find(node_id);
     if (it == index.end()) throw core::KeyError(core::num::integer(node_id));
     return it->second;
+}
+
+// Systems of at least this many unknowns (no classroom structure: some
+// forty frame members or a hundred truss bars) are solved sparse, by
+// core::sparse::SparseLu, when its elimination is beyond doubt: every
+// remainder above SPARSE_DOUBT of its column.  Below, and wherever the
+// elimination is in doubt, the minimum-norm least squares of the dense rules
+// decides.
+constexpr Index SPARSE_FROM = 120;
+constexpr double SPARSE_DOUBT = 1e-7;
+
+using core::sparse::Triplet;
+
+// The last large system factorised, taken again for a matrix equal to it
+// bit for bit (the force method's primary structure and its unit cases:
+// one matrix under other loads), so that the factor is the very one a new
+// factorisation would make.  Immutable once made, replaced under a lock;
+// solves of one factor may run on several threads.
+struct KnownFactor {
+    core::sparse::SparseMatrix A;
+    core::sparse::SparseLu lu;
+};
+std::mutex known_mutex;
+std::shared_ptr<const KnownFactor> known_factor;
+
+bool same_bits(const core::sparse::SparseMatrix& a, const core::sparse::SparseMatrix& b) {
+    if (a.rows() != b.rows() || a.cols() != b.cols() || a.nonZeros() != b.nonZeros() ||
+        !a.isCompressed() || !b.isCompressed()) {
+        return false;
+    }
+    const auto nnz = static_cast<std::size_t>(a.nonZeros());
+    const auto outer = static_cast<std::size_t>(a.outerSize()) + 1;
+    return std::memcmp(a.outerIndexPtr(), b.outerIndexPtr(), outer * sizeof(int)) == 0 &&
+           std::memcmp(a.innerIndexPtr(), b.innerIndexPtr(), nnz * sizeof(int)) == 0 &&
+           std::memcmp(a.valuePtr(), b.valuePtr(), nnz * sizeof(double)) == 0;
+}
+
+std::optional<core::sparse::SparseLu> sparse_factor(const core::sparse::SparseMatrix& A) {
+    std::shared_ptr<const KnownFactor> known;
+    {
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        known = known_factor;
+    }
+    if (known && same_bits(known->A, A)) return known->lu;
+    std::optional<core::sparse::SparseLu> lu = core::sparse::SparseLu::factor(A, SPARSE_DOUBT);
+    if (lu) {
+        auto made = std::make_shared<const KnownFactor>(KnownFactor{A, *lu});
+        const std::lock_guard<std::mutex> lock(known_mutex);
+        known_factor = std::move(made);
+    }
+    return lu;
 }
 
 Index column_of(const std::map<MemberColumn, Index>& col_index, const std::string& comp,
@@ -111,6 +168,7 @@ Eigen::Matrix2d _rot(double c, double s) {
 
 DeterminateResult solve_determinate(const ms::StructuralModel& model, std::string_view kind,
                                     const StaticsOptions& options) {
+    core::cancel::check();
     // Moment arguments: conditions on members whose two end moments are
     // known are dropped.
     const KnownMoments& known = options.known_moments;
@@ -156,7 +214,12 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
     std::map<MemberColumn, Index> col_index;
     for (Index k = 0; k < n_member_cols; ++k) col_index[cols[static_cast<std::size_t>(k)]] = k;
     const Index n_joint_rows = per * static_cast<Index>(used.size());
-    Matrix A = Matrix::Zero(n_joint_rows, ncol);
+    // The entries of the equations in the order they are written: added
+    // (member terms; an entry written twice is their sum, in that order) or
+    // placed (reaction and condition entries, each written once).
+    std::vector<Triplet> added;
+    std::vector<Triplet> placed;
+    const auto add = [&added](Index r, Index c, double v) { added.emplace_back(r, c, v); };
     Vector b = Vector::Zero(n_joint_rows);
     MemberLoadsMap lls;
 
@@ -174,10 +237,10 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
             // Truss: the member's tension pulls end i towards end j and end j
             // towards end i.
             const Index k = column_of(col_index, "N", m.id());
-            A(2 * ki, k) += c;
-            A(2 * ki + 1, k) += s;
-            A(2 * kj, k) += -c;
-            A(2 * kj + 1, k) += -s;
+            add(2 * ki, k, c);
+            add(2 * ki + 1, k, s);
+            add(2 * kj, k, -c);
+            add(2 * kj + 1, k, -s);
             continue;
         }
 
@@ -193,13 +256,13 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
             const auto [M_i, M_j] = kn->second;
             const auto [V_i, V_j] = shears_from_end_moments(ll, M_i, M_j);
             const Index kN = column_of(col_index, "N", m.id());
-            A(ri, kN) += -R(0, 0);
-            A(ri + 1, kN) += -R(1, 0);
+            add(ri, kN, -R(0, 0));
+            add(ri + 1, kN, -R(1, 0));
             b(ri) += -s * V_i;
             b(ri + 1) += c * V_i;
             b(ri + 2) += M_i;
-            A(rj, kN) += R(0, 0);
-            A(rj + 1, kN) += R(1, 0);
+            add(rj, kN, R(0, 0));
+            add(rj + 1, kN, R(1, 0));
             b(rj) += -c * ls.sx - s * V_j;
             b(rj + 1) += -s * ls.sx + c * V_j;
             b(rj + 2) += M_j;
@@ -212,19 +275,19 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         const Index kN = column_of(col_index, "N", m.id());
         const Index kV = column_of(col_index, "V", m.id());
         const Index kM = column_of(col_index, "M", m.id());
-        A(ri, kN) += -R(0, 0);
-        A(ri, kV) += -R(0, 1);
-        A(ri + 1, kN) += -R(1, 0);
-        A(ri + 1, kV) += -R(1, 1);
-        A(ri + 2, kM) += -1.0;
-        A(rj, kN) += R(0, 0);
-        A(rj, kV) += R(0, 1);
-        A(rj + 1, kN) += R(1, 0);
-        A(rj + 1, kV) += R(1, 1);
+        add(ri, kN, -R(0, 0));
+        add(ri, kV, -R(0, 1));
+        add(ri + 1, kN, -R(1, 0));
+        add(ri + 1, kV, -R(1, 1));
+        add(ri + 2, kM, -1.0);
+        add(rj, kN, R(0, 0));
+        add(rj, kV, R(0, 1));
+        add(rj + 1, kN, R(1, 0));
+        add(rj + 1, kV, R(1, 1));
         b(rj) += -(c * ls.sx - s * ls.sy);
         b(rj + 1) += -(s * ls.sx + c * ls.sy);
-        A(rj + 2, kV) += -L;
-        A(rj + 2, kM) += 1.0;
+        add(rj + 2, kV, -L);
+        add(rj + 2, kM, 1.0);
         b(rj + 2) += ls.sy * L - ls.mi;
     }
 
@@ -246,91 +309,101 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         const Index col = n_member_cols + static_cast<Index>(k);
         const Index p = joint_position(index, node);
         if (comp == "Rx") {
-            A(per * p, col) = 1.0;
+            placed.emplace_back(per * p, col, 1.0);
         } else if (comp == "Ry") {
-            A(per * p + 1, col) = 1.0;
+            placed.emplace_back(per * p + 1, col, 1.0);
         } else if (comp == "Mz") {
-            A(3 * p + 2, col) = 1.0;
+            placed.emplace_back(3 * p + 2, col, 1.0);
         } else {
             const double theta = core::radians(reaction_angles[k]);
-            A(per * p, col) = std::cos(theta);
-            A(per * p + 1, col) = std::sin(theta);
+            placed.emplace_back(per * p, col, std::cos(theta));
+            placed.emplace_back(per * p + 1, col, std::sin(theta));
         }
     }
 
-    // Condition rows (frames only): released ends, then prescribed moments.
-    std::vector<Vector> extra_rows;
+    // Condition rows (frames only), after the joint rows: released ends,
+    // then prescribed moments.
     std::vector<double> extra_b;
     if (per == 3) {
+        const auto condition = [&](std::initializer_list<std::pair<Index, double>> entries, double rhs) {
+            const Index r = n_joint_rows + static_cast<Index>(extra_b.size());
+            for (const auto& [c, v] : entries) placed.emplace_back(r, c, v);
+            extra_b.push_back(rhs);
+        };
         for (const ms::Member& m : model.members()) {
             if (known.contains(m.id())) continue;
             const LocalLoads& ll = lls.at(m.id());
             const LoadSums ls = load_sums(ll);
             const bool rel_i = m.release_i() || m.role() == "truss";
             const bool rel_j = m.release_j() || m.role() == "truss";
-            if (rel_i) {
-                Vector row = Vector::Zero(ncol);
-                row(column_of(col_index, "M", m.id())) = 1.0;
-                extra_rows.push_back(std::move(row));
-                extra_b.push_back(0.0);
-            }
+            if (rel_i) condition({{column_of(col_index, "M", m.id()), 1.0}}, 0.0);
             if (rel_j) {
-                Vector row = Vector::Zero(ncol);
-                row(column_of(col_index, "M", m.id())) = -1.0;
-                row(column_of(col_index, "V", m.id())) = ll.L;
-                extra_rows.push_back(std::move(row));
-                extra_b.push_back(-(ls.sy * ll.L - ls.mi));
+                condition({{column_of(col_index, "M", m.id()), -1.0},
+                           {column_of(col_index, "V", m.id()), ll.L}},
+                          -(ls.sy * ll.L - ls.mi));
             }
         }
         for (const auto& [key, value] : end_moments) {
             const int mid = key.first;
             const LocalLoads& ll = lls.at(mid);
             const LoadSums ls = load_sums(ll);
-            Vector row = Vector::Zero(ncol);
             if (key.second == "i") {
-                row(column_of(col_index, "M", mid)) = 1.0;
-                extra_rows.push_back(std::move(row));
-                extra_b.push_back(value);
+                condition({{column_of(col_index, "M", mid), 1.0}}, value);
             } else {
-                row(column_of(col_index, "M", mid)) = -1.0;
-                row(column_of(col_index, "V", mid)) = ll.L;
-                extra_rows.push_back(std::move(row));
-                extra_b.push_back(value - (ls.sy * ll.L - ls.mi));
+                condition({{column_of(col_index, "M", mid), -1.0}, {column_of(col_index, "V", mid), ll.L}},
+                          value - (ls.sy * ll.L - ls.mi));
             }
         }
     }
-
-    // Stacking: joint rows first, then the condition rows in their order.
-    if (!extra_rows.empty()) {
-        const Index n_extra = static_cast<Index>(extra_rows.size());
-        Matrix stacked(n_joint_rows + n_extra, ncol);
-        stacked.topRows(n_joint_rows) = A;
-        Vector rhs(n_joint_rows + n_extra);
+    const Index nrow = n_joint_rows + static_cast<Index>(extra_b.size());
+    if (!extra_b.empty()) {
+        Vector rhs(nrow);
         rhs.head(n_joint_rows) = b;
-        for (Index r = 0; r < n_extra; ++r) {
-            stacked.row(n_joint_rows + r) = extra_rows[static_cast<std::size_t>(r)].transpose();
-            rhs(n_joint_rows + r) = extra_b[static_cast<std::size_t>(r)];
-        }
-        A = std::move(stacked);
+        for (std::size_t r = 0; r < extra_b.size(); ++r) rhs(n_joint_rows + static_cast<Index>(r)) = extra_b[r];
         b = std::move(rhs);
     }
 
-    // Loads so large that their sums or moments overflowed leave nothing to
-    // solve.
-    if (!A.allFinite() || !b.allFinite()) too_large();
+    // A large system is solved sparse when its elimination is beyond doubt;
+    // every other one, and any the elimination cannot settle, by the dense
+    // rules below.
+    Vector x;
+    std::optional<Matrix> dense;
+    std::optional<core::sparse::SparseMatrix> sparse;
+    if (ncol >= SPARSE_FROM) {
+        std::vector<Triplet> all = added;
+        all.insert(all.end(), placed.begin(), placed.end());
+        sparse.emplace(nrow, ncol);
+        sparse->setFromTriplets(all.begin(), all.end());
+        // Loads so large that their sums or moments overflowed leave nothing
+        // to solve.
+        if (!sparse->coeffs().allFinite() || !b.allFinite()) too_large();
+        if (const auto lu = sparse_factor(*sparse)) {
+            if (const auto solved = lu->solve(b)) x = *solved;
+        }
+        if (x.size() == 0) sparse.reset();
+    }
+    if (!sparse) {
+        Matrix& A = dense.emplace(Matrix::Zero(nrow, ncol));
+        for (const Triplet& t : added) A(t.row(), t.col()) += t.value();
+        for (const Triplet& t : placed) A(t.row(), t.col()) = t.value();
 
-    // Minimum-norm least squares; singular values not greater than
-    // eps·max(rows, columns)·σmax count as zero.
-    const double rcond = la::eps * static_cast<double>(std::max(A.rows(), ncol));
-    const la::LstsqResult ls = la::lstsq(A, b, rcond);
-    Vector x = ls.x;
-    const Index rank = ls.rank;
-    if (!x.allFinite()) too_large();
+        // Loads so large that their sums or moments overflowed leave nothing
+        // to solve.
+        if (!A.allFinite() || !b.allFinite()) too_large();
 
-    const bool prescribed = !known.empty() || !end_moments.empty();
-    if (rank < ncol) {
-        if (!prescribed || per == 2) fail();
-        x = _axially_compatible(model, A, x, rank, cols, reaction_cols, lls);
+        // Minimum-norm least squares; singular values not greater than
+        // eps·max(rows, columns)·σmax count as zero.
+        const double rcond = la::eps * static_cast<double>(std::max(A.rows(), ncol));
+        const la::LstsqResult ls = la::lstsq(A, b, rcond);
+        x = ls.x;
+        const Index rank = ls.rank;
+        if (!x.allFinite()) too_large();
+
+        const bool prescribed = !known.empty() || !end_moments.empty();
+        if (rank < ncol) {
+            if (!prescribed || per == 2) fail();
+            x = _axially_compatible(model, A, x, rank, cols, reaction_cols, lls);
+        }
     }
 
     // Residual check, absolute below a right-hand side of 1 and relative
@@ -338,7 +411,8 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
     double residual = 0.0;
     double scale = 1.0;
     if (b.size() > 0) {
-        residual = (A * x - b).cwiseAbs().maxCoeff();
+        const Vector r = sparse ? Vector(*sparse * x - b) : Vector(*dense * x - b);
+        residual = r.cwiseAbs().maxCoeff();
         scale = std::max(1.0, b.cwiseAbs().maxCoeff());
     }
     if (options.check && residual > options.tol * scale) fail();

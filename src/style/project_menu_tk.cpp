@@ -23,6 +23,12 @@ struct MenuState {
     ProjectMenuView view;
     std::vector<tk::Command> recent_commands;  // the entries of the last fill
     tk::Command fill;
+    // A change of the recent list fills the submenu again once the event
+    // loop is idle: the submenu may be on screen (a posted menu stays up
+    // when the pointer clicks elsewhere), and the change may come from one
+    // of its own entries, whose command must not go while it runs.
+    std::shared_ptr<void> recent_listener;
+    tk::Timer refill;
 };
 
 MenuState* menu_state(QuorvaneApp& app) {
@@ -98,6 +104,10 @@ tk::Widget build_project_menu(QuorvaneApp& app, const tk::Widget& parent, const 
     menu_look(t, recent);
     state->fill = t.command([&app] { fill_recent(app); });
     t.call({recent, "configure", "-postcommand", state->fill});
+    std::weak_ptr<MenuState> weak_state = state;
+    state->recent_listener = app::project_io::on_recent_change([&app, weak_state] {
+        if (auto s = weak_state.lock()) s->refill = app.tk.after_idle([&app] { fill_recent(app); });
+    });
     const tk::Widget exports = menu.child("export");
     menu_look(t, exports);
 

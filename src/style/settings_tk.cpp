@@ -675,10 +675,16 @@ bool SettingsPage::save() {
         return false;
     }
     const bool title_changed = save_project_title();
+    const std::string units_before = app_.units;
     app::apply_to_app(app_, saved);
     refresh();
     set_status(std::string(SAVED_NOTICE) + (title_changed ? std::string(TITLE_NOTICE) : std::string()), pal::OK);
-    core::guarded([&] { app_.update_status("Settings saved"); });
+    // A switch of the display system keeps its word on the status line (the
+    // page itself says that the settings were saved).
+    core::guarded([&] {
+        app_.update_status(app_.units != units_before ? app::units_switch_status(app_.units)
+                                                      : std::string("Settings saved"));
+    });
     return true;
 }
 

@@ -25,10 +25,14 @@ namespace {
 
 using namespace side_panels;
 
-constexpr Column NODE_COLUMNS[] = {{"node", "Node", 65}, {"x", "X", 130}, {"y", "Y (+ up)", 130}};
+// The drawing's own unit, metres, whatever display system is chosen: the
+// headings say so, and where four coordinates share a narrow table, its
+// hint line.
+constexpr Column NODE_COLUMNS[] = {{"node", "Node", 65}, {"x", "X (m)", 130}, {"y", "Y (m, + up)", 130}};
 constexpr Column MEMBER_COLUMNS[] = {{"member", "Member", 58}, {"x1", "X1", 40},         {"y1", "Y1 \u2191", 40},
-                                     {"x2", "X2", 40},         {"y2", "Y2 \u2191", 40},  {"length", "Length", 50},
+                                     {"x2", "X2", 40},         {"y2", "Y2 \u2191", 40},  {"length", "L (m)", 50},
                                      {"role", "Role", 78}};
+constexpr std::string_view MEMBER_HINT = "Ends and lengths in m, +Y up, whatever the display units.";
 constexpr Column SUPPORT_COLUMNS[] = {{"node", "Support", 54},
                                       {"type", "Type", 56},
                                       {"restrains", "Restrains", 104},
@@ -552,7 +556,8 @@ void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel) {
     t.call({"ttk::style", "configure", "Geometry.Treeview.Heading", "-background", "#e2e8f0", "-foreground",
             "#1e293b", "-font", controls::tk_font("Segoe UI", 9, true), "-borderwidth", 1, "-relief", "solid"});
     s->node_table = bordered_table(t, node_tab, "node_table", NODE_COLUMNS, 8, "extended", {0, 7});
-    s->member_table = bordered_table(t, member_tab, "member_table", MEMBER_COLUMNS, 10, "extended", {8, 8});
+    page_hint(t, member_tab.child("hint"), MEMBER_HINT);
+    s->member_table = bordered_table(t, member_tab, "member_table", MEMBER_COLUMNS, 10, "extended", {0, 8});
     page_hint(t, support_tab.child("hint"), "Double-click a row to change that support.");
     s->support_table = bordered_table(t, support_tab, "support_table", SUPPORT_COLUMNS, 8, "browse", {0, 8});
     fit_headings(t, s->support_table, "restrains");

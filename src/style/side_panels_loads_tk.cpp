@@ -9,6 +9,7 @@
 
 #include "app/combination_commands_tk.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/load_categories.hpp"
@@ -34,7 +35,7 @@ constexpr Column COMBINATION_COLUMNS[] = {
 
 constexpr std::string_view APPLY_HINT =
     "1. Create a load.  2. Click it in the list.  3. Click on drawing, then click a joint (point loads) or a "
-    "member. Esc stops placing.";
+    "member: it is placed once. Click several places it on each one you click, until Esc.";
 
 struct LoadState {
     Handles h;
@@ -133,8 +134,9 @@ void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     clear_rows(t, table);
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
+    const std::vector<draw::MemberRow> members = app.dg ? app.dg->members : std::vector<draw::MemberRow>{};
     for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected,
-                                                              draw::names(app))) {
+                                                   draw::names(app), members)) {
         std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
         insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
     }
@@ -179,10 +181,16 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
     app.loads.selected_load_definition_id = picked;
     quietly([&] {
         std::set<draw::Id> related, members, nodes;
-        bool point = false;
+        bool point = false, spread = false;
+        std::string direction = "down";
         for (const logic::LoadPtr& load : logic::list_loads()) {
             if (!load) continue;
-            if (load->id == *id && !load->definition_id) point = load->type == "point";
+            if (load->id == *id && !load->definition_id) {
+                point = load->type == "point";
+                spread = load->type == "udl" || load->type == "triangle" || load->type == "trapezoid" ||
+                         load->type == "parabola";
+                if (load->axis_dir && !load->axis_dir->empty()) direction = core::text::lower(*load->axis_dir);
+            }
             if (load->id != *id && load->definition_id != *id) continue;
             related.insert(load->id);
             if (load->member_id) members.insert(*load->member_id);
@@ -190,9 +198,13 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
         }
         if (app.installed.load_apply_reason_var)
             app.installed.load_apply_reason_var->set(
-                point ? "Point load: Apply One/Multiple, then click a node for an N# joint load or a member for a "
-                        "span position."
-                      : "Select members first (Select \u2192 Members) for bulk application.");
+                point    ? "Point load: Apply One/Multiple, then click a node for an N# joint load or a member for a "
+                           "span position."
+                : spread ? "Click on drawing and Click several lay this load at right angles to each member you "
+                           "click (\u22a5 in the list; right-click the member to rotate it); On selected members "
+                           "keeps its direction (" +
+                               direction + "). Select members first (Select \u2192 Members) for bulk application."
+                         : "Select members first (Select \u2192 Members) for bulk application.");
         draw::DrawingStore& dg = draw::store(app);
         dg.sel_loads = related;
         dg.sel_members = members;
@@ -258,8 +270,9 @@ void fill_combinations_table(app::QuorvaneApp& app, const tk::Widget& table) {
     try {
         clear_rows(t, table);
         const std::vector<core::Value> combinations = app.loads.generated_load_combinations;
+        const draw::Names names = draw::names(app);
         for (std::size_t index = 0; index < combinations.size(); ++index) {
-            const CombinationRow row = combination_row(combinations[index], index);
+            const CombinationRow row = combination_row(combinations[index], index, names);
             insert_row(t, table, std::to_string(index), {row.name, row.formula, row.loads, row.preview});
         }
         if (const auto active = app.loads.active_load_combination_id) {

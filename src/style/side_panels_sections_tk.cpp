@@ -29,7 +29,10 @@ constexpr Column RELEASE_COLUMNS[] = {
     {"member", "Member", 70}, {"start", "Start", 70}, {"end", "End", 70}, {"connection", "Connection", 130}};
 
 constexpr std::string_view NO_SECTIONS =
-    "No sections yet. Optional: sections are only needed for deflections. Use Create section on the ribbon above.";
+    "No sections yet. Without them the classical methods (force method, slope-deflection, moment distribution) take "
+    "the same EI for every member and give deflections in terms of EI; the stiffness method needs E, A and I for "
+    "every member, or the method dialog's default values. Once one member has a section, every member needs one. "
+    "Use Create section on the ribbon above.";
 constexpr std::string_view NO_MATERIALS = "No saved materials. Use Add/Edit Materials in the Specifications menu.";
 
 struct SectionState {
@@ -254,13 +257,21 @@ draw::Release stored_release(const draw::DrawingStore& dg, draw::Id member) {
     return it != dg.member_releases.end() ? it->second : draw::Release{};
 }
 
+// The member a text of the End hinges list names: its letters as the
+// drawing shows them, or "M" and its drawing id.
+std::optional<draw::Id> named_member(const draw::Names& names, std::string_view text) {
+    if (auto id = names.member_id(text)) return id;
+    return release_member_id(text);
+}
+
 void refresh_releases(app::QuorvaneApp& app, SectionState& s) {
     tk::Interp& t = app.tk;
     const draw::DrawingStore empty;
     const draw::DrawingStore& dg = app.dg ? *app.dg : empty;
+    const draw::Names names = draw::names(app);
     clear_rows(t, s.release_table);
     std::vector<tk::Obj> choices;
-    for (const draw::MemberRow& m : dg.members) choices.emplace_back("M" + core::num::integer(m.id));
+    for (const draw::MemberRow& m : dg.members) choices.emplace_back(names.member(m.id));
     t.call({s.release_member, "configure", "-values", tk::Obj(choices)});
     auto exists = [&dg](draw::Id id) {
         for (const draw::MemberRow& m : dg.members)
@@ -268,7 +279,7 @@ void refresh_releases(app::QuorvaneApp& app, SectionState& s) {
         return false;
     };
     // The member kept, else the one selected on the canvas, else the first.
-    const std::optional<draw::Id> typed = release_member_id(s.release_member_var.get());
+    const std::optional<draw::Id> typed = named_member(names, s.release_member_var.get());
     bool have = false;
     draw::Id chosen_id = 0;
     if (typed.has_value() && exists(typed.value())) {
@@ -281,12 +292,12 @@ void refresh_releases(app::QuorvaneApp& app, SectionState& s) {
         have = true;
         chosen_id = dg.members.front().id;
     }
-    s.release_member_var.set(have ? "M" + core::num::integer(chosen_id) : std::string());
+    s.release_member_var.set(have ? names.member(chosen_id) : std::string());
     for (const draw::MemberRow& m : dg.members) {
         const draw::Release r = stored_release(dg, m.id);
         const ReleaseCells c = release_cells(r.i, r.j);
         insert_row(t, s.release_table, "release-" + core::num::integer(m.id),
-                   {"M" + core::num::integer(m.id), c.start, c.end, c.connection});
+                   {names.member(m.id), c.start, c.end, c.connection});
     }
     const draw::Release r = have ? stored_release(dg, chosen_id) : draw::Release{};
     s.release_i.set(r.i);
@@ -296,17 +307,17 @@ void refresh_releases(app::QuorvaneApp& app, SectionState& s) {
 void load_release_selection(app::QuorvaneApp& app, SectionState& s) {
     const std::vector<std::string> rows = selection(app.tk, s.release_table);
     if (rows.empty()) return;
-    const std::string member_text = app.tk.call({s.release_table, "set", rows.back(), "member"}).str();
-    const auto id = release_member_id(member_text);
+    const auto id = row_record_id(rows.back());
     if (!id) return;
-    s.release_member_var.set("M" + core::num::integer(*id));
+    s.release_member_var.set(draw::names(app).member(*id));
     const draw::Release r = app.dg ? stored_release(*app.dg, *id) : draw::Release{};
     s.release_i.set(r.i);
     s.release_j.set(r.j);
 }
 
 void apply_release(app::QuorvaneApp& app, SectionState& s) {
-    const auto id = release_member_id(s.release_member_var.get());
+    const draw::Names names = draw::names(app);
+    const auto id = named_member(names, s.release_member_var.get());
     if (!id) {
         s.release_detail.set("Draw or select a member first.");
         return;
@@ -317,7 +328,7 @@ void apply_release(app::QuorvaneApp& app, SectionState& s) {
         return;
     }
     if (fn(app, *id, var_true(s.release_i), var_true(s.release_j)))
-        s.release_detail.set("M" + core::num::integer(*id) + " updated. A pinned end has Mz = 0.");
+        s.release_detail.set(names.member(*id) + " updated. A pinned end has Mz = 0.");
 }
 
 void build_releases(app::QuorvaneApp& app, SectionState& s, const tk::Widget& tab) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -11,6 +12,7 @@
 #include "logic/load_categories.hpp"
 #include "logic/load_combinations.hpp"
 #include "core/text.hpp"
+#include "draw/hit_test.hpp"
 #include "style/side_panels_common_tk.hpp"
 #include "style/text_tips_tk.hpp"
 
@@ -289,12 +291,6 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-std::vector<std::string> targets(const std::vector<std::string>& stored, const draw::Names& names) {
-    std::vector<std::string> out;
-    for (const std::string& t : stored) out.push_back(names.target(t));
-    return out;
-}
-
 const core::Value* entry(const core::Value& record, const std::string& key) {
     const core::Value* v = record.find(key);
     return v && !v->is_null() ? v : nullptr;
@@ -353,7 +349,8 @@ LoadGroupKey load_group_key(const logic::Load& load, std::optional<std::string> 
 
 std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
                                           const std::vector<core::Value>& combinations,
-                                          std::optional<std::int64_t> selected_id, const draw::Names& names) {
+                                          std::optional<std::int64_t> selected_id, const draw::Names& names,
+                                          const std::vector<draw::MemberRow>& members) {
     std::vector<LoadTableRow> rows;
     for (const logic::LoadPtr& load : loads) {
         if (!load || load->definition_id) continue;
@@ -361,9 +358,22 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
         row.id = core::num::integer(load->id);
         const std::optional<std::string_view> category =
             load->category ? std::optional<std::string_view>(*load->category) : std::nullopt;
+        // The member targets on which its copy acts across the member.
+        std::set<std::string> across;
+        for (const logic::LoadPtr& copy : loads) {
+            if (!copy || copy->definition_id != load->id || !copy->member_id) continue;
+            for (const draw::MemberRow& m : members) {
+                if (m.id == *copy->member_id && draw::load_turned_across_member(m, *copy, load->axis_dir))
+                    across.insert("M" + core::num::integer(m.id));
+            }
+        }
+        std::vector<std::string> shown_targets;
+        for (const std::string& t : load->applied_targets)
+            shown_targets.push_back(names.target(t) + (across.count(t) ? std::string(ACROSS_TARGET_MARK) : ""));
         row.cells = {row.id, load_type_code(load->type.value_or("")), logic::load_category_code(category),
-                     load->applied_targets.empty() ? std::string("Not applied") : joined(targets(load->applied_targets, names)),
-                     core::num::general(shown_magnitude(*load), 6)};
+                     shown_targets.empty() ? std::string("Not applied") : joined(shown_targets),
+                     core::num::general(shown_magnitude(*load), 6) + " " +
+                         logic::load_magnitude_unit(load->type.value_or(""))};
         row.selected = selected_id && *selected_id == load->id;
         rows.push_back(std::move(row));
     }
@@ -406,7 +416,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
     return rows;
 }
 
-CombinationRow combination_row(const core::Value& combination, std::size_t index) {
+CombinationRow combination_row(const core::Value& combination, std::size_t index, const draw::Names& names) {
     CombinationRow row;
     const core::Value* name = entry(combination, "name");
     row.name = name && name->is_text() && !name->as_text().empty() ? name->as_text() : "C" + std::to_string(index + 1);
@@ -416,7 +426,17 @@ CombinationRow combination_row(const core::Value& combination, std::size_t index
     const std::size_t count = loads ? loads->as_list().size() : 0;
     row.loads = std::to_string(count);
     std::vector<std::string> first;
-    if (const core::Value* summary = entry(combination, "summary")) {
+    const core::Value* shown = entry(combination, "display_loads");
+    if (shown && shown->is_list()) {
+        const auto target = [&names](bool member, std::int64_t id) {
+            return member ? names.member(id) : names.joint(id);
+        };
+        for (const core::Value& record : shown->as_list()) {
+            if (first.size() == 3) break;
+            first.push_back(logic::load_combinations::summary_line(
+                logic::load_combinations::CombinationLoad::from_record(record), target));
+        }
+    } else if (const core::Value* summary = entry(combination, "summary")) {
         for (const core::Value& text : summary->as_list()) {
             if (first.size() == 3) break;
             first.push_back(text.str());

@@ -111,18 +111,26 @@ struct LoadTableRow {
 };
 // The definition rows (store order; `selected_id` tagged), then one row per
 // group of each generated combination's display loads; targets are named
-// by `names`.  Throws on a malformed combination record.
+// by `names`, every value with its unit ("-8 kN/m").  A member target whose
+// copy of a distributed definition acts at right angles to the member, not
+// in the defined direction, is marked " \u22a5" (the members of `members`
+// are looked at).  Throws on a malformed combination record.
 std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
                                           const std::vector<core::Value>& combinations,
-                                          std::optional<std::int64_t> selected_id, const draw::Names& names = {});
+                                          std::optional<std::int64_t> selected_id, const draw::Names& names = {},
+                                          const std::vector<draw::MemberRow>& members = {});
+// The mark of such a target.
+inline constexpr std::string_view ACROSS_TARGET_MARK = " \u22a5";
 
 // One row of the Combos table: the name ("C<index+1>" without one), the
 // formula, the number of factored loads, and the first three summary texts
-// with " + <n> more" for the loads beyond three.
+// with " + <n> more" for the loads beyond three.  The texts name members
+// and joints by `names` (made again from the display loads; a record
+// without them shows its stored summary).
 struct CombinationRow {
     std::string name, formula, loads, preview;
 };
-CombinationRow combination_row(const core::Value& combination, std::size_t index);
+CombinationRow combination_row(const core::Value& combination, std::size_t index, const draw::Names& names = {});
 
 // The Materials tab's description of a material (four lines).
 std::string material_detail_text(const logic::Material& material);

@@ -352,7 +352,7 @@ void build_status_bar(app::QuorvaneApp& app, const app::WorkspaceFrames& f) {
     t.call({"pack", bar, "-side", "bottom", "-fill", "x", "-before", f.main});
     const tk::Widget coords = bar.child("coords");
     // At least 24 characters wide: the full pointer text ("Pointer at X =
-    // 12.00, Y = -3.50") is longer and must not be cut.
+    // 12.00 m, Y = -3.50 m") is longer and must not be cut.
     t.call({"ttk::label", coords, "-textvariable", *app.installed.status_coords_var, "-width", -24, "-anchor", "w"});
     t.call({"pack", coords, "-side", "left", "-padx", 6});
     const tk::Widget snap = bar.child("snap");

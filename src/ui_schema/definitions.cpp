@@ -20,7 +20,7 @@ constexpr KindGroup TRUSS_GROUPS[] = {
     {"roof", "Roof Trusses", "Roof:", ROOF_ITEMS},
 };
 constexpr FormField TRUSS_FIELDS[] = {
-    {"panels", "Number of panels", "6", "integer", 1.0, 60.0, std::nullopt},
+    {"panels", "Number of panels", "6", "integer", 2.0, 60.0, std::nullopt},
     {"span", "Span (m)", "12", "number", std::nullopt, std::nullopt, 0.0},
     {"height", "Height (m)", "3", "number", std::nullopt, std::nullopt, 0.0},
 };

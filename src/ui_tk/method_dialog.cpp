@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
+#include "solver/deflection/deflection.hpp"
+#include "solver/methods/truss.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
 namespace ui_tk::method_dialog {
@@ -146,11 +149,89 @@ std::string settled_deflection(const std::vector<MethodOption>& offers, std::str
     return offers.empty() ? std::string() : offers.front().code();
 }
 
+detail::DeflectionEstimateFn& detail::deflection_estimate_seam() {
+    static DeflectionEstimateFn seam;
+    return seam;
+}
+
+std::optional<double> slow_deflection_seconds(const model::structure::StructuralModel& model,
+                                              const Classification& cls, std::string_view code) {
+    const detail::DeflectionEstimateFn& seam = detail::deflection_estimate_seam();
+    const double seconds = seam ? seam(model, cls, code) : solver::deflection::estimated_seconds(model, cls, code);
+    if (!(seconds >= SLOW_DEFLECTION_SECONDS)) return std::nullopt;
+    return seconds;
+}
+
+std::string default_deflection(const std::vector<MethodOption>& offers, std::string_view current,
+                               const std::function<bool(std::string_view code)>& slow) {
+    const std::string settled = settled_deflection(offers, current);
+    if (settled.empty() || settled == FROM_DISPLACEMENT || !slow || !slow(settled)) return settled;
+    for (const MethodOption& o : offers) {
+        if (o.code() == FROM_DISPLACEMENT) return o.code();
+    }
+    return settled;
+}
+
+std::string duration_text(double seconds) {
+    const auto count = [](double v, const char* one, const char* many) {
+        const long long n = std::max(1LL, static_cast<long long>(core::num::round_half_even(v)));
+        return "about " + integer_text(n) + " " + (n == 1 ? one : many);
+    };
+    if (seconds < 90.0) return count(seconds, "second", "seconds");
+    if (seconds < 90.0 * 60.0) return count(seconds / 60.0, "minute", "minutes");
+    return count(seconds / 3600.0, "hour", "hours");
+}
+
+std::string slow_deflection_note(std::string_view title, double seconds, std::string_view alternative) {
+    std::string out = "\u201c" + std::string(title) + "\u201d may add " + duration_text(seconds) +
+                      " to this run (estimated from the model\u2019s size).";
+    if (!alternative.empty()) {
+        out += " \u201c" + std::string(alternative) + "\u201d adds next to nothing.";
+    } else {
+        out += " A running analysis can be cancelled.";
+    }
+    return out;
+}
+
 std::string needs_text(const std::vector<std::string>& needs) {
+    // Needs that differ only in their member ("E and I for Member AB", "E
+    // and I for Member BC") are one item naming the members, the first
+    // NEEDS_MEMBERS_SHOWN of them and a count of the rest, so that a large
+    // model's line stays readable.
+    constexpr std::string_view FOR_MEMBER = " for Member ";
+    struct Item {
+        std::string what;                  // the whole need, or its part before FOR_MEMBER
+        std::vector<std::string> members;  // empty for a need of no member
+    };
+    std::vector<Item> items;
+    for (const std::string& need : needs) {
+        const std::size_t at = need.rfind(FOR_MEMBER);
+        if (at == std::string::npos) {
+            items.push_back({need, {}});
+            continue;
+        }
+        const std::string what = need.substr(0, at);
+        const std::string member = need.substr(at + FOR_MEMBER.size());
+        const auto same = std::find_if(items.begin(), items.end(),
+                                       [&](const Item& i) { return !i.members.empty() && i.what == what; });
+        if (same != items.end()) {
+            same->members.push_back(member);
+        } else {
+            items.push_back({what, {member}});
+        }
+    }
     std::string out = "Needs: ";
-    for (std::size_t i = 0; i < needs.size(); ++i) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += "; ";
-        out += needs[i];
+        const Item& item = items[i];
+        out += item.what;
+        if (item.members.empty()) continue;
+        out += item.members.size() == 1 ? " for Member " : " for Members ";
+        const std::size_t shown = std::min(item.members.size(), NEEDS_MEMBERS_SHOWN);
+        for (std::size_t k = 0; k < shown; ++k) out += (k > 0 ? ", " : "") + item.members[k];
+        if (shown < item.members.size()) {
+            out += " \u2026 (+" + core::num::integer(static_cast<std::int64_t>(item.members.size() - shown)) + " more)";
+        }
     }
     return out;
 }
@@ -161,11 +242,17 @@ std::string member_label(const model::structure::StructuralModel& model, int mid
 
 std::string cut_line_text(const model::structure::StructuralModel& model, const std::vector<int>& cut) {
     std::string out = "Cut members: ";
-    if (cut.empty()) return out + "not selected (a mid-span cut is used)";
+    if (cut.empty()) return out + "not selected (a section near mid-span is chosen)";
     const solution::labels::Labels labels = solution::labels::make_labels(model);
     for (std::size_t i = 0; i < cut.size(); ++i) {
         if (i > 0) out += ", ";
         out += labels.m(cut[i]);
+    }
+    // The picker says at once why the method would refuse the cut.
+    try {
+        if (const auto why = solver::methods::truss::cut_refusal(model, cut)) out += " \u2014 " + *why;
+    } catch (const std::exception&) {
+        // A model the cut cannot be judged on: the run says why.
     }
     return out;
 }

@@ -16,6 +16,7 @@
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "platform/tk/bridge.hpp"
+#include "results/analysis_state.hpp"
 
 namespace app {
 class QuorvaneApp;
@@ -24,17 +25,32 @@ struct Hooks;
 
 namespace ui_tk::method_dialog {
 
-// Runs `code` (and the deflection method `dcode`, when one was chosen) on
-// `model`, builds its worked solution and keeps both on the main window;
-// shows what went wrong in a message box instead.
+// Starts `code` (and the deflection method `dcode`, when one was chosen) on
+// `model` on a worker thread and returns at once.  The worker also builds
+// the worked solution; once both are done, the event loop hands them to
+// the main window, which keeps them and shows the solution, or shows what
+// went wrong in a message box instead.  A run that takes a moment shows a
+// progress window (modal) whose Cancel stops it: a cancelled run shows
+// nothing and changes nothing.  While a run is under way no second one
+// starts (the status line says so).
 void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engine::types::ClassificationPtr cls,
                   const std::string& code, const std::optional<std::string>& dcode,
                   std::optional<std::vector<int>> cut = std::nullopt);
 
+// Whether a run started by run_and_show is under way on this window.
+bool run_active(const app::QuorvaneApp& app);
+// Cancels the run under way on this window, if any: its progress window
+// closes at once and its worker stops at its next check.
+void cancel_run(app::QuorvaneApp& app);
+
 // The "Choose Analysis Method" dialog for the drawing as it is now; the
 // classification dialog instead when the model cannot be analysed.
-// Answers the window of the dialog it opened.
-platform::tk::Widget open_method_dialog(app::QuorvaneApp& app);
+// `keep` is a choice made in an earlier opening that the user has not run
+// yet (a method whose default properties were just applied): it is
+// selected again where it is still offered.  Answers the window of the
+// dialog it opened.
+platform::tk::Widget open_method_dialog(app::QuorvaneApp& app,
+                                        const std::optional<results::MethodChoice>& keep = std::nullopt);
 
 // The non-modal "Model Classification" dialog; builds and classifies the
 // model itself when none is given.  Answers the dialog's window.
@@ -42,8 +58,10 @@ platform::tk::Widget open_classification_dialog(app::QuorvaneApp& app, model::st
                                                 engine::types::ClassificationPtr cls = nullptr);
 
 // Fills the hooks this module owns: the canvas's questions about a running
-// section-cut pick, and (until the analysis request of the main window
-// replaces it) the analysis command, which opens the method dialog.
+// section-cut pick, (until the analysis request of the main window
+// replaces it) the analysis command, which opens the method dialog, and
+// the main window's exit, which first asks to stop a run under way.
+// Install after the project commands (their exit is the one wrapped).
 void install_method_dialog_hooks(app::Hooks& hooks);
 
 // Starts a pick of the members a section cut crosses on the main window's
@@ -77,9 +95,9 @@ inline constexpr std::string_view METHOD_OF_SECTIONS = "method_of_sections";
 inline constexpr std::string_view CONSTANT_EI_NOTE =
     "E and I are not assigned: the deflection will be shown in terms of EI.";
 inline constexpr std::string_view CUT_PICK_PROMPT =
-    "Click the members crossed by the cut (up to 3), then press Enter. Esc cancels.";
-// The most members a section cut takes.
-inline constexpr std::size_t MAX_CUT_MEMBERS = 3;
+    "Click the members crossed by the cut (up to 4), then press Enter. Esc cancels.";
+// The most members a section cut takes: four through a K panel.
+inline constexpr std::size_t MAX_CUT_MEMBERS = 4;
 
 // The badge as shown: the BADGE_TEXT entry with only its first letter upper
 // case ("Needs data"); empty for AVAILABLE.
@@ -121,12 +139,43 @@ std::vector<engine::types::MethodOption> deflection_rows(const engine::types::Cl
 // The deflection choice kept when still offered, else the first offer, else "".
 std::string settled_deflection(const std::vector<engine::types::MethodOption>& offers, std::string_view current);
 
-// "Needs: a; b".
+// A deflection method estimated to add at least this many seconds to a
+// run is slow: the dialog says so under the list, and never picks it by
+// itself where the displacement method's own results are offered.
+inline constexpr double SLOW_DEFLECTION_SECONDS = 2.0;
+// Whether the deflection method `code` is slow on this model
+// (solver::deflection::estimated_seconds), and the estimate.
+std::optional<double> slow_deflection_seconds(const model::structure::StructuralModel& model,
+                                              const engine::types::Classification& cls, std::string_view code);
+namespace detail {
+// Stands in for solver::deflection::estimated_seconds while set (tests).
+using DeflectionEstimateFn = std::function<double(const model::structure::StructuralModel&,
+                                                  const engine::types::Classification&, std::string_view code)>;
+DeflectionEstimateFn& deflection_estimate_seam();
+}  // namespace detail
+// The deflection the dialog chooses while the user has chosen none in it:
+// settled_deflection's choice, unless `slow` says that one is slow and
+// "from_displacement_method" is offered, which is then chosen.
+std::string default_deflection(const std::vector<engine::types::MethodOption>& offers, std::string_view current,
+                               const std::function<bool(std::string_view code)>& slow);
+// "about 40 seconds", "about 20 minutes", "about 3 hours" (at least one).
+std::string duration_text(double seconds);
+// The note under the deflection list for a slow choice titled `title`:
+// its estimate, and "from_displacement_method"'s title when that is
+// offered instead ("" for none).
+std::string slow_deflection_note(std::string_view title, double seconds, std::string_view alternative);
+
+// "Needs: a; b", the needs of several members as one ("E and I for
+// Members AB, BC"), naming at most NEEDS_MEMBERS_SHOWN of them
+// ("… (+1013 more)").
+inline constexpr std::size_t NEEDS_MEMBERS_SHOWN = 12;
 std::string needs_text(const std::vector<std::string>& needs);
 // The name of member `mid` in the worked solution's lettering ("AB"), "M<id>"
 // for an id the model does not hold.
 std::string member_label(const model::structure::StructuralModel& model, int mid);
-// "Cut members: AB, BC", or "Cut members: not selected (a mid-span cut is used)".
+// "Cut members: AB, BC", or "Cut members: not selected (a section near
+// mid-span is chosen)"; a cut the method of sections refuses is followed by
+// " \u2014 " and the reason.
 std::string cut_line_text(const model::structure::StructuralModel& model, const std::vector<int>& cut);
 // Adds a clicked member to a pick: not when already there or when the pick
 // is full.  Answers whether it was added.

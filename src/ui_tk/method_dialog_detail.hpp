@@ -51,6 +51,11 @@ struct MethodDialogState {
     // One radio button per deflection method, built once: (code, button).
     std::vector<std::pair<std::string, platform::tk::Widget>> defl_rows;
     platform::tk::Widget defl_note;
+    // Whether the user picked the deflection method in this dialog: until
+    // then the dialog picks one that suits the model (default_deflection).
+    bool deflection_chosen = false;
+    // The warning under the deflection list when the chosen one is slow.
+    platform::tk::Widget slow_note;
     // The one-shot grab taken when the window is mapped again after a pick.
     platform::tk::Binding map_grab;
 
@@ -65,8 +70,11 @@ using StatePtr = std::shared_ptr<MethodDialogState>;
 // Run analysis for a selectable method.  Nothing once the window is gone.
 void refresh(const StatePtr& state);
 // Builds the deflection radio buttons once and enables those offered for
-// the current primary method; the rows keep their places.
+// the current primary method; the rows keep their places.  Until the user
+// picks one, the choice is the one that suits the model.
 void build_deflection(const StatePtr& state);
+// Shows or clears the slow-method warning for the chosen deflection.
+void update_slow_note(const StatePtr& state);
 // "Pick on canvas…": hides the dialog and starts a pick that refills
 // `cut_members` on Enter.
 void pick_cut(const StatePtr& state);

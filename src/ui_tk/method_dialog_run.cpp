@@ -1,27 +1,44 @@
-// The analysis run behind the method dialog's "Run analysis": the chosen
-// method and the worked solution are computed here, synchronously, on the
-// user-interface thread, under the busy cursor.  Classroom models take
-// milliseconds (bench/analysis_run_bench.cpp times a 10-bay, 5-storey
-// frame).  The window's solution fields change only after both the run and
-// the document build succeeded, all together; a refused or failed run
+// The analysis run behind the method dialog's "Run analysis".
+//
+// The chosen method, its deflection method and the worked solution are
+// computed on a worker thread (one of the viewer's, joined at exit), under
+// a cancel token, while the window goes on painting and answering.  The
+// worker shares with the window only immutable inputs (model,
+// classification, the options and texts read here beforehand), the token
+// and one outcome record it fills before it posts the hand-over to the
+// event loop; it never touches Tcl.  A run that takes longer than
+// PROGRESS_DELAY shows the progress window (modal: the drawing does not
+// change under a run) with the stage, the elapsed time and Cancel.
+// Cancel, Escape or the progress window's close box cancel the token,
+// close the window and leave everything as it was; the worker stops at
+// its next check and its outcome is dropped.  The window's solution
+// fields change only after both the run and the document build succeeded,
+// all together, on the UI thread; a refused, failed or cancelled run
 // leaves the earlier solution as it was.
 #include "ui_tk/method_dialog.hpp"
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <utility>
 
 #include "app/analysis_model.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/guarded.hpp"
 #include "core/json.hpp"
+#include "core/numtext.hpp"
+#include "engine/method_catalog.hpp"
+#include "platform/tk/fonts.hpp"
 #include "results/analysis_state.hpp"
 #include "solution/builder.hpp"
 #include "solver/methods/options.hpp"
 #include "ui_tk/messages.hpp"
 #include "ui_tk/method_dialog_run.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+#include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
 
 namespace ui_tk::method_dialog {
@@ -78,9 +95,42 @@ std::string failure_log_text(std::string_view code, const std::optional<std::str
     return "Analysis run failed (method=" + std::string(code) + ", deflection=" + dcode.value_or("None") + ")";
 }
 
+namespace {
+
+std::string method_title(const engine::types::Classification* cls, std::string_view code) {
+    if (cls != nullptr) {
+        if (const std::optional<engine::types::MethodOption> o = cls->find(std::string(code))) {
+            if (!o->title().empty()) return o->title();
+        }
+    }
+    const std::string_view title = engine::method_catalog::title_of(code);
+    return title.empty() ? std::string(code) : std::string(title);
+}
+
+}  // namespace
+
+std::string progress_header(const engine::types::Classification* cls, std::string_view code,
+                            const std::optional<std::string>& dcode) {
+    std::string out = "Method: " + method_title(cls, code);
+    if (dcode && !dcode->empty()) out += "  |  Deflection: " + method_title(cls, *dcode);
+    return out;
+}
+
+std::string progress_stage(const char* stage) {
+    return stage != nullptr ? std::string(stage) : std::string(PROGRESS_STARTING);
+}
+
+std::string progress_elapsed(double seconds, unsigned frame) {
+    static constexpr const char* FRAMES[] = {"Working", "Working.", "Working..", "Working..."};
+    return std::string(FRAMES[frame % 4]) + "  " + core::num::fixed(std::max(0.0, seconds), 1) + " s elapsed";
+}
+
 }  // namespace detail
 
 namespace {
+
+namespace tk = platform::tk;
+using Clock = std::chrono::steady_clock;
 
 // A decorating step: its failure is ignored and the fallback stands.
 
@@ -110,78 +160,236 @@ std::string describe(const std::exception_ptr& exc) {
     }
 }
 
-}  // namespace
+// What the worker is given: everything it reads, made on the UI thread
+// before it starts, and never changed afterwards.
+struct Job {
+    model::structure::ModelPtr model;
+    engine::types::ClassificationPtr cls;
+    std::string code;
+    std::optional<std::string> dcode;
+    solver::methods::AnalysisOptions options;
+    core::Value case_keys;  // written into the result's record
+    std::string mode;
+    detail::AnalyseFn analyse;
+    detail::BuildFn build;
+};
 
-void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engine::types::ClassificationPtr cls,
-                  const std::string& code, const std::optional<std::string>& dcode,
-                  std::optional<std::vector<int>> cut) {
-    const detail::RunSeams& seams = detail::run_seams();
-
-    // The busy cursor, drawn before the blocking work: `update idletasks`
-    // runs the pending redraws and then syncs the X display, so the server
-    // has the cursor before the event loop stops.
-    core::guarded([&] {
-        set_cursor(app, BUSY_CURSOR);
-        app.tk.update_idletasks();
-    });
-
+// What the worker hands back: filled on the worker, read on the UI thread
+// only after the worker has posted its hand-over (the post orders the two).
+struct Outcome {
     solver::result::AnalysisResultPtr result;
     solution::schema::DocumentPtr doc;
     std::exception_ptr failure;
     bool refused = false;
-    try {
-        if (!model) throw core::ValueError("No structural model to analyse.");
-        solver::methods::AnalysisOptions options;
-        options.section_cut = std::move(cut);
-        result = app::commands::run_analysis(*model, code, dcode, options, cls);
-        if (!result->ok) {
-            refused = true;
-        } else {
-            const core::Value* active = nullptr;
-            try {
-                active = app::active_generated_load_combination(app);
-            } catch (...) {
-                active = nullptr;
-            }
-            // The stored result is shared read-only: the case keys go into a copy.
-            auto named = std::make_shared<solver::result::AnalysisResult>(*result);
-            const core::Value keys = detail::case_record(app.loads.show_load_combinations_only, active,
-                                                         model->load_case_name());
-            for (const auto& [key, value] : keys.as_map()) named->record[key] = value;
-            result = std::move(named);
-            const std::string mode = app.analysis.v1_mode_or_default();
-            doc = seams.build ? seams.build(*model, *result, mode, cls)
-                              : app::commands::build_solution(*model, *result, mode, cls);
-            if (!doc) throw core::ValueError("The worked solution could not be built.");
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    bool cancelled = false;
+};
 
-    // The boxes wait for the user with the busy cursor still showing.
+// One run on one window, from Run analysis to its hand-over or Cancel.
+// UI thread only; the worker holds the token and the outcome, never this.
+struct Run {
+    app::QuorvaneApp* app = nullptr;
+    std::string code;
+    std::optional<std::string> dcode;
+    core::cancel::Token token;
+    Clock::time_point started = Clock::now();
+    bool over = false;  // handed over or cancelled: nothing more happens
+    tk::Widget win;     // the progress window (withdrawn until shown)
+    tk::Widget stage_label, elapsed_label, activity, cancel_button;
+    tk::Command on_cancel;
+    tk::Timer show_timer, tick_timer;
+    tk::Binding map_grab;  // the grab once the window is mapped
+    tk::Binding escape;
+    // What a cancel puts back on the main window (restore_on_cancel).
+    std::function<void(app::QuorvaneApp&)> undo;
+    unsigned frame = 0;
+    bool shown = false;
+
+    ~Run() { token.cancel(); }  // a run whose window went stops too
+};
+using RunPtr = std::shared_ptr<Run>;
+
+// The run under way on each window, held weakly: its progress window
+// holds it (tk keep_while_exists), so a run goes with its window.
+std::map<const app::QuorvaneApp*, std::weak_ptr<Run>>& runs() {
+    static std::map<const app::QuorvaneApp*, std::weak_ptr<Run>> r;
+    return r;
+}
+
+RunPtr running(const app::QuorvaneApp& app) {
+    auto it = runs().find(&app);
+    if (it == runs().end()) return nullptr;
+    RunPtr run = it->second.lock();
+    if (!run || run->over) {
+        runs().erase(it);
+        return nullptr;
+    }
+    return run;
+}
+
+// Closes the run's window, gives the grab back and forgets the run; the
+// cursor too unless `keep_cursor`.  Once only.
+void end(const RunPtr& run, bool keep_cursor = false) {
+    if (run->over) return;
+    run->over = true;
+    run->show_timer.cancel();
+    run->tick_timer.cancel();
+    run->map_grab.reset();
+    app::QuorvaneApp& app = *run->app;
+    auto it = runs().find(&app);
+    if (it != runs().end() && it->second.lock() == run) runs().erase(it);
+    // The window holds the run: keep it until this call is over.
+    const RunPtr keep = run;
+    core::guarded([&] {
+        if (app.tk.exists(run->win)) {
+            app.tk.call({"grab", "release", run->win});
+            app.tk.call({"destroy", run->win});
+        }
+    });
+    if (!keep_cursor) core::guarded([&] { set_cursor(app, ""); });
+}
+
+void cancel(const RunPtr& run) {
+    if (run->over) return;
+    run->token.cancel();
+    app::QuorvaneApp& app = *run->app;
+    end(run);
+    if (run->undo) run->undo(app);
+    core::guarded([&] { app.update_status(RUN_CANCELLED_STATUS); });
+}
+
+void tick(const std::weak_ptr<Run>& weak) {
+    const RunPtr run = weak.lock();
+    if (!run || run->over) return;
+    tk::Interp& t = run->app->tk;
+    core::guarded([&] {
+        if (!t.exists(run->win)) return;
+        const double seconds = std::chrono::duration<double>(Clock::now() - run->started).count();
+        t.call({run->stage_label, "configure", "-text",
+                detail::progress_stage(run->token.stage_text())});
+        t.call({run->elapsed_label, "configure", "-text", detail::progress_elapsed(seconds, run->frame++)});
+        t.call({run->activity, "step", 9});
+    });
+    run->tick_timer = t.after(static_cast<int>(PROGRESS_TICK.count()), [weak] { tick(weak); });
+}
+
+// The progress window in the look of the analysis progress window, with
+// Cancel; built withdrawn, shown by show_progress.
+void build_progress(const RunPtr& run, const engine::types::Classification* cls) {
+    app::QuorvaneApp& app = *run->app;
+    tk::Interp& t = app.tk;
+    run->win = t.unique_child(app.root, "analysis_run");
+    std::weak_ptr<Run> weak = run;
+    run->on_cancel = t.command([weak] {
+        if (const RunPtr r = weak.lock()) cancel(r);
+    });
+    t.call({"toplevel", run->win});
+    t.call({"wm", "withdraw", run->win});
+    t.call({"wm", "title", run->win, PROGRESS_TITLE});
+    t.call({"wm", "transient", run->win, app.root});
+    t.call({"wm", "resizable", run->win, 0, 0});
+    t.call({"wm", "protocol", run->win, "WM_DELETE_WINDOW", run->on_cancel});
+    const std::string bg = "#f8fafc";
+    const tk::Widget body = run->win.child("body");
+    t.call({"frame", body, "-background", bg, "-padx", 18, "-pady", 16});
+    t.call({"pack", body, "-fill", "both", "-expand", 1});
+    const auto label = [&](std::string_view name, std::string_view text, std::string_view colour, int size,
+                           std::string_view style) {
+        const tk::Widget l = body.child(name);
+        t.call({"label", l, "-text", text, "-background", bg, "-foreground", colour, "-font",
+                tk::font_spec("Segoe UI", size, style), "-anchor", "w", "-justify", "left"});
+        return l;
+    };
+    t.call({"pack", label("heading", PROGRESS_HEADING, "#1e3a5f", 14, "bold"), "-anchor", "w"});
+    t.call({"pack", label("header", detail::progress_header(cls, run->code, run->dcode), "#475569", 9, ""),
+            "-anchor", "w", "-pady", tk::Obj::list({2, 10})});
+    run->stage_label = label("stage", detail::progress_stage(nullptr), "#0f172a", 10, "bold");
+    t.call({"pack", run->stage_label, "-anchor", "w"});
+    t.call({"ttk::style", "configure", "Analysis.Horizontal.TProgressbar", "-troughcolor", "#dbeafe", "-background",
+            "#2563eb", "-lightcolor", "#60a5fa", "-darkcolor", "#1d4ed8", "-bordercolor", "#93c5fd"});
+    run->activity = body.child("activity");
+    t.call({"ttk::progressbar", run->activity, "-orient", "horizontal", "-mode", "indeterminate", "-length", 380,
+            "-style", "Analysis.Horizontal.TProgressbar"});
+    t.call({"pack", run->activity, "-fill", "x", "-pady", tk::Obj::list({11, 2})});
+    run->elapsed_label = label("elapsed", detail::progress_elapsed(0.0, 0), "#64748b", 8, "italic");
+    t.call({"pack", run->elapsed_label, "-anchor", "w"});
+    t.call({"pack", label("foot", PROGRESS_FOOT, "#64748b", 8, "italic"), "-anchor", "w", "-pady",
+            tk::Obj::list({4, 0})});
+    run->cancel_button = body.child("cancel");
+    t.call({"ttk::button", run->cancel_button, "-text", "Cancel", "-command", run->on_cancel});
+    t.call({"pack", run->cancel_button, "-anchor", "e", "-pady", tk::Obj::list({12, 0})});
+    // Escape cancels the run and nothing else (the main window's Escape
+    // action must not see it).
+    run->escape = t.bind_break(run->win, "<Escape>", [weak](const tk::Event&) {
+        if (const RunPtr r = weak.lock()) cancel(r);
+        return true;
+    });
+    // The window holds the run: a run goes with its window (and with the
+    // main window it belongs to).
+    t.keep_while_exists(run->win, run);
+}
+
+void show_progress(const RunPtr& run) {
+    if (run->over || run->shown) return;
+    run->shown = true;
+    tk::Interp& t = run->app->tk;
+    core::guarded([&] { centre_over(t, run->win, run->app->root, true); });
+    core::guarded([&] {
+        t.call({"wm", "deiconify", run->win});
+        t.call({"raise", run->win});
+    });
+    core::guarded([&] { t.call({"focus", "-force", run->cancel_button}); });
+    // Modal: the drawing does not change while it is being analysed.
     try {
-        if (refused) {
-            show_box(app, seams.show_info, false, std::string(RUN_REFUSED_TITLE), result->message);
-        } else if (failure) {
+        t.call({"grab", "set", run->win});
+    } catch (const tk::TclError&) {
+        // Not mapped yet (X11): the grab once it is.
+        std::weak_ptr<Run> weak = run;
+        run->map_grab = t.bind(run->win, "<Map>", [weak](const tk::Event& e) {
+            const RunPtr r = weak.lock();
+            if (!r || r->over || e.widget != r->win.path()) return;
+            core::guarded([&] { r->app->tk.call({"grab", "set", r->win}); });
+            r->map_grab.reset();
+        });
+    }
+}
+
+// On the UI thread, from the event loop, once the worker is done.
+void hand_over(const RunPtr& run, const Job& job, const std::shared_ptr<Outcome>& outcome) {
+    if (run->over) return;  // cancelled meanwhile: the outcome is dropped
+    app::QuorvaneApp& app = *run->app;
+    const detail::RunSeams& seams = detail::run_seams();
+    if (outcome->cancelled) {
+        // Stopped from elsewhere (the program ends): nothing to show.
+        end(run);
+        return;
+    }
+    // The run is over; the boxes wait for the user with the busy cursor
+    // still showing.
+    end(run, true);
+    try {
+        if (outcome->refused) {
+            show_box(app, seams.show_info, false, std::string(RUN_REFUSED_TITLE), outcome->result->message);
+        } else if (outcome->failure) {
             try {
-                utils::applog::log_exception(detail::failure_log_text(code, dcode), failure);
+                utils::applog::log_exception(detail::failure_log_text(job.code, job.dcode), outcome->failure);
             } catch (...) {
             }
             show_box(app, seams.show_error, true, std::string(RUN_FAILED_TITLE),
-                     std::string(RUN_FAILED_TEXT) + "\n" + describe(failure));
+                     std::string(RUN_FAILED_TEXT) + "\n" + describe(outcome->failure));
         }
     } catch (...) {
         core::guarded([&] { set_cursor(app, ""); });
         throw;
     }
     core::guarded([&] { set_cursor(app, ""); });
-    if (refused || failure) return;
+    if (outcome->refused || outcome->failure) return;
 
+    const model::structure::ModelPtr& model = job.model;
     results::AnalysisState& state = app.analysis;
     state.v1_model = model;
-    state.v1_cls = cls;
-    state.v1_result = result;
-    state.v1_document = doc;
+    state.v1_cls = job.cls;
+    state.v1_result = outcome->result;
+    state.v1_document = outcome->doc;
     try {
         state.v1_model_fingerprint =
             seams.fingerprint ? seams.fingerprint(*model) : app::commands::model_fingerprint(*model);
@@ -211,6 +419,141 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
     } else {
         app.todo();
     }
+}
+
+// The worker's part: the run and the worked solution, under the token.
+void work(const Job& job, Outcome& out, const core::cancel::Token& token) {
+    const core::cancel::Scope scope(token);
+    try {
+        if (!job.model) throw core::ValueError("No structural model to analyse.");
+        core::cancel::stage(STAGE_ANALYSIS);
+        solver::result::AnalysisResultPtr result =
+            job.analyse ? job.analyse(*job.model, job.code, job.dcode, job.options, job.cls)
+                        : app::commands::run_analysis(*job.model, job.code, job.dcode, job.options, job.cls);
+        if (!result) throw core::ValueError("The analysis gave no result.");
+        if (!result->ok) {
+            out.result = std::move(result);
+            out.refused = true;
+            return;
+        }
+        // The stored result is shared read-only: the case keys go into a copy.
+        auto named = std::make_shared<solver::result::AnalysisResult>(*result);
+        for (const auto& [key, value] : job.case_keys.as_map()) named->record[key] = value;
+        out.result = std::move(named);
+        core::cancel::check();
+        core::cancel::stage(STAGE_SOLUTION);
+        out.doc = job.build ? job.build(*job.model, *out.result, job.mode, job.cls)
+                            : app::commands::build_solution(*job.model, *out.result, job.mode, job.cls);
+        if (!out.doc) throw core::ValueError("The worked solution could not be built.");
+        core::cancel::check();
+    } catch (const core::Cancelled&) {
+        out = Outcome{};
+        out.cancelled = true;
+    } catch (...) {
+        // A failure that a cancel caused is no failure.
+        const bool stopped = core::cancel::requested();
+        out = Outcome{};
+        if (stopped) out.cancelled = true;
+        else out.failure = std::current_exception();
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+void restore_on_cancel(app::QuorvaneApp& app, std::optional<results::MethodChoice> choice,
+                       std::optional<std::vector<int>> cut) {
+    const RunPtr run = running(app);
+    if (!run) return;
+    run->undo = [choice = std::move(choice), cut = std::move(cut)](app::QuorvaneApp& a) {
+        a.analysis.v1_last_choice = choice;
+        a.analysis.v1_section_cut = cut;
+    };
+}
+
+std::optional<platform::tk::Widget> progress_window(const app::QuorvaneApp& app) {
+    const RunPtr run = running(app);
+    if (!run) return std::nullopt;
+    return run->win;
+}
+
+}  // namespace detail
+
+bool run_active(const app::QuorvaneApp& app) { return running(app) != nullptr; }
+
+void cancel_run(app::QuorvaneApp& app) {
+    if (const RunPtr run = running(app)) cancel(run);
+}
+
+void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engine::types::ClassificationPtr cls,
+                  const std::string& code, const std::optional<std::string>& dcode,
+                  std::optional<std::vector<int>> cut) {
+    if (running(app)) {
+        core::guarded([&] { app.update_status(RUN_BUSY_STATUS); });
+        return;
+    }
+    const detail::RunSeams& seams = detail::run_seams();
+
+    // The busy cursor while the run is under way.
+    core::guarded([&] { set_cursor(app, BUSY_CURSOR); });
+
+    // Everything the worker reads, read here.
+    auto job = std::make_shared<Job>();
+    job->model = std::move(model);
+    job->cls = std::move(cls);
+    job->code = code;
+    job->dcode = dcode;
+    job->options.section_cut = std::move(cut);
+    {
+        const core::Value* active = nullptr;
+        try {
+            active = app::active_generated_load_combination(app);
+        } catch (...) {
+            active = nullptr;
+        }
+        const std::string case_name = job->model ? job->model->load_case_name() : std::string();
+        job->case_keys = detail::case_record(app.loads.show_load_combinations_only, active, case_name);
+    }
+    job->mode = app.analysis.v1_mode_or_default();
+    job->analyse = seams.analyse;
+    job->build = seams.build;
+
+    auto run = std::make_shared<Run>();
+    run->app = &app;
+    run->code = code;
+    run->dcode = dcode;
+    // The run also stops when the program ends with it still going.
+    run->token.also_when([] { return solution_viewer::workers_stopping(); });
+    try {
+        build_progress(run, job->cls.get());
+    } catch (...) {
+        core::guarded([&] { set_cursor(app, ""); });
+        throw;
+    }
+    runs()[&app] = run;
+
+    auto outcome = std::make_shared<Outcome>();
+    const tk::Poster poster = app.tk.poster();
+    std::weak_ptr<Run> weak = run;
+    const core::cancel::Token token = run->token;
+    const bool started = solution_viewer::start_output_worker([job, outcome, token, poster, weak] {
+        work(*job, *outcome, token);
+        poster.post([job, outcome, weak] {
+            if (const RunPtr r = weak.lock()) hand_over(r, *job, outcome);
+        });
+    });
+    if (!started) {
+        outcome->failure = std::make_exception_ptr(core::ValueError(std::string(RUN_NO_WORKER_TEXT)));
+        hand_over(run, *job, outcome);
+        return;
+    }
+    run->show_timer = app.tk.after(static_cast<int>(PROGRESS_DELAY.count()), [weak] {
+        if (const RunPtr r = weak.lock()) {
+            show_progress(r);
+            tick(weak);
+        }
+    });
 }
 
 }  // namespace ui_tk::method_dialog

@@ -1,25 +1,34 @@
 // Texts and test seams of the analysis run (method_dialog::run_and_show).
 //
-// The seams stand in for the message boxes, the worked-solution build and
-// the fingerprint, so a test can script the boxes, make the build fail and
-// look at the window while a box would be open:
+// The seams stand in for the message boxes, the analysis, the worked-solution
+// build and the fingerprint, so a test can script the boxes, make a run slow
+// or fail and look at the window while a box would be open:
 //
 //     auto& s = ui_tk::method_dialog::detail::run_seams();
 //     s.show_error = [&](app::QuorvaneApp&, const std::string& title, const std::string& text) { ... };
 //     ...
 //     ui_tk::method_dialog::detail::reset_run_seams();
 //
-// An empty seam uses the real thing.  UI thread only.
+// An empty seam uses the real thing.  The analysis and build seams run on
+// the run's worker thread, under its cancel token; the others on the UI
+// thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/value.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
+#include "platform/tk/bridge.hpp"
+#include "results/analysis_state.hpp"
 #include "solution/schema.hpp"
+#include "solver/methods/options.hpp"
 #include "solver/result.hpp"
 
 namespace app {
@@ -34,6 +43,28 @@ inline constexpr std::string_view RUN_FAILED_TEXT = "The analysis could not be c
 inline constexpr std::string_view RUN_COMPLETE_STATUS = "Analysis complete \u2014 Detailed Solution opened";
 inline constexpr std::string_view RUN_COMPLETE_MESSAGE = "Analysis complete";
 inline constexpr std::string_view BUSY_CURSOR = "watch";
+inline constexpr std::string_view RUN_CANCELLED_STATUS = "Analysis cancelled.";
+inline constexpr std::string_view RUN_BUSY_STATUS = "An analysis is already running.";
+inline constexpr std::string_view RUN_NO_WORKER_TEXT = "No worker thread could be started for the analysis.";
+
+// The progress window of a run.
+inline constexpr std::string_view PROGRESS_TITLE = "Analysis in progress";
+inline constexpr std::string_view PROGRESS_HEADING = "ANALYSIS IN PROGRESS";
+inline constexpr std::string_view PROGRESS_FOOT = "The result will open automatically when calculation is complete.";
+inline constexpr std::string_view PROGRESS_STARTING = "Starting the analysis\u2026";
+// The stages the run names; the solver names its own ("Computing the deflections").
+inline constexpr const char* STAGE_ANALYSIS = "Solving the structure";
+inline constexpr const char* STAGE_SOLUTION = "Building the worked solution";
+// How long a run may take before its progress window shows: a quick run
+// shows none.
+inline constexpr std::chrono::milliseconds PROGRESS_DELAY{250};
+// How often the progress window is brought up to date.
+inline constexpr std::chrono::milliseconds PROGRESS_TICK{150};
+
+// The question when the main window is closed during a run.
+inline constexpr std::string_view EXIT_RUNNING_TITLE = "Analysis Running";
+inline constexpr std::string_view EXIT_RUNNING_TEXT =
+    "An analysis is still running. Stop it and exit?";
 
 namespace detail {
 
@@ -42,11 +73,15 @@ using BuildFn = std::function<solution::schema::DocumentPtr(
     const model::structure::StructuralModel&, const solver::result::AnalysisResult&, std::string_view mode,
     engine::types::ClassificationPtr)>;
 using FingerprintFn = std::function<std::string(const model::structure::StructuralModel&)>;
+using AnalyseFn = std::function<solver::result::AnalysisResultPtr(
+    const model::structure::StructuralModel&, std::string_view code, const std::optional<std::string>& dcode,
+    const solver::methods::AnalysisOptions&, engine::types::ClassificationPtr)>;
 
 struct RunSeams {
     BoxFn show_info;     // the "Analysis could not be completed" box
     BoxFn show_error;    // the "Analysis failed" box
-    BuildFn build;       // app::commands::build_solution
+    AnalyseFn analyse;   // app::commands::run_analysis (on the worker)
+    BuildFn build;       // app::commands::build_solution (on the worker)
     FingerprintFn fingerprint;  // app::commands::model_fingerprint
 };
 RunSeams& run_seams();
@@ -66,6 +101,26 @@ std::string analysed_loads_line(bool show_combinations_only, const core::Value* 
 
 // "Analysis run failed (method=<code>, deflection=<dcode or None>)".
 std::string failure_log_text(std::string_view code, const std::optional<std::string>& dcode);
+
+// The progress window's line under its heading: "Method: <title>", and
+// "  |  Deflection: <title>" when a deflection method was chosen; a code
+// without a title is shown as it is.
+std::string progress_header(const engine::types::Classification* cls, std::string_view code,
+                            const std::optional<std::string>& dcode);
+// The stage line: the stage, or PROGRESS_STARTING before the first.
+std::string progress_stage(const char* stage);
+// "Working…  3.2 s elapsed" (the activity dots cycle with `frame`).
+std::string progress_elapsed(double seconds, unsigned frame);
+
+// Has a cancel of the run under way on this window (if any) put back the
+// main window's remembered method choice and section cut as they were
+// before Run analysis wrote them.
+void restore_on_cancel(app::QuorvaneApp& app, std::optional<results::MethodChoice> choice,
+                       std::optional<std::vector<int>> cut);
+
+// The running run's progress window (also before it is shown), if a run
+// is under way on this window.
+std::optional<platform::tk::Widget> progress_window(const app::QuorvaneApp& app);
 
 }  // namespace detail
 

@@ -18,6 +18,7 @@
 #include "style/controls_tk.hpp"
 #include "ui_schema/ui_schema.hpp"
 #include "ui_tk/bridge.hpp"
+#include "ui_tk/messages.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/method_dialog_detail.hpp"
 #include "ui_tk/method_dialog_run.hpp"
@@ -58,16 +59,21 @@ void open_specifications(app::QuorvaneApp& app, const std::vector<std::string>& 
 }
 
 // "Use default values…": defaults for a method that reads section
-// properties, else straight to the Specifications workspace.
+// properties, else straight to the Specifications workspace.  Once the
+// defaults are in, the dialog opens again with this row's method and the
+// deflection method as they were chosen here.
 void use_defaults(const StatePtr& state, const MethodOption& o) {
     app::QuorvaneApp& app = *state->app;
     const std::string stype = state->cls->structure_type();
+    std::optional<std::string> deflection;
+    if (state->deflection_chosen && !state->deflection->get().empty()) deflection = state->deflection->get();
+    const results::MethodChoice keep{o.code(), deflection};
     if (auto d = state->live_dialog()) d->close();
     if (engine::method_catalog::requires_member_properties(o.code(), stype)) {
         if (app.hooks.analysis.offer_default_analysis_properties) {
             app::QuorvaneApp* ap = &app;
             app.hooks.analysis.offer_default_analysis_properties(app, stype, o.needs(),
-                                                                 [ap] { open_method_dialog(*ap); });
+                                                                 [ap, keep] { open_method_dialog(*ap, keep); });
         } else {
             app.todo();
         }
@@ -151,7 +157,13 @@ void build_deflection(const StatePtr& state) {
     // pointer is still the one the person aims at.
     if (state->defl_rows.empty()) {
         for (const MethodOption& o : deflection_rows(*state->cls)) {
-            const tk::Widget rb = dlg->radio(o.title(), *state->deflection, o.code(), {}, state->defl_frame);
+            const tk::Widget rb = dlg->radio(
+                o.title(), *state->deflection, o.code(),
+                [state] {
+                    state->deflection_chosen = true;
+                    update_slow_note(state);
+                },
+                state->defl_frame);
             tk.call({"pack", rb, "-anchor", "w", "-pady", 1});
             state->defl_rows.emplace_back(o.code(), rb);
         }
@@ -161,10 +173,35 @@ void build_deflection(const StatePtr& state) {
         const bool offered = std::any_of(offers.begin(), offers.end(), [&](const MethodOption& o) { return o.code() == code; });
         tk.call({rb, "configure", "-state", offered ? "normal" : "disabled"});
     }
-    state->deflection->set(settled_deflection(offers, state->deflection->get()));
+    const std::string current = state->deflection->get();
+    if (state->deflection_chosen) {
+        state->deflection->set(settled_deflection(offers, current));
+    } else {
+        const auto slow = [&state](std::string_view code) {
+            return slow_deflection_seconds(*state->model, *state->cls, code).has_value();
+        };
+        state->deflection->set(default_deflection(offers, current, slow));
+    }
     if (state->cls->assumes_constant_EI()) {
         tk.call({state->defl_note, "configure", "-text", CONSTANT_EI_NOTE});
     }
+    update_slow_note(state);
+}
+
+void update_slow_note(const StatePtr& state) {
+    std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
+    if (!dlg || state->slow_note.path().empty()) return;
+    const std::string code = state->deflection->get();
+    std::string text;
+    if (const std::optional<double> seconds = slow_deflection_seconds(*state->model, *state->cls, code)) {
+        const std::optional<MethodOption> chosen = state->cls->find(code);
+        std::string alternative;
+        for (const MethodOption& o : deflection_options(*state->cls, state->primary->get())) {
+            if (o.code() == FROM_DISPLACEMENT) alternative = o.title();
+        }
+        text = slow_deflection_note(chosen ? chosen->title() : code, *seconds, alternative);
+    }
+    dlg->interp().call({state->slow_note, "configure", "-text", text});
 }
 
 void refresh(const StatePtr& state) {
@@ -179,6 +216,9 @@ void refresh(const StatePtr& state) {
         tk.call({"pack", "propagate", state->cut_slot, 1});
         tk.call({"pack", state->cut_row, "-anchor", "w", "-padx", 24, "-pady", pad(4, 0)});
         tk.call({state->cut_label, "configure", "-text", cut_line_text(*state->model, state->cut_members)});
+        // A refused cut's reason can take more lines: the place keeps them.
+        tk.update_idletasks();
+        state->cut_height = static_cast<int>(tk.call({"winfo", "reqheight", state->cut_row}).as_int()) + 4;
     } else if (!state->cut_slot.path().empty()) {
         tk.call({"pack", "forget", state->cut_row});
         tk.call({state->cut_slot, "configure", "-height", std::max(1, state->cut_height)});
@@ -199,18 +239,22 @@ void run(const StatePtr& state) {
     const std::string code = state->primary->get();
     const std::string d = state->deflection->get();
     const std::optional<std::string> dcode = d.empty() ? std::nullopt : std::optional<std::string>(d);
+    const std::optional<results::MethodChoice> earlier_choice = app.analysis.v1_last_choice;
+    const std::optional<std::vector<int>> earlier_cut = app.analysis.v1_section_cut;
     app.analysis.v1_last_choice = results::MethodChoice{code, dcode};
     const std::vector<int> cut = state->cut_members;
     app.analysis.v1_section_cut = cut;
     dlg->close();
     run_and_show(app, state->model, state->cls, code, dcode,
                  cut.empty() ? std::nullopt : std::optional<std::vector<int>>(cut));
+    // A cancelled run leaves the window as it was, the remembered choice too.
+    detail::restore_on_cancel(app, earlier_choice, earlier_cut);
 }
 
 // ---------------------------------------------------------------------------
 // The method dialog
 
-tk::Widget open_method_dialog(app::QuorvaneApp& app) {
+tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results::MethodChoice>& keep) {
     // A pick left running for an earlier dialog ends before anything else.
     finish_cut_pick(app, false);
     const model::structure::ModelPtr model = bridge::build_structural_model(app);
@@ -294,6 +338,9 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
     state->defl_note = body_label(tk, outer, "", WARNING, false, "note");
     tk.call({state->defl_note, "configure", "-wraplength", std::max(240, state->wrap_width - 20)});
     tk.call({"pack", state->defl_note, "-fill", "x"});
+    state->slow_note = body_label(tk, outer, "", WARNING, false, "slow");
+    tk.call({state->slow_note, "configure", "-wraplength", std::max(240, state->wrap_width - 20)});
+    tk.call({"pack", state->slow_note, "-fill", "x"});
 
     section("Results you will get");
     const tk::Widget results = tk.unique_child(outer, "results");
@@ -308,6 +355,8 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
         state->cut_row = body_frame(tk, state->cut_slot, "cut");
         state->cut_label = body_label(tk, state->cut_row, cut_line_text(*model, state->cut_members), INK, false,
                                       "text");
+        // Beside the pick button, a refused cut's reason wraps.
+        tk.call({state->cut_label, "configure", "-wraplength", std::max(200, state->wrap_width - 200)});
         tk.call({"pack", state->cut_label, "-side", "left"});
         const tk::Widget pick = soft_button(tk, tk.unique_child(state->cut_row, "button"),
                                             "Pick on canvas\u2026", dlg.command([state] { pick_cut(state); }));
@@ -317,10 +366,13 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app) {
         state->cut_height = static_cast<int>(tk.call({"winfo", "reqheight", state->cut_row}).as_int()) + 4;
     }
 
-    // Preselection.
-    const std::optional<results::MethodChoice>& last = app.analysis.v1_last_choice;
+    // Preselection: the choice carried over from an earlier opening, else
+    // the last run's.
+    const std::optional<results::MethodChoice>& last = keep ? keep : app.analysis.v1_last_choice;
     state->primary->set(preselected_primary(*cls, last ? std::optional<std::string>(last->primary) : std::nullopt));
     state->deflection->set(last && last->deflection ? *last->deflection : std::string());
+    // A deflection method picked in the earlier opening stays picked.
+    state->deflection_chosen = keep && keep->deflection.has_value();
 
     state->run_btn = dlg.actions("Run analysis", [state] { run(state); });
     refresh(state);
@@ -396,6 +448,18 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
     hooks.tools.cut_pick_active = [](app::QuorvaneApp& a) { return cut_pick_active(a); };
     hooks.tools.cut_pick_finish = [](app::QuorvaneApp& a, bool ok) { return finish_cut_pick(a, ok); };
     hooks.analysis.open_analysis_dialog = [](app::QuorvaneApp& a) { open_method_dialog(a); };
+    // Closing the main window during a run asks first, then stops the run.
+    hooks.project.request_exit = [inner = hooks.project.request_exit](app::QuorvaneApp& a) {
+        if (run_active(a)) {
+            if (!messages::askyesno(a.tk, std::string(EXIT_RUNNING_TITLE), std::string(EXIT_RUNNING_TEXT),
+                                    {.parent = a.root})) {
+                return;
+            }
+            cancel_run(a);
+        }
+        if (inner) inner(a);
+        else a.todo();
+    };
 }
 
 }  // namespace ui_tk::method_dialog

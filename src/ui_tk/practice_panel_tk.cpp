@@ -119,11 +119,11 @@ std::string difficulty_text(int difficulty) {
     return out + "   ";
 }
 
-std::string attempts_text(std::string_view state, int n) {
-    std::string out = "Attempts: " + core::num::integer(n);
+std::string attempts_text(std::string_view state, int checked, int wrong) {
+    std::string out = "Attempts: " + core::num::integer(checked);
     if (state == "correct" || state == "shown") return out;
-    if (n >= REVEAL_AFTER) return out + " \u00B7 you can now reveal the answer";
-    return out + " \u00B7 Reveal answer unlocks after 3 tries";
+    if (wrong >= REVEAL_AFTER) return out + " \u00B7 you can now reveal the answer";
+    return out + " \u00B7 Reveal answer unlocks after 3 wrong tries";
 }
 
 // The page typesetter's own steps (paged_layout's equation_block_image),
@@ -265,6 +265,7 @@ void PracticePanel::build() {
         fresh_attempts[q.key] = 0;
     }
     states = std::move(fresh_states);
+    checks = fresh_attempts;
     attempts = std::move(fresh_attempts);
 
     build_header();
@@ -783,9 +784,14 @@ void PracticePanel::update_state_label(const Question& question) {
                                                                                        : st.outline});
 }
 
+int PracticePanel::checked(const std::string& key) const {
+    const auto it = checks.find(key);
+    return it == checks.end() ? 0 : it->second;
+}
+
 void PracticePanel::update_attempts(const Question& question) {
     tk.call({attempt_label, "configure", "-text",
-             pp::attempts_text(states.at(question.key), attempts.at(question.key))});
+             pp::attempts_text(states.at(question.key), checked(question.key), attempts.at(question.key))});
 }
 
 void PracticePanel::set_feedback(const std::string& text, std::string_view kind) {
@@ -838,6 +844,9 @@ void PracticePanel::submit() {
     const practice::Verdict verdict = std::visit(
         [&](const auto& value) { return practice::check(q, value, system, std::optional<std::string>(direction)); },
         typed);
+    // Every answer that could be read is an attempt the line counts; only
+    // the rejected ones bring the revealed answer nearer.
+    if (verdict.correct || verdict.read) checks[q.key] += 1;
     if (verdict.correct) {
         states[q.key] = "correct";
     } else if (verdict.read) {
@@ -901,6 +910,7 @@ void PracticePanel::reset() {
         fresh_attempts[q.key] = 0;
     }
     states = std::move(fresh_states);
+    checks = fresh_attempts;
     attempts = std::move(fresh_attempts);
     index = 0;
     refresh_list();

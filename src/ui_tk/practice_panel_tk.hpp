@@ -155,8 +155,9 @@ bool needs_refit(std::pair<int, int> drawn, std::pair<int, int> want);
 
 // "Difficulty ●●○   ".
 std::string difficulty_text(int difficulty);
-// The attempt line of a question in `state` with `n` rejected checks.
-std::string attempts_text(std::string_view state, int n);
+// The attempt line of a question in `state` with `checked` answers checked,
+// `wrong` of them rejected (the reveal unlocks at REVEAL_AFTER of those).
+std::string attempts_text(std::string_view state, int checked, int wrong);
 
 // The hint picture: `tex` typeset at `scale` (96·scale dpi) and broken
 // before top-level signs to stay within `max_w` where it can, without
@@ -199,6 +200,7 @@ public:
     // Answering.
     void update_state_label(const Question& question);
     void update_attempts(const Question& question);
+    int checked(const std::string& key) const;  // the answers checked so far (0 before any)
     void set_feedback(const std::string& text, std::string_view kind);
     void show_step(const Question& question);
     bool finished() const;
@@ -216,7 +218,8 @@ public:
     platform::tk::Widget parent;
     std::vector<Question> questions;
     std::map<std::string, std::string> states;
-    std::map<std::string, int> attempts;
+    std::map<std::string, int> attempts;  // rejected checks
+    std::map<std::string, int> checks;    // every check of an answer that could be read
     int index = 0;
     // The stale-solution message of a locked panel; none while practising.
     std::optional<std::string> locked_message;

@@ -124,24 +124,32 @@ namespace pd = model::predefined;
 BeamForm::BeamForm(DialogHost& host, std::string_view title, DialogOptions options)
     : TechnicalDialog(host, title, std::move(options)) {}
 
-BeamForm& BeamForm::open(DialogHost& host, std::string_view title, double span, double over) {
+BeamForm& BeamForm::open(DialogHost& host, std::string_view title, double span, double over, BeamRows rows) {
     DialogOptions shell;
     shell.subtitle = std::string(GEOMETRY_SUBTITLE);
     std::shared_ptr<BeamForm> form(new BeamForm(host, title, shell));
     form->build(title, shell);
     BeamForm& f = *form;
     keep_open(host, std::move(form));
+    f.rows_ = rows;
+    f.over_default_ = core::num::general(over, 6);
     f.note(f.var(std::string(BEAM_INTRO)));
     f.span_ = &f.var(core::num::general(span, 6));
-    f.over_ = &f.var(core::num::general(over, 6));
-    f.a_ = &f.var("");
-    f.b_ = &f.var("");
     f.span_entry_ = f.field("Span", *f.span_, {.unit = "m", .width = 14});
-    f.field("Overhang", *f.over_, {.unit = "m", .width = 14});
+    if (rows.overhang) {
+        f.over_ = &f.var(f.over_default_);
+        f.field("Overhang", *f.over_, {.unit = "m", .width = 14});
+    }
     f.use_def_ = &f.var(true);
-    f.checkbox("Use default support orientations", *f.use_def_);
-    f.a_entry_ = f.field("Support A angle", *f.a_, {.unit = "deg", .width = 14});
-    f.b_entry_ = f.field("Support B angle", *f.b_, {.unit = "deg", .width = 14});
+    if (rows.supports >= 1) {
+        f.checkbox("Use default support orientations", *f.use_def_);
+        f.a_ = &f.var("");
+        f.a_entry_ = f.field("Support A angle", *f.a_, {.unit = "deg", .width = 14});
+    }
+    if (rows.supports >= 2) {
+        f.b_ = &f.var("");
+        f.b_entry_ = f.field("Support B angle", *f.b_, {.unit = "deg", .width = 14});
+    }
     std::weak_ptr<TechnicalDialog> weak = f.weak_from_this();
     f.use_def_->on_write([weak](const std::string&) {
         if (auto self = weak.lock()) static_cast<BeamForm&>(*self).toggle();
@@ -152,6 +160,14 @@ BeamForm& BeamForm::open(DialogHost& host, std::string_view title, double span, 
     return f;
 }
 
+platform::tk::Var* BeamForm::variable(std::string_view key) const {
+    if (key == "span") return span_;
+    if (key == "over") return over_;
+    if (key == "a") return a_;
+    if (key == "b") return b_;
+    return nullptr;
+}
+
 void BeamForm::toggle() {
     bool checked = true;
     try {
@@ -159,6 +175,7 @@ void BeamForm::toggle() {
     } catch (const std::exception&) {
     }
     for (const auto& entry : {a_entry_, b_entry_}) {
+        if (entry.is_root()) continue;  // a row the kind does not use
         try {
             interp().call({entry, "configure", "-state", checked ? "disabled" : "normal"});
         } catch (const platform::tk::TclError&) {
@@ -174,9 +191,11 @@ void BeamForm::continue_drawing() {
         use_default = interp().call({"expr", "bool(" + use_def_->get() + ")"}).as_bool();
     } catch (const std::exception&) {
     }
-    const pd::Raw raw{{"span", span_->get()}, {"over", over_->get()}, {"a", a_->get()}, {"b", b_->get()}};
+    const auto text = [](const platform::tk::Var* v) { return v ? v->get() : std::string(); };
+    const pd::Raw raw{
+        {"span", span_->get()}, {"over", over_ ? over_->get() : over_default_}, {"a", text(a_)}, {"b", text(b_)}};
     try {
-        result_ = pd::parse_beam(raw, use_default);
+        result_ = pd::parse_beam(raw, use_default || rows_.supports == 0);
     } catch (const core::ValueError& e) {
         set_error(e.what());
         return;
@@ -184,8 +203,9 @@ void BeamForm::continue_drawing() {
     close();
 }
 
-std::optional<pd::BeamParams> ask_beam(DialogHost& host, std::string_view title, double span, double over) {
-    BeamForm& form = BeamForm::open(host, title, span, over);
+std::optional<pd::BeamParams> ask_beam(DialogHost& host, std::string_view title, double span, double over,
+                                       BeamRows rows) {
+    BeamForm& form = BeamForm::open(host, title, span, over, rows);
     const auto keep = std::static_pointer_cast<BeamForm>(form.shared_from_this());
     wait_window(host.interp(), keep->window());
     return keep->result();

@@ -149,12 +149,21 @@ inline constexpr std::string_view CABLE_INTRO =
 // Colour of the sag-location caption while the cable is given by its length.
 inline constexpr std::string_view GREYED = "#94a3b8";
 
+// The rows a beam kind uses: the overhang, and the angles of its first
+// (A) and last (B) support; a row a kind does not use is not on the form.
+struct BeamRows {
+    bool overhang = true;
+    int supports = 2;  // 0: no angle rows and no check box; 1: support A only
+};
+
 // The beam form: span and overhang (m), "Use default support orientations"
 // (checked; the angle entries follow it, their texts kept), support A and
-// B angles (deg).
+// B angles (deg).  Without the overhang row the record keeps `over` as
+// given; without the B row `b` stays none.
 class BeamForm : public TechnicalDialog {
 public:
-    static BeamForm& open(DialogHost& host, std::string_view title, double span = 4.0, double over = 1.0);
+    static BeamForm& open(DialogHost& host, std::string_view title, double span = 4.0, double over = 1.0,
+                          BeamRows rows = {});
     void continue_drawing();
     // Applies the check box to the angle entries.
     void toggle();
@@ -164,16 +173,21 @@ public:
     const platform::tk::Widget& span_entry() const { return span_entry_; }
     const platform::tk::Widget& a_entry() const { return a_entry_; }
     const platform::tk::Widget& b_entry() const { return b_entry_; }
+    // The text variable of a row ("span", "over", "a", "b"); none when the
+    // row is not on the form.
+    platform::tk::Var* variable(std::string_view key) const;
 
 private:
     BeamForm(DialogHost& host, std::string_view title, DialogOptions options);
     platform::tk::Var *span_ = nullptr, *over_ = nullptr, *a_ = nullptr, *b_ = nullptr, *use_def_ = nullptr;
+    BeamRows rows_;
+    std::string over_default_;
     platform::tk::Widget span_entry_, a_entry_, b_entry_;
     std::optional<model::predefined::BeamParams> result_;
 };
 
 std::optional<model::predefined::BeamParams> ask_beam(DialogHost& host, std::string_view title, double span = 4.0,
-                                                      double over = 1.0);
+                                                      double over = 1.0, BeamRows rows = {});
 // Without `with_panels` (a template whose layout is fixed) the form has no
 // panel row and the record keeps `panels` as given.
 std::optional<model::predefined::TrussParams> ask_truss(DialogHost& host, std::string_view title, int panels = 6,

@@ -466,10 +466,15 @@ void SolutionViewer::export_(const std::string& kind) {
         set_cursor(tk, root, "");
     }
     if (!failure) {
-        // A cancelled export, or one whose viewer went, leaves the status,
-        // unless a file of it was written before the Cancel: then the
-        // status and a message name what was written and kept.
-        if (written == 0 || !alive_) return;
+        // A cancelled export, or one whose viewer went, says that nothing
+        // was written (the status must not keep naming an earlier export's
+        // file), unless a file of it was written before the Cancel: then
+        // the status and a message name what was written and kept.
+        if (written == 0) {
+            host.update_status(std::string(se::EXPORT_CANCELED));
+            return;
+        }
+        if (!alive_) return;
         const std::vector<std::pair<solution::schema::DocumentPtr, std::string>> saved(
             targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(written));
         host.update_status(se::exported_status(saved));

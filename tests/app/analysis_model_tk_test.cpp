@@ -211,6 +211,9 @@ TEST(StructureTypeText, ByDrawing) {
     Drawing cable_plus = cable;  // a member more than the cable has spans
     cable_plus.dg = std::make_shared<draw::DrawingStore>(*cable.dg);
     cable_plus.dg->members.push_back({3, 0, -4, 10, -4});
+    Drawing cable_damaged = cable;  // joints that are no list: no cable
+    cable_damaged.dg = std::make_shared<draw::DrawingStore>(*cable.dg);
+    cable_damaged.dg->cable = Value::Map{{"kind", "parabolic"}, {"nodes", Value::Map{}}};
 
     struct Case {
         const char* what;
@@ -230,6 +233,7 @@ TEST(StructureTypeText, ByDrawing) {
         {"no member with a direction", points.dg.get(), "Structure geometry incomplete", {}},
         {"cable", cable.dg.get(), "Parabolic cable", {}},
         {"cable and another member", cable_plus.dg.get(), "Frame", {"frame"}},
+        {"cable whose joints are no list", cable_damaged.dg.get(), "Frame", {"frame"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

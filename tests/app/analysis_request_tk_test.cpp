@@ -84,6 +84,21 @@ protected:
         logic::apply_load_to_member(1, placed);
     }
 
+    // The beam with a second span BC = 6 m on a roller at C; its member 2
+    // is the one a test moves off its joint.
+    void two_spans() {
+        beam("Hinge", "Roller");
+        auto& dg = *app().dg;
+        dg.add_node_direct(12, 0);
+        dg.append_member_direct(6, 0, 12, 0);
+        dg.supports.push_back({3, "Roller", 90.0});
+    }
+    // Whether the texts name member 2 as lying off its joint.
+    static bool names_member_off_its_joint(const std::vector<std::string>& seen) {
+        const std::string named = "Member 2 has an end that lies on no joint";
+        return std::any_of(seen.begin(), seen.end(), [&](const std::string& t) { return t.find(named) != std::string::npos; });
+    }
+
     void shot(const std::string& name) { test_support::screenshot(*interp, name); }
 
     // The mapped toplevel titled `title`, if any.
@@ -167,11 +182,8 @@ TEST_F(AnalysisRequestTest, UnsupportedModelGetsTheRefusalBox) {
 // it (a hand-edited or damaged file): the analysis is refused with the
 // member named, instead of solving the first span alone.
 TEST_F(AnalysisRequestTest, MemberEndOffItsJointIsNamedAndNothingRuns) {
-    beam("Hinge", "Roller");
+    two_spans();
     auto& dg = *app().dg;
-    dg.add_node_direct(12, 0);
-    dg.append_member_direct(6, 0, 12, 0);
-    dg.supports.push_back({3, "Roller", 90.0});
     app::apply_default_properties(app().dg.get(), "beam", "steel");
     for (const auto& [x1, y1] : {std::pair{12.000001, 0.0}, std::pair{12.0, 1e-9}}) {
         dg.members[1].x1 = x1;
@@ -184,11 +196,33 @@ TEST_F(AnalysisRequestTest, MemberEndOffItsJointIsNamedAndNothingRuns) {
         });
         app().hooks.analysis.open_analysis_dialog(app());
         EXPECT_EQ(method_dialogs, 0) << x1 << ", " << y1;
-        const std::string named = "Member 2 has an end that lies on no joint";
-        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
-                                [&](const std::string& t) { return t.find(named) != std::string::npos; }))
-            << ::testing::PrintToString(seen);
+        EXPECT_TRUE(names_member_off_its_joint(seen)) << ::testing::PrintToString(seen);
     }
+}
+
+// The same beam without sections: what blocks the run is said first, and
+// the default properties are not offered, so nothing in the project
+// changes for a run that could not go ahead anyway.
+TEST_F(AnalysisRequestTest, BlockingProblemComesBeforeTheDefaultsOffer) {
+    two_spans();
+    app().dg->members[1].x1 = 12.000001;  // 1 µm past its joint
+    std::vector<std::string> seen;
+    std::optional<tk::Widget> offer_then;
+    when_open("Cannot Run Analysis", [&](const tk::Widget& box) {
+        seen = texts(box);
+        offer_then = window_titled("Use Default Section Properties");
+        press(box, "<Escape>");
+    });
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_FALSE(window_titled("Use Default Section Properties"));
+    EXPECT_FALSE(offer_then) << "the offer came first";
+    EXPECT_TRUE(names_member_off_its_joint(seen)) << ::testing::PrintToString(seen);
+    // Only what blocks is listed: not the sections a run would also need.
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
+                             [](const std::string& t) { return t.find("section") != std::string::npos; }))
+        << ::testing::PrintToString(seen);
+    EXPECT_TRUE(logic::member_property_assignments().empty());
+    EXPECT_EQ(method_dialogs, 0);
 }
 
 TEST_F(AnalysisRequestTest, DeterminateBeamWithoutSectionsRunsByStatics) {

@@ -145,9 +145,9 @@ TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
           "Conjugate moment at the point of maximum deflection", "Stiffness"}},
         {"unit_load", "Unit-Load / Virtual-Work Method",
          {"Unit-load method", "Member contributions", "Displacement", "Stiffness"}},
-        // The Castigliano record is made by the unit-load routine: headed by
-        // its title, first step worded for Castigliano.
-        {"castigliano_deflection", "Unit-Load / Virtual-Work Method",
+        // The Castigliano record is made by the unit-load routine; the
+        // section is headed and worded for the method the student chose.
+        {"castigliano_deflection", "Castigliano's Theorem",
          {"Castigliano's theorem", "Member contributions", "Displacement", "Stiffness"}},
         {"from_displacement_method", "Displacements from the Selected Displacement Method",
          {"Joint displacements", "Maximum deflection", "Stiffness"}},
@@ -171,11 +171,29 @@ TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
     EXPECT_EQ(latex(ma.steps[1]),
               (std::vector<std::string>{"t_{B/A} = 2560.000/EI",
                                         "\\theta_{A} = -\\frac{t_{B/A}}{L} = \\frac{-320.000}{EI}"}));
-    // Castigliano's own governing line.
+    // Castigliano's own governing line, and its sum named by ∂M/∂Q.
     const Section cg = solve(simple_span(), "castigliano_deflection").section();
     EXPECT_EQ(cg.steps[0].equations[0].latex,
               "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
               "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx");
+    const core::Value& sum = *cg.steps[1].table;
+    EXPECT_EQ(sum.get("columns").as_list().at(1).as_text(), "\u222bM(\u2202M/\u2202Q) dx (kN\u00b7m\u00b3)");
+    EXPECT_EQ(sum.get("caption").as_text(), "Strain-energy derivative, summed over the members at Q = 0.");
+    EXPECT_EQ(cg.steps[2].explanation, "A negative value means the displacement is opposite to the dummy load Q.");
+    // The conjugate moment at the point of largest deflection, summed: the
+    // conjugate reaction θ_A = −wL³/24 = −320/EI times 4 m, and the M/EI
+    // load between A and x = 4 by its moment about x: (2/3)(4)(120)(1.5) =
+    // 480/EI, so M̄ = −1280 + 480 = −800/EI.
+    const Section cj = solve(simple_span(), "conjugate_beam").section();
+    const Step& cm = cj.steps[2];
+    ASSERT_EQ(cm.equations.size(), 4u);
+    EXPECT_EQ(cm.equations[0].latex,
+              "\\bar{M}_{x} = \\bar{V}_{A}(x - x_{A}) + \\int_{x_{A}}^{x} \\frac{M}{EI}(x - "
+              "\\xi)\\,d\\xi = v(x)");
+    EXPECT_TRUE(cm.equations[0].number.has_value());
+    EXPECT_EQ(cm.equations[1].latex, "\\int_{x_{A}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = 480.000/EI");
+    EXPECT_EQ(cm.equations[2].latex, "EI\\,\\bar{M}_{max} = (-320.000)(4.00 - 0) + 480.000");
+    EXPECT_EQ(cm.equations[3].latex, kMax800 + kAt4);
 }
 
 TEST(DeflectionSolution, MomentAreaNamesTheFarSupportAndTheFigureItPlots) {

@@ -185,8 +185,9 @@ TEST_F(LoadDialogs, CreateLoadFitsItsRowsToTheType) {
     choose(typ, "Trapezoidal");
     EXPECT_TRUE(shown(mag2));
     EXPECT_FALSE(shown(zero));
-    EXPECT_EQ(label_of(mag), "M1 \u2014 first end (kN/m)");
-    EXPECT_EQ(label_of(mag2), "M2 \u2014 second end (kN/m)");
+    // The ends are the member's joints, never "M1"/"M2", which read as members.
+    EXPECT_EQ(label_of(mag), "w\u2081 at the start joint (kN/m)");
+    EXPECT_EQ(label_of(mag2), "w\u2082 at the end joint (kN/m)");
     EXPECT_EQ(value_of(dir), "Down");
     type(mag2, "7");
     shot("create_load_trapezoid");
@@ -194,6 +195,8 @@ TEST_F(LoadDialogs, CreateLoadFitsItsRowsToTheType) {
     EXPECT_FALSE(shown(mag2));
     EXPECT_TRUE(shown(zero));
     EXPECT_EQ(label_of(mag), "Peak intensity (kN/m)");
+    EXPECT_EQ(interp->call({zero, "cget", "-values"}).as_strings(),
+              (std::vector<std::string>{"Start joint (first end)", "End joint (second end)"}));
     choose(typ, "UDL");
     EXPECT_FALSE(shown(zero));
     EXPECT_EQ(label_of(mag), "Magnitude (kN/m)");
@@ -205,6 +208,41 @@ TEST_F(LoadDialogs, CreateLoadFitsItsRowsToTheType) {
     choose(category, "Customized Name (C)");
     EXPECT_EQ(interp->call({custom, "cget", "-state"}).str(), "normal");
     press(*w, "Escape");
+}
+
+// Before a distributed load is placed, the form says that a click lays it
+// across the member; in the US display, that its fields take SI units.
+TEST_F(LoadDialogs, CreateLoadSaysHowADistributedLoadIsPlacedAndInWhichUnits) {
+    auto label = [&](const tk::Widget& top, std::string_view text) -> std::optional<tk::Widget> {
+        for (const auto& d : test_support::descendants(*interp, top.path())) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() == "Label" &&
+                interp->call({w, "cget", "-text"}).str() == text)
+                return w;
+        }
+        return std::nullopt;
+    };
+    for (const char* units : {"SI", "EN"}) {
+        app().units = units;
+        app::open_load_creator(app(), "udl");
+        auto w = dialog("Create Load");
+        ASSERT_TRUE(w) << units;
+        const auto across = label(*w, app::DISTRIBUTED_PLACEMENT_NOTE);
+        ASSERT_TRUE(across) << units;
+        const tk::Widget typ = inputs(*w).at(0);
+        struct Step {
+            const char* type;
+            bool said;
+        } steps[] = {{"UDL", true}, {"Point", false}, {"Moment", false}, {"Triangular", true}, {"Parabolic", true}};
+        for (const Step& step : steps) {
+            choose(typ, step.type);
+            EXPECT_EQ(interp->call({"winfo", "ismapped", *across}).as_bool(), step.said) << units << " " << step.type;
+        }
+        EXPECT_EQ(label(*w, app::SI_ENTRY_NOTE).has_value(), std::string(units) == "EN") << units;
+        if (std::string(units) == "EN") shot("create_load_us_display");
+        press(*w, "Escape");
+        interp->update();
+    }
 }
 
 TEST_F(LoadDialogs, CreateLoadStoresDefinitionsAndRefusesBadInput) {
@@ -237,7 +275,7 @@ TEST_F(LoadDialogs, CreateLoadStoresDefinitionsAndRefusesBadInput) {
     type(mag, "3");
     type(mag2, "x");
     press(mag, "Return");
-    EXPECT_EQ(error_line(*w), "M2: enter a valid number for the second end.");
+    EXPECT_EQ(error_line(*w), "w\u2082 at the end joint: enter a valid number.");
     choose(typ, "Moment");
     choose(dir, "Counter-Clockwise");
     type(mag, "-12");
@@ -390,7 +428,11 @@ TEST_F(LoadDialogs, OnSelectedMembersPlacesOnceAndUndoPutsBackWhatItReplaced) {
     EXPECT_EQ(first[0]->end, 6.0);
     ASSERT_EQ(logic::list_loads_for_member(2).size(), 1u);
     EXPECT_EQ(logic::list_loads_for_member(2)[0]->end, 4.0);
-    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to members AB and M2.");
+    // The column M2 would take the load across it by a click: this path says
+    // that it keeps the defined direction.
+    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) +
+                            " to members AB and M2. It acts down as defined; a click on a member would lay it at "
+                            "right angles to that member.");
     const auto first_ids = std::vector<std::int64_t>{first[0]->id, logic::list_loads_for_member(2)[0]->id};
 
     // Placing again replaces the placements; its undo brings them back.
@@ -572,7 +614,8 @@ TEST_F(LoadDialogs, DeletePlacedLoadAndUndoRefusedWhenTheTargetIsTakenAgain) {
     const auto id = copy->id;
     EXPECT_TRUE(app::delete_placed_load(app(), id, false));
     EXPECT_TRUE(logic::list_loads_for_member(1).empty());
-    EXPECT_EQ(status(), "Removed load #" + std::to_string(id) + " from M1; its Load workspace definition was kept");
+    // The load by the Load Library's number, the member by its letters.
+    EXPECT_EQ(status(), "Removed load #" + std::to_string(def->id) + " from AB; its Load workspace definition was kept");
     app::undo_last(app());
     ASSERT_EQ(logic::list_loads_for_member(1).size(), 1u);
     EXPECT_EQ(logic::list_loads_for_member(1)[0]->id, id);
@@ -614,9 +657,9 @@ TEST_F(LoadDialogs, LoadItemsWindowListsArmsAndDeletes) {
     EXPECT_EQ(interp->call({tree, "children", ""}).as_strings(),
               (std::vector<std::string>{std::to_string(placed->id), std::to_string(moment->id)}));
     EXPECT_EQ(interp->call({tree, "item", std::to_string(placed->id), "-values"}).as_strings(),
-              (std::vector<std::string>{std::to_string(placed->id), "Dead", "UDL", "M1, M3", "-4", "down"}));
+              (std::vector<std::string>{std::to_string(placed->id), "Dead", "UDL", "M1, M3", "-4 kN/m", "down"}));
     EXPECT_EQ(interp->call({tree, "item", std::to_string(moment->id), "-values"}).as_strings(),
-              (std::vector<std::string>{std::to_string(moment->id), "Dead", "MOMENT", "Not applied", "-3", "CCW"}));
+              (std::vector<std::string>{std::to_string(moment->id), "Dead", "MOMENT", "Not applied", "-3 kN.m", "CCW"}));
     shot("load_items_window");
 
     std::string box;
@@ -653,7 +696,7 @@ TEST_F(LoadDialogs, EditAppliedLoadChecksAndUndoes) {
     copy->x = 3.0;
     logic::apply_load_to_member(1, copy);
     app::edit_placed_load(app(), copy->id);
-    auto w = dialog("Edit Applied Load #" + std::to_string(copy->id));
+    auto w = dialog("Edit Applied Load #" + std::to_string(def->id));
     ASSERT_TRUE(w);
     const auto in = inputs(*w);
     ASSERT_EQ(in.size(), 8u);
@@ -688,7 +731,7 @@ TEST_F(LoadDialogs, EditAppliedLoadChecksAndUndoes) {
     type(dist, "4");
     type(rot, "-90");
     press(target, "Return");
-    EXPECT_FALSE(dialog("Edit Applied Load #" + std::to_string(copy->id)));
+    EXPECT_FALSE(dialog("Edit Applied Load #" + std::to_string(def->id)));
     auto now = app::placed_load(copy->id);
     ASSERT_TRUE(now);
     EXPECT_EQ(now->member_id, 2);
@@ -703,6 +746,34 @@ TEST_F(LoadDialogs, EditAppliedLoadChecksAndUndoes) {
     EXPECT_EQ(now->x, 3.0);
     EXPECT_EQ(now->axis_dir, "left");
     EXPECT_EQ(def->applied_targets, (std::vector<std::string>{"M1"}));
+}
+
+// A triangular definition placed on AB (drawn from A to B) and on BC
+// (drawn from C to B): its zero-intensity end is named by each member's
+// joints; choosing the end joint makes it rise the other way.
+TEST_F(LoadDialogs, EditLoadNamesATriangleEndsByTheMembersJoints) {
+    beam(6.0);                                   // A (2, 10) to B (8, 10)
+    app().dg->add_node_direct(12.0, 10.0);       // C
+    app().dg->append_member_direct(12.0, 10.0, 8.0, 10.0);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "triangle", "member"));
+    def->wmax_kNpm = 6.0;
+    def->direction = "LtoR";
+    logic::apply_load_to_member(1, app::bulk_member_load_copy(*def, 2, 10, 8, 10));
+    logic::apply_load_to_member(2, app::bulk_member_load_copy(*def, 12, 10, 8, 10));
+    app().loads.selected_load_definition_id = std::to_string(def->id);
+    app::edit_selected_load_entry(app());
+    auto w = dialog("Edit Load #" + std::to_string(def->id));
+    ASSERT_TRUE(w);
+    const auto in = inputs(*w);
+    const auto& zero = in[6];
+    const std::vector<std::string> ends{"Start joint (A of AB, C of BC)", "End joint (B of AB, B of BC)"};
+    EXPECT_EQ(interp->call({zero, "cget", "-values"}).as_strings(), ends);
+    EXPECT_EQ(value_of(zero), ends[0]);
+    shot("edit_load_triangle_ends");
+    choose(zero, ends[1]);
+    press(in[3], "Return");
+    EXPECT_FALSE(dialog("Edit Load #" + std::to_string(def->id)));
+    EXPECT_EQ(def->direction, "RtoL");
 }
 
 TEST_F(LoadDialogs, EditLoadSavesValuesAndReplacesTargets) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/analysis_request.hpp"
@@ -103,6 +105,40 @@ protected:
     }
     int count(const std::string& tag) {
         return static_cast<int>(interp->call({*app().canvas, "find", "withtag", tag}).as_ints().size());
+    }
+    // The canvas texts of a placed load, joined by "|".
+    std::string load_texts(std::int64_t id) {
+        std::string out;
+        for (long long item : interp->call({*app().canvas, "find", "withtag", "load_" + std::to_string(id)}).as_ints()) {
+            if (interp->call({*app().canvas, "type", item}).str() == "text")
+                out += "|" + interp->call({*app().canvas, "itemcget", item, "-text"}).str();
+        }
+        return out;
+    }
+    // Every label text of a window, joined by "|".
+    std::string label_texts(const tk::Widget& top) {
+        std::string out;
+        for (const auto& d : test_support::descendants(*interp, top.path())) {
+            if (interp->call({"winfo", "class", tk::Widget(d)}).str() == "Label")
+                out += "|" + interp->call({tk::Widget(d), "cget", "-text"}).str();
+        }
+        return out;
+    }
+    // Answers a location prompt as a person at the keyboard does: Return goes
+    // where the keyboard focus is.  A prompt without the focus is left with
+    // Esc (pressed on it), and `focused` says so.
+    std::function<void(const tk::Widget&)> return_at_focus(bool& focused, std::string* texts = nullptr) {
+        return [this, &focused, texts](const tk::Widget& w) {
+            if (texts) *texts = label_texts(w);
+            const std::string at = interp->call({"focus"}).str();
+            focused = at == w.path() || at.starts_with(w.path() + ".");
+            if (!focused) return press(w, "Escape");
+            interp->call({"event", "generate", tk::Widget(at), "<KeyPress-Return>"});
+            interp->update();
+        };
+    }
+    std::string span_title(draw::Id member) {
+        return "Load Span \u2014 Member " + draw::names(app()).member_with_id(member);
     }
 
 };
@@ -195,6 +231,153 @@ TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(count(point_tag), 0) << status();
     EXPECT_EQ(logic::list_loads_for_member(1).size(), 1U);
+}
+
+// A uniform load on two beams by "Click on drawing" and "Click several",
+// the span prompt answered with Return as a person does: each click on a
+// member places a copy.  "Click on drawing" places one and says so.
+TEST_F(LoadPathTest, UniformLoadByClickOnDrawingAndClickSeveralOnTwoBeams) {
+    draw::DrawingStore& dg = draw::store(app());
+    dg.add_node_direct(4.0, 8.0);
+    dg.add_node_direct(10.0, 8.0);
+    dg.add_node_direct(4.0, 14.0);
+    dg.add_node_direct(8.0, 14.0);
+    const draw::Id first = dg.append_member_direct(4.0, 8.0, 10.0, 8.0);    // 6 m
+    const draw::Id second = dg.append_member_direct(4.0, 14.0, 8.0, 14.0);  // 4 m
+    draw::render(app());
+    auto def = std::make_shared<logic::Load>(0, "udl", "member");
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    def = logic::save_load(def);
+    select_library_row(def->id);
+
+    bool focused = false;
+    app().hooks.side_panels.apply_selected_load_to_member(app());
+    EXPECT_NE(status().find("It is placed once"), std::string::npos) << status();
+    when_shown(span_title(first), return_at_focus(focused));
+    click(px(7.0), px(8.0));
+    EXPECT_TRUE(focused) << "the span prompt takes the keyboard";
+    ASSERT_EQ(logic::list_loads_for_member(first).size(), 1U) << status();
+    EXPECT_EQ(logic::list_loads_for_member(first)[0]->end, 6.0);
+    EXPECT_EQ(status(), "Load applied. Crosshair ready.");
+    EXPECT_EQ(app().tools.active_tool, Tool::SELECT);
+
+    app().hooks.side_panels.apply_selected_load_to_multiple_members(app());
+    for (const auto& [member, x, y, length] :
+         {std::tuple{second, 6.0, 14.0, 4.0}, std::tuple{first, 8.0, 8.0, 6.0}}) {
+        focused = false;
+        when_shown(span_title(member), return_at_focus(focused));
+        click(px(x), px(y));
+        EXPECT_TRUE(focused) << member;
+        ASSERT_EQ(logic::list_loads_for_member(member).size(), 1U) << member << ": " << status();
+        EXPECT_EQ(logic::list_loads_for_member(member)[0]->end, length);
+        EXPECT_EQ(status(), "Load applied. Click another member, or press Esc to finish and return to the crosshair.");
+    }
+    EXPECT_EQ(app().tools.active_tool, Tool::LOAD_POINT);
+    key("<Escape>");
+    EXPECT_EQ(status(), "Load application canceled. Crosshair ready.");
+    // Horizontal beams: across the member is down, as defined, and no
+    // surface marks them.
+    for (const draw::Id member : {first, second}) {
+        const auto placed = logic::list_loads_for_member(member)[0];
+        EXPECT_NE(load_texts(placed->id).find("DL = 10 kN/m"), std::string::npos) << load_texts(placed->id);
+        EXPECT_EQ(load_texts(placed->id).find("\u22a5"), std::string::npos);
+    }
+    EXPECT_EQ(library_row(def->id).at(4), "-10 kN/m");
+}
+
+// A gable frame's rafters loaded with 8 kN/m "Down" by clicks: the load acts
+// at right angles to each rafter, and the span prompt before, the status and
+// the library's hint after, the canvas label and the library row all say
+// so.  "On selected members" keeps "Down" and says why the two differ.
+// By hand: the rafter CD rises 2 m over 4 m, at atan(1/2) = 26.565°, so
+// across it and below it is -90° + 26.565° = -63.435°; DE falls as much,
+// -116.565°.
+TEST_F(LoadPathTest, GableRaftersLoadedByClicksCarryTheLoadAcrossThem) {
+    draw::DrawingStore& dg = draw::store(app());
+    // A (4, 12), B (12, 12), C (4, 8), D (8, 6), E (12, 8) m, y down.
+    for (const auto& [x, y] : {std::pair{4.0, 12.0}, std::pair{12.0, 12.0}, std::pair{4.0, 8.0}, std::pair{8.0, 6.0},
+                               std::pair{12.0, 8.0}})
+        dg.add_node_direct(x, y);
+    const draw::Id ac = dg.append_member_direct(4.0, 12.0, 4.0, 8.0);
+    const draw::Id cd = dg.append_member_direct(4.0, 8.0, 8.0, 6.0);
+    const draw::Id de = dg.append_member_direct(8.0, 6.0, 12.0, 8.0);
+    const draw::Id be = dg.append_member_direct(12.0, 12.0, 12.0, 8.0);
+    dg.supports = {{1, "Fixed", 90.0}, {2, "Fixed", 90.0}};
+    draw::render(app());
+    auto def = std::make_shared<logic::Load>(0, "udl", "member");
+    def->w_kNpm = 8.0;
+    def->axis_dir = "down";
+    def->start = 0.0;
+    def = logic::save_load(def);
+    // Picked in the Loads panel's library, as a person picks it: the pick
+    // after the table has settled.
+    app().installed.set_load_sidebar_visible(true);
+    select_library_row(def->id);
+    for (const auto& d : test_support::descendants(*interp, ".")) {
+        const tk::Widget w(d);
+        if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+        if (!interp->call({w, "exists", std::to_string(def->id)}).as_bool()) continue;
+        interp->call({w, "selection", "set", tk::Obj::list({})});
+        interp->update();
+        interp->call({w, "selection", "set", tk::Obj::list({std::to_string(def->id)})});
+        interp->update();
+    }
+    const auto hint = [&] { return app().installed.load_apply_reason_var->get(); };
+    EXPECT_NE(hint().find("lay this load at right angles to each member you click"), std::string::npos) << hint();
+    EXPECT_NE(hint().find("On selected members keeps its direction (down)"), std::string::npos) << hint();
+
+    app().hooks.side_panels.apply_selected_load_to_multiple_members(app());
+    // Armed, and after each placement: how a click lays it and how to
+    // change that.
+    const std::string armed = "A click on a member lays this load at right angles to that member (\u22a5 in the "
+                              "list); right-click the member to rotate it, or use On selected members, which keeps "
+                              "its direction (down).";
+    EXPECT_EQ(hint(), armed);
+    struct Rafter {
+        draw::Id id;
+        double x, y;
+        const char* angle;
+    } rafters[] = {{cd, 6.0, 7.0, "\u221263.4\u00b0"}, {de, 10.0, 7.0, "\u2212116.6\u00b0"}};
+    for (const Rafter& r : rafters) {
+        const std::string name = draw::member_name(app(), r.id);
+        const std::string across = "at right angles to " + name + ", at " + r.angle + " from the +x axis, not down";
+        bool focused = false;
+        std::string prompt;
+        when_shown(span_title(r.id), return_at_focus(focused, &prompt));
+        click(px(r.x), px(r.y));
+        EXPECT_TRUE(focused) << name;
+        EXPECT_NE(prompt.find("This load acts " + across + " as defined."), std::string::npos) << prompt;
+        const auto on = logic::list_loads_for_member(r.id);
+        ASSERT_EQ(on.size(), 1U) << name << ": " << status();
+        EXPECT_EQ(status(), "Load applied at right angles to " + name + " (" + r.angle +
+                                " from +x), not down as defined. Click another member, or press Esc to finish.");
+        EXPECT_EQ(hint(), armed);
+        EXPECT_NE(load_texts(on[0]->id).find("DL = 8 kN/m \u22a5 member"), std::string::npos)
+            << load_texts(on[0]->id);
+    }
+    shot("gable_rafters_across");
+    key("<Escape>");
+    const auto row = library_row(def->id);
+    EXPECT_EQ(row.at(3), draw::member_name(app(), cd) + " \u22a5, " + draw::member_name(app(), de) + " \u22a5");
+    EXPECT_EQ(row.at(4), "-8 kN/m");
+
+    // The columns by "On selected members": straight down, as defined, and
+    // the status says how a click would differ.
+    dg.sel_members = {ac, be};
+    app().hooks.side_panels.apply_selected_load_to_selected_members(app());
+    EXPECT_NE(status().find("It acts down as defined; a click on a member would lay it at right angles to that member."),
+              std::string::npos)
+        << status();
+    for (const draw::Id column : {ac, be}) {
+        const auto on = logic::list_loads_for_member(column);
+        ASSERT_EQ(on.size(), 1U);
+        EXPECT_FALSE(on[0]->angle_global_deg);
+        EXPECT_EQ(on[0]->axis_dir, "down");
+        EXPECT_EQ(load_texts(on[0]->id).find("\u22a5"), std::string::npos) << load_texts(on[0]->id);
+    }
+    EXPECT_EQ(library_row(def->id).at(3).find(draw::member_name(app(), ac) + " \u22a5"), std::string::npos);
+    shot("gable_columns_down");
 }
 
 // One drawing, one joint and one member, every surface that names them.  A
@@ -306,11 +489,11 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"joint load target", [&] { return table_target(point->id); }, "C"},
         {"span dialog", span_title, "Load Span \u2014 Member BC (M3)"},
         {"stiffness needs", needs,
-         "Needs: E and A for Member AB; E and A for Member AC; E and A for Member BC"},
+         "Needs: E and A for Members AB, AC, BC"},
         {"typed letters and ids", [&] { return typed("bc, M1"); }, "M3 M1 "},
         {"typed unknown", [&] { return typed("BC, CD"); },
          "Use member names or IDs such as AB, M2. Invalid target(s): CD."},
-        {"status list", apply_status, "Applied load #" + std::to_string(udl->id) + " to members AB and BC."},
+        {"status list", apply_status, "Applied load #" + std::to_string(udl->id) + " to members AB and BC.", false},
     };
     for (const Surface& s : surfaces) {
         const std::string text = s.text();

@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, PreferencesAfterSaveSettings) {
     prefs.get("general").get("units") = core::Value("EN");
     app::apply_to_app(a, prefs, false);
     EXPECT_EQ(a.units, "EN");
-    EXPECT_EQ(status(), "Units: US customary (kip, ft)");
+    EXPECT_TRUE(status().starts_with("Units: US customary (kip, ft) for results;")) << status();
     a.update_status("unchanged");
     app::apply_to_app(a, prefs, false);  // the same units: no switch
     EXPECT_EQ(status(), "unchanged");
@@ -384,7 +384,10 @@ TEST_F(MainWindowTest, UnitSwitch) {
     a.toggle_units();
     EXPECT_EQ(a.units, "EN");
     EXPECT_EQ(units::system(), "US");
-    EXPECT_EQ(status(), "Units: US customary (kip, ft)");
+    // Said once, at the switch: what is shown in US units and what is still
+    // typed in SI.
+    EXPECT_EQ(status(), "Units: US customary (kip, ft) for results; geometry, loads and sections are still entered "
+                        "in SI (m, kN, kN/m, MPa, mm).");
     EXPECT_EQ(a.length_unit_label(), "ft");
     utils::preferences::reset_cache();
     EXPECT_EQ(utils::preferences::get("general", "units"), core::Value("EN"));
@@ -505,17 +508,22 @@ TEST_F(MainWindowTest, ExportChooser) {
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(status(), "before");
 
-    // The answer box is dismissed from inside its wait: our own box, or the
-    // toolkit's box when the chooser was not viewable yet on a loaded machine.
-    // A box that never shows fails the test instead of hanging it.
+    // The answer box is dismissed from inside its wait: our own box (an
+    // error over the chooser, the closing answer over the main window once
+    // the chooser is gone), or the toolkit's box when the owner was not
+    // viewable yet on a loaded machine.  A box that never shows fails the
+    // test instead of hanging it.
     tk::Timer dismiss;
     int tries = 0;
     std::function<void()> look = [&] {
         std::vector<std::string> candidates;
         for (const std::string& parent : {chooser, std::string(".")}) {
+            if (!interp->exists(tk::Widget(parent))) continue;
             for (const std::string& k : interp->call({"winfo", "children", tk::Widget(parent)}).as_strings()) {
-                const bool ours = parent == chooser && k.find(".dialog") != std::string::npos;
-                if (ours || k.find("__tk__messagebox") != std::string::npos) candidates.push_back(k);
+                const bool over_chooser = parent == chooser && k.find(".dialog") != std::string::npos;
+                const bool over_main = parent == "." && k.rfind(".dialog", 0) == 0 && k != chooser;
+                if (over_chooser || over_main || k.find("__tk__messagebox") != std::string::npos)
+                    candidates.push_back(k);
             }
         }
         for (const std::string& k : candidates) {

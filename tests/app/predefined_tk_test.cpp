@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -423,6 +426,350 @@ TEST_F(PredefinedTest, RoofFormsAskOnlyForTheDimensionsTheyUse) {
         EXPECT_EQ(keys, c.keys) << c.entry;
         EXPECT_EQ(status(), "Insert truss canceled") << c.entry;
     }
+}
+
+// ---- every field of every form changes what is built -----------------------
+
+namespace fields {
+
+// Drawing coordinates are y down: heights are taken as −y.
+double width(const draw::DrawingStore& d) {
+    double lo = 1e300, hi = -1e300;
+    for (const auto& n : d.nodes) {
+        lo = std::min(lo, n.x);
+        hi = std::max(hi, n.x);
+    }
+    return hi - lo;
+}
+double tallness(const draw::DrawingStore& d) {
+    double lo = 1e300, hi = -1e300;
+    for (const auto& n : d.nodes) {
+        lo = std::min(lo, -n.y);
+        hi = std::max(hi, -n.y);
+    }
+    return hi - lo;
+}
+const draw::NodeRow& joint(const draw::DrawingStore& d, draw::Id id) {
+    for (const auto& n : d.nodes) {
+        if (n.id == id) return n;
+    }
+    throw std::runtime_error("no joint");
+}
+// The horizontal distance between the first and the last support.
+double support_spacing(const draw::DrawingStore& d) {
+    return std::abs(joint(d, d.supports.back().node).x - joint(d, d.supports.front().node).x);
+}
+double first_support_angle(const draw::DrawingStore& d) { return d.supports.front().angle; }
+double last_support_angle(const draw::DrawingStore& d) { return d.supports.back().angle; }
+// The highest joint above the lower support.
+double rise_above_bearings(const draw::DrawingStore& d) {
+    const double base = std::min(-joint(d, d.supports.front().node).y, -joint(d, d.supports.back().node).y);
+    double top = base;
+    for (const auto& n : d.nodes) top = std::max(top, -n.y);
+    return top - base;
+}
+double bottom_chord_members(const draw::DrawingStore& d) {
+    double k = 0;
+    for (const auto& [id, role] : d.member_roles) k += role == "bottom" ? 1 : 0;
+    return k;
+}
+double distinct(const draw::DrawingStore& d, bool xs) {
+    std::set<long long> v;
+    for (const auto& n : d.nodes) v.insert(std::llround((xs ? n.x : n.y) * 1e6));
+    return static_cast<double>(v.size());
+}
+double bays(const draw::DrawingStore& d) { return distinct(d, true) - 1; }
+double storeys(const draw::DrawingStore& d) { return distinct(d, false) - 1; }
+double members(const draw::DrawingStore& d) { return static_cast<double>(d.members.size()); }
+double joints(const draw::DrawingStore& d) { return static_cast<double>(d.nodes.size()); }
+// A gable's eave: the top of its columns above the bases.
+double eave(const draw::DrawingStore& d) {
+    const double x0 = joint(d, d.supports.front().node).x, base = -joint(d, d.supports.front().node).y;
+    double top = base;
+    for (const auto& n : d.nodes) {
+        if (std::abs(n.x - x0) < 1e-9) top = std::max(top, -n.y);
+    }
+    return top - base;
+}
+// The cable's supports: right minus left elevation.
+double cable_rise(const draw::DrawingStore& d) {
+    return -joint(d, d.supports.back().node).y + joint(d, d.supports.front().node).y;
+}
+// How far the cable hangs below its chord at `x` from the left support.
+double drop_at(const draw::DrawingStore& d, double x) {
+    const auto& a = joint(d, d.supports.front().node);
+    const auto& b = joint(d, d.supports.back().node);
+    for (const auto& n : d.nodes) {
+        if (std::abs(n.x - a.x - x) < 1e-9) {
+            const double chord = -a.y + (-b.y + a.y) * (n.x - a.x) / (b.x - a.x);
+            return chord + n.y;
+        }
+    }
+    throw std::runtime_error("no cable point there");
+}
+double cable_w(const draw::DrawingStore& d) { return d.cable.get("w").as_number(); }
+
+// Textbook shapes, solved here on their own: the catenary's parameter a
+// from its sag at mid-span, a(cosh(L/2a) − 1) = f, and the sags of a
+// parabola and a catenary of given length over a level span (arc lengths
+// √(L² + 16f²)/2 + L²/(8f)·asinh(4f/L) and 2a·sinh(L/2a)).
+double bisect(double lo, double hi, const std::function<double(double)>& f) {
+    for (int k = 0; k < 200; ++k) {
+        const double mid = (lo + hi) / 2;
+        ((f(lo) < 0) == (f(mid) < 0) ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+double catenary_a(double L, double f) {
+    return bisect(0.1, 1e4, [&](double a) { return a * (std::cosh(L / (2 * a)) - 1) - f; });
+}
+double parabola_sag_for_length(double L, double S) {
+    return bisect(1e-6, L, [&](double f) {
+        return std::sqrt(L * L + 16 * f * f) / 2 + L * L / (8 * f) * std::asinh(4 * f / L) - S;
+    });
+}
+double catenary_sag_for_length(double L, double S) {
+    const double a = bisect(0.1, 1e4, [&](double a) { return 2 * a * std::sinh(L / (2 * a)) - S; });
+    return a * (std::cosh(L / (2 * a)) - 1);
+}
+
+}  // namespace fields
+
+// Each form's fields, each changed from its default: what it builds must
+// change as the field says, by hand; a field a kind does not use is not on
+// its form.  "use_def" is the beam form's check box.
+TEST_F(PredefinedTest, EveryFieldOfEveryFormChangesWhatIsBuilt) {
+    using Measure = std::function<double(const draw::DrawingStore&)>;
+    struct Case {
+        std::string entry;                            // the ribbon menu entry
+        std::vector<std::string> keys;                // the form's fields, in order
+        std::map<std::string, std::string> typed;     // what this case types
+        Measure measure;
+        double by_default, changed;
+    };
+    using namespace fields;
+    const auto drop6 = [](const draw::DrawingStore& d) { return drop_at(d, 6.0); };
+    const auto drop10 = [](const draw::DrawingStore& d) { return drop_at(d, 10.0); };
+    const auto span = [](const draw::DrawingStore& d) { return width(d); };
+    const std::vector<std::string> two_supports = {"span", "use_def", "a", "b"};
+    const std::vector<std::string> overhangs = {"span", "over", "use_def", "a", "b"};
+    const std::vector<std::string> cable = {"mode", "span", "left", "right", "points", "size", "sag_x", "w"};
+    const double a10 = catenary_a(20, 2);
+    std::vector<Case> cases = {
+        // Beams: S = 4 and O = 1 by default; angles 90 unless typed.
+        {"Simply Supported", two_supports, {{"span", "6"}}, support_spacing, 4, 6},
+        {"Simply Supported", two_supports, {{"use_def", "0"}, {"a", "45"}}, first_support_angle, 90, 45},
+        {"Simply Supported", two_supports, {{"use_def", "0"}, {"b", "135"}}, last_support_angle, 90, 135},
+        // Checked, the typed angle is not used.
+        {"Simply Supported", two_supports, {{"a", "45"}}, first_support_angle, 90, 90},
+        {"Cantilever", {"span", "use_def", "a"}, {{"span", "2.5"}}, span, 4, 2.5},
+        {"Cantilever", {"span", "use_def", "a"}, {{"use_def", "0"}, {"a", "180"}}, first_support_angle, 90, 180},
+        {"Fixed Beam", two_supports, {{"span", "7"}}, support_spacing, 4, 7},
+        {"Fixed Beam", two_supports, {{"use_def", "0"}, {"a", "80"}}, first_support_angle, 90, 80},
+        {"Fixed Beam", two_supports, {{"use_def", "0"}, {"b", "100"}}, last_support_angle, 90, 100},
+        {"Continuous (3 Spans)", two_supports, {{"span", "5"}}, support_spacing, 12, 15},
+        {"Continuous (3 Spans)", two_supports, {{"use_def", "0"}, {"a", "60"}}, first_support_angle, 90, 60},
+        {"Continuous (3 Spans)", two_supports, {{"use_def", "0"}, {"b", "120"}}, last_support_angle, 90, 120},
+        {"Overhang One Side", overhangs, {{"span", "6"}}, support_spacing, 4, 6},
+        {"Overhang One Side", overhangs, {{"over", "2.5"}}, span, 5, 6.5},
+        {"Overhang One Side", overhangs, {{"use_def", "0"}, {"a", "45"}}, first_support_angle, 90, 45},
+        {"Overhang One Side", overhangs, {{"use_def", "0"}, {"b", "135"}}, last_support_angle, 90, 135},
+        {"Overhang Both Sides", overhangs, {{"span", "6"}}, support_spacing, 4, 6},
+        {"Overhang Both Sides", overhangs, {{"over", "2"}}, span, 6, 8},
+        {"Overhang Both Sides", overhangs, {{"use_def", "0"}, {"a", "45"}}, first_support_angle, 90, 45},
+        {"Overhang Both Sides", overhangs, {{"use_def", "0"}, {"b", "135"}}, last_support_angle, 90, 135},
+        // The propped cantilever has no overhang: no Overhang row.
+        {"Propped Cantilever", two_supports, {{"span", "6"}}, support_spacing, 4, 6},
+        {"Propped Cantilever", two_supports, {{"use_def", "0"}, {"a", "45"}}, first_support_angle, 90, 45},
+        {"Propped Cantilever", two_supports, {{"use_def", "0"}, {"b", "135"}}, last_support_angle, 90, 135},
+        // Frames.
+        {"Portal (1-Bay)", {"bay", "height"}, {{"bay", "8"}}, width, 6, 8},
+        {"Portal (1-Bay)", {"bay", "height"}, {{"height", "5"}}, tallness, 4, 5},
+        {"Portal (Multi-Bay)", {"bays", "bay", "height"}, {{"bays", "3"}}, bays, 2, 3},
+        {"Portal (Multi-Bay)", {"bays", "bay", "height"}, {{"bay", "7"}}, width, 12, 14},
+        {"Portal (Multi-Bay)", {"bays", "bay", "height"}, {{"height", "5"}}, tallness, 4, 5},
+        {"Moment Frame (2-Storey)", {"bay", "height"}, {{"bay", "8"}}, width, 6, 8},
+        {"Moment Frame (2-Storey)", {"bay", "height"}, {{"height", "4"}}, tallness, 7, 8},
+        {"Moment Frame (Multi-Storey)", {"bays", "storeys", "bay", "height"}, {{"bays", "3"}}, bays, 2, 3},
+        {"Moment Frame (Multi-Storey)", {"bays", "storeys", "bay", "height"}, {{"storeys", "4"}}, storeys, 3, 4},
+        {"Moment Frame (Multi-Storey)", {"bays", "storeys", "bay", "height"}, {{"bay", "5"}}, width, 12, 10},
+        {"Moment Frame (Multi-Storey)", {"bays", "storeys", "bay", "height"}, {{"height", "3"}}, tallness, 10.5, 9},
+        {"Braced Frame", {"bay", "height"}, {{"bay", "8"}}, width, 6, 8},
+        {"Braced Frame", {"bay", "height"}, {{"height", "5"}}, tallness, 4, 5},
+        {"Gable Frame", {"bay", "height", "rise"}, {{"bay", "10"}}, width, 8, 10},
+        {"Gable Frame", {"bay", "height", "rise"}, {{"height", "5"}}, eave, 4, 5},
+        {"Gable Frame", {"bay", "height", "rise"}, {{"rise", "3"}}, tallness, 6, 7},
+        // Cables over 20 m, sag 2 at 10 m, 11 points (a point every 2 m).
+        {"Parabolic", cable, {{"span", "24"}}, span, 20, 24},
+        {"Parabolic", cable, {{"left", "1"}}, cable_rise, 0, -1},
+        {"Parabolic", cable, {{"right", "2"}}, cable_rise, 0, 2},
+        {"Parabolic", cable, {{"points", "21"}}, joints, 11, 21},
+        {"Parabolic", cable, {{"size", "3"}}, drop10, 2, 3},
+        // 4f·x(L − x)/L² at x = 6: 1.68; with the sag placed there, 2.
+        {"Parabolic", cable, {{"sag_x", "6"}}, drop6, 1.68, 2},
+        {"Parabolic", cable, {{"w", "3"}}, cable_w, 2, 3},
+        {"Parabolic", cable, {{"mode", "Total cable length"}, {"size", "21"}}, drop10, 2,
+         parabola_sag_for_length(20, 21)},
+        {"Catenary", cable, {{"span", "24"}}, span, 20, 24},
+        {"Catenary", cable, {{"left", "1"}}, cable_rise, 0, -1},
+        {"Catenary", cable, {{"right", "2"}}, cable_rise, 0, 2},
+        {"Catenary", cable, {{"points", "21"}}, joints, 11, 21},
+        {"Catenary", cable, {{"size", "3"}}, drop10, 2, 3},
+        {"Catenary", cable, {{"sag_x", "6"}}, drop6, a10 * (std::cosh(10 / a10) - std::cosh(4 / a10)), 2},
+        {"Catenary", cable, {{"w", "3"}}, cable_w, 2, 3},
+        {"Catenary", cable, {{"mode", "Total cable length"}, {"size", "21"}}, drop10, 2,
+         catenary_sag_for_length(20, 21)},
+    };
+    // Trusses: 6 panels, 12 m, 3 m by default.  The four classic roofs have
+    // fixed layouts (no panel row); the Queen Post's level top stands at two
+    // thirds of the height.
+    for (const char* k : {"Pratt", "Howe", "Warren", "Parker", "Camelback", "K-Truss", "Baltimore", "Bowstring",
+                          "Lenticular", "Bailey", "Howe Roof", "Pratt Roof", "North Light", "Bowstring Roof", "Scissor",
+                          "Saw-Tooth"}) {
+        const std::vector<std::string> keys = {"panels", "span", "height"};
+        cases.push_back({k, keys, {{"panels", "8"}}, bottom_chord_members, 6, 8});
+        cases.push_back({k, keys, {{"span", "16"}}, support_spacing, 12, 16});
+        cases.push_back({k, keys, {{"height", "4.5"}}, rise_above_bearings, 3, 4.5});
+    }
+    for (const char* k : {"King Post", "Queen Post", "Fink", "Fan"}) {
+        const double part = std::string(k) == "Queen Post" ? 2.0 / 3.0 : 1.0;
+        cases.push_back({k, {"span", "height"}, {{"span", "16"}}, support_spacing, 12, 16});
+        cases.push_back({k, {"span", "height"}, {{"height", "4.5"}}, rise_above_bearings, 3 * part, 4.5 * part});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry + " " + c.typed.begin()->first);
+        for (const bool change : {false, true}) {
+            app().dg = std::make_shared<draw::DrawingStore>();
+            logic::reset_stores();
+            app::clear_undo(app());
+            std::vector<std::string> keys;
+            with_dialog([&](ui_tk::TechnicalDialog& form) {
+                if (!change && (c.entry == "Propped Cantilever" || c.entry == "Cantilever")) shot("form_" + c.entry);
+                if (interp->call({"wm", "title", form.window()}).str() == "Beam Dimensions") {
+                    auto* beam = static_cast<ui_tk::BeamForm*>(&form);
+                    for (const char* key : {"span", "over", "use_def", "a", "b"}) {
+                        const bool on = std::string(key) == "use_def" ? beam->variable("a") != nullptr
+                                                                       : beam->variable(key) != nullptr;
+                        if (on) keys.push_back(key);
+                    }
+                    for (const auto& [key, text] : c.typed) {
+                        if (!change) continue;
+                        if (key == "use_def") beam->use_default_var().set(text);
+                        else if (auto* v = beam->variable(key)) v->set(text);
+                    }
+                    beam->continue_drawing();
+                    return;
+                }
+                auto& d = static_cast<ui_tk::DimensionDialog&>(form);
+                keys = d.values().keys();
+                for (const auto& [key, text] : c.typed) {
+                    if (change && d.maps().variables.contains(key)) d.maps().variables.at(key)->set(text);
+                }
+                d.continue_drawing();
+            });
+            invoke_menu_entry(c.entry);
+            EXPECT_EQ(keys, c.keys);
+            ASSERT_TRUE(app().loads.pending_predef.has_value()) << status();
+            // Two clicks in one place would make a double click.
+            click_world(change ? 34.0 : 16.0, 22.0);
+            ASSERT_TRUE(pump_until(*interp, [&] { return !app().dg->nodes.empty(); })) << status();
+            EXPECT_NEAR(c.measure(*app().dg), change ? c.changed : c.by_default, 1e-6) << (change ? "changed" : "default");
+        }
+    }
+}
+
+// The wizard's fields: the structure, and the loads it places (kN/m on a
+// frame's beams, kN at a truss's top joints); the wind row is on the window
+// for a truss only, since a frame gets no wind load.
+TEST_F(PredefinedTest, EveryWizardFieldChangesWhatIsBuilt) {
+    // The magnitude of the placed loads of one category (all alike).
+    const auto placed = [](const char* category) {
+        return [category](const draw::DrawingStore&) {
+            std::set<double> values;
+            for (const auto& l : logic::list_loads()) {
+                if (l->definition_id && l->category == std::optional<std::string>(category))
+                    values.insert(l->type == std::optional<std::string>("udl") ? *l->w_kNpm : *l->P_kN);
+            }
+            return values.size() == 1 ? *values.begin() : -1.0;
+        };
+    };
+    struct Case {
+        std::string choice, field, typed;
+        std::function<double(const draw::DrawingStore&)> measure;
+        double by_default, changed;
+    };
+    const std::string portal = "Frame \u2014 Portal (1-Bay)", pratt = "Truss \u2014 Pratt";
+    const Case cases[] = {
+        {portal, "structure", "Frame \u2014 Braced Frame", fields::members, 3, 5},
+        {portal, "dead", "7", placed("Dead"), 5, 7},
+        {portal, "live", "4", placed("Live"), 3, 4},
+        {pratt, "structure", "Truss \u2014 Howe", fields::members, 25, 25},  // the same count, other webs below
+        {pratt, "dead", "7", placed("Dead"), 5, 7},
+        {pratt, "live", "4", placed("Live"), 3, 4},
+        {pratt, "wind", "6", placed("Wind"), 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice + " " + c.field);
+        std::vector<draw::MemberRow> built[2];
+        for (const bool change : {false, true}) {
+            app().dg = std::make_shared<draw::DrawingStore>();
+            logic::reset_stores();
+            app::clear_undo(app());
+            invoke_menu_entry("Structure Wizard\u2026");
+            const auto wizard = test_support::mapped_window_titled(*interp, "Structure Wizard");
+            ASSERT_TRUE(wizard);
+            const std::string choice = change && c.field == "structure" ? c.typed : c.choice;
+            interp->call({wizard->child("structure"), "set", choice});
+            interp->call({"event", "generate", wizard->child("structure"), "<<ComboboxSelected>>"});
+            interp->update();
+            const bool truss = choice.rfind("Truss", 0) == 0;
+            if (!change && c.field == "structure") shot(truss ? "wizard_truss" : "wizard_frame");
+            EXPECT_EQ(interp->call({"winfo", "ismapped", wizard->child("wind")}).as_bool(), truss);
+            EXPECT_EQ(interp->call({wizard->child("dead_unit"), "cget", "-text"}).str(), truss ? "kN" : "kN/m");
+            if (change && c.field != "structure") {
+                interp->call({wizard->child(c.field), "delete", 0, "end"});
+                interp->call({wizard->child(c.field), "insert", 0, c.typed});
+            }
+            if (truss) accept_form();
+            interp->call({wizard->child("create"), "invoke"});
+            if (truss) {
+                ASSERT_TRUE(app().loads.pending_predef.has_value()) << status();
+                click_world(change ? 22.0 : 12.0, 16.0);
+            }
+            ASSERT_TRUE(pump_until(*interp, [&] { return !logic::list_loads().empty(); })) << status();
+            EXPECT_NEAR(c.measure(*app().dg), change ? c.changed : c.by_default, 1e-9) << change;
+            built[change] = app().dg->members;
+        }
+        if (c.field == "structure") {
+            // Howe and Pratt differ in their diagonals, not their count:
+            // the members as placed from the truss's own corner.
+            const auto shape = [](const std::vector<draw::MemberRow>& ms) {
+                double x = 1e300, y = 1e300;
+                for (const auto& m : ms) x = std::min({x, m.x0, m.x1}), y = std::min({y, m.y0, m.y1});
+                std::set<std::array<long long, 4>> out;
+                for (const auto& m : ms) {
+                    std::array<long long, 4> e{std::llround((m.x0 - x) * 1e6), std::llround((m.y0 - y) * 1e6),
+                                               std::llround((m.x1 - x) * 1e6), std::llround((m.y1 - y) * 1e6)};
+                    if (std::pair{e[2], e[3]} < std::pair{e[0], e[1]}) e = {e[2], e[3], e[0], e[1]};
+                    out.insert(e);
+                }
+                return out;
+            };
+            const auto a = shape(built[0]), b = shape(built[1]);
+            EXPECT_NE(a, b);
+        }
+    }
+    // A frame's wind entry is not read: a cleared one does not refuse.
+    app().dg = std::make_shared<draw::DrawingStore>();
+    logic::reset_stores();
+    invoke_menu_entry("Structure Wizard\u2026");
+    const auto wizard = test_support::mapped_window_titled(*interp, "Structure Wizard");
+    ASSERT_TRUE(wizard);
+    interp->call({wizard->child("wind"), "delete", 0, "end"});
+    interp->call({wizard->child("create"), "invoke"});
+    EXPECT_FALSE(interp->exists(*wizard));
+    EXPECT_EQ(app().dg->members.size(), 3u);
 }
 
 // Force angles on the chords of a 3 : 4 roof (drawing y down).

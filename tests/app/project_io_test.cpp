@@ -232,6 +232,59 @@ TEST_F(ProjectFolders, RecoveryLeavesTheAutosavesOfRunningInstancesAlone) {
     io::discard_autosave(running);
 }
 
+// The work of an instance that was killed is offered at the first start
+// after, however short ago it was written: its lock tells, not its time.
+// A child process writes its autosave (after this process started) and is
+// killed; a file dated ten minutes ahead (a file system whose clock runs
+// ahead of this one's) with a free lock is offered too.  Only a file
+// without a lock to test keeps the time rule.
+TEST_F(ProjectFolders, RecoveryOffersAKilledInstancesWorkAtOnce) {
+    using namespace std::chrono_literals;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        persistence::ProjectState other;
+        const fs::path written = io::write_autosave(other, persistence::capture({}));
+        const std::string name = written.filename().string();
+        (void)!::write(ready[1], name.data(), name.size());
+        ::close(ready[1]);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char buffer[64] = {};
+    const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ASSERT_GT(got, 0);
+    const fs::path dir = io::autosave_dir();
+    const fs::path crashed = dir / std::string(buffer, static_cast<std::size_t>(got));
+    ASSERT_TRUE(fs::exists(crashed));
+
+    // Running: its work is its own.
+    EXPECT_TRUE(io::pending_recoveries(std::string("second")).empty());
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // Killed a moment ago, after this process started: offered now.
+    EXPECT_EQ(io::pending_recoveries(std::string("second")), std::vector<fs::path>{crashed});
+
+    // A free lock beside a file dated ahead of this clock: offered.
+    const auto now = std::chrono::system_clock::now();
+    set_mtime(crashed, now + 600s);
+    EXPECT_EQ(io::pending_recoveries(std::string("second"), now), std::vector<fs::path>{crashed});
+    // No lock file: a file written after this start may be a running
+    // instance's, so it waits for a later start.
+    io::remove_autosave_file(crashed);
+    const fs::path unlocked = dir / "unlocked.qvn";
+    persistence::write(unlocked, Value::Map{{"autosave_source", ""}}, false);
+    set_mtime(unlocked, now + 600s);
+    EXPECT_TRUE(io::pending_recoveries(std::string("second"), now).empty());
+    set_mtime(unlocked, now - 1s);
+    EXPECT_EQ(io::pending_recoveries(std::string("second"), now), std::vector<fs::path>{unlocked});
+}
+
 TEST_F(ProjectFolders, PendingRecoveriesNewestFirstSkippingStaleAndForeign) {
     using namespace std::chrono_literals;
     const auto now = std::chrono::system_clock::now();

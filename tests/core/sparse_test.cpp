@@ -5,13 +5,18 @@
 // thread; systems of many unknowns (the supernodal factorisation) agree with
 // it to 1e-12 relative; the definiteness test agrees with the known
 // eigenvalues of the grid Laplacian and of a path graph, its diagonal stored
-// or not, and calls a large singular matrix what it is.
+// or not, and calls a large singular matrix what it is.  The column
+// elimination finds the columns independent of those before them (on a
+// graph's incidence matrix: the spanning forest of Kruskal's rule) and, as
+// a solver, the exact solution of square and tall consistent systems.
 #include "core/sparse.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ios>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -258,3 +263,148 @@ TEST(SparseSolve, DefinitenessWithDiagonalEntriesNotStored) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Independent columns and the sparse LU
+
+SparseMatrix dense_to_sparse(const core::linalg::Matrix& M) { return M.sparseView(0.0, 0.0); }
+
+TEST(IndependentColumns, EachColumnAgainstTheOnesBeforeIt) {
+    // c2 = c0 + c1, c4 = c0 + 2·c1 + 1.5·c3; c5 is zero; c6 differs from c0
+    // by 1e-9 in a row that c0 does not reach.
+    core::linalg::Matrix M(3, 7);
+    M << 1, 0, 1, 0, 1, 0, 1,
+         0, 1, 1, 0, 2, 0, 0,
+         0, 0, 0, 2, 3, 0, 1e-9;
+    const SparseMatrix A = dense_to_sparse(M);
+    struct Case {
+        std::vector<core::sparse::Index> order;
+        std::vector<bool> independent;
+        core::sparse::Index doubtful;
+    };
+    const std::vector<Case> cases = {
+        {{2, 0, 1, 3, 4}, {true, false, true, true, false, false, false}, 0},
+        {{4, 3, 2, 1, 0}, {false, false, true, true, true, false, false}, 0},
+        {{5, 0, 6}, {true, false, false, false, false, false, true}, 1},
+        {{1, 3}, {false, true, false, true, false, false, false}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto choice = core::sparse::independent_columns(A, c.order, 1e-10, 1e-7);
+        EXPECT_EQ(choice.independent, c.independent);
+        EXPECT_EQ(choice.doubtful, c.doubtful);
+        core::sparse::Index rank = 0;
+        for (const bool b : c.independent) rank += b ? 1 : 0;
+        EXPECT_EQ(choice.rank, rank);
+    }
+    // A tolerance above the small remainder calls c6 dependent on c0.
+    EXPECT_FALSE(core::sparse::independent_columns(A, {0, 6}, 1e-8, 1e-7).independent[6]);
+}
+
+// The incidence matrix of a graph (one column per edge, +1 and −1 at its
+// ends): edges taken in a given order are independent exactly when they join
+// two parts not joined yet, the spanning forest that Kruskal's rule builds.
+TEST(IndependentColumns, EdgesOfAGridAreTheSpanningForestInTheirOrder) {
+    const int m = 30;
+    std::vector<std::pair<int, int>> edges;
+    for (int r = 0; r < m; ++r) {
+        for (int c = 0; c < m; ++c) {
+            const int k = r * m + c;
+            if (c + 1 < m) edges.emplace_back(k, k + 1);
+            if (r + 1 < m) edges.emplace_back(k, k + m);
+            if (c + 1 < m && r + 1 < m && (k % 7 == 0)) edges.emplace_back(k, k + m + 1);
+        }
+    }
+    std::vector<Triplet> t;
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        t.emplace_back(edges[e].first, static_cast<int>(e), 1.0);
+        t.emplace_back(edges[e].second, static_cast<int>(e), -1.0);
+    }
+    SparseMatrix A(m * m, static_cast<int>(edges.size()));
+    A.setFromTriplets(t.begin(), t.end());
+
+    // A fixed shuffle of the edges.
+    std::vector<core::sparse::Index> order(edges.size());
+    for (std::size_t e = 0; e < edges.size(); ++e) order[e] = static_cast<core::sparse::Index>(e);
+    std::uint64_t s = 12345;
+    for (std::size_t e = order.size(); e > 1; --e) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        std::swap(order[e - 1], order[(s >> 33) % e]);
+    }
+
+    std::vector<int> parent(static_cast<std::size_t>(m * m));
+    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = static_cast<int>(k);
+    const auto root = [&](int k) {
+        while (parent[static_cast<std::size_t>(k)] != k) k = parent[static_cast<std::size_t>(k)];
+        return k;
+    };
+    std::vector<bool> forest(edges.size(), false);
+    for (const auto e : order) {
+        const int a = root(edges[static_cast<std::size_t>(e)].first);
+        const int b = root(edges[static_cast<std::size_t>(e)].second);
+        if (a == b) continue;
+        parent[static_cast<std::size_t>(a)] = b;
+        forest[static_cast<std::size_t>(e)] = true;
+    }
+    const auto choice = core::sparse::independent_columns(A, order, 1e-10, 1e-7);
+    EXPECT_EQ(choice.independent, forest);
+    EXPECT_EQ(choice.rank, m * m - 1);
+    EXPECT_EQ(choice.doubtful, 0);
+}
+
+TEST(SparseLu, SolvesSquareAndTallConsistentSystems) {
+    const SparseMatrix K = grid(12);
+    Vector x_true(K.cols());
+    for (core::sparse::Index k = 0; k < x_true.size(); ++k) x_true(k) = std::sin(0.3 * static_cast<double>(k)) + 2.0;
+    // Square: the grid Laplacian.
+    const Vector b = K * x_true;
+    const auto lu = core::sparse::SparseLu::factor(K, 1e-7);
+    ASSERT_TRUE(lu.has_value());
+    const auto x = lu->solve(b);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_LE((*x - x_true).cwiseAbs().maxCoeff(), 1e-12);
+
+    // Tall: the Laplacian with the sum of its first two rows appended.
+    std::vector<Triplet> t;
+    for (core::sparse::Index c = 0; c < K.outerSize(); ++c) {
+        for (SparseMatrix::InnerIterator it(K, c); it; ++it) {
+            t.emplace_back(static_cast<int>(it.row()), static_cast<int>(c), it.value());
+            if (it.row() < 2) t.emplace_back(static_cast<int>(K.rows()), static_cast<int>(c), it.value());
+        }
+    }
+    SparseMatrix tall(K.rows() + 1, K.cols());
+    tall.setFromTriplets(t.begin(), t.end());
+    const auto lu_tall = core::sparse::SparseLu::factor(tall, 1e-7);
+    ASSERT_TRUE(lu_tall.has_value());
+    const auto y = lu_tall->solve(tall * x_true);
+    ASSERT_TRUE(y.has_value());
+    EXPECT_LE((*y - x_true).cwiseAbs().maxCoeff(), 1e-12);
+}
+
+TEST(SparseLu, RefusesDependentColumnsWideMatricesAndNonFiniteEntries) {
+    core::linalg::Matrix M(3, 3);
+    M << 1, 2, 3,
+         2, 4, 6.0000000001,
+         0, 1, 1;
+    // Column 3 − (column 1 + column 2) leaves 1e-10 / 6: within the doubt.
+    EXPECT_FALSE(core::sparse::SparseLu::factor(dense_to_sparse(M), 1e-7).has_value());
+    EXPECT_TRUE(core::sparse::SparseLu::factor(dense_to_sparse(M), 1e-12).has_value());
+    EXPECT_FALSE(core::sparse::SparseLu::factor(dense_to_sparse(M.leftCols(2).transpose()), 1e-7).has_value());
+    M(2, 2) = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(core::sparse::SparseLu::factor(dense_to_sparse(M), 1e-7).has_value());
+}
+
+// The grid Laplacian's largest eigenvalue is 4 + 4·cos(π/(m+1)), its
+// Gershgorin bound 8: on grids small enough for the two to differ by more
+// than 2 %, the closer bound lies between them, within 2 % of the
+// eigenvalue.
+TEST(SparseSolve, EigenvalueBoundIsCloseAboveTheLargestEigenvalue) {
+    for (const int m : {3, 5, 8}) {
+        SCOPED_TRACE(m);
+        const double largest = 4.0 + 4.0 * std::cos(std::numbers::pi / (m + 1));
+        const double bound = core::sparse::eigenvalue_bound(grid(m));
+        EXPECT_GE(bound, largest);
+        EXPECT_LE(bound, 1.02 * largest * (1.0 + 1e-12));
+        EXPECT_LT(bound, 8.0);
+    }
+    EXPECT_EQ(core::sparse::eigenvalue_bound(SparseMatrix(0, 0)), 0.0);
+}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/analysis_model.hpp"
 #include "app/app.hpp"
 #include "app/undo_history.hpp"
 #include "draw/editing_tk.hpp"
@@ -230,13 +231,14 @@ TEST_F(EditingTest, JointAndSupportMenus) {
     draw::render(a);
     right_click(cx(0), cy(0) + 10);
     m = menu();
-    EXPECT_EQ(labels(m), (std::vector<std::string>{"Fixed support at N1", "-", "Change Support...", "Delete Support"}));
+    // A joint no member reaches yet has its letter as well.
+    EXPECT_EQ(labels(m), (std::vector<std::string>{"Fixed support at A", "-", "Change Support...", "Delete Support"}));
     EXPECT_EQ(d.sel_supports, std::set<draw::Id>{1});
     EXPECT_TRUE(d.sel_nodes.empty());
     shot("support_menu");
     invoke(m, "Delete Support");
     EXPECT_TRUE(d.supports.empty());
-    EXPECT_EQ(status(), "Support removed at joint N1");
+    EXPECT_EQ(status(), "Support removed at joint A");
     app::undo_last(a);
     ASSERT_EQ(d.supports.size(), 1u);
     EXPECT_EQ(d.supports[0].angle, 89.6);
@@ -264,7 +266,10 @@ TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     tk::Widget m = menu();
     auto l = labels(m);
     ASSERT_EQ(l.size(), 6u);
-    EXPECT_EQ(l[0], "Dead [exit] { udl #" + std::to_string(placed->id) + " on M1");
+    // The load goes by the number the Load Library lists (its definition's)
+    // and the member by its letters, never by the placement's own id.
+    ASSERT_NE(def->id, placed->id);
+    EXPECT_EQ(l[0], "Dead [exit] { udl #" + std::to_string(def->id) + " on AB");
     EXPECT_EQ(l[2], "Edit Applied Load...");
     EXPECT_EQ(l[3], "Rotate");
     EXPECT_EQ(a.loads.selected_load_id, std::optional<std::string>(std::to_string(placed->id)));
@@ -275,7 +280,7 @@ TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     interp->call({rot, "invoke", 3});  // 90 degrees
     interp->update();
     EXPECT_EQ(*placed->angle_global_deg, 90.0);
-    EXPECT_EQ(status(), "Load " + std::to_string(placed->id) + " angle = 90 degrees");
+    EXPECT_EQ(status(), "Load " + std::to_string(def->id) + " angle = 90 degrees");
     app::undo_last(a);
     EXPECT_FALSE(placed->angle_global_deg);
 
@@ -299,16 +304,16 @@ TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     EXPECT_FALSE(a.loads.selected_load_id);
     ASSERT_EQ(l.size(), 17u);
     EXPECT_EQ(l[15], "-");
-    EXPECT_EQ(l[16], "Dead [exit] { udl #" + std::to_string(placed->id));
+    EXPECT_EQ(l[16], "Dead [exit] { udl #" + std::to_string(def->id));
     shot("member_menu_loads");
     unpost();
 
     // Delete with the member selected: "Confirm Delete", answered No, then
     // Yes.  The question names the load that goes with the member.
     d.sel_members = {1};
-    when_shown("Confirm Delete", [this, id = placed->id](const tk::Widget& w) {
-        EXPECT_TRUE(with_text(w, "Delete 0 node(s), 1 member(s), 0 support(s)?\n\nThe load placed on it is deleted "
-                                 "too: Dead [exit] { udl #" + std::to_string(id) + " on AB."));
+    when_shown("Confirm Delete", [this, id = def->id](const tk::Widget& w) {
+        EXPECT_TRUE(with_text(w, "Delete 0 node(s), 1 member(s), 0 support(s)?\n\nMember AB.\nThe load placed on it "
+                                 "is deleted too: Dead [exit] { udl #" + std::to_string(id) + " on AB."));
         shot("confirm_delete");
         press(w, "No");
     });
@@ -324,6 +329,83 @@ TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     EXPECT_EQ(d.members.size(), 1u);
     ASSERT_TRUE(logic::stores().loads.contains(placed->id));
     EXPECT_EQ(logic::stores().loads.at(placed->id)->member_id, 1);
+}
+
+// A small roof truss drawn by hand: A (0, 0) hinge, B (8, 0) roller, C
+// (4, 0) and the apex D (4, 3); members AC, BC, AD, BD and CD.  Deleting D
+// takes AD, BD and CD with it, and the question says so by name.
+TEST_F(EditingTest, DeletingAJointTakesTheMembersThatMeetItByEveryPath) {
+    QuorvaneApp& a = build();
+    auto& d = dg();
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {8.0, 0.0}, {4.0, 0.0}, {4.0, -3.0}}) d.add_node_direct(x, y);
+    d.append_member_direct(0, 0, 4, 0);   // AC
+    d.append_member_direct(4, 0, 8, 0);   // BC
+    d.append_member_direct(0, 0, 4, -3);  // AD
+    d.append_member_direct(4, -3, 8, 0);  // BD
+    d.append_member_direct(4, 0, 4, -3);  // CD
+    d.supports = {{1, "Hinge", 90.0}, {2, "Roller", 90.0}};
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
+    def->P_kN = 10.0;
+    auto at_d = logic::copy_load_for_application(*def);
+    logic::apply_load_to_node(4, at_d);
+    draw::render(a);
+    const auto start_members = d.members;
+
+    const std::string load = "Dead point #" + std::to_string(def->id) + " at D.";
+    const std::string question = "Delete 1 node(s), 3 member(s), 0 support(s)?\n\nJoint D, with the 3 members that meet "
+                                 "it (AD, BD and CD).\nThe load placed on it is deleted too: " + load;
+    // From the menu on AD: AD is selected, D goes with the two others.
+    const std::string menu_question = "Delete 1 node(s), 3 member(s), 0 support(s)?\n\nJoint D, with the 2 members "
+                                      "that meet it (BD and CD).\nMember AD.\nThe load placed on it is deleted too: " +
+                                      load;
+    const auto delete_d = [&](bool from_menu) {
+        std::string asked;
+        when_shown("Confirm Delete", [&](const tk::Widget& w) {
+            for (const auto& t : {question, menu_question}) {
+                if (with_text(w, t)) asked = t;
+            }
+            if (asked.empty()) ADD_FAILURE() << "the question does not name D, AD, BD, CD and the load: "
+                                             << draw::delete_question(*window);
+            shot("confirm_delete_joint");
+            press(w, "Yes");
+        });
+        if (from_menu) {
+            right_click(cx(2), cy(-1.5));
+            EXPECT_EQ(d.sel_members, std::set<draw::Id>{3});
+            d.sel_nodes = {4};
+            invoke(menu(), "Delete");
+        } else {
+            d.sel_nodes = {4};
+            d.sel_members.clear();
+            test_support::key_on(*interp, *a.canvas, "<Delete>");
+        }
+        pump_until(*interp, [this] { return status() == "Deleted selection"; });
+        return asked;
+    };
+    const auto check_gone = [&] {
+        EXPECT_EQ(d.members.size(), 2u);
+        EXPECT_EQ(d.nodes.size(), 3u);
+        EXPECT_FALSE(logic::stores().loads.contains(at_d->id));
+        // The model the analysis reads has the same two members.
+        EXPECT_EQ(app::analysis_model(a).members.size(), 2u);
+        EXPECT_TRUE(app::analysis_model(a).unjoined_members.empty());
+    };
+
+    EXPECT_EQ(delete_d(false), question);
+    check_gone();
+    test_support::key_on(*interp, *a.canvas, "<Control-z>");
+    EXPECT_EQ(status(), "Undid: Delete Selection");
+    EXPECT_EQ(d.members, start_members);
+    ASSERT_TRUE(logic::stores().loads.contains(at_d->id));
+    EXPECT_EQ(logic::stores().loads.at(at_d->id)->node_id, 4);
+    // The member menu's Delete reaches the same command.
+    EXPECT_EQ(delete_d(true), menu_question);
+    EXPECT_EQ(d.members.size(), 2u);
+    test_support::key_on(*interp, *a.canvas, "<Control-z>");
+    EXPECT_EQ(d.members, start_members);
+    // And the Delete key once more after the undo.
+    EXPECT_EQ(delete_d(false), question);
+    check_gone();
 }
 
 TEST_F(EditingTest, RotatePromptAndExtendDialog) {

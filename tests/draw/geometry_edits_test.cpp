@@ -14,6 +14,7 @@
 
 #include "draw/edit_state.hpp"
 #include "draw/geometry_edits.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/stores.hpp"
 
 namespace {
@@ -151,6 +152,222 @@ TEST_F(Edits, DeletingSupportsOnlyKeepsResultsAndMembers) {
     // An empty selection does nothing at all.
     draw::delete_selected(host());
     EXPECT_EQ(undo.size(), 1u);
+}
+
+// A small roof truss, lettered as the canvas and the worked solution letter
+// it (supported joints first, then by x and y):
+//
+//            D (4, 3)
+//          /  |  \
+//     A (0,0)-C (4,0)-B (8,0)      hinge at A, roller at B
+//
+// Store y is down, so D stands at y = -3.
+struct KingPost {
+    Id a, b, c, d;
+    Id ac, cb, ad, db, cd;
+};
+
+class DeleteJoint : public Edits {
+protected:
+    KingPost draw_king_post() {
+        KingPost k{};
+        k.a = node(0, 0);
+        k.b = node(8, 0);
+        k.c = node(4, 0);
+        k.d = node(4, -3);
+        k.ac = member(0, 0, 4, 0);
+        k.cb = member(4, 0, 8, 0);
+        k.ad = member(0, 0, 4, -3);
+        k.db = member(4, -3, 8, 0);
+        k.cd = member(4, 0, 4, -3);
+        dg->supports = {{k.a, "Hinge", 90.0}, {k.b, "Roller", 90.0}};
+        for (Id m : {k.ac, k.cb, k.ad, k.db, k.cd}) dg->member_roles[m] = "truss";
+        core::Value::Map scope;
+        scope["member_ids"] = core::Value(core::Value::List{k.ac, k.cb, k.ad, k.db, k.cd});
+        scope["bearing_node_ids"] = core::Value(core::Value::List{k.a, k.b});
+        scope["kind"] = core::Value("Roof:King Post");
+        dg->truss_analysis = core::Value(std::move(scope));
+        return k;
+    }
+    logic::LoadPtr place_point(Id node_id, const char* category, double P) {
+        auto def = std::make_shared<logic::Load>(0, "point", "node");
+        def->P_kN = P;
+        def->category = category;
+        logic::save_load(def);
+        auto copy = logic::copy_load_for_application(*def);
+        logic::apply_load_to_node(node_id, copy);
+        return copy;
+    }
+    // The targets a combination's loads name, as "M<id>" / "N<id>".
+    static std::set<std::string> combination_targets(const draw::LoadSetState& sets) {
+        std::set<std::string> out;
+        for (const auto& c : sets.generated_load_combinations) {
+            const auto g = logic::load_combinations::GeneratedCombination::from_value(c);
+            for (const auto& l : g.loads) {
+                out.insert(l.load.member_id ? "M" + std::to_string(*l.load.member_id)
+                                            : "N" + std::to_string(*l.load.node_id));
+            }
+            for (const auto& line : g.summary) out.insert("summary: " + line);
+        }
+        return out;
+    }
+    draw::LoadSetState sets;
+};
+
+TEST_F(DeleteJoint, PlanTakesTheMembersThatMeetTheJointAndItsSupport) {
+    const KingPost k = draw_king_post();
+    const auto on_d = place_point(k.d, "Dead", 10.0);
+    const auto on_ad = place_udl(k.ad);
+    const auto on_ac = place_udl(k.ac);
+    struct Case {
+        const char* what;
+        std::set<Id> sel_nodes, sel_members, sel_supports;
+        std::set<Id> nodes, members, meeting, supports;
+        std::vector<Id> loads;
+    } cases[] = {
+        {"the apex alone", {k.d}, {}, {}, {k.d}, {k.ad, k.db, k.cd}, {k.ad, k.db, k.cd}, {}, {on_d->id, on_ad->id}},
+        {"a supported joint", {k.a}, {}, {}, {k.a}, {k.ac, k.ad}, {k.ac, k.ad}, {k.a}, {on_ad->id, on_ac->id}},
+        {"a joint and a member meeting it", {k.d}, {k.ad}, {}, {k.d}, {k.ad, k.db, k.cd}, {k.db, k.cd}, {},
+         {on_d->id, on_ad->id}},
+        {"a support alone keeps its joint", {}, {}, {k.b}, {}, {}, {}, {k.b}, {}},
+        {"a member alone keeps its joints", {}, {k.cd}, {}, {}, {k.cd}, {}, {}, {}},
+        {"ids of nothing", {99}, {98}, {}, {}, {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        dg->sel_nodes = c.sel_nodes;
+        dg->sel_members = c.sel_members;
+        dg->sel_supports = c.sel_supports;
+        const draw::DeletePlan plan = draw::plan_delete(*dg);
+        EXPECT_EQ(plan.nodes, c.nodes) << c.what;
+        EXPECT_EQ(plan.members, c.members) << c.what;
+        EXPECT_EQ(plan.meeting, c.meeting) << c.what;
+        EXPECT_EQ(plan.supports, c.supports) << c.what;
+        std::vector<Id> loads;
+        for (const auto& l : plan.loads) loads.push_back(l->id);
+        EXPECT_EQ(loads, c.loads) << c.what;
+    }
+}
+
+TEST_F(DeleteJoint, AMemberEndWithAnotherJointStillThereStays) {
+    // Two joints drawn at one point: deleting one leaves the member joined.
+    const Id m = member(0, 0, 4, 0);
+    const Id twin = node(4, 0);
+    dg->sel_nodes = {twin};
+    EXPECT_TRUE(draw::plan_delete(*dg).members.empty());
+    // An end 1e-7 m off the joint meets it; 1e-5 m off does not.
+    const Id near = member(4, 1e-7, 4, 3, false);
+    member(4, 1e-5, 9, 3, false);
+    dg->sel_nodes = {2, twin};
+    EXPECT_EQ(draw::plan_delete(*dg).members, (std::set<Id>{m, near}));
+}
+
+TEST_F(DeleteJoint, NothingRefersToADeletedJointAfterwardsAndUndoPutsEverythingBack) {
+    const KingPost k = draw_king_post();
+    dg->member_releases[k.ad] = {true, false};
+    const auto on_d = place_point(k.d, "Dead", 14.0);
+    const auto live_on_c = place_point(k.c, "Live", 6.0);
+    const auto on_ad = place_udl(k.ad);
+    logic::stores().member_section.insert_or_assign(k.ad, 1);
+    logic::stores().member_section.insert_or_assign(k.ac, 1);
+    logic::stores().member_material.insert_or_assign(k.db, 1);
+    sets.generated_load_combinations = logic::load_combinations::combinations_to_values(
+        logic::load_combinations::build_generated_load_combinations(logic::list_loads(), "NSCP 2015", 0.5));
+    ASSERT_FALSE(sets.generated_load_combinations.empty());
+    sets.live_load_patterns = logic::load_combinations::pattern_cases_to_value({{live_on_c->id}});
+    sets.active_live_pattern = core::Value(core::Value::List{live_on_c->id, on_d->id});
+    sets.selected_load_id = std::to_string(on_d->id);
+    dg->sel_loads = {on_d->id};
+    const auto combos_before = sets.generated_load_combinations;
+    const Picture before = picture(*dg);
+    const core::Value scope_before = dg->truss_analysis;
+    ASSERT_TRUE(combination_targets(sets).count("N" + std::to_string(k.d)));
+
+    auto h = host();
+    h.load_sets = &sets;
+    const auto delete_d = [&] {
+        dg->sel_nodes = {k.d};
+        draw::delete_selected(h);
+    };
+    const auto check_deleted = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // Joint D and the three members that met it are gone: m = 2, j = 3.
+        EXPECT_EQ(dg->members, (std::vector<MemberRow>{{k.ac, 0, 0, 4, 0}, {k.cb, 4, 0, 8, 0}}));
+        EXPECT_EQ(dg->nodes.size(), 3u);
+        EXPECT_EQ(dg->supports.size(), 2u);
+        EXPECT_EQ(dg->member_releases.count(k.ad), 0u);
+        EXPECT_EQ(dg->member_roles, (std::map<Id, std::string>{{k.ac, "truss"}, {k.cb, "truss"}}));
+        const core::Value* ids = dg->truss_analysis.find("member_ids");
+        ASSERT_TRUE(ids);
+        EXPECT_EQ(*ids, core::Value(core::Value::List{k.ac, k.cb}));
+        EXPECT_FALSE(logic::stores().loads.contains(on_d->id));
+        EXPECT_FALSE(logic::stores().loads.contains(on_ad->id));
+        EXPECT_TRUE(logic::stores().loads.contains(live_on_c->id));
+        EXPECT_FALSE(logic::stores().member_section.contains(k.ad));
+        EXPECT_TRUE(logic::stores().member_section.contains(k.ac));
+        EXPECT_FALSE(logic::stores().member_material.contains(k.db));
+        // The combinations keep the Live load on C only; their summary
+        // lines name nothing deleted.
+        const auto targets = combination_targets(sets);
+        for (const auto& t : targets) {
+            EXPECT_EQ(t.find("N" + std::to_string(k.d)), std::string::npos) << t;
+            EXPECT_EQ(t.find("M" + std::to_string(k.ad)), std::string::npos) << t;
+        }
+        EXPECT_TRUE(targets.count("N" + std::to_string(k.c)));
+        EXPECT_EQ(*sets.live_load_patterns, logic::load_combinations::pattern_cases_to_value({{live_on_c->id}}));
+        EXPECT_EQ(*sets.active_live_pattern, core::Value(core::Value::List{live_on_c->id}));
+        EXPECT_FALSE(sets.selected_load_id);
+        EXPECT_TRUE(dg->sel_loads.empty());
+        EXPECT_TRUE(dg->sel_nodes.empty() && dg->sel_members.empty() && dg->sel_supports.empty());
+    };
+
+    delete_d();
+    check_deleted("after the delete");
+    EXPECT_EQ(invalidated, std::vector<std::string>{"Members deleted"});
+    ASSERT_EQ(undo.size(), 1u);
+    undo_last();
+    Picture after = picture(*dg);
+    after.sel_nodes = before.sel_nodes;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dg->truss_analysis, scope_before);
+    EXPECT_EQ(sets.generated_load_combinations, combos_before);
+    EXPECT_EQ(sets.selected_load_id, std::optional<std::string>(std::to_string(on_d->id)));
+    EXPECT_EQ(dg->sel_loads, std::set<Id>{on_d->id});
+    EXPECT_EQ(logic::stores().loads.at(on_d->id)->node_id, k.d);
+    // Deleting again after the undo takes the same things.
+    delete_d();
+    check_deleted("after the undo and a second delete");
+    undo_last();
+    EXPECT_EQ(sets.generated_load_combinations, combos_before);
+}
+
+TEST_F(DeleteJoint, ScopeAndCableGoWithTheirJoints) {
+    KingPost k = draw_king_post();
+    dg->sel_nodes = {k.a};  // a bearing of the truss scope
+    auto h = host();
+    draw::delete_selected(h);
+    EXPECT_TRUE(dg->truss_analysis.is_null());
+    undo_last();
+    EXPECT_TRUE(dg->truss_analysis.is_map());
+
+    // A cable through A, C and B: deleting the member between two of its
+    // joints, or one of its joints, ends the cable record.
+    core::Value::Map cable;
+    cable["kind"] = core::Value("parabolic");
+    cable["nodes"] = core::Value(core::Value::List{k.a, k.c, k.b});
+    dg->cable = core::Value(std::move(cable));
+    dg->sel_nodes.clear();
+    dg->sel_members = {k.ad};  // meets A but not C or B
+    draw::delete_selected(h);
+    EXPECT_TRUE(dg->cable.is_map());
+    dg->sel_members = {k.ac};
+    draw::delete_selected(h);
+    EXPECT_TRUE(dg->cable.is_null());
+    undo_last();
+    EXPECT_TRUE(dg->cable.is_map());
+    dg->sel_members.clear();
+    dg->sel_nodes = {k.c};
+    draw::delete_selected(h);
+    EXPECT_TRUE(dg->cable.is_null());
 }
 
 // ---- endpoint moves, rotate, extend ---------------------------------------

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
 
 #include "draw/hit_test.hpp"
 #include "support/recording_canvas.hpp"
@@ -88,6 +91,60 @@ TEST(HitTest, OverlayWinsOverJointInAutomaticMode) {
     // 3 px right and 3 px up of the overlay corner square is still inside ±4.
     EXPECT_EQ(load_id_at_canvas(canvas, 106, 94), 12);
     EXPECT_EQ(auto_select_mode_at_canvas(dg, v, canvas, 100, 100), "load");
+    // A joint or member mode chosen before goes first when its own kind is
+    // under the pointer too; the joint before the member as ever.
+    canvas.create(ItemKind::Rectangle, {147, 97, 153, 103}, o);  // an overlay on the member
+    struct Case {
+        std::optional<std::string> current;
+        double x;
+        std::optional<std::string> mode;
+    } cases[] = {
+        {std::nullopt, 100, "load"}, {"node", 100, "node"},   {"member", 100, "node"}, {"support", 100, "load"},
+        {"load", 100, "load"},       {std::nullopt, 150, "load"}, {"node", 150, "load"}, {"member", 150, "member"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(auto_select_mode_at_canvas(dg, v, canvas, c.x, 100, c.current), c.mode)
+            << c.current.value_or("none") << " at " << c.x;
+}
+
+// A distributed load acts across its member, rather than as defined, when
+// its angle is the member's normal and not the defined direction's.
+TEST(LoadAngle, TurnedAcrossTheMemberOnlyOffTheDefinedDirection) {
+    const MemberRow rafter{1, 0, 0, 4, -2};  // rising to the right at 1 : 2
+    const MemberRow beam{2, 0, 0, 6, 0};
+    const MemberRow column{3, 0, 0, 0, -4};
+    auto udl = [](std::optional<double> angle, const char* type = "udl") {
+        logic::Load l(0, type, "member");
+        l.w_kNpm = 8.0;
+        l.angle_global_deg = angle;
+        return l;
+    };
+    // Across the rafter, below it: -90 + atan(1/2) = -63.435 degrees.
+    const double across = -90.0 + std::atan(0.5) * 180.0 / std::numbers::pi;
+    struct Case {
+        const char* what;
+        MemberRow row;
+        logic::Load load;
+        std::optional<std::string> defined;
+        bool turned;
+    } cases[] = {
+        {"rafter, by a click", rafter, udl(member_load_angle_deg(rafter)), "down", true},
+        {"rafter, hand normal", rafter, udl(across), std::nullopt, true},
+        {"rafter, straight down", rafter, udl(-90.0), "down", false},
+        {"rafter, as defined (no angle)", rafter, udl(std::nullopt), "down", false},
+        {"rafter, a point load", rafter, udl(across, "point"), "down", false},
+        {"beam, down", beam, udl(member_load_angle_deg(beam, std::string("down"))), "down", false},
+        {"beam, up", beam, udl(member_load_angle_deg(beam, std::string("up"))), "Up", false},
+        {"beam, left turned down", beam, udl(member_load_angle_deg(beam, std::string("left"))), "left", true},
+        {"column, down turned across", column, udl(member_load_angle_deg(column, std::string("down"))), "down", true},
+        {"column, right as defined", column, udl(0.0), "right", false},
+        {"rafter, rotated to 30", rafter, udl(30.0), "down", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(load_turned_across_member(c.row, c.load, c.defined), c.turned) << c.what;
+    EXPECT_NEAR(member_load_angle_deg(rafter), across, 1e-9);
+    EXPECT_EQ(angle_text(across), "\u221263.4\u00b0");
+    EXPECT_EQ(angle_text(-0.04), "0.0\u00b0");
+    EXPECT_EQ(angle_text(116.56), "116.6\u00b0");
 }
 
 TEST(HitTest, MemberEndpointJoint) {

@@ -417,7 +417,8 @@ TEST(RenderPass, SizesNamesAndReleases) {
     draw::render(f.ctx);
     names.clear();
     for (const auto& t : f.canvas.texts()) names.push_back(t.options.text);
-    EXPECT_EQ(names, (std::vector<std::string>{"AB", "A", "B", "N3"}));
+    // The joint no member reaches takes the next letter.
+    EXPECT_EQ(names, (std::vector<std::string>{"AB", "A", "B", "C"}));
     EXPECT_EQ(f.canvas.with_tag("joint_name").size(), 3u);
     // A second pass leaves the same picture.
     const auto before = f.canvas.items.size();

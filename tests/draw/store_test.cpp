@@ -240,8 +240,9 @@ TEST(SavedForm, RoundTripsAndChecksIds) {
     }
 }
 
-TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
-    // The beam example: joints 1 (0,0) supported, 2 (4,0), 3 (8,0) supported.
+// The beam example: joints 1 (0,0) supported, 2 (4,0), 3 (8,0) supported;
+// members 1 (1–2) and 2 (2–3).  Lettered A (1), B (3), C (2).
+DrawingStore supported_beam() {
     DrawingStore dg;
     dg.add_node_direct(0, 0);
     dg.add_node_direct(4, 0);
@@ -250,6 +251,11 @@ TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
     dg.append_member_direct(4, 0, 8, 0);
     dg.supports.push_back({1, "Hinge", 90});
     dg.supports.push_back({3, "Roller", 90});
+    return dg;
+}
+
+TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
+    DrawingStore dg = supported_beam();
     draw::LetterLabelCache cache;
     const auto& l = cache.get(dg);
     ASSERT_TRUE(l.has_value());
@@ -271,17 +277,36 @@ TEST(LetterLabels, SupportedJointsFirstAndCacheFollowsGeometry) {
     EXPECT_EQ(draw::make_letter_labels(loose)->member.count(1), 0u);
 }
 
+TEST(LetterLabels, AJointNoMemberReachesYetTakesTheNextLetters) {
+    // The beam A–C–B, then joints drawn alone at (−5, 0), (20, 1) and
+    // (20, 0): the worked solution letters only A, B and C, so the loose
+    // joints follow it, by x then y: D (−5, 0), E (20, 0), F (20, 1).
+    DrawingStore dg = supported_beam();
+    const draw::Id left = dg.add_node_direct(-5, 0);
+    const draw::Id up = dg.add_node_direct(20, -1);  // store y is down: 1 m up
+    const draw::Id right = dg.add_node_direct(20, 0);
+    dg.supports.push_back({right, "Fixed", 90});
+    const auto l = draw::make_letter_labels(dg);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->node.at(1), "A");
+    EXPECT_EQ(l->node.at(3), "B");
+    EXPECT_EQ(l->node.at(2), "C");
+    EXPECT_EQ(l->node.at(left), "D");
+    EXPECT_EQ(l->node.at(right), "E");
+    EXPECT_EQ(l->node.at(up), "F");
+    // Once a member reaches one, it is lettered with the structure.
+    dg.append_member_direct(8, 0, 20, 0);
+    const auto m = draw::make_letter_labels(dg);
+    EXPECT_EQ(m->node.at(right), "C");  // supported: A (0, 0), B (8, 0), C (20, 0)
+    EXPECT_EQ(m->node.at(2), "D");
+    EXPECT_EQ(m->node.at(left), "E");
+    EXPECT_EQ(m->node.at(up), "F");
+}
+
 TEST(Names, LettersWhereInUseIdsElseAndTypedReferencesReadBoth) {
     // Joints 1 (0,0) and 3 (8,0) supported, 2 (4,0) between: A, C, B.
-    DrawingStore dg;
-    dg.add_node_direct(0, 0);
-    dg.add_node_direct(4, 0);
-    dg.add_node_direct(8, 0);
-    dg.append_member_direct(0, 0, 4, 0);
-    dg.append_member_direct(4, 0, 8, 0);
+    DrawingStore dg = supported_beam();
     dg.append_member_direct(4, 0, 8, 0);  // a second member between C and B
-    dg.supports.push_back({1, "Hinge", 90});
-    dg.supports.push_back({3, "Roller", 90});
     const draw::Names on{draw::make_letter_labels(dg)};
     const draw::Names off{};
     EXPECT_EQ(on.joint(2), "C");
@@ -291,7 +316,7 @@ TEST(Names, LettersWhereInUseIdsElseAndTypedReferencesReadBoth) {
     EXPECT_EQ(on.member_with_id(1), "AC (M1)");
     EXPECT_EQ(off.joint(2), "N2");
     EXPECT_EQ(off.member_with_id(1), "M1");
-    // A joint no member uses has no letter.
+    // A joint that is not in the drawing has no letter.
     EXPECT_EQ(on.joint(9), "N9");
     EXPECT_EQ(on.joint_with_id(9), "N9");
     EXPECT_EQ(on.target("M2"), "BC");

@@ -10,12 +10,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/undo_history.hpp"
+#include "draw/hit_test.hpp"
+#include "draw/support_commands_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
@@ -347,12 +351,14 @@ TEST_F(ToolsTest, DistributedLoadTakesTheMemberNormalPointingDown) {
     QuorvaneApp& a = build();
     auto& dg = draw::store(a);
     // Members far apart (canvas midpoints in brackets).
-    struct Case { double x0, y0, x1, y1, deg; } cases[] = {
-        {0, -8, 4, -8, -90},       // horizontal (150, 100)
-        {8, -10, 8, -6, -180},     // vertical drawn top to bottom (300, 100)
-        {12, -6, 12, -10, 0},      // vertical drawn bottom to top (400, 100)
-        {16, -6, 19, -10, -36.8699},  // rising to the right
-        {24, -10, 27, -6, -143.1301}, // falling to the right
+    // `said`: the angle the status gives a load turned off "down" (none on
+    // the horizontal member, where across the member is down).
+    struct Case { double x0, y0, x1, y1, deg; const char* said; } cases[] = {
+        {0, -8, 4, -8, -90, nullptr},                     // horizontal (150, 100)
+        {8, -10, 8, -6, -180, "\u2212180.0\u00b0"},        // vertical drawn top to bottom (300, 100)
+        {12, -6, 12, -10, 0, "0.0\u00b0"},                 // vertical drawn bottom to top (400, 100)
+        {16, -6, 19, -10, -36.8699, "\u221236.9\u00b0"},    // rising to the right at 4 : 3
+        {24, -10, 27, -6, -143.1301, "\u2212143.1\u00b0"},  // falling to the right
     };
     for (const auto& c : cases) dg.append_member_direct(c.x0, c.y0, c.x1, c.y1);
     draw::render(a);
@@ -367,7 +373,17 @@ TEST_F(ToolsTest, DistributedLoadTakesTheMemberNormalPointingDown) {
         auto on = logic::list_loads_for_member(draw::Id(k + 1));
         ASSERT_EQ(on.size(), 1u) << k;
         EXPECT_NEAR(*on[0]->angle_global_deg, c.deg, 1e-4) << k;
-        EXPECT_EQ(status(), "Load applied. Click another member, or press Esc to finish and return to the crosshair.");
+        const std::string applied =
+            "Load applied. Click another member, or press Esc to finish and return to the crosshair.";
+        if (!c.said) {
+            EXPECT_EQ(status(), applied) << k;
+            continue;
+        }
+        // Turned off its defined direction: said at once, with the angle.
+        const std::string name = draw::member_name(a, draw::Id(k + 1));
+        EXPECT_EQ(status(), "Load applied at right angles to " + name + " (" + c.said +
+                                " from +x), not down as defined. Click another member, or press Esc to finish.")
+            << k;
     }
     EXPECT_TRUE(std::signbit(*logic::list_loads_for_member(3)[0]->angle_global_deg));
     click(700, 700);
@@ -478,6 +494,74 @@ TEST_F(ToolsTest, CancelledPlacementQuestionSaysWhetherTheLoadIsStillArmed) {
     }
 }
 
+// A member drawn between joints of a truss is a truss bar, and its undo
+// takes the role with it; drawn at a truss bar of a frame it stays a
+// beam/frame member, and the status says so and how to change it.
+TEST_F(ToolsTest, MemberDrawnIntoATrussIsATrussBar) {
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    // A (0,0), B (6,0), C (3,-3) m: canvas (100,300), (250,300), (175,225).
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(6, 0);
+    dg.add_node_direct(3, -3);
+    for (const auto& [x0, y0, x1, y1] : {std::array<double, 4>{0, 0, 3, -3}, std::array<double, 4>{3, -3, 6, 0}}) {
+        const draw::Id id = dg.append_member_direct(x0, y0, x1, y1);
+        dg.member_roles[id] = "truss";
+    }
+    draw::render(a);
+    a.set_tool(Tool::MEMBER);
+    click(100, 300);
+    click(250, 300);
+    ASSERT_EQ(dg.members.size(), 3u) << status();
+    const draw::Id bottom = dg.members.back().id;
+    EXPECT_EQ(dg.member_roles.count(bottom), 1u);
+    EXPECT_NE(status().find("a truss member (pin-jointed), like the rest of the truss"), std::string::npos)
+        << status();
+    app::undo_last(a);
+    EXPECT_EQ(dg.members.size(), 2u);
+    EXPECT_EQ(dg.member_roles.count(bottom), 0u);
+
+    // A frame with one truss bar: a new member at its joint stays a frame member.
+    dg.member_roles.erase(dg.members.front().id);
+    click(250, 300);
+    click(100, 300);
+    ASSERT_EQ(dg.members.size(), 3u) << status();
+    EXPECT_EQ(dg.member_roles.count(dg.members.back().id), 0u);
+    EXPECT_NE(status().find("a beam/frame member (rigid joints): right-click it and choose Set as Truss Member"),
+              std::string::npos)
+        << status();
+}
+
+// The roller's hint says what the analysis does with its angle: its one
+// reaction acts along the force direction.  A 6 m beam, pin at A, roller at
+// B turned to 60 degrees, 10 kN down at mid-span.  Moments about A:
+// 6 · R_B sin 60° = 10 · 3, so R_B = 5 / sin 60° = 5.7735 kN, and A takes
+// R_B cos 60° = 2.8868 kN to the left.  (A reaction at right angles to 60
+// degrees would be 10 kN.)
+TEST_F(ToolsTest, RollerReactsAlongItsForceDirection) {
+    EXPECT_EQ(draw::support_description("Roller"),
+              "One reaction along the force direction; the roller is free to move at right angles to it.");
+    QuorvaneApp& a = build();
+    beam(a);
+    auto& dg = draw::store(a);
+    dg.supports = {{1, "Hinge", 90.0}, {2, "Roller", 60.0}};
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+    def->P_kN = 10.0;
+    def->axis_dir = "down";
+    auto placed = logic::copy_load_for_application(*def);
+    placed->x = 3.0;
+    logic::apply_load_to_member(1, placed);
+    auto [dict, scope] = model::from_canvas::analysis_dict(dg, logic::list_loads(), a.loads);
+    auto m = model::from_canvas::structural_model(dict, dg, logic::member_property_assignments(), scope);
+    ASSERT_TRUE(m->input_issues().empty());
+    const auto r = app::commands::run_analysis(*m, "classical_equilibrium");
+    ASSERT_TRUE(r->ok) << r->message;
+    const double sin60 = std::sqrt(3.0) / 2.0;
+    EXPECT_NEAR(r->reaction(2, "Rn"), 5.0 / sin60, 1e-6);
+    EXPECT_NEAR(r->reaction(1, "Rx"), -5.0 / sin60 * 0.5, 1e-6);
+    EXPECT_NEAR(r->reaction(1, "Ry"), 5.0, 1e-6);
+}
+
 TEST_F(ToolsTest, SimplySupportedBeamDrawnLoadedAndSolved) {
     QuorvaneApp& a = build();
     // Joints and member by clicks.
@@ -537,6 +621,18 @@ TEST_F(ToolsTest, SimplySupportedBeamDrawnLoadedAndSolved) {
 
 namespace {
 
+// The pointer's coordinates are the drawing's metres in either display
+// system, and say so.
+TEST(PointerText, CoordinatesNameTheirUnit) {
+    draw::ViewState v;
+    v.zoom = 25.0;
+    v.origin = {-100.0, -300.0};
+    EXPECT_EQ(draw::pointer_status_text(v, 150, 250), "Pointer at X = 2.00 m, Y = 2.00 m");
+    EXPECT_EQ(draw::pointer_status_text(v, 100, 300), "Pointer at X = 0.00 m, Y = 0.00 m");
+    v.zoom = 0.0;
+    EXPECT_FALSE(draw::pointer_status_text(v, 100, 300));
+}
+
 TEST(SnapTest, ClicksGoToTheNearestGridPointHalfEven) {
     draw::ViewState v;
     v.snap_enabled = true;
@@ -549,6 +645,33 @@ TEST(SnapTest, ClicksGoToTheNearestGridPointHalfEven) {
     EXPECT_EQ(draw::snapped_point(v, 70, 0)[0], 80.0);  // 3.5 m → 4
     v.snap_enabled = false;
     EXPECT_EQ(draw::snapped_point(v, 37, 12), (std::array<double, 2>{37.0, 12.0}));
+}
+
+// With "Select nodes" chosen, a click on a loaded joint selects the joint,
+// not the arrow drawn on it; the arrow's shaft still selects the load.
+TEST_F(ToolsTest, JointModeSelectsALoadedJoint) {
+    QuorvaneApp& a = build();
+    beam(a);
+    auto def = std::make_shared<logic::Load>(0, "point", "node");
+    def->P_kN = 10.0;
+    def->axis_dir = "down";
+    def = logic::save_load(def);
+    auto placed = logic::copy_load_for_application(*def);
+    logic::apply_load_to_node(2, placed);
+    draw::redraw(a);
+    interp->update();
+    ASSERT_TRUE(draw::load_id_at_canvas(draw::canvas(a), 250, 300)) << "the arrow ends on joint B";
+    auto& dg = draw::store(a);
+    a.set_select_mode("node");
+    click(250, 300);
+    EXPECT_EQ(a.tools.select_mode, "node");
+    EXPECT_EQ(dg.sel_nodes, std::set<draw::Id>{2});
+    EXPECT_TRUE(dg.sel_loads.empty());
+    EXPECT_EQ(status().find("No load found"), std::string::npos) << status();
+    // 20 px up the shaft no joint is near: the load.
+    click(250, 280);
+    EXPECT_EQ(dg.sel_loads, std::set<draw::Id>{placed->id});
+    EXPECT_TRUE(dg.sel_nodes.empty());
 }
 
 TEST_F(ToolsTest, LoadSelectionByClick) {

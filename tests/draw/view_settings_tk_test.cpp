@@ -416,7 +416,12 @@ TEST(SelectionSummary, NamesTheSelectionFromIdsAlone) {
         l->category = std::move(category);
         return l;
     };
-    const std::vector<logic::LoadPtr> loads{load(3, "point", "Live"), load(7, "udl", "Dead"), load(9, "moment", std::nullopt)};
+    // Placement 11 of definition 3: the Load Library lists it as load 3.
+    auto placed = load(11, "point", "Live");
+    placed->definition_id = 3;
+    placed->node_id = 2;
+    const std::vector<logic::LoadPtr> loads{load(3, "point", "Live"), load(7, "udl", "Dead"),
+                                            load(9, "moment", std::nullopt), placed};
     struct Case {
         const char* what;
         std::set<draw::Id> nodes, members, supports;
@@ -436,6 +441,7 @@ TEST(SelectionSummary, NamesTheSelectionFromIdsAlone) {
         {"load wins", {1, 3}, {2}, {}, "7", {"Selected Load", "Dead udl\nLoad 7"}},
         {"no category", {}, {}, {}, "9", {"Selected Load", "Load moment\nLoad 9"}},
         {"deleted load", {}, {}, {}, "42", {"Selected Load", "Load 42"}},
+        {"a placement by its library number", {}, {}, {}, "11", {"Selected Load", "Live point\nLoad 3"}},
         {"unreadable load id", {1}, {}, {}, "7x", {"Selection", "Nothing selected"}},
     };
     for (const Case& c : cases) {

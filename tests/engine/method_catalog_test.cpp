@@ -128,6 +128,13 @@ TEST(MethodTables, Reasons) {
     EXPECT_EQ(mc::reason("moment_distribution", 5, true),
               "Applicable because the structure is rigid-jointed; unbalanced joint moments are "
               "distributed by stiffness, with a sway correction.");
+    // A hinge is no rigid joint: its released ends are worked as pinned ends.
+    EXPECT_EQ(mc::reason("moment_distribution", 3, true, true),
+              "Applicable because the joints are rigid except at the internal hinge, whose "
+              "released member ends carry no moment and are treated as pinned ends (3EI/L, no "
+              "carry-over); unbalanced joint moments are distributed by stiffness, with a sway "
+              "correction.");
+    EXPECT_EQ(mc::reason("slope_deflection", 3, true, true), mc::reason("slope_deflection", 3, true));
     EXPECT_EQ(mc::reason("slope_deflection", 1, true), mc::reason("slope_deflection", 9, true));
 
     EXPECT_EQ(mc::reason("kani", 0, false), mc::reason("kani", 5, true));
@@ -257,12 +264,20 @@ TEST(Catalogue, BeamAndFramePrimaryOffersByCaseAndDegree) {
                 EXPECT_EQ(m.state(), rank == 1 && d >= 0 ? MethodState::RECOMMENDED
                                                          : MethodState::AVAILABLE);
                 EXPECT_EQ(m.title(), mc::title_for(m.code(), tc.stype));
-                EXPECT_EQ(m.reason(), mc::reason(m.code(), d, tc.tags.contains("sway_possible")));
+                EXPECT_EQ(m.reason(), mc::reason(m.code(), d, tc.tags.contains("sway_possible"),
+                                                 tc.tags.contains("internal_hinge")));
                 ++rank;
             }
             EXPECT_FALSE(cat.assume_constant);
         }
     }
+    // The offer on a frame with a hinge does not call its joints rigid.
+    const auto hinged = mc::build("frame", 3, {"sway_possible", "internal_hinge"}, 2, 1);
+    const auto md = std::find_if(hinged.methods.begin(), hinged.methods.end(),
+                                 [](const auto& m) { return m.code() == "moment_distribution"; });
+    ASSERT_NE(md, hinged.methods.end());
+    EXPECT_EQ(md->reason().find("rigid-jointed"), std::string::npos) << md->reason();
+    EXPECT_NE(md->reason().find("internal hinge"), std::string::npos) << md->reason();
 }
 
 TEST(Catalogue, TrussPrimaryOffersByDegree) {

@@ -122,6 +122,24 @@ TEST_F(Session, MalformedRecords) {
     EXPECT_EQ(load_session(chars), counts(3, 0));
 }
 
+// A section dimension that reads as no number is not given: the section
+// keeps the dimensions that are numbers (text read as its number), so every
+// reader of the section sees the same.
+TEST_F(Session, DimensionsThatAreNoNumbersAreNotGiven) {
+    const Value data = core::json::parse(R"({"sections": [{"id": 1, "name": "R", "type": "rectangle",
+      "params": {"b_mm": "", "h_mm": "abc", "t_mm": null, "d_mm": 300, "s_mm": " 12.5 ", "x_mm": true,
+                 "y_mm": [1], "z_mm": NaN, "rotation_deg": 15.0},
+      "A_mm2": 30000.0, "Ixx_mm4": 225000000.0}]})");
+    EXPECT_EQ(load_session(data), counts(0, 0));
+    ASSERT_EQ(list_sections().size(), 1u);
+    const Value& params = list_sections()[0]->params;
+    EXPECT_EQ(core::json::dump(params), R"({"d_mm": 300, "s_mm": 12.5, "rotation_deg": 15.0})");
+    // Saved and restored again, it is the same section.
+    const Value saved = serialize_session();
+    EXPECT_EQ(load_session(saved), counts(0, 0));
+    EXPECT_EQ(serialize_session(), saved);
+}
+
 TEST_F(Session, MalformedMapsFail) {
     for (const char* json : {R"({"member_material": {"twelve": 3}})", R"({"member_section": {"1": 0}})",
                              R"({"member_section": {"9007199254740993": 1}})", R"({"member_material": [1]})",

@@ -110,6 +110,10 @@ TEST(PredefinedParams, Truss) {
     EXPECT_EQ(t.height, 3.0);
     EXPECT_EQ(refusal([] { pd::parse_truss({{"panels", "1e300"}, {"span", "12"}, {"height", "3"}}); }),
               "Number of panels: must be 60 or less.");
+    // One panel would be built as two: the form asks for two at least.
+    EXPECT_EQ(refusal([] { pd::parse_truss({{"panels", "1"}, {"span", "12"}, {"height", "3"}}); }),
+              "Number of panels: must be at least 2.");
+    EXPECT_EQ(pd::parse_truss({{"panels", "2"}, {"span", "12"}, {"height", "3"}}).panels, 2);
     EXPECT_EQ(refusal([] { pd::parse_truss({{"panels", "6"}, {"span", ""}, {"height", "3"}}); }),
               "Span: enter a number.");
     EXPECT_EQ(refusal([] { pd::parse_truss({{"panels", "6"}, {"span", "1"}, {"height", "0"}}); }),
@@ -141,16 +145,25 @@ TEST(PredefinedParams, Frame) {
     EXPECT_EQ(f.keys(), (std::vector<std::string>{"bays", "storeys", "bay", "height"}));
     EXPECT_EQ(f.at("storeys"), 3.0);
     EXPECT_EQ(f.at("height"), 3.5);
+    // 25 bays are taken as 25 storeys are.
+    EXPECT_EQ(pd::parse_frame("Moment Frame (Multi-Storey)", {{"bays", "25"}, {"storeys", "25"}, {"bay", "6"},
+                                                                  {"height", "3.5"}})
+                  .at("bays"),
+              25.0);
     struct Case {
         const char* kind;
         pd::Raw raw;
         const char* message;
     };
     const Case cases[] = {
-        {"Portal (Multi-Bay)", {{"bays", "21"}, {"bay", "6"}, {"height", "4"}}, "Number of bays: must be 20 or less."},
+        // Bays and storeys share one limit, and the refusal says what it is.
+        {"Portal (Multi-Bay)", {{"bays", "31"}, {"bay", "6"}, {"height", "4"}},
+         "Number of bays: must be 30 or less. A frame from this form has at most 30 bays and 30 storeys."},
         {"Moment Frame (Multi-Storey)",
          {{"bays", "2"}, {"storeys", "31"}, {"bay", "6"}, {"height", "3"}},
-         "Number of storeys: must be 30 or less."},
+         "Number of storeys: must be 30 or less. A frame from this form has at most 30 bays and 30 storeys."},
+        {"Moment Frame (Multi-Storey)", {{"bays", "0"}, {"storeys", "2"}, {"bay", "6"}, {"height", "3"}},
+         "Number of bays: must be at least 1."},
         {"Portal (1-Bay)", {{"bay", "0"}, {"height", "4"}}, "Bay width (m): must be greater than 0."},
         {"Gable Frame", {{"bay", "8"}, {"height", "4"}, {"rise", "0"}},
          "Ridge rise above the eaves (m): must be greater than 0."},

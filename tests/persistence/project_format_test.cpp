@@ -247,6 +247,18 @@ TEST(ProjectReader, ValidationTable) {
          "A support record contains an invalid number (NaN or infinity)."},
         {doc_with_canvas(nodes1 + R"(, "supports": [[1, "Fixed", null]]})"), "A support record is damaged."},
         {doc_with_canvas(nodes1 + R"(, "supports": [[]]})"), "IndexError"},
+        // A drawn cable's joints are a list (or absent); any other value is refused.
+        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": {}}})"),
+         "The cable record is damaged: its joints (\"nodes\") are not a list."},
+        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": 3}})"),
+         "The cable record is damaged: its joints (\"nodes\") are not a list."},
+        {doc_with_canvas(R"({"cable": {"kind": "catenary", "nodes": "AB"}})"),
+         "The cable record is damaged: its joints (\"nodes\") are not a list."},
+        {doc_with_canvas(R"({"cable": {"nodes": true}})"),
+         "The cable record is damaged: its joints (\"nodes\") are not a list."},
+        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": [1, "x", 3], "sag": "?"}})"), "OK"},
+        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": null}})"), "OK"},
+        {doc_with_canvas(R"({"cable": "AB"})"), "OK"},
         {doc_with_canvas(R"({"nodes": [[Infinity, 0, 0]]})"), "OverflowError"},
         {doc_with_canvas(R"({"members": [[5, 0, 0, 3, -Infinity]]})"),
          "A member record contains an invalid number (NaN or infinity)."},
@@ -302,12 +314,12 @@ TEST(ProjectReader, ValidationTable) {
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
                                R"([{"id": -1, "type": "point", "scope": "node"}]}, {"name": "ULS-2", "loads": )"
                                R"([{"id": 2147483648, "type": "point"}]}]})"),
-         "A load combination record has an id out of range (2147483648); ids run from -2147483647 to "
-         "2147483647."},
+         "The load combination \"ULS-2\" has a load with an id out of range (2147483648); ids run from "
+         "-2147483647 to 2147483647."},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": -4294967296.0}]}]})"),
-         "A load combination record has an id out of range (-4294967296); ids run from -2147483647 to "
-         "2147483647."},
+         "The load combination 1 has a load with an id out of range (-4294967296); ids run from -2147483647 "
+         "to 2147483647."},
         // A whole real is an id; a fraction or a text is none, and no id is 0.
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": -3.0, "type": "point", "scope": "node"}, {"type": "point", "scope": "node"}, )"
@@ -315,33 +327,49 @@ TEST(ProjectReader, ValidationTable) {
          "OK"},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": -1, "type": "point", "scope": "node"}, {"id": 1.5, "type": "point"}]}]})"),
-         "A load combination record has an id out of range (1.5); ids run from -2147483647 to 2147483647."},
+         "The load combination 1 has a load with an id out of range (1.5); ids run from -2147483647 to "
+         "2147483647."},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": "3", "type": "point"}]}]})"),
-         "A load combination record has an id out of range ('3'); ids run from -2147483647 to 2147483647."},
+         "The load combination 1 has a load with an id out of range ('3'); ids run from -2147483647 to "
+         "2147483647."},
         {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": true}]}]})"),
-         "A load combination record has an id out of range (True); ids run from -2147483647 to 2147483647."},
+         "The load combination 1 has a load with an id out of range (True); ids run from -2147483647 to "
+         "2147483647."},
         // Each factored load is read as a stored load is: its type and scope
         // present and texts, its numbers finite, its place an id the model holds.
         {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": 1, "x": 2, "P_kN": 3})"),
          "OK"},
-        {combination_loads(R"({"id": -1, "scope": "member", "member_id": 1})"), "A load combination record is damaged."},
-        {combination_loads(R"({"id": -1, "type": "point"})"), "A load combination record is damaged."},
-        {combination_loads(R"({"id": -1, "type": "point", "scope": 3})"), "A load combination record is damaged."},
-        {combination_loads(R"({"id": -1, "type": null, "scope": "node"})"), "A load combination record is damaged."},
+        // A refusal names the combination and the field.
+        {combination_loads(R"({"id": -1, "scope": "member", "member_id": 1})"),
+         "The load combination \"ULS-1\" has a damaged load: it has no \"type\"."},
+        {combination_loads(R"({"id": -1, "type": "point"})"),
+         "The load combination \"ULS-1\" has a damaged load: it has no \"scope\"."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": 3})"),
+         "The load combination \"ULS-1\" has a damaged load: its \"scope\" cannot hold 3."},
+        {combination_loads(R"({"id": -1, "type": null, "scope": "node"})"),
+         "The load combination \"ULS-1\" has a damaged load: it has no \"type\"."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": "one"})"),
-         "A load combination record is damaged."},
-        {combination_loads(R"(7)"), "A load combination record is damaged."},
+         "The load combination \"ULS-1\" has a damaged load: its \"member_id\" cannot hold 'one'."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "x": [1, 2]})"),
+         "The load combination \"ULS-1\" has a damaged load: its \"x\" cannot hold [1, 2]."},
+        {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "_combination_name": 5})"),
+         "The load combination \"ULS-1\" has a damaged load: its \"_combination_name\" cannot hold 5."},
+        {combination_loads(R"(7)"), "The load combination \"ULS-1\" has a damaged load: it is not a record (7)."},
+        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "A", "loads": []}, )"
+                               R"({"loads": [{"id": -1, "type": "point", "scope": "node", "P_kN": {}}]}]})"),
+         "The load combination 2 has a damaged load: its \"P_kN\" cannot hold {}."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": 2147483648})"),
-         "A load combination record is placed on a member id out of range (2147483648); ids run from 1 to "
-         "2147483647."},
+         "The load combination \"ULS-1\" has a load placed on a member id out of range (2147483648); ids run "
+         "from 1 to 2147483647."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "node_id": 0})"),
-         "A load combination record is placed on a joint id out of range (0); ids run from 1 to 2147483647."},
+         "The load combination \"ULS-1\" has a load placed on a joint id out of range (0); ids run from 1 to "
+         "2147483647."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "P_kN": "-1e999"})"),
-         "A load combination record contains an invalid number (P_kN is not finite)."},
+         "The load combination \"ULS-1\" has a load with an invalid number (P_kN is not finite)."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "_combination_factor": NaN})"),
-         "A load combination record contains an invalid number (_combination_factor is not finite)."},
+         "The load combination \"ULS-1\" has a load with an invalid number (_combination_factor is not finite)."},
         {doc_with_canvas(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
         {doc_with_canvas(R"({"next_node_id": 2147483649})"),
          "The drawing's next node id is out of range (2147483649); it runs up to 2147483648."},

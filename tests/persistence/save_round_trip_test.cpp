@@ -16,6 +16,7 @@
 #include "core/errors.hpp"
 #include "core/json.hpp"
 #include "draw/store.hpp"
+#include "logic/section_store.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
 #include "persistence/project_format.hpp"
@@ -176,6 +177,57 @@ TEST(SaveRoundTrip, SoundProjectSavesAndOpensUnchanged) {
     EXPECT_EQ(load.get("x").as_real(), 2.5);
     EXPECT_EQ(load.get("P_kN").as_real(), 12.0);
     EXPECT_EQ(back.get("canvas").get("nodes").at(1).at(1).as_real(), 8.0);
+    logic::reset_stores();
+}
+
+// A project whose largest ids are the largest the reader takes opens; what
+// is drawn and stored next takes ids the reader takes too (the smallest
+// that nothing holds or names), so the work can always be saved.
+TEST(SaveRoundTrip, WhatIsAddedAtTheIdLimitStillSaves) {
+    const std::string top = "2147483647";
+    const std::string text = doc(
+        R"({"nodes": [[1, 0, 0], [)" + top + R"(, 8, 0]], "members": [[)" + top +
+            R"(, 0, 0, 8, 0]], "supports": [[1, "Fixed", 90]], "next_node_id": 2147483648})",
+        R"(, "session": {"loads": [{"id": )" + top +
+            R"(, "type": "point", "scope": "member", "member_id": )" + top +
+            R"(, "x": 4.0, "P_kN": 10}, {"id": 1, "type": "point", "scope": "node", "node_id": 1, "P_kN": 3}],)"
+            R"( "member_section": {"1": 9007199254740992},)"
+            R"( "sections": [{"id": 9007199254740992, "name": "S", "type": "rectangle", "params": {},)"
+            R"( "A_mm2": 1.0, "Ixx_mm4": 1.0}]})");
+    ASSERT_EQ(reader_says(text), "OK");
+    logic::reset_stores();
+    const Value opened = core::json::parse(text);
+    draw::DrawingStore dg = draw::DrawingStore::from_saved(opened.get("canvas"));
+    (void)logic::load_session(opened.get("session"));
+
+    // Joint 1 is taken and so is member 1's name (its section assignment);
+    // load 1 is taken.  Every id is the smallest free one.
+    const draw::Id joint = dg.add_node_direct(4.0, 0.0);
+    const draw::Id second_joint = dg.add_node_direct(4.0, 3.0);
+    const draw::Id member = dg.append_member_direct(4.0, 0.0, 4.0, 3.0);
+    auto load = std::make_shared<logic::Load>(0, "point", "node");
+    load->node_id = joint;
+    load->P_kN = 5.0;
+    logic::save_load(load);
+    auto section = std::make_shared<logic::Section>(0, "T", "rectangle", Value::Map{{"b_mm", 100.0}, {"h_mm", 200.0}});
+    logic::save_section(section);
+    EXPECT_EQ(joint, 2);
+    EXPECT_EQ(second_joint, 3);
+    EXPECT_EQ(member, 2);
+    EXPECT_EQ(load->id, 2);
+    EXPECT_EQ(section->id, 1);
+
+    persistence::CaptureInput in;
+    in.canvas = dg.to_saved();
+    in.session = logic::serialize_session();
+    TempDir dir;
+    const fs::path target = dir.path / "p.qvn";
+    ASSERT_NO_THROW(persistence::write(target, persistence::capture(in)));
+    const Value back = persistence::read(target);
+    EXPECT_EQ(back.get("canvas").get("nodes").size(), 4u);
+    EXPECT_EQ(back.get("canvas").get("members").size(), 2u);
+    EXPECT_EQ(back.get("session").get("loads").size(), 3u);
+    EXPECT_EQ(back.get("session").get("sections").size(), 2u);
     logic::reset_stores();
 }
 

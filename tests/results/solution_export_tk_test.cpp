@@ -391,7 +391,8 @@ TEST_F(LongExport, ShowsItsPagesWhileTheMainWindowAnswers) {
 }
 
 // Cancel, the progress window's close box and the viewer's end each stop
-// the export: no file, no temporary file, no status, no error box.
+// the export: no file, no temporary file, no error box, and a status that
+// says so (not the last export's "Exported: …").
 TEST_F(LongExport, StopsWithoutAFile) {
     struct Case {
         const char* name;
@@ -409,7 +410,7 @@ TEST_F(LongExport, StopsWithoutAFile) {
         gate = std::make_shared<Gate>();
         viewer->export_progress_hook = [g = gate](int done, int total) { g->hold(done, total); };
         if (&c != &cases[0]) when(choose("Export PDF", 1));
-        const std::string before = host->status;
+        host->status = "Exported: /earlier/big.pdf";
         bool stopped = false;
         when([&] {
             const auto w = progress_on_first_page();
@@ -422,7 +423,7 @@ TEST_F(LongExport, StopsWithoutAFile) {
         viewer->export_("pdf");
         EXPECT_TRUE(stopped);
         EXPECT_TRUE(files_out().empty());
-        EXPECT_EQ(host->status, before);
+        EXPECT_EQ(host->status, "Export canceled; no file was written");
         EXPECT_FALSE(dialog("Export in progress"));
         EXPECT_FALSE(viewer->progress_window());
     }

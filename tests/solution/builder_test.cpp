@@ -977,8 +977,7 @@ TEST(SummaryStep, DirectionsSensesAndUnits) {
                   "A_y = 8.00\\ " + KN + "\\ \\downarrow",
                   "M_{A} = 12.50\\ \\mathrm{kN \\cdot m}\\ \\mathrm{(clockwise)}",
                   "M_{A} = 0\\ \\mathrm{kN \\cdot m}",
-                  // Along an incline no arrow shows the way: the angle does.
-                  "B_n = 3.00\\ " + KN + "\\ \\mathrm{(along\\ 45\u00B0\\ from\\ +x)}",
+                  "B_n = 3.00\\ " + KN + "\\ \\mathrm{(at\\ 45.0\u00b0\\ from\\ the\\ {+}x\\ axis)}",
                   "B_x = 2.00\\ " + KN + "\\ \\leftarrow",
                   "B_y = 4.00\\ " + KN + "\\ \\uparrow",
                   "A_x = 0\\ " + KN}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/numtext.hpp"
 #include "engine/types.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
@@ -203,6 +204,65 @@ TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseAndInternalUnits) {
     Solved c(two_span(), "beam", 1, "kani");
     const auto ksecs = c.build();
     EXPECT_EQ(row(step(ksecs[0], "Fixed-end moments"), 0)[2], "EI");
+}
+
+TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTable) {
+    // A fixed-fixed 7 m beam under a triangular load to 18 kN/m: wL²/30 =
+    // 18·49/30 = 29.40 at the light end, wL²/20 = 44.10 at the heavy end.
+    // The caption names the formulas the table used, and no other.
+    using test_support::linear_load;
+    using test_support::point_load;
+    using test_support::udl;
+    struct Case {
+        const char* name;
+        std::vector<ms::MemberLoad> loads;
+        std::vector<std::string> fem;  // near, far
+        std::string caption;
+    };
+    const std::string head =
+        "Fixed-end moments (clockwise positive), A the near and B the far end of a member: ";
+    const std::vector<Case> cases{
+        {"rising triangle",
+         {linear_load(1, 1, 0.0, 7.0, 0.0, 18.0)},
+         {"-29.40", "44.10"},
+         head + "FEMAB = \u2212wL\u00b2/30 and FEMBA = +wL\u00b2/20 for a downward load rising "
+                "from zero at A to w at B."},
+        {"falling triangle",
+         {linear_load(1, 1, 0.0, 7.0, 18.0, 0.0)},
+         {"-44.10", "29.40"},
+         head + "FEMAB = \u2212wL\u00b2/20 and FEMBA = +wL\u00b2/30 for a downward load falling "
+                "from w at A to zero at B."},
+        // 12·49/12 = 49; 20·3·4²/49 = 19.5918 and 20·3²·4/49 = 14.6939.
+        {"uniform and point",
+         {udl(1, 1, 7.0, 12.0), point_load(2, 1, 3.0, 20.0)},
+         {"-68.5918", "63.6939"},
+         head + "FEMAB = \u2212wL\u00b2/12 and FEMBA = +wL\u00b2/12 for a downward uniform load; "
+                "\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load."},
+        // A uniform 10 and a triangle rising by 15: −(10·49/12 + 15·49/30) =
+        // −65.3333 and +(10·49/12 + 15·49/20) = +77.5833.
+        {"trapezoid",
+         {linear_load(1, 1, 0.0, 7.0, 10.0, 25.0)},
+         {"-65.3333", "77.5833"},
+         head + "FEMAB = \u2212wAL\u00b2/12 \u2212 (wB \u2212 wA)L\u00b2/30 and FEMBA = +wAL\u00b2/12 + "
+                "(wB \u2212 wA)L\u00b2/20 for a downward trapezoidal load from wA at A to wB at B."},
+        {"part-span",
+         {linear_load(1, 1, 0.0, 3.0, 10.0, 10.0)},
+         {},
+         head + "for part-span or parabolic loads and couples, those of their own shape."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {test_support::steel(1, 1, 2)},
+                              {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, c.loads);
+        Solved s(m, "beam", 3, "slope_deflection", "student", false);
+        const auto secs = s.build();
+        const Step& st = step(secs[0], "Fixed-end moments");
+        EXPECT_EQ(st.table->get("caption").as_text(), c.caption);
+        if (!c.fem.empty()) {
+            const std::vector<std::string> r = row(st, 0);
+            EXPECT_EQ((std::vector<std::string>{r.at(3), r.at(4)}), c.fem);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -644,12 +704,17 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         Solved s(m, "frame", 3, "moment_distribution");
         const auto secs = s.build();
         const Step& sw = step(secs[0], "Sway correction");
-        ASSERT_EQ(sw.equations.size(), 3u) << dump(secs);
+        ASSERT_EQ(sw.equations.size(), 4u) << dump(secs);
         EXPECT_EQ(sw.equations[0].latex,
                   "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 73.76\\ "
                   "kip \\cdot ft}");
-        EXPECT_EQ(sw.equations[1].latex.rfind("6.744267", 0), 0u) << sw.equations[1].latex;
-        EXPECT_EQ(sw.equations[2].latex, lambda_si);
+        // The sway equation itself: ψ = 1/(3 m) = 0.1016 per ft of sway for
+        // each column, the load term 30 kN = 6.744 kip.
+        EXPECT_EQ(sw.equations[1].latex.rfind("\\mathrm{Sway\\ 1:}\\ (M_{AC} + M_{CA})(0.1016) + ", 0), 0u)
+            << sw.equations[1].latex;
+        EXPECT_NE(sw.equations[1].latex.find("+ (6.744"), std::string::npos) << sw.equations[1].latex;
+        EXPECT_EQ(sw.equations[2].latex.rfind("6.744267", 0), 0u) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[3].latex, lambda_si);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
     {
@@ -698,8 +763,11 @@ TEST(DisplacementSections, MomentDistributionFactorsAndModes) {
     const Step& f = step(md, "Stiffness and distribution factors");
     EXPECT_EQ(columns(f), (std::vector<std::string>{"Row", "MAB", "MBA", "MBC", "MCB"}));
     // Pinned far ends: K = 3EI/L → 0.375 and 0.5; DF at B 0.429 and 0.571.
-    EXPECT_EQ(row(f, 0), (std::vector<std::string>{"K", "\u2014", "0.38\u00b7EI", "0.50\u00b7EI", "\u2014"}));
-    EXPECT_EQ(row(f, 1), (std::vector<std::string>{"DF", "\u2014", "0.429", "0.571", "\u2014"}));
+    // The form written is the form used.
+    EXPECT_EQ(row(f, 0), (std::vector<std::string>{"K =", "\u2014", "3EI/L", "3EI/L", "\u2014"}));
+    EXPECT_EQ(row(f, 1), (std::vector<std::string>{"K", "\u2014", "0.38\u00b7EI", "0.50\u00b7EI", "\u2014"}));
+    EXPECT_EQ(row(f, 2), (std::vector<std::string>{"DF", "\u2014", "0.429", "0.571", "\u2014"}));
+    EXPECT_NE(f.equations[0].latex.find("\\frac{3EI}{L}"), std::string::npos) << f.equations[0].latex;
     EXPECT_EQ(f.equations[0].number, 1);
     const Step& table = step(md, "Moment distribution table");
     const auto last = row(table, row_count(table) - 1);
@@ -707,18 +775,64 @@ TEST(DisplacementSections, MomentDistributionFactorsAndModes) {
     EXPECT_EQ(last[3], "-97.50");
 }
 
+// A propped cantilever with an overhang: A fixed, B a roller at 6 m, the
+// beam running on to C at 8 m; 12 kN/m on AB, 20 kN down at C.  By hand
+// (clockwise positive): FEM_AB = −wL²/12 = −36, FEM_BA = +36; the overhang
+// holds B with M_BC = −20·2 = −40.  B is a pinned end: balancing it once,
+// 36 − 40 = −4 unbalanced, so +4 to BA (BC has no stiffness) and +2 carried
+// to A: M_AB = −34, M_BA = 40.  The table shows the overhang's column, and
+// each column summed gives its final moment.
+TEST(DisplacementSections, MomentDistributionShowsTheOverhangAsTheMomentItBalances) {
+    const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 8, 0)},
+                                {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
+                                {ms::Support(1, "fixed"), ms::Support(2, "roller")},
+                                {ms::NodalLoad(1, 3, 0.0, -20.0)}, {test_support::udl(1, 1, 6.0, 12.0)});
+    Solved s(m, "beam", 1, "moment_distribution", "student", false);
+    const Section md = s.build()[0];
+    const Step& table = step(md, "Moment distribution table");
+    EXPECT_EQ(columns(table), (std::vector<std::string>{"Row", "MAB", "MBA", "MBC"}));
+    ASSERT_EQ(row_count(table), 3u);
+    EXPECT_EQ(row(table, 0), (std::vector<std::string>{"FEM", "-36.00", "36.00", "-40.00"}));
+    EXPECT_EQ(row(table, 1), (std::vector<std::string>{"Release pinned ends + carry-over", "2.00", "4.00", ""}));
+    EXPECT_EQ(row(table, 2), (std::vector<std::string>{"Final", "-34.00", "40.00", "-40.00"}));
+    // Each column, summed as printed, gives its final moment; joint B's
+    // columns balance.
+    for (std::size_t c = 1; c < 4; ++c) {
+        double sum = 0.0;
+        for (std::size_t r = 0; r + 1 < row_count(table); ++r) {
+            const std::string cell = row(table, r)[c];
+            if (!cell.empty()) sum += core::num::parse_real(cell).value();
+        }
+        EXPECT_NEAR(sum, core::num::parse_real(row(table, 2)[c]).value(), 1e-9) << columns(table)[c];
+    }
+    EXPECT_NE(table.explanation.find("A pinned end is released first"), std::string::npos);
+    // The stiffness written is the one used: AB's far end B is pinned,
+    // 3EI/L = 3·20000/6 = 10000; the overhang has none.
+    const Step& k = step(md, "Stiffness and distribution factors");
+    EXPECT_EQ(row(k, 0), (std::vector<std::string>{"K =", "3EI/L", "\u2014", "\u2014"}));
+    EXPECT_EQ(row(k, 1), (std::vector<std::string>{"K", "10000.00", "\u2014", "0"}));
+    EXPECT_NE(k.equations[0].latex.find("\\frac{3EI}{L}"), std::string::npos);
+    const Step& finals = step(md, "Final member-end moments");
+    ASSERT_EQ(finals.equations.size(), 2u);
+    EXPECT_EQ(finals.equations[0].latex, "M_{AB} = -34.00" + KNM + ",\\quad M_{BA} = 40.00" + KNM);
+    EXPECT_EQ(finals.equations[1].latex, "M_{BC} = -40.00" + KNM + ",\\quad M_{CB} = 0" + KNM +
+                                             "\\quad \\mathrm{(overhang,\\ by\\ statics)}");
+}
+
 TEST(DisplacementSections, MomentDistributionSwayCorrection) {
     Solved s(test_support::portal("fixed", false, false), "frame", 3, "moment_distribution");
     s.reset("instructor", 7);
     const Section md = s.build()[0];
     const Step& sw = step(md, "Sway correction");
-    ASSERT_EQ(sw.equations.size(), 3u);
+    ASSERT_EQ(sw.equations.size(), 4u);
     EXPECT_EQ(sw.equations[0].latex,
               "\\mathrm{Sway\\ case\\ 1:\\ arbitrary\\ translation\\ giving\\ |FEM|_{max} = 100\\ kN "
               "\\cdot m}");
-    EXPECT_EQ(sw.equations[1].number, 9);
-    EXPECT_EQ(sw.equations[1].role, "substituted");
-    EXPECT_EQ(sw.equations[2].latex.rfind("\\lambda_{1} = ", 0), 0u);
+    EXPECT_EQ(sw.equations[1].role, "governing");
+    EXPECT_FALSE(sw.equations[1].number.has_value());
+    EXPECT_EQ(sw.equations[2].number, 9);
+    EXPECT_EQ(sw.equations[2].role, "substituted");
+    EXPECT_EQ(sw.equations[3].latex.rfind("\\lambda_{1} = ", 0), 0u);
 }
 
 TEST(DisplacementSections, TwoSwayModes) {
@@ -728,13 +842,15 @@ TEST(DisplacementSections, TwoSwayModes) {
         s.reset("student", 7);
         const auto secs = s.build();
         const Step& sw = step(secs[0], "Sway correction");
-        ASSERT_EQ(sw.equations.size(), 6u) << dump(secs);
+        ASSERT_EQ(sw.equations.size(), 8u) << dump(secs);
         EXPECT_EQ(step(secs[0], "Stiffness and distribution factors").equations[0].number, 8);
-        EXPECT_EQ(sw.equations[2].number, 9);
-        EXPECT_EQ(sw.equations[3].number, 10);
-        EXPECT_NE(sw.equations[2].latex.find("\\lambda_{1} + ("), std::string::npos) << sw.equations[2].latex;
-        EXPECT_EQ(sw.equations[4].latex.rfind("\\lambda_{1} = ", 0), 0u);
-        EXPECT_EQ(sw.equations[5].latex.rfind("\\lambda_{2} = ", 0), 0u);
+        EXPECT_EQ(sw.equations[2].latex.rfind("\\mathrm{Sway\\ 1:}", 0), 0u) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[3].latex.rfind("\\mathrm{Sway\\ 2:}", 0), 0u) << sw.equations[3].latex;
+        EXPECT_EQ(sw.equations[4].number, 9);
+        EXPECT_EQ(sw.equations[5].number, 10);
+        EXPECT_NE(sw.equations[4].latex.find("\\lambda_{1} + ("), std::string::npos) << sw.equations[4].latex;
+        EXPECT_EQ(sw.equations[6].latex.rfind("\\lambda_{1} = ", 0), 0u);
+        EXPECT_EQ(sw.equations[7].latex.rfind("\\lambda_{2} = ", 0), 0u);
     }
     {
         Solved s(m, "frame", 6, "kani", "student", false);
@@ -795,7 +911,7 @@ TEST(StiffnessSections, FrameTablesAndDofNames) {
     // Supports lettered first: A, B the bases, C, D the tops.
     EXPECT_EQ(row(step(d, "Member end forces"), 0)[0], "AC");
 
-    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8(ACj)");
+    EXPECT_EQ(msec::pretty_dof(*s.ctx, "rz@1j"), "\u03b8C(AC)");
     EXPECT_EQ(msec::pretty_dof(*s.ctx, "uy@3"), "vD");
     for (const char* bad : {"ux3", "ux@3@4", "qq@3", "ux@", "rz@j"}) {
         EXPECT_THROW(msec::pretty_dof(*s.ctx, bad), core::ValueError) << bad;

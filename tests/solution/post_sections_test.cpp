@@ -240,8 +240,8 @@ TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
     EXPECT_EQ(list[2].steps[1].answer, "M_{max,AB} = 8.00\\ \\mathrm{kN \\cdot m}");
     EXPECT_EQ(
         list[2].steps[1].explanation,
-        "Member AB has length 8.00 m. The largest bending moment is 8.00 kN\u00B7m at x\u2032 "
-        "= 4.00 m, and the largest shear is 4.00 kN.");
+        "Member AB has length 8.00 m and runs from A to B (the direction of x\u2032). The largest "
+        "bending moment is 8.00 kN\u00B7m at x\u2032 = 4.00 m, and the largest shear is 4.00 kN.");
     EXPECT_EQ(columns(*list[0].steps[0].table).back(), "Analysed as");
     EXPECT_EQ(row(*list[0].steps[0].table, 0).back(), "Beam-column (pinned ends)");
     EXPECT_TRUE(f.ctx.gates.at("beam_columns"));
@@ -289,9 +289,9 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(disp.key, "displacements");
     EXPECT_EQ(disp.heading, "STEP 9 \u2014 Joint Rotations and Translations");
     EXPECT_EQ(row(*disp.steps[0].table, 1),
-              (std::vector<std::string>{"C", "12.000", "-1.000", "2.000 \u00D7 10\u207B\u00B3"}));
-    ASSERT_EQ(disp.steps.size(), 2u);
-    EXPECT_EQ(disp.steps[1].table->get("rows").size(), 0u);
+              (std::vector<std::string>{"C", "\u2014", "12.000", "-1.000", "2.000 \u00D7 10\u207B\u00B3"}));
+    // No level above the first one with a mean: no storey, no drift step.
+    EXPECT_EQ(disp.steps.size(), 1u);
     EXPECT_TRUE(f.ctx.gates.at("displacements"));
     EXPECT_TRUE(f.ctx.gates.at("member_forces"));
 
@@ -364,28 +364,33 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
     Fixture f(frame, *cls, r);
     const auto s = ps::displacement_section(f.ctx, 3);
     const core::Value& table = *s.steps[0].table;
-    const auto find = [&](const std::string& name) {
+    // The member of a hinge's row stands in a column of its own, so that no
+    // cut of a long label makes two rows read the same.
+    EXPECT_EQ(table.get("columns").at(1).as_text(), "Member end");
+    const auto find = [&](const std::string& joint, const std::string& member) {
         for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
-            if (row(table, k)[0] == name) return row(table, k);
+            if (row(table, k)[0] == joint && row(table, k)[1] == member) return row(table, k);
         }
-        ADD_FAILURE() << "no row " << name;
-        return std::vector<std::string>(4);
+        ADD_FAILURE() << "no row " << joint << " " << member;
+        return std::vector<std::string>(5);
     };
     const std::string B = f.ctx.labels.n(2), C = f.ctx.labels.n(3), D = f.ctx.labels.n(4);
-    EXPECT_EQ(find(B)[2], "-24.000/EA");
-    EXPECT_EQ(find(D)[2], "-24.000/EA");
+    const std::string none = "\u2014";
+    EXPECT_EQ(find(B, none)[3], "-24.000/EA");
+    EXPECT_EQ(find(D, none)[3], "-24.000/EA");
     // The crown: one row per member end, each with its own rotation.
-    const std::string left = C + " (member " + f.ctx.labels.m(2) + ")";
-    const std::string right = C + " (member " + f.ctx.labels.m(3) + ")";
-    EXPECT_EQ(find(left)[2], "-126.000/EI - 34.125/EA");
-    EXPECT_EQ(find(right)[2], "-126.000/EI - 34.125/EA");
-    EXPECT_EQ(find(left)[1], "0");
-    EXPECT_EQ(find(left)[3], solution::numbers::sci_text(-51.0) + "/EI - " +
-                                 solution::numbers::sci_text(3.375) + "/EA");
-    EXPECT_EQ(find(right)[3], solution::numbers::sci_text(51.0) + "/EI + " +
-                                  solution::numbers::sci_text(3.375) + "/EA");
-    for (std::size_t k = 0; k < table.get("rows").size(); ++k)
-        EXPECT_NE(row(table, k)[0], C) << "the crown has no single rotation";
+    const std::string left = f.ctx.labels.m(2);
+    const std::string right = f.ctx.labels.m(3);
+    EXPECT_EQ(find(C, left)[3], "-126.000/EI - 34.125/EA");
+    EXPECT_EQ(find(C, right)[3], "-126.000/EI - 34.125/EA");
+    EXPECT_EQ(find(C, left)[2], "0");
+    EXPECT_EQ(find(C, left)[4], solution::numbers::sci_text(-51.0) + "/EI - " +
+                                    solution::numbers::sci_text(3.375) + "/EA");
+    EXPECT_EQ(find(C, right)[4], solution::numbers::sci_text(51.0) + "/EI + " +
+                                     solution::numbers::sci_text(3.375) + "/EA");
+    for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
+        if (row(table, k)[0] == C) EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
+    }
     EXPECT_NE(s.steps[0].explanation.find("over EA"), std::string::npos) << s.steps[0].explanation;
     EXPECT_NE(s.steps[0].explanation.find("at a hinge rotate separately"), std::string::npos);
 }

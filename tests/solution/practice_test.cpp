@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/numtext.hpp"
 #include "post/member_fields.hpp"
 #include "post/polynomial.hpp"
 #include "solution/labels.hpp"
@@ -777,12 +778,42 @@ TEST(PracticeGenerate, ClassificationAloneAndReactionSenses) {
     EXPECT_EQ(qs[3].direction, "right");
     EXPECT_EQ(qs[4].direction, "down");
     EXPECT_EQ(qs[5].direction, "down");  // no angle: 90°
-    EXPECT_EQ(qs[5].choices.size(), 7u);
 
     EXPECT_EQ(pd::reaction_direction("Rn", -4.0, 30.0), "left");
     EXPECT_EQ(pd::reaction_direction("Rn", 4.0, 60.0), "up");
     EXPECT_EQ(pd::tc(0.01), "0");
     EXPECT_EQ(pd::tc(-0.011), "C");
+}
+
+// A reaction's direction list holds the senses its component can have,
+// and always the one the answer needs.
+TEST(PracticeGenerate, ReactionSensesFitTheirComponent) {
+    const auto labels = three_joints();
+    const std::vector<std::string> vertical{"up", "down", "0"}, horizontal{"left", "right", "0"},
+        turning{"counterclockwise", "clockwise", "0"}, any{"up", "down", "left", "right", "0"};
+    struct Case {
+        solver::result::ReactionEntry reaction;
+        std::vector<std::string> choices;
+    } cases[] = {
+        {{1, "Rx", 3.0, {}}, horizontal},
+        {{1, "Ry", -2.0, {}}, vertical},
+        {{1, "Mz", 5.0, {}}, turning},
+        {{2, "Rn", 4.0, {}}, vertical},       // a roller without an angle bears at 90°
+        {{2, "Rn", -4.0, 270.0}, vertical},
+        {{3, "Rn", 4.0, 180.0}, horizontal},
+        {{3, "Rn", -4.0, 30.0}, any},
+    };
+    for (const Case& c : cases) {
+        AnalysisResult r{true};
+        r.reactions = {c.reaction};
+        const auto qs = practice::generate(nullptr, nullptr, r, labels);
+        ASSERT_FALSE(qs.empty());
+        const Question& q = qs.front();
+        const std::string what = q.key + " at " + core::num::general(c.reaction.direction_deg(), 6);
+        EXPECT_EQ(q.choices, c.choices) << what;
+        ASSERT_TRUE(q.direction) << what;
+        EXPECT_NE(std::find(q.choices.begin(), q.choices.end(), *q.direction), q.choices.end()) << what;
+    }
 }
 
 // One member with fields: V = 3 on [0, 2), x − 4 on [2, 6]; M its integral

@@ -236,4 +236,34 @@ TEST(PracticeTextbook, PrattTruss) {
     EXPECT_FALSE(find(qs, "diagram:bmd"));
 }
 
+// A king-post roof truss: A (0, 0) pin, B (8, 0) roller, apex C (4, 3), D
+// (4, 0) under it; 10 kN down at C.  CD carries nothing (D: AD and DB on
+// one line), so joint A has AD and AC: 0.600 F_AC + 5 = 0 gives
+// AC = −8.33 and F_AD + 0.800 F_AC = 0 then AD = 6.67.  A member's hint is
+// the joint's equations that give it, not a bare "ΣFx = 0".
+TEST(PracticeTextbook, MemberForceHintsAreTheEquationsThatGiveTheForce) {
+    using namespace model::structure;
+    const StructuralModel roof({Node(1, 0, 0), Node(2, 8, 0), Node(3, 4, 3), Node(4, 4, 0)},
+                               {Member(1, 1, 4, "truss"), Member(2, 4, 2, "truss"),
+                                Member(3, 1, 3, "truss"), Member(4, 3, 2, "truss"),
+                                Member(5, 3, 4, "truss")},
+                               {Support(1, "pin"), Support(2, "roller")},
+                               {NodalLoad(1, 3, 0.0, -10.0)});
+    const Solved s = solve(roof, std::nullopt, "method_of_joints");
+    const std::string AD = "F_{" + s.labels.m(1) + "}";
+    const std::string AC = "F_{" + s.labels.m(3) + "}";
+    const Question& ac = get(s.questions, "axial:" + s.labels.m(3));
+    EXPECT_EQ(ac.section_key, "joints");
+    EXPECT_EQ(ac.hint_latex, "\\mathrm{Joint\\ A:}\\ " + AD + " + 0.800" + AC + " = 0,\\quad 0.600" + AC +
+                                 " + 5.00 = 0");
+    EXPECT_NEAR(number(ac), 25.0 / 3.0, 1e-9);
+
+    // By sections: the moment equation of the cut member (the Pratt truss's
+    // L2L3 about U2, worked in the truss-section tests).
+    const Solved p = solve(test_support::pratt_truss(), std::nullopt, "method_of_sections");
+    const Question& l2l3 = get(p.questions, "axial:" + p.labels.m(3));
+    EXPECT_EQ(l2l3.section_key, "sections");
+    EXPECT_EQ(l2l3.hint_latex, "-50.00(8.00) + 20.00(4.00) + F_{" + p.labels.m(3) + "}(3.00) = 0");
+}
+
 }  // namespace

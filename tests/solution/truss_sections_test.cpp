@@ -457,10 +457,12 @@ TEST(TrussCutSections, PrattDefaultCut) {
     ASSERT_EQ(steps.size(), 4u);
     // L2L3 = EG, U2U3 = FH, U2L3 = FG; kept joints L0, L1, L2, U1, U2 by id.
     EXPECT_EQ(steps[0].title, "Pass a section");
+    // The two parts are named, each by its joints.
     EXPECT_EQ(steps[0].explanation,
               "An imaginary cut passes through members EG, FH, FG, dividing the truss into two "
-              "parts. The portion containing joints A, C, E, D, F is kept because it carries "
-              "fewer forces. The cut member forces are assumed to be tension.");
+              "parts: one with joints A, C, E, D, F, the other with joints G, I, K, B, H, J, L. "
+              "The portion containing joints A, C, E, D, F is kept because it carries fewer "
+              "forces. The cut member forces are assumed to be tension.");
     ASSERT_TRUE(steps[0].figure.has_value());  // also in the compact mode
     const auto& fig = *steps[0].figure;
     EXPECT_EQ(fig.kind, "truss_cut");
@@ -497,14 +499,20 @@ TEST(TrussCutSections, PrattDefaultCut) {
                                         "-50.00(12.00) + 20.00(8.00) + 20.00(4.00) - F_{FH}(3.00) = 0",
                                         "F_{FH} = -120.00\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[3].explanation,
-              "The other cut members are parallel, so forces perpendicular to them are summed.");
-    EXPECT_EQ(steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
+              "The other cut members are parallel, so forces perpendicular to them, here the vertical "
+              "forces (upward positive), are summed.");
+    // Across the horizontal chords: A_y = 50 up, 20 kN down at C and at E,
+    // and F_FG pulls F toward G (4 m right, 3 m down): 50 − 40 − 0.6F = 0,
+    // F = 16.67.
+    EXPECT_EQ(latex(steps[3].equations),
+              (std::vector<std::string>{"\\sum F_y = 0", "50.00 - 20.00 - 20.00 - 0.600F_{FG} = 0",
+                                        "F_{FG} = 16.67\\ \\mathrm{kN}"}));
     EXPECT_EQ(steps[3].answer, "F_{FG} = 16.67\\ \\mathrm{kN}\\ (T)");
     const int first = *steps[1].equations[0].number;
     EXPECT_EQ(steps[2].equations[0].number, first + 1);
     EXPECT_EQ(steps[3].equations[0].number, first + 2);
     EXPECT_FALSE(steps[1].equations[1].number.has_value());
-    EXPECT_EQ(steps[3].equations.size(), 2u);  // the force sum keeps its two lines
+    EXPECT_FALSE(steps[3].equations[1].number.has_value());
 
     const Step& rest = secs[2].steps.at(0);
     EXPECT_EQ(rest.title, "Remaining member forces");
@@ -512,6 +520,66 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(rest.equations.size(), 18u);
     EXPECT_EQ(rest.equations[0].latex, "F_{AC} = 66.67\\ \\mathrm{kN}");
     EXPECT_EQ(rest.equations[0].role, "result");
+}
+
+// The K truss (test_support::k_truss) by sections, its own cut: a panel of
+// four bars, the fourth equation from the panel's middle joint.  Letters:
+// A = L0, E = L1, G = U1, I = U2, F = M1; EH = L1L2, GI = U1U2, FI = M1U2,
+// FH = M1L2.  By hand: joint F across its vertical pieces EF, FG:
+// 0.832 F_FI + 0.832 F_FH = 0; the kept portion's vertical sum:
+// 0.555 F_FI − 0.555 F_FH + 45 − 30 = 0; so F_FI = −13.52, F_FH = 13.52.
+// Moments about A (where EH and FI's line meet): −4 F_GI − (13.521)(12/√13)
+// − 30·3 = 0, F_GI = −33.75; about I (GI and FI): 4 F_EH + 45 − 45·6 +
+// 30·3 = 0, F_EH = 33.75.  Every moment line holds every force with an arm.
+TEST(TrussCutSections, KPanelCutOfFourBarsWithItsMiddleJoint) {
+    const ms::StructuralModel model = test_support::k_truss();
+    const AnalysisResult r = tr::solve_sections(model, test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(model, r);
+    const auto secs = msec::truss_cut_sections(*d.ctx, 3);
+    const auto& steps = secs.at(1).steps;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].explanation,
+              "An imaginary cut passes through members EH, GI, FI, FH, dividing the truss into two "
+              "parts: one with joints A, E, D, G, C, F, the other with joints B, H, J, I, L, N, "
+              "K, M. The portion containing joints A, E, D, G, C, F is kept because it carries "
+              "fewer forces. The cut member forces are assumed to be tension. The cut crosses "
+              "four members while the kept portion gives three equations; joint F gives the "
+              "fourth: its other members EF and FG lie on one line, so its forces across that "
+              "line hold cut members only.");
+    EXPECT_EQ(steps[1].title, "Forces in members FI and FH");
+    EXPECT_EQ(latex(steps[1].equations),
+              (std::vector<std::string>{"\\sum F_x = 0\\quad \\mathrm{(joint\\ F)}",
+                                        "0.83205F_{FI} + 0.83205F_{FH} = 0",
+                                        "\\sum F_y = 0\\quad \\mathrm{(kept\\ portion)}",
+                                        "0.5547F_{FI} - 0.5547F_{FH} + 15.00 = 0",
+                                        "F_{FI} = -13.52\\ \\mathrm{kN}",
+                                        "F_{FH} = 13.52\\ \\mathrm{kN}"}));
+    EXPECT_EQ(steps[1].answer,
+              "F_{FI} = 13.52\\ \\mathrm{kN}\\ (C),\\quad F_{FH} = 13.52\\ \\mathrm{kN}\\ (T)");
+    // The chords, one moment equation each: title, governing, substituted,
+    // result, answer.
+    const std::vector<std::vector<std::string>> chords{
+        {"Force in member GI", "\\sum M_{A} = 0", "-F_{GI}(4.00) - (13.521)(3.328) - 30.00(3.00) = 0",
+         "F_{GI} = -33.75\\ \\mathrm{kN}", "F_{GI} = 33.75\\ \\mathrm{kN}\\ (C)"},
+        {"Force in member EH", "\\sum M_{I} = 0",
+         "F_{EH}(4.00) + (13.521)(3.328) - 45.00(6.00) + 30.00(3.00) = 0",
+         "F_{EH} = 33.75\\ \\mathrm{kN}", "F_{EH} = 33.75\\ \\mathrm{kN}\\ (T)"}};
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const Step& st = steps[2 + c];
+        const auto lines = latex(st.equations);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ((std::vector<std::string>{st.title, lines[0], lines[1], lines.back(), st.answer.value_or("")}),
+                  chords[c]);
+    }
+    // Numbered in order after the reactions' three.
+    std::vector<int> numbers;
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        for (const Equation& e : steps[k].equations) {
+            if (e.number) numbers.push_back(*e.number);
+        }
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{4, 5, 6, 7}));
 }
 
 TEST(TrussCutSections, UsDisplayWorksTheCutInKipAndFeet) {
@@ -665,14 +733,19 @@ TEST(EqMatrixSections, JointEquationsAndResults) {
     EXPECT_EQ(secs[1].heading, "STEP 3 " + EM + " Equilibrium Matrix");
     EXPECT_EQ(
         latex(secs[1].steps[0].equations),
-        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} + P = 0",
-                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + P = 0",
-                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} + P = 0",
-                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + P = 0",
-                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} + "
-                                  "P = 0",
-                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} + "
-                                  "P = 0"}));
+        // The known forces at each joint are written as numbers: A_y = B_y
+        // = 5 up, 10 kN down at C; A_x = 0 leaves no term.
+        (std::vector<std::string>{"\\mathrm{Joint\\ A}\\ (x):\\ F_{AB} + 0.800F_{AC} = 0",
+                                  "\\mathrm{Joint\\ A}\\ (y):\\ 0.600F_{AC} + 5.00 = 0",
+                                  "\\mathrm{Joint\\ B}\\ (x):\\ -F_{AB} - 0.800F_{BC} = 0",
+                                  "\\mathrm{Joint\\ B}\\ (y):\\ 0.600F_{BC} + 5.00 = 0",
+                                  "\\mathrm{Joint\\ C}\\ (x):\\ -0.800F_{AC} + 0.800F_{BC} = 0",
+                                  "\\mathrm{Joint\\ C}\\ (y):\\ -0.600F_{AC} - 0.600F_{BC} - "
+                                  "10.00 = 0"}));
+    EXPECT_EQ(secs[1].steps[0].explanation,
+              "Two equilibrium equations (\u03A3Fx = 0, \u03A3Fy = 0) are written at every joint with the "
+              "member forces assumed tensile and the loads and reactions found above as numbers. Together "
+              "they form [A]{F} + {P} = {0}, {P} holding the known joint forces.");
     EXPECT_EQ(
         latex(secs[1].steps[1].equations),
         (std::vector<std::string>{"F_{AB} = 6.67\\ \\mathrm{kN}", "F_{AC} = -8.33\\ \\mathrm{kN}",
@@ -711,7 +784,12 @@ TEST(TrussDocument, WarrenBySectionsWithTheStudentsCut) {
     EXPECT_EQ(s->steps[1].equations[0].latex, "\\sum M_{E} = 0");
     EXPECT_EQ(s->steps[2].answer, "F_{EG} = 126.00\\ \\mathrm{kN}\\ (C)");
     EXPECT_EQ(s->steps[3].answer, "F_{EF} = 22.50\\ \\mathrm{kN}\\ (T)");
-    EXPECT_EQ(s->steps[3].equations[0].latex, "\\sum F_{\\perp} = 0");
+    // Across the horizontal chords DF and EG: A_y = 66 up (half of 4·24 +
+    // 36), 24 kN down at C and at E, and F_EF pulls E toward F (3 m right,
+    // 4 m down): 66 − 48 − 0.8F = 0, F = 22.50.
+    EXPECT_EQ(latex(s->steps[3].equations),
+              (std::vector<std::string>{"\\sum F_y = 0", "66.00 - 24.00 - 24.00 - 0.800F_{EF} = 0",
+                                        "F_{EF} = 22.50\\ \\mathrm{kN}"}));
     EXPECT_NE(doc.section("remaining"), nullptr);
 }
 
@@ -845,6 +923,10 @@ struct ManySupports {
     // Hand values: reaction (joint, component) and bar (member id) forces.
     std::vector<std::tuple<int, const char*, double>> reactions;
     std::vector<std::pair<int, double>> bars;
+    // The pin joint that alone joins two parts of the truss, whose moment
+    // condition gives the reaction the whole truss cannot; 0 when the
+    // joints' equations are needed.
+    int pin = 0;
 };
 
 // Drawn bars are plain members ("auto"): the truss classification makes
@@ -862,6 +944,7 @@ std::vector<ManySupports> many_supports() {
                        {{1, "Rx", 20.0 / 3.0}, {1, "Ry", 5.0}, {2, "Rx", -20.0 / 3.0},
                         {2, "Ry", 5.0}},
                        {{1, -25.0 / 3.0}, {2, -25.0 / 3.0}}});
+        out.back().pin = 3;
     }
     {
         // Two triangles hinged at the crown C (4, 3), pins at A (0, 0) and
@@ -883,6 +966,7 @@ std::vector<ManySupports> many_supports() {
                         {4, 0.0},
                         {5, 0.0},
                         {6, -25.0 / 6.0}}});
+        out.back().pin = 3;
     }
     {
         // A zig-zag chain A (0, 0), B (3, 4), C (6, 0), D (9, 4) on a pin at
@@ -899,6 +983,7 @@ std::vector<ManySupports> many_supports() {
                        {{1, "Rx", -5.0}, {1, "Ry", -20.0 / 3.0}, {2, "Rn", 76.0 / 3.0},
                         {3, "Rn", -40.0 / 3.0}, {4, "Rn", 20.0 / 3.0}},
                        {{1, 25.0 / 3.0}, {2, 25.0 / 3.0}, {3, 25.0 / 3.0}}});
+        out.back().pin = 2;
     }
     {
         // The A-frame on pins at two heights, A (0, 0) and B (8, 2), apex
@@ -911,6 +996,7 @@ std::vector<ManySupports> many_supports() {
         out.push_back({"A-frame on pins at two heights", std::move(m), {1},
                        {{1, "Rx", 5.0}, {1, "Ry", 6.25}, {2, "Rx", -5.0}, {2, "Ry", 3.75}},
                        {{1, -1.25 * std::sqrt(41.0)}, {2, -6.25}}});
+        out.back().pin = 3;
     }
     {
         // Bars marked as truss bars, and no joint splits the truss: the
@@ -927,7 +1013,9 @@ std::vector<ManySupports> many_supports() {
                            Member(5, 6, 2, "truss"), Member(6, 5, 2, "truss"),
                            Member(7, 3, 5, "truss"), Member(8, 4, 6, "truss")},
                           {Support(1, "pin"), Support(2, "pin")}, {{1, 4, 0.0, -12.0}});
-        out.push_back({"unbraced middle panel", std::move(m), {7, 8, 4},
+        // Its panel's chords are parallel and nothing else joins the halves,
+        // so the section is taken around joint A (bars AC and AD).
+        out.push_back({"unbraced middle panel", std::move(m), {1, 3},
                        {{1, "Rx", 12.0}, {1, "Ry", 12.0}, {2, "Rx", -12.0}, {2, "Ry", 0.0}},
                        {{1, 0.0},
                         {2, 0.0},
@@ -941,7 +1029,7 @@ std::vector<ManySupports> many_supports() {
     return out;
 }
 
-TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
+TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromAPinOrTheJoints) {
     const auto cls = test_support::classification("truss", 0);
     for (const ManySupports& c : many_supports()) {
         const auto labels = solution::labels::make_labels(c.model);
@@ -956,12 +1044,18 @@ TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
             ASSERT_NO_THROW(doc = solution::builder::build(c.model, cls, r, "student"));
             const Section* reactions = doc->section("reactions");
             ASSERT_NE(reactions, nullptr);
-            EXPECT_NE(reactions->steps.at(0).explanation.find(
-                          "These equations cannot give all " +
-                          core::num::integer(static_cast<std::int64_t>(c.reactions.size())) +
-                          " reactions, so the equilibrium equations of the joints are used"),
-                      std::string::npos)
-                << reactions->steps.at(0).explanation;
+            // A pin that alone joins two parts gives the fourth equation, as
+            // a textbook takes it; only without one do the joints come in.
+            const std::string& why = reactions->steps.at(0).explanation;
+            const bool by_joints =
+                why.find("These equations cannot give all " +
+                         core::num::integer(static_cast<std::int64_t>(c.reactions.size())) +
+                         " reactions, so the equilibrium equations of the joints are used") !=
+                std::string::npos;
+            const bool by_pin = why.find("plus one condition M = 0 about each joint that alone "
+                                         "joins two parts of the truss") != std::string::npos;
+            EXPECT_EQ(by_joints, c.pin == 0) << why;
+            EXPECT_EQ(by_pin, c.pin != 0) << why;
             for (const auto& [node, component, value] : c.reactions) {
                 const std::string letter = labels.n(node);
                 const std::string symbol =
@@ -990,10 +1084,12 @@ TEST(TrussDocument, ReactionsBeyondTheWholeTrussEquationsComeFromTheJoints) {
     }
 }
 
-// The A-frame's reactions line by line: the moments about the pins give
-// the vertical reactions; joint A's vertical equation gives its bar, its
-// horizontal equation A_x, and the whole truss's horizontal sum B_x.
-TEST(TrussDocument, AFrameReactionsThroughJointA) {
+// The A-frame's reactions line by line, as a textbook takes them: the
+// moments about the pins give the vertical reactions, the apex pin C (which
+// alone joins the two bars) the moment condition of bar AC about C,
+// 3 A_x − 4 A_y = 0 with A_y = 5, so A_x = 20/3; the horizontal sum gives
+// B_x.  No joint equation is needed.
+TEST(TrussDocument, AFrameReactionsThroughTheApexPin) {
     const auto cls = test_support::classification("truss", 0);
     ManySupports c = std::move(many_supports().front());
     const AnalysisResult r = solver::methods::run(c.model, cls, "method_of_joints");
@@ -1006,31 +1102,47 @@ TEST(TrussDocument, AFrameReactionsThroughJointA) {
         titles.push_back(st.title);
         answers.push_back(st.answer.value_or(""));
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{
-                          "Unknown support reactions", "Take moments about A",
-                          "Take moments about B", "Joint A: sum of vertical forces",
-                          "Joint A: sum of horizontal forces", "Sum of horizontal forces",
-                          "Support reactions"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Unknown support reactions", "Take moments about A",
+                                                "Take moments about B",
+                                                "Moments about hinge C (portion AC)",
+                                                "Sum of horizontal forces", "Support reactions"}));
     EXPECT_EQ(answers[1], "B_y = 5.00\\ \\mathrm{kN}");
     EXPECT_EQ(answers[2], "A_y = 5.00\\ \\mathrm{kN}");
-    EXPECT_EQ(answers[3], "F_{AC} = -8.33\\ \\mathrm{kN}");
-    EXPECT_EQ(answers[4], "A_x = 6.67\\ \\mathrm{kN}");
-    EXPECT_EQ(answers[5], "B_x = -6.67\\ \\mathrm{kN}");
-    EXPECT_EQ(latex(s.steps[3].equations),
-              (std::vector<std::string>{"\\sum F_y = 0", "0.600F_{AC} + (5.00) = 0",
-                                        "0.60F_{AC} + 5.00 = 0", "0.60F_{AC} = -5.00",
-                                        "F_{AC} = \\frac{-5.00}{0.60}",
-                                        "F_{AC} = -8.33\\ \\mathrm{kN}"}));
-    // The bar force goes on with a third decimal: 0.800 × 8.333 = 6.67.
-    EXPECT_EQ(latex(s.steps[4].equations),
-              (std::vector<std::string>{"\\sum F_x = 0", "-0.800(8.333) + A_x = 0",
-                                        "A_x - 6.67 = 0", "A_x = 6.67\\ \\mathrm{kN}"}));
-    EXPECT_EQ(s.steps[3].note, "The negative sign means the bar is in compression.");
-    EXPECT_EQ(s.steps[5].note,
+    EXPECT_EQ(answers[3], "A_x = 6.67\\ \\mathrm{kN}");
+    EXPECT_EQ(answers[4], "B_x = -6.67\\ \\mathrm{kN}");
+    const std::vector<std::string> pin = latex(s.steps[3].equations);
+    ASSERT_GE(pin.size(), 2u);
+    EXPECT_EQ(pin[0], "\\sum M_{C}^{AC} = 0");
+    EXPECT_EQ(pin[1], "A_x(3.00) - (5.00)(4.00) = 0");
+    EXPECT_EQ(s.steps[4].note,
               "The negative sign means the actual reaction acts opposite to the assumed "
               "direction.");
     // One number per equation, in order.
-    EXPECT_EQ(numbered(s), 5);
+    EXPECT_EQ(numbered(s), 4);
+}
+
+// Where no joint alone joins two parts (the unbraced middle panel), the
+// joints give what the whole truss cannot: joint C's vertical sum gives
+// CD = 0, joint D's −CD − 0.707 AD − 12 = 0 gives AD = −12√2 = −16.97,
+// joint A's 0.707 AD + A_y = 0 gives A_y = 12, the bar force carried on
+// with a third decimal (0.707 × 16.971 = 12.00).
+TEST(TrussDocument, UnbracedPanelReactionsThroughTheJoints) {
+    const auto cls = test_support::classification("truss", 0);
+    ManySupports c = std::move(many_supports().back());
+    ASSERT_EQ(c.pin, 0);
+    const AnalysisResult r = solver::methods::run(c.model, cls, "method_of_joints");
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(c.model, r);
+    const Section s = solution::builder::reactions_by_equilibrium(*d.ctx, 1);
+    ASSERT_GE(s.steps.size(), 4u);
+    EXPECT_EQ(s.steps[1].title, "Joint C: sum of vertical forces");
+    EXPECT_EQ(s.steps[2].title, "Joint D: sum of vertical forces");
+    EXPECT_EQ(latex(s.steps[2].equations).at(1), "(0) - 0.707F_{AD} - 12.00 = 0");
+    EXPECT_EQ(s.steps[2].answer, "F_{AD} = -16.97\\ \\mathrm{kN}");
+    EXPECT_EQ(s.steps[2].note, "The negative sign means the bar is in compression.");
+    EXPECT_EQ(s.steps[3].title, "Joint A: sum of vertical forces");
+    EXPECT_EQ(latex(s.steps[3].equations).at(1), "-0.707(16.971) + A_y = 0");
+    EXPECT_EQ(s.steps[3].answer, "A_y = 12.00\\ \\mathrm{kN}");
 }
 
 }  // namespace

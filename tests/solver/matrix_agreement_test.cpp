@@ -20,6 +20,7 @@
 
 #include "model/structure.hpp"
 #include "solver/kinematics.hpp"
+#include "solver/methods/force_method.hpp"
 #include "solver/matrix.hpp"
 #include "support/structures.hpp"
 
@@ -114,11 +115,17 @@ std::vector<Case> cases() {
     // A roller 0.003° off the beam axis holds the beam's rotation about the
     // pin by E·A/L·sin²(0.003°) = 4.6e-10 with unit properties, about 7e-10 of
     // the largest stiffness: stable by the eigenvalue test's 1e-10 limit, but
-    // inside the sparse check's safety band, so the eigenvalue test decides.
-    // At 0.001° it is 7.6e-11 of the largest: a mechanism by that limit.
+    // inside the sparse check's first safety band (ten times the limit on
+    // the Gershgorin bound), so its second (twice the limit on a closer
+    // bound) or the eigenvalue test decides.  At 0.0018° (2.5e-10 of the
+    // largest) and 0.0015° (1.75e-10) it is stable by the limit, the latter
+    // inside the second band too; at 0.001° it is 7.6e-11 of the largest: a
+    // mechanism by that limit.
     for (const auto& [name, angle, stable] :
          std::vector<std::tuple<const char*, double, bool>>{
              {"roller 0.003 degrees off the beam axis", 0.003, true},
+             {"roller 0.0018 degrees off the beam axis", 0.0018, true},
+             {"roller 0.0015 degrees off the beam axis", 0.0015, true},
              {"roller 0.001 degrees off the beam axis", 0.001, false}}) {
         out.push_back({name,
                        StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {steel(1, 1, 2)},
@@ -370,3 +377,41 @@ TEST(MatrixAgreement, SparseEliminationGivesTheReferenceSwayModes) {
 }
 
 }  // namespace
+
+// Near the eigenvalue test's limit the stability check gives that test's
+// verdict: on the primary structures of the force method for storey frames
+// (released until they hang from one support, their smallest eigenvalue with
+// unit properties some 1e-9 of the largest) and on a chain of members held
+// by a pin and a roller nearly along its axis, whose one weak mode is swept
+// across the limit.
+TEST(MatrixAgreement, StabilityNearTheLimitIsTheEigenvalueTests) {
+    std::vector<std::pair<std::string, StructuralModel>> models;
+    for (const auto& [storeys, bays] : std::vector<std::pair<int, int>>{{4, 4}, {10, 10}}) {
+        const StructuralModel frame = test_support::storey_frame(storeys, bays, 3.5, 6.0, 8.0, 15.0);
+        const int degree = 3 * (bays + 1) + 3 * (storeys * (2 * bays + 1)) - 3 * (storeys + 1) * (bays + 1);
+        models.emplace_back("primary of the storey frame " + std::to_string(storeys) + " x " +
+                                std::to_string(bays),
+                            *solver::methods::force_method::apply_releases(
+                                frame, solver::methods::force_method::choose_redundants(frame, "frame", degree)));
+    }
+    for (const double angle : {0.5, 0.3, 0.2, 0.15, 0.1, 0.07}) {
+        std::vector<Node> nodes;
+        std::vector<Member> members;
+        for (int k = 0; k <= 20; ++k) nodes.emplace_back(k + 1, 0.5 * k, 0.0);
+        for (int k = 0; k < 20; ++k) members.push_back(steel(k + 1, k + 1, k + 2));
+        models.emplace_back("chain on a roller " + std::to_string(angle) + " degrees off its axis",
+                            StructuralModel(nodes, members, {Support(1, "pin"), Support(21, "roller", angle)}));
+    }
+    SolveOptions check;
+    check.unit_properties = true;
+    check.check_only = true;
+    SolveOptions reference = check;
+    reference.dense = true;
+    for (const auto& [name, model] : models) {
+        SCOPED_TRACE(name);
+        const MatrixResult s = solver::matrix::solve(model, "frame", check);
+        const MatrixResult d = solver::matrix::solve(model, "frame", reference);
+        EXPECT_EQ(s.ok, d.ok);
+        EXPECT_EQ(s.mechanism_modes, d.mechanism_modes);
+    }
+}

@@ -541,6 +541,47 @@ TEST(SolveDeterminate, ReleasedEndsAndGerberBeam) {
     EXPECT_NEAR(r.end_forces.at(2).M_i, 0.0, 1e-9);
 }
 
+// Systems of some hundreds of unknowns: a Pratt truss of 60 panels (2 m by
+// 2.5 m, pin and roller, 10 kN down at each of the 59 inner bottom joints)
+// as a truss, and as a frame of members released at both ends (its joint
+// moment equations then repeat the release conditions).  By hand: each
+// support carries 590 / 2 = 295; at the cut through panel 30 (x 58 … 60,
+// diagonal from the top joint at 58 to the bottom joint at 60), moments
+// about the top joint at 58 give the bottom chord
+// (295·58 − 10·Σ(58 − 2k), k = 1 … 28) / 2.5 = 8990 / 2.5 = 3596, and about
+// the bottom joint at 60 the top chord −(295·60 − 10·Σ(60 − 2k),
+// k = 1 … 29) / 2.5 = −9000 / 2.5 = −3600.  One bar more, and equilibrium
+// alone has no unique answer.
+TEST(SolveDeterminate, LargeSystemsHaveTheHandAnswers) {
+    const ms::StructuralModel truss = test_support::pratt_truss(60);
+    std::vector<ms::Member> pinned;
+    for (const ms::Member& m : truss.members()) {
+        pinned.push_back(m.with([](auto& f) {
+            f.role = "auto";
+            f.release_i = true;
+            f.release_j = true;
+            f.I = 1e-4;
+        }));
+    }
+    const ms::StructuralModel frame = *truss.replace({.members = pinned});
+    for (const auto& [model, kind] : {std::pair{&truss, "truss"}, std::pair{&frame, "frame"}}) {
+        SCOPED_TRACE(kind);
+        const auto r = st::solve_determinate(*model, kind);
+        EXPECT_NEAR(reaction(r, 1, "Rx").value, 0.0, 1e-9);
+        EXPECT_NEAR(reaction(r, 1, "Ry").value, 295.0, 1e-9);
+        EXPECT_NEAR(reaction(r, 61, "Rn").value, 295.0, 1e-9);
+        EXPECT_NEAR(r.axial.at(4 * 29 + 1), 3596.0, 1e-8);
+        EXPECT_NEAR(r.axial.at(4 * 29 + 2), -3600.0, 1e-8);
+        double largest_moment = 0.0;
+        for (const auto& [id, f] : r.end_forces)
+            largest_moment = std::max({largest_moment, std::abs(f.M_i), std::abs(f.M_j)});
+        EXPECT_LE(largest_moment, 1e-9);
+    }
+    std::vector<ms::Member> extra = truss.members();
+    extra.emplace_back(1000, 2, 63, "truss");  // a second diagonal in the first panel
+    EXPECT_THROW(st::solve_determinate(*truss.replace({.members = extra}), "truss"), st::StaticsError);
+}
+
 // ---------------------------------------------------------------------------
 // Prescribed moments and the axially compatible solution
 

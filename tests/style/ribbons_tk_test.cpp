@@ -198,6 +198,25 @@ TEST_F(RibbonPagesTest, RecentPathsAreLabelsAndClosuresNeverScript) {
     EXPECT_EQ(entries(v.recent).front(), "(no recent projects)");
 }
 
+// The Open Recent submenu shows the list as it is now, also when it stayed
+// on screen while the list changed: a posted menu stays up when the pointer
+// clicks elsewhere, so a project can be saved (or the list cleared) while
+// the submenu shows "(no recent projects)" without being posted again.
+TEST_F(RibbonPagesTest, OpenRecentFollowsTheListWhileItIsShown) {
+    build();
+    const auto v = *pm::project_menu_view(app());
+    interp->call({interp->call({v.recent, "cget", "-postcommand"})});  // posted: nothing yet
+    ASSERT_EQ(entries(v.recent).front(), std::string(pm::NO_RECENT));
+
+    const std::filesystem::path file = folders.path() / "beam.qvn";
+    std::ofstream(file) << "{}";
+    app::project_io::push_recent(file.string());
+    EXPECT_TRUE(pump_until(*interp, [&] { return entries(v.recent).front() == pm::recent_label(1, file.string()); }))
+        << entries(v.recent).front();
+    app::project_io::clear_recent();
+    EXPECT_TRUE(pump_until(*interp, [&] { return entries(v.recent).front() == pm::NO_RECENT; }));
+}
+
 // The first path, from the ribbon and the Project menu only.
 TEST_F(RibbonPagesTest, DrawSupportRunSaveAndReopenFromTheRibbon) {
     build();

@@ -152,6 +152,29 @@ TEST_F(SettingsTest, FreshPageLayout) {
     }
 }
 
+// Saving the US display says once, on the main status line, that only what
+// is shown changes: geometry, loads and sections are still typed in SI.
+TEST_F(SettingsTest, SwitchToUsSaysOnceThatEntryStaysInSi) {
+    st::SettingsPage& p = open();
+    QuorvaneApp& a = *window;
+    auto choose = [&](const std::string& label) {
+        for (const std::string& w : test_support::descendants(*interp, tab(p, "general"))) {
+            if (call({"winfo", "class", tk::Widget(w)}).str() == "Radiobutton" && cget(tk::Widget(w), "-text") == label)
+                click(tk::Widget(w));
+        }
+    };
+    choose("US customary (kip, ft)");
+    click(p.save_button());
+    EXPECT_EQ(status(p), st::SAVED_NOTICE);
+    EXPECT_EQ(a.status_var->get(), "Units: US customary (kip, ft) for results; geometry, loads and sections are "
+                                   "still entered in SI (m, kN, kN/m, MPa, mm).");
+    click(p.save_button());  // nothing changed: said once only
+    EXPECT_EQ(a.status_var->get(), "Settings saved");
+    choose("SI (kN, m)");
+    click(p.save_button());
+    EXPECT_EQ(a.status_var->get(), "Units: SI (kN, m)");
+}
+
 // Typing "0,5" as grid spacing and saving: stored as 0.5, shown as "0.5",
 // and the canvas grid is drawn with the new step at once.
 TEST_F(SettingsTest, GridSpacingWithCommaIsSavedAndApplied) {

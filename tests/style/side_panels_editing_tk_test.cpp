@@ -7,6 +7,7 @@
 
 #include "app/undo_history.hpp"
 #include "draw/coordinate_commands_tk.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/support_commands_tk.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -425,7 +426,8 @@ TEST_F(EditingTest, SupportChangedFromItsRowWithUndo) {
     ASSERT_TRUE(kind_box && angle_entry);
     EXPECT_EQ(call({*kind_box, "get"}).str(), "Roller");
     EXPECT_EQ(call({*angle_entry, "get"}).str(), "37.5");
-    const std::string description = "One reaction normal to its selected direction.";
+    const std::string description =
+        "One reaction along the force direction; the roller is free to move at right angles to it.";
     auto shown_texts = [&] {
         std::vector<std::string> out;
         for (const std::string& w : test_support::descendants(*interp, dialog->path())) {
@@ -471,6 +473,7 @@ TEST_F(EditingTest, SupportChangedFromItsRowWithUndo) {
 
 TEST_F(EditingTest, SupportDialogNeedsExactlyOneSupport) {
     QuorvaneApp& a = build();
+    a.view.letter_labels = true;  // the dialog names the joint as the canvas does
     draw::DrawingStore& dg = draw::store(a);
     dg.add_node_direct(0.0, 0.0);
     dg.add_node_direct(6.0, 0.0);
@@ -485,9 +488,9 @@ TEST_F(EditingTest, SupportDialogNeedsExactlyOneSupport) {
     const std::vector<Case> cases = {
         {{}, std::nullopt, pick, ""},
         {{1, 2}, std::nullopt, pick, ""},
-        {{1, 2}, 2, "", "Change Support \u2014 N2"},  // a given joint wins over the selection
-        {{2}, std::nullopt, "", "Change Support \u2014 N2"},
-        {{}, 7, "Node 7 has no support.", ""},
+        {{1, 2}, 2, "", "Change Support \u2014 B"},  // a given joint wins over the selection
+        {{2}, std::nullopt, "", "Change Support \u2014 B"},
+        {{}, 7, "Joint N7 has no support.", ""},  // no such joint: its drawing id
     };
     for (const Case& c : cases) {
         dg.sel_supports = c.selected;
@@ -592,6 +595,46 @@ TEST_F(EditingTest, EndHingesFromTheirRowsWithUndo) {
     EXPECT_EQ(values(RELEASE_TABLE, "release-2"), (std::vector<std::string>{"M2", "Rigid", "Rigid", "Rigid"}));
     EXPECT_FALSE(draw::has_member_end_releases(a) && dg.member_releases.empty());
     EXPECT_TRUE(draw::has_member_end_releases(a));
+}
+
+// With the canvas lettering its joints, the End hinges list names each
+// member by its letters (AB, BC, BD), as the canvas and the solution do.
+TEST_F(EditingTest, EndHingesListNamesMembersByTheirLetters) {
+    QuorvaneApp& a = build();
+    a.view.letter_labels = true;
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(4.0, 0.0);
+    dg.add_node_direct(8.0, 0.0);
+    dg.add_node_direct(4.0, -3.0);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    dg.append_member_direct(4.0, 0.0, 8.0, 0.0);
+    dg.append_member_direct(4.0, 0.0, 4.0, -3.0);
+    dg.supports = {{1, "Hinge", 90.0}, {3, "Roller", 90.0}};
+    draw::redraw(a);
+    a.select_ribbon_page("Specifications");
+    interp->update();
+    select_page(RELEASE_TABLE);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the End hinges rows",
+                                         [&] { return rows(RELEASE_TABLE).size() == 3; }));
+    // Supports first: A (0, 0) and B (8, 0); then C (4, 0), D (4, 3).
+    EXPECT_EQ(values(RELEASE_TABLE, "release-1").at(0), "AC");
+    EXPECT_EQ(values(RELEASE_TABLE, "release-2").at(0), "BC");
+    EXPECT_EQ(values(RELEASE_TABLE, "release-3").at(0), "CD");
+    const tk::Widget member(SECTIONS + ".releases.release_editor.member");
+    std::vector<std::string> choices = call({member, "cget", "-values"}).as_strings();
+    EXPECT_EQ(choices, (std::vector<std::string>{"AC", "BC", "CD"}));
+    // Picking a row names its member; Apply acts on it and says so by name.
+    call({tk::Widget(RELEASE_TABLE), "selection", "set", "release-2"});
+    interp->update();
+    EXPECT_EQ(call({member, "get"}).str(), "BC");
+    const std::string i_var = call({tk::Widget(SECTIONS + ".releases.release_editor.pin_i"), "cget", "-variable"}).str();
+    call({"set", i_var, 1});
+    call({tk::Widget(SECTIONS + ".releases.release_actions.apply"), "invoke"});
+    interp->update();
+    EXPECT_EQ(dg.member_releases.at(2), (draw::Release{true, false}));
+    EXPECT_EQ(status(), "BC: start end pinned (Mz = 0; axial and shear remain connected).");
+    test_support::screenshot(*interp, "end_hinges_letters", 150);
 }
 
 TEST_F(EditingTest, ReleaseRefusalsAndStatusTexts) {
@@ -733,11 +776,18 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     const auto up = stored_load("point", "Custom: Crane", 10.0, "up");
     const auto trap = stored_load("trapezoid", "Snow", 2.0);
     const auto moment = stored_load("moment", "", std::nullopt);
-    auto copy = std::make_shared<logic::Load>(*udl);
-    copy->id = 0;
-    copy->definition_id = udl->id;
-    copy->member_id = 3;
-    logic::save_load(copy);  // a placed copy: no row of its own
+    // Placed copies, no row of their own: on the rafter M3 laid across it by
+    // a click (marked), on the beam M4 across it and so down (not marked).
+    const std::vector<draw::MemberRow> members{{3, 0, 0, 4, -2}, {4, 0, 0, 6, 0}};
+    for (const draw::MemberRow& m : members) {
+        auto copy = std::make_shared<logic::Load>(*udl);
+        copy->id = 0;
+        copy->definition_id = udl->id;
+        copy->member_id = m.id;
+        copy->angle_global_deg = draw::member_load_angle_deg(m, udl->axis_dir);
+        copy->axis_dir.reset();
+        logic::save_load(copy);
+    }
     using V = core::Value;
     V::Map first;  // no name, terms and a pattern; two members in one group, another load apart
     first.insert_or_assign("terms", V(V::List{V(V::List{V("Dead"), V(1.2)}), V(V::List{V("Live"), V(1.6)}),
@@ -754,7 +804,7 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     third.insert_or_assign("name", V("U3"));
     third.insert_or_assign("formula", V("0.9D"));
     third.insert_or_assign("loads", V(V::List{display_copy(5, 1.0)}));
-    const auto rows = ss::load_table_rows(logic::list_loads(), {V(first), V(second), V(third)}, point->id);
+    const auto rows = ss::load_table_rows(logic::list_loads(), {V(first), V(second), V(third)}, point->id, {}, members);
     std::vector<std::string> ids;
     for (const auto& r : rows) ids.push_back(r.id);
     const auto n = [](std::int64_t id) { return std::to_string(id); };
@@ -762,11 +812,12 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
                                              "combination:0:0", "combination:0:1", "combination:0:2",
                                              "combination:2:0"}));
     using Cells = std::array<std::string, 5>;
-    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3, M4, N2", "-5"}));
-    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10"}));
-    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10"}));
-    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2"}));  // the start intensity
-    EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0"}));
+    // Every value with its unit.
+    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3 \u22a5, M4, N2", "-5 kN/m"}));
+    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10 kN"}));
+    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10 kN"}));
+    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2 kN/m"}));  // the start intensity
+    EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0 kN.m"}));
     EXPECT_TRUE(rows[1].selected);
     EXPECT_FALSE(rows[0].selected || rows[2].selected);
     const std::string label = "1.2DL + 1.6LL + 0.5Lr [P2]";
@@ -800,7 +851,11 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     EXPECT_EQ(dg.sel_members, (std::set<draw::Id>{1, 3}));
     EXPECT_EQ(dg.sel_loads, related);
     EXPECT_EQ(status(), "Selected load #" + std::to_string(udl->id) + "; all of its applied targets are highlighted.");
-    EXPECT_EQ(a.installed.load_apply_reason_var->get(), "Select members first (Select \u2192 Members) for bulk application.");
+    // Before a distributed load is placed, how each button will lay it.
+    EXPECT_EQ(a.installed.load_apply_reason_var->get(),
+              "Click on drawing and Click several lay this load at right angles to each member you click (\u22a5 in "
+              "the list; right-click the member to rotate it); On selected members keeps its direction (down). "
+              "Select members first (Select \u2192 Members) for bulk application.");
     EXPECT_EQ(call({tk::Widget(table), "item", std::to_string(udl->id), "-tags"}).str(), "selected_load");
     // Esc clears the selection; the redraw refills the table and restores
     // the current row, which must not select its targets again.
@@ -943,6 +998,35 @@ TEST(CombinationRows, NameCountAndPreview) {
         EXPECT_EQ(row.loads, c.loads);
         EXPECT_EQ(row.preview, c.preview);
     }
+}
+
+// The factored loads of a combination name their joints and members as
+// the drawing letters them: 1.4 × 10 kN at joint 6, lettered D, reads
+// "DL D = 14 kN", never "DL N6".
+TEST(CombinationRows, FactoredLoadsNameTargetsByTheirLetters) {
+    logic::reset_stores();
+    auto point = std::make_shared<logic::Load>(0, "point", "node");
+    point->P_kN = 10.0;
+    logic::save_load(point);
+    auto at6 = logic::copy_load_for_application(*point);
+    logic::apply_load_to_node(6, at6);
+    auto udl = std::make_shared<logic::Load>(0, "udl", "member");
+    udl->w_kNpm = 5.0;
+    logic::save_load(udl);
+    auto on9 = logic::copy_load_for_application(*udl);
+    on9->start = 0.0;
+    on9->end = 4.0;
+    logic::apply_load_to_member(9, on9);
+    const auto combos = logic::load_combinations::build_generated_load_combinations(logic::list_loads(), "NSCP 2015", 0.5);
+    ASSERT_FALSE(combos.empty());
+    ASSERT_EQ(combos.front().formula, "1.4D");
+    draw::Names names;
+    names.letters = draw::LetterLabels{{{6, "D"}}, {{9, "BF"}}};
+    const auto row = ss::combination_row(combos.front().to_value(), 0, names);
+    EXPECT_EQ(row.preview, "DL D = 14 kN, DL BF = 7 kN/m");
+    // Without letters (the letter view off) the drawing ids are the names.
+    EXPECT_EQ(ss::combination_row(combos.front().to_value(), 0).preview, "DL N6 = 14 kN, DL M9 = 7 kN/m");
+    logic::reset_stores();
 }
 
 TEST_F(EditingTest, CombosTableKeepsTheActiveCombinationSelected) {

@@ -7,6 +7,7 @@
 #include "style/side_panels_tk.hpp"
 
 #include "draw/tools_tk.hpp"
+#include "engine/method_catalog.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,10 +236,11 @@ TEST_F(PanelsTest, PagesColumnsAndHeadings) {
          {"id|ID|36|center", "type|Load|44|center", "load_type|Type / Combo|100|center",
           "target|Applied to|100|center", "magnitude|Value|64|center"}},
         {COMBO_TABLE, {"name|Combo|62|w", "formula|Factors|90|w", "loads|Rows|42|w", "summary|Factored loads|170|w"}},
-        {NODE_TABLE, {"node|Node|65|center", "x|X|130|center", "y|Y (+ up)|130|center"}},
+        // Metres in every display system: the headings name the unit.
+        {NODE_TABLE, {"node|Node|65|center", "x|X (m)|130|center", "y|Y (m, + up)|130|center"}},
         {MEMBER_TABLE,
          {"member|Member|58|center", "x1|X1|40|center", "y1|Y1 \u2191|40|center", "x2|X2|40|center",
-          "y2|Y2 \u2191|40|center", "length|Length|50|center", "role|Role|78|center"}},
+          "y2|Y2 \u2191|40|center", "length|L (m)|50|center", "role|Role|78|center"}},
         {SUPPORT_TABLE,
          {"node|Support|54|center", "type|Type|56|center", "restrains|Restrains|104|center",
           "reactions|Reactions|68|center", "direction|Direction|64|center"}},
@@ -286,9 +290,11 @@ TEST_F(PanelsTest, FreshWindowTablesAndTexts) {
     EXPECT_TRUE(rows(SUPPORT_TABLE).empty());
     EXPECT_TRUE(a.installed.geometry_sample_button.has_value());
     EXPECT_EQ(call({*in.geometry_sample_button, "cget", "-text"}).str(), "Example sheet");
+    // The hint promises what the buttons do: "Click on drawing" places a load
+    // once, "Click several" until Esc.
     EXPECT_EQ(in.load_apply_reason_var->get(),
               "1. Create a load.  2. Click it in the list.  3. Click on drawing, then click a joint (point loads) "
-              "or a member. Esc stops placing.");
+              "or a member: it is placed once. Click several places it on each one you click, until Esc.");
     EXPECT_EQ(in.load_combinations_only_var->get(), "0");
     EXPECT_FALSE(in.selected_section_id.has_value());
     EXPECT_FALSE(in.selected_material_id.has_value());
@@ -298,9 +304,26 @@ TEST_F(PanelsTest, FreshWindowTablesAndTexts) {
     EXPECT_TRUE(rows(SECTION_TABLE).empty());
     const std::string detail =
         interp->call({"set", call({tk::Widget(SECTIONS + ".sections.detail"), "cget", "-textvariable"})}).str();
+    // Not "only for deflections": what each method does without sections,
+    // as the method catalogue has it for a frame of degree 3.
     EXPECT_EQ(detail,
-              "No sections yet. Optional: sections are only needed for deflections. Use Create section on the "
-              "ribbon above.");
+              "No sections yet. Without them the classical methods (force method, slope-deflection, moment "
+              "distribution) take the same EI for every member and give deflections in terms of EI; the stiffness "
+              "method needs E, A and I for every member, or the method dialog's default values. Once one member "
+              "has a section, every member needs one. Use Create section on the ribbon above.");
+    auto needs = [](const std::set<std::string>& tags, const std::string& code) {
+        const auto catalogue = engine::method_catalog::build("frame", 3, tags, 1, 1, true);
+        for (const auto& o : catalogue.methods)
+            if (o.code() == code) return std::pair{o.needs().size(), catalogue.assume_constant};
+        ADD_FAILURE() << "no " << code;
+        return std::pair{std::size_t(0), false};
+    };
+    const std::set<std::string> none{"sway_possible", "all_missing", "missing_EI:AB", "missing_EA:AB",
+                                     "missing_EI:BC", "missing_EA:BC"};
+    const std::set<std::string> one_missing{"sway_possible", "missing_EI:BC", "missing_EA:BC"};
+    EXPECT_EQ(needs(none, "slope_deflection"), (std::pair{std::size_t(0), true}));    // the same EI throughout
+    EXPECT_EQ(needs(none, "direct_stiffness"), (std::pair{std::size_t(2), true}));    // E, A, I for each member
+    EXPECT_EQ(needs(one_missing, "slope_deflection"), (std::pair{std::size_t(1), false}));  // then for every one
     EXPECT_TRUE(rows(RELEASE_TABLE).empty());
     const std::string member_var =
         call({tk::Widget(SECTIONS + ".releases.release_editor.member"), "cget", "-textvariable"}).str();

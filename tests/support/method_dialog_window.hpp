@@ -1,18 +1,28 @@
 // The fixture of the method dialog's display tests: a DrawingWindowTest
 // whose window has the method dialog's hooks too (and those a test adds in
 // `install`, calling this one first), with the dialog's cut pick ended, the
-// run's seams put back and the unit system SI again after every test.
+// run's seams put back and the unit system SI again after every test; and
+// the wait for an analysis run to end.
 #pragma once
 
 #include <string>
 #include <utility>
 
 #include "support/drawing_window.hpp"
+#include "support/gui.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/method_dialog_run.hpp"
 #include "units.hpp"
 
 namespace test_support {
+
+// Runs the event loop until the analysis run started on `app` by
+// run_and_show has handed its outcome over (or was cancelled).
+inline ::testing::AssertionResult wait_for_run(platform::tk::Interp& tk, const app::QuorvaneApp& app,
+                                               int timeout_ms = 60000) {
+    return wait_until(tk, "the analysis run to end", [&] { return !ui_tk::method_dialog::run_active(app); },
+                      timeout_ms);
+}
 
 class MethodDialogWindowTest : public DrawingWindowTest {
 protected:

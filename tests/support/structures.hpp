@@ -196,6 +196,35 @@ inline model::structure::StructuralModel warren_truss() {
     return StructuralModel(nodes, members, {Support(A, "pin"), Support(B, "roller")}, loads);
 }
 
+// K truss of four 3 m panels, 4 m deep, pin at L0 (0, 0) and roller at L4
+// (12, 0), 30 kN down at L1, L2, L3.  Joint ids: 1 L0, 2 L4, 3–5 L1–L3,
+// 6–10 U0–U4 (y 4), 11 M0, 12 M1, 13 M3, 14 M4 (mid-height joints on the
+// verticals at x 0, 3, 9, 12; the middle vertical L2U2 is whole).  Members:
+// 1–4 bottom chord L0L1 … L3L4, 5–8 top chord U0U1 … U3U4, 9–17 the
+// vertical pieces L0M0, M0U0, L1M1, M1U1, L2U2, L3M3, M3U3, L4M4, M4U4,
+// 18–25 the K diagonals M0U1, M0L1, M1U2, M1L2, M3U2, M3L2, M4U3, M4L3 (each
+// panel's pair meets at the mid joint of its outer vertical).
+// By hand: R = 45 / 45.  Panel 2 (x 3 to 6), left part kept: joint M1
+// across its vertical gives F(M1U2) = −F(M1L2); the vertical sum
+// 45 − 30 + (2/√13)(F(M1U2) − F(M1L2)) = 0 gives F(M1U2) = −15√13/4 =
+// −13.52, F(M1L2) = 13.52; moments about U1 (3, 4) give L1L2 = 135/4 =
+// 33.75, about L1 give U1U2 = −33.75.
+inline model::structure::StructuralModel k_truss() {
+    using namespace model::structure;
+    const std::vector<Node> nodes{{1, 0, 0},  {2, 12, 0}, {3, 3, 0},  {4, 6, 0},  {5, 9, 0},
+                                  {6, 0, 4},  {7, 3, 4},  {8, 6, 4},  {9, 9, 4},  {10, 12, 4},
+                                  {11, 0, 2}, {12, 3, 2}, {13, 9, 2}, {14, 12, 2}};
+    const int ends[25][2] = {{1, 3},   {3, 4},  {4, 5},   {5, 2},  {6, 7},   {7, 8},   {8, 9},
+                             {9, 10},  {1, 11}, {11, 6},  {3, 12}, {12, 7},  {4, 8},   {5, 13},
+                             {13, 9},  {2, 14}, {14, 10}, {11, 7}, {11, 3},  {12, 8},  {12, 4},
+                             {13, 8},  {13, 4}, {14, 9},  {14, 5}};
+    std::vector<Member> members;
+    for (int k = 0; k < 25; ++k) members.emplace_back(k + 1, ends[k][0], ends[k][1], "truss");
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(2, "roller")},
+                           {NodalLoad(1, 3, 0.0, -30.0), NodalLoad(2, 4, 0.0, -30.0),
+                            NodalLoad(3, 5, 0.0, -30.0)});
+}
+
 // The four-joint truss of the textbook example: joints 1 (0, 0) pin, 2 (3, 0),
 // 3 (6, 0) roller, 4 (3, 4); members 1 (1–2), 2 (2–3), 3 (2–4), 4 (1–4),
 // 5 (4–3); `load` kN down at joint 4 (none when 0).  With 10 kN: reactions
@@ -217,11 +246,14 @@ inline model::structure::StructuralModel four_joint_truss(double load = 10.0) {
 // `storeys` × `bays` rigid frame of storey height h and bay width b on fixed
 // bases.  Columns (E = 2.1e8, A = 0.02, I = 2e-4) come first, storey by
 // storey from the left, then the beams (A = 0.015, I = 3e-4) floor by floor.
-// Every floor carries `lateral` kN along +X at its left joint and 20 kN down
-// at each joint; with `beam_udl` > 0 every beam also carries that uniform
-// load downward.
+// Every floor carries `lateral` kN along +X at its left joint and
+// `joint_gravity` kN (20 unless given) down at each joint; with `beam_udl` > 0
+// every beam also carries that uniform load downward.  The predefined
+// moment frame's shape with its usual loads: storey_frame(storeys, bays,
+// 3.5, 6.0, 10.0, 10.0, 0.0).
 inline model::structure::StructuralModel storey_frame(int storeys, int bays, double h, double b,
-                                                      double lateral, double beam_udl = 0.0) {
+                                                      double lateral, double beam_udl = 0.0,
+                                                      double joint_gravity = 20.0) {
     using namespace model::structure;
     std::vector<Node> nodes;
     std::vector<Member> members;
@@ -246,7 +278,8 @@ inline model::structure::StructuralModel storey_frame(int storeys, int bays, dou
     lid = 1;
     for (int lv = 1; lv <= storeys; ++lv) {
         loads.emplace_back(lid++, id(lv, 0), lateral, 0.0, 0.0);
-        for (int c = 0; c <= bays; ++c) loads.emplace_back(lid++, id(lv, c), 0.0, -20.0, 0.0);
+        if (joint_gravity == 0.0) continue;
+        for (int c = 0; c <= bays; ++c) loads.emplace_back(lid++, id(lv, c), 0.0, -joint_gravity, 0.0);
     }
     return StructuralModel(nodes, members, supports, loads, member_loads);
 }

@@ -21,6 +21,7 @@
 #include "logic/stores.hpp"
 #include "support/drawing_window.hpp"
 #include "support/gui.hpp"
+#include "support/method_dialog_window.hpp"
 #include "support/stores.hpp"
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog_run.hpp"
@@ -116,9 +117,11 @@ protected:
         return {m, app::commands::classify(*m)};
     }
 
+    // One run, to its end: the outcome is handed over from the event loop.
     void run(const std::string& code, const std::optional<std::string>& dcode = std::nullopt) {
         auto [m, cls] = model_now();
         md::run_and_show(*window, m, cls, code, dcode);
+        ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
     }
 
     test_support::PrivateFolders folders;
@@ -188,6 +191,7 @@ TEST_F(RunTest, ProppedCantileverByDirectStiffness) {
     auto [m, cls] = model_now();
     ASSERT_TRUE(m->input_issues().empty());
     md::run_and_show(*window, m, cls, "direct_stiffness", std::nullopt);
+    ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
 
     EXPECT_TRUE(infos.empty());
     EXPECT_TRUE(errors.empty());
@@ -344,18 +348,22 @@ TEST_F(RunTest, FingerprintFailureStoresNone) {
 TEST_F(RunTest, DocumentModeFromTheWindow) {
     simple_beam();
     std::vector<std::string> modes, cursors;
+    // On the run's worker: no Tk here.
     md::detail::run_seams().build = [&](const model::structure::StructuralModel& m,
                                         const solver::result::AnalysisResult& r, std::string_view mode,
                                         engine::types::ClassificationPtr cls) {
         modes.emplace_back(mode);
-        cursors.push_back(cursor());
         return app::commands::build_solution(m, r, mode, cls);
     };
-    run("classical_equilibrium");
-    window->analysis.v1_mode = "instructor";
-    run("classical_equilibrium");
+    for (const char* mode : {"", "instructor"}) {
+        if (*mode != '\0') window->analysis.v1_mode = mode;
+        auto [m, cls] = model_now();
+        md::run_and_show(*window, m, cls, "classical_equilibrium", std::nullopt);
+        // The run goes on under the busy cursor; it is gone afterwards.
+        cursors.push_back(cursor());
+        ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
+    }
     EXPECT_EQ(modes, (std::vector<std::string>{"student", "instructor"}));
-    // The build runs under the busy cursor; it is gone afterwards.
     EXPECT_EQ(cursors, (std::vector<std::string>{"watch", "watch"}));
     EXPECT_EQ(cursor(), "");
 }
@@ -377,6 +385,7 @@ TEST_F(RunTest, CombinationCaseNamesTheCombination) {
     auto [m, cls] = model_now();
     EXPECT_EQ(m->load_case_name(), "1.5D");
     md::run_and_show(*window, m, cls, "classical_equilibrium", std::nullopt);
+    ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
     ASSERT_TRUE(window->analysis.v1_result) << (infos.empty() ? "" : infos[0].text);
     EXPECT_NEAR(window->analysis.v1_result->reaction(1, "Ry"), 8.0, 1e-9);
     const Value& rec = window->analysis.v1_result->record;
@@ -400,6 +409,7 @@ TEST_F(RunTest, RefusalShowsTheRealBox) {
             const tk::Widget w(child);
             if (interp->call({"winfo", "toplevel", w}).str() != child) continue;
             if (!interp->call({"winfo", "ismapped", w}).as_bool()) continue;
+            if (interp->call({"wm", "title", w}).str() == md::PROGRESS_TITLE) continue;
             titles.push_back(interp->call({"wm", "title", w}).str());
             cursor_seen = cursor();
             interp->call({"focus", "-force", w});
@@ -437,6 +447,7 @@ TEST_F(RunTest, SectionCutReachesTheMethod) {
 
     auto [m, cls] = model_now();
     md::run_and_show(*window, m, cls, "method_of_sections", std::nullopt, std::vector<int>{5, 1, 4});
+    ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
     ASSERT_TRUE(window->analysis.v1_result) << (infos.empty() ? "" : infos[0].text);
     const Value& cut = window->analysis.v1_result->record.get("cut");
     std::vector<long long> ids;

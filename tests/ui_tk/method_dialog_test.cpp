@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "solution/labels.hpp"
+#include "solver/methods/truss.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
@@ -178,8 +180,9 @@ TEST(MethodDialogCut, PickRulesAndCutLine) {
     EXPECT_TRUE(md::add_cut_member(picked, 1));
     EXPECT_FALSE(md::add_cut_member(picked, 2));  // a second click does not toggle
     EXPECT_TRUE(md::add_cut_member(picked, 5));
-    EXPECT_FALSE(md::add_cut_member(picked, 7));  // a fourth member is ignored
-    EXPECT_EQ(picked, (std::vector<int>{2, 1, 5}));
+    EXPECT_TRUE(md::add_cut_member(picked, 7));   // a K panel is cut through four
+    EXPECT_FALSE(md::add_cut_member(picked, 8));  // a fifth member is ignored
+    EXPECT_EQ(picked, (std::vector<int>{2, 1, 5, 7}));
 
     // A two-span beam on joints 1 (x 0), 2 (x 4) and 3 (x 8), supported at 1
     // and 3: supported joints letter first, so 1 is A, 3 is B and 2 is C;
@@ -188,10 +191,60 @@ TEST(MethodDialogCut, PickRulesAndCutLine) {
     const StructuralModel model({Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
                                 {test_support::member(1, 1, 2), test_support::member(2, 2, 3)},
                                 {Support(1, "pin"), Support(3, "roller")});
-    EXPECT_EQ(md::cut_line_text(model, {}), "Cut members: not selected (a mid-span cut is used)");
-    EXPECT_EQ(md::cut_line_text(model, {2, 1}), "Cut members: BC, AC");
-    EXPECT_EQ(md::cut_line_text(model, {9}), "Cut members: M9");
+    EXPECT_EQ(md::cut_line_text(model, {}), "Cut members: not selected (a section near mid-span is chosen)");
+    // A cut the method refuses says why at once; one it takes reads bare.
+    EXPECT_EQ(md::cut_line_text(model, {2, 1}),
+              "Cut members: BC, AC \u2014 " + std::string(solver::methods::truss::NOT_TWO_PARTS));
+    EXPECT_EQ(md::cut_line_text(model, {9}),
+              "Cut members: M9 \u2014 " + std::string(solver::methods::truss::SELECT_ONE_TO_FOUR));
+    const StructuralModel k = test_support::k_truss();
+    const auto labels = solution::labels::make_labels(k);
+    EXPECT_EQ(md::cut_line_text(k, {2, 6, 20, 21}), "Cut members: EH, GI, FI, FH");
+    const std::string three = md::cut_line_text(k, {2, 6, 20});
+    EXPECT_EQ(three.rfind("Cut members: EH, GI, FI \u2014 This cut does not divide the truss", 0), 0u) << three;
+    EXPECT_NE(three.find("also crosses member " + labels.m(21)), std::string::npos) << three;
     EXPECT_EQ(md::needs_text({"E for Member 1", "I for Member 2"}), "Needs: E for Member 1; I for Member 2");
+    // A large frame without sections: one need per member reads as one
+    // item, its members listed up to a count.
+    std::vector<std::string> many;
+    for (int k = 1; k <= 1025; ++k) many.push_back("E, A and I for Member M" + std::to_string(k));
+    many.push_back("a load case");
+    EXPECT_EQ(md::needs_text(many),
+              "Needs: E, A and I for Members M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12 \u2026 "
+              "(+1013 more); a load case");
+    EXPECT_EQ(md::needs_text({"E and I for Member AB", "E and I for Member BC", "E and A for Member CD"}),
+              "Needs: E and I for Members AB, BC; E and A for Member CD");
 }
 
 }  // namespace
+
+// The slow-method note's estimate as a person reads it: whole seconds below
+// a minute and a half, then whole minutes, then hours; never "0".
+TEST(SlowDeflection, DurationText) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.2, "about 1 second"}, Case{2.2, "about 2 seconds"}, Case{89.0, "about 89 seconds"},
+                          Case{90.0, "about 2 minutes"}, Case{1191.0, "about 20 minutes"},
+                          Case{5399.0, "about 90 minutes"}, Case{5400.0, "about 2 hours"}}) {
+        EXPECT_EQ(md::duration_text(c.seconds), c.text) << c.seconds;
+    }
+}
+
+// Where the displacement method's results are not offered, a slow default
+// stays (the note then says so); where they are, they replace it; a quick
+// one stays either way.
+TEST(SlowDeflection, DefaultDeflection) {
+    const std::vector<MethodOption> with_displacements = {opt("from_displacement_method", "deflection", MethodState::AVAILABLE, 0),
+                                                          opt("unit_load", "deflection", MethodState::RECOMMENDED, 1)};
+    const std::vector<MethodOption> without = {opt("unit_load", "deflection", MethodState::RECOMMENDED, 1),
+                                               opt("castigliano_deflection", "deflection", MethodState::AVAILABLE, 2)};
+    const auto slow = [](std::string_view code) { return code == "unit_load"; };
+    const auto quick = [](std::string_view) { return false; };
+    EXPECT_EQ(md::default_deflection(with_displacements, "unit_load", slow), "from_displacement_method");
+    EXPECT_EQ(md::default_deflection(with_displacements, "unit_load", quick), "unit_load");
+    EXPECT_EQ(md::default_deflection(without, "unit_load", slow), "unit_load");
+    EXPECT_EQ(md::default_deflection(without, "", slow), "unit_load");
+    EXPECT_EQ(md::default_deflection({}, "unit_load", slow), "");
+}

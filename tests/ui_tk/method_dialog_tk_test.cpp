@@ -22,6 +22,7 @@
 #include "logic/section_store.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "solver/methods/truss.hpp"
 #include "support/gui.hpp"
 #include "support/method_dialog_window.hpp"
 #include "support/stores.hpp"
@@ -105,6 +106,32 @@ protected:
         copy->start = 0.0;
         copy->end = 8.0;
         logic::apply_load_to_member(1, copy);
+    }
+
+    // The predefined moment frame's shape, drawn: bays 6 m, storeys 3.5 m,
+    // fixed bases, every member a steel I section, 10 kN across the top
+    // left joint.
+    void draw_frame(int bays, int storeys, bool with_sections = true) {
+        draw::DrawingStore& dg = draw::store(*window);
+        for (int lv = 0; lv <= storeys; ++lv) {
+            for (int col = 0; col <= bays; ++col) dg.add_node_direct(6.0 * col, -3.5 * lv);
+        }
+        for (int lv = 0; lv < storeys; ++lv) {
+            for (int col = 0; col <= bays; ++col) dg.append_member_direct(6.0 * col, -3.5 * lv, 6.0 * col, -3.5 * (lv + 1));
+        }
+        for (int lv = 1; lv <= storeys; ++lv) {
+            for (int col = 0; col < bays; ++col) dg.append_member_direct(6.0 * col, -3.5 * lv, 6.0 * (col + 1), -3.5 * lv);
+        }
+        for (int col = 0; col <= bays; ++col) dg.supports.push_back({col + 1, "Fixed", 90.0});
+        if (with_sections) {
+            std::vector<std::int64_t> ids;
+            for (const draw::MemberRow& m : dg.members) ids.push_back(m.id);
+            steel_section(ids);
+        }
+        auto lateral = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
+        lateral->P_kN = 10.0;
+        lateral->axis_dir = "right";
+        logic::apply_load_to_node(storeys * (bays + 1) + 1, logic::copy_load_for_application(*lateral));
     }
 
     // A triangle truss: A (0, 0) pinned, B (4, 0) on a roller, C 2 m above
@@ -196,7 +223,7 @@ TEST_F(MethodDialogTk, ProppedCantileverListsMethodsAndRuns) {
     const std::string run_btn = one(w, "Button", "Run analysis");
     EXPECT_EQ(cget(run_btn, "-state"), "normal");
     interp->call({run_btn, "invoke"});
-    interp->update();
+    ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
     EXPECT_FALSE(exists(w));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     ASSERT_TRUE(window->analysis.v1_last_choice);
@@ -339,7 +366,7 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     ASSERT_TRUE(exists(w));
     interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
     interp->update();
-    const std::string label = one(w, "Label", "Cut members: not selected (a mid-span cut is used)");
+    const std::string label = one(w, "Label", "Cut members: not selected (a section near mid-span is chosen)");
     EXPECT_TRUE(placed(interp->call({"winfo", "parent", label}).str()));
 
     interp->call({one(w, "Button", "Pick on canvas\u2026"), "invoke"});
@@ -371,7 +398,7 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     EXPECT_EQ(cget(label, "-text"), "Cut members: BC, AB");
 
     interp->call({one(w, "Button", "Run analysis"), "invoke"});
-    interp->update();
+    ASSERT_TRUE(test_support::wait_for_run(*interp, *window));
     EXPECT_FALSE(exists(w));
     EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{3, 1}));
     ASSERT_TRUE(window->analysis.v1_last_choice);
@@ -383,16 +410,37 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     EXPECT_EQ(with_text(method_window(), "Label", "Cut members: BC, AB").size(), 1u);
 }
 
-// Enter before any click gives the mid-span cut; Escape keeps the cut the
-// dialog had and removes the highlight.
-TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
+// A cut the method of sections would refuse says why on the cut line, at
+// once, wrapped inside the dialog: one bar of the triangle divides nothing.
+TEST_F(MethodDialogTk, ARefusedCutSaysWhyOnTheCutLine) {
     triangle_truss();
-    window->analysis.v1_section_cut = std::vector<int>{2};
+    window->analysis.v1_section_cut = std::vector<int>{1};
     md::open_method_dialog(*window);
     interp->update();
     const std::string w = method_window();
     interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
-    const std::string label = one(w, "Label", "Cut members: AC");
+    interp->update();
+    const std::string text = "Cut members: AB \u2014 " + std::string(solver::methods::truss::NOT_TWO_PARTS);
+    const std::string label = one(w, "Label", text);
+    test_support::screenshot(*interp, "method_dialog_refused_cut", 150);
+    const auto right_edge = [&](const std::string& widget) {
+        return interp->call({"winfo", "rootx", widget}).as_int() + interp->call({"winfo", "width", widget}).as_int();
+    };
+    EXPECT_LE(right_edge(label), right_edge(w));
+    // The whole reason shows: the label has the height its lines ask for.
+    EXPECT_GE(interp->call({"winfo", "height", label}).as_int(), interp->call({"winfo", "reqheight", label}).as_int());
+}
+
+// Enter before any click gives the mid-span cut; Escape keeps the cut the
+// dialog had and removes the highlight.
+TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
+    triangle_truss();
+    window->analysis.v1_section_cut = std::vector<int>{2, 3};
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    const std::string label = one(w, "Label", "Cut members: AC, BC");
     const std::string pick = one(w, "Button", "Pick on canvas\u2026");
 
     interp->call({pick, "invoke"});
@@ -400,17 +448,17 @@ TEST_F(MethodDialogTk, EnterWithoutClicksAndEscape) {
     click_canvas(middle(0, 0, 2, -2));
     key_main("<Escape>");
     EXPECT_FALSE(md::cut_pick_active(*window));
-    EXPECT_EQ(cget(label, "-text"), "Cut members: AC");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: AC, BC");
     EXPECT_TRUE(draw::store(*window).sel_members.empty());
 
     interp->call({pick, "invoke"});
     key_main("<Return>");
-    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a mid-span cut is used)");
+    EXPECT_EQ(cget(label, "-text"), "Cut members: not selected (a section near mid-span is chosen)");
 
     // A cancelled dialog leaves the stored cut alone.
     interp->call({one(w, "Button", "Cancel"), "invoke"});
     interp->update();
-    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2}));
+    EXPECT_EQ(window->analysis.v1_section_cut, std::optional<std::vector<int>>(std::vector<int>{2, 3}));
     EXPECT_FALSE(window->analysis.v1_last_choice);
 }
 
@@ -614,6 +662,142 @@ TEST_F(MethodDialogTk, NeedsDataRows) {
     interp->update();
     EXPECT_TRUE(exists(method_window()));
     EXPECT_NE(method_window(), w2);
+}
+
+// "Use default values…" on the method the user chose: once the defaults are
+// in, the new dialog has that method selected (now runnable) and the
+// deflection method the user picked, not the recommended ones.
+TEST_F(MethodDialogTk, UseDefaultValuesKeepsTheChosenMethod) {
+    propped_cantilever(false);
+    const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+    const auto stiffness = cls->find("direct_stiffness");
+    ASSERT_TRUE(stiffness);
+    ASSERT_EQ(stiffness->state(), engine::types::MethodState::NEEDS_DATA);
+    ASSERT_NE(cls->recommended("primary")->code(), "direct_stiffness");
+    window->hooks.analysis.offer_default_analysis_properties =
+        [](QuorvaneApp&, const std::string&, const std::vector<std::string>&, std::function<void()> done) {
+            steel_section({1});  // as "Use Steel Defaults" assigns them
+            done();
+        };
+
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    const std::string rb = one(w, "Radiobutton", stiffness->title());
+    interp->call({rb, "invoke"});
+    interp->call({one(w, "Radiobutton", cls->find("moment_area")->title()), "invoke"});
+    const std::string card = interp->call({"winfo", "parent", interp->call({"winfo", "parent", rb}).str()}).str();
+    interp->call({one(card, "Button", "Use default values\u2026"), "invoke"});
+    interp->update();
+
+    const std::string again = method_window();
+    ASSERT_NE(again, w);
+    ASSERT_TRUE(exists(again));
+    const std::string rb2 = one(again, "Radiobutton", stiffness->title());
+    EXPECT_EQ(interp->call({"set", cget(rb2, "-variable")}).str(), "direct_stiffness");
+    EXPECT_EQ(interp->call({"set", cget(one(again, "Radiobutton", cls->find("moment_area")->title()), "-variable")})
+                  .str(),
+              "moment_area");
+    EXPECT_EQ(cget(one(again, "Button", "Run analysis"), "-state"), "normal");
+    // Nothing was run, so nothing is remembered as the last run's choice.
+    EXPECT_FALSE(window->analysis.v1_last_choice);
+}
+
+// The deflection method the dialog picks by itself suits the model: the last
+// run's "Unit-Load / Virtual-Work" stays on a small frame, but on a frame
+// where it would take seconds the displacement method's own results are
+// chosen instead.  A slow method the user picks says how long it may take,
+// and stays picked: through a change of the primary method, and into the
+// dialog that "Use default values…" opens again.
+TEST_F(MethodDialogTk, DeflectionDefaultSuitsTheModelAndASlowChoiceSaysSo) {
+    struct Case {
+        int bays, storeys;
+        double stand_in;     // seconds unit load is estimated at; 0: the real estimate
+        const char* chosen;  // the deflection the dialog picks
+        bool slow;           // whether unit load is slow on it
+    };
+    // Unit load chooses its redundants in one sparse elimination, so even a
+    // 20 x 25 frame adds well under a second (a 10 x 10 one here); a
+    // stand-in estimate shows what the dialog does where it would not.
+    const Case cases[] = {{2, 2, 0.0, "unit_load", false},
+                          {10, 10, 0.0, "unit_load", false},
+                          {7, 7, 2.2, "from_displacement_method", true}};
+    struct ResetEstimate {
+        ~ResetEstimate() { md::detail::deflection_estimate_seam() = nullptr; }
+    } reset_estimate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bays) + " x " + std::to_string(c.storeys));
+        md::detail::deflection_estimate_seam() = nullptr;
+        if (c.stand_in > 0.0) {
+            md::detail::deflection_estimate_seam() = [s = c.stand_in](const model::structure::StructuralModel&,
+                                                                       const engine::types::Classification&,
+                                                                       std::string_view code) {
+                return code == "unit_load" || code == "castigliano_deflection" ? s : 0.0;
+            };
+        }
+        logic::reset_stores();
+        draw::store(*window) = draw::DrawingStore{};
+        draw_frame(c.bays, c.storeys, false);
+        window->analysis.v1_last_choice = results::MethodChoice{"moment_distribution", std::string("unit_load")};
+        md::open_method_dialog(*window);
+        interp->update();
+        const std::string w = method_window();
+        const auto model = ui_tk::bridge::build_structural_model(*window);
+        const auto cls = app::commands::classify(*model);
+        const std::string unit = one(w, "Radiobutton", cls->find("unit_load")->title());
+        const std::string variable = cget(unit, "-variable");
+        const auto deflection = [&] { return interp->call({"set", variable}).str(); };
+        // The slow-method note: the label under the deflection list that names the estimate.
+        const auto note = [&](const std::string& top) {
+            for (const std::string& l : descendants(top)) {
+                if (interp->call({"winfo", "class", l}).str() != "Label") continue;
+                const std::string text = cget(l, "-text");
+                if (text.find(" may add ") != std::string::npos) return text;
+            }
+            return std::string();
+        };
+        EXPECT_EQ(deflection(), c.chosen);
+        EXPECT_EQ(note(w), "");
+        EXPECT_EQ(md::slow_deflection_seconds(*model, *cls, "unit_load").has_value(), c.slow);
+
+        interp->call({unit, "invoke"});
+        EXPECT_EQ(deflection(), "unit_load");
+        if (!c.slow) {
+            EXPECT_EQ(note(w), "");
+            continue;
+        }
+        // The stand-in's 2.2 s reads as about 2 seconds.
+        test_support::screenshot(*interp, "slow_deflection_note", 100);
+        EXPECT_EQ(note(w),
+                  "\u201cUnit-Load / Virtual-Work Method\u201d may add about 2 seconds to this run (estimated "
+                  "from the model\u2019s size). \u201cDisplacements from the Selected Displacement Method\u201d "
+                  "adds next to nothing.");
+        // The user's pick stays through a change of the primary method.
+        interp->call({one(w, "Radiobutton", cls->find("moment_distribution")->title()), "invoke"});
+        EXPECT_EQ(deflection(), "unit_load");
+        EXPECT_NE(note(w), "");
+        // The stiffness method lacks the sections: its defaults, then the
+        // dialog again, with the user's two picks.
+        window->hooks.analysis.offer_default_analysis_properties =
+            [&](QuorvaneApp&, const std::string&, const std::vector<std::string>&, std::function<void()> done) {
+                std::vector<std::int64_t> ids;
+                for (const draw::MemberRow& m : draw::store(*window).members) ids.push_back(m.id);
+                steel_section(ids);
+                done();
+            };
+        const std::string stiffness = one(w, "Radiobutton", cls->find("direct_stiffness")->title());
+        interp->call({stiffness, "invoke"});
+        const std::string card =
+            interp->call({"winfo", "parent", interp->call({"winfo", "parent", stiffness}).str()}).str();
+        interp->call({one(card, "Button", "Use default values\u2026"), "invoke"});
+        interp->update();
+        ASSERT_NE(method_window(), w);
+        const std::string again = method_window();
+        const auto set_in = [&](const std::string& rb) { return interp->call({"set", cget(rb, "-variable")}).str(); };
+        EXPECT_EQ(set_in(one(again, "Radiobutton", cls->find("direct_stiffness")->title())), "direct_stiffness");
+        EXPECT_EQ(set_in(one(again, "Radiobutton", cls->find("unit_load")->title())), "unit_load");
+        EXPECT_NE(note(again), "") << "the estimate shows again";
+    }
 }
 
 // The overrides a pick pushes on the main window: the latest for a target

@@ -200,10 +200,21 @@ TEST(PracticeTables, ListAndHeaderTexts) {
     EXPECT_EQ(pp::counts_text(1, 1, 1), "Not tried yet: 1    Try again: 1    Answer shown: 1");
     EXPECT_EQ(pp::difficulty_text(1), "Difficulty \u25CF\u25CB\u25CB   ");
     EXPECT_EQ(pp::difficulty_text(3), "Difficulty \u25CF\u25CF\u25CF   ");
-    EXPECT_EQ(pp::attempts_text("new", 0), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 tries");
-    EXPECT_EQ(pp::attempts_text("wrong", 3), "Attempts: 3 \u00B7 you can now reveal the answer");
-    EXPECT_EQ(pp::attempts_text("shown", 4), "Attempts: 4");
-    EXPECT_EQ(pp::attempts_text("correct", 3), "Attempts: 3");
+    // The line counts every checked answer; the reveal waits for three
+    // rejected ones.
+    struct Attempts {
+        const char* state;
+        int checked, wrong;
+        const char* text;
+    } lines[] = {
+        {"new", 0, 0, "Attempts: 0 \u00B7 Reveal answer unlocks after 3 wrong tries"},
+        {"wrong", 3, 2, "Attempts: 3 \u00B7 Reveal answer unlocks after 3 wrong tries"},
+        {"wrong", 3, 3, "Attempts: 3 \u00B7 you can now reveal the answer"},
+        {"shown", 4, 4, "Attempts: 4"},
+        {"correct", 1, 0, "Attempts: 1"},
+        {"correct", 4, 3, "Attempts: 4"},
+    };
+    for (const Attempts& a : lines) EXPECT_EQ(pp::attempts_text(a.state, a.checked, a.wrong), a.text) << a.state;
 }
 
 TEST(PracticeTables, ProgressSegments) {
@@ -331,7 +342,7 @@ TEST_F(PanelTest, ReturnMarksTheAnswer) {
     EXPECT_EQ(text(p.score), "1 / 9 correct");
     EXPECT_EQ(text(p.state_label), "Correct");
     EXPECT_EQ(option(p.state_label, "-foreground"), "#16a34a");
-    EXPECT_EQ(text(p.attempt_label), "Attempts: 1");
+    EXPECT_EQ(text(p.attempt_label), "Attempts: 2");  // the rejected check and the accepted one
     test_support::screenshot(tk, "practice_numeric_card", 200);
 
     // Wrong again: "correct" turns back into "wrong" and counts a try.
@@ -339,6 +350,24 @@ TEST_F(PanelTest, ReturnMarksTheAnswer) {
     EXPECT_EQ(text(p.feedback), "\u2717  Off by about 300 %");
     EXPECT_EQ(p.states.at("reaction:A:Ry"), "wrong");
     EXPECT_EQ(p.attempts.at("reaction:A:Ry"), 2);
+}
+
+// A right answer at the first try is one attempt, and a reaction offers
+// only the senses it can have: a vertical one up or down, never a turn.
+TEST_F(PanelTest, ARightFirstAnswerIsOneAttemptAmongTheReactionsOwnSenses) {
+    auto& p = open();
+    const std::vector<std::string> vertical{"up", "down", "0"};
+    for (const char* key : {"reaction:A:Ry", "reaction:B:Rn"}) {
+        p.show(position_of(key));
+        ASSERT_EQ(p.answer_widgets.size(), 2u) << key;
+        EXPECT_EQ(tk.call({p.answer_widgets.at(1), "cget", "-values"}).as_strings(), vertical) << key;
+    }
+    p.show(position_of("reaction:A:Ry"));
+    pick_direction("up");
+    type_and_return("5");
+    EXPECT_EQ(p.states.at("reaction:A:Ry"), "correct");
+    EXPECT_EQ(text(p.attempt_label), "Attempts: 1");
+    test_support::screenshot(tk, "practice_right_at_first_try", 200);
 }
 
 TEST_F(PanelTest, ThreeWrongTriesRevealTheAnswer) {
@@ -391,7 +420,7 @@ TEST_F(PanelTest, UnreadableAnswersUseNoTry) {
         EXPECT_EQ(p.attempts.at("reaction:A:Ry"), 0) << typed;
         EXPECT_EQ(p.states.at("reaction:A:Ry"), "new") << typed;
     }
-    EXPECT_EQ(text(p.attempt_label), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 tries");
+    EXPECT_EQ(text(p.attempt_label), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 wrong tries");
     EXPECT_EQ(option(p.reveal_btn, "-state"), "disabled");
     type_and_return("4");
     EXPECT_EQ(p.attempts.at("reaction:A:Ry"), 1);
@@ -468,7 +497,7 @@ TEST_F(PanelTest, ACheckWithNoOptionChosenUsesNoTry) {
         EXPECT_EQ(p.attempts.at(q.key), 0) << n;
         EXPECT_EQ(p.states.at(q.key), "new") << n;
     }
-    EXPECT_EQ(text(p.attempt_label), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 tries");
+    EXPECT_EQ(text(p.attempt_label), "Attempts: 0 \u00B7 Reveal answer unlocks after 3 wrong tries");
     EXPECT_EQ(option(p.reveal_btn, "-state"), "disabled");
     test_support::screenshot(tk, "practice_choice_nothing_chosen", 200);
     const std::string expected = practice::display_answer(q, "SI");

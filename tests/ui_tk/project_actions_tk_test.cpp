@@ -22,6 +22,7 @@
 #include "persistence/project_format.hpp"
 #include "platform/os/os.hpp"
 #include "support/gui.hpp"
+#include "support/immutable_file.hpp"
 #include "units.hpp"
 
 namespace fs = std::filesystem;
@@ -334,6 +335,26 @@ TEST_F(ProjectActionsTest, DiscardQuestionAndSaveFailures) {
         ASSERT_TRUE(pa::save_as(a));
         EXPECT_EQ(persistence::read(locked / "p.qvn").get("created_utc").as_text(), stamp);
     }
+
+    // Save As over a file that cannot be replaced: the box, and the folder
+    // as it was (no backup of the file that stayed).
+    const fs::path folder = folders.path() / "fixed";
+    fs::create_directory(folder);
+    const fs::path other = folder / "other.qvn";
+    persistence::write(other, persistence::capture({}));
+    const std::string before = platform::os::read_file(other);
+    const test_support::ImmutableFile fixed(other);
+    if (!fixed.made()) GTEST_SKIP() << "no immutable files here (needs privileges and ext4 or alike)";
+    save_answer = other.string();
+    shown.clear();
+    EXPECT_FALSE(pa::save_as(a));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "error|Save Project|The project could not be saved: Operation not permitted");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"other.qvn"});
+    EXPECT_EQ(platform::os::read_file(other), before);
+    EXPECT_TRUE(io::is_dirty(a));
 }
 
 TEST_F(ProjectActionsTest, AutosaveAndRecoveryAnswers) {

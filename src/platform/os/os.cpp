@@ -153,6 +153,35 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
+// The content of `target` under a new hidden name in `folder`: a hard
+// link, else a copy; the path made, or empty when neither could be made.
+fs::path previous_content(const fs::path& target, const fs::path& folder, bool sync) {
+    TempFile copy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path candidate = folder / hidden_temp_name();
+        if (::link(target.c_str(), candidate.c_str()) == 0) return candidate;
+        if (errno == EEXIST) continue;
+        // No hard links here (another file system, one without links, or a
+        // file that may not be linked): copy the old content instead.
+        try {
+            const std::string old = read_file(target);
+            copy.fd = open_retry(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (copy.fd < 0) return {};
+            copy.path = candidate;
+            struct stat st {};
+            if (::stat(target.c_str(), &st) == 0) (void)::fchmod(copy.fd, st.st_mode & 07777);
+            write_all(copy.fd, old, candidate);
+            if (sync && ::fsync(copy.fd) != 0) return {};
+            if (::close(std::exchange(copy.fd, -1)) != 0) return {};
+            copy.keep = true;
+            return candidate;
+        } catch (const fs::filesystem_error&) {
+            return {};
+        }
+    }
+    return {};
+}
+
 #endif
 
 }  // namespace
@@ -381,17 +410,23 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
     HANDLE h = std::exchange(temp.handle, INVALID_HANDLE_VALUE);
     if (!CloseHandle(h)) fail("cannot close file", temp.path, static_cast<int>(GetLastError()));
 
+    // The previous content under a hidden name of its own, published as
+    // the backup only once the new content holds the target's name.
+    TempFile backup_temp;
     if (options.backup && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        const fs::path& backup = *options.backup;
-        DeleteFileW(backup.c_str());
-        if (!CreateHardLinkW(backup.c_str(), target.c_str(), nullptr) &&
-            !CopyFileW(target.c_str(), backup.c_str(), FALSE))
-            fail("cannot keep backup", target, backup, static_cast<int>(GetLastError()));
+        const fs::path candidate = folder_of(*options.backup) / fs::path(hidden_temp_name());
+        if (CreateHardLinkW(candidate.c_str(), target.c_str(), nullptr) ||
+            CopyFileW(target.c_str(), candidate.c_str(), TRUE))
+            backup_temp.path = candidate;
     }
     if (!MoveFileExW(temp.path.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         fail("cannot replace file", temp.path, target, static_cast<int>(GetLastError()));
     temp.keep = true;
+    if (!backup_temp.path.empty() &&
+        MoveFileExW(backup_temp.path.c_str(), options.backup->c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        backup_temp.keep = true;
 #else
     // New files get the usual permissions (0666 less the umask); a replaced
     // file keeps its own.
@@ -417,32 +452,25 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
     if (options.sync && ::fsync(temp.fd) != 0) fail("cannot flush file", temp.path, errno);
     if (::close(std::exchange(temp.fd, -1)) != 0) fail("cannot close file", temp.path, errno);
 
-    if (options.backup && target_exists) {
-        // The backup is itself replaced in one step: link (or copy) the
-        // current target under a temporary name, then rename it.
-        const fs::path& backup = *options.backup;
-        const fs::path backup_temp =
-            folder_of(backup) / hidden_temp_name();
-        if (::link(target.c_str(), backup_temp.c_str()) == 0) {
-            if (::rename(backup_temp.c_str(), backup.c_str()) != 0) {
-                int err = errno;
-                ::unlink(backup_temp.c_str());
-                fail("cannot keep backup", target, backup, err);
-            }
-        } else {
-            // No hard links here (another file system, or one without
-            // links): copy the old content instead.
-            std::string old = read_file(target);
-            AtomicWriteOptions plain;
-            plain.sync = options.sync;
-            write_file_atomic(backup, old, plain);
-        }
-    }
+    // The previous content under a hidden name of its own (a hard link, or
+    // a copy where links cannot be made), published as the backup only
+    // once the new content holds the target's name: a write that fails
+    // leaves the folder as it was, an older backup included.
+    TempFile backup_temp;
+    if (options.backup && target_exists && !S_ISDIR(target_st.st_mode))
+        backup_temp.path = previous_content(target, folder_of(*options.backup), options.sync);
 
     if (::rename(temp.path.c_str(), target.c_str()) != 0)
         fail("cannot replace file", temp.path, target, errno);
     temp.keep = true;
-    if (options.sync) sync_folder(folder);
+    // The backup is a convenience: when it cannot take its name, the write
+    // has still done what it was asked.
+    if (!backup_temp.path.empty() && ::rename(backup_temp.path.c_str(), options.backup->c_str()) == 0)
+        backup_temp.keep = true;
+    if (options.sync) {
+        sync_folder(folder);
+        if (backup_temp.keep && folder_of(*options.backup) != folder) sync_folder(folder_of(*options.backup));
+    }
 #endif
 }
 
@@ -584,19 +612,21 @@ std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
     return lock;
 }
 
-bool file_lock_held(const fs::path& path) {
+LockState file_lock_state(const fs::path& path) {
 #ifdef _WIN32
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? LockState::HELD : LockState::UNKNOWN;
     CloseHandle(h);
-    return false;
+    return LockState::FREE;
 #else
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;  // missing (or not ours to open): nobody holds it
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd < 0) return LockState::UNKNOWN;  // missing (or not ours to open)
+    LockState state = LockState::FREE;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) state = errno == EWOULDBLOCK ? LockState::HELD : LockState::UNKNOWN;
     ::close(fd);  // also releases the lock this test took
-    return held;
+    return state;
 #endif
 }
 

@@ -50,15 +50,18 @@ struct AtomicWriteOptions {
     // Flush file data to disk before the rename.
     bool sync = true;
     // When set and the target exists, the target's current content is kept
-    // under this name (hard link, else copy) before the rename.
+    // under this name once the new content has taken the target's name (a
+    // hard link or a copy made before the rename, then renamed itself).  A
+    // convenience: when it cannot be made the write goes on without it, and
+    // a write that fails leaves an older backup as it was.
     std::optional<std::filesystem::path> backup;
 };
 
 // Writes `bytes` to `target` atomically: a temporary file is created
 // exclusively beside the target, written, flushed (and synced), then renamed
 // over the target in one step, so the target name always holds a complete
-// file.  The temporary file is removed on failure.  Throws
-// std::filesystem::filesystem_error on failure.
+// file.  On failure the temporary files are removed and the folder is left
+// as it was.  Throws std::filesystem::filesystem_error on failure.
 void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options = {});
 
@@ -91,9 +94,16 @@ private:
 #endif
 };
 
+// What a lock file says about its owner: HELD while a holder (this process
+// or another) has the lock, FREE when the file is there and nobody holds it
+// (its last holder has ended, however it ended), UNKNOWN when there is no
+// such file or the system cannot test it.
+enum class LockState { UNKNOWN, FREE, HELD };
+LockState file_lock_state(const std::filesystem::path& path);
+
 // Whether a holder (this process or another) has the lock on `path` now.
 // A missing file is not held.
-bool file_lock_held(const std::filesystem::path& path);
+inline bool file_lock_held(const std::filesystem::path& path) { return file_lock_state(path) == LockState::HELD; }
 
 // Process identity for the window system, at the very start of the process.
 // On Windows: the explicit application user model identifier under which

@@ -362,6 +362,9 @@ std::string build_dxf(const draw::DrawingStore& drawing_state, const Assignments
     const std::vector<draw::MemberRow>& members = drawing_state.members;
     if (nodes.empty() || members.empty()) throw core::ValueError(std::string(NO_MEMBERS));
 
+    // The joints and members carry the letters of the canvas and the worked
+    // solution (a drawing that cannot be lettered keeps N<id> and M<id>).
+    const draw::Names names{draw::make_letter_labels(drawing_state)};
     Dxf writer;
     _rect(writer, 0.0, 0.0, SHEET_WIDTH_MM, SHEET_HEIGHT_MM);
     _rect(writer, MARGIN_MM, MARGIN_MM, SHEET_WIDTH_MM - MARGIN_MM, SHEET_HEIGHT_MM - MARGIN_MM);
@@ -390,12 +393,12 @@ std::string build_dxf(const draw::DrawingStore& drawing_state, const Assignments
         const auto [px0, py0] = point(m.x0, m.y0);
         const auto [px1, py1] = point(m.x1, m.y1);
         writer.line(px0, py0, px1, py1, "STRUCTURE");
-        writer.text((px0 + px1) / 2.0 + 2.0, (py0 + py1) / 2.0 + 2.0, "M" + core::num::integer(m.id), 2.2, "LABEL");
+        writer.text((px0 + px1) / 2.0 + 2.0, (py0 + py1) / 2.0 + 2.0, names.member(m.id), 2.2, "LABEL");
     }
     for (const draw::NodeRow& n : nodes) {
         const auto [px, py] = point(n.x, n.y);
         writer.circle(px, py, 1.25, "NODE");
-        writer.text(px + 2.0, py + 2.0, "N" + core::num::integer(n.id), 2.2, "LABEL");
+        writer.text(px + 2.0, py + 2.0, names.joint(n.id), 2.2, "LABEL");
     }
 
     if (width > tiny) {
@@ -425,7 +428,7 @@ std::string build_dxf(const draw::DrawingStore& drawing_state, const Assignments
         std::string member_list;
         for (std::int64_t id : row.members) {
             if (!member_list.empty()) member_list += ", ";
-            member_list += "M" + core::num::integer(id);
+            member_list += names.member(id);
         }
         std::string dimensions;
         if (section && !section->params.is_null()) {

@@ -1,6 +1,6 @@
 // The drawing as one DXF R12 sheet: a landscape sheet of 330.2 × 215.9 mm
 // with its edge and inner frame, a title block, the structure fitted into
-// the drawing area with member and joint labels, the overall width and
+// the drawing area with member and joint labels (the drawing's letters), the overall width and
 // height dimensions, and a schedule of the assigned sections and materials
 // with a sketch of each section.  No CAD library: a small writer turns
 // LINE, TEXT and CIRCLE entities into DXF text.

@@ -1,6 +1,7 @@
 #include "solver/deflection/deflection.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "core/errors.hpp"
@@ -59,6 +60,17 @@ Record compute(const model::structure::StructuralModel& model,
     rec.symbolic = status.kind == "symbolic";
     rec.ok = true;
     return rec;
+}
+
+double estimated_seconds(const model::structure::StructuralModel& model,
+                         const engine::types::Classification& cls, std::string_view method) {
+    if (method != "unit_load" && method != "castigliano_deflection") return 0.0;
+    const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
+    const double n = per_joint * static_cast<double>(model.used_node_ids().size());
+    // 46 ms at n = 1560 and 7 ms at n = 363 grow as n^1.3; the power 1.5
+    // and the round 50 ms keep the estimate on the safe side.
+    constexpr double SECONDS_AT_1560 = 0.05;
+    return SECONDS_AT_1560 * std::pow(n / 1560.0, 1.5);
 }
 
 }  // namespace solver::deflection

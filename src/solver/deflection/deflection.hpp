@@ -26,4 +26,17 @@ Record compute(const model::structure::StructuralModel& model,
                const result::AnalysisResult& result, std::string_view method,
                const methods::AnalysisOptions& options);
 
+// A rough estimate, from the model's size alone, of the seconds that the
+// deflection method `method` adds to an analysis on a desktop computer of
+// today; 0 where it adds next to nothing.  The method dialog warns of a
+// slow choice with it.  The unit-load integral (Castigliano's too) chooses
+// its redundants in one sparse elimination and solves the released
+// structure by sparse statics, so its cost grows a little faster than the
+// number of joint equations (3 per frame joint, 2 per truss joint):
+// bench/deflection_bench.cpp times the 20-bay, 25-storey frame of 1,560
+// equations at about 46 ms and the 10 × 10 frame of 363 at about 7 ms.
+// Keep it in step with unit_load.
+double estimated_seconds(const model::structure::StructuralModel& model,
+                         const engine::types::Classification& cls, std::string_view method);
+
 }  // namespace solver::deflection

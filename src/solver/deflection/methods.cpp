@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -438,6 +439,7 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
         }
     } else {
         for (const Member& m : model.members()) {
+            core::cancel::check();
             if (!sol.end_forces.contains(m.id())) continue;
             const result::EndForces& ef = sol.end_forces.at(m.id());
             const solver::loads::LocalLoads ll = solver::loads::local_loads(*unit_model, m.id());

@@ -353,6 +353,14 @@ double left_x(const StructuralModel& model, const Member& beam) {
     return std::min(model.node(beam.i()).x(), model.node(beam.j()).x());
 }
 
+int left_joint(const StructuralModel& model, const Member& beam) {
+    return model.node(beam.i()).x() <= model.node(beam.j()).x() ? beam.i() : beam.j();
+}
+
+int right_joint(const StructuralModel& model, const Member& beam) {
+    return left_joint(model, beam) == beam.i() ? beam.j() : beam.i();
+}
+
 // The beams whose end-i joint lies within TOL of `level`, by left x (stable).
 std::vector<Member> level_beams(const StructuralModel& model, const std::vector<Member>& beams,
                                 double level) {
@@ -367,6 +375,23 @@ std::vector<Member> level_beams(const StructuralModel& model, const std::vector<
 }
 
 }  // namespace
+
+std::vector<BeamSpan> _level_spans(const StructuralModel& model, const std::vector<Member>& beams,
+                                   double level) {
+    std::vector<BeamSpan> out;
+    for (const Member& b : level_beams(model, beams, level)) {
+        const int joint = left_joint(model, b);
+        // A joint inside a span: the beam before it ends there, and nothing
+        // but the two beams meets it.
+        const bool inside = !out.empty() &&
+                            right_joint(model, out.back().members.back()) == joint &&
+                            model.members_at(joint).size() == 2 && !model.support_at(joint);
+        if (!inside) out.push_back(BeamSpan{});
+        out.back().members.push_back(b);
+        out.back().length += model.geometry(b).L;
+    }
+    return out;
+}
 
 std::pair<EndMomentMap, double> _beam_joint_moments(const StructuralModel& model,
                                                     const std::vector<Member>& beams,
@@ -388,13 +413,60 @@ std::pair<EndMomentMap, double> _beam_joint_moments(const StructuralModel& model
     for (core::linalg::Index r = 0; r < J; ++r) jrow[joints[static_cast<std::size_t>(r)]] = r;
 
     core::linalg::Matrix C = core::linalg::Matrix::Zero(J, 2 * nb);
-    core::linalg::Matrix D = core::linalg::Matrix::Zero(nb, 2 * nb);
     for (core::linalg::Index k = 0; k < nb; ++k) {
         const Member& b = lv_beams[static_cast<std::size_t>(k)];
         C(jrow.at(b.i()), 2 * k) = 1.0;
         C(jrow.at(b.j()), 2 * k + 1) = 1.0;
-        D(k, 2 * k) = 1.0;
-        D(k, 2 * k + 1) = -1.0;
+    }
+    // The assumptions of each span, one row per member: D·x = e.  With the
+    // moments (ML, MR) at a member's left and right ends (counter-clockwise
+    // on the member), its bending moment at s from its left end is
+    // m(s) = (ML + MR)·s/L − ML and its shear (ML + MR)/L.
+    std::unordered_map<int, core::linalg::Index> col_of;
+    for (core::linalg::Index k = 0; k < nb; ++k) col_of[lv_beams[static_cast<std::size_t>(k)].id()] = k;
+    const auto left_col = [&](const Member& b) {
+        return 2 * col_of.at(b.id()) + (left_joint(model, b) == b.i() ? 0 : 1);
+    };
+    const auto right_col = [&](const Member& b) {
+        return 2 * col_of.at(b.id()) + (left_joint(model, b) == b.i() ? 1 : 0);
+    };
+    core::linalg::Matrix D = core::linalg::Matrix::Zero(nb, 2 * nb);
+    core::linalg::Vector e = core::linalg::Vector::Zero(nb);
+    core::linalg::Index row = 0;
+    for (const BeamSpan& span : _level_spans(model, beams, level)) {
+        // Zero moment at the middle of the span, scaled so that a span of
+        // one member reads ML − MR = 0.
+        double start = 0.0;
+        for (std::size_t p = 0; p < span.members.size(); ++p) {
+            const Member& b = span.members[p];
+            const double L = model.geometry(b).L;
+            const bool last = p + 1 == span.members.size();
+            if (last || start + L >= span.length / 2.0) {
+                const double t = (span.length / 2.0 - start) / L;
+                D(row, left_col(b)) = 2.0 * (1.0 - t);
+                D(row, right_col(b)) = -2.0 * t;
+                ++row;
+                break;
+            }
+            start += L;
+        }
+        // Across each joint inside the span the shear goes on, less the
+        // joint's vertical load: (ML + MR)/L on the left minus the same on
+        // the right equals −Fy.
+        for (std::size_t p = 0; p + 1 < span.members.size(); ++p) {
+            const Member& a = span.members[p];
+            const Member& b = span.members[p + 1];
+            const double La = model.geometry(a).L;
+            const double Lb = model.geometry(b).L;
+            D(row, left_col(a)) += 1.0 / La;
+            D(row, right_col(a)) += 1.0 / La;
+            D(row, left_col(b)) -= 1.0 / Lb;
+            D(row, right_col(b)) -= 1.0 / Lb;
+            double fy = 0.0;
+            for (const auto& ld : model.nodal_loads_at(right_joint(model, a))) fy += ld.fy();
+            e(row) = -fy;
+            ++row;
+        }
     }
     core::linalg::Vector d = core::linalg::Vector::Zero(J);
     for (int n : joints) {
@@ -410,6 +482,7 @@ std::pair<EndMomentMap, double> _beam_joint_moments(const StructuralModel& model
     K.topRightCorner(2 * nb, J) = C.transpose();
     K.bottomLeftCorner(J, 2 * nb) = C;
     core::linalg::Vector rhs = core::linalg::Vector::Zero(size);
+    rhs.head(2 * nb) = 2.0 * D.transpose() * e;
     rhs.tail(J) = d;
     const double rcond = std::numeric_limits<double>::epsilon() * static_cast<double>(size);
     const core::linalg::Vector z = core::linalg::lstsq(K, rhs, rcond).x;
@@ -420,7 +493,7 @@ std::pair<EndMomentMap, double> _beam_joint_moments(const StructuralModel& model
         out.insert_or_assign(lv_beams[static_cast<std::size_t>(k)].id(),
                              std::pair<double, double>{sol(2 * k), sol(2 * k + 1)});
     }
-    const double deviation = (D * sol).cwiseAbs().maxCoeff();
+    const double deviation = (D * sol - e).cwiseAbs().maxCoeff();
     return {std::move(out), deviation};
 }
 

@@ -193,11 +193,32 @@ std::pair<double, double> _column_end_moments(const model::structure::Structural
 double _end_at(const EndMomentMap& col_moments, const model::structure::StructuralModel& model,
                int node);
 
+// One beam span from column to column: the level's beams that follow one
+// another, left to right, through joints that only those two beams meet (no
+// column, no support).  Most spans are a single member; a beam drawn in
+// pieces is one span, whose inflection point lies at the middle of the whole
+// span, not of each piece.
+struct BeamSpan {
+    std::vector<model::structure::Member> members{};  // left to right
+    double length = 0.0;                               // m
+
+    bool operator==(const BeamSpan&) const = default;
+};
+
+// The beams whose end-i joint lies within TOL of `level` as spans, ordered
+// by their left x.
+std::vector<BeamSpan> _level_spans(const model::structure::StructuralModel& model,
+                                   const std::vector<model::structure::Member>& beams,
+                                   double level);
+
 // The beam end moments of one level (beams whose end-i joint lies within TOL
 // of `level`, ordered by their left x): every joint's moment equilibrium
-// holds exactly, and among its solutions the one with the least
-// Σ(M_i − M_j)² (minimum-norm least squares of the KKT system).  Second: the
-// largest |M_i − M_j| (kN·m).
+// holds exactly, and among its solutions the one that best keeps the
+// assumptions of each span (least squares of the KKT system, minimum norm):
+// zero moment at the middle of the span, and across a joint inside a span
+// the shear carried on (less the joint's vertical load).  For a span of one
+// member the first reads M_i − M_j = 0.  Second: the largest departure from
+// those conditions (kN·m).
 std::pair<EndMomentMap, double> _beam_joint_moments(
     const model::structure::StructuralModel& model,
     const std::vector<model::structure::Member>& beams, const EndMomentMap& col_moments,

@@ -276,24 +276,29 @@ result::AnalysisResult solve_cantilever(const StructuralModel& model,
         const std::map<double, double> above = k + 1 < layout.stories.size()
                                                    ? by_x(layout.stories[k + 1])
                                                    : std::map<double, double>{};
-        std::vector<Member> lv_beams;
-        for (const Member& b : layout.beams) {
-            if (std::abs(model.node(b.i()).y() - lv) < TOL) lv_beams.push_back(b);
-        }
         const auto left = [&](const Member& b) {
             return std::min(node_x(model, b.i()), node_x(model, b.j()));
         };
-        std::stable_sort(lv_beams.begin(), lv_beams.end(),
-                         [&](const Member& p, const Member& q) { return left(p) < left(q); });
         double T = 0.0;
-        for (const Member& b : lv_beams) {
-            const double lx = left(b);
+        for (const BeamSpan& span : _level_spans(model, layout.beams, lv)) {
+            const double lx = left(span.members.front());
             const auto nb = below.find(lx);
             const auto na = above.find(lx);
             T = T + (nb != below.end() ? nb->second : 0.0) - (na != above.end() ? na->second : 0.0);
-            const double L = model.geometry(b).L;
-            const double B = -T * L / 2.0;
-            end_moments.insert_or_assign(b.id(), std::pair<double, double>{B, B});
+            // The span's moment m(s) = −T·(s − Lspan/2) is zero at its
+            // middle; a piece from s to s + L carries −m(s) at its left end
+            // and m(s + L) at its right end.  One piece: −T·L/2 at both.
+            double s0 = 0.0;
+            for (const Member& b : span.members) {
+                const double L = model.geometry(b).L;
+                const double at_left = T * (s0 - span.length / 2.0);
+                const double at_right = -T * (s0 + L - span.length / 2.0);
+                const bool i_left = node_x(model, b.i()) <= node_x(model, b.j());
+                end_moments.insert_or_assign(
+                    b.id(), i_left ? std::pair<double, double>{at_left, at_right}
+                                   : std::pair<double, double>{at_right, at_left});
+                s0 += L;
+            }
         }
     }
 

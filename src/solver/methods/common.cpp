@@ -5,12 +5,15 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/parallel.hpp"
 #include "engine/method_catalog.hpp"
@@ -256,6 +259,38 @@ bool too_large(const StructuralModel& model) {
     } catch (const core::ValueError&) {
         return false;
     }
+}
+
+bool loads_beyond_resolution(const StructuralModel& model) {
+    double ref_len = 1.0;
+    try {
+        ref_len = std::get<2>(_scales(model));
+    } catch (const core::ValueError&) {
+        return false;  // its analysis says what cannot be computed
+    }
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    const auto take = [&](double size) {
+        if (!(size > 0.0) || !std::isfinite(size)) return;
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+    };
+    for (const NodalLoad& p : model.nodal_loads()) {
+        take(std::hypot(p.fx(), p.fy()));
+        take(std::abs(p.mz()) / ref_len);
+    }
+    for (const auto& ld : model.member_loads()) {
+        if (ld.kind() == "moment") {
+            take(std::abs(ld.p()) / ref_len);
+            continue;
+        }
+        try {
+            take(std::abs(loads::resultant(ld).first) * std::hypot(ld.dx(), ld.dy()));
+        } catch (const core::ValueError&) {
+            // A load without a size takes no part.
+        }
+    }
+    return largest > LOAD_RATIO_LIMIT * smallest;
 }
 
 std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
@@ -655,6 +690,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         if (result.end_forces.contains(m.id())) with_forces.push_back(&m);
     }
     const auto fields_of = [&](const Member& m) {
+        core::cancel::check();
         const EndForces& ef = result.end_forces.at(m.id());
         const loads::LocalLoads ll = loads::local_loads(model, m.id());
         const auto g = model.geometry(m);
@@ -707,6 +743,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
             result.deflection = deflection::Record::refusal(*deflection, e.what());
         };
         try {
+            core::cancel::stage("Computing the deflections");
             result.deflection = deflection::compute(model, cls, result, *deflection, options);
         } catch (const core::ValueError& e) {
             failure(e);

@@ -108,6 +108,20 @@ std::tuple<double, double, double> _scales(const StructuralModel& model);
 // end) is not called too large: its analysis reports that itself.
 bool too_large(const StructuralModel& model);
 
+// The most the largest applied load may exceed the smallest one that is not
+// zero, each taken as a size of one kind: a force by its magnitude, a couple
+// over the reference length of `_scales`.  Beyond it the rounding of the
+// largest load's effects (a few units in the 16th digit) is more than the
+// checks' relative tolerance of the smallest load's own effects, so a
+// reaction that the smallest loads alone fix comes out wrong and its
+// equilibrium is not satisfied.
+inline constexpr double LOAD_RATIO_LIMIT = 1e8;
+
+// True when the applied loads differ in size by more than LOAD_RATIO_LIMIT
+// (result::LOADS_TOO_DIFFERENT).  Loads whose size is zero or cannot be
+// computed take no part.
+bool loads_beyond_resolution(const StructuralModel& model);
+
 // Joint rows {"node", "fx", "fy", "m", "satisfied"}: at every joint that a
 // member uses and whose members all have end actions, the residual of the
 // member end actions turned onto the joint, the joint loads and the support

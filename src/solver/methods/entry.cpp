@@ -101,6 +101,16 @@ void log_refusal(const core::KeyError& e) noexcept {
     }
 }
 
+void log_unbalanced(const AnalysisResult& result) noexcept {
+    try {
+        const core::Value* worst = result.checks.find("max_residual");
+        utils::applog::warning("Result withheld: equilibrium checks failed, method=%s max_residual=%.6g",
+                               result.primary_method, worst != nullptr ? worst->as_number() : 0.0);
+    } catch (...) {
+        // The log line is a diagnostic only.
+    }
+}
+
 // Everything `run` does once the stability gate and the registry passed.
 AnalysisResult analyse(const MethodFn& method, const StructuralModel& model,
                        const Classification& cls, const std::string& code,
@@ -164,6 +174,8 @@ AnalysisResult analyse(const MethodFn& method, const StructuralModel& model,
                        const std::optional<std::string>& defl, const AnalysisOptions& opts) {
     // Magnitudes whose moments overflow leave nothing to compute or check.
     if (common::too_large(model)) return refusal(std::string(result::TOO_LARGE), code);
+    // Loads too different in size for the numbers to resolve the smallest.
+    if (common::loads_beyond_resolution(model)) return refusal(std::string(result::LOADS_TOO_DIFFERENT), code);
 
     // Loads between truss joints move onto the joints.
     const bool condense = cls.structure_type() == "truss" && !model.member_loads().empty() &&
@@ -218,6 +230,14 @@ AnalysisResult analyse(const MethodFn& method, const StructuralModel& model,
     common::finish(model, cls, result, defl, opts);
     if (result.ok && !result::all_finite(result)) {
         return refusal(std::string(result::TOO_LARGE), code);
+    }
+    // No result is shown that fails its own equilibrium checks.
+    if (result.ok && result.checks.is_map()) {
+        const core::Value* all = result.checks.find("all_satisfied");
+        if (all != nullptr && all->is_bool() && !all->as_bool()) {
+            log_unbalanced(result);
+            return refusal(std::string(NOT_IN_EQUILIBRIUM), code);
+        }
     }
     return result;
 }

@@ -19,7 +19,11 @@
 // result with a reaction, end force or displacement that is not finite,
 // are refused with result::TOO_LARGE, before and after the finishing; and a
 // core::KeyError raised anywhere after the registry becomes the refusal
-// MISSING_PART.  Errors of any other kind raised by a method, and every
+// MISSING_PART.  Loads that differ too much in size for the numbers to
+// resolve (common::loads_beyond_resolution) are refused with
+// result::LOADS_TOO_DIFFERENT before the method runs, and a result whose own
+// equilibrium checks fail after the finishing with NOT_IN_EQUILIBRIUM.
+// Errors of any other kind raised by a method, and every
 // other error raised outside the method call (the condensation of truss
 // member loads, the beam action, the shared finishing), pass to the caller.
 //
@@ -54,6 +58,11 @@ inline constexpr std::string_view NO_UNIQUE_SOLUTION =
 inline constexpr std::string_view MISSING_PART =
     "The analysis met a joint, member or load that the model does not hold. Check the model "
     "and analyse it again.";
+// A method's result whose own equilibrium checks fail (a residual beyond
+// the checks' relative tolerance): withheld, never shown as a solution.
+inline constexpr std::string_view NOT_IN_EQUILIBRIUM =
+    "The result of this method does not satisfy equilibrium within the tolerance of its checks, "
+    "so it is not shown. Check the model, or choose another analysis method.";
 
 // The calling form of every analysis method (see options.hpp).
 using MethodFn = std::function<result::AnalysisResult(const model::structure::StructuralModel&,

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
+#include "core/sparse.hpp"
 #include "engine/determinacy.hpp"
 #include "post/member_fields.hpp"
 #include "solver/loads.hpp"
@@ -36,6 +42,40 @@ int id_from_key(const std::string& key) {
     const auto v = core::num::parse_integer(key);
     if (!v.has_value()) throw core::ValueError("not a member or joint id: '" + key + "'");
     return static_cast<int>(*v);
+}
+
+// The record lists every member's share of every Δ and f up to this many
+// shares (some thousands for a classroom structure); beyond, the shares that
+// are exactly zero are left out, which for a large frame are nearly all of
+// them (a unit redundant reaches the members on its way to the supports
+// only), and the record keeps a size the worked solution can use.
+constexpr std::size_t EVERY_SHARE_UP_TO = 100000;
+
+// A moment field as its products see it: every coefficient exactly zero
+// (as a unit case leaves the members it does not reach), finite, or not.
+enum class FieldKind { zero, finite, other };
+
+FieldKind field_kind(const Piecewise& field) {
+    bool zero = true;
+    for (const Poly& p : field.pieces()) {
+        for (const double c : p.c()) {
+            if (!std::isfinite(c)) return FieldKind::other;
+            if (c != 0.0) zero = false;
+        }
+    }
+    return zero ? FieldKind::zero : FieldKind::finite;
+}
+
+// ∫ f·g over the member.  A product with a factor whose coefficients are all
+// zero has none but zeros (of either sign), and its integral, a sum from
+// 0.0, is exactly 0.0 when the other factor is finite: then the product is
+// not formed.
+double product_integral(const Piecewise& f, FieldKind kf, const Piecewise& g, FieldKind kg) {
+    if ((kf == FieldKind::zero && kg != FieldKind::other) ||
+        (kg == FieldKind::zero && kf != FieldKind::other)) {
+        return 0.0;
+    }
+    return (f * g).integrate();
 }
 
 // Checked division for the virtual-work terms.
@@ -199,13 +239,13 @@ core::Value ForceRecord::to_value() const {
     core::Value::List rows;
     for (const auto& row : f) rows.push_back(numbers_value(row));
     core::Value::List contributions;
+    contributions.reserve(integrals.size());
     for (const Contribution& c : integrals) {
-        core::Value::Map e;
-        e.insert_or_assign("member", core::Value(c.member));
-        e.insert_or_assign("a", core::Value(c.a));
-        e.insert_or_assign("b", core::Value(c.b));
-        e.insert_or_assign("value", core::Value(c.value));
-        contributions.emplace_back(std::move(e));
+        // One block for the four entries (a braced list).
+        contributions.emplace_back(core::Value::Map{{"member", core::Value(c.member)},
+                                                    {"a", core::Value(c.a)},
+                                                    {"b", core::Value(c.b)},
+                                                    {"value", core::Value(c.value)}});
     }
     core::Value::Map flex_map;
     for (const auto& [id, v] : flex) flex_map.insert_or_assign(id_key(id), core::Value(v));
@@ -421,21 +461,31 @@ std::vector<Redundant> candidates(const StructuralModel& model, std::string_view
 // Redundant choice and primary structure
 
 ModelPtr apply_releases(const StructuralModel& model, const std::vector<Redundant>& reds) {
-    std::set<int> removed;
+    // The records by what they name, each looked up once.
+    std::unordered_set<int> removed;
+    std::unordered_map<int, std::pair<bool, bool>> ends;  // member → (i, j) released
+    std::unordered_map<int, std::vector<const std::string*>> components;  // joint → released
     for (const Redundant& r : reds) {
-        if (r.kind == "member") removed.insert(r.member);
+        if (r.kind == "member") {
+            removed.insert(r.member);
+        } else if (r.kind == "release") {
+            auto& e = ends[r.member];
+            if (r.end == "i") e.first = true;
+            if (r.end == "j") e.second = true;
+        } else if (r.kind == "reaction") {
+            components[r.node].push_back(&r.component);
+        }
     }
 
     std::vector<Member> members;
-    std::set<int> used;
+    std::unordered_set<int> used;
     for (const Member& m : model.members()) {
         if (removed.contains(m.id())) continue;
         bool ri = m.release_i();
         bool rj = m.release_j();
-        for (const Redundant& r : reds) {
-            if (r.kind != "release" || r.member != m.id()) continue;
-            if (r.end == "i") ri = true;
-            if (r.end == "j") rj = true;
+        if (const auto e = ends.find(m.id()); e != ends.end()) {
+            ri = ri || e->second.first;
+            rj = rj || e->second.second;
         }
         members.push_back(m.with([&](auto& f) {
             f.release_i = ri;
@@ -448,8 +498,8 @@ ModelPtr apply_releases(const StructuralModel& model, const std::vector<Redundan
     std::vector<Support> supports;
     for (const Support& s : model.supports()) {
         std::set<std::string> released = s.released();
-        for (const Redundant& r : reds) {
-            if (r.kind == "reaction" && r.node == s.node()) released.insert(r.component);
+        if (const auto c = components.find(s.node()); c != components.end()) {
+            for (const std::string* name : c->second) released.insert(*name);
         }
         if (!used.contains(s.node())) continue;
         supports.push_back(s.with([&](auto& f) { f.released = std::move(released); }));
@@ -464,13 +514,14 @@ ModelPtr apply_releases(const StructuralModel& model, const std::vector<Redundan
                           .member_loads = std::move(member_loads)});
 }
 
-std::vector<Redundant> choose_redundants(const StructuralModel& model, std::string_view stype,
-                                         int degree,
-                                         const std::optional<std::vector<Redundant>>& forced) {
-    if (forced.has_value() && !forced->empty()) return *forced;
+namespace detail {
+
+std::vector<Redundant> choose_redundants_by_trials(const StructuralModel& model,
+                                                   std::string_view stype, int degree) {
     const std::string_view kind = stype == "truss" ? "truss" : "frame";
     std::vector<Redundant> chosen;
     for (const Redundant& cand : candidates(model, stype)) {
+        core::cancel::check();
         std::vector<Redundant> trial = chosen;
         trial.push_back(cand);
         const ModelPtr primary = apply_releases(model, trial);
@@ -482,6 +533,248 @@ std::vector<Redundant> choose_redundants(const StructuralModel& model, std::stri
         if (static_cast<int>(chosen.size()) == degree) return chosen;
     }
     throw core::ValueError(std::string(NO_SUITABLE_REDUNDANTS));
+}
+
+}  // namespace detail
+
+namespace {
+
+using core::linalg::Index;
+
+// A column of the equilibrium matrix: what it stands for.
+//   member force: (member id, "N" | "i" | "j"), the axial force or the
+//                 moment at one unreleased end;
+//   reaction:     (joint id, component).
+struct ColumnKey {
+    bool reaction = false;
+    int id = 0;
+    std::string name{};
+
+    bool operator==(const ColumnKey&) const = default;
+};
+
+struct ColumnKeyHash {
+    std::size_t operator()(const ColumnKey& k) const noexcept {
+        return std::hash<int>()(k.id) * 31u + std::hash<std::string>()(k.name) * 7u +
+               (k.reaction ? 1u : 0u);
+    }
+};
+
+// The equilibrium matrix of the structure as the stability test sees it:
+// one row per joint equation (fx, fy and, for a frame, mz at every joint a
+// member uses; no mz row at a joint whose rotation no member end stiffens
+// and no support holds, which the stability test holds still), one column
+// per member end force (truss: N; frame: N and the moment at each end that
+// is not released, none for a member of role "truss") and per reaction
+// component (a truss takes no "Mz").  The structure is stable exactly when
+// the columns span every row; releasing a restraint removes its column.
+// Absent where the stability test reads the structure otherwise than this
+// matrix does, so that only the trials can answer for it: joints that carry
+// one id twice, a member without length, a joint with two supports, a
+// couple at a joint held still, or a joint rotation that the test's own
+// threshold might take for unstiffened.
+struct Equilibrium {
+    core::sparse::SparseMatrix A;
+    std::vector<ColumnKey> keys;  // per column
+};
+
+std::optional<Equilibrium> equilibrium_matrix(const StructuralModel& model, bool truss) {
+    const std::vector<int> used = model.used_node_ids();
+    if (used.empty()) return std::nullopt;
+    std::unordered_map<int, Index> index;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+        if (!index.emplace(used[k], static_cast<Index>(k)).second) return std::nullopt;
+    }
+    const Index per = truss ? 2 : 3;
+
+    // Joints whose rotation a support holds, and the unreleased member ends
+    // at every joint; a bound of the stiffness entries with unit properties.
+    std::unordered_set<int> held;
+    std::unordered_map<int, int> supports_at;
+    for (const Support& s : model.supports()) {
+        if (!index.contains(s.node())) continue;
+        if (++supports_at[s.node()] > 1) return std::nullopt;
+        if (has(s.components(), "Mz")) held.insert(s.node());
+    }
+    std::vector<int> stiff_ends(used.size(), 0);
+    double bound = 0.0;
+    double weakest = std::numeric_limits<double>::infinity();
+    for (const Member& m : model.members()) {
+        const auto g = model.geometry(m);
+        if (!(g.L > 1e-12)) return std::nullopt;
+        if (truss) continue;
+        bound += std::max({1.0 / g.L, 12.0 / std::pow(g.L, 3.0), 6.0 / std::pow(g.L, 2.0), 4.0 / g.L});
+        weakest = std::min(weakest, 4.0 / g.L);
+        if (m.role() == "truss") continue;
+        if (!m.release_i()) ++stiff_ends[static_cast<std::size_t>(index.at(m.i()))];
+        if (!m.release_j()) ++stiff_ends[static_cast<std::size_t>(index.at(m.j()))];
+    }
+    if (!truss && !(weakest > 1e-12 * std::max(1.0, bound))) return std::nullopt;
+
+    // Rows.
+    std::vector<Index> row_of(used.size() * static_cast<std::size_t>(per), -1);
+    Index rows = 0;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+        row_of[k * static_cast<std::size_t>(per)] = rows++;
+        row_of[k * static_cast<std::size_t>(per) + 1] = rows++;
+        if (truss) continue;
+        if (stiff_ends[k] > 0 || held.contains(used[k])) {
+            row_of[k * 3 + 2] = rows++;
+            continue;
+        }
+        // Held still only without a couple on it.
+        double couple = 0.0;
+        for (const NodalLoad& ld : model.nodal_loads()) {
+            if (ld.node() == used[k]) couple += ld.mz();
+        }
+        if (couple != 0.0) return std::nullopt;
+    }
+    const auto row = [&](int node, Index d) {
+        return row_of[static_cast<std::size_t>(index.at(node) * per + d)];
+    };
+
+    Equilibrium out;
+    std::vector<core::sparse::Triplet> t;
+    Index col = 0;
+    const auto add = [&](ColumnKey key, std::initializer_list<std::pair<Index, double>> entries) {
+        for (const auto& [r, v] : entries) {
+            if (r >= 0 && v != 0.0) t.emplace_back(r, col, v);
+        }
+        out.keys.push_back(std::move(key));
+        ++col;
+    };
+    for (const Member& m : model.members()) {
+        const auto g = model.geometry(m);
+        const int i = m.i();
+        const int j = m.j();
+        add({false, m.id(), "N"},
+            {{row(i, 0), g.c}, {row(i, 1), g.s}, {row(j, 0), -g.c}, {row(j, 1), -g.s}});
+        if (truss || m.role() == "truss") continue;
+        // A unit end moment and the shears it takes, on the joints.
+        const double sl = g.s / g.L;
+        const double cl = g.c / g.L;
+        if (!m.release_i()) {
+            add({false, m.id(), "i"},
+                {{row(i, 0), sl}, {row(i, 1), -cl}, {row(i, 2), -1.0}, {row(j, 0), -sl}, {row(j, 1), cl}});
+        }
+        if (!m.release_j()) {
+            add({false, m.id(), "j"},
+                {{row(i, 0), sl}, {row(i, 1), -cl}, {row(j, 0), -sl}, {row(j, 1), cl}, {row(j, 2), -1.0}});
+        }
+    }
+    for (const Support& s : model.supports()) {
+        if (!index.contains(s.node())) continue;
+        for (const std::string& c : s.components()) {
+            const int n = s.node();
+            if (c == "Rx") {
+                add({true, n, c}, {{row(n, 0), 1.0}});
+            } else if (c == "Ry") {
+                add({true, n, c}, {{row(n, 1), 1.0}});
+            } else if (c == "Mz") {
+                if (!truss) add({true, n, c}, {{row(n, 2), 1.0}});
+            } else {
+                const auto [dx, dy] = matrix::support_dir(s.angle_deg());
+                add({true, n, c}, {{row(n, 0), dx}, {row(n, 1), dy}});
+            }
+        }
+    }
+    out.A = core::sparse::SparseMatrix(rows, col);
+    out.A.setFromTriplets(t.begin(), t.end());
+    return out;
+}
+
+// Remainders of an eliminated column at most this (relative to the
+// column's largest entry) are rounding: the column depends on the ones
+// before it; remainders up to kDoubt leave the verdict to the trials.
+constexpr double kDependent = 1e-10;
+constexpr double kDoubt = 1e-7;
+
+// The choice in one elimination, or absent where only the trials can
+// answer (see `choose_redundants`).
+std::optional<std::vector<Redundant>> choose_in_one_pass(const StructuralModel& model,
+                                                         std::string_view stype, int degree,
+                                                         const std::vector<Redundant>& cands) {
+    const bool truss = stype == "truss";
+    const std::optional<Equilibrium> eq = equilibrium_matrix(model, truss);
+    if (!eq) return std::nullopt;
+
+    // The column of each candidate (a repeated candidate: its first place
+    // only), or none when releasing it changes nothing that is counted.
+    std::unordered_map<ColumnKey, Index, ColumnKeyHash> column;
+    for (std::size_t c = 0; c < eq->keys.size(); ++c) column.emplace(eq->keys[c], static_cast<Index>(c));
+    std::vector<Index> of(cands.size(), -1);
+    std::vector<bool> taken(eq->keys.size(), false);
+    for (std::size_t k = 0; k < cands.size(); ++k) {
+        const Redundant& r = cands[k];
+        ColumnKey key;
+        if (r.kind == "reaction") {
+            key = {true, r.node, r.component};
+        } else if (r.kind == "release") {
+            key = {false, r.member, r.end};
+        } else if (r.kind == "member" && truss) {
+            key = {false, r.member, "N"};
+        } else {
+            return std::nullopt;
+        }
+        const auto it = column.find(key);
+        if (it == column.end() || taken[static_cast<std::size_t>(it->second)]) continue;
+        taken[static_cast<std::size_t>(it->second)] = true;
+        of[k] = it->second;
+    }
+
+    // The columns that are no candidate, then the candidates from the last.
+    std::vector<Index> order;
+    order.reserve(eq->keys.size());
+    for (std::size_t c = 0; c < eq->keys.size(); ++c) {
+        if (!taken[c]) order.push_back(static_cast<Index>(c));
+    }
+    for (std::size_t k = cands.size(); k-- > 0;) {
+        if (of[k] >= 0) order.push_back(of[k]);
+    }
+    const core::sparse::ColumnChoice choice =
+        core::sparse::independent_columns(eq->A, order, kDependent, kDoubt);
+    if (choice.doubtful > 0 || choice.rank < eq->A.rows()) return std::nullopt;
+
+    std::vector<Redundant> chosen;
+    std::size_t members_out = 0;
+    for (std::size_t k = 0; k < cands.size() && static_cast<int>(chosen.size()) < degree; ++k) {
+        if (of[k] < 0 || choice.independent[static_cast<std::size_t>(of[k])]) continue;
+        chosen.push_back(cands[k]);
+        if (cands[k].kind == "member") ++members_out;
+    }
+    if (static_cast<int>(chosen.size()) < degree) {
+        throw core::ValueError(std::string(NO_SUITABLE_REDUNDANTS));
+    }
+    if (members_out >= model.members().size()) return std::nullopt;
+
+    // The chosen set as a whole: determinate by count, and stable.
+    const ModelPtr primary = apply_releases(model, chosen);
+    if (engine::determinacy::determinacy(*primary, stype).degree() != 0) return std::nullopt;
+    if (!matrix::is_stable(*primary, truss ? "truss" : "frame").ok) return std::nullopt;
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<std::vector<Redundant>> detail::choose_redundants_in_one_pass(
+    const StructuralModel& model, std::string_view stype, int degree) {
+    return choose_in_one_pass(model, stype, degree, candidates(model, stype));
+}
+
+std::vector<Redundant> choose_redundants(const StructuralModel& model, std::string_view stype,
+                                         int degree,
+                                         const std::optional<std::vector<Redundant>>& forced) {
+    if (forced.has_value() && !forced->empty()) return *forced;
+    // Only the structure's own counted degree can be met the way the count
+    // falls for a stable primary structure; any other degree is left to the
+    // trials.
+    if (degree >= 1 && engine::determinacy::determinacy(model, stype).degree() == degree) {
+        if (std::optional<std::vector<Redundant>> chosen =
+                detail::choose_redundants_in_one_pass(model, stype, degree)) {
+            return std::move(*chosen);
+        }
+    }
+    return detail::choose_redundants_by_trials(model, stype, degree);
 }
 
 // ---------------------------------------------------------------------------
@@ -595,6 +888,7 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
     std::vector<double> d0(n, 0.0);
 
     if (truss) {
+        const bool every_share = primary->members().size() * n <= EVERY_SHARE_UP_TO;
         for (const Member& m : primary->members()) {
             const double L = model.geometry(model.member(m.id())).L;
             const double fl = rec.flex.at(m.id());
@@ -603,7 +897,7 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
                 const double nk = rec.sols[k].axial.at(m.id());
                 const double v = divide(N0 * nk * L, fl);
                 d0[k] += v;
-                rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
+                if (every_share || v != 0.0) rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
                 for (std::size_t l = 0; l < n; ++l) {
                     f[k][l] += divide(nk * rec.sols[l].axial.at(m.id()) * L, fl);
                 }
@@ -620,19 +914,32 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
         std::vector<MomentFields> mk;
         for (std::size_t k = 0; k < n; ++k) mk.push_back(detail::moment_fields(*cases[k], rec.sols[k]));
 
+        const std::size_t shares = primary->members().size() * (n + n * (n + 1) / 2);
+        const bool every_share = shares <= EVERY_SHARE_UP_TO;
+        if (every_share) rec.integrals.reserve(shares);
+        std::vector<const Piecewise*> fields(n);
+        std::vector<FieldKind> kinds(n);
         for (const Member& m : primary->members()) {
             const double EI = rec.flex.at(m.id());
             for (std::size_t k = 0; k < n; ++k) {
-                const Piecewise& fk = mk[k].at(m.id());
-                const double v = divide((M0.at(m.id()) * fk).integrate(), EI);
+                fields[k] = &mk[k].at(m.id());
+                kinds[k] = field_kind(*fields[k]);
+            }
+            const Piecewise& m0 = M0.at(m.id());
+            const FieldKind kind0 = field_kind(m0);
+            for (std::size_t k = 0; k < n; ++k) {
+                const Piecewise& fk = *fields[k];
+                const double v = divide(product_integral(m0, kind0, fk, kinds[k]), EI);
                 d0[k] += v;
-                rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
+                if (every_share || v != 0.0) rec.integrals.push_back({m.id(), 0, static_cast<int>(k + 1), v});
                 for (std::size_t l = k; l < n; ++l) {
-                    const double w = divide((fk * mk[l].at(m.id())).integrate(), EI);
+                    const double w = divide(product_integral(fk, kinds[k], *fields[l], kinds[l]), EI);
                     f[k][l] += w;
                     if (l != k) f[l][k] += w;
-                    rec.integrals.push_back(
-                        {m.id(), static_cast<int>(k + 1), static_cast<int>(l + 1), w});
+                    if (every_share || w != 0.0) {
+                        rec.integrals.push_back(
+                            {m.id(), static_cast<int>(k + 1), static_cast<int>(l + 1), w});
+                    }
                 }
             }
         }

@@ -89,6 +89,20 @@ std::vector<Redundant> candidates(const StructuralModel& model, std::string_view
 // its counted degree is exactly one lower per kept redundant and it is
 // stable, and stops at `degree` records.  Running out of candidates is a
 // core::ValueError (NO_SUITABLE_REDUNDANTS).
+//
+// The trials are not made one by one.  Releasing a candidate keeps the
+// structure stable exactly when its column of the equilibrium matrix
+// (joint equations × member end forces and reaction components) depends on
+// the columns still present; so the candidates kept are those that depend
+// on the columns before them when the columns that are no candidate come
+// first and the candidates follow from the last to the first, and one
+// rank-revealing elimination of that matrix (core::sparse::
+// independent_columns) finds them all.  The chosen set is then checked as
+// a whole (counted degree 0, the stability test); a structure whose
+// elimination leaves a verdict in doubt, or whose result that check
+// refuses, or that lies outside the equilibrium matrix's reach (a couple at
+// a joint no member stiffens, two supports at one joint, ...) is chosen by
+// the trials themselves (`detail::choose_redundants_by_trials`).
 std::vector<Redundant> choose_redundants(
     const StructuralModel& model, std::string_view stype, int degree,
     const std::optional<std::vector<Redundant>>& forced = std::nullopt);
@@ -122,6 +136,9 @@ using MomentFields = core::OrderedMap<int, Piecewise>;
 // Method record
 
 // One member's share of Δ0 ("a" 0, "b" k+1) or of f ("a" k+1, "b" l+1).
+// The record holds every share, member by member, unless there would be
+// more than a hundred thousand of them: then only those that are not
+// exactly zero.
 struct Contribution {
     int member = 0;
     int a = 0;
@@ -205,6 +222,22 @@ MomentFields moment_fields(const StructuralModel& the_case, const statics::Deter
 
 // Largest of 1.0 and the x- and y-extents of the joints members use (m).
 double model_size(const StructuralModel& model);
+
+// The choice of `choose_redundants` made trial by trial: for each candidate
+// in order, `apply_releases` of the chosen ones and the candidate, the
+// member test, the determinacy count and the stability test.  The same
+// records as `choose_redundants` (no imposed set), and the same failure.
+std::vector<Redundant> choose_redundants_by_trials(const StructuralModel& model,
+                                                   std::string_view stype, int degree);
+
+// The choice by the one elimination alone (no imposed set, `degree` the
+// structure's counted degree): the records of `choose_redundants`, or
+// absent where that elimination leaves the answer to the trials.  Fails as
+// `choose_redundants` does when the candidates cannot give `degree`
+// redundants.
+std::optional<std::vector<Redundant>> choose_redundants_in_one_pass(const StructuralModel& model,
+                                                                    std::string_view stype,
+                                                                    int degree);
 
 }  // namespace detail
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <tuple>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -168,6 +169,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
 
     bool converged = false;
     for (int cycle = 1; cycle <= limit; ++cycle) {
+        core::cancel::check();
         double change = 0.0;
         for (const auto& [MF, list] : sweep) {
             double far_sum = 0.0;

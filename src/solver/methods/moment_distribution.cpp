@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -120,6 +121,7 @@ Distribution distribute(const DisplacementSetup& setup, const EndMap& M0,
     const double limit = tol_rel * scale;
 
     for (int cycle = 1; cycle <= max_cycles; ++cycle) {
+        core::cancel::check();
         // Every joint from the moments at the start of the cycle.
         EndMap bal;
         for (const auto& [joint, list] : at_node) {

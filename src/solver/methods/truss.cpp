@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
+#include "solution/labels.hpp"
 
 namespace solver::methods::truss {
 
@@ -291,6 +292,17 @@ SectionEquation SectionEquation::from_value(const core::Value& v) {
     return e;
 }
 
+core::Value CutJoint::to_value() const {
+    core::Value::Map m;
+    m.insert_or_assign("joint", core::Value(joint));
+    m.insert_or_assign("direction", pair_value(direction));
+    return core::Value(std::move(m));
+}
+
+CutJoint CutJoint::from_value(const core::Value& v) {
+    return CutJoint{as_id(v.get("joint")), pair_from(v.get("direction"))};
+}
+
 core::Value SectionsRecord::to_value() const {
     core::Value::Map m;
     m.insert_or_assign("method", core::Value("method_of_sections"));
@@ -298,6 +310,7 @@ core::Value SectionsRecord::to_value() const {
     m.insert_or_assign("side", ids_value(side));
     m.insert_or_assign("equations", list_value(equations));
     m.insert_or_assign("values", forces_value(values));
+    m.insert_or_assign("joint", joint ? joint->to_value() : core::Value());
     return core::Value(std::move(m));
 }
 
@@ -307,6 +320,9 @@ SectionsRecord SectionsRecord::from_value(const core::Value& record) {
     r.side = ids_from(record.get("side"));
     r.equations = list_from<SectionEquation>(record.get("equations"));
     r.values = forces_from(record.get("values"));
+    if (const core::Value* joint = record.find("joint"); joint != nullptr && !joint->is_null()) {
+        r.joint = CutJoint::from_value(*joint);
+    }
     return r;
 }
 
@@ -316,6 +332,12 @@ SectionsRecord SectionsRecord::from_value(const core::Value& record) {
 std::string indeterminate_message(int degree) {
     return "This truss is statically indeterminate (degree " + core::num::integer(degree) +
            "); choose an indeterminate method.";
+}
+
+std::string not_crossing_message(const std::string& member) {
+    return "Member " + member +
+           " has both ends on one side of this cut, so the cut does not pass through it. Select "
+           "members that a single straight cut passes through.";
 }
 
 std::optional<std::string> _check(const Classification& cls) {
@@ -614,11 +636,11 @@ AnalysisResult solve_equilibrium_matrix(const StructuralModel& model, const Clas
 std::pair<std::set<int>, std::set<int>> validate_cut(const StructuralModel& model,
                                                      const std::optional<std::vector<int>>& cut) {
     const std::set<int> ids = cut ? std::set<int>(cut->begin(), cut->end()) : std::set<int>{};
-    if (ids.empty() || ids.size() > 3) throw core::ValueError(std::string(SELECT_ONE_TO_THREE));
+    if (ids.empty() || ids.size() > 4) throw core::ValueError(std::string(SELECT_ONE_TO_FOUR));
     for (int id : ids) {
         const bool exists = std::any_of(model.members().begin(), model.members().end(),
                                         [id](const Member& m) { return m.id() == id; });
-        if (!exists) throw core::ValueError(std::string(SELECT_ONE_TO_THREE));
+        if (!exists) throw core::ValueError(std::string(SELECT_ONE_TO_FOUR));
     }
 
     core::OrderedMap<int, std::vector<int>> neighbours;
@@ -646,6 +668,13 @@ std::pair<std::set<int>, std::set<int>> validate_cut(const StructuralModel& mode
         parts.push_back(std::move(part));
     }
     if (parts.size() != 2) throw core::ValueError(std::string(NOT_TWO_PARTS));
+    // A section passes through each member it names: one end on each side.
+    for (const Member& m : model.members()) {
+        if (!ids.contains(m.id())) continue;
+        if (parts[0].contains(m.i()) == parts[0].contains(m.j())) {
+            throw core::ValueError(not_crossing_message(solution::labels::make_labels(model).m(m.id())));
+        }
+    }
     return {std::move(parts[0]), std::move(parts[1])};
 }
 
@@ -688,6 +717,115 @@ bool isolating_cut(const StructuralModel& model, const std::vector<int>& cut) {
     return true;
 }
 
+namespace {
+
+// Unit vector of a member at `joint`, toward its other end.
+Pair unit_from(const StructuralModel& model, const Member& m, int joint) {
+    const Node& a = model.node(joint);
+    const Node& b = model.node(far_joint(m, joint));
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double L = std::hypot(dx, dy);
+    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    return {dx / L, dy / L};
+}
+
+}  // namespace
+
+std::optional<CutJoint> cut_joint(const StructuralModel& model, const std::vector<int>& cut) {
+    const std::vector<int> ids = distinct(cut);
+    if (ids.size() != 4) return std::nullopt;
+    std::set<int> first;
+    try {
+        first = validate_cut(model, ids).first;
+    } catch (const core::ValueError&) {
+        return std::nullopt;
+    }
+    // The three equations of the first part: each cut force pulls its end
+    // in that part toward the other end.
+    const Node& origin = model.node(*first.begin());
+    core::linalg::Matrix A = core::linalg::Matrix::Zero(4, 4);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Member& m = model.member(ids[k]);
+        const int near = first.contains(m.i()) ? m.i() : m.j();
+        const Pair d = unit_from(model, m, near);
+        const Node& e = model.node(near);
+        const auto c = static_cast<core::linalg::Index>(k);
+        A(0, c) = d.first;
+        A(1, c) = d.second;
+        A(2, c) = (e.x() - origin.x()) * d.second - (e.y() - origin.y()) * d.first;
+    }
+    const std::set<int> in_cut(ids.begin(), ids.end());
+    for (int joint : model.used_node_ids()) {
+        std::vector<Member> cut_here;
+        std::vector<Pair> others;
+        for (const Member& m : model.members_at(joint)) {
+            if (in_cut.contains(m.id())) {
+                cut_here.push_back(m);
+            } else {
+                others.push_back(unit_from(model, m, joint));
+            }
+        }
+        if (cut_here.size() < 2) continue;
+        // The joint's other members must lie on one line, so that summing
+        // across it leaves the cut members alone.
+        bool one_line = true;
+        for (const Pair& u : others) one_line = one_line && std::abs(cross(u, others.front())) <= ON_LINE_TOL;
+        if (!one_line) continue;
+        std::vector<Pair> directions;
+        if (others.empty()) {
+            directions = {{1.0, 0.0}, {0.0, 1.0}};
+        } else {
+            Pair n{-others.front().second, others.front().first};
+            // Read from left to right, else upward.
+            if (n.first < -1e-12 || (std::abs(n.first) <= 1e-12 && n.second < 0.0)) n = {-n.first, -n.second};
+            if (std::abs(n.first) <= 1e-12) n = {0.0, 1.0};
+            if (std::abs(n.second) <= 1e-12) n = {1.0, 0.0};
+            directions = {n};
+        }
+        for (const Pair& n : directions) {
+            for (std::size_t k = 0; k < 4; ++k) A(3, static_cast<core::linalg::Index>(k)) = 0.0;
+            for (const Member& m : cut_here) {
+                const auto k = static_cast<core::linalg::Index>(
+                    std::find(ids.begin(), ids.end(), m.id()) - ids.begin());
+                const Pair d = unit_from(model, m, joint);
+                A(3, k) = d.first * n.first + d.second * n.second;
+            }
+            if (core::linalg::matrix_rank(A) == 4) return CutJoint{joint, n};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> cut_refusal(const StructuralModel& model, const std::vector<int>& cut) {
+    try {
+        (void)validate_cut(model, cut);
+    } catch (const core::ValueError& e) {
+        std::string why = e.what();
+        const std::vector<int> ids = distinct(cut);
+        if (why == NOT_TWO_PARTS && ids.size() == 3) {
+            // A K panel: the straight cut there crosses a fourth member.
+            for (const Member& m : model.members()) {
+                if (std::find(ids.begin(), ids.end(), m.id()) != ids.end()) continue;
+                std::vector<int> four = ids;
+                four.push_back(m.id());
+                if (!cut_joint(model, four)) continue;
+                return "This cut does not divide the truss into two parts: a straight cut through "
+                       "these members also crosses member " +
+                       solution::labels::make_labels(model).m(m.id()) +
+                       ". Select all four (a K panel is cut through four members).";
+            }
+        }
+        return why;
+    }
+    if (distinct(cut).size() == 4) {
+        if (!cut_joint(model, cut)) return std::string(FOUR_WITHOUT_JOINT);
+    } else if (!isolating_cut(model, cut)) {
+        return std::string(CONCURRENT_CUT);
+    }
+    return std::nullopt;
+}
+
 std::vector<int> default_cut(const StructuralModel& model) {
     const std::vector<int> used = model.used_node_ids();
     if (used.empty()) throw core::ValueError(std::string(SELECT_CUT));
@@ -702,29 +840,35 @@ std::vector<int> default_cut(const StructuralModel& model) {
     const std::vector<Member>& members = model.members();
     const std::size_t n = members.size();
 
-    for (const std::size_t size : {std::size_t{3}, std::size_t{2}}) {
+    const auto valid = [&](const std::vector<int>& cand) {
+        try {
+            (void)validate_cut(model, cand);
+        } catch (const core::ValueError&) {
+            return false;
+        }
+        return true;
+    };
+    const auto score_of = [&](const std::vector<int>& cand) {
+        double sum = 0.0;
+        for (int id : cand) {
+            const Member& m = model.member(id);
+            sum += (model.node(m.i()).x() + model.node(m.j()).x()) / 2.0;
+        }
+        return std::abs(sum / static_cast<double>(cand.size()) - mid);
+    };
+
+    // Every combination of `size` members, lexicographic.
+    const auto combinations = [&](std::size_t size) -> std::optional<std::vector<int>> {
         std::optional<std::vector<int>> held;
         double held_score = 0.0;
-        // Positions of the current combination, lexicographic.
         std::vector<std::size_t> pos(size);
         for (std::size_t k = 0; k < size; ++k) pos[k] = k;
         bool more = n >= size;
         while (more) {
             std::vector<int> cand;
             for (std::size_t p : pos) cand.push_back(members[p].id());
-            bool valid = true;
-            try {
-                (void)validate_cut(model, cand);
-            } catch (const core::ValueError&) {
-                valid = false;
-            }
-            if (valid && isolating_cut(model, cand)) {
-                double sum = 0.0;
-                for (int id : cand) {
-                    const Member& m = model.member(id);
-                    sum += (model.node(m.i()).x() + model.node(m.j()).x()) / 2.0;
-                }
-                const double score = std::abs(sum / static_cast<double>(size) - mid);
+            if (valid(cand) && isolating_cut(model, cand)) {
+                const double score = score_of(cand);
                 if (!held || score < held_score) {
                     held = cand;
                     held_score = score;
@@ -742,8 +886,36 @@ std::vector<int> default_cut(const StructuralModel& model) {
                 for (std::size_t q = k; q < size; ++q) pos[q] = pos[q - 1] + 1;
             }
         }
-        if (held) return *held;
-    }
+        return held;
+    };
+
+    // The panels a vertical line crosses: four members with a cut joint.
+    const auto panels = [&]() -> std::optional<std::vector<int>> {
+        std::set<double> xs;
+        for (int id : used) xs.insert(model.node(id).x());
+        std::optional<std::vector<int>> held;
+        double held_score = 0.0;
+        for (auto a = xs.begin(), b = std::next(a); a != xs.end() && b != xs.end(); ++a, ++b) {
+            const double x = (*a + *b) / 2.0;
+            std::vector<int> cand;
+            for (const Member& m : members) {
+                const double x1 = model.node(m.i()).x();
+                const double x2 = model.node(m.j()).x();
+                if (std::min(x1, x2) < x && x < std::max(x1, x2)) cand.push_back(m.id());
+            }
+            if (cand.size() != 4 || !cut_joint(model, cand)) continue;
+            const double score = score_of(cand);
+            if (!held || score < held_score) {
+                held = cand;
+                held_score = score;
+            }
+        }
+        return held;
+    };
+
+    if (auto three = combinations(3)) return *three;
+    if (auto panel = panels()) return *panel;
+    if (auto two = combinations(2)) return *two;
     throw core::ValueError(std::string(SELECT_CUT));
 }
 
@@ -758,8 +930,10 @@ AnalysisResult solve_sections(const StructuralModel& model, const Classification
     } else {
         cut = default_cut(model);
     }
+    if (auto why = cut_refusal(model, cut)) throw core::ValueError(*why);
     auto [side_a, side_b] = validate_cut(model, cut);
-    if (!isolating_cut(model, cut)) throw core::ValueError(std::string(CONCURRENT_CUT));
+    // Four members: a joint adds the fourth equation.
+    const std::optional<CutJoint> joint = cut_joint(model, cut);
 
     std::set<int> supported;
     for (const auto& s : model.supports()) supported.insert(s.node());
@@ -796,6 +970,7 @@ AnalysisResult solve_sections(const StructuralModel& model, const Classification
     for (int id : cut) {
         if (!record.values.contains(id)) record.values.insert_or_assign(id, sol.axial.at(id));
     }
+    record.joint = joint;
     return _result(model, sol, record.to_value());
 }
 

@@ -54,8 +54,8 @@ inline constexpr std::string_view NOT_PIN_JOINTED =
     "This method applies to pin-jointed trusses only.";
 inline constexpr std::string_view INCONSISTENT =
     "The joint equations are inconsistent; check the truss geometry.";
-inline constexpr std::string_view SELECT_ONE_TO_THREE =
-    "Select one to three members crossed by the cut.";
+inline constexpr std::string_view SELECT_ONE_TO_FOUR =
+    "Select one to four members crossed by the cut.";
 inline constexpr std::string_view NOT_TWO_PARTS =
     "This cut does not divide the truss into two parts. Select members that a single straight "
     "cut passes through.";
@@ -66,6 +66,16 @@ inline constexpr std::string_view SELECT_CUT =
 inline constexpr std::string_view CONCURRENT_CUT =
     "The members of this cut all meet at one point (or are parallel), so no single equation "
     "gives each of their forces. Select members that do not all meet at one point.";
+// A cut of four members for which no joint gives the fourth equation.
+inline constexpr std::string_view FOUR_WITHOUT_JOINT =
+    "A cut through four members leaves four unknown forces, and the kept portion gives three "
+    "equations. No joint at this cut gives the fourth with cut members alone (a joint whose other "
+    "members lie on one line, as the middle joint of a K panel), so the cut cannot be solved by "
+    "itself. Select three members, or the four members of a K panel.";
+
+// "Member <name> has both ends on one side of this cut, so the cut does not
+// pass through it. …": a member named in a cut that joins no two parts.
+std::string not_crossing_message(const std::string& member);
 
 // "This truss is statically indeterminate (degree <n>); choose an
 // indeterminate method."
@@ -190,17 +200,34 @@ struct SectionEquation {
     bool operator==(const SectionEquation&) const = default;
 };
 
+// The joint whose equation a cut of four members adds to the three of the
+// kept portion: {"joint", "direction" [nx, ny]}.  Its forces are summed
+// along `direction`, a unit vector across its members that the cut does not
+// cross (they lie on one line, so they drop out), so that only cut members
+// and the joint's loads enter.
+struct CutJoint {
+    int joint = 0;
+    Pair direction{1.0, 0.0};
+
+    core::Value to_value() const;
+    static CutJoint from_value(const core::Value& v);
+    bool operator==(const CutJoint&) const = default;
+};
+
 // The record of the method of sections:
 //   {"method", "cut" [ids, cut order], "side" [kept joint ids, ascending],
-//    "equations" [one per cut entry], "values" {"<member id>": force}}
+//    "equations" [one per cut entry], "values" {"<member id>": force},
+//    "joint" CutJoint (a cut of four members) or null}
 struct SectionsRecord {
     std::vector<int> cut{};
     std::vector<int> side{};
     std::vector<SectionEquation> equations{};
     core::OrderedMap<int, double> values{};
+    std::optional<CutJoint> joint{};
 
     core::Value to_value() const;
-    // Every key but "method" is required (core::KeyError).
+    // Every key but "method" and "joint" is required (core::KeyError); a
+    // missing "joint" reads as none.
     static SectionsRecord from_value(const core::Value& record);
 
     bool operator==(const SectionsRecord&) const = default;
@@ -270,9 +297,10 @@ result::AnalysisResult solve_equilibrium_matrix(const StructuralModel& model,
 
 // The two parts (joint ids) into which the distinct members of `cut` divide
 // the truss, the part holding the first used joint first.  core::ValueError
-// SELECT_ONE_TO_THREE for fewer than one or more than three distinct ids or
-// an id that is no member's, NOT_TWO_PARTS when the rest of the truss is not
-// in exactly two parts.
+// SELECT_ONE_TO_FOUR for fewer than one or more than four distinct ids or an
+// id that is no member's, NOT_TWO_PARTS when the rest of the truss is not in
+// exactly two parts, not_crossing_message when a cut member has both ends in
+// one part (a section passes through every member it names).
 std::pair<std::set<int>, std::set<int>> validate_cut(const StructuralModel& model,
                                                      const std::optional<std::vector<int>>& cut);
 
@@ -284,10 +312,27 @@ std::pair<std::set<int>, std::set<int>> validate_cut(const StructuralModel& mode
 // parallel members or three member lines through one point do not.
 bool isolating_cut(const StructuralModel& model, const std::vector<int>& cut);
 
+// The joint that gives a cut of four distinct members its fourth equation:
+// of the joints at which two cut members or more end (in the order of the
+// used joints), the first whose members outside the cut lie on one line (or
+// are none) and whose force sum across that line, with the three equations
+// of a portion, fixes all four forces.  None for another cut or when no
+// joint does.  `cut` is not validated here.
+std::optional<CutJoint> cut_joint(const StructuralModel& model, const std::vector<int>& cut);
+
+// Why the method of sections refuses `cut`, or none when it takes it: the
+// message of `validate_cut`, else CONCURRENT_CUT (up to three members that
+// are not isolating) or FOUR_WITHOUT_JOINT (four without a cut joint).
+// Where three members leave more than two parts and one more member would
+// make a cut of four with a cut joint (a K panel), the message names it.
+std::optional<std::string> cut_refusal(const StructuralModel& model, const std::vector<int>& cut);
+
 // The proposed cut: of every valid, isolating three-member combination (in
 // lexicographic order of member positions), the one whose mean member
-// midpoint x lies nearest mid-span (strictly nearer wins); only when none
-// exists, the same over two-member combinations.  Ids in model order.
+// midpoint x lies nearest mid-span (strictly nearer wins); when none exists,
+// the same over the members that a vertical line crosses halfway between
+// neighbouring joint abscissas, where they are four with a cut joint (a K
+// panel); only then over two-member combinations.  Ids in model order.
 // core::ValueError SELECT_CUT when no cut qualifies (also without members).
 std::vector<int> default_cut(const StructuralModel& model);
 
@@ -298,8 +343,10 @@ std::optional<Pair> _intersection(const StructuralModel& model, int m1, int m2);
 // "method_of_sections": the cut of `options.section_cut` (or `default_cut`
 // when absent or empty), the part kept as free body (fewer supported joints
 // plus joint-load records; then the smaller leftmost x; then the first part)
-// and one equation per cut entry.  A cut that `validate_cut` refuses, or
-// that is not isolating (CONCURRENT_CUT), is core::ValueError.  The forces
+// and one equation per cut entry; a cut of four members also records its
+// cut joint.  A cut that `validate_cut` refuses, a cut of up to three that
+// is not isolating (CONCURRENT_CUT) and a cut of four without a cut joint
+// (FOUR_WITHOUT_JOINT) are core::ValueError.  The forces
 // are those of the whole-truss statics.  Record: SectionsRecord.
 result::AnalysisResult solve_sections(const StructuralModel& model,
                                       const engine::types::Classification& cls,

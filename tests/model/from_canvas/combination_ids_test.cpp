@@ -87,16 +87,19 @@ TEST(CombinationLoadIds, OtherIdsRefuseTheFileAndTheReaders) {
     const std::string range = "; ids run from -2147483647 to 2147483647.";
     const struct {
         const char* id;
-        std::string message;
+        std::string shown;
     } cases[] = {
-        {"1.5", "A load combination record has an id out of range (1.5)" + range},
-        {R"("3")", "A load combination record has an id out of range ('3')" + range},
-        {"-2147483648", "A load combination record has an id out of range (-2147483648)" + range},
-        {"2147483648.0", "A load combination record has an id out of range (2147483648)" + range},
+        {"1.5", "(1.5)"},
+        {R"("3")", "('3')"},
+        {"-2147483648", "(-2147483648)"},
+        {"2147483648.0", "(2147483648)"},
     };
     for (const auto& c : cases) {
+        const std::string message = "A load combination record has an id out of range " + c.shown + range;
         const std::string loads = std::string(R"([{"id": )") + c.id + R"(, "type": "point", "scope": "node"}])";
-        EXPECT_EQ(refusal(loads), c.message) << c.id;
+        // The file's refusal names the combination too.
+        EXPECT_EQ(refusal(loads), "The load combination \"ULS-1\" has a load with an id out of range " + c.shown + range)
+            << c.id;
         // A record that reaches a reader some other way is refused alike.
         const core::Value record = core::Value::Map{{"id", core::json::parse(c.id)}, {"type", "point"}, {"scope", "node"}};
         core::Value combo = core::Value::Map{{"name", "ULS-1"}, {"loads", core::Value::List{record}}};
@@ -108,7 +111,7 @@ TEST(CombinationLoadIds, OtherIdsRefuseTheFileAndTheReaders) {
             (void)model::from_canvas::select_loads({}, s);
             ADD_FAILURE() << c.id << ": no refusal";
         } catch (const core::ValueError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(std::string(e.what()), message);
         }
         EXPECT_THROW((void)lc::GeneratedCombination::from_value(combo), core::ValueError) << c.id;
     }

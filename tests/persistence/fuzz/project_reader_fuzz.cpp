@@ -13,12 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "logic/section_store.hpp"
 #include "logic/session.hpp"
+#include "logic/stores.hpp"
 #include "persistence/project_format.hpp"
 #include "platform/os/os.hpp"
 
@@ -54,13 +58,15 @@ void check_one(std::string_view bytes) {
     core::Value drawing = doc.get("canvas");
     bool applied = true;
 #ifdef QUORVANE_HAS_DRAWING_STORE
+    std::optional<draw::DrawingStore> store;
     try {
         core::Value block = drawing.is_map() ? drawing : core::Value(core::Value::Map{});
         if (core::Value* supports = block.find("supports"); supports && supports->is_list()) {
             for (core::Value& row : supports->as_list())
                 if (row.is_list() && row.size() == 2) row.push_back(90.0);
         }
-        drawing = draw::DrawingStore::from_saved(block).to_saved();
+        store = draw::DrawingStore::from_saved(block);
+        drawing = store->to_saved();
     } catch (const core::Error&) {
         applied = false;
     }
@@ -96,6 +102,26 @@ void check_one(std::string_view bytes) {
         std::fprintf(stderr, "a saved project does not reopen as saved\n");
         std::abort();
     }
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    // What is drawn and stored after opening (a joint, a member from it, a
+    // load on it, a section) saves as a file that opens too, whatever ids
+    // the file held.
+    const draw::Id joint = store->add_node_direct(0.0, 0.0);
+    (void)store->append_member_direct(0.0, 0.0, 1.0, 0.0);
+    auto load = std::make_shared<logic::Load>(0, "point", "node");
+    load->node_id = joint;
+    load->P_kN = 1.0;
+    logic::save_load(load);
+    logic::save_section(std::make_shared<logic::Section>(0, "S", "rectangle", core::Value::Map{{"b_mm", 100.0}, {"h_mm", 200.0}}));
+    in.canvas = store->to_saved();
+    in.session = logic::serialize_session();
+    try {
+        (void)persistence::read_bytes(persistence::to_file_text(persistence::capture(in)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "work added after opening saves as a file that does not open: %s\n", e.what());
+        std::abort();
+    }
+#endif
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/immutable_file.hpp"
+
 namespace fs = std::filesystem;
 using platform::os::AtomicWriteOptions;
 
@@ -331,6 +333,28 @@ TEST_F(TempFolder, AtomicWriteFailuresLeaveNothingBehind) {
     // A name that is no file name.
     EXPECT_THROW(platform::os::write_file_atomic(dir / "", "text"), fs::filesystem_error);
     EXPECT_EQ(entries(), (std::set<std::string>{"taken"}));
+}
+
+// A target that cannot be replaced: the backup of its content is made
+// before the rename fails, and must not stay behind, nor take the place of
+// an older backup.
+TEST_F(TempFolder, AtomicWriteOverAFileThatCannotBeReplacedLeavesTheFolderAsItWas) {
+    const fs::path target = dir / "project.qvn";
+    const fs::path backup = dir / "project.qvn.bak";
+    put(target, "current");
+    put(backup, "older backup");
+    const test_support::ImmutableFile fixed(target);
+    if (!fixed.made()) GTEST_SKIP() << "no immutable files here (needs privileges and ext4 or alike)";
+    AtomicWriteOptions with_backup;
+    with_backup.backup = backup;
+    EXPECT_THROW(platform::os::write_file_atomic(target, "new", with_backup), fs::filesystem_error);
+    EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn", "project.qvn.bak"}));
+    EXPECT_EQ(platform::os::read_file(target), "current");
+    EXPECT_EQ(platform::os::read_file(backup), "older backup");
+    // Without an older backup none is made.
+    fs::remove(backup);
+    EXPECT_THROW(platform::os::write_file_atomic(target, "new", with_backup), fs::filesystem_error);
+    EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn"}));
 }
 
 TEST_F(TempFolder, AtomicWriteFailingMidwayKeepsOldContent) {

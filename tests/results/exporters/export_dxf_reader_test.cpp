@@ -99,8 +99,10 @@ TEST(DxfReader, PortalSheetReadsBackAsDrawn) {
     EXPECT_EQ(border_lines, 8);
     // Scale 17.6 mm per metre: (0, 0) → (31, 36), (10, −5) → (207, 124).
     EXPECT_EQ(joints, (std::vector<std::array<double, 2>>{{31, 36}, {31, 124}, {207, 124}, {207, 36}}));
-    for (const char* text : {"QUORVANE CAD STRUCTURAL DRAWING", "N1", "N4", "M1", "M3", "OVERALL WIDTH = 10 m",
-                             "OVERALL HEIGHT = 5 m", "Members: M1, M3", "Section: Stütze σ-1 (i-section)",
+    // The letters of the canvas: A (0, 0), B (0, 5), C (10, 0), D (10, 5);
+    // the columns AB and CD, the beam BD.
+    for (const char* text : {"QUORVANE CAD STRUCTURAL DRAWING", "A", "C", "AB", "CD", "OVERALL WIDTH = 10 m",
+                             "OVERALL HEIGHT = 5 m", "Members: AB, CD", "Section: Stütze σ-1 (i-section)",
                              "Section: Rohr Ø 20 ∞ (circle)", "h=300 mm, bf=200 mm",
                              "Material: Stahl — S355 €", "E = 210000 MPa"}) {
         EXPECT_NE(std::find(all_texts.begin(), all_texts.end(), text), all_texts.end()) << text;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/json.hpp"
+#include "logic/session.hpp"
 #include "platform/os/os.hpp"
 #include "utils/test_support.hpp"
 
@@ -460,16 +462,21 @@ TEST(DxfSheet, PortalFrameIsFittedIntoTheDrawingArea) {
     }
     EXPECT_THAT(circles, ElementsAre("31.0000,36.0000 r1.2500", "31.0000,124.0000 r1.2500",
                                      "207.0000,124.0000 r1.2500", "207.0000,36.0000 r1.2500"));
-    // The beam M2 from (31, 124) to (207, 124), labelled at its middle + (2, 2).
+    // The letters of the canvas, by x then y: A (0, 0), B (0, 5), C (10, 0),
+    // D (10, 5).  The beam BD (member 2) from (31, 124) to (207, 124),
+    // labelled at its middle + (2, 2); joint 3 is D.
     EXPECT_EQ(all[13].value(10), "31.0000");
     EXPECT_EQ(all[13].value(21), "124.0000");
     EXPECT_EQ(all[13].value(11), "207.0000");
-    const Entity* m2 = text_named(all, "M2");
+    EXPECT_EQ(text_named(all, "M2"), nullptr);
+    EXPECT_EQ(text_named(all, "N3"), nullptr);
+    const Entity* m2 = text_named(all, "BD");
     ASSERT_NE(m2, nullptr);
     EXPECT_EQ(m2->value(10), "121.0000");
     EXPECT_EQ(m2->value(20), "126.0000");
     EXPECT_EQ(m2->value(40), "2.2000");
-    const Entity* n3 = text_named(all, "N3");
+    for (const char* name : {"AB", "CD", "A", "B", "C"}) EXPECT_NE(text_named(all, name), nullptr) << name;
+    const Entity* n3 = text_named(all, "D");
     ASSERT_NE(n3, nullptr);
     EXPECT_EQ(n3->value(10), "209.0000");
     EXPECT_EQ(n3->value(20), "126.0000");
@@ -528,7 +535,9 @@ TEST(DxfSheet, LabelsSitBesideTheirMemberAndJoint) {
     EXPECT_EQ(all[17].type, "CIRCLE");
     EXPECT_EQ(all[17].value(10), "40.0000");
     EXPECT_EQ(all[17].value(20), "50.0000");
-    const Entity* n3 = text_named(all, "N3");
+    // Member 12 ends where no joint stands: it keeps its drawing id.  No
+    // member reaches a joint, so they are lettered by x: A, B (joint 3), C.
+    const Entity* n3 = text_named(all, "B");
     ASSERT_NE(n3, nullptr);
     EXPECT_EQ(n3->value(10), "42.0000");
     EXPECT_EQ(n3->value(20), "52.0000");
@@ -590,16 +599,16 @@ TEST(DxfSheet, ScheduleListsFiveRowsThenSaysTheRestIsOmitted) {
     };
     EXPECT_THAT(row_texts(rows5),
                 ElementsAreArray<std::string>({
-                    "173.0000 2.2000 Members: M1, M6",
+                    "173.0000 2.2000 Members: AB, M6",  // members 4 to 6 are not drawn
                     "168.0000 2.2000 Section: R300x500 (rectangle)",
                     "163.0000 2.0000 b=300 mm, h=500 mm",
                     "158.0000 2.2000 Material: Steel",
                     "153.0000 2.0000 E = 200000 MPa",
-                    "139.0000 2.2000 Members: M2",
+                    "139.0000 2.2000 Members: BD",
                     "134.0000 2.2000 Section: No section ()",
                     "129.0000 2.0000 Section dimensions: not specified",
                     "124.0000 2.2000 Material: No material",
-                    "105.0000 2.2000 Members: M3",
+                    "105.0000 2.2000 Members: CD",
                     "100.0000 2.2000 Section: No section ()",
                     "95.0000 2.0000 Section dimensions: not specified",
                     "90.0000 2.2000 Material: Stiff",
@@ -691,6 +700,19 @@ TEST(DxfFile, FailedBuildOrWriteLeavesTheOldFile) {
     EXPECT_EQ(platform::os::read_file(target), "old drawing");
 
     EXPECT_THROW(dxf::export_dxf(portal(), {}, dir / "missing" / "sheet.dxf"), std::system_error);
+}
+
+// A section read from a project whose dimensions are no numbers ("", "abc",
+// null) draws its schedule row with the dimensions that are numbers.
+TEST(DxfSheet, ASectionReadWithDimensionsThatAreNoNumbersDrawsTheOthers) {
+    logic::reset_stores();
+    (void)logic::load_session(core::json::parse(R"({"member_section": {"1": 1}, "sections": [{"id": 1,
+      "name": "R", "type": "rectangle", "params": {"b_mm": "", "h_mm": "abc", "t_mm": null, "d_mm": 300},
+      "A_mm2": 30000.0, "Ixx_mm4": 225000000.0}]})"));
+    std::string text;
+    ASSERT_NO_THROW(text = dxf::build_dxf(portal(), logic::member_property_assignments()));
+    EXPECT_NE(text.find("\nd=300 mm\n"), std::string::npos);
+    logic::reset_stores();
 }
 
 }  // namespace

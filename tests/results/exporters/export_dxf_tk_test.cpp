@@ -53,9 +53,10 @@ TEST(DxfExportHook, WritesTheWindowsDrawingAndAssignments) {
     window.hooks.exports.export_dxf(window, target.string());
 
     const std::string bytes = platform::os::read_file(target);
-    for (const char* line : {"\nOVERALL WIDTH = 12 m\n", "\nMembers: M1, M2\n", "\nSection: W300x200 (i-section)\n",
+    // Joints A, B, C from the left, members AB and BC, as the canvas letters them.
+    for (const char* line : {"\nOVERALL WIDTH = 12 m\n", "\nMembers: AB, BC\n", "\nSection: W300x200 (i-section)\n",
                              "\nh=300 mm, bf=200 mm, tw=10 mm, tf=15 mm\n", "\nMaterial: Steel S355\n",
-                             "\nE = 210000 MPa\n", "\nN3\n"}) {
+                             "\nE = 210000 MPa\n", "\nC\n"}) {
         EXPECT_NE(bytes.find(line), std::string::npos) << line;
     }
     logic::reset_stores();
@@ -95,19 +96,21 @@ TEST(DxfExportHook, ExportProjectCommandWritesTheSheet) {
         interp.call({"grid", "slaves", tk::Widget(chooser + ".body"), "-row", 0}).as_strings().at(0));
 
     // The answer box is closed from inside its wait; one that never shows
-    // fails the test instead of hanging it.
+    // fails the test instead of hanging it.  When it shows, the chooser is
+    // already gone: the box stands alone over the main window.
     tk::Timer dismiss;
     int tries = 0;
+    bool chooser_gone_first = false;
     std::function<void()> look = [&] {
         std::vector<std::string> boxes;
-        for (const std::string& parent : {chooser, std::string(".")}) {
-            for (const std::string& k : interp.call({"winfo", "children", tk::Widget(parent)}).as_strings()) {
-                const bool ours = parent == chooser && k.find(".dialog") != std::string::npos;
-                if (ours || k.find("__tk__messagebox") != std::string::npos) boxes.push_back(k);
-            }
+        for (const std::string& k : interp.call({"winfo", "children", "."}).as_strings()) {
+            if ((k.rfind(".dialog", 0) == 0 && k != chooser) || k.find("__tk__messagebox") != std::string::npos)
+                boxes.push_back(k);
         }
         for (const std::string& k : boxes) {
             if (interp.call({"winfo", "ismapped", tk::Widget(k)}).as_bool()) {
+                chooser_gone_first = !interp.exists(tk::Widget(chooser));
+                EXPECT_EQ(interp.call({"wm", "title", tk::Widget(k)}).str(), "CAD Export");
                 test_support::screenshot(interp, "dxf_export_done", 300);
                 interp.call({"event", "generate", tk::Widget(k), "<Escape>"});
                 return;
@@ -123,6 +126,8 @@ TEST(DxfExportHook, ExportProjectCommandWritesTheSheet) {
     dismiss = interp.after(20, look);
     interp.call({"event", "generate", tile, "<Button-1>"});
 
+    EXPECT_TRUE(chooser_gone_first);
+    EXPECT_FALSE(interp.exists(tk::Widget(chooser)));
     EXPECT_EQ(window.status_var ? window.status_var->get() : "", "CAD drawing exported: " + target.string());
     const std::string bytes = platform::os::read_file(target);
     EXPECT_TRUE(bytes.starts_with("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n"));

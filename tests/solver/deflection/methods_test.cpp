@@ -15,6 +15,7 @@
 #include "post/member_fields.hpp"
 #include "solver/deflection/deflection.hpp"
 #include "solver/methods/entry.hpp"
+#include "solver/methods/force_method.hpp"
 #include "support/structures.hpp"
 
 namespace {
@@ -313,6 +314,28 @@ TEST(UnitLoad, IndeterminateTrussKeepsARowForTheReleasedMember) {
     ASSERT_EQ(t.kind, "node");
     const auto& d = s.result.displacements->at(t.node);
     EXPECT_NEAR(*rec.value, t.component == "x" ? d.ux : d.uy, 1e-9);
+}
+
+// A frame of 10 storeys and 10 bays (degree 300): the unit-load integral
+// ∫M·m/EI plus the axial work Σ N·n·L/EA that it leaves out is, by virtual
+// work, the matrix displacement at the target.
+TEST(UnitLoad, LargeFrameAgreesWithTheMatrixDisplacementByVirtualWork) {
+    const ms::StructuralModel frame = test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0);
+    const Solved s = solved(frame, "frame", 300, "direct_stiffness");
+    const sd::Record rec = sd::unit_load(s.model, s.cls, s.result, {});
+    const auto& ul = *rec.payload_if<sd::UnitLoad>();
+    EXPECT_EQ(ul.redundants.size(), 300u);
+    const auto unit = solver::methods::force_method::statics_from_value(ul.unit_solution);
+    double axial = 0.0;
+    for (const ms::Member& m : frame.members()) {
+        axial += s.result.axial.at(m.id()) * unit.axial.at(m.id()) * frame.geometry(m).L /
+                 (*m.E() * *m.A());
+    }
+    ASSERT_EQ(ul.target.kind, "node");
+    const auto& d = s.result.displacements->at(ul.target.node);
+    const double matrix = ul.target.component == "x" ? d.ux : d.uy;
+    EXPECT_NEAR(*rec.value + axial, matrix, 1e-9 * std::abs(matrix));
+    EXPECT_GT(std::abs(axial), 1e-6 * std::abs(matrix));  // the axial work is not negligible here
 }
 
 TEST(Dispatch, PropertyStatusAndUnknownCodes) {

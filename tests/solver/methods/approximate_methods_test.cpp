@@ -317,6 +317,82 @@ TEST(PortalMethodTest, StoryWithOneColumnIsRefused) {
     }
 }
 
+// Two bays 6 m wide, 4 m columns on fixed feet, the second beam drawn in
+// two pieces through a joint F at x = 8 that no column meets; 12 kN at the
+// top left.  Shares 3, 6, 3; column moments 6, 12, 6 kN·m.  The second
+// span from E (x 6) to G (x 12) is one span: its moment runs from 6 at E
+// through zero at x = 9 to −6 at G, so 2 kN·m at F.  Counter-clockwise on
+// the members: EF (−6, 2), GF (i at G: −6, −2); every beam shear is
+// 12/6 = 2 kN, so the outer feet take ∓2 kN and the middle one none.
+StructuralModel two_bays_with_a_pieced_beam() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0),
+                            Node(5, 8, 4), Node(6, 12, 4), Node(7, 12, 0)},
+                           {test_support::member(1, 1, 2), test_support::member(2, 2, 3),
+                            test_support::member(3, 4, 3), test_support::member(4, 3, 5),
+                            test_support::member(5, 6, 5), test_support::member(6, 7, 6)},
+                           {Support(1, "fixed"), Support(4, "fixed"), Support(7, "fixed")},
+                           {NodalLoad(1, 2, 12.0, 0.0)});
+}
+
+// One 6 m bay, 4 m columns on fixed feet, its beam in two pieces through a
+// joint at mid-span; 10 kN at the top left.  Both methods give 5 kN shears,
+// 10 kN·m column moments, and the beam's moment zero at the middle joint.
+StructuralModel portal_with_a_pieced_beam() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 3, 4), Node(4, 6, 4), Node(5, 6, 0)},
+                           {test_support::member(1, 1, 2), test_support::member(2, 2, 3),
+                            test_support::member(3, 3, 4), test_support::member(4, 5, 4)},
+                           {Support(1, "fixed"), Support(5, "fixed")}, {NodalLoad(1, 2, 10.0, 0.0)});
+}
+
+TEST(PortalMethodTest, ABeamInPiecesIsOneSpanWithItsInflectionAtTheMiddle) {
+    {
+        const AnalysisResult r = ap::solve_portal(two_bays_with_a_pieced_beam(), kFrame, {});
+        ASSERT_TRUE(r.ok) << r.message;
+        const ap::PortalRecord rec = ap::PortalRecord::from_value(r.record);
+        expect_pair(rec.moments, 1, 6.0, 6.0);
+        expect_pair(rec.moments, 3, 12.0, 12.0);
+        expect_pair(rec.moments, 2, -6.0, -6.0);
+        expect_pair(rec.moments, 4, -6.0, 2.0);
+        expect_pair(rec.moments, 5, -6.0, -2.0);
+        EXPECT_FALSE(rec.beam_inflection_relaxed);
+        const double ry[] = {-2.0, 0.0, 2.0};
+        const double rx[] = {-3.0, -6.0, -3.0};
+        const int feet[] = {1, 4, 7};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(r.reaction(feet[k], "Ry"), ry[k], 1e-9);
+            EXPECT_NEAR(r.reaction(feet[k], "Rx"), rx[k], 1e-9);
+        }
+    }
+    const StructuralModel one = portal_with_a_pieced_beam();
+    for (const bool portal : {true, false}) {
+        SCOPED_TRACE(portal ? "portal" : "cantilever");
+        const AnalysisResult r = portal ? ap::solve_portal(one, kFrame, {})
+                                        : ap::solve_cantilever(one, kFrame, {});
+        ASSERT_TRUE(r.ok) << r.message;
+        const ap::EndMomentMap m = portal ? ap::PortalRecord::from_value(r.record).moments
+                                          : ap::CantileverRecord::from_value(r.record).moments;
+        expect_pair(m, 1, 10.0, 10.0);
+        expect_pair(m, 4, 10.0, 10.0);
+        expect_pair(m, 2, -10.0, 0.0);
+        expect_pair(m, 3, 0.0, -10.0);
+        if (portal) EXPECT_FALSE(ap::PortalRecord::from_value(r.record).beam_inflection_relaxed);
+        // Beam shear 20/6: the windward foot is pulled down.
+        EXPECT_NEAR(r.reaction(1, "Ry"), -10.0 / 3.0, 1e-9);
+        EXPECT_NEAR(r.reaction(5, "Ry"), 10.0 / 3.0, 1e-9);
+        EXPECT_NEAR(r.reaction(1, "Mz"), 10.0, 1e-9);
+    }
+    // The spans of the level: the first beam alone, then EF and GF.
+    const StructuralModel two = two_bays_with_a_pieced_beam();
+    const ap::FrameLayout layout = ap::_frame_layout(two);
+    const std::vector<ap::BeamSpan> spans = ap::_level_spans(two, layout.beams, 4.0);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].members.size(), 1u);
+    ASSERT_EQ(spans[1].members.size(), 2u);
+    EXPECT_EQ(spans[1].members[0].id(), 4);
+    EXPECT_EQ(spans[1].members[1].id(), 5);
+    EXPECT_NEAR(spans[1].length, 6.0, kTol);
+}
+
 // ---------------------------------------------------------------------------
 // Cantilever method
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -561,6 +562,68 @@ TEST(SolverRunRegistered, HugeLoadsGiveTheSameMessageFromEveryMethod) {
         const AnalysisResult r = solver::methods::run(beam, classification("beam", 0), code);
         EXPECT_FALSE(r.ok) << code;
         EXPECT_EQ(r.message, solver::result::TOO_LARGE) << code;
+    }
+}
+
+// A 4 m cantilever (fixed at joint 1) with 12 kN down at its tip and a
+// couple C at mid-length.  By statics the couple changes only the fixed-end
+// moment: A_y = 12 kN and M_A = 48 kN·m - C (counter-clockwise positive),
+// whatever C is.  Beside a couple so large that 12 kN is below the rounding
+// of its moments (C / 4 m more than 1e8 times 12 kN), no method answers: the
+// answer would not be 12 kN (it came out as 16 kN before, the printed check
+// "not satisfied").
+TEST(SolverRunRegistered, LoadsTooDifferentInSizeAreRefusedNeverAnsweredWrongly) {
+    const auto cantilever = [](double couple, double tip) {
+        return StructuralModel({Node(1, 0, 0), Node(2, 4, 0)}, {beam_member(1, 1, 2)}, {Support(1, "fixed")},
+                               {NodalLoad(1, 2, 0.0, -tip)}, {test_support::couple_load(2, 1, 2.0, couple)});
+    };
+    const std::string refused(solver::result::LOADS_TOO_DIFFERENT);
+    const struct {
+        double couple, tip;
+        bool answered;
+    } cases[] = {
+        {1e17, 12.0, false},              // the finding: 2.5e16 kN beside 12 kN
+        {0.99e8 * 12.0 * 4.0, 12.0, true},  // just inside the limit
+        {1.01e8 * 12.0 * 4.0, 12.0, false},  // just beyond it
+        {500.0, 1e-7, false},               // a tiny tip load beside the couple
+        {0.0, 12.0, true},                  // a zero load takes no part
+    };
+    for (const auto& c : cases) {
+        for (const char* code : {"classical_equilibrium", "direct_stiffness"}) {
+            SCOPED_TRACE(std::string(code) + " C=" + std::to_string(c.couple) + " P=" + std::to_string(c.tip));
+            const AnalysisResult r = solver::methods::run(cantilever(c.couple, c.tip), classification("beam", 0), code);
+            if (!c.answered) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.message, refused);
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_NEAR(r.reaction(1, "Ry"), c.tip, 1e-6 * c.tip);
+            EXPECT_NEAR(r.reaction(1, "Mz"), 4.0 * c.tip - c.couple, 1e-9 * (4.0 * c.tip + c.couple));
+            EXPECT_TRUE(r.checks.get("all_satisfied").as_bool());
+        }
+    }
+    // A load's size is its magnitude: a downward load held as an angle, with
+    // a horizontal part of rounding size, is no tiny load.
+    const StructuralModel angled({Node(1, 0, 0), Node(2, 4, 0)}, {beam_member(1, 1, 2)}, {Support(1, "fixed")},
+                                 {NodalLoad(1, 2, 10.0 * std::cos(1.5 * std::numbers::pi), -10.0)});
+    EXPECT_TRUE(solver::methods::run(angled, classification("beam", 0), "classical_equilibrium").ok);
+}
+
+// A method whose result does not balance its loads is not shown: the
+// simple beam's reactions 1 % too large leave 0.2 kN unbalanced, far beyond
+// the checks' tolerance (1e-6 of 20 kN); within it the result stands.
+TEST(SolverRun, AResultThatFailsItsOwnEquilibriumChecksIsWithheld) {
+    for (const auto& [error, shown] : {std::pair{0.01, false}, std::pair{1e-9, true}}) {
+        SCOPED_TRACE(error);
+        Spy spy;
+        spy.answer = [error = error](const StructuralModel&) {
+            return test_support::simple_beam_answer("direct_stiffness", error);
+        };
+        const AnalysisResult r =
+            run_with(registry_with("direct_stiffness", spy.fn()), simple_beam(), cls_of("beam"), "direct_stiffness");
+        EXPECT_EQ(r.ok, shown) << r.message;
+        if (!shown) EXPECT_EQ(r.message, solver::methods::NOT_IN_EQUILIBRIUM);
     }
 }
 

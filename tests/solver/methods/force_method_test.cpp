@@ -402,6 +402,48 @@ TEST(ForceMethodAnalysis, PortalWithTwoRedundants) {
     EXPECT_TRUE(r.crosscheck->passed);
 }
 
+// Storey frames of 3 × 3 (degree 27) and 5 × 5 (degree 75) bays and
+// storeys: the result is the axially rigid stiffness method's (the shared
+// cross-check passes), and the shares listed add up to f and Δ0 exactly.  The
+// 3 × 3 frame lists all of its 21 · (27 + 27 · 28 / 2) = 8505 shares; the
+// 5 × 5 frame would have 55 · (75 + 75 · 76 / 2) = 160 875 and lists only
+// those that are not exactly zero.
+TEST(ForceMethodAnalysis, StoreyFramesAgreeWithTheStiffnessMethod) {
+    for (const int size : {3, 5}) {
+        SCOPED_TRACE(size);
+        const StructuralModel m = test_support::storey_frame(size, size, 3.5, 6.0, 10.0, 10.0);
+        const AnalysisResult r = run(m);
+        ASSERT_TRUE(r.ok) << r.message;
+        ASSERT_TRUE(r.crosscheck.has_value());
+        EXPECT_TRUE(r.crosscheck->passed);
+        const auto rec = record_of(r);
+        const std::size_t n = rec.X.size();
+        std::vector<std::vector<double>> f(n, std::vector<double>(n, 0.0));
+        std::vector<double> d0(n, 0.0);
+        bool zero_listed = false;
+        for (const fm::Contribution& c : rec.integrals) {
+            zero_listed = zero_listed || c.value == 0.0;
+            if (c.a == 0) {
+                d0[static_cast<std::size_t>(c.b - 1)] += c.value;
+            } else {
+                f[static_cast<std::size_t>(c.a - 1)][static_cast<std::size_t>(c.b - 1)] += c.value;
+            }
+        }
+        // Summed member by member as the analysis sums them: the very numbers.
+        ASSERT_TRUE(rec.axial_only.empty());
+        for (std::size_t k = 0; k < n; ++k) {
+            EXPECT_EQ(d0[k], rec.delta0[k]);
+            for (std::size_t l = k; l < n; ++l) EXPECT_EQ(f[k][l], rec.f[k][l]);
+        }
+        if (size == 3) {
+            EXPECT_EQ(rec.integrals.size(), 8505u);
+        } else {
+            EXPECT_LT(rec.integrals.size(), 160875u);
+            EXPECT_FALSE(zero_listed);
+        }
+    }
+}
+
 TEST(ForceMethodAnalysis, TrussPanelWithARedundantMember) {
     // Pin 1, roller 2, equal EA, 24 kN +X at 4, 36 kN down at 3: redundant
     // member 6, Δ10 = 324/EA, f11 = 17.28/EA, X = −18.75; N1 15, N2 −42.75,

@@ -17,6 +17,7 @@
 #include "core/errors.hpp"
 #include "core/value.hpp"
 #include "model/structure.hpp"
+#include "solution/labels.hpp"
 #include "solver/methods/entry.hpp"
 #include "solver/methods/options.hpp"
 #include "solver/result.hpp"
@@ -326,17 +327,23 @@ TEST(TensionCoefficients, TableRowsInMemberOrder) {
 
 TEST(SectionCuts, ValidationMessagesAndParts) {
     const ms::StructuralModel m = four_joint_truss();
-    const std::string one_to_three(tr::SELECT_ONE_TO_THREE);
+    const std::string one_to_four(tr::SELECT_ONE_TO_FOUR);
     const std::string two_parts(tr::NOT_TWO_PARTS);
     struct Case {
         std::optional<std::vector<int>> cut;
         std::string message;
     };
+    // Four members pass the count (a K panel is cut through four); these
+    // four leave three parts.  A member with both ends on one side is not
+    // crossed by the cut: 1 and 4 cut joint A out, and member 5 (BD) lies
+    // wholly in the rest.
     for (const Case& c :
-         {Case{std::nullopt, one_to_three}, Case{std::vector<int>{}, one_to_three},
-          Case{std::vector<int>{1, 2, 3, 4}, one_to_three},
-          Case{std::vector<int>{1, 9}, one_to_three}, Case{std::vector<int>{1}, two_parts},
-          Case{std::vector<int>{1, 5}, two_parts}}) {
+         {Case{std::nullopt, one_to_four}, Case{std::vector<int>{}, one_to_four},
+          Case{std::vector<int>{1, 2, 3, 4, 5}, one_to_four},
+          Case{std::vector<int>{1, 2, 3, 4}, two_parts},
+          Case{std::vector<int>{1, 9}, one_to_four}, Case{std::vector<int>{1}, two_parts},
+          Case{std::vector<int>{1, 5}, two_parts},
+          Case{std::vector<int>{1, 4, 5}, tr::not_crossing_message("BD")}}) {
         EXPECT_EQ(message_of([&] { (void)tr::validate_cut(m, c.cut); }), c.message);
     }
     // Repeats count once; the first part holds joint 1 whatever the order.
@@ -407,7 +414,7 @@ TEST(MethodOfSections, PrattDefaultCutKeepsTheLeftPart) {
     const AnalysisResult r = tr::solve_sections(pratt_truss(), classification("truss", 0), {});
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.record.as_map().keys(),
-              (std::vector<std::string>{"method", "cut", "side", "equations", "values"}));
+              (std::vector<std::string>{"method", "cut", "side", "equations", "values", "joint"}));
     const tr::SectionsRecord rec = tr::SectionsRecord::from_value(r.record);
     EXPECT_EQ(rec.cut, (std::vector<int>{L2L3, U2U3, U2L3}));
     // Left part: supports L0 (1) + loads at L1, L2 (2) = 3 against 1 + 3.
@@ -473,12 +480,67 @@ TEST(MethodOfSections, SmallCutsRepeatsAndRefusals) {
     opts.section_cut = std::vector<int>{1, 2, 3};
     EXPECT_EQ(message_of([&] { (void)tr::solve_sections(m, classification("truss", 0), opts); }),
               std::string(tr::CONCURRENT_CUT));
-    opts.section_cut = std::vector<int>{1, 2, 3, 4};
+    opts.section_cut = std::vector<int>{1, 2, 3, 4, 5};
     EXPECT_EQ(message_of([&] { (void)tr::solve_sections(m, classification("truss", 0), opts); }),
-              std::string(tr::SELECT_ONE_TO_THREE));
+              std::string(tr::SELECT_ONE_TO_FOUR));
     // The applicability check comes before the cut.
     r = tr::solve_sections(m, classification("frame", 0), opts);
     EXPECT_EQ(r.message, std::string(tr::NOT_PIN_JOINTED));
+}
+
+// The K truss of test_support::k_truss (members 2 L1L2, 6 U1U2, 20 M1U2,
+// 21 M1L2 in its second panel; M1 is joint 12).  No three members make a
+// section there: a vertical cut through a K panel crosses four, and the
+// panel's middle joint M1 gives the fourth equation (its vertical pieces
+// drop out of its horizontal sum).
+TEST(MethodOfSections, KTrussIsCutThroughAPanelWithItsMiddleJoint) {
+    const ms::StructuralModel k = test_support::k_truss();
+    // Mid-span 6: the panels x 3–6 and 6–9 lie 1.5 from it; the first wins.
+    EXPECT_EQ(tr::default_cut(k), (std::vector<int>{2, 6, 20, 21}));
+    EXPECT_EQ(tr::cut_joint(k, {2, 6, 20, 21}), (tr::CutJoint{12, {1.0, 0.0}}));
+    EXPECT_EQ(tr::cut_joint(k, {3, 7, 22, 23}), (tr::CutJoint{13, {1.0, 0.0}}));
+
+    const AnalysisResult r = tr::solve_sections(k, classification("truss", 0), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    const tr::SectionsRecord rec = tr::SectionsRecord::from_value(r.record);
+    EXPECT_EQ(rec.cut, (std::vector<int>{2, 6, 20, 21}));
+    // Left part: the pin and the load at L1 (2) against the roller and two
+    // loads (3).
+    EXPECT_EQ(rec.side, (std::vector<int>{1, 3, 6, 7, 11, 12}));
+    ASSERT_TRUE(rec.joint.has_value());
+    EXPECT_EQ(rec.joint->joint, 12);
+    EXPECT_NEAR(rec.values.at(2), 33.75, 1e-9);
+    EXPECT_NEAR(rec.values.at(6), -33.75, 1e-9);
+    EXPECT_NEAR(rec.values.at(20), -15.0 * std::sqrt(13.0) / 4.0, 1e-9);
+    EXPECT_NEAR(rec.values.at(21), 15.0 * std::sqrt(13.0) / 4.0, 1e-9);
+    EXPECT_EQ(tr::SectionsRecord::from_value(rec.to_value()), rec);
+
+    // Cuts the method refuses, each with the reason a student can act on.
+    struct Case {
+        const char* name;
+        std::vector<int> cut;
+        std::string message;
+    };
+    const auto labels = solution::labels::make_labels(k);
+    const std::vector<Case> cases{
+        // L0L1 and L0M0 cut the pin joint out; L4M4 lies wholly in the rest.
+        {"a member the cut misses", {1, 9, 16}, tr::not_crossing_message(labels.m(16))},
+        {"three bars of a K panel", {2, 6, 20},
+         "This cut does not divide the truss into two parts: a straight cut through these "
+         "members also crosses member " +
+             labels.m(21) + ". Select all four (a K panel is cut through four members)."},
+        // The four bars at M1 cut it out, but no joint gives a fourth equation.
+        {"four bars around one joint", {11, 12, 20, 21}, std::string(tr::FOUR_WITHOUT_JOINT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tr::cut_refusal(k, c.cut), c.message);
+        AnalysisOptions opts;
+        opts.section_cut = c.cut;
+        EXPECT_EQ(message_of([&] { (void)tr::solve_sections(k, classification("truss", 0), opts); }),
+                  c.message);
+    }
+    EXPECT_EQ(tr::cut_refusal(k, {2, 6, 20, 21}), std::nullopt);
 }
 
 TEST(MethodOfSections, KeptPartByWeightThenLeftmostJoint) {
