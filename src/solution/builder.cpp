@@ -307,6 +307,16 @@ schema::Section classification_section(Ctx& ctx) {
 // ---------------------------------------------------------------------------
 // Problem statement and load descriptions
 
+// An angle in degrees, 0 to 360, as the text gives it: "120°", "37.50°".
+std::string angle_text(double deg) {
+    double a = std::fmod(deg, 360.0);
+    if (a < 0.0) a += 360.0;
+    const double whole = std::round(a);
+    return (std::fabs(a - whole) < 1e-6 ? core::num::integer(static_cast<std::int64_t>(whole) % 360)
+                                         : plain(a, 2)) +
+           "\u00B0";
+}
+
 const core::OrderedMap<std::string, std::string>& SUPPORT_WORDS() {
     static const core::OrderedMap<std::string, std::string> words{
         {"fixed", "fixed support"},       {"pin", "pin (hinge) support"},
@@ -342,7 +352,14 @@ schema::Problem problem(Ctx& ctx) {
     for (const auto& s : model.supports()) {
         const auto& words = SUPPORT_WORDS();
         const std::string word = words.contains(s.kind()) ? words.at(s.kind()) : s.kind();
-        p.given.push_back("Support " + labels.n(s.node()) + ": " + word);
+        std::string line = "Support " + labels.n(s.node()) + ": " + word;
+        // A support that reacts along one direction other than the vertical
+        // (a roller on an incline) says which.
+        if (const std::vector<std::string> comps = s.components();
+            comps.size() == 1 && comps.front() == model::structure::component::RN &&
+            std::fabs(std::cos(core::radians(s.angle_deg()))) > 1e-9)
+            line += ", reaction along " + angle_text(s.angle_deg()) + " from the +x axis";
+        p.given.push_back(std::move(line));
     }
     for (const NodalLoad& ld : model.nodal_loads()) {
         p.given.push_back("Load " + describe_load(ctx, ld));

@@ -231,6 +231,8 @@ Value cut_at(const BeamLine& line, const builder::Ctx& ctx, double xg) {
             cut.insert_or_assign("member", Value(ctx.labels.m(id)));
             cut.insert_or_assign("a", Value(sp.flip ? sp.hi - xg : xg - sp.lo));
             cut.insert_or_assign("keep", Value(std::string("left")));
+            // The distance x is measured from the beam's first joint.
+            if (!line.order.empty()) cut.insert_or_assign("from", Value(ctx.labels.n(line.order.front())));
             break;
         }
     }

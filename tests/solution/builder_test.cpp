@@ -876,6 +876,24 @@ TEST(ProblemStatement, TrussLinesReleasesUnitsAndGate) {
     EXPECT_TRUE(f.ctx.gates.at("structural_diagram"));
 }
 
+// A support that reacts along one inclined direction says which in the
+// given data: a roller on a 30 degree incline reacts at 120 degrees from
+// +x; one at 90 degrees (vertical) needs no word, nor does a pin.
+TEST(ProblemStatement, AnInclinedSupportSaysWhichWayItReacts) {
+    for (const auto& [angle, want] : std::vector<std::pair<double, std::string>>{
+             {120.0, "Support B: roller support, reaction along 120\u00B0 from the +x axis"},
+             {37.5, "Support B: roller support, reaction along 37.50\u00B0 from the +x axis"},
+             {-90.0, "Support B: roller support"},
+             {90.0, "Support B: roller support"}}) {
+        const ms::StructuralModel model({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {ms::Member(1, 1, 2)},
+                                        {{1, "pin"}, {2, "roller", angle}});
+        Fixture f(model, make_cls("beam", "Beam", det(3, 1, 2, 0, 0)), make_result("classical_equilibrium", {}));
+        const auto p = solution::builder::problem(f.ctx);
+        EXPECT_EQ(p.given.at(1), "Support A: pin (hinge) support");
+        EXPECT_EQ(p.given.at(2), want) << angle;
+    }
+}
+
 TEST(ProblemStatement, FrameAndUsDisplay) {
     UnitsGuard us("US");
     const ms::StructuralModel model(
