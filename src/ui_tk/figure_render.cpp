@@ -95,13 +95,7 @@ Pt operator+(Pt a, Pt b) { return Pt{a.x + b.x, a.y + b.y}; }
 Pt operator-(Pt a, Pt b) { return Pt{a.x - b.x, a.y - b.y}; }
 Pt operator*(double k, Pt a) { return Pt{k * a.x, k * a.y}; }
 
-// How far `c` lies from the segment a-b.
-double seg_distance(Pt c, Pt a, Pt b) {
-    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-    const double t =
-        L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-    return std::hypot(c.x - a.x - t * (b.x - a.x), c.y - a.y - t * (b.y - a.y));
-}
+using detail::seg_distance;
 
 // --- palette ------------------------------------------------------------------
 
@@ -276,6 +270,13 @@ Scene read_scene(const Value& v) {
 // Palette
 
 namespace detail {
+
+double seg_distance(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double t =
+        L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+    return std::hypot(c.x - a.x - t * (b.x - a.x), c.y - a.y - t * (b.y - a.y));
+}
 
 Palette sync_palette() {
     std::lock_guard lock(palette_mutex());

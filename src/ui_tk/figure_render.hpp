@@ -371,6 +371,9 @@ void arrow(Canvas& d, Pt a, Pt b, Rgb color, double width, double head);
 void moment_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s);
 void support(Canvas& d, const View& view, const SceneSupport& sup, double s, Rgb color);
 
+// How far `c` lies from the segment a-b (pixels).
+double seg_distance(Pt c, Pt a, Pt b);
+
 // Positions on members (engineering coordinates).  A member of length 0
 // gives its end i and the direction (0, 0).
 struct AtResult {

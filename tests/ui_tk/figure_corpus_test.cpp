@@ -1204,6 +1204,58 @@ std::string support_under_diagram_faults(const Scene& scene, const View& view, c
     return out.str();
 }
 
+// How far segment a-b comes to a box: 0 where it passes through it.
+double box_to_segment(const Box& box, Pt a, Pt b) {
+    if (segment_meets_box(a, b, box)) return 0.0;
+    double best = std::min(distance(box, a), distance(box, b));
+    for (const Pt& c : {Pt{box.x0, box.y0}, Pt{box.x1, box.y0}, Pt{box.x0, box.y1}, Pt{box.x1, box.y1}})
+        best = std::min(best, to_segment(c, a, b));
+    return best;
+}
+
+// Every label of a joint's free body reads as its own arrow's: each
+// member's force ("F" with the member as its subscript and the rest of
+// the text) lies nearer its own arrow than any other member's, and each
+// load's or reaction's nearer its own than any other force's.  The arrows
+// are drawn in the joint record's order, its members' first.
+std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, double s) {
+    const SceneJoint& joint = *scene.joint;
+    const std::vector<DrawnArrow> arrows = arrows_of(ops);
+    const std::size_t n = joint.members.size() + joint.forces.size();
+    if (arrows.size() != n)
+        return "  " + std::to_string(arrows.size()) + " arrows drawn for " + std::to_string(n) + " forces\n";
+    std::ostringstream out;
+    auto check = [&](const std::string& what, const Box& box, std::size_t own) {
+        const double d_own = box_to_segment(box, arrows[own].tail, arrows[own].tip);
+        const bool member = own < joint.members.size();
+        for (std::size_t o = member ? 0 : joint.members.size(); o < (member ? joint.members.size() : n); ++o)
+            if (o != own && box_to_segment(box, arrows[o].tail, arrows[o].tip) + 0.5 < d_own) {
+                out << "  the label of " << what << " sits nearer the arrow of "
+                    << (o < joint.members.size() ? "F" + joint.members[o].member : joint.forces[o - joint.members.size()].text)
+                    << " than its own\n";
+                return;
+            }
+    };
+    const double sub_size = 0.82 * 13.0 * s;
+    for (std::size_t k = 0; k < joint.members.size(); ++k)
+        for (std::size_t t = 1; t + 1 < ops.size(); ++t) {
+            const Op& sub = ops[t];
+            if (sub.kind != "text" || sub.text != joint.members[k].member || std::fabs(sub.font.size - sub_size) > 1e-6)
+                continue;
+            // "F", the subscript, the rest: one label.
+            const Box& f = ops[t - 1].box;
+            const Box& rest = ops[t + 1].box;
+            check("F" + joint.members[k].member,
+                  {std::min({f.x0, sub.box.x0, rest.x0}), std::min({f.y0, sub.box.y0, rest.y0}),
+                   std::max({f.x1, sub.box.x1, rest.x1}), std::max({f.y1, sub.box.y1, rest.y1})},
+                  k);
+        }
+    for (std::size_t k = 0; k < joint.forces.size(); ++k)
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.text == joint.forces[k].text) check("\"" + t.text + "\"", t.box, joint.members.size() + k);
+    return out.str();
+}
+
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
@@ -1262,7 +1314,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             }
         }
     }
-    if (scene.joint) return out.str();
+    if (scene.joint) return out.str() + joint_label_faults(scene, ops, s);
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
     // A crowded figure or a deformed shape may leave out joint letters
@@ -1649,13 +1701,17 @@ std::string figure_faults(const Case& c, double s, bool page_only = false) {
         // The figure block of a page: the size the viewer, the PDF and the
         // printed pages draw the figure at (at their own scale).
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        if (dump != nullptr && *dump != 0 && s == 1.0) {
+        // (The generated corpus, checked at the page size alone, writes its
+        // page figures once, on its first scale.)
+        if (dump != nullptr && *dump != 0 && s == (page_only ? 0.75 : 1.0)) {
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+                if (page_only && (w != block.w() || h != block.h())) continue;
                 std::string file = c.name + " " + std::to_string(index) + " " +
                                    (h == block.h() && w == block.w() ? "page" : std::to_string(w)) +
-                                   (ds == 1.0 ? std::string() : "_x" + core::num::general(ds, 3)) + ".png";
-                std::replace(file.begin(), file.end(), ' ', '_');
-                std::replace(file.begin(), file.end(), ':', '_');
+                                   (ds == 1.0 ? std::string() : "_x" + core::num::general(ds, 3));
+                for (char& ch : file)
+                    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.') ch = '_';
+                file += ".png";
                 const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, ds, f->highlights));
                 std::FILE* fp = std::fopen((std::string(dump) + "/" + file).c_str(), "wb");
                 if (fp != nullptr) {
@@ -1744,7 +1800,8 @@ const std::vector<Generated>& the_generated() {
             for (std::size_t at = 0; at < text.size();) {
                 const std::size_t end = std::min(text.find(',', at), text.size());
                 if (const auto v = core::num::parse_real(text.substr(at, end - at)); v && *v >= 0.0)
-                    seeds.push_back(static_cast<std::uint64_t>(*v));
+                    if (std::find(seeds.begin(), seeds.end(), static_cast<std::uint64_t>(*v)) == seeds.end())
+                        seeds.push_back(static_cast<std::uint64_t>(*v));
                 at = end + 1;
             }
         }
