@@ -1147,8 +1147,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // Whether the place needs a leader, and whether one can reach it: no
     // longer than 74 px, along or across no member line and over no other
     // label (a joint letter keeps off the leader instead).
-    auto leader_at = [&](const Pending& q, const Box& b, std::size_t self, bool& reaches) {
-        const Box ink = grow(b, -5.0 * s, -4.0 * s);
+    // (Measured from the text as the figure draws it, in the smaller of
+    // its two fonts: the farther from the ordinate.)
+    auto leader_at = [&](const Pending& q, Pt c, std::size_t size, std::size_t self, bool& reaches) {
+        const Box ink = place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box;
         reaches = true;
         if (distance_to(ink, q.source) <= 28.0 * s) return false;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
@@ -1173,7 +1175,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (!fallback) fallback = c;
             if (!is_free(b) || on_label(b, n)) continue;
             bool reaches = true;
-            const bool led = leader_at(q, b, n, reaches);
+            const bool led = leader_at(q, c, 0, n, reaches);
             if (!reaches) {
                 // Far off, the first place whose leader keeps off the
                 // member lines: one along a member reads as part of it.
@@ -1194,7 +1196,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                     if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
                     if (!sided(q, c2, size)) continue;
                     bool r2 = true;
-                    if (!leader_at(q, b2, n, r2)) return Choice{c2, BY_ORDINATE, size};
+                    if (!leader_at(q, c2, size, n, r2)) return Choice{c2, BY_ORDINATE, size};
                 }
             return Choice{c, ON_LEADER};
         }
@@ -1207,7 +1209,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
                 if (!sided(q, c2, size)) continue;
                 bool r2 = true;
-                if (!leader_at(q, b2, n, r2)) return Choice{c2, BY_ORDINATE, size};
+                if (!leader_at(q, c2, size, n, r2)) return Choice{c2, BY_ORDINATE, size};
                 if (r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
             }
         return Choice{far_off    ? *far_off
@@ -1257,7 +1259,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const Choice was_p = chosen[*p];
             unsettle(*p);
             bool reaches = true;
-            const bool led = leader_at(q, b, o, reaches);
+            const bool led = leader_at(q, c, 0, o, reaches);
             if (reaches && !(led && leader_crosses(o, c, 0))) {
                 ++tried;
                 settle(o, {c, led ? ON_LEADER : BY_ORDINATE});
@@ -1294,7 +1296,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!inside(b) || !is_free(b)) continue;
                 if (!sided(q, c, 0)) continue;
                 bool reaches = true;
-                if (leader_at(q, b, n, reaches)) continue;
+                if (leader_at(q, c, 0, n, reaches)) continue;
                 std::optional<std::size_t> holder;
                 bool several = false;
                 for (std::size_t o = 0; o < placed.size(); ++o)
@@ -1349,7 +1351,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 unsettle(o);
             }
             bool reaches = true;
-            const bool led = leader_at(q, b, n, reaches);
+            const bool led = leader_at(q, c, 0, n, reaches);
             bool done = false;
             if (reaches && !on_label(b, n) && !(led && leader_crosses(n, c, 0))) {
                 const Choice was_n = chosen[n];
@@ -1406,7 +1408,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             }
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
         run(order);
-        if (!(score() < first_score)) {
+        // Kept only where it leaves fewer far off: between two runs alike
+        // in that, a single label's place turning on a pixel (at a
+        // corner, by a mark) would move every other label between scales.
+        if (!(std::get<0>(score()) < std::get<0>(first_score))) {
             for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
             for (std::size_t n = 0; n < pending.size(); ++n) settle(n, first[n]);
         }
@@ -1425,7 +1430,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const Box b = box_of(q, c, size);
                 if (!inside(b) || !is_free(b) || on_label(b, n) || !sided(q, c, size)) continue;
                 bool reaches = true;
-                const bool led = leader_at(q, b, n, reaches);
+                const bool led = leader_at(q, c, size, n, reaches);
                 if (led && (!reaches || leader_crosses(n, c, size))) continue;
                 out.push_back({c, led ? ON_LEADER : BY_ORDINATE, size});
             }

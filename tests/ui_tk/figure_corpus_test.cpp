@@ -890,18 +890,24 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
     if (missing > stated_left_out)
         out << "  " << missing << " point loads or couples have no label on the figure, " << stated_left_out
             << " said to be left out\n";
-    for (const Symbol& own : symbols) {
-        if (own.mark.empty()) continue;
-        for (const Op& t : ops) {
-            if (t.kind != "text" || t.box.y0 >= H || (t.text != own.full && t.text != own.name)) continue;
-            const Pt c = centre_of(t.box);
-            const double d_own = to_mark(c, own.mark);
-            for (const Symbol& other : symbols)
-                if (other.name != own.name && !other.mark.empty() && to_mark(c, other.mark) + 0.5 < d_own) {
-                    out << "  " << show(t) << " sits nearer the symbol of " << other.name << " than its own\n";
-                    break;
-                }
-        }
+    // A label that names several loads alike (two couples of one value,
+    // written as their value alone) reads as the nearest of them.
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.box.y0 >= H) continue;
+        const Pt c = centre_of(t.box);
+        std::optional<std::string> own_name;
+        double d_own = 1e300;
+        for (const Symbol& own : symbols)
+            if (!own.mark.empty() && (t.text == own.full || t.text == own.name)) {
+                own_name = own.name;
+                d_own = std::min(d_own, to_mark(c, own.mark));
+            }
+        if (!own_name) continue;
+        for (const Symbol& other : symbols)
+            if (other.name != *own_name && !other.mark.empty() && to_mark(c, other.mark) + 0.5 < d_own) {
+                out << "  " << show(t) << " sits nearer the symbol of " << other.name << " than its own\n";
+                break;
+            }
     }
     return out.str();
 }
