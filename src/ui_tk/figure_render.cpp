@@ -1598,19 +1598,18 @@ void reaction_layer(Pass& ps) {
     };
     // The first free place among `cands` that reads as its own (and,
     // crowded, spans no other support), at 12 px, else smaller down to
-    // 9 px; a place on the line of another reaction's value, where the two
-    // would read as one text, only after the others.
+    // 9 px; never on the line of another reaction's value, where the two
+    // would read as one text.
     // `places(size, first)` gives the label's places for its text at `size`
     // px, nearest first, and how many of them make the first group.
     using Places = std::function<std::vector<Cand>(double size, std::size_t& first)>;
     const auto choose_and_write = [&](const Drawn& own, Pt J, const Places& places, const std::string& label,
                                       Rgb color, bool& gone) {
         const double usual = std::trunc(12.0 * s), least = std::max(std::trunc(9.0 * s), 6.0);
-        // The places that read as its own at one size, in order, in three
-        // groups: the first ones, the rest, and those on the line of
-        // another reaction's value (after all the others).
+        // The places that read as its own at one size, in order, in two
+        // groups: the first ones and the rest.
         struct Groups {
-            std::vector<Cand> lead, rest, late, all;
+            std::vector<Cand> lead, rest, all;
         };
         const auto groups_at = [&](double size) {
             Groups g;
@@ -1627,7 +1626,8 @@ void reaction_layer(Pass& ps) {
                 // Within reach of its joint, where it is read with it.
                 const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
                 if (spans || misread(own, b) || reach > 76.0 * s) continue;
-                (runs_on(reaction_values, b, s) ? g.late : q < first ? g.lead : g.rest).push_back(c);
+                if (runs_on(reaction_values, b, s)) continue;
+                (q < first ? g.lead : g.rest).push_back(c);
             }
             return g;
         };
@@ -1638,15 +1638,15 @@ void reaction_layer(Pass& ps) {
             reaction_values.push_back(f.box);
             ps.d.text(f.point, anchor, label, font, color);
         };
-        // Each group at 12 px, else smaller down to 9 px, before the next;
-        // a crowded figure leaves out a label whose only places would run
-        // on from another's.
-        for (int group = 0; group < (ps.ctx.leave_out ? 2 : 3); ++group)
+        // Each group at 12 px, else smaller down to 9 px, before the next.
+        // A label whose only places would run on from another's is left
+        // out: the two would read as one text.
+        for (int group = 0; group < 2; ++group)
             for (const auto& [size, g] : by_size) {
                 const FontSpec font{size, "serif", "bold"};
-                for (const Cand& c : group == 0 ? g.lead : group == 1 ? g.rest : g.late) {
+                for (const Cand& c : group == 0 ? g.lead : g.rest) {
                     const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true);
-                    if (f.free && !misread(own, f.box) && (group == 2 || !runs_on(reaction_values, f.box, s)))
+                    if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s))
                         return write(f, font, c.anchor);
                 }
             }
@@ -2031,10 +2031,10 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     joint_letters(ps);
-    // A crowded figure gives its dimensions their places before the load
-    // labels and the reactions, which may be left out where the dimensions
-    // would not.
-    if (ctx.leave_out) dimensions(ctx, d, view, scene, s);
+    // The dimensions take their places before the load labels and the
+    // reactions, which may go elsewhere (or, crowded, be left out) where
+    // the dimensions could not.
+    dimensions(ctx, d, view, scene, s);
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
     cut_labels(ps);
@@ -2053,7 +2053,6 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (!axial_labels.empty()) letters_note();
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H);
-    if (!ctx.leave_out) dimensions(ctx, d, view, scene, s);
     if (axial_labels.empty()) letters_note();
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
