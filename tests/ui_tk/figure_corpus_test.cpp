@@ -1833,11 +1833,7 @@ std::vector<std::pair<std::size_t, std::size_t>> generated_groups() {
 
 class GeneratedCorpusGroup : public ::testing::TestWithParam<std::pair<std::size_t, std::size_t>> {};
 
-// Not yet passing at the fixed seed (its labels in crowded page figures of
-// generated beams and frames still find no free place by their marks at
-// 0.75 and 2): run by hand with --gtest_also_run_disabled_tests until it
-// does, then enabled.
-TEST_P(GeneratedCorpusGroup, DISABLED_TheLabelsSitBesideTheirMarks) {
+TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
     const auto [g, first] = GetParam();
     const std::vector<Case>& cases = the_generated()[g].cases;
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k) {
