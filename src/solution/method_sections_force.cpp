@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
@@ -220,12 +221,27 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
             printed_force, force_half);
     } else {
         cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
-        for (const auto& c : rec.integrals) {
-            const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0"
-                                              : "f" + integer(c.a) + integer(c.b);
-            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc, 4)});
-        }
     }
+    // The table of the terms: the rows above for a truss, else one row per
+    // virtual-work contribution, made only where the mode shows it (a
+    // large frame has hundreds of thousands).
+    const auto contribution = [&](std::size_t k) -> Row {
+        const fm::Contribution& c = rec.integrals[k];
+        const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0" : "f" + integer(c.a) + integer(c.b);
+        return {ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc, 4)};
+    };
+    const auto term_rows = [&]() -> core::Value::List {
+        const bool limited = ctx.mode == "student";
+        if (truss) return limited ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows);
+        if (limited) return _rows_limit(ctx, rec.integrals.size(), contribution);
+        std::vector<Row> every;
+        every.reserve(rec.integrals.size());
+        for (std::size_t k = 0; k < rec.integrals.size(); ++k) {
+            core::cancel::check();
+            every.push_back(contribution(k));
+        }
+        return rows_value(every);
+    };
 
     // Stage two: least work or virtual work, compatibility, superposition.
     if (code == "castigliano") {
@@ -252,7 +268,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                    " writes each as \u0394k0 + \u03a3 fkl Xl = 0, with the terms of the table.",
                std::move(eqs)};
         // The terms the equations are made of, member by member.
-        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
+        s.table = make_table(cols, term_rows(),
                              truss ? "N\u2080 and nk of every member: \u0394k0 = \u03a3 N\u2080nkL/AE and "
                                      "fkl = \u03a3 nknlL/AE."
                                    : "Terms of the equations: \u0394k0 = \u03a3\u222bM\u2080mk/EI dx and fkl = "
@@ -267,8 +283,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                : "\\Delta_{k0} = \\sum \\int \\frac{M_0 m_k}{EI} dx,\\quad f_{kl} = "
                                  "\\sum \\int \\frac{m_k m_l}{EI} dx",
                          ctx.n(), "governing"}}};
-        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
-                             "Virtual-work contributions.");
+        s.table = make_table(cols, term_rows(), "Virtual-work contributions.");
         steps.push_back(std::move(s));
     }
 
@@ -308,6 +323,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
         std::vector<Row> rows_f;
         for (std::size_t r : bending) {
+            core::cancel::check();
             Row row;
             for (std::size_t l : bending) row.push_back(numbers::coef_text(fkl(r, l) * sc, 4, digits));
             row.push_back(numbers::coef_text(-at(delta0, r) * sc, 4, digits));
@@ -343,6 +359,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     // lines take their numbers after theirs.
     std::vector<Equation> comp_lines;
     for (std::size_t p = 0; p < bending.size(); ++p) {
+        core::cancel::check();
         std::string body = numbers::coef(-printed_rhs[p], 4, digits);
         for (std::size_t q = 0; q < bending.size(); ++q) {
             body += numbers::coef_term(printed_f[p][q], "X_{" + idx(bending[q]) + "}", false, 4, digits);
