@@ -137,6 +137,24 @@ logic::LoadPtr bulk_member_load_copy(const logic::Load& source, double x0, doubl
     return copy;
 }
 
+std::string kept_direction_note(QuorvaneApp& app, const logic::Load& def, const std::vector<std::int64_t>& member_ids) {
+    // A click lays a distributed load across its member; the paths that
+    // place copies in the defined direction say so where the two differ.
+    const std::string type = def.type.value_or("");
+    if (type != "udl" && type != "triangle" && type != "trapezoid" && type != "parabola") return "";
+    bool differs = false;
+    for (const auto id : member_ids) {
+        const auto* row = member_row(app, id);
+        if (!row) continue;
+        logic::Load clicked = def;
+        clicked.angle_global_deg = draw::member_load_angle_deg(*row, def.axis_dir);
+        differs = differs || draw::load_turned_across_member(*row, clicked, def.axis_dir);
+    }
+    if (!differs) return "";
+    return " It acts " + def.axis_dir.value_or("down") +
+           " as defined; a click on a member would lay it at right angles to that member.";
+}
+
 void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     const auto def = selected_load_definition(app);
     if (!def) return refuse(app, "Not possible: select a created load in the Load Library first.");
@@ -194,27 +212,12 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         });
     } catch (const std::exception&) {
     }
-    // A click lays a distributed load across its member; this path keeps the
-    // defined direction, and says so where the two would differ.
-    std::string kept;
-    const std::string type = def->type.value_or("");
-    if (type == "udl" || type == "triangle" || type == "trapezoid" || type == "parabola") {
-        bool differs = false;
-        for (const auto id : ids) {
-            const auto* row = member_row(app, id);
-            if (!row) continue;
-            logic::Load clicked = *def;
-            clicked.angle_global_deg = draw::member_load_angle_deg(*row, def->axis_dir);
-            differs = differs || draw::load_turned_across_member(*row, clicked, def->axis_dir);
-        }
-        if (differs)
-            kept = " It acts " + def->axis_dir.value_or("down") +
-                   " as defined; a click on a member would lay it at right angles to that member.";
-    }
+    const std::string kept = kept_direction_note(app, *def, ids);
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
                                    " selected member(s)." + kept);
     redraw(app);
-    app.update_status("Applied load #" + num(def->id) + " to members " + spoken_members(app, ids) + "." + kept);
+    app.update_status("Applied load #" + num(def->id) + (ids.size() == 1 ? " to member " : " to members ") +
+                      spoken_members(app, ids) + "." + kept);
 }
 
 void set_load_select_mode(QuorvaneApp& app) {

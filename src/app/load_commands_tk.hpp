@@ -37,6 +37,11 @@ bool start_member_load_application(QuorvaneApp& app, const std::string& mode);
 void apply_selected_load_to_member(QuorvaneApp& app);
 void apply_selected_load_to_multiple_members(QuorvaneApp& app);
 void apply_selected_load_to_selected_members(QuorvaneApp& app);
+// What the status adds after copies of the distributed definition `def`
+// were placed in its defined direction on `member_ids`: that they act so,
+// and that a click would lay them across, when that differs on one of them;
+// empty otherwise.
+std::string kept_direction_note(QuorvaneApp& app, const logic::Load& def, const std::vector<std::int64_t>& member_ids);
 // A placement copy of `source` for the member row (id, x0, y0, x1, y1):
 // point at mid-length, moment at the start, distributed over the span.
 logic::LoadPtr bulk_member_load_copy(const logic::Load& source, double x0, double y0, double x1, double y1);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "app/app.hpp"
 #include "app/load_commands_tk.hpp"
@@ -124,20 +125,32 @@ ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std
 
 std::optional<std::string> replace_service_load_member_targets(const draw::DrawingStore& dg,
                                                                const logic::LoadPtr& definition,
-                                                               const std::vector<std::int64_t>& ids) {
+                                                               const std::vector<std::int64_t>& ids,
+                                                               std::vector<std::int64_t>* added) {
     const auto checked = validate_member_targets(dg, ids);
     if (checked.message) return checked.message;
-    std::vector<std::int64_t> old;
+    // A member that stays listed keeps its placement as it was made: its
+    // position, span and the angle a click gave it.
+    const std::set<std::int64_t> listed(ids.begin(), ids.end());
+    std::set<std::int64_t> kept;
+    std::vector<std::int64_t> gone;
     for (const auto& l : logic::list_loads()) {
-        if (l->definition_id && *l->definition_id == definition->id) old.push_back(l->id);
+        if (!l->definition_id || *l->definition_id != definition->id) continue;
+        if (l->scope == "member" && l->member_id && listed.contains(*l->member_id)) kept.insert(*l->member_id);
+        else gone.push_back(l->id);
     }
-    for (const auto id : old) logic::delete_load(id);
-    definition->applied_targets = {};
+    for (const auto id : gone) logic::delete_load(id);
+    std::vector<std::string> targets;
     for (const auto id : ids) {
+        const std::string target = "M" + num(id);
+        if (std::find(targets.begin(), targets.end(), target) != targets.end()) continue;
+        targets.push_back(target);
+        if (kept.contains(id)) continue;
         const auto& r = checked.rows->at(id);
-        auto copy = bulk_member_load_copy(*definition, r.x0, r.y0, r.x1, r.y1);
-        logic::apply_load_to_member(id, copy);
+        logic::apply_load_to_member(id, bulk_member_load_copy(*definition, r.x0, r.y0, r.x1, r.y1));
+        if (added) added->push_back(id);
     }
+    definition->applied_targets = std::move(targets);
     return std::nullopt;
 }
 
@@ -418,6 +431,7 @@ void edit_selected_load_definition(QuorvaneApp& app) {
             ids = parsed.ids;
         }
         const std::string dir = lower(direction.get());
+        const bool turned = lower(load->axis_dir.value_or("")) != dir;
         load->category = category_value;
         if (kind != "moment") load->axis_dir = dir;
         if (kind == "point" || kind == "lateral") load->P_kN = v;
@@ -430,23 +444,26 @@ void edit_selected_load_definition(QuorvaneApp& app) {
             load->w1_kNpm = v;
             load->w2_kNpm = v2;
         } else if (kind == "moment") load->M_kNm = logic::signed_moment_kNm(v, dir);
+        std::vector<std::int64_t> added;
         logic::update_load_definition(load);
-        if (ids) {
-            if (auto msg = replace_service_load_member_targets(*app.dg, load, *ids)) return dlg.set_error(*msg, target_entry);
-        } else if (app.dg && kind != "moment" && kind != "point" && kind != "lateral") {
-            // Distributed copies laid along a member normal by a click take
-            // the normal again on the side of the new direction.
+        if (ids) replace_service_load_member_targets(*app.dg, load, *ids, &added);
+        if (app.dg && kind != "moment" && kind != "point" && kind != "lateral") {
+            // Distributed copies laid along a member normal by a click keep
+            // it, on the side of the new direction when that changed.
             for (const auto& l : logic::list_loads()) {
                 if (l->definition_id != load->id || !l->angle_global_deg || !l->member_id) continue;
-                for (const auto& m : app.dg->members) {
-                    if (m.id == *l->member_id) l->angle_global_deg = draw::member_load_angle_deg(m, load->axis_dir);
+                if (turned) {
+                    for (const auto& m : app.dg->members) {
+                        if (m.id == *l->member_id) l->angle_global_deg = draw::member_load_angle_deg(m, load->axis_dir);
+                    }
                 }
                 l->axis_dir.reset();
             }
         }
         dlg.close();
         redraw(app);
-        app.update_status("Updated load #" + num(load->id) + " and its applied targets");
+        const std::string kept = kept_direction_note(app, *load, added);
+        app.update_status("Updated load #" + num(load->id) + " and its applied targets" + (kept.empty() ? "" : "." + kept));
     };
     dlg.actions("Save Changes", save, "Close");
     dlg.show(magnitude_input);

@@ -35,11 +35,15 @@ struct ValidatedMembers {
 // Refusals name the members by `names`.
 ValidatedMembers validate_member_targets(const draw::DrawingStore& dg, const std::vector<std::int64_t>& ids,
                                          const draw::Names& names = {});
-// Replaces every placement of `definition` by fresh copies on `ids`, in
-// order; the validation message (nothing changed) or none.
+// Places `definition` on exactly the members `ids`, listed in that order:
+// a member that already carries it keeps that placement (position, span,
+// angle), a placement on any other target goes, and each new member gets a
+// fresh copy in its defined direction (its id in `added`).  The validation
+// message (nothing changed) or none.
 std::optional<std::string> replace_service_load_member_targets(const draw::DrawingStore& dg,
                                                                const logic::LoadPtr& definition,
-                                                               const std::vector<std::int64_t>& ids);
+                                                               const std::vector<std::int64_t>& ids,
+                                                               std::vector<std::int64_t>* added = nullptr);
 
 // The two ends of a member as the distributed-load forms name them, never
 // "M1"/"M2" (which read as member ids): "Start joint (first end)" and "End

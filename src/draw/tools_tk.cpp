@@ -389,7 +389,7 @@ void member_click(QuorvaneApp& app, int sx, int sy) {
         // member and goes with the member's undo.
         now.member_roles[mid] = "truss";
         auto& history = app.edit.undo_stack;
-        if (!history.empty() && history.back().label == "Member " + num(mid)) {
+        if (!history.empty() && history.back().label == "Member " + member_name(app, mid)) {
             history.back().undo = [&app, mid, take_back = std::move(history.back().undo)] {
                 store(app).member_roles.erase(mid);
                 if (take_back) take_back();
@@ -588,7 +588,7 @@ bool add_support(QuorvaneApp& app, Id node_id, const std::string& type, double a
     }
     dg.supports.push_back({node_id, type, angle});
     quiet([&] {
-        app::push_undo(app, "Support " + type + " @ node " + num(node_id), [&app, node_id, type] {
+        app::push_undo(app, "Support " + type + " @ joint " + joint_name(app, node_id), [&app, node_id, type] {
             std::erase_if(store(app).supports, [&](const SupportRow& s) { return s.node == node_id && s.type == type; });
             render(app);
         });
@@ -602,7 +602,8 @@ bool change_support(QuorvaneApp& app, Id node_id, const std::string& type, doubl
     DrawingStore& dg = store(app);
     auto it = std::find_if(dg.supports.begin(), dg.supports.end(), [&](const SupportRow& s) { return s.node == node_id; });
     if (it == dg.supports.end()) {
-        status(app, "Node " + num(node_id) + " has no support to change");
+        const bool known = std::any_of(dg.nodes.begin(), dg.nodes.end(), [&](const NodeRow& n) { return n.id == node_id; });
+        status(app, "Node " + (known ? joint_name(app, node_id) : num(node_id)) + " has no support to change");
         return false;
     }
     auto before = dg.supports;

@@ -49,7 +49,17 @@ struct DrawUi {
     tk::Timer view_redraw_job;
     tk::Timer view_tables_job;
     LetterLabelCache letters;
+    // A fit asked for before the canvas had its size on screen, done at the
+    // first redraw after it has.
+    bool fit_when_sized = false;
 };
+
+// Whether the canvas has been given its size (until the window's geometry
+// is worked out Tk gives it 1 x 1).
+bool canvas_sized(app::QuorvaneApp& app) {
+    return app.tk.call({"winfo", "width", *app.canvas}).as_int() > 1 &&
+           app.tk.call({"winfo", "height", *app.canvas}).as_int() > 1;
+}
 
 std::map<const app::QuorvaneApp*, std::weak_ptr<DrawUi>>& registry() {
     static std::map<const app::QuorvaneApp*, std::weak_ptr<DrawUi>> r;
@@ -138,6 +148,10 @@ void run_view_tables_refresh(app::QuorvaneApp& app) { refresh_side_panels(app); 
 void run_view_redraw(app::QuorvaneApp& app) {
     auto& u = ui(app);
     u.view_redraw_job = tk::Timer();
+    if (u.fit_when_sized && canvas_sized(app)) {
+        fit_view(app);
+        return;
+    }
     redraw(app, false);
     u.view_tables_job.cancel();
     try {
@@ -263,9 +277,13 @@ void render_drawing(app::QuorvaneApp& app, bool refresh_tables, bool view_only) 
 
 void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
     render_drawing(app, refresh_tables, view_only);
+    if (view_only) return;
     // A model change or its undo moves what the loads stand on: they follow
     // at once, basic, combined or patterned.
-    if (!view_only) guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
+    guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
+    // The first joint drawn takes the start card away, the last one deleted
+    // brings it back, without waiting for a full redraw.
+    if (app.canvas) draw_start_card(app);
 }
 
 void redraw(app::QuorvaneApp& app, bool refresh_tables) {
@@ -392,8 +410,15 @@ void zoom_at(app::QuorvaneApp& app, int x, int y, int direction) {
 }
 
 void fit_view(app::QuorvaneApp& app) {
+    auto& u = ui(app);
+    u.fit_when_sized = false;
     const auto& nodes = store(app).nodes;
     if (nodes.empty()) return;
+    // A canvas not on screen yet (a project opened at start-up, or while
+    // another workspace is in front) has no size to fit to: the fit waits
+    // for its first redraw at its real size.
+    u.fit_when_sized = !canvas_sized(app);
+    if (u.fit_when_sized) return;
     double xmin = nodes[0].x, xmax = xmin, ymin = nodes[0].y, ymax = ymin;
     for (const auto& n : nodes) {
         xmin = std::min(xmin, n.x);
@@ -449,13 +474,15 @@ void create_node(app::QuorvaneApp& app, double wx, double wy) {
             status(app, "Split member(s) at existing node" + note);
             render(app);
         } else {
-            status(app, "Node " + core::num::integer(existing->id) + " already exists @ " +
+            status(app, "Node " + joint_name(app, existing->id) + " already exists @ " +
                             engineering_point(existing->x, existing->y) + "; skip duplicate");
         }
         return;
     }
     const Id nid = dg.add_node_direct(wx, wy);
-    app::push_undo(app, "Node " + core::num::integer(nid), [&app, nid] {
+    // Named as the canvas letters it now; undone, the drawing is back to
+    // this state, so the name still holds then.
+    app::push_undo(app, "Node " + joint_name(app, nid), [&app, nid] {
         auto& nodes = store(app).nodes;
         std::erase_if(nodes, [nid](const NodeRow& r) { return r.id == nid; });
         render(app);
@@ -478,13 +505,13 @@ void create_member(app::QuorvaneApp& app, double wx0, double wy0, double wx1, do
         return;
     }
     const Id mid = dg.append_member_direct(wx0, wy0, wx1, wy1);
-    app::push_undo(app, "Member " + core::num::integer(mid), [&app, mid] {
+    const std::string name = member_name(app, mid);
+    app::push_undo(app, "Member " + name, [&app, mid] {
         auto& members = store(app).members;
         std::erase_if(members, [mid](const MemberRow& r) { return r.id == mid; });
         render(app);
     });
-    status(app, "Member " + core::num::integer(mid) + ": " + engineering_point(wx0, wy0) + " -> " +
-                    engineering_point(wx1, wy1));
+    status(app, "Member " + name + ": " + engineering_point(wx0, wy0) + " -> " + engineering_point(wx1, wy1));
     render(app);
 }
 
@@ -544,9 +571,8 @@ bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, doubl
     }
     DrawingStore& dg = store(app);
     const auto row = std::find_if(dg.nodes.begin(), dg.nodes.end(), [&](const NodeRow& r) { return r.id == node_id; });
-    const std::string nid = core::num::integer(node_id);
     if (row == dg.nodes.end()) {
-        status(app, "Node " + nid + " no longer exists");
+        status(app, "Node " + core::num::integer(node_id) + " no longer exists");
         return false;
     }
     const double ox = row->x, oy = row->y;
@@ -585,6 +611,8 @@ bool update_node_coordinates(app::QuorvaneApp& app, Id node_id, double wx, doubl
     if (dg.member_start && same_point((*dg.member_start)[0], (*dg.member_start)[1], ox, oy)) {
         dg.member_start = std::array<double, 2>{wx, wy};
     }
+    // The joint's name where it now stands (the letters follow positions).
+    const std::string nid = joint_name(app, node_id);
     quiet([&] {
         app::push_undo(app, "Edit node " + nid + " coordinates",
                        [&app, before_nodes = std::move(before_nodes), before_members = std::move(before_members),

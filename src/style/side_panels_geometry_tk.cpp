@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <span>
 #include <map>
 #include <tuple>
 
@@ -66,6 +67,24 @@ std::pair<std::size_t, std::string> name_key(const std::string& name, const std:
     return {name.size(), name};
 }
 
+// Every column of `tree` at least as wide as its widest cell, so that a
+// coordinate such as -12.3457 or the role "Beam/Frame" reads whole, and no
+// narrower than it was made; the table keeps stretching to its page, and one
+// wider than its page scrolls sideways.
+void fit_columns_to_cells(tk::Interp& t, const tk::Widget& tree, std::span<const Column> columns,
+                          const std::vector<std::vector<std::string>>& rows) {
+    const std::string font = text_tips::tree_font(t, tree, false);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        long long need = 0;
+        for (const auto& row : rows) {
+            if (c < row.size()) need = std::max(need, t.call({"font", "measure", font, row[c]}).as_int());
+        }
+        need = need > 0 ? need + 12 : 0;  // the cell's padding and a little air
+        t.call({tree, "column", columns[c].key, "-width", std::max<long long>(columns[c].width, need), "-minwidth",
+                std::max<long long>(20, need)});
+    }
+}
+
 void refill(app::QuorvaneApp& app, GeometryState& s) {
     tk::Interp& t = app.tk;
     std::set<draw::Id> sel_nodes, sel_members;
@@ -106,16 +125,18 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         }
         std::stable_sort(members.begin(), members.end(),
                          [](const Named& a, const Named& b) { return a.key < b.key; });
+        std::vector<std::vector<std::string>> cells;
         for (std::size_t i = 0; i < members.size(); ++i) {
             const draw::MemberRow& m = dg.members[members[i].index];
             const double dx = m.x1 - m.x0, dy = m.y1 - m.y0;
             const double length = std::sqrt(dx * dx + dy * dy);
+            cells.push_back({members[i].name, table_number(m.x0), table_number(-m.y0), table_number(m.x1),
+                             table_number(-m.y1), table_number(length),
+                             dg.member_roles.contains(m.id) ? "Truss" : "Beam/Frame"});
             insert_row(t, s.member_table, "member-" + core::num::integer(m.id),
-                       {members[i].name, table_number(m.x0), table_number(-m.y0), table_number(m.x1),
-                        table_number(-m.y1), table_number(length),
-                        dg.member_roles.contains(m.id) ? "Truss" : "Beam/Frame"},
-                       stripe(i));
+                       std::vector<tk::Obj>(cells.back().begin(), cells.back().end()), stripe(i));
         }
+        fit_columns_to_cells(t, s.member_table, MEMBER_COLUMNS, cells);
 
         clear_rows(t, s.support_table);
         const std::vector<SupportTableRow> rows = support_rows(dg);
@@ -558,6 +579,14 @@ void build_geometry_pages(app::QuorvaneApp& app, DockedPanel& panel) {
     s->node_table = bordered_table(t, node_tab, "node_table", NODE_COLUMNS, 8, "extended", {0, 7});
     page_hint(t, member_tab.child("hint"), MEMBER_HINT);
     s->member_table = bordered_table(t, member_tab, "member_table", MEMBER_COLUMNS, 10, "extended", {0, 8});
+    {
+        // Columns fitted to their values may be wider together than the page.
+        const tk::Widget border(t.call({"winfo", "parent", s->member_table}).str());
+        const tk::Widget bar = border.child("member_xbar");
+        t.call({"ttk::scrollbar", bar, "-orient", "horizontal", "-command", tk::Obj::list({s->member_table, "xview"})});
+        t.call({"pack", bar, "-side", "bottom", "-fill", "x", "-before", s->member_table});
+        t.call({s->member_table, "configure", "-xscrollcommand", controls::autohide(t, bar)});
+    }
     page_hint(t, support_tab.child("hint"), "Double-click a row to change that support.");
     s->support_table = bordered_table(t, support_tab, "support_table", SUPPORT_COLUMNS, 8, "browse", {0, 8});
     fit_headings(t, s->support_table, "restrains");

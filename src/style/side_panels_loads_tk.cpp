@@ -179,6 +179,8 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
     if (!id) return;
     app.loads.selected_load_id = picked;
     app.loads.selected_load_definition_id = picked;
+    bool placed = true;
+    std::vector<std::string> kept;
     quietly([&] {
         std::set<draw::Id> related, members, nodes;
         bool point = false, spread = false;
@@ -207,16 +209,27 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
                          : "Select members first (Select \u2192 Members) for bulk application.");
         draw::DrawingStore& dg = draw::store(app);
         dg.sel_loads = related;
-        dg.sel_members = members;
-        dg.sel_nodes = nodes;
+        placed = related.size() > 1;
+        // A load placed nowhere has no targets to show: the members and
+        // joints picked for it stay selected, for On selected members.
+        if (placed) {
+            dg.sel_members = members;
+            dg.sel_nodes = nodes;
+        }
         dg.sel_supports = {};
+        for (const draw::Id m : dg.sel_members) kept.push_back(draw::member_name(app, m));
     });
     for (const std::string& row : t.call({table, "children", ""}).as_strings()) {
         t.call({table, "item", row, "-tags", row == picked ? tk::Obj::list({"selected_load"}) : tk::Obj::list({})});
     }
     quietly([&] { draw::render(app); });
     quietly([&] { draw::draw_load_overlays(app); });
-    app.update_status("Selected load #" + picked + "; all of its applied targets are highlighted.");
+    if (placed) {
+        app.update_status("Selected load #" + picked + "; all of its applied targets are highlighted.");
+    } else {
+        app.update_status("Selected load #" + picked + "; it is not placed yet." +
+                          (kept.empty() ? "" : " On selected members puts it on " + draw::spoken_list(kept) + "."));
+    }
 }
 
 // The categories of every load record, an empty one read as "Dead", in

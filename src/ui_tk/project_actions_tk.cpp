@@ -105,7 +105,14 @@ void refresh(QuorvaneApp& app) {
     } catch (const std::exception&) {
     }
     try {
-        if (app.installed.show_drafting_workspace) app.installed.show_drafting_workspace();
+        // From the Settings or Help page the drawing comes back with the
+        // Geometry ribbon and panel, so the tab strip names what is shown.
+        const auto& stage = app.chrome.ribbon_header_active;
+        if (stage && (*stage == "Settings" || *stage == "Help") && app.chrome.show_ribbon_tab) {
+            app.chrome.show_ribbon_tab("Geometry");
+        } else if (app.installed.show_drafting_workspace) {
+            app.installed.show_drafting_workspace();
+        }
     } catch (const std::exception&) {
     }
     update_title(app);
@@ -220,6 +227,10 @@ void quietly(F&& f) noexcept {
 // combination or a live-load case, no picks in the panels), the display
 // units of the saved preference, and panels that show the new project.
 void start_fresh_view(QuorvaneApp& app) {
+    // The view of a fresh window too: an opened project was fitted.
+    const draw::ViewState fresh;
+    app.view.zoom = fresh.zoom;
+    app.view.origin = fresh.origin;
     app.loads.load_category_visibility.clear();
     app.loads.generated_pattern_show_live_only = false;
     app.loads.selected_load_id.reset();
@@ -279,7 +290,11 @@ void open_recent(QuorvaneApp& app, const std::string& path) {
     if (confirm_discard(app)) (void)open_path(app, path);
 }
 
-bool open_path(QuorvaneApp& app, const std::string& path) {
+namespace {
+
+// Open of a named file; `remember` puts it in the recent list.  The read
+// document in `read` when it opened.
+bool open_file(QuorvaneApp& app, const std::string& path, bool remember, Value* read = nullptr) {
     Value document;
     try {
         document = persistence::read(path);
@@ -304,13 +319,23 @@ bool open_path(QuorvaneApp& app, const std::string& path) {
     if (is_project_file(path)) app.project.project_path = path;
     else app.project.project_path.reset();
     io::mark_clean(app);
-    io::push_recent(path);
+    if (remember) io::push_recent(path);
     refresh(app);
+    // The whole drawing in view, wherever it was drawn.
+    try {
+        if (app.hooks.view.fit_view) app.hooks.view.fit_view(app);
+    } catch (const std::exception&) {
+    }
     app.update_status("Opened " + file_name(path));
     const std::string note = io::skipped_summary(app);
     if (!note.empty()) prompts().show(app, "warning", kOpenTitle, note);
+    if (read) *read = std::move(document);
     return true;
 }
+
+}  // namespace
+
+bool open_path(QuorvaneApp& app, const std::string& path) { return open_file(app, path, true); }
 
 bool save(QuorvaneApp& app) {
     if (app.project.project_path && !app.project.project_path->empty())
@@ -381,10 +406,18 @@ void offer_recovery(QuorvaneApp& app) {
     if (!answer) return;
     std::vector<fs::path> remove;
     if (*answer) {
-        if (open_path(app, items.front().string())) {
+        // The autosave file is no project of the user's: it stays out of the
+        // recent list, and the status says what came back instead of its name.
+        Value document;
+        if (open_file(app, items.front().string(), false, &document)) {
             app.project.project_path.reset();
             app.project.project_clean_fp.reset();
             remove.push_back(items.front());
+            const Value* source = document.is_map() ? document.find("autosave_source") : nullptr;
+            const std::string from = source && source->is_text() && !source->as_text().empty()
+                                         ? "the unsaved work of " + file_name(source->as_text())
+                                         : "the unsaved work of the previous session";
+            app.update_status("Recovered " + from + "; save it to keep it");
         }
     } else {
         remove = items;

@@ -21,6 +21,7 @@
 #include "app/load_edits_tk.hpp"
 #include "app/undo_history.hpp"
 #include "core/errors.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
@@ -581,7 +582,10 @@ TEST(LoadTargets, ValidateAndReplace) {
     auto def = logic::save_load(std::make_shared<logic::Load>(0, "trapezoid", "member"));
     auto other = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
     for (std::int64_t m : {3, 4}) {
-        logic::apply_load_to_member(m, logic::copy_load_for_application(*def));
+        auto copy = logic::copy_load_for_application(*def);
+        copy->start = 1.0;
+        copy->end = 2.0;
+        logic::apply_load_to_member(m, copy);
         logic::apply_load_to_member(m, logic::copy_load_for_application(*other));
     }
     const auto before = logic::list_loads().size();
@@ -593,9 +597,15 @@ TEST(LoadTargets, ValidateAndReplace) {
     const auto on4 = logic::list_loads_for_member(4);
     ASSERT_EQ(on4.size(), 2u);  // the other definition's copy stays
     for (const auto& l : on4) {
-        if (l->definition_id == def->id) {
+        if (l->definition_id == def->id) {  // still listed: kept as placed
+            EXPECT_EQ(l->start, 1.0);
+            EXPECT_EQ(l->end, 2.0);
+        }
+    }
+    for (const auto& l : logic::list_loads_for_member(5)) {
+        if (l->definition_id == def->id) {  // new: over the whole span
             EXPECT_EQ(l->start, 0.0);
-            EXPECT_EQ(l->end, 5.0);
+            EXPECT_EQ(l->end, 2e-9);
         }
     }
     EXPECT_FALSE(app::replace_service_load_member_targets(dg, def, {}));
@@ -818,6 +828,70 @@ TEST_F(LoadDialogs, EditLoadSavesValuesAndReplacesTargets) {
     });
     app::edit_selected_load_entry(app(), 0);
     EXPECT_NE(box.find("The selected generated combination is no longer available."), std::string::npos);
+}
+
+TEST_F(LoadDialogs, EditLoadKeepsEachPlacementAndSaysHowANewOneActs) {
+    // A rafter AB rising to B, a flat BC and a rafter CD falling to D.
+    draw::DrawingStore& dg = *app().dg;
+    for (const auto& [x, y] : {std::pair{2.0, 10.0}, {10.0, 4.0}, {14.0, 4.0}, {18.0, 10.0}}) dg.add_node_direct(x, y);
+    dg.append_member_direct(2.0, 10.0, 10.0, 4.0);
+    dg.append_member_direct(10.0, 4.0, 14.0, 4.0);
+    dg.append_member_direct(14.0, 4.0, 18.0, 10.0);
+    auto udl = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    udl->w_kNpm = 2.0;
+    udl->axis_dir = "down";
+    // Laid across AB by a click, over part of its span.
+    auto across = app::bulk_member_load_copy(*udl, 2, 10, 10, 4);
+    across->start = 1.0;
+    across->end = 6.0;
+    across->axis_dir.reset();
+    across->angle_global_deg = draw::member_load_angle_deg(dg.members[0], std::string("down"));
+    logic::apply_load_to_member(1, across);
+    auto point = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+    point->P_kN = 5.0;
+    point->axis_dir = "down";
+    auto at = app::bulk_member_load_copy(*point, 10, 4, 14, 4);
+    at->x = 1.5;
+    logic::apply_load_to_member(2, at);
+
+    auto edit = [&](const logic::LoadPtr& def, const std::string& magnitude, const std::string& targets) {
+        app().loads.selected_load_definition_id = std::to_string(def->id);
+        app::edit_selected_load_entry(app());
+        auto w = dialog("Edit Load #" + std::to_string(def->id));
+        ASSERT_TRUE(w);
+        const auto in = inputs(*w);
+        type(in[3], magnitude);
+        type(in[7], targets);
+        press(in[3], "Return");
+        EXPECT_FALSE(dialog("Edit Load #" + std::to_string(def->id)));
+    };
+    const double angle = *across->angle_global_deg;
+    edit(udl, "3", "M1, M3");
+    EXPECT_EQ(udl->applied_targets, (std::vector<std::string>{"M1", "M3"}));
+    const auto on1 = logic::list_loads_for_member(1);
+    ASSERT_EQ(on1.size(), 1u);
+    EXPECT_EQ(on1[0]->id, across->id);  // the same placement, its span and angle kept
+    EXPECT_EQ(across->w_kNpm, 3.0);
+    EXPECT_EQ(across->start, 1.0);
+    EXPECT_EQ(across->end, 6.0);
+    EXPECT_EQ(across->angle_global_deg, angle);
+    const auto on3 = logic::list_loads_for_member(3);
+    ASSERT_EQ(on3.size(), 1u);
+    EXPECT_FALSE(on3[0]->angle_global_deg);  // a new one acts as defined ...
+    EXPECT_EQ(on3[0]->axis_dir, "down");
+    EXPECT_EQ(on3[0]->end, std::hypot(4.0, 6.0));
+    // ... and the status says why it differs from a click.
+    EXPECT_EQ(status(), "Updated load #" + std::to_string(udl->id) +
+                            " and its applied targets. It acts down as defined; a click on a member would lay it at"
+                            " right angles to that member.");
+
+    edit(point, "7", "M2");  // the magnitude alone: the point stays where it was put
+    const auto on2 = logic::list_loads_for_member(2);
+    ASSERT_EQ(on2.size(), 1u);
+    EXPECT_EQ(on2[0]->id, at->id);
+    EXPECT_EQ(at->P_kN, 7.0);
+    EXPECT_EQ(at->x, 1.5);
+    EXPECT_EQ(status(), "Updated load #" + std::to_string(point->id) + " and its applied targets");
 }
 
 }  // namespace

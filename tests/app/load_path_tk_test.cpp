@@ -466,6 +466,11 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         app().hooks.side_panels.apply_selected_load_to_selected_members(app());
         return status();
     };
+    auto apply_one_status = [&] {
+        dg.sel_members = {3};
+        app().hooks.side_panels.apply_selected_load_to_selected_members(app());
+        return status();
+    };
     auto typed = [&](const char* text) {
         const auto parsed = app::parse_member_targets(text, draw::names(app()));
         std::string out = parsed.message.value_or("");
@@ -494,6 +499,7 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"typed unknown", [&] { return typed("BC, CD"); },
          "Use member names or IDs such as AB, M2. Invalid target(s): CD."},
         {"status list", apply_status, "Applied load #" + std::to_string(udl->id) + " to members AB and BC.", false},
+        {"status one", apply_one_status, "Applied load #" + std::to_string(udl->id) + " to member BC.", false},
     };
     for (const Surface& s : surfaces) {
         const std::string text = s.text();

@@ -217,6 +217,30 @@ TEST_F(ProjectStateTest, OneDisplayUnitSystemShownOnTheSettingsPageAndNewUsesThe
     EXPECT_NE(std::find(texts.begin(), texts.end(), "19.685 ft"), texts.end());
 }
 
+// New and Open from the Settings or Help page bring the drawing back with
+// the Geometry ribbon and panel, and the tab strip says Geometry.
+TEST_F(ProjectStateTest, NewAndOpenFromTheSettingsPageShowTheGeometryTab) {
+    loaded_beam();
+    const auto file = folders.path() / "beam.qvn";
+    persistence::write(file, app::project_io::snapshot(app()));
+    ASSERT_TRUE(app().chrome.show_ribbon_tab);
+    for (const char* page : {"Settings", "Help"}) {
+        for (const bool open : {false, true}) {
+            app().chrome.show_ribbon_tab(page);
+            interp->update();
+            ASSERT_EQ(app().chrome.ribbon_header_active, std::string(page));
+            if (open) {
+                ASSERT_TRUE(pa::open_path(app(), file.string()));
+            } else {
+                app().new_model();
+            }
+            interp->update();
+            EXPECT_EQ(app().chrome.ribbon_header_active, std::string("Geometry")) << page << open;
+            EXPECT_TRUE(interp->call({"winfo", "ismapped", *app().canvas}).as_bool()) << page << open;
+        }
+    }
+}
+
 // The saved snap preference on: the status bar says so from the start.
 TEST_F(ProjectStateTest, SnapStatusFollowsTheSavedPreferenceAtStart) {
     ASSERT_TRUE(app().installed.status_snap_var);

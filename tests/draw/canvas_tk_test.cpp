@@ -237,14 +237,16 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     // A second click on the same node is refused (called directly: a
     // second generated press would make a double click).
     draw::create_node_world_canvas(a, 76, 100);
-    EXPECT_EQ(status(), "Node 3 already exists @ (3.00,-4.00); skip duplicate");
+    // Joints and members are named by the canvas letters: A (0, 4), B the
+    // new joint at 3 m, C (8, 4).
+    EXPECT_EQ(status(), "Node B already exists @ (3.00,-4.00); skip duplicate");
 
     key("<Control-z>");
     EXPECT_EQ(status(), "Undid: Split member(s)");
     EXPECT_EQ(draw::store(a).members.size(), 1u);
     EXPECT_EQ(draw::store(a).members[0].id, 1);
     key("<Control-z>");
-    EXPECT_EQ(status(), "Undid: Node 3");
+    EXPECT_EQ(status(), "Undid: Node C");  // loose before the split, it came after A and B
     EXPECT_EQ(draw::store(a).nodes.size(), 2u);
     EXPECT_EQ(draw::store(a).next_node_id, 4);  // no id is handed out twice
 
@@ -258,7 +260,9 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     // ids freed by undo are not reused; the status is in engineering axes,
     // y up (the store keeps y down).
     draw::create_member(a, 0, 4, 2, 0);
-    EXPECT_EQ(status(), "Member 4: (0.00,-4.00) -> (2.00,0.00)");
+    EXPECT_EQ(status(), "Member AB: (0.00,-4.00) -> (2.00,0.00)");  // A (0, 4), B (2, 0), C (8, 4)
+    key("<Control-z>");
+    EXPECT_EQ(status(), "Undid: Member AB");
 
     key("<Control-Alt-n>");
     EXPECT_EQ(status(), "Node labels: OFF");
@@ -309,7 +313,7 @@ TEST_F(CanvasTest, TypedCoordinatesAndNodeEdits) {
     d.append_member_direct(1, 1, 4, 1);
     d.member_start = std::array<double, 2>{4, 1};
     EXPECT_TRUE(draw::update_node_coordinates(a, 4, 4, 3));
-    EXPECT_EQ(status(), "Node 4 coordinates updated");
+    EXPECT_EQ(status(), "Node B coordinates updated");
     EXPECT_EQ(d.members[0], (draw::MemberRow{1, 1, 1, 4, 3}));
     EXPECT_EQ(*d.member_start, (std::array<double, 2>{4, 3}));
     EXPECT_FALSE(draw::update_node_coordinates(a, 4, 1, 1));
@@ -326,7 +330,7 @@ TEST_F(CanvasTest, TypedCoordinatesAndNodeEdits) {
     EXPECT_FALSE(draw::update_node_coordinates(a, 4, 6, 3));
     EXPECT_EQ(status(), "That move would create a zero-length member; no change made");
     key("<Control-z>");
-    EXPECT_EQ(status(), "Undid: Edit node 4 coordinates");
+    EXPECT_EQ(status(), "Undid: Edit node B coordinates");
     EXPECT_EQ(draw::store(a).members[0], (draw::MemberRow{1, 1, 1, 4, 1}));
     EXPECT_EQ(*draw::store(a).member_start, (std::array<double, 2>{4, 1}));
 }

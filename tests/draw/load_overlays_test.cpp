@@ -200,8 +200,8 @@ TEST(LoadOverlays, DistributedGlyphHeightsByType) {
 
 TEST(LoadOverlays, DistributedDirectionAndSpan) {
     // A negative UDL hangs below with arrows up; angle 90 on a horizontal
-    // member points up and is opposite; a member drawn down the screen takes
-    // arrows to the left; start 1 end 3 on 4 m puts arrows at 1…3 m.
+    // member points up and is opposite; start 1 end 3 on 4 m puts arrows at
+    // 1…3 m.
     {
         Fixture f;
         f.beam(4.0);
@@ -228,16 +228,6 @@ TEST(LoadOverlays, DistributedDirectionAndSpan) {
     }
     {
         Fixture f;
-        f.dg.members = {{1, 2.0, 0.0, 2.0, 4.0}};
-        auto l = on_member(1, "udl", 1);
-        l->w_kNpm = 5.0;
-        f.library = {l};
-        f.run();
-        const auto a = f.of(1, ItemKind::Line)[0];
-        EXPECT_NEAR(a.coords[0] - a.coords[2], 50.0, 1e-9);  // tail to the right, arrow points left
-    }
-    {
-        Fixture f;
         f.beam(4.0);
         auto l = on_member(1, "udl", 1);
         l->w_kNpm = 5.0;
@@ -256,6 +246,45 @@ TEST(LoadOverlays, DistributedDirectionAndSpan) {
         f.library = {l};
         f.run();
         EXPECT_TRUE(f.canvas.with_tag("load_1").empty());
+    }
+}
+
+TEST(LoadOverlays, DistributedArrowsPointWhereTheLoadActs) {
+    // Without an angle a distributed load acts in its direction word (down
+    // when it has none), on any member: the arrows say so, whichever way the
+    // member runs, and only an angle turns them.
+    const draw::MemberRow rafter{1, 0, 4, 8, -2}, column_down{1, 2, 0, 2, 4}, column_up{1, 2, 4, 2, 0};
+    const struct {
+        draw::MemberRow row;
+        std::optional<std::string> axis;
+        std::optional<double> angle;
+        double dx, dy;  // unit canvas direction of every arrow
+    } cases[] = {
+        {rafter, "down", std::nullopt, 0, 1},
+        {rafter, std::nullopt, std::nullopt, 0, 1},
+        {rafter, "up", std::nullopt, 0, -1},
+        {column_down, "right", std::nullopt, 1, 0},
+        {column_up, "right", std::nullopt, 1, 0},
+        {column_down, "left", std::nullopt, -1, 0},
+        {column_down, "down", std::nullopt, 0, 1},
+        {rafter, "down", -53.13010235415598, 0.6, 0.8},  // across the 3-4-5 rafter
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.members = {c.row};
+        auto l = on_member(1, "udl", 1);
+        l->w_kNpm = 5.0;
+        l->axis_dir = c.axis;
+        l->angle_global_deg = c.angle;
+        f.library = {l};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 6u);
+        for (int k = 0; k < 5; ++k) {
+            const double len = length(lines[k]);
+            EXPECT_NEAR((lines[k].coords[2] - lines[k].coords[0]) / len, c.dx, 1e-9) << c.axis.value_or("none") << k;
+            EXPECT_NEAR((lines[k].coords[3] - lines[k].coords[1]) / len, c.dy, 1e-9) << c.axis.value_or("none") << k;
+        }
     }
 }
 
@@ -443,6 +472,37 @@ TEST(LoadOverlays, LabelPlacement) {
     std::vector<draw::Box> wall;
     for (int k = -9; k <= 9; ++k) wall.push_back({0, 14.0 * k, 70, 14.0 * k + 12});
     EXPECT_EQ(draw::place_labels(wall, {b}, {}), (std::vector<double>{0}));
+}
+
+TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
+    // A 10 kN arrow is 33 px long: a label centred past its tail, as on a
+    // vertical arrow, would cover a horizontal one's whole shaft.
+    const struct {
+        const char* axis;
+        std::optional<double> angle;
+    } cases[] = {{"right", std::nullopt}, {"left", std::nullopt}, {"down", std::nullopt}, {"up", std::nullopt},
+                 {"down", 30.0},          {"down", 150.0},        {"down", 225.0},        {"down", 315.0}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, 4.0, 4.0}};
+        auto l = point_on_node(1, 1, 10.0, c.axis);
+        l->angle_global_deg = c.angle;
+        f.library = {l};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        const auto texts = f.of(1, ItemKind::Text);
+        ASSERT_EQ(lines.size(), 1u) << c.axis;
+        ASSERT_EQ(texts.size(), 1u) << c.axis;
+        const auto box = f.canvas.bbox(std::to_string(texts[0].id));
+        ASSERT_TRUE(box) << c.axis;
+        const auto& a = lines[0].coords;
+        EXPECT_FALSE(draw::box_hits_segments(*box, {{{a[0], a[1], a[2], a[3]}}}))
+            << c.axis << " " << c.angle.value_or(-1) << ": the label lies over its arrow";
+        // ... and beside the tail: its nearest corner within a few pixels.
+        const double gap_x = std::max({(*box)[0] - a[0], a[0] - (*box)[2], 0.0});
+        const double gap_y = std::max({(*box)[1] - a[1], a[1] - (*box)[3], 0.0});
+        EXPECT_LT(std::hypot(gap_x, gap_y), 12.0) << c.axis << " " << c.angle.value_or(-1);
+    }
 }
 
 TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {

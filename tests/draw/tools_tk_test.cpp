@@ -123,6 +123,20 @@ TEST_F(ToolsTest, SelectionClickFindsJointsWithinEightPixels) {
     EXPECT_TRUE(dg.sel_nodes.empty() && dg.sel_members.empty());
 }
 
+// The first joint drawn takes the start card away at once, without waiting
+// for a full redraw, and deleting the last joint brings it back.
+TEST_F(ToolsTest, StartCardGoesWithTheFirstJointAndComesBackWithTheLast) {
+    QuorvaneApp& a = build();
+    ASSERT_GT(count("start_card"), 0);
+    a.set_tool(Tool::POINT);
+    click(60, 60);  // clear of the card
+    ASSERT_EQ(draw::store(a).nodes.size(), 1u);
+    EXPECT_EQ(count("start_card"), 0);
+    app::undo_last(a);
+    ASSERT_TRUE(draw::store(a).nodes.empty());
+    EXPECT_GT(count("start_card"), 0);
+}
+
 // An empty drawing shows the start card.  The pointer's cross-hair and snap
 // marker pass under it, and each step hangs under its own text: a line the
 // canvas wraps starts where its step's text starts, right of the number.
@@ -257,7 +271,7 @@ TEST_F(ToolsTest, SupportsByClickWithUndo) {
     click(250, 300);
     EXPECT_EQ(dg.supports.back(), (draw::SupportRow{2, "Roller", 37.5}));
     app::undo_last(a);
-    EXPECT_EQ(status(), "Undid: Support Roller @ node 2");
+    EXPECT_EQ(status(), "Undid: Support Roller @ joint B");  // joint 2, lettered B after A
     EXPECT_EQ(dg.supports.size(), 1u);
     // Changing restores the whole list on undo, also what a later
     // undo-less removal took away.

@@ -235,7 +235,7 @@ TEST_F(EditingTest, JointCellMovesTheJointAndKeepsTheOtherCoordinateExactly) {
     EXPECT_EQ(dg.nodes[0].y, -1.0 / 3.0);  // exactly, not -0.333333
     EXPECT_EQ(dg.members[0].x0, 2.5);      // the member end followed
     EXPECT_EQ(dg.members[0].y0, -1.0 / 3.0);
-    EXPECT_EQ(status(), "Node 1 coordinates updated");
+    EXPECT_EQ(status(), "Node N1 coordinates updated");  // as its row names it
     EXPECT_EQ(undo_depth(), depth + 1);  // Return, then the entry's focus-out: one commit
     // Return on the Y cell left as shown: no move, no undo entry, moves on.
     e = wait_editor();
@@ -876,6 +876,17 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     EXPECT_EQ(a.installed.load_apply_reason_var->get(),
               "Point load: Apply One/Multiple, then click a node for an N# joint load or a member for a span position.");
     EXPECT_EQ(call({tk::Widget(table), "item", std::to_string(udl->id), "-tags"}).str(), "");
+    // Members picked first, then a load placed nowhere: nothing of the load
+    // to show, so the members stay picked for On selected members.
+    call({tk::Widget(table), "selection", "set", std::to_string(udl->id)});
+    interp->update();
+    draw::store(a).sel_members = {1, 2};
+    call({tk::Widget(table), "selection", "set", std::to_string(point->id)});
+    interp->update();
+    EXPECT_EQ(dg.sel_members, (std::set<draw::Id>{1, 2}));
+    EXPECT_EQ(dg.sel_loads, (std::set<draw::Id>{point->id}));
+    EXPECT_EQ(status(), "Selected load #" + std::to_string(point->id) +
+                            "; it is not placed yet. On selected members puts it on M1 and M2.");
 }
 
 // ---- a look at the panels with a drawn frame -------------------------------------------

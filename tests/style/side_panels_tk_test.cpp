@@ -525,6 +525,44 @@ TEST_F(PanelsTest, NodesTableNamesJointsByLetterWithYUp) {
     EXPECT_EQ(plain, (std::vector<std::string>{"N1", "N2", "N3", "New"}));
 }
 
+TEST_F(PanelsTest, MemberColumnsShowTheirValuesWhole) {
+    QuorvaneApp& a = build();
+    auto& dg = *a.dg;
+    // A rafter with six-digit ends and length, and a beam member.
+    dg.add_node_direct(-12.3457, -10.6845);
+    dg.add_node_direct(-6.02, -12.68);
+    dg.append_member_direct(-12.3457, -10.6845, -6.02, -12.68);
+    a.installed.refresh_geometry_tables();
+    call({tk::Widget(GEOMETRY), "select", tk::Widget(GEOMETRY + ".members")});
+    interp->update();
+    const tk::Widget tree(MEMBER_TABLE);
+    const auto cells = values(MEMBER_TABLE, "member-1");
+    ASSERT_EQ(cells, (std::vector<std::string>{cells[0], "-12.3457", "10.6845", "-6.02", "12.68", "6.63299",
+                                               "Beam/Frame"}));
+    const std::string font = call({"ttk::style", "lookup", "Geometry.Treeview", "-font"}).str();
+    const auto keys = call({tree, "cget", "-columns"}).as_strings();
+    long long total = 0;
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+        const long long need = call({"font", "measure", font.empty() ? "TkDefaultFont" : font, cells[c]}).as_int();
+        const long long width = call({tree, "column", keys[c], "-width"}).as_int();
+        EXPECT_LE(need + 8, width) << keys[c] << " " << cells[c];
+        total += width;
+    }
+    // Together wider than the page: the table scrolls sideways, its bar shown.
+    const tk::Widget bar(GEOMETRY + ".members.member_table_border.member_xbar");
+    ASSERT_GT(total, call({"winfo", "width", tree}).as_int());
+    ASSERT_TRUE(pump_until(*interp, [&] { return call({"winfo", "ismapped", bar}).as_bool(); }));
+    EXPECT_LT(call({tree, "xview"}).as_list()[1].as_double(), 1.0);
+    // Short values again: the widths it was made with, and no bar.
+    dg.nodes = {{1, 0, 0}, {2, 6, 0}};
+    dg.members = {{1, 0, 0, 6, 0}};
+    dg.member_roles[1] = "truss";
+    a.installed.refresh_geometry_tables();
+    EXPECT_EQ(call({tree, "column", "x1", "-width"}).as_int(), 40);
+    EXPECT_EQ(call({tree, "column", "role", "-width"}).as_int(), 78);
+    ASSERT_TRUE(pump_until(*interp, [&] { return !call({"winfo", "ismapped", bar}).as_bool(); }));
+}
+
 TEST_F(PanelsTest, GeometrySelectionIgnoresTheRefillsOwnEvents) {
     std::vector<std::pair<std::string, std::vector<std::int64_t>>> picks;
     QuorvaneApp& a = build([&](app::Hooks& h) {

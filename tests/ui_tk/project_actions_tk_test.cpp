@@ -182,6 +182,35 @@ TEST_F(ProjectActionsTest, SaveChangeNewReopen) {
     EXPECT_EQ(persistence::read(file).get("created_utc").as_text(), created);
 }
 
+TEST_F(ProjectActionsTest, OpenShowsTheWholeDrawing) {
+    QuorvaneApp& a = *window;
+    ASSERT_TRUE(test_support::wait_for_size(*interp, *a.canvas));
+    // Drawn far from the origin, 6 m wide and 3 m high.
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(100.0, 50.0);
+    dg.add_node_direct(106.0, 50.0);
+    dg.add_node_direct(106.0, 47.0);
+    dg.append_member_direct(100.0, 50.0, 106.0, 50.0);
+    dg.append_member_direct(106.0, 50.0, 106.0, 47.0);
+    const fs::path file = folders.path() / "far.qvn";
+    save_answer = file.string();
+    ASSERT_TRUE(pa::save(a));
+    a.view.zoom = 25.0;
+    a.view.origin = {0.0, 0.0};
+    ASSERT_TRUE(pa::open_path(a, file.string()));
+    const double W = std::max<long long>(200, interp->call({"winfo", "width", *a.canvas}).as_int());
+    const double H = std::max<long long>(200, interp->call({"winfo", "height", *a.canvas}).as_int());
+    // The joints' box fills 80 % of the canvas the tighter way, centred.
+    const double zoom = std::min(0.8 * W / 6.0, 0.8 * H / 3.0);
+    EXPECT_DOUBLE_EQ(a.view.zoom, zoom);
+    EXPECT_DOUBLE_EQ(a.view.origin[0], 103.0 * zoom - W / 2.0);
+    EXPECT_DOUBLE_EQ(a.view.origin[1], 48.5 * zoom - H / 2.0);
+    // New starts from the view of a fresh window again.
+    pa::new_project(a);
+    EXPECT_EQ(a.view.zoom, 25.0);
+    EXPECT_EQ(a.view.origin, (std::array<double, 2>{0.0, 0.0}));
+}
+
 TEST_F(ProjectActionsTest, FailedOpensLeaveTheModelAsItWas) {
     QuorvaneApp& a = *window;
     edit_loads(7.0);
@@ -368,11 +397,11 @@ TEST_F(ProjectActionsTest, AutosaveAndRecoveryAnswers) {
 
     const fs::path dir = io::autosave_dir();
     const auto now = std::chrono::system_clock::now();
-    auto leftover = [&](const std::string& id, const std::string& title, int age_s) {
+    auto leftover = [&](const std::string& id, const std::string& title, int age_s, const std::string& source = "") {
         persistence::CaptureInput in;
         in.title = title;
         Value doc = persistence::capture(in);
-        doc["autosave_source"] = "";
+        doc["autosave_source"] = source;
         const fs::path p = dir / (id + ".qvn");
         persistence::write(p, doc, false);
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -399,13 +428,18 @@ TEST_F(ProjectActionsTest, AutosaveAndRecoveryAnswers) {
     for (const auto& f : files) EXPECT_TRUE(fs::exists(f));
     EXPECT_NE(a.project.project_title_or_default(), "newest");
 
-    // Yes: the newest opens as an untitled, unsaved project; its file goes.
+    // Yes: the newest opens as an untitled, unsaved project; its file goes,
+    // and neither its name nor its path is left behind: the status says
+    // what came back, and the recent list keeps only the user's projects.
+    io::push_recent("/work/bridge.qvn");
     answers = {true};
     pa::offer_recovery(a);
     EXPECT_EQ(a.project.project_title_or_default(), "newest");
     EXPECT_FALSE(a.project.project_path);
     EXPECT_FALSE(a.project.project_clean_fp);
     EXPECT_TRUE(io::is_dirty(a));
+    EXPECT_EQ(status(), "Recovered the unsaved work of the previous session; save it to keep it");
+    EXPECT_EQ(core::json::dump(io::load_settings().get("recent_files")), R"(["/work/bridge.qvn"])");
     EXPECT_FALSE(fs::exists(files[2]));
     EXPECT_TRUE(fs::exists(files[0]));
     EXPECT_TRUE(fs::exists(files[1]));
@@ -417,6 +451,13 @@ TEST_F(ProjectActionsTest, AutosaveAndRecoveryAnswers) {
     EXPECT_FALSE(fs::exists(files[0]));
     EXPECT_FALSE(fs::exists(files[1]));
     EXPECT_TRUE(fs::exists(*own));
+
+    // The work of a saved project names its file.
+    const fs::path of_gable = leftover("g", "", static_cast<int>(start_age) + 50, "/work/site/gable.qvn");
+    answers = {true};
+    pa::offer_recovery(a);
+    EXPECT_EQ(status(), "Recovered the unsaved work of gable.qvn; save it to keep it");
+    EXPECT_FALSE(fs::exists(of_gable));
 
     // No files: no question.
     const std::size_t questions = asked.size();
