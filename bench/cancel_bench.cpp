@@ -1,23 +1,36 @@
-// How promptly an analysis run stops when the user cancels it: the longest
-// time between two cancellation checks (core/cancel.hpp) of one "Run
+// How promptly an analysis run stops when the user cancels it, for one "Run
 // analysis" — the method, its deflection method and the worked solution —
 // on the predefined moment frame's shape (bays 6 m, storeys 3.5 m, fixed
-// bases, 10 kN lateral at each floor, 10 kN/m on every beam), for each
-// method the method dialog offers it.  A Cancel waits at most that long
-// (plus the hand-over to the window), so it should stay well under half a
-// second.  A run longer than the budget is cut there (it counts as
-// cancelled) and its longest gap so far is the figure.
+// bases, 10 kN lateral at each floor, 10 kN/m on every beam): every primary
+// method the method dialog offers the frame, each with every deflection
+// method it offers that primary, on the 10 x 10 and the 20 x 25 frame, and
+// the force method as the primary method on the 10 x 10 frame.
 //
-//     cancel_bench --benchmark_filter=20x25
+// The run is made once to its end, timing the stretches between the
+// cancellation checks (core/cancel.hpp), and then again cancelled at
+// evenly spread checks and at its last one, timing how long the work goes
+// on after the cancel: to its next check, then unwinding and freeing what
+// it had made, as the method dialog's worker does before it is gone.  Both
+// should stay well under half a second.  A run longer than the budget is
+// cut there (it counts as cancelled) and its figures so far stand.
 //
-// Counters: max_gap_ms (longest time between checks), checks, seconds (of
-// the run, to the budget), cut (1 when the budget ended it).
+//     cancel_bench --benchmark_filter=20x25/moment_distribution
+//
+// Counters: max_gap_ms (the longest stretch without a check, from the start
+// to the end of the work), stop_ms (the longest time from a cancel to the
+// end of the work, what it made freed), checks, seconds (of the run to its
+// end or the budget), free_ms (freeing the result and the worked solution
+// of the whole run: not under the token, as the window keeps them), cut (1
+// when the budget ended the run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/commands.hpp"
 #include "core/cancel.hpp"
@@ -31,6 +44,13 @@ using Clock = std::chrono::steady_clock;
 using model::structure::StructuralModel;
 
 constexpr double BUDGET_S = 30.0;
+// The run is cancelled at checks N·k/CANCEL_POINTS (k = 1 … CANCEL_POINTS)
+// of its N checks.
+constexpr std::uint64_t CANCEL_POINTS = 8;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 const StructuralModel& frame(int bays, int storeys) {
     static const StructuralModel small = test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0, 0.0);
@@ -38,65 +58,134 @@ const StructuralModel& frame(int bays, int storeys) {
     return bays == 10 && storeys == 10 ? small : large;
 }
 
-void run_once(benchmark::State& state, int bays, int storeys, const char* primary, const char* deflection) {
+struct Timing {
+    double max_gap = 0.0;       // s
+    double stop = 0.0;          // s, from the cancelling check to the end (cancelled runs)
+    double free = 0.0;          // s, freeing what a whole run made
+    double seconds = 0.0;       // of the work
+    std::uint64_t checks = 0;
+    bool cut = false;           // the budget ended it
+    bool cancelled = false;     // it ended at `cancel_at`
+    std::optional<std::string> refused;  // the method refused the structure
+};
+
+// One run under a token, cancelled at check number `cancel_at` when given.
+// The checks come from several threads at once.
+Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& cls, const char* primary,
+             const char* deflection, std::optional<std::uint64_t> cancel_at) {
+    Timing t;
+    core::cancel::Token token;
+    std::mutex mutex;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    Clock::time_point cancelled_at{};
+    bool stopping = false;
+    token.also_when([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const Clock::time_point now = Clock::now();
+        t.max_gap = std::max(t.max_gap, seconds(last, now));
+        last = now;
+        ++t.checks;
+        if (!stopping && cancel_at && t.checks >= *cancel_at) {
+            stopping = true;
+            cancelled_at = now;
+        }
+        if (!stopping && seconds(start, now) > BUDGET_S) {
+            stopping = true;
+            t.cut = true;
+        }
+        return stopping;
+    });
+    solver::result::AnalysisResultPtr result;
+    solution::schema::DocumentPtr doc;
+    Clock::time_point worked = start;
+    {
+        const core::cancel::Scope scope(token);
+        try {
+            const std::optional<std::string> dcode =
+                deflection ? std::optional<std::string>(deflection) : std::nullopt;
+            result = app::commands::run_analysis(m, primary, dcode, std::nullopt, cls);
+            if (!result->ok) {
+                t.refused = result->message;
+                return t;
+            }
+            doc = app::commands::build_solution(m, *result, "student", cls);
+            worked = Clock::now();
+        } catch (const core::Cancelled&) {
+            // What the worker drops.
+            result.reset();
+            doc.reset();
+            worked = Clock::now();
+            t.cancelled = !t.cut;
+        }
+    }
+    // The stretch after the last check counts too.
+    t.max_gap = std::max(t.max_gap, seconds(last, worked));
+    t.seconds = seconds(start, worked);
+    if (t.cancelled) t.stop = seconds(cancelled_at, worked);
+    const Clock::time_point before_free = Clock::now();
+    result.reset();
+    doc.reset();
+    t.free = seconds(before_free, Clock::now());
+    return t;
+}
+
+void run_case(benchmark::State& state, int bays, int storeys, const char* primary, const char* deflection) {
     const StructuralModel& m = frame(bays, storeys);
     const auto cls = app::commands::classify(m);
     for (auto _ : state) {
-        core::cancel::Token token;
-        const Clock::time_point start = Clock::now();
-        Clock::time_point last = start;
-        double max_gap = 0.0;
-        token.also_when([&] {
-            const Clock::time_point now = Clock::now();
-            max_gap = std::max(max_gap, std::chrono::duration<double>(now - last).count());
-            last = now;
-            return std::chrono::duration<double>(now - start).count() > BUDGET_S;
-        });
-        bool cut = false;
-        {
-            const core::cancel::Scope scope(token);
-            try {
-                const std::optional<std::string> dcode =
-                    deflection ? std::optional<std::string>(deflection) : std::nullopt;
-                const auto r = app::commands::run_analysis(m, primary, dcode, std::nullopt, cls);
-                if (!r->ok) {
-                    state.SkipWithError(r->message.c_str());
-                    return;
-                }
-                benchmark::DoNotOptimize(app::commands::build_solution(m, *r, "student", cls));
-            } catch (const core::Cancelled&) {
-                cut = true;
+        const Timing whole = timed(m, cls, primary, deflection, std::nullopt);
+        if (whole.refused) {
+            state.SkipWithError(whole.refused->c_str());
+            return;
+        }
+        double stop = 0.0;
+        if (!whole.cut) {
+            for (std::uint64_t k = 1; k <= CANCEL_POINTS; ++k) {
+                const std::uint64_t at = std::max<std::uint64_t>(1, whole.checks * k / CANCEL_POINTS);
+                const Timing cancelled = timed(m, cls, primary, deflection, at);
+                stop = std::max(stop, cancelled.stop);
             }
         }
-        const Clock::time_point end = Clock::now();
-        // The stretch after the last check counts too.
-        max_gap = std::max(max_gap, std::chrono::duration<double>(end - last).count());
-        state.counters["max_gap_ms"] = max_gap * 1e3;
-        state.counters["checks"] = static_cast<double>(token.checks());
-        state.counters["seconds"] = std::chrono::duration<double>(end - start).count();
-        state.counters["cut"] = cut ? 1.0 : 0.0;
+        state.counters["max_gap_ms"] = whole.max_gap * 1e3;
+        state.counters["stop_ms"] = stop * 1e3;
+        state.counters["checks"] = static_cast<double>(whole.checks);
+        state.counters["seconds"] = whole.seconds;
+        state.counters["free_ms"] = whole.free * 1e3;
+        state.counters["cut"] = whole.cut ? 1.0 : 0.0;
     }
 }
 
-#define QV_CANCEL_CASE(name, bays, storeys, primary, deflection)                          \
-    void BM_Cancel_##name(benchmark::State& state) { run_once(state, bays, storeys, primary, deflection); } \
-    BENCHMARK(BM_Cancel_##name)->Iterations(1)->Unit(benchmark::kMillisecond)
+// The methods the method dialog offers the moment frame: all four primary
+// methods are displacement methods, so each is offered with
+// "from_displacement_method" and the two classical deflection methods.
+constexpr const char* PRIMARIES[] = {"moment_distribution", "kani", "direct_stiffness", "slope_deflection"};
+constexpr const char* DEFLECTIONS[] = {"from_displacement_method", "unit_load", "castigliano_deflection"};
 
-QV_CANCEL_CASE(10x10_Stiffness_FromDisplacement, 10, 10, "direct_stiffness", "from_displacement_method");
-QV_CANCEL_CASE(10x10_Stiffness_UnitLoad, 10, 10, "direct_stiffness", "unit_load");
-QV_CANCEL_CASE(10x10_Stiffness_Castigliano, 10, 10, "direct_stiffness", "castigliano_deflection");
-QV_CANCEL_CASE(10x10_MomentDistribution, 10, 10, "moment_distribution", "from_displacement_method");
-QV_CANCEL_CASE(10x10_ForceMethod, 10, 10, "force_method", nullptr);
-QV_CANCEL_CASE(20x25_Stiffness_FromDisplacement, 20, 25, "direct_stiffness", "from_displacement_method");
-QV_CANCEL_CASE(20x25_Stiffness_UnitLoad, 20, 25, "direct_stiffness", "unit_load");
-QV_CANCEL_CASE(20x25_Stiffness_Castigliano, 20, 25, "direct_stiffness", "castigliano_deflection");
-QV_CANCEL_CASE(20x25_MomentDistribution, 20, 25, "moment_distribution", "from_displacement_method");
-QV_CANCEL_CASE(20x25_Kani, 20, 25, "kani", "from_displacement_method");
-QV_CANCEL_CASE(20x25_SlopeDeflection, 20, 25, "slope_deflection", "from_displacement_method");
-QV_CANCEL_CASE(20x25_SlopeDeflection_UnitLoad, 20, 25, "slope_deflection", "unit_load");
-
-#undef QV_CANCEL_CASE
+void register_cases() {
+    for (const auto& [bays, storeys] : {std::pair{10, 10}, std::pair{20, 25}}) {
+        for (const char* primary : PRIMARIES) {
+            for (const char* deflection : DEFLECTIONS) {
+                const std::string name = "BM_Cancel_" + std::to_string(bays) + "x" + std::to_string(storeys) + "/" +
+                                         primary + "/" + deflection;
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+                    run_case(s, bays, storeys, primary, deflection);
+                })->Iterations(1)->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("BM_Cancel_10x10/force_method", [](benchmark::State& s) {
+        run_case(s, 10, 10, "force_method", nullptr);
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_cases();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

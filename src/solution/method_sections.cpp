@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "solution/builder.hpp"
+#include "solution/method_sections_internal.hpp"
 
 namespace solution::method_sections {
 
@@ -36,12 +38,43 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
     throw core::KeyError("'" + code + "'");
 }
 
-core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows) {
+namespace {
+
+bool every_row(const builder::Ctx& ctx, std::size_t rows) {
     const bool full = ctx.mode == "instructor" || ctx.mode == "developer";
-    if (full || rows.size() <= static_cast<std::size_t>(MAX_ROWS_STUDENT) + 2) return rows;
+    return full || rows <= static_cast<std::size_t>(MAX_ROWS_STUDENT) + 2;
+}
+
+core::Value ellipsis_row(std::size_t columns) {
+    return core::Value(core::Value::List(columns, core::Value("\u2026")));
+}
+
+}  // namespace
+
+core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows) {
+    if (every_row(ctx, rows.size())) return rows;
     core::Value::List out(rows.begin(), rows.begin() + MAX_ROWS_STUDENT);
-    out.emplace_back(core::Value::List(rows.front().size(), core::Value("\u2026")));
+    out.push_back(ellipsis_row(rows.front().size()));
     out.push_back(rows.back());
+    return out;
+}
+
+core::Value::List _rows_limit(const builder::Ctx& ctx, std::size_t n, const std::function<Row(std::size_t)>& row) {
+    const auto made = [&](std::size_t k) {
+        core::cancel::check();
+        core::Value::List cells;
+        for (std::string& c : row(k)) cells.emplace_back(std::move(c));
+        return core::Value(std::move(cells));
+    };
+    core::Value::List out;
+    if (every_row(ctx, n)) {
+        out.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) out.push_back(made(k));
+        return out;
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(MAX_ROWS_STUDENT); ++k) out.push_back(made(k));
+    out.push_back(ellipsis_row(out.front().size()));
+    out.push_back(made(n - 1));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,12 +21,14 @@
 #include <variant>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
 #include "solution/method_sections.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/parallel.hpp"
 #include "solver/methods/kani.hpp"
 #include "solver/methods/moment_distribution.hpp"
 #include "solver/methods/slope_deflection.hpp"
@@ -251,21 +254,23 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     int x_digits = 4;
     int c_digits = numbers::COEF_DIGITS;
     for (int pass = 0; pass < 3; ++pass) {
-        std::vector<std::vector<double>> a;
+        core::cancel::check();
+        // Each end's form reaches a few unknowns: its printed coefficients
+        // by unknown, in order, the others zero.
+        std::vector<numbers::SparseForm> a;
         std::vector<double> constant, target, half;
         for (const auto& [member, forms] : rec.forms) {
             if (!rec.moments.contains(member)) continue;
             for (const auto* end : {"i", "j"}) {
                 const bool at_i = std::string(end) == "i";
                 const dp::LinearForm& f = at_i ? forms.i : forms.j;
-                std::vector<double> row(n_unknowns, 0.0);
+                std::map<std::size_t, double> row;
                 for (const auto& [index, c] : f.coef) {
                     if (index >= 0 && static_cast<std::size_t>(index) < n_unknowns) {
-                        row[static_cast<std::size_t>(index)] +=
-                            read(coef(form_coef(index, c), 3, c_digits));
+                        row[static_cast<std::size_t>(index)] += read(coef(form_coef(index, c), 3, c_digits));
                     }
                 }
-                a.push_back(std::move(row));
+                a.emplace_back(row.begin(), row.end());
                 constant.push_back(std::abs(f.constant) > 1e-12
                                        ? read(coef(form_constant(f), 2, c_digits))
                                        : 0.0);
@@ -274,7 +279,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 half.push_back(numbers::read_back(moment).half_unit);
             }
         }
-        x_digits = numbers::substitution_digits(a, constant, written, target, half);
+        x_digits = numbers::substitution_digits(a, n_unknowns, constant, written, target, half);
         const std::vector<double> x_exact = written(15);
         std::vector<double> x_printed, x_half;
         for (std::size_t k = 0; k < n_unknowns; ++k) {
@@ -284,6 +289,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         }
         int digits = numbers::COEF_DIGITS;
         for (; digits < 15; ++digits) {
+            core::cancel::check();  // a dense solve each
             const auto [a_printed, b_printed] = printed_system(digits);
             if (numbers::solves_to(a_printed, b_printed, x_exact, x_printed, x_half)) break;
         }
@@ -498,19 +504,22 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        std::vector<Row> rows;
         bool released = false;
         for (const auto& r : rec.rows) {
+            released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
+        }
+        const auto row_of = [&](std::size_t k) {
+            const auto& r = rec.rows[k];
             Row row{r.label};
             for (const auto& key : keys) {
-                row.push_back(r.values.contains(key) ? numbers::cell(-r.values.at(key), "moment") : std::string());
+                const auto it = r.values.find(key);
+                row.push_back(it != r.values.end() ? numbers::cell(-it->second, "moment") : std::string());
             }
             // An overhang's moment stands from the start to the end.
             const bool kept = r.label == "FEM" || r.label == "Final";
             for (const Overhang& o : overhangs) row.push_back(kept ? numbers::cell(o.moment, "moment") : std::string());
-            released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
-            rows.push_back(std::move(row));
-        }
+            return row;
+        };
         std::string text =
             "At every cycle each joint is balanced by distributing the negative of its "
             "unbalanced moment, then half of each distributed moment is carried over to the far "
@@ -526,7 +535,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                     "and does not change.";
         }
         Step s{"Moment distribution table", text};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),
+        s.table = make_table(head, _rows_limit(ctx, rec.rows.size(), row_of),
                              "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
@@ -551,8 +560,17 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
         // the printed numbers, takes to give the printed final moments.
         const auto moment_of = [&](const dp::EndMap& m, const EndKey& key) {
-            return m.contains(key) ? -m.at(key) * factor("moment") : 0.0;
+            const auto it = m.find(key);
+            return it != m.end() ? -it->second * factor("moment") : 0.0;
         };
+        // The moments of the table below, clockwise positive: row 0 without
+        // sway, row k + 1 of sway case k, each in the order of `keys`.
+        std::vector<std::vector<double>> case_moments(n + 1);
+        for (std::size_t c = 0; c <= n; ++c) {
+            const dp::EndMap& m = c == 0 ? rec.nonsway : rec.sway_cases[c - 1].moments;
+            case_moments[c].reserve(keys.size());
+            for (const auto& key : keys) case_moments[c].push_back(moment_of(m, key));
+        }
         std::vector<double> final_printed;
         std::vector<double> final_half;
         for (const auto& key : keys) {
@@ -562,24 +580,36 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             final_half.push_back(back.half_unit);
         }
         const std::size_t block = n + 1;
-        std::vector<std::vector<double>> pick(keys.size(), std::vector<double>(keys.size() * block, 0.0));
+        std::vector<numbers::SparseForm> pick(keys.size());
         for (std::size_t r = 0; r < keys.size(); ++r) {
-            for (std::size_t c = 0; c < block; ++c) pick[r][r * block + c] = 1.0;
+            pick[r].reserve(block);
+            for (std::size_t c = 0; c < block; ++c) pick[r].emplace_back(r * block + c, 1.0);
         }
+        // Each member end's terms as printed (the moment without sway, then
+        // each λ times its case's moment), made for many ends on several
+        // threads.
         const auto written = [&](int d) {
-            std::vector<double> x;
-            for (const auto& key : keys) {
-                x.push_back(numbers::read_back(coef(moment_of(rec.nonsway, key), 2, d)).value);
-                for (std::size_t k = 0; k < n; ++k) {
-                    x.push_back(numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value *
-                                numbers::read_back(coef(moment_of(rec.sway_cases[k].moments, key), 2, d)).value);
-                }
+            std::vector<double> lambda_back(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                lambda_back[k] = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value;
             }
+            const std::vector<std::vector<double>> terms = parallel::in_order(keys.size(), [&](std::size_t e) {
+                std::vector<double> t;
+                t.reserve(block);
+                t.push_back(numbers::read_back(coef(case_moments[0][e], 2, d)).value);
+                for (std::size_t k = 0; k < n; ++k) {
+                    t.push_back(lambda_back[k] * numbers::read_back(coef(case_moments[k + 1][e], 2, d)).value);
+                }
+                return t;
+            });
+            std::vector<double> x;
+            x.reserve(keys.size() * block);
+            for (const std::vector<double>& t : terms) x.insert(x.end(), t.begin(), t.end());
             return x;
         };
         const int figures = numbers::substitution_digits(
-            pick, std::vector<double>(keys.size(), 0.0), written, final_printed, final_half,
-            numbers::COEF_DIGITS);
+            pick, keys.size() * block, std::vector<double>(keys.size(), 0.0), written, final_printed,
+            final_half, numbers::COEF_DIGITS);
         // The sway equations as printed; their coefficients get the figures
         // that this system needs to give the printed multipliers.
         std::vector<std::vector<double>> printed_a(n);
@@ -634,16 +664,10 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                std::nullopt, "result"));
         }
         std::vector<Row> cases;
-        {
-            Row row{"Non-sway"};
-            for (const auto& key : keys) row.push_back(coef_text(moment_of(rec.nonsway, key), 2, figures));
-            cases.push_back(std::move(row));
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            Row row{"Sway case " + integer(static_cast<std::int64_t>(k) + 1)};
-            for (const auto& key : keys) {
-                row.push_back(coef_text(moment_of(rec.sway_cases[k].moments, key), 2, figures));
-            }
+        for (std::size_t c = 0; c <= n; ++c) {
+            core::cancel::check();
+            Row row{c == 0 ? std::string("Non-sway") : "Sway case " + integer(static_cast<std::int64_t>(c))};
+            for (const double v : case_moments[c]) row.push_back(coef_text(v, 2, figures));
             cases.push_back(std::move(row));
         }
         // Which joint each case moves: the pivot of its sway mode, every
@@ -735,7 +759,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     // printed final moments.
     const dp::EndMap last = rec.rows.empty() ? dp::EndMap{} : rec.row_values(rec.rows.size() - 1);
     const auto shown = [&](double v) { return -v * factor("moment"); };
-    std::vector<std::vector<double>> forms;
+    std::vector<numbers::SparseForm> forms;
     std::vector<double> finals, final_half;
     std::vector<std::array<double, 4>> parts;  // FEM, M'ij, M'ji, M'' of each end, shown
     for (const auto& [id, info] : rec.setup.members) {
@@ -752,16 +776,12 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             final_half.push_back(printed.half_unit);
         }
     }
+    // Each end's form reaches its own four parts only.
     for (std::size_t r = 0; r < parts.size(); ++r) {
-        std::vector<double> row(4 * parts.size(), 0.0);
-        row[4 * r] = 1.0;
-        row[4 * r + 1] = 2.0;
-        row[4 * r + 2] = 1.0;
-        row[4 * r + 3] = 1.0;
-        forms.push_back(std::move(row));
+        forms.push_back({{4 * r, 1.0}, {4 * r + 1, 2.0}, {4 * r + 2, 1.0}, {4 * r + 3, 1.0}});
     }
     const int figures = numbers::substitution_digits(
-        forms, std::vector<double>(parts.size(), 0.0),
+        forms, 4 * parts.size(), std::vector<double>(parts.size(), 0.0),
         [&](int d) {
             std::vector<double> x;
             for (const auto& p : parts) {
@@ -771,18 +791,19 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             return x;
         },
         finals, final_half, numbers::COEF_DIGITS);
-    std::vector<Row> it_rows;
-    for (std::size_t r = 0; r < rec.rows.size(); ++r) {
+    const double f_moment = factor("moment");
+    const auto it_row = [&](std::size_t r) {
         const dp::EndMap values = rec.row_values(r);
         Row row{integer(rec.rows[r].cycle)};
         for (const auto& key : cols) {
-            if (!values.contains(key)) {
+            const auto it = values.find(key);
+            if (it == values.end()) {
                 throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
             }
-            row.push_back(coef_text(-values.at(key) * factor("moment"), 3, figures));
+            row.push_back(coef_text(-it->second * f_moment, 3, figures));
         }
-        it_rows.push_back(std::move(row));
-    }
+        return row;
+    };
 
     std::vector<Step> steps;
     steps.push_back(Step{"Sign convention", "Moments are clockwise positive."});
@@ -826,7 +847,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         }
         Step s{"Iteration of rotation contributions", expl,
                {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (" + numbers::unit_text("moment") + ").");
+        s.table = make_table(head, _rows_limit(ctx, rec.rows.size(), it_row), "Rotation contributions M\u2032 (" + numbers::unit_text("moment") + ").");
         steps.push_back(std::move(s));
     }
     if (!rec.setup.modes.empty()) {

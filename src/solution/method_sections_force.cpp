@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
@@ -267,18 +268,33 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
             printed_force, force_half);
     } else {
         cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
+    }
+    // The table of the terms: the rows above for a truss, else one row per
+    // virtual-work contribution, made only where the mode shows it (a
+    // large frame has hundreds of thousands).
+    const auto contribution = [&](std::size_t k) -> Row {
+        const fm::Contribution& c = rec.integrals[k];
+        const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0" : "f" + integer(c.a) + integer(c.b);
         // Each contribution in the unit of the displacement it adds to: Δk0
         // that of the displacement at redundant k, fkl that per unit of
         // redundant l.
-        for (const auto& c : rec.integrals) {
-            const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0"
-                                              : "f" + integer(c.a) + integer(c.b);
-            const std::size_t k = static_cast<std::size_t>(c.a == 0 ? c.b : c.a) - 1;
-            double factor = f_disp(k) * f_common;
-            if (c.a != 0) factor /= f_value(static_cast<std::size_t>(c.b) - 1);
-            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc * factor, 4)});
+        const std::size_t k_of = static_cast<std::size_t>(c.a == 0 ? c.b : c.a) - 1;
+        double factor = f_disp(k_of) * f_common;
+        if (c.a != 0) factor /= f_value(static_cast<std::size_t>(c.b) - 1);
+        return {ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc * factor, 4)};
+    };
+    const auto term_rows = [&]() -> core::Value::List {
+        const bool limited = ctx.mode == "student";
+        if (truss) return limited ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows);
+        if (limited) return _rows_limit(ctx, rec.integrals.size(), contribution);
+        std::vector<Row> every;
+        every.reserve(rec.integrals.size());
+        for (std::size_t k = 0; k < rec.integrals.size(); ++k) {
+            core::cancel::check();
+            every.push_back(contribution(k));
         }
-    }
+        return rows_value(every);
+    };
 
     // Stage two: least work or virtual work, compatibility, superposition.
     if (code == "castigliano") {
@@ -305,7 +321,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                    " writes each as \u0394k0 + \u03a3 fkl Xl = 0, with the terms of the table.",
                std::move(eqs)};
         // The terms the equations are made of, member by member.
-        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
+        s.table = make_table(cols, term_rows(),
                              truss ? "N\u2080 and nk of every member: \u0394k0 = \u03a3 N\u2080nkL/AE and "
                                      "fkl = \u03a3 nknlL/AE."
                                    : "Terms of the equations: \u0394k0 = \u03a3\u222bM\u2080mk/EI dx and fkl = "
@@ -320,7 +336,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                : "\\Delta_{k0} = \\sum \\int \\frac{M_0 m_k}{EI} dx,\\quad f_{kl} = "
                                  "\\sum \\int \\frac{m_k m_l}{EI} dx",
                          ctx.n(), "governing"}}};
-        s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
+        s.table = make_table(cols, term_rows(),
                              "Virtual-work contributions (" + numbers::unit_text("force") + ", " +
                                  numbers::unit_text("length") + ").");
         steps.push_back(std::move(s));
@@ -361,6 +377,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         // The numbers of the compatibility equations below.
         std::vector<Row> rows_f;
         for (std::size_t p = 0; p < bending.size(); ++p) {
+            core::cancel::check();
             Row row;
             for (std::size_t q = 0; q < bending.size(); ++q) {
                 row.push_back(numbers::coef_text(printed_f[p][q], 4, digits));
@@ -399,6 +416,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     // lines take their numbers after theirs.
     std::vector<Equation> comp_lines;
     for (std::size_t p = 0; p < bending.size(); ++p) {
+        core::cancel::check();
         std::string body = numbers::coef(-printed_rhs[p], 4, digits);
         for (std::size_t q = 0; q < bending.size(); ++q) {
             body += numbers::coef_term(printed_f[p][q], "X_{" + idx(bending[q]) + "}", false, 4, digits);

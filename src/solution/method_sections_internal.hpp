@@ -6,6 +6,8 @@
 // method_sections.hpp); tests reach these through this header.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ std::string _plain_end(const builder::Ctx& ctx, int member, const std::string& e
 // Table rows as the list value of a step table (each row a list of texts),
 // as `_rows_limit` (method_sections.hpp) takes and gives them.
 core::Value::List rows_value(const std::vector<Row>& rows);
+
+// _rows_limit(ctx, rows_value(rows)) for n rows made on demand: row(k) is
+// asked only for the rows the mode keeps, so a long table of a large
+// structure costs no text it does not show.  Each row made is a
+// cancellation point.
+core::Value::List _rows_limit(const builder::Ctx& ctx, std::size_t n, const std::function<Row(std::size_t)>& row);
 
 // A step table: {"columns", "rows", "caption"} (caption left out when
 // empty), with the "matrix" flag set when asked.

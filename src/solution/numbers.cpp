@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -387,6 +389,7 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
     const std::optional<std::vector<double>> exact = solve_square(a, b);
     if (!exact) return COEF_DIGITS;
     for (int digits = COEF_DIGITS; digits < 15; ++digits) {
+        core::cancel::check();  // a dense solve each: long for a large system
         std::vector<std::vector<double>> ar(n, std::vector<double>(n));
         std::vector<double> br(n);
         for (std::size_t r = 0; r < n; ++r) {
@@ -434,40 +437,85 @@ ReadBack read_back(std::string_view typeset) {
     return ReadBack{*value * scale, 0.5 * std::pow(10.0, -decimals) * scale};
 }
 
-int substitution_digits(const std::vector<std::vector<double>>& a,
-                        const std::vector<double>& constant,
-                        const std::function<std::vector<double>(int digits)>& written,
-                        const std::vector<double>& target, const std::vector<double>& half_unit,
-                        int min_digits) {
+namespace {
+
+// The search of substitution_digits over forms that `form(r, x)` evaluates
+// (none for a form whose size does not match x).
+template <typename Form>
+int digits_of_forms(std::size_t n, const Form& form, const std::vector<double>& constant,
+                    const std::function<std::vector<double>(int digits)>& written,
+                    const std::vector<double>& target, const std::vector<double>& half_unit,
+                    int min_digits) {
     require_digits(min_digits);
-    const std::size_t n = a.size();
     if (constant.size() != n || target.size() != n || half_unit.size() != n) return min_digits;
-    const auto form = [&](std::size_t r, const std::vector<double>& x) {
-        double sum = 0.0;
-        for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
-        return sum + constant[r];
+    const auto value = [&](std::size_t r, const std::vector<double>& x) -> std::optional<double> {
+        const std::optional<double> terms = form(r, x);
+        if (!terms) return std::nullopt;
+        return *terms + constant[r];
     };
     // The forms with the values written in full: a result that lies on a
     // rounding tie can only be held to that.
     const std::vector<double> full = written(15);
+    std::vector<double> exact(n);
     for (std::size_t r = 0; r < n; ++r) {
-        if (a[r].size() != full.size()) return min_digits;
+        const std::optional<double> v = value(r, full);
+        if (!v) return min_digits;
+        exact[r] = *v;
     }
     for (int digits = min_digits; digits < 15; ++digits) {
         const std::vector<double> x = written(digits);
         bool close = x.size() == full.size();
         for (std::size_t r = 0; r < n && close; ++r) {
-            const double sum = form(r, x);
+            const std::optional<double> sum = value(r, x);
+            if (!sum) return min_digits;
             // A hair inside the half unit, so that a reader adding the
             // terms in another order still rounds to the printed digit.
             const double margin = half_unit[r] * (1.0 - 1e-6);
-            const double exact = form(r, full);
-            close = std::fabs(exact - target[r]) <= margin ? std::fabs(sum - target[r]) <= margin
-                                                             : std::fabs(sum - exact) <= 1e-3 * half_unit[r];
+            close = std::fabs(exact[r] - target[r]) <= margin ? std::fabs(*sum - target[r]) <= margin
+                                                                : std::fabs(*sum - exact[r]) <= 1e-3 * half_unit[r];
         }
         if (close) return digits;
     }
     return 15;
+}
+
+}  // namespace
+
+int substitution_digits(const std::vector<std::vector<double>>& a,
+                        const std::vector<double>& constant,
+                        const std::function<std::vector<double>(int digits)>& written,
+                        const std::vector<double>& target, const std::vector<double>& half_unit,
+                        int min_digits) {
+    const auto form = [&](std::size_t r, const std::vector<double>& x) -> std::optional<double> {
+        if (a[r].size() != x.size()) return std::nullopt;
+        double sum = 0.0;
+        for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
+        return sum;
+    };
+    return digits_of_forms(a.size(), form, constant, written, target, half_unit, min_digits);
+}
+
+int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
+                        const std::vector<double>& constant,
+                        const std::function<std::vector<double>(int digits)>& written,
+                        const std::vector<double>& target, const std::vector<double>& half_unit,
+                        int min_digits) {
+    // The terms left out are 0·x[k]: zeros, which change no sum, while every
+    // x[k] is finite; a value that is not makes every form of the dense
+    // system not a number.
+    const auto form = [&](std::size_t r, const std::vector<double>& x) -> std::optional<double> {
+        if (x.size() != unknowns) return std::nullopt;
+        double sum = 0.0;
+        for (const auto& [k, c] : a[r]) {
+            if (k >= x.size()) return std::nullopt;
+            sum += c * x[k];
+        }
+        if (r == 0 && !std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        return sum;
+    };
+    return digits_of_forms(a.size(), form, constant, written, target, half_unit, min_digits);
 }
 
 std::string direction_arrow(double dx, double dy) {

@@ -23,6 +23,7 @@
 // be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -181,6 +182,17 @@ ReadBack read_back(std::string_view typeset);
 // value).  a and constant are the forms' numbers as printed, target the
 // printed results.  Sizes that do not match give `min_digits`.
 int substitution_digits(const std::vector<std::vector<double>>& a,
+                        const std::vector<double>& constant,
+                        const std::function<std::vector<double>(int digits)>& written,
+                        const std::vector<double>& target, const std::vector<double>& half_unit,
+                        int min_digits = 4);
+// The same for forms given by their coefficients that are not zero, each
+// form's (k, a[r][k]) in increasing k, of x of `unknowns` values: what the
+// dense forms with zeros elsewhere give, for large systems whose forms each
+// reach a few of the values.  A position past x counts as a size that does
+// not match.
+using SparseForm = std::vector<std::pair<std::size_t, double>>;
+int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
                         const std::vector<double>& constant,
                         const std::function<std::vector<double>(int digits)>& written,
                         const std::vector<double>& target, const std::vector<double>& half_unit,

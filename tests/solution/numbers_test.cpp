@@ -333,6 +333,23 @@ TEST(Numbers, SubstitutionDigitsGiveThePrintedResult) {
               4);
     // Sizes that do not match give the smallest figures.
     EXPECT_EQ(substitution_digits(a, {}, written, {printed.value}, {printed.half_unit}), 4);
+
+    // The same form given by its coefficients that are not zero, among
+    // three values (the middle one, which it does not reach, is huge): the
+    // same figures.  A form reaching past the values, or values of another
+    // count, give the smallest figures.
+    const auto written3 = [&](int digits) {
+        const std::vector<double> x = written(digits);
+        return std::vector<double>{x[0], 1e30, x[1]};
+    };
+    const std::vector<SparseForm> sparse = {{{0, 21000.0}, {2, -15750.0}}};
+    EXPECT_EQ(substitution_digits(sparse, 3, {0.0}, written3, {printed.value}, {printed.half_unit}, 3), 5);
+    const std::vector<SparseForm> past = {{{0, 21000.0}, {3, -15750.0}}};
+    EXPECT_EQ(substitution_digits(past, 3, {0.0}, written3, {printed.value}, {printed.half_unit}, 3), 3);
+    EXPECT_EQ(substitution_digits(sparse, 4, {0.0}, written3, {printed.value}, {printed.half_unit}, 3), 3);
+    // A value that is not finite fails every figure, as in the dense form.
+    const auto not_finite = [](int) { return std::vector<double>{1.0, std::nan(""), 1.0}; };
+    EXPECT_EQ(substitution_digits(sparse, 3, {0.0}, not_finite, {21000.0 - 15750.0}, {0.5}), 15);
 }
 
 TEST(Numbers, Directions) {

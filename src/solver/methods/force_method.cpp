@@ -51,6 +51,10 @@ int id_from_key(const std::string& key) {
 // only), and the record keeps a size the worked solution can use.
 constexpr std::size_t EVERY_SHARE_UP_TO = 100000;
 
+// Long lists of short items (the shares) are a cancellation point at every
+// this many items.
+constexpr std::size_t CHECK_EVERY = 1024;
+
 // A moment field as its products see it: every coefficient exactly zero
 // (as a unit case leaves the members it does not reach), finite, or not.
 enum class FieldKind { zero, finite, other };
@@ -229,11 +233,17 @@ core::Value ForceRecord::to_value() const {
     core::Value::List reds;
     for (const Redundant& r : redundants) reds.push_back(force_method::to_value(r));
     core::Value::List sol_list;
-    for (const DeterminateResult& s : sols) sol_list.push_back(statics_value(s));
+    for (const DeterminateResult& s : sols) {
+        core::cancel::check();
+        sol_list.push_back(statics_value(s));
+    }
     core::Value m_value;
     if (m.has_value()) {
         core::Value::List cases;
-        for (const MomentFields& mf : *m) cases.push_back(fields_value(mf));
+        for (const MomentFields& mf : *m) {
+            core::cancel::check();
+            cases.push_back(fields_value(mf));
+        }
         m_value = core::Value(std::move(cases));
     }
     core::Value::List rows;
@@ -241,6 +251,7 @@ core::Value ForceRecord::to_value() const {
     core::Value::List contributions;
     contributions.reserve(integrals.size());
     for (const Contribution& c : integrals) {
+        if (contributions.size() % CHECK_EVERY == 0) core::cancel::check();
         // One block for the four entries (a braced list).
         contributions.emplace_back(core::Value::Map{{"member", core::Value(c.member)},
                                                     {"a", core::Value(c.a)},
@@ -281,12 +292,14 @@ ForceRecord ForceRecord::from_value(const core::Value& record) {
     }
     out.sol0 = statics_from_value(record.get("sol0"));
     for (const core::Value& s : record.get("sols").as_list()) {
+        core::cancel::check();
         out.sols.push_back(statics_from_value(s));
     }
     if (!record.get("M0").is_null()) out.M0 = fields_from_value(record.get("M0"));
     if (!record.get("m").is_null()) {
         out.m.emplace();
         for (const core::Value& mf : record.get("m").as_list()) {
+            core::cancel::check();
             out.m->push_back(fields_from_value(mf));
         }
     }
@@ -296,6 +309,7 @@ ForceRecord ForceRecord::from_value(const core::Value& record) {
     out.delta0 = numbers_from_value(record.get("delta0"));
     out.X = numbers_from_value(record.get("X"));
     for (const core::Value& c : record.get("integrals").as_list()) {
+        if (out.integrals.size() % CHECK_EVERY == 0) core::cancel::check();
         out.integrals.push_back({static_cast<int>(c.get("member").as_int()),
                                  static_cast<int>(c.get("a").as_int()),
                                  static_cast<int>(c.get("b").as_int()),
@@ -912,7 +926,10 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
     } else {
         MomentFields M0 = detail::moment_fields(*primary, rec.sol0);
         std::vector<MomentFields> mk;
-        for (std::size_t k = 0; k < n; ++k) mk.push_back(detail::moment_fields(*cases[k], rec.sols[k]));
+        for (std::size_t k = 0; k < n; ++k) {
+            core::cancel::check();
+            mk.push_back(detail::moment_fields(*cases[k], rec.sols[k]));
+        }
 
         const std::size_t shares = primary->members().size() * (n + n * (n + 1) / 2);
         const bool every_share = shares <= EVERY_SHARE_UP_TO;
@@ -920,6 +937,7 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
         std::vector<const Piecewise*> fields(n);
         std::vector<FieldKind> kinds(n);
         for (const Member& m : primary->members()) {
+            core::cancel::check();
             const double EI = rec.flex.at(m.id());
             for (std::size_t k = 0; k < n; ++k) {
                 fields[k] = &mk[k].at(m.id());

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <limits>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
@@ -91,68 +95,174 @@ double largest_magnitude(const EndMap& m) {
 
 MemberEnd far_end(const MemberEnd& e) { return {e.first, e.second == "i" ? "j" : "i"}; }
 
-}  // namespace
+// A balanced end that carries nothing over.
+constexpr std::size_t NO_CARRY = std::numeric_limits<std::size_t>::max();
 
-Distribution distribute(const DisplacementSetup& setup, const EndMap& M0,
-                        const core::OrderedMap<int, double>& applied, int max_cycles,
-                        double tol_rel) {
-    Distribution out;
-    auto [K, cof] = stiffness_and_carry(setup);
-    const std::vector<ActiveEnd> ends = _ends(setup);
+// What every distribution of one setup shares: the stiffness, carry-over
+// and distribution factors, the balanced ends joint by joint (in the order
+// of the joints' first active ends) and the carry-over ends in the order
+// the balanced ends first reach them.
+struct Plan {
+    EndMap K;
+    EndMap cof;
+    EndMap DF;
+    struct Joint {
+        int id = 0;
+        std::size_t first = 0, last = 0;  // its ends among the balanced ends
+    };
+    std::vector<Joint> joints;
+    EndMap bal_row;  // the balanced ends, in order (a row's keys)
+    std::vector<double> bal_df;
+    std::vector<std::size_t> co_of;  // carry-over end of each balanced end, or NO_CARRY
+    std::vector<double> co_factor;
+    EndMap co_row;  // the carry-over ends, in order
+};
+
+Plan plan_of(const DisplacementSetup& setup) {
+    Plan plan;
+    std::tie(plan.K, plan.cof) = stiffness_and_carry(setup);
     const std::set<int> rot(setup.rot_nodes.begin(), setup.rot_nodes.end());
-
     core::OrderedMap<int, std::vector<MemberEnd>> at_node;
-    for (const ActiveEnd& e : ends) {
+    for (const ActiveEnd& e : _ends(setup)) {
         if (rot.contains(e.node)) at_node[e.node].push_back({e.member, e.end});
     }
     for (const auto& [joint, list] : at_node) {
         double total = 0.0;
-        for (const MemberEnd& e : list) total += K.at(e);
+        for (const MemberEnd& e : list) total += plan.K.at(e);
+        Plan::Joint j{joint, plan.bal_df.size(), plan.bal_df.size()};
         for (const MemberEnd& e : list) {
-            out.DF.insert_or_assign(e, total != 0.0 ? K.at(e) / total : 0.0);
+            const double df = total != 0.0 ? plan.K.at(e) / total : 0.0;
+            plan.DF.insert_or_assign(e, df);
+            plan.bal_row.insert_or_assign(e, 0.0);
+            plan.bal_df.push_back(df);
         }
+        j.last = plan.bal_df.size();
+        plan.joints.push_back(j);
     }
+    plan.co_of.assign(plan.bal_df.size(), NO_CARRY);
+    plan.co_factor.assign(plan.bal_df.size(), 0.0);
+    std::size_t k = 0;
+    for (const auto& [e, unused] : plan.bal_row) {
+        const double c = plan.cof.get(e, 0.0);
+        if (c != 0.0) {
+            const auto it = plan.co_row.try_emplace(far_end(e), 0.0).first;
+            plan.co_of[k] = static_cast<std::size_t>(it - plan.co_row.begin());
+            plan.co_factor[k] = c;
+        }
+        ++k;
+    }
+    return plan;
+}
 
-    out.M = M0;
+// A row of a table: the row's keys with these values.
+EndMap row_of(const EndMap& keys_of_row, const std::vector<double>& values) {
+    EndMap r = keys_of_row;
+    std::size_t k = 0;
+    for (auto& [e, v] : r) v = values[k++];
+    return r;
+}
+
+// distribute() on a plan; the factors (DF, K) only `with_factors`.
+Distribution distribute_by(const Plan& plan, const EndMap& M0, const core::OrderedMap<int, double>& applied,
+                           int max_cycles, double tol_rel, bool keep_cycles, bool with_factors) {
+    Distribution out;
+    if (with_factors) out.DF = plan.DF;
     out.rows.push_back(TableRow{"FEM", M0});
     double scale = 1.0;
     for (const auto& [e, v] : M0) scale = std::max(scale, std::abs(v));
     for (const auto& [joint, v] : applied) scale = std::max(scale, std::abs(v));
     const double limit = tol_rel * scale;
+    if (max_cycles < 1) {
+        out.M = M0;
+        out.rows.push_back(TableRow{"Final", out.M});
+        if (with_factors) out.K = plan.K;
+        return out;
+    }
 
+    // The cycles work on plain arrays: the moments in the order of M0, then
+    // any carry-over end that M0 lacks (in the carry-over order, as a map of
+    // moments would take it in the first cycle).  Each moment takes the
+    // same additions in the same order as in a map of ends.
+    std::vector<double> moments;
+    moments.reserve(M0.size());
+    for (const auto& [e, v] : M0) moments.push_back(v);
+    const auto place = [&](const EndMap::const_iterator it) {
+        return static_cast<std::size_t>(it - M0.begin());
+    };
+    std::vector<std::size_t> bal_at;
+    bal_at.reserve(plan.bal_df.size());
+    for (const auto& [e, unused] : plan.bal_row) {
+        const auto it = M0.find(e);
+        if (it == M0.end()) (void)M0.at(e);  // the missing end's KeyError
+        bal_at.push_back(place(it));
+    }
+    std::vector<std::size_t> co_at;
+    co_at.reserve(plan.co_row.size());
+    std::vector<MemberEnd> added;  // carry-over ends that M0 lacks
+    for (const auto& [e, unused] : plan.co_row) {
+        const auto it = M0.find(e);
+        if (it != M0.end()) {
+            co_at.push_back(place(it));
+        } else {
+            co_at.push_back(moments.size());
+            moments.push_back(0.0);
+            added.push_back(e);
+        }
+    }
+    std::vector<double> couples;
+    couples.reserve(plan.joints.size());
+    for (const Plan::Joint& j : plan.joints) couples.push_back(applied.get(j.id, 0.0));
+
+    std::vector<double> bal(bal_at.size(), 0.0);
+    std::vector<double> co(co_at.size(), 0.0);
     for (int cycle = 1; cycle <= max_cycles; ++cycle) {
         core::cancel::check();
         // Every joint from the moments at the start of the cycle.
-        EndMap bal;
-        for (const auto& [joint, list] : at_node) {
+        for (std::size_t q = 0; q < plan.joints.size(); ++q) {
+            const Plan::Joint& j = plan.joints[q];
             double sum = 0.0;
-            for (const MemberEnd& e : list) sum += out.M.at(e);
-            const double U = sum - applied.get(joint, 0.0);
-            for (const MemberEnd& e : list) bal.insert_or_assign(e, (-out.DF.at(e)) * U);
+            for (std::size_t k = j.first; k < j.last; ++k) sum += moments[bal_at[k]];
+            const double U = sum - couples[q];
+            for (std::size_t k = j.first; k < j.last; ++k) bal[k] = (-plan.bal_df[k]) * U;
         }
-        EndMap co;
-        for (const auto& [e, v] : bal) {
-            const double c = cof.get(e, 0.0);
-            if (c == 0.0) continue;
-            const MemberEnd far = far_end(e);
-            co.insert_or_assign(far, co.get(far, 0.0) + c * v);
+        std::fill(co.begin(), co.end(), 0.0);
+        for (std::size_t k = 0; k < bal.size(); ++k) {
+            const std::size_t c = plan.co_of[k];
+            if (c != NO_CARRY) co[c] = co[c] + plan.co_factor[k] * bal[k];
         }
-        for (const auto& [e, v] : bal) out.M.insert_or_assign(e, out.M.get(e, 0.0) + v);
+        for (std::size_t k = 0; k < bal.size(); ++k) moments[bal_at[k]] = moments[bal_at[k]] + bal[k];
         const std::string n = core::num::integer(cycle);
-        out.rows.push_back(TableRow{"Bal " + n, bal});
-        const double biggest = largest_magnitude(bal);
+        if (keep_cycles) out.rows.push_back(TableRow{"Bal " + n, row_of(plan.bal_row, bal)});
+        double biggest = 0.0;
+        for (const double v : bal) biggest = std::max(biggest, std::abs(v));
+        double biggest_co = 0.0;
         if (!co.empty()) {
-            for (const auto& [e, v] : co) out.M.insert_or_assign(e, out.M.get(e, 0.0) + v);
-            out.rows.push_back(TableRow{"CO " + n, co});
+            for (std::size_t k = 0; k < co.size(); ++k) moments[co_at[k]] = moments[co_at[k]] + co[k];
+            if (keep_cycles) out.rows.push_back(TableRow{"CO " + n, row_of(plan.co_row, co)});
+            for (const double v : co) biggest_co = std::max(biggest_co, std::abs(v));
         }
-        if (biggest <= limit && largest_magnitude(co) <= limit) {
+        if (biggest <= limit && biggest_co <= limit) {
             out.converged = true;
             break;
         }
     }
+    out.M = M0;
+    {
+        std::size_t k = 0;
+        for (auto& [e, v] : out.M) v = moments[k++];
+        for (const MemberEnd& e : added) out.M.insert_or_assign(e, moments[k++]);
+    }
     out.rows.push_back(TableRow{"Final", out.M});
-    out.K = std::move(K);
+    if (with_factors) out.K = plan.K;
     return out;
+}
+
+}  // namespace
+
+Distribution distribute(const DisplacementSetup& setup, const EndMap& M0,
+                        const core::OrderedMap<int, double>& applied, int max_cycles,
+                        double tol_rel, bool keep_cycles) {
+    return distribute_by(plan_of(setup), M0, applied, max_cycles, tol_rel, keep_cycles, true);
 }
 
 double sway_residual(const DisplacementSetup& setup, const EndMap& M, std::size_t k,
@@ -173,6 +283,7 @@ core::Value rows_value(const std::vector<TableRow>& rows) {
     core::Value::List out;
     out.reserve(rows.size());
     for (const TableRow& row : rows) {
+        core::cancel::check();
         core::Value::Map m;
         m.insert_or_assign("label", core::Value(row.label));
         m.insert_or_assign("values", dp::end_map_value(row.values));
@@ -184,6 +295,7 @@ core::Value rows_value(const std::vector<TableRow>& rows) {
 std::vector<TableRow> rows_from_value(const core::Value& v) {
     std::vector<TableRow> out;
     for (const core::Value& row : v.as_list()) {
+        core::cancel::check();
         out.push_back(
             TableRow{row.get("label").as_text(), dp::end_map_from_value(row.get("values"))});
     }
@@ -193,6 +305,7 @@ std::vector<TableRow> rows_from_value(const core::Value& v) {
 core::Value MomentDistributionRecord::to_value() const {
     core::Value::List cases;
     for (const SwayCase& c : sway_cases) {
+        core::cancel::check();
         core::Value::Map m;
         m.insert_or_assign("mode", core::Value(c.mode));
         m.insert_or_assign("fem", dp::moments_value(c.fem));
@@ -235,6 +348,7 @@ MomentDistributionRecord MomentDistributionRecord::from_value(const core::Value&
     r.initial = dp::end_map_from_value(v.get("initial"));
     r.nonsway = dp::end_map_from_value(v.get("nonsway"));
     for (const core::Value& c : v.get("sway_cases").as_list()) {
+        core::cancel::check();
         SwayCase sc;
         sc.mode = static_cast<int>(c.get("mode").as_int());
         sc.fem = dp::moments_from_value(c.get("fem"));
@@ -319,7 +433,10 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     DisplacementSetup setup =
         dp::prepare(std::make_shared<const model::structure::StructuralModel>(model), true);
     const EndMap M0 = initial_moments(setup);
-    Distribution nonsway = distribute(setup, M0, setup.applied, options.max_iterations);
+    // Every distribution of the setup shares its factors.
+    const Plan plan = plan_of(setup);
+    Distribution nonsway =
+        distribute_by(plan, M0, setup.applied, options.max_iterations, SETTLE_TOLERANCE, true, true);
 
     MomentDistributionRecord rec;
     rec.rows = presented_table(setup, M0, nonsway.rows);
@@ -347,7 +464,9 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
                 start.insert_or_assign({id, "i"}, info.zero_i ? 0.0 : pair.first);
                 start.insert_or_assign({id, "j"}, info.zero_j ? 0.0 : pair.second);
             }
-            Distribution sc = distribute(setup, start, {}, options.max_iterations);
+            // Only the case's start and final moments are kept.
+            Distribution sc = distribute_by(plan, start, {}, options.max_iterations, SETTLE_TOLERANCE,
+                                            false, false);
             if (!sc.converged) return dp::refusal(std::string(SWAY_NOT_SETTLED));
             for (std::size_t k = 0; k < n; ++k) {
                 sway.A[k][s] = sway_residual(setup, sc.M, k, false);

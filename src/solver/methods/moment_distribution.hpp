@@ -24,7 +24,11 @@
 //   "DF", "K"     {end: factor}, {end: stiffness (kN·m/rad)}
 //   "initial", "nonsway"  {end: moment}
 //   "sway_cases"  [{"mode", "fem": {member: [a, b]}, "scale", "moments":
-//                   {end: moment}, "rows": [table rows], "lambda"} …]
+//                   {end: moment}, "rows": [the "FEM" and "Final" rows of
+//                   the case's table], "lambda"} …]
+// A sway case keeps its start and final moments only: its cycles, which no
+// text shows, would make the record of a tall frame hundreds of times the
+// size of the rest (a table of every member end per cycle per storey).
 //   "sway"        {"R": [n], "A": [n rows of n], "lambda": [n]} or null
 //   "moments"     {member: [M_i, M_j]} (kN·m, CCW on the member)
 // Member ends are written "<id>:i" / "<id>:j" (displacement.hpp).
@@ -104,14 +108,19 @@ struct Distribution {
     bool converged = false;
 };
 
+// The relative settling tolerance of the distribution.
+inline constexpr double SETTLE_TOLERANCE = 1e-09;
+
 // Hardy Cross cycles from the start moments M0 (every active end at a
 // rotation joint must have an entry: core::KeyError otherwise) with the
 // joint couples `applied`.  Settles when the largest balancing and the
 // largest carry-over moment of a cycle are both at most
 // tol_rel × max(1, |M0|, |applied|).  No cycle runs when max_cycles < 1.
+// Without `keep_cycles` the table holds only its "FEM" and "Final" rows.
+// Each cycle is a cancellation point.
 Distribution distribute(const DisplacementSetup& setup, const EndMap& M0,
                         const core::OrderedMap<int, double>& applied, int max_cycles = 200,
-                        double tol_rel = 1e-09);
+                        double tol_rel = SETTLE_TOLERANCE, bool keep_cycles = true);
 
 // Left side of the sway equation of mode k for the end moments M:
 // Σ (M_i + M_j)·ψ over the members with |ψ| > 1e-14, plus the mode's work

@@ -151,6 +151,14 @@ TEST(MomentDistributionCycles, CoupleAtAJointSettlesInTheSecondCycle) {
     expect_ends(d.rows[4].values, {{{1, "i"}, 0.0}, {{2, "j"}, 0.0}}, 0.0);
     expect_ends(d.M, {{{1, "i"}, 2.5}, {{1, "j"}, 5.0}, {{2, "i"}, 5.0}, {{2, "j"}, 2.5}});
     EXPECT_EQ(d.rows.back().values, d.M);
+
+    // Without its cycles kept (as for a sway case) the table holds the start
+    // and the end only, and the moments are the same to the last bit.
+    const md::Distribution bare =
+        md::distribute(s, md::initial_moments(s), s.applied, 200, md::SETTLE_TOLERANCE, false);
+    EXPECT_TRUE(bare.converged);
+    EXPECT_EQ(labels(bare.rows), (std::vector<std::string>{"FEM", "Final"}));
+    EXPECT_EQ(bare.M, d.M);
 }
 
 TEST(MomentDistributionCycles, CycleLimitsAndJointsThatDoNotRotate) {
