@@ -138,7 +138,7 @@ protected:
         };
     }
     std::string span_title(draw::Id member) {
-        return "Load Span \u2014 Member " + draw::names(app()).member_with_id(member);
+        return "Load Span \u2014 Member " + draw::names(app()).member(member);
     }
 
 };
@@ -181,9 +181,9 @@ TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
         click(xm, y);
         EXPECT_EQ(status(), "Load applied. Crosshair ready.");
     };
-    place(defs[0], "Load Span \u2014 Member AB (M1)", [&](const tk::Widget& w) { press(w, "Return"); });
-    place(defs[1], "Point Load Location \u2014 Member AB (M1)", [&](const tk::Widget& w) { press(w, "Return"); });
-    place(defs[2], "Moment Location \u2014 Member AB (M1)", [&](const tk::Widget& w) {
+    place(defs[0], "Load Span \u2014 Member AB", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[1], "Point Load Location \u2014 Member AB", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[2], "Moment Location \u2014 Member AB", [&](const tk::Widget& w) {
         const auto e = inputs(w).at(0);
         type(e, "2");
         press(e, "Return");
@@ -439,10 +439,12 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         }
         return std::string("no row");
     };
+    std::string span_labels;
     auto span_title = [&] {
         std::string title;
-        when_shown("Load Span \u2014 Member BC (M3)", [&](const tk::Widget& w) {
+        when_shown("Load Span \u2014 Member BC", [&](const tk::Widget& w) {
             title = interp->call({"wm", "title", w}).str();
+            span_labels = label_texts(w);
             shot("names_span_dialog");
             press(w, "Escape");
         });
@@ -492,7 +494,8 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"selected member", [&] { return selection({}, {3}); }, "Selected Member / BC (M3)"},
         {"load library targets", [&] { return table_target(udl->id); }, "BC"},
         {"joint load target", [&] { return table_target(point->id); }, "C"},
-        {"span dialog", span_title, "Load Span \u2014 Member BC (M3)"},
+        {"span dialog", span_title, "Load Span \u2014 Member BC"},
+        {"span subtitle", [&] { return span_labels; }, "|UDL on Member BC \u00b7 L = 2.82843 m", false},
         {"stiffness needs", needs,
          "Needs: E and A for Members AB, AC, BC"},
         {"typed letters and ids", [&] { return typed("bc, M1"); }, "M3 M1 "},
