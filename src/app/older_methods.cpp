@@ -194,8 +194,8 @@ std::string model_counts_text(std::size_t nodes, std::size_t members, std::size_
            std::to_string(supports) + "  |  Loads: " + std::to_string(loads);
 }
 
-std::string fixed_fixed_text(std::int64_t member_id, double EI_kNm2) {
-    return "Fixed-fixed beam: member " + std::to_string(member_id) + "\nEI = " + core::num::general(EI_kNm2, 5) +
+std::string fixed_fixed_text(const std::string& member_name, double EI_kNm2) {
+    return "Fixed-fixed beam: member " + member_name + "\nEI = " + core::num::general(EI_kNm2, 5) +
            " kN m\u00b2";
 }
 

@@ -61,7 +61,8 @@ std::string tick_text(std::int64_t frame_index, double elapsed_s);
 
 // The value texts of the run's stages.
 std::string model_counts_text(std::size_t nodes, std::size_t members, std::size_t supports, std::size_t loads);
-std::string fixed_fixed_text(std::int64_t member_id, double EI_kNm2);
+// The member as the drawing names it ("AB").
+std::string fixed_fixed_text(const std::string& member_name, double EI_kNm2);
 std::string stiffness_counts_text(std::size_t nodes, std::size_t members, int dof_per_node);
 
 // EI = E_MPa × Ixx_mm4 × 1e-9 kN·m² of a [material, section] pair of
