@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,10 @@ std::optional<double> ei_kNm2(const core::Value& material, const core::Value& se
 
 // "Member M<id>: E = … MPa; I = … mm⁴ (Ixx)" per member with positive E and
 // I, ascending ids, or the single line saying no assignment was saved.
-std::vector<std::string> deflection_property_lines(const core::Value& result);
+// Each member by its name in `member_names` (the drawing's letters), else
+// "M" and its id.
+std::vector<std::string> deflection_property_lines(const core::Value& result,
+                                                   const std::map<std::int64_t, std::string>& member_names = {});
 // The title of the run's deflection method ("method_specific" names the
 // primary method).
 std::string selected_deflection_method_title(const core::Value& result);

@@ -119,6 +119,10 @@ TEST(OlderDeflectionNotes, PropertyLinesTitlesCalloutsAndEI) {
     EXPECT_EQ(o::deflection_property_lines(rec),
               (std::vector<std::string>{"Member M3: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)",
                                         "Member M10: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)"}));
+    // With the drawing's names: a member without one keeps its id.
+    EXPECT_EQ(o::deflection_property_lines(rec, {{3, "AB"}}),
+              (std::vector<std::string>{"Member AB: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)",
+                                        "Member M10: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)"}));
     EXPECT_EQ(o::deflection_property_lines(Value::Map{}).front(),
               "E and I: no complete material-and-section assignment was saved with this result.");
     EXPECT_NEAR(*o::ei_kNm2(mat, sec), 16666.66666, 1e-3);
