@@ -307,6 +307,16 @@ schema::Section classification_section(Ctx& ctx) {
 // ---------------------------------------------------------------------------
 // Problem statement and load descriptions
 
+// An angle in degrees, 0 to 360, as the text gives it: "120°", "37.50°".
+std::string angle_text(double deg) {
+    double a = std::fmod(deg, 360.0);
+    if (a < 0.0) a += 360.0;
+    const double whole = std::round(a);
+    return (std::fabs(a - whole) < 1e-6 ? core::num::integer(static_cast<std::int64_t>(whole) % 360)
+                                         : plain(a, 2)) +
+           "\u00B0";
+}
+
 const core::OrderedMap<std::string, std::string>& SUPPORT_WORDS() {
     static const core::OrderedMap<std::string, std::string> words{
         {"fixed", "fixed support"},       {"pin", "pin (hinge) support"},
@@ -342,7 +352,14 @@ schema::Problem problem(Ctx& ctx) {
     for (const auto& s : model.supports()) {
         const auto& words = SUPPORT_WORDS();
         const std::string word = words.contains(s.kind()) ? words.at(s.kind()) : s.kind();
-        p.given.push_back("Support " + labels.n(s.node()) + ": " + word);
+        std::string line = "Support " + labels.n(s.node()) + ": " + word;
+        // A support that reacts along one direction other than the vertical
+        // (a roller on an incline) says which.
+        if (const std::vector<std::string> comps = s.components();
+            comps.size() == 1 && comps.front() == model::structure::component::RN &&
+            std::fabs(std::cos(core::radians(s.angle_deg()))) > 1e-9)
+            line += ", reaction along " + angle_text(s.angle_deg()) + " from the +x axis";
+        p.given.push_back(std::move(line));
     }
     for (const NodalLoad& ld : model.nodal_loads()) {
         p.given.push_back("Load " + describe_load(ctx, ld));
@@ -513,16 +530,29 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         const double w2 = disp(ld.w2(), "intensity");
         const double Wd = disp(W, "force");
 
+        // The factors are multiplied, so they carry the figures of
+        // coefficients, as many as the product takes to read as printed.
+        const bool uniform = ld.kind() == "linear" && std::fabs(ld.w1() - ld.w2()) < 1e-12;
+        const auto product = [&](int d) {
+            const auto read = [d](double v) { return numbers::read_back(numbers::coef(v, 2, d)).value; };
+            if (uniform) return read(w1) * read(L);
+            if (ld.kind() == "linear") return (read(w1) + read(w2)) * read(L) / 2.0;
+            return 2.0 / 3.0 * read(w1) * read(L);
+        };
+        const std::string W_text = num(Wd);
+        const int figures = numbers::substitution_digits(
+            {{1.0}}, {0.0}, [&](int d) { return std::vector<double>{product(d)}; },
+            {numbers::read_back(W_text).value}, {numbers::read_back(W_text).half_unit}, numbers::COEF_DIGITS);
+        const auto factor = [figures](double v) { return numbers::coef(v, 2, figures); };
         std::string first;
-        if (ld.kind() == "linear" && std::fabs(ld.w1() - ld.w2()) < 1e-12) {
-            first = symbol + " = wL = (" + num(w1) + ")(" + num(L) + ") = " + num(Wd) + "\\ " +
-                    force_unit;
+        if (uniform) {
+            first = symbol + " = wL = (" + factor(w1) + ")(" + factor(L) + ") = " + W_text + "\\ " + force_unit;
         } else if (ld.kind() == "linear") {
-            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + num(w1) + " + " +
-                    num(w2) + ")(" + num(L) + ")}{2} = " + num(Wd) + "\\ " + force_unit;
+            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + factor(w1) + " + " + factor(w2) + ")(" +
+                    factor(L) + ")}{2} = " + W_text + "\\ " + force_unit;
         } else {
-            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + num(w1) + ")(" + num(L) +
-                    ") = " + num(Wd) + "\\ " + force_unit;
+            first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + factor(w1) + ")(" + factor(L) + ") = " +
+                    W_text + "\\ " + force_unit;
         }
         lines.push_back(result_line(std::move(first)));
         if (couple) {

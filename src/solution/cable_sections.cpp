@@ -15,6 +15,7 @@
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "core/text.hpp"
+#include "units.hpp"
 
 namespace solution::cable_sections {
 
@@ -37,9 +38,18 @@ std::string title_of(const std::string& kind) {
     return kind == "parabolic" ? "Parabolic Cable" : "Catenary Cable";
 }
 
+// Per horizontal metre, or foot in the US system: the unit of the span the
+// intensity is read against.
 std::string load_word(const std::string& kind) {
-    return kind == "parabolic" ? "per horizontal metre" : "along the cable length";
+    if (kind != "parabolic") return "along the cable length";
+    return units::system() == "US" ? "per horizontal foot" : "per horizontal metre";
 }
+
+// A number of the working in the display system, written as a coefficient:
+// the document's lines multiply, divide and add these, so they keep the
+// figures that make each line give its printed result (numbers::coef).
+double shown(double v, std::string_view kind) { return units::to_display(v, kind); }
+std::string factor(double v, std::string_view kind) { return numbers::coef(shown(v, kind)); }
 
 Equation make_eq(std::string latex, const char* role) {
     Equation e;
@@ -132,8 +142,8 @@ Section tension_section(Work& w) {
         st.equations.push_back(gov("H \\cdot d(x) = M^{0}(x)"));
         st.equations.push_back(sub("M^{0}(x_s) = " + q(r.beam->M0, "moment") +
                                    "\\ \\mathrm{at}\\ x_s = " + q(r.sag_x, "length")));
-        st.equations.push_back(sub("H = \\frac{M^{0}(x_s)}{f} = \\frac{" + num(r.beam->M0) + "}{" +
-                                   num(r.sag) + "}"));
+        st.equations.push_back(sub("H = \\frac{M^{0}(x_s)}{f} = \\frac{" + factor(r.beam->M0, "moment") + "}{" +
+                                   factor(r.sag, "length") + "}"));
         st.equations.push_back(res("H = " + q(r.H, "force")));
         st.answer = "H = " + q(r.H, "force");
         steps.push_back(std::move(st));
@@ -142,8 +152,8 @@ Section tension_section(Work& w) {
             ck.title = "Check with the parabola formula";
             ck.explanation = "A uniform load with the sag at mid-span gives the textbook result.";
             ck.equations.push_back(gov("H = \\frac{w L^{2}}{8 f}"));
-            ck.equations.push_back(sub("H = \\frac{" + num(r.w) + " \\cdot " + num(r.span) +
-                                       "^{2}}{8 \\cdot " + num(r.sag) + "}"));
+            ck.equations.push_back(sub("H = \\frac{" + factor(r.w, "intensity") + " \\cdot " +
+                                       factor(r.span, "length") + "^{2}}{8 \\cdot " + factor(r.sag, "length") + "}"));
             ck.equations.push_back(
                 res("H = " + q(r.w * r.span * r.span / (8.0 * r.sag), "force")));
             steps.push_back(std::move(ck));
@@ -170,10 +180,10 @@ Section reactions_section(Work& w) {
         st.equations.push_back(gov(
             "V_{left} = V^{0}_{left} - H \\frac{h}{L}, \\quad V_{right} = V^{0}_{right} + H "
             "\\frac{h}{L}"));
-        st.equations.push_back(sub("V_{left} = " + num(r.beam->V0a) + " - " + num(s) + " = " +
-                                   q(r.V_a, "force")));
-        st.equations.push_back(sub("V_{right} = " + num(r.beam->V0b) + " + " + num(s) + " = " +
-                                   q(r.V_b, "force")));
+        st.equations.push_back(sub("V_{left} = " + factor(r.beam->V0a, "force") + " - " + factor(s, "force") +
+                                   " = " + q(r.V_a, "force")));
+        st.equations.push_back(sub("V_{right} = " + factor(r.beam->V0b, "force") + " + " + factor(s, "force") +
+                                   " = " + q(r.V_b, "force")));
     }
     if (r.direct_a != 0.0 || r.direct_b != 0.0)
         st.equations.push_back(sub("\\mathrm{Loads\\ directly\\ on\\ the\\ supports:}\\ " +
@@ -192,8 +202,8 @@ Section forces_section(Work& w) {
     const mc::CableRecord& r = w.rec;
     Value::List rows;
     for (const mc::CableJointRow& row : r.rows)
-        rows.push_back(Value(Value::List{w.ctx.labels.n(row.node), plain(row.x, 3), plain(row.y, 3),
-                                         plain(row.T, 3)}));
+        rows.push_back(Value(Value::List{w.ctx.labels.n(row.node), numbers::cell(row.x, "length", 3),
+                                         numbers::cell(row.y, "length", 3), numbers::cell(row.T, "force", 3)}));
 
     const model::structure::ModelPtr solved = solved_model(w.ctx.model, r);
     Value::Map axial;
@@ -224,17 +234,18 @@ Section forces_section(Work& w) {
         "flattest part of the cable and largest at its steepest part. " +
         low_note;
     st.equations.push_back(gov("T = \\sqrt{H^{2} + V^{2}}"));
-    st.equations.push_back(sub("T_{" + w.na + "} = \\sqrt{" + num(r.H) + "^{2} + " + num(r.V_a) +
-                               "^{2}} = " + q(r.T_a, "force")));
-    st.equations.push_back(sub("T_{" + w.nb + "} = \\sqrt{" + num(r.H) + "^{2} + " + num(r.V_b) +
-                               "^{2}} = " + q(r.T_b, "force")));
+    st.equations.push_back(sub("T_{" + w.na + "} = \\sqrt{" + factor(r.H, "force") + "^{2} + " +
+                               factor(r.V_a, "force") + "^{2}} = " + q(r.T_a, "force")));
+    st.equations.push_back(sub("T_{" + w.nb + "} = \\sqrt{" + factor(r.H, "force") + "^{2} + " +
+                               factor(r.V_b, "force") + "^{2}} = " + q(r.T_b, "force")));
     st.equations.push_back(res("T_{max} = " + q(r.T_max, "force") + "\\ \\mathrm{at}\\ x = " +
                                q(r.T_max_x, "length")));
     st.equations.push_back(res("\\mathrm{Cable\\ length} = " + q(r.length, "length")));
     st.figure = w.ctx.fig("member_force", std::move(force_scene),
                           "Cable tension in each segment, on the loaded shape.");
     Value::Map tab;
-    tab.insert_or_assign("columns", Value(Value::List{"Joint", "x (m)", "y (m)", "T (kN)"}));
+    tab.insert_or_assign("columns", Value(Value::List{"Joint", numbers::column("x", "length"),
+                                                      numbers::column("y", "length"), numbers::column("T", "force")}));
     tab.insert_or_assign("rows", Value(std::move(rows)));
     tab.insert_or_assign("caption",
                          Value("Position (from the left support) and tension at each joint"));
@@ -285,14 +296,15 @@ Section verification_section(Work& w) {
         double error;
     };
     const CheckRow checks[] = {
-        {"Horizontal forces", "\\sum F_x = " + num(w.ax) + " + " + num(w.bx) + " = 0", w.ax + w.bx},
+        {"Horizontal forces", "\\sum F_x = " + factor(w.ax, "force") + " + " + factor(w.bx, "force") + " = 0",
+         w.ax + w.bx},
         {"Vertical forces",
-         "\\sum F_y = " + num(w.ay) + " + " + num(w.by) + " - " +
-             num(r.total_down + r.direct_a + r.direct_b) + " = 0",
+         "\\sum F_y = " + factor(w.ay, "force") + " + " + factor(w.by, "force") + " - " +
+             factor(r.total_down + r.direct_a + r.direct_b, "force") + " = 0",
          w.ay + w.by - r.total_down - r.direct_a - r.direct_b},
         {"Moments about " + w.na,
-         "\\sum M_{" + w.na + "} = " + num(r.span * r.V_b) + " - " + num(r.rise * r.H) + " - " +
-             num(r.moment_a) + " = 0",
+         "\\sum M_{" + w.na + "} = " + factor(r.span * r.V_b, "moment") + " - " + factor(r.rise * r.H, "moment") +
+             " - " + factor(r.moment_a, "moment") + " = 0",
          r.span * r.V_b - r.rise * r.H - r.moment_a},
         {"Sag", "d(x_s) = " + q(r.sag_found, "length"), r.sag_found - r.sag},
     };

@@ -1,6 +1,7 @@
 #include "solution/deflection_sections.hpp"
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "solution/builder.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/post_sections.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
@@ -86,11 +88,11 @@ std::string letter_or_A(const builder::Ctx& ctx, const std::optional<int>& node)
     return node ? ctx.labels.n(*node) : std::string("A");
 }
 
-core::Value table(core::Value::List columns, core::Value::List rows, const char* caption) {
+core::Value table(core::Value::List columns, core::Value::List rows, const std::string& caption) {
     core::Value::Map tab;
     tab.insert_or_assign("columns", core::Value(std::move(columns)));
     tab.insert_or_assign("rows", core::Value(std::move(rows)));
-    tab.insert_or_assign("caption", core::Value(std::string(caption)));
+    tab.insert_or_assign("caption", core::Value(caption));
     return core::Value(std::move(tab));
 }
 
@@ -471,38 +473,43 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     for (const core::Value& r : ul.rows.as_list()) {
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
-        const std::string last = sym ? numbers::coef_text(v, 4) : numbers::coef_text(v * 1000.0, 4);
+        // Over a symbolic stiffness the contribution is A·E·Δ (a force times
+        // a length) or E·I·Δ (a rigidity times a length).
+        const std::string over = truss ? "moment" : "rigidity_length";
+        const std::string last = numbers::coef_text(shown(v, sym ? over : "deflection"), 4);
         if (truss) {
             rows.push_back(core::Value(core::Value::List{
-                member, plain(r.get("N").as_number(), 2), plain(r.get("n").as_number(), 4),
-                plain(r.get("L").as_number(), 2),
-                sym ? std::string("AE") : plain(r.get("EA").as_number(), 0), last}));
+                member, numbers::cell(r.get("N").as_number(), "force"), plain(r.get("n").as_number(), 4),
+                numbers::cell(r.get("L").as_number(), "length"),
+                sym ? std::string("AE") : numbers::cell(r.get("EA").as_number(), "force", 0), last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
-                member, numbers::coef_text(r.get("integral").as_number(), 4),
-                sym ? std::string("EI") : plain(r.get("EI").as_number(), 0), last}));
+                member, numbers::coef_text(shown(r.get("integral").as_number(), "rigidity_length"), 4),
+                sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
         }
     }
+    const std::string ratio_head =
+        sym ? "(\u00d71/" + std::string(truss ? "AE" : "EI") + ", " +
+                  numbers::unit_text(truss ? "moment" : "rigidity_length") + ")"
+            : "(" + numbers::unit_text("deflection") + ")";
+    const std::string n_head = energy ? "\u2202N/\u2202Q" : "n";
+    const std::string ratio = truss ? (energy ? "N(\u2202N/\u2202Q)L/AE " : "NnL/AE ")
+                                    : (energy ? "\u222bM(\u2202M/\u2202Q)/EI dx " : "\u222bMm/EI dx ");
     // Castigliano's sum names m by what it is there: the derivative of the
     // member action with respect to the dummy load.
     core::Value::List columns =
-        !energy ? (truss ? core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
-                                             sym ? "NnL/AE (\u00d71/AE)" : "NnL/AE (mm)"}
-                         : core::Value::List{"Member", "\u222bMm dx (kN\u00b7m\u00b3)",
-                                             "EI (kN\u00b7m\u00b2)",
-                                             sym ? "\u222bMm/EI dx (\u00d71/EI)" : "\u222bMm/EI dx (mm)"})
-        : truss ? core::Value::List{"Member", "N (kN)", "\u2202N/\u2202Q", "L (m)", "AE (kN)",
-                                    sym ? "N(\u2202N/\u2202Q)L/AE (\u00d71/AE)"
-                                        : "N(\u2202N/\u2202Q)L/AE (mm)"}
-                : core::Value::List{"Member", "\u222bM(\u2202M/\u2202Q) dx (kN\u00b7m\u00b3)",
-                                    "EI (kN\u00b7m\u00b2)",
-                                    sym ? "\u222bM(\u2202M/\u2202Q)/EI dx (\u00d71/EI)"
-                                        : "\u222bM(\u2202M/\u2202Q)/EI dx (mm)"};
+        truss ? core::Value::List{"Member", numbers::column("N", "force"), n_head, numbers::column("L", "length"),
+                                  numbers::column("AE", "force"), ratio + ratio_head}
+              : core::Value::List{"Member",
+                                  numbers::column(energy ? "\u222bM(\u2202M/\u2202Q) dx" : "\u222bMm dx",
+                                                  "rigidity_length"),
+                                  numbers::column("EI", "rigidity"), ratio + ratio_head};
     Step mc;
     mc.title = "Member contributions";
     mc.table = table(std::move(columns), std::move(rows),
-                     energy ? "Strain-energy derivative, summed over the members at Q = 0."
-                            : "Virtual-work sum.");
+                     std::string(energy ? "Strain-energy derivative, summed over the members at Q = 0."
+                                        : "Virtual-work sum.") +
+                         (sym ? std::string() : method_sections::stiffness_conversion(ctx)));
     steps.push_back(std::move(mc));
 
     Step ds;
@@ -521,25 +528,47 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
 std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     const auto& fd = payload<sd::FromDisplacement>(d);
     const bool numeric = fd.real && !symbolic(ctx);
+    // Without E and I a translation is E·I·u (kN·m³): a length once divided
+    // by E·I (kN·m²); a rotation E·I·θ (kN·m²).  Nothing over EI is 0.
+    const auto over_EI = [](const std::string& value) { return value == "0" ? value : value + "/EI"; };
+    // A displacement is judged against those about its joint: beside them,
+    // what the solve left of a zero is 0.
+    std::map<int, sd::JointRow> by_node;
+    for (const sd::JointRow& r : fd.rows) by_node.insert_or_assign(r.node, r);
+    const double floor = post_sections::detail::DISPLACEMENT_SCALE;
+    const auto size = [&](int node, bool rotation) {
+        return floor * post_sections::detail::size_about(ctx.model, node, [&](int j) {
+            if (!by_node.contains(j)) return 0.0;
+            const sd::JointRow& o = by_node.at(j);
+            return rotation ? std::abs(o.rz) : std::max(std::abs(o.ux), std::abs(o.uy));
+        });
+    };
     core::Value::List rows;
-    for (const sd::JointRow& r : fd.rows) {
+    for (sd::JointRow r : fd.rows) {
+        const double t = size(r.node, false);
+        r.ux = numbers::clean(r.ux, t);
+        r.uy = numbers::clean(r.uy, t);
+        r.rz = numbers::clean(r.rz, size(r.node, true));
         if (numeric)
             rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
-                                                         plain(r.ux * 1000.0, 3),
-                                                         plain(r.uy * 1000.0, 3), sci_text(r.rz)}));
+                                                         numbers::cell(r.ux, "deflection", 3),
+                                                         numbers::cell(r.uy, "deflection", 3), sci_text(r.rz)}));
         else
-            rows.push_back(core::Value(core::Value::List{
-                ctx.labels.n(r.node), plain(r.ux, 3) + "/EI", plain(r.uy, 3) + "/EI",
-                sci_text(r.rz) + "/EI"}));
+            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell(r.ux, "rigidity_length", 3)),
+                                                         over_EI(numbers::cell(r.uy, "rigidity_length", 3)),
+                                                         over_EI(sci_text(shown(r.rz, "rigidity")))}));
     }
+    const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;
     Step jd;
     jd.title = "Joint displacements";
     jd.explanation =
         "The joint rotations and translations are unknowns of the displacement method, so they are "
-        "read directly from its solution (translations in mm, rotations in rad, counter-clockwise "
-        "positive).";
-    jd.table = table(core::Value::List{"Joint", "u\u2093 (mm)", "uy (mm)", "\u03b8 (rad)"},
+        "read directly from its solution (translations in " + numbers::unit_text(length) +
+        (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
+        ", rotations in rad, counter-clockwise positive).";
+    jd.table = table(core::Value::List{"Joint", numbers::column("u\u2093", length),
+                                       numbers::column("uy", length), "\u03b8 (rad)"},
                      std::move(rows), "Joint displacements.");
     steps.push_back(std::move(jd));
 

@@ -300,7 +300,7 @@ LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
     }
     for (const Force& f : forces) {
         const double v = along_x ? f.fx : f.fy;
-        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key});
+        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key, numbers::coef(std::fabs(v))});
     }
     return eq;
 }
@@ -351,14 +351,16 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
     }
 
     for (const Force& f : forces) {
-        if (std::fabs(f.mz) > TINY) eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key});
+        if (std::fabs(f.mz) > TINY) {
+            eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key, numbers::coef(std::fabs(f.mz))});
+        }
         if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY) {
-            eq.terms_k.push_back(
-                {(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key});
+            eq.terms_k.push_back({(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key,
+                                  numbers::coef(std::fabs(f.fy)) + "(" + numbers::coef(std::fabs(f.x - px)) + ")"});
         }
         if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY) {
-            eq.terms_k.push_back(
-                {-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key});
+            eq.terms_k.push_back({-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key,
+                                  numbers::coef(std::fabs(f.fx)) + "(" + numbers::coef(std::fabs(f.y - py)) + ")"});
         }
     }
 
@@ -461,8 +463,9 @@ Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols
         }
     }
     for (const KnownTerm& t : eq.terms_k) {
-        out.constant += (t.value < 0 ? -1.0 : 1.0) * product_of(t.text);
-        append(t.value < 0, t.text);
+        const std::string& shown = grain == Grain::FINE && !t.fine_text.empty() ? t.fine_text : t.text;
+        out.constant += (t.value < 0 ? -1.0 : 1.0) * product_of(shown);
+        append(t.value < 0, shown);
     }
 
     if (text.empty()) text = "0";
@@ -654,7 +657,11 @@ Simultaneous solve_simultaneous(const std::vector<LinEq>& pool,
 // ---------------------------------------------------------------------------
 // Polynomial typesetting
 
-std::string poly_latex(const post::polynomial::Poly& p, std::string_view var, int decimals) {
+std::string poly_latex(const post::polynomial::Poly& p, std::string_view var, int decimals,
+                       int digits) {
+    const auto number = [&](double v) {
+        return digits > 0 ? numbers::coef(v, decimals, digits) : num(v, decimals);
+    };
     std::string out;
     bool first = true;
     const std::vector<double>& c = p.c();
@@ -669,15 +676,79 @@ std::string poly_latex(const post::polynomial::Poly& p, std::string_view var, in
                 std::string(var) + "^{" + core::num::integer(static_cast<std::int64_t>(k)) + "}";
         }
         if (!symbol.empty()) {
-            out += term(coef, symbol, first, decimals);
+            out += digits > 0 ? numbers::coef_term(coef, symbol, first, decimals, digits)
+                              : term(coef, symbol, first, decimals);
         } else if (first) {
-            out += num(coef, decimals);
+            out += number(coef);
         } else {
-            out += (coef > 0 ? " + " : " - ") + num(std::fabs(coef), decimals);
+            out += (coef > 0 ? " + " : " - ") + number(std::fabs(coef));
         }
         first = false;
     }
     return out.empty() ? "0" : out;
+}
+
+int poly_digits(const post::polynomial::Poly& p, const std::vector<double>& at,
+                const std::vector<double>& roots, int decimals) {
+    const std::vector<double>& c = p.c();
+    // A constant is a value, not a coefficient: nothing multiplies it.
+    bool constant = true;
+    for (std::size_t k = 1; k < c.size(); ++k) constant = constant && std::fabs(c[k]) < POLY_TINY;
+    if (constant && roots.empty()) return 0;
+    // The coefficients as poly_latex writes them with `digits` figures.
+    const auto written = [&](int digits) {
+        std::vector<double> out(c.size(), 0.0);
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            if (std::fabs(c[k]) < POLY_TINY) continue;
+            const double shown = numbers::read_back(numbers::coef(std::fabs(c[k]), decimals, digits)).value;
+            out[k] = c[k] < 0.0 ? -shown : shown;
+        }
+        return out;
+    };
+    const auto value_at = [](const std::vector<double>& cs, double x) {
+        double v = 0.0;
+        for (std::size_t k = cs.size(); k-- > 0;) v = v * x + cs[k];
+        return v;
+    };
+    const auto slope_at = [](const std::vector<double>& cs, double x) {
+        double v = 0.0;
+        for (std::size_t k = cs.size(); k-- > 1;) v = v * x + static_cast<double>(k) * cs[k];
+        return v;
+    };
+    // Within half a unit of the printed value, a hair inside; a value on a
+    // rounding tie within a thousandth of that of the exact one.
+    const auto reads_as = [&](double got, double exact, double scale) {
+        const numbers::ReadBack want = numbers::read_back(num(exact, decimals, scale));
+        const double margin = want.half_unit * (1.0 - 1e-6);
+        if (!(std::fabs(exact - want.value) <= margin)) return std::fabs(got - exact) <= 1e-3 * want.half_unit;
+        return std::fabs(got - want.value) <= margin;
+    };
+    const auto holds = [&](int digits) {
+        const std::vector<double> cs = written(digits);
+        for (const double x : at) {
+            // The value is weighed against the terms that make it there.
+            double scale = 0.0;
+            for (std::size_t k = 0; k < c.size(); ++k) scale += std::fabs(c[k] * std::pow(x, k));
+            if (!reads_as(value_at(cs, x), p(x), scale)) return false;
+        }
+        for (const double r : roots) {
+            // The printed polynomial's root near r, by Newton's method.
+            double x = r;
+            for (int k = 0; k < 50; ++k) {
+                const double d = slope_at(cs, x);
+                if (d == 0.0 || !std::isfinite(d)) return false;
+                const double step = value_at(cs, x) / d;
+                x -= step;
+                if (std::fabs(step) <= 1e-15 * std::max(1.0, std::fabs(x))) break;
+            }
+            if (!reads_as(x, r, 1.0)) return false;
+        }
+        return true;
+    };
+    for (int digits = numbers::COEF_DIGITS; digits < 15; ++digits) {
+        if (holds(digits)) return digits;
+    }
+    return 15;
 }
 
 }  // namespace solution::equations

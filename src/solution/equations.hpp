@@ -102,8 +102,13 @@ struct KnownTerm {
     double value = 0.0;
     std::string text;
     std::string key;
+    // The same term with its numbers written as coefficients (numbers::coef).
+    std::string fine_text{};
 
-    bool operator==(const KnownTerm&) const = default;
+    // fine_text follows from the same force and arm as text.
+    bool operator==(const KnownTerm& o) const {
+        return value == o.value && text == o.text && key == o.key;
+    }
 };
 
 // Map from an unknown's key to a number, in insertion order.
@@ -283,9 +288,20 @@ Simultaneous solve_simultaneous(const std::vector<LinEq>& pool,
 // Polynomial typesetting
 
 // The polynomial in ascending powers of `var` ("x", x^{2}, …), coefficients
-// below 1e-10 in magnitude left out, numbers with `decimals` decimals; "0"
-// when nothing is left.
+// below 1e-10 in magnitude left out, numbers with `decimals` decimals, or,
+// when `digits` is above 0, as numbers::coef writes them with that many
+// significant figures; "0" when nothing is left.
 std::string poly_latex(const post::polynomial::Poly& p, std::string_view var = "x",
-                       int decimals = 2);
+                       int decimals = 2, int digits = 0);
+
+// The significant figures with which poly_latex writes the coefficients of
+// `p` so that a reader who evaluates the printed polynomial at each point of
+// `at` gets the value there as num() prints it with `decimals` (a value that
+// is rounding beside the terms that make it there printed 0), and who
+// solves it for each root of `roots` gets that root as num() prints it:
+// numbers::COEF_DIGITS or more, at most 15; 0 (num() itself) for a constant,
+// which is a value that nothing multiplies.
+int poly_digits(const post::polynomial::Poly& p, const std::vector<double>& at,
+                const std::vector<double>& roots = {}, int decimals = 2);
 
 }  // namespace solution::equations

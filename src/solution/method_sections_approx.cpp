@@ -23,6 +23,8 @@ namespace solution::method_sections {
 
 namespace {
 
+using numbers::cell;
+using numbers::column;
 using numbers::plain;
 using numbers::q;
 using numbers::qt;
@@ -82,8 +84,8 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
             pinned = pinned || at_base;
             std::vector<Row> rows;
             for (const auto& c : st.columns) {
-                rows.push_back({ctx.labels.m(c.member), plain(c.shear), plain(c.moment),
-                                plain(c.moment_bottom)});
+                rows.push_back({ctx.labels.m(c.member), cell(c.shear, "force"), cell(c.moment, "moment"),
+                                cell(c.moment_bottom, "moment")});
             }
             Step s{story_title(st.top, base),
                    "Story shear V = " + qt(st.V, "force") + " (all horizontal loads above the "
@@ -93,8 +95,8 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
                    {Equation{at_base ? "M_{top} = V_{col}\\,h,\\quad M_{base} = 0"
                                      : "M_{col} = V_{col}\\frac{h}{2}",
                              ctx.n(), "governing"}}};
-            s.table = make_table({"Column", "Shear (kN)", "Top moment (kN\u00b7m)",
-                                  "Bottom moment (kN\u00b7m)"},
+            s.table = make_table({"Column", column("Shear", "force"), column("Top moment", "moment"),
+                                  column("Bottom moment", "moment")},
                                  rows, "Portal-method column shears and moments.");
             story_steps.push_back(std::move(s));
         }
@@ -106,7 +108,7 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
             pinned = pinned || at_base;
             std::vector<Row> rows;
             for (const auto& c : st.columns) {
-                rows.push_back({ctx.labels.m(c.member), plain(c.x), plain(c.N)});
+                rows.push_back({ctx.labels.m(c.member), cell(c.x, "length"), cell(c.N, "force")});
             }
             // The axial forces are tension positive with x measured to the
             // right of the centroid, so a clockwise overturning moment puts
@@ -117,7 +119,7 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
                                        : "Overturning moment at mid-height") +
                        " = " + qt(st.Mot, "moment") + ".",
                    {Equation{"N_i = -M_{ot}\\frac{A_i x_i}{\\sum A x^{2}}", ctx.n(), "governing"}}};
-            s.table = make_table({"Column", "x from centroid (m)", "Axial force (kN)"}, rows,
+            s.table = make_table({"Column", column("x from centroid", "length"), column("Axial force", "force")}, rows,
                                  "Cantilever-method column axial forces.");
             story_steps.push_back(std::move(s));
         }

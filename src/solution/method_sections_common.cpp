@@ -1,4 +1,5 @@
-// The pieces the indeterminate and approximate method builders share.
+// The pieces the indeterminate and approximate method builders share.  Their
+// tables show the active display system, as the working beside them does.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,6 +9,7 @@
 #include "solution/builder.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "units.hpp"
 
 namespace solution::method_sections {
 
@@ -123,18 +125,32 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
 }
 
 core::Value _fem_table(const builder::Ctx& ctx,
-                       const solver::methods::displacement::DisplacementSetup& setup) {
+                       const solver::methods::displacement::DisplacementSetup& setup, int digits) {
+    using numbers::cell;
     using numbers::coef_text;
-    using numbers::plain;
+    using numbers::column;
+    const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
     std::vector<Row> rows;
     for (const auto& [id, info] : setup.members) {
-        rows.push_back({ctx.labels.m(info.id), plain(info.L),
-                        setup.constant_EI ? std::string("EI") : plain(info.EI, 0),
-                        coef_text(-info.fem_i), coef_text(-info.fem_j)});
+        rows.push_back({ctx.labels.m(info.id), cell(info.L, "length"),
+                        setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0),
+                        coef_text(shown(-info.fem_i, "moment"), 2, digits),
+                        coef_text(shown(-info.fem_j, "moment"), 2, digits)});
     }
-    return make_table({"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)",
-                       "FEM far (kN\u00b7m)"},
-                      rows, fem_caption(ctx, setup));
+    return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
+                       column("FEM far", "moment")},
+                      rows, fem_caption(ctx, setup) + (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
+}
+
+std::string stiffness_conversion(const builder::Ctx& ctx) {
+    std::vector<std::pair<double, double>> pairs;
+    const bool truss = ctx.truss();
+    for (const auto& m : ctx.model.members()) {
+        if (truss ? !m.has_EA() : !m.has_EI()) continue;
+        pairs.emplace_back(*m.E(), truss ? *m.A() : *m.I());
+    }
+    const std::string note = truss ? numbers::axial_conversion(pairs) : numbers::rigidity_conversion(pairs);
+    return note.empty() ? note : " " + note;
 }
 
 std::string step_heading(int number, const std::string& title) {

@@ -9,8 +9,9 @@
 // scaled by the display factor of its own dimension (a moment, a moment per
 // unknown, a force for the sway equations, a chord rotation per unit of
 // translation), so that each line still balances and reads in the units
-// written after its results.  The tables keep the internal units.
+// written after its results.  The tables are written in the same system.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -52,12 +53,30 @@ Equation line(std::string latex, std::optional<int> number, std::string role) {
     return Equation{std::move(latex), number, std::move(role)};
 }
 
+// An end moment of member `id` as the sections show it: clockwise
+// positive, and 0 where it is rounding beside the end moments that meet at
+// the member's joints (a pinned end the solver left at 1e-9 kN·m).
+double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, int id, bool at_i) {
+    if (!moments.contains(id)) throw core::KeyError(integer(id));
+    const auto& pair = moments.at(id);
+    double size = 0.0;
+    const auto& m = ctx.model.member(id);
+    for (const auto& [other, ends] : moments) {
+        const auto& o = ctx.model.member(other);
+        if (o.i() == m.i() || o.i() == m.j() || o.j() == m.i() || o.j() == m.j()) {
+            size = std::max({size, std::abs(ends.first), std::abs(ends.second)});
+        }
+    }
+    return numbers::clean(-(at_i ? pair.first : pair.second), size);
+}
+
 // One result line per member: both end moments, clockwise positive.
 std::vector<Equation> final_moment_lines(const builder::Ctx& ctx, const dp::EndMoments& moments) {
     std::vector<Equation> out;
     for (const auto& [id, pair] : moments) {
-        out.push_back(line(_end(ctx, id, "i") + " = " + q(-pair.first, "moment") + ",\\quad " +
-                               _end(ctx, id, "j") + " = " + q(-pair.second, "moment"),
+        out.push_back(line(_end(ctx, id, "i") + " = " + q(shown_end_moment(ctx, moments, id, true), "moment") +
+                               ",\\quad " + _end(ctx, id, "j") + " = " +
+                               q(shown_end_moment(ctx, moments, id, false), "moment"),
                            std::nullopt, "result"));
     }
     return out;
@@ -181,15 +200,61 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         const bool delta = is_delta.count(index) != 0;
         return (delta ? -c : c) * f_moment / (delta ? f_delta : f_theta);
     };
+    // The joint and sway equations as a reader takes them from the page:
+    // the member-end lines' numbers and the equations' own, written with
+    // `digits` figures, in the display unknowns.
+    const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+    const auto printed_form = [&](const dp::LinearForm& f, int digits) {
+        std::pair<std::vector<double>, double> out{std::vector<double>(n_unknowns, 0.0), 0.0};
+        for (const auto& [index, c] : f.coef) {
+            if (index < 0 || static_cast<std::size_t>(index) >= n_unknowns) continue;
+            const double shown = form_coef(index, c);
+            // A coefficient of one is printed as the bare symbol.
+            out.first[static_cast<std::size_t>(index)] +=
+                std::abs(std::abs(shown) - 1.0) < 1e-12 ? shown : read(coef(shown, 3, digits));
+        }
+        if (std::abs(f.constant) > 1e-12) out.second = read(coef(form_constant(f), 2, digits));
+        return out;
+    };
+    const auto form_of = [&](int member, const std::string& end) -> const dp::LinearForm& {
+        if (!rec.forms.contains(member)) throw core::KeyError(integer(member));
+        return end == "i" ? rec.forms.at(member).i : rec.forms.at(member).j;
+    };
+    const auto printed_system = [&](int digits) {
+        std::vector<std::vector<double>> a;
+        std::vector<double> b;
+        for (const auto& e : rec.equations) {
+            std::vector<double> row(n_unknowns, 0.0);
+            double rhs = 0.0;
+            const auto add = [&](const dp::LinearForm& f, double factor) {
+                const auto [coefs, constant] = printed_form(f, digits);
+                for (std::size_t k = 0; k < n_unknowns; ++k) row[k] += factor * coefs[k];
+                rhs -= factor * constant;
+            };
+            if (const auto* je = std::get_if<solver::methods::slope_deflection::JointEquation>(&e)) {
+                for (const auto& [m, end] : je->terms) add(form_of(m, end), 1.0);
+                rhs += read(coef(-je->applied * f_moment, 2, digits));
+            } else {
+                const auto& se = std::get<solver::methods::slope_deflection::SwayEquation>(e);
+                for (const auto& [m, p] : se.terms) {
+                    const double psi = read(coef(-p / f_length, 4, digits));
+                    add(form_of(m, "i"), psi);
+                    add(form_of(m, "j"), psi);
+                }
+                rhs -= read(coef(se.work * f_force, 3, digits));
+            }
+            a.push_back(std::move(row));
+            b.push_back(rhs);
+        }
+        return std::pair{a, b};
+    };
     int x_digits = 4;
     int c_digits = numbers::COEF_DIGITS;
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<std::vector<double>> a;
         std::vector<double> constant, target, half;
-        const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
         for (const auto& [member, forms] : rec.forms) {
             if (!rec.moments.contains(member)) continue;
-            const auto& pair = rec.moments.at(member);
             for (const auto* end : {"i", "j"}) {
                 const bool at_i = std::string(end) == "i";
                 const dp::LinearForm& f = at_i ? forms.i : forms.j;
@@ -204,23 +269,24 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 constant.push_back(std::abs(f.constant) > 1e-12
                                        ? read(coef(form_constant(f), 2, c_digits))
                                        : 0.0);
-                const std::string moment = num(-(at_i ? pair.first : pair.second) * f_moment, 2);
+                const std::string moment = num(shown_end_moment(ctx, rec.moments, member, at_i) * f_moment, 2);
                 target.push_back(read(moment));
                 half.push_back(numbers::read_back(moment).half_unit);
             }
         }
         x_digits = numbers::substitution_digits(a, constant, written, target, half);
-        std::vector<double> x_half;
+        const std::vector<double> x_exact = written(15);
+        std::vector<double> x_printed, x_half;
         for (std::size_t k = 0; k < n_unknowns; ++k) {
-            const std::string kind = kind_of(k);
-            const double f = kind == "rotation" ? 1.0 : factor(kind);
-            // system_digits asks for a tenth of what it is given: the
-            // printed equations need only give each displacement within
-            // half a unit of its last printed figure.
-            x_half.push_back(10.0 * numbers::read_back(unknown_text(k, x_digits)).half_unit / f);
+            const numbers::ReadBack shown = numbers::read_back(unknown_text(k, x_digits));
+            x_printed.push_back(shown.value);
+            x_half.push_back(shown.half_unit);
         }
-        const int digits =
-            std::max(numbers::COEF_DIGITS, numbers::system_digits(rec.A, rec.b, x_half));
+        int digits = numbers::COEF_DIGITS;
+        for (; digits < 15; ++digits) {
+            const auto [a_printed, b_printed] = printed_system(digits);
+            if (numbers::solves_to(a_printed, b_printed, x_exact, x_printed, x_half)) break;
+        }
         if (digits == c_digits) break;
         c_digits = digits;
     }
@@ -386,7 +452,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             form_row.push_back("\u2014");
         }
         k_row.push_back(rec.K.contains(key)
-                            ? plain(rec.K.at(key)) + (setup.constant_EI ? "\u00b7EI" : "")
+                            ? (setup.constant_EI ? plain(rec.K.at(key) / factor("length")) + "\u00b7EI"
+                                                 : plain(rec.K.at(key) * factor("moment")))
                             : "\u2014");
         df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
     }
@@ -424,7 +491,10 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                {line(stiffness + ",\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
         s.table = make_table(head, {form_row, k_row, df_row},
-                             "Member stiffnesses and distribution factors.");
+                             "Member stiffnesses K (" +
+                                 (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length")
+                                                    : numbers::unit_text("moment")) +
+                                 ") and distribution factors.");
         steps.push_back(std::move(s));
     }
     {
@@ -433,11 +503,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         for (const auto& r : rec.rows) {
             Row row{r.label};
             for (const auto& key : keys) {
-                row.push_back(r.values.contains(key) ? plain(-r.values.at(key)) : std::string());
+                row.push_back(r.values.contains(key) ? numbers::cell(-r.values.at(key), "moment") : std::string());
             }
             // An overhang's moment stands from the start to the end.
             const bool kept = r.label == "FEM" || r.label == "Final";
-            for (const Overhang& o : overhangs) row.push_back(kept ? plain(o.moment) : std::string());
+            for (const Overhang& o : overhangs) row.push_back(kept ? numbers::cell(o.moment, "moment") : std::string());
             released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
             rows.push_back(std::move(row));
         }
@@ -456,7 +526,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                     "and does not change.";
         }
         Step s{"Moment distribution table", text};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)), "Distribution (kN\u00b7m, clockwise positive).");
+        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),
+                             "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
     if (!rec.sway_cases.empty()) {
@@ -476,17 +547,55 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         while (fem_max.back() == '0') fem_max.pop_back();
         if (fem_max.back() == '.') fem_max.pop_back();
         fem_max += "\\ " + unit;
+        // The moments without sway and of every sway case, tabulated with the
+        // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
+        // the printed numbers, takes to give the printed final moments.
+        const auto moment_of = [&](const dp::EndMap& m, const EndKey& key) {
+            return m.contains(key) ? -m.at(key) * factor("moment") : 0.0;
+        };
+        std::vector<double> final_printed;
+        std::vector<double> final_half;
+        for (const auto& key : keys) {
+            const auto back = numbers::read_back(
+                num(shown_end_moment(ctx, rec.moments, key.first, key.second == "i") * factor("moment")));
+            final_printed.push_back(back.value);
+            final_half.push_back(back.half_unit);
+        }
+        const std::size_t block = n + 1;
+        std::vector<std::vector<double>> pick(keys.size(), std::vector<double>(keys.size() * block, 0.0));
+        for (std::size_t r = 0; r < keys.size(); ++r) {
+            for (std::size_t c = 0; c < block; ++c) pick[r][r * block + c] = 1.0;
+        }
+        const auto written = [&](int d) {
+            std::vector<double> x;
+            for (const auto& key : keys) {
+                x.push_back(numbers::read_back(coef(moment_of(rec.nonsway, key), 2, d)).value);
+                for (std::size_t k = 0; k < n; ++k) {
+                    x.push_back(numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value *
+                                numbers::read_back(coef(moment_of(rec.sway_cases[k].moments, key), 2, d)).value);
+                }
+            }
+            return x;
+        };
+        const int figures = numbers::substitution_digits(
+            pick, std::vector<double>(keys.size(), 0.0), written, final_printed, final_half,
+            numbers::COEF_DIGITS);
         // The sway equations as printed; their coefficients get the figures
         // that this system needs to give the printed multipliers.
         std::vector<std::vector<double>> printed_a(n);
         std::vector<double> printed_rhs;
+        std::vector<double> printed_lambda;
         std::vector<double> printed_half;
         for (std::size_t k = 0; k < n; ++k) {
             for (std::size_t j = 0; j < n; ++j) printed_a[k].push_back(at(at(sw.A, k), j) * f_force);
             printed_rhs.push_back(-at(sw.R, k) * f_force);
-            printed_half.push_back(numbers::half_unit(rec.sway_cases[k].lambda, 6));
+            const numbers::ReadBack shown = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, figures));
+            printed_lambda.push_back(shown.value);
+            printed_half.push_back(shown.half_unit);
         }
-        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_half);
+        // Rounded as the lines below print them.
+        const int digits = numbers::system_digits(printed_a, printed_rhs, printed_lambda, printed_half,
+                                                  [](double v, int d) { return numbers::read_back(coef(v, 3, d)).value; });
         std::vector<Equation> eqs;
         for (std::size_t k = 1; k <= n; ++k) {
             eqs.push_back(line("\\mathrm{Sway\\ case\\ " + integer(static_cast<std::int64_t>(k)) +
@@ -519,39 +628,6 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
                                "substituted"));
         }
-        // The moments without sway and of every sway case, tabulated with the
-        // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
-        // the printed numbers, takes to give the printed final moments.
-        const auto moment_of = [](const dp::EndMap& m, const EndKey& key) {
-            return m.contains(key) ? -m.at(key) : 0.0;
-        };
-        std::vector<double> final_printed;
-        std::vector<double> final_half;
-        for (const auto& key : keys) {
-            const auto& pair = rec.moments.at(key.first);
-            const auto back = numbers::read_back(num(-(key.second == "i" ? pair.first : pair.second)));
-            final_printed.push_back(back.value);
-            final_half.push_back(back.half_unit);
-        }
-        const std::size_t block = n + 1;
-        std::vector<std::vector<double>> pick(keys.size(), std::vector<double>(keys.size() * block, 0.0));
-        for (std::size_t r = 0; r < keys.size(); ++r) {
-            for (std::size_t c = 0; c < block; ++c) pick[r][r * block + c] = 1.0;
-        }
-        const auto written = [&](int d) {
-            std::vector<double> x;
-            for (const auto& key : keys) {
-                x.push_back(numbers::read_back(coef(moment_of(rec.nonsway, key), 2, d)).value);
-                for (std::size_t k = 0; k < n; ++k) {
-                    x.push_back(numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value *
-                                numbers::read_back(coef(moment_of(rec.sway_cases[k].moments, key), 2, d)).value);
-                }
-            }
-            return x;
-        };
-        const int figures = numbers::substitution_digits(
-            pick, std::vector<double>(keys.size(), 0.0), written, final_printed, final_half,
-            numbers::COEF_DIGITS);
         for (std::size_t k = 0; k < n; ++k) {
             eqs.push_back(line("\\lambda_{" + integer(static_cast<std::int64_t>(k) + 1) +
                                    "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
@@ -595,8 +671,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         }
         Step s{"Sway correction", sway_text, std::move(eqs)};
         s.table = make_table(head, cases,
-                             "Final moments without sway and of each sway case (kN\u00b7m, "
-                             "clockwise positive).");
+                             "Final moments without sway and of each sway case (" +
+                                 numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
     {
@@ -632,11 +708,69 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         u_rows.push_back({_plain_end(ctx, key.first, key.second), coef_text(u, 4)});
     }
     std::vector<Row> joint_rows;
-    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), coef_text(-mf)});
+    for (const auto& [node, mf] : rec.MF) {
+        joint_rows.push_back({ctx.labels.n(node), coef_text(-mf * factor("moment"))});
+    }
     std::vector<EndKey> cols = rec.u.keys();
     std::sort(cols.begin(), cols.end());
     std::vector<std::string> head{"Cycle"};
     for (const auto& key : cols) head.push_back(_plain_end(ctx, key.first, key.second));
+
+    // M'' of each member that a sway mode rotates, the same at both of its
+    // ends (internal units, counter-clockwise positive).
+    core::OrderedMap<int, double> sway_moment;
+    for (const auto& [id, info] : rec.setup.members) {
+        double m2 = 0.0;
+        bool sways = false;
+        for (std::size_t k = 0; k < rec.mu.size() && k < rec.sway.size(); ++k) {
+            if (!rec.mu[k].contains(info.id) || rec.mu[k].at(info.id) == 0.0) continue;
+            sways = true;
+            m2 += rec.mu[k].at(info.id) * rec.sway[k];
+        }
+        if (sways) sway_moment.insert_or_assign(info.id, m2);
+    }
+    // The final moments are FEM + 2M'ij + M'ji + M'' with the fixed-end
+    // moments, the last cycle and the sway contributions as tabulated, so
+    // these are written with as many figures as that sum takes to give the
+    // printed final moments.
+    const dp::EndMap last = rec.rows.empty() ? dp::EndMap{} : rec.row_values(rec.rows.size() - 1);
+    const auto shown = [&](double v) { return -v * factor("moment"); };
+    std::vector<std::vector<double>> forms;
+    std::vector<double> finals, final_half;
+    std::vector<std::array<double, 4>> parts;  // FEM, M'ij, M'ji, M'' of each end, shown
+    for (const auto& [id, info] : rec.setup.members) {
+        if (!rec.moments.contains(info.id)) continue;
+        for (const bool at_i : {true, false}) {
+            const EndKey near{info.id, at_i ? "i" : "j"};
+            const EndKey far{info.id, at_i ? "j" : "i"};
+            parts.push_back({shown(at_i ? info.fem_i : info.fem_j), last.contains(near) ? shown(last.at(near)) : 0.0,
+                             last.contains(far) ? shown(last.at(far)) : 0.0,
+                             sway_moment.contains(info.id) ? shown(sway_moment.at(info.id)) : 0.0});
+            const numbers::ReadBack printed = numbers::read_back(
+                num(shown_end_moment(ctx, rec.moments, info.id, at_i) * factor("moment")));
+            finals.push_back(printed.value);
+            final_half.push_back(printed.half_unit);
+        }
+    }
+    for (std::size_t r = 0; r < parts.size(); ++r) {
+        std::vector<double> row(4 * parts.size(), 0.0);
+        row[4 * r] = 1.0;
+        row[4 * r + 1] = 2.0;
+        row[4 * r + 2] = 1.0;
+        row[4 * r + 3] = 1.0;
+        forms.push_back(std::move(row));
+    }
+    const int figures = numbers::substitution_digits(
+        forms, std::vector<double>(parts.size(), 0.0),
+        [&](int d) {
+            std::vector<double> x;
+            for (const auto& p : parts) {
+                x.push_back(numbers::read_back(coef(p[0], 2, d)).value);
+                for (std::size_t k = 1; k < 4; ++k) x.push_back(numbers::read_back(coef(p[k], 3, d)).value);
+            }
+            return x;
+        },
+        finals, final_half, numbers::COEF_DIGITS);
     std::vector<Row> it_rows;
     for (std::size_t r = 0; r < rec.rows.size(); ++r) {
         const dp::EndMap values = rec.row_values(r);
@@ -645,7 +779,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             if (!values.contains(key)) {
                 throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
             }
-            row.push_back(coef_text(-values.at(key), 3));
+            row.push_back(coef_text(-values.at(key) * factor("moment"), 3, figures));
         }
         it_rows.push_back(std::move(row));
     }
@@ -654,7 +788,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     steps.push_back(Step{"Sign convention", "Moments are clockwise positive."});
     {
         Step s{"Fixed-end moments", ""};
-        s.table = _fem_table(ctx, rec.setup);
+        s.table = _fem_table(ctx, rec.setup, figures);
         steps.push_back(std::move(s));
     }
     {
@@ -680,7 +814,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
                        " applies there (clockwise positive)";
         }
         Step s{"Joint fixed-end moment sums", ""};
-        s.table = make_table({"Joint", "\u03a3FEM (kN\u00b7m)"}, joint_rows, caption + ".");
+        s.table = make_table({"Joint", numbers::column("\u03a3FEM", "moment")}, joint_rows, caption + ".");
         steps.push_back(std::move(s));
     }
     {
@@ -692,7 +826,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         }
         Step s{"Iteration of rotation contributions", expl,
                {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (kN\u00b7m).");
+        s.table = make_table(head, _rows_limit(ctx, rows_value(it_rows)), "Rotation contributions M\u2032 (" + numbers::unit_text("moment") + ").");
         steps.push_back(std::move(s));
     }
     if (!rec.setup.modes.empty()) {
@@ -700,20 +834,14 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         // of its ends, so that the final moments follow from the printed
         // numbers.
         std::vector<Row> sway_rows;
-        for (const auto& [id, info] : rec.setup.members) {
-            double m2 = 0.0;
-            bool sways = false;
-            for (std::size_t k = 0; k < rec.mu.size() && k < rec.sway.size(); ++k) {
-                if (!rec.mu[k].contains(info.id) || rec.mu[k].at(info.id) == 0.0) continue;
-                sways = true;
-                m2 += rec.mu[k].at(info.id) * rec.sway[k];
-            }
-            if (sways) sway_rows.push_back({ctx.labels.m(info.id), coef_text(-m2, 3)});
+        for (const auto& [id, m2] : sway_moment) {
+            sway_rows.push_back({ctx.labels.m(id), coef_text(shown(m2), 3, figures)});
         }
         Step s{"Sway contributions",
                "M\u2033 of each member that sways, after the last cycle; it is the same at both "
                "ends of the member."};
-        s.table = make_table({"Member", "M\u2033 (kN\u00b7m)"}, sway_rows, "Sway contributions M\u2033.");
+        s.table = make_table({"Member", numbers::column("M\u2033", "moment")}, sway_rows,
+                             "Sway contributions M\u2033.");
         steps.push_back(std::move(s));
     }
     {

@@ -11,7 +11,9 @@
 // moment, times E·I or A·E when that is common and factored out), so its
 // numbers are rescaled by that displacement's display factor and every
 // flexibility coefficient also by the inverse factor of the redundant it
-// multiplies.  The tables keep the internal units.
+// multiplies.  The tables hold the same numbers: the virtual-work
+// contributions add up to the equations' coefficients and the flexibility
+// matrix is theirs.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -63,6 +65,43 @@ solver::result::FieldsMap fields_of(const model::structure::StructuralModel& mod
                                          sol.end_forces.at(m.id()).as_map()));
     }
     return out;
+}
+
+// The primary structure under `scale` times its loads, with the matching
+// solution: a unit case drawn as one unit of the display system (1 kip, or
+// 1 kip·ft, rather than 1 kN that reads 0.22 kip), so that its diagram is m
+// per unit of the redundant in the units the page reads.
+std::pair<model::structure::StructuralModel, solver::statics::DeterminateResult> scaled_case(
+    const model::structure::StructuralModel& model, const solver::statics::DeterminateResult& sol, double scale) {
+    std::vector<model::structure::NodalLoad> nodal;
+    for (const auto& ld : model.nodal_loads()) {
+        nodal.push_back(ld.with([scale](auto& f) {
+            f.fx *= scale;
+            f.fy *= scale;
+            f.mz *= scale;
+        }));
+    }
+    std::vector<model::structure::MemberLoad> member;
+    for (const auto& ld : model.member_loads()) {
+        member.push_back(ld.with([scale](auto& f) {
+            f.p *= scale;
+            f.w1 *= scale;
+            f.w2 *= scale;
+        }));
+    }
+    model::structure::ModelChanges changes;
+    changes.nodal_loads = std::move(nodal);
+    changes.member_loads = std::move(member);
+    solver::statics::DeterminateResult out = sol;
+    for (auto& [id, ef] : out.end_forces) {
+        ef.N_i *= scale;
+        ef.V_i *= scale;
+        ef.M_i *= scale;
+        ef.N_j *= scale;
+        ef.V_j *= scale;
+        ef.M_j *= scale;
+    }
+    return {*model.replace(changes), std::move(out)};
 }
 
 // The quantity kind of a redundant's value: a moment for a released support
@@ -151,9 +190,10 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                    "resulting internal forces are " + (truss ? "n" : "m") +
                    idx(k) + "."};
         if (!truss) {
-            const auto& the_case = *models.cases[k];
-            const auto dk = scenes::diagram_scene(the_case, ctx.labels, fields_of(the_case, at(rec.sols, k)),
-                                                  "M", numbers::unit_text("moment"));
+            const double one = 1.0 / units::quantity(red_kind(at(reds, k))).factor;
+            const auto [the_case, sol] = scaled_case(*models.cases[k], at(rec.sols, k), one);
+            const auto dk = scenes::diagram_scene(the_case, ctx.labels, fields_of(the_case, sol), "M",
+                                                  numbers::unit_text("moment"));
             scenes::SceneOptions opt;
             opt.dims = false;
             opt.extra.insert_or_assign("diagram", dk);
@@ -165,6 +205,14 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         s.modes = schema::DETAIL_MODES;
         steps.push_back(std::move(s));
     }
+    // Display factors: of the redundant's value, of the displacement at it,
+    // and of the common stiffness (E·I in kN·m², A·E in kN) the equations
+    // are multiplied by.
+    const auto f_value = [&](std::size_t k) { return units::quantity(red_kind(at(reds, k))).factor; };
+    const auto f_disp = [&](std::size_t k) {
+        return red_kind(at(reds, k)) == "moment" ? 1.0 : units::quantity("length").factor;
+    };
+    const double f_common = common ? units::quantity(truss ? "force" : "rigidity").factor : 1.0;
     std::vector<Row> rows;
     std::vector<std::string> cols;
     // The redundants of a truss are substituted into N = N0 + Σ Xk·nk with
@@ -177,13 +225,13 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         return digits > 0 ? numbers::coef(v, 2, digits) : num(v);
     };
     if (truss) {
-        cols = {"Member", "N\u2080 (kN)"};
+        cols = {"Member", numbers::column("N\u2080", "force")};
         for (std::size_t k = 0; k < n; ++k) cols.push_back("n" + idx(k));
-        cols.emplace_back("L (m)");
+        cols.push_back(numbers::column("L", "length"));
         std::vector<std::vector<double>> printed_n;
         std::vector<double> printed_n0, printed_force, force_half;
         for (const auto& m : ctx.model.members()) {
-            const double n0 = rec.sol0.axial.get(m.id(), 0.0);
+            const double n0 = units::to_display(rec.sol0.axial.get(m.id(), 0.0), "force");
             Row row{ctx.labels.m(m.id()), numbers::coef_text(n0)};
             printed_n0.push_back(numbers::read_back(numbers::coef(n0)).value);
             std::vector<double> n_row;
@@ -195,17 +243,16 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                 } else if (reds[k].kind == "member" && reds[k].member == m.id()) {
                     nk = 1.0;
                 }
+                // A force per unit redundant force: the same in either system.
                 row.push_back(numbers::coef_text(nk, 4));
-                // In the redundant's display unit, as it is printed.
-                n_row.push_back(numbers::read_back(numbers::coef(nk, 4)).value /
-                                units::quantity(red_kind(at(reds, k))).factor);
+                n_row.push_back(numbers::read_back(numbers::coef(nk, 4)).value);
             }
             printed_n.push_back(std::move(n_row));
             const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
-            const numbers::ReadBack shown = numbers::read_back(num(std::abs(N)));
+            const numbers::ReadBack shown = numbers::read_back(num(units::to_display(std::abs(N), "force")));
             printed_force.push_back(N < 0.0 ? -shown.value : shown.value);
             force_half.push_back(shown.half_unit);
-            row.push_back(plain(ctx.model.geometry(m).L));
+            row.push_back(numbers::cell(ctx.model.geometry(m).L, "length"));
             rows.push_back(std::move(row));
         }
         x_digits = numbers::substitution_digits(
@@ -220,10 +267,16 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
             printed_force, force_half);
     } else {
         cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
+        // Each contribution in the unit of the displacement it adds to: Δk0
+        // that of the displacement at redundant k, fkl that per unit of
+        // redundant l.
         for (const auto& c : rec.integrals) {
             const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0"
                                               : "f" + integer(c.a) + integer(c.b);
-            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc, 4)});
+            const std::size_t k = static_cast<std::size_t>(c.a == 0 ? c.b : c.a) - 1;
+            double factor = f_disp(k) * f_common;
+            if (c.a != 0) factor /= f_value(static_cast<std::size_t>(c.b) - 1);
+            rows.push_back({ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc * factor, 4)});
         }
     }
 
@@ -268,7 +321,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                  "\\sum \\int \\frac{m_k m_l}{EI} dx",
                          ctx.n(), "governing"}}};
         s.table = make_table(cols, ctx.mode == "student" ? _rows_limit(ctx, rows_value(rows)) : rows_value(rows),
-                             "Virtual-work contributions.");
+                             "Virtual-work contributions (" + numbers::unit_text("force") + ", " +
+                                 numbers::unit_text("length") + ").");
         steps.push_back(std::move(s));
     }
 
@@ -282,19 +336,12 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         }
     }
     const auto fkl = [&](std::size_t k, std::size_t l) { return at(at(f, k), l); };
-    // Display factors: of the redundant's value, of the displacement at it,
-    // and of the common stiffness (E·I in kN·m², A·E in kN) the equations
-    // are multiplied by.
-    const auto f_value = [&](std::size_t k) { return units::quantity(red_kind(at(reds, k))).factor; };
-    const auto f_disp = [&](std::size_t k) {
-        return red_kind(at(reds, k)) == "moment" ? 1.0 : units::quantity("length").factor;
-    };
-    const double f_common = common ? units::quantity(truss ? "force" : "rigidity").factor : 1.0;
     // The bending lines as printed (display units, scaled by the common
     // stiffness) form one system; its coefficients get the figures that
     // system needs to give the printed redundants.
     std::vector<std::vector<double>> printed_f;
     std::vector<double> printed_rhs;
+    std::vector<double> printed_x;
     std::vector<double> printed_half;
     for (std::size_t k : bending) {
         const double row = f_disp(k) * f_common;
@@ -302,15 +349,23 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
         printed_f.push_back(std::move(line));
         printed_rhs.push_back(-at(delta0, k) * sc * row);
-        printed_half.push_back(numbers::read_back(x_text(k, x_digits)).half_unit);
+        const numbers::ReadBack shown = numbers::read_back(x_text(k, x_digits));
+        printed_x.push_back(shown.value);
+        printed_half.push_back(shown.half_unit);
     }
-    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_half);
+    // Rounded as the lines below print them.
+    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_x, printed_half, [](double v, int d) {
+        return numbers::read_back(numbers::coef(v, 4, d)).value;
+    });
     if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
+        // The numbers of the compatibility equations below.
         std::vector<Row> rows_f;
-        for (std::size_t r : bending) {
+        for (std::size_t p = 0; p < bending.size(); ++p) {
             Row row;
-            for (std::size_t l : bending) row.push_back(numbers::coef_text(fkl(r, l) * sc, 4, digits));
-            row.push_back(numbers::coef_text(-at(delta0, r) * sc, 4, digits));
+            for (std::size_t q = 0; q < bending.size(); ++q) {
+                row.push_back(numbers::coef_text(printed_f[p][q], 4, digits));
+            }
+            row.push_back(numbers::coef_text(printed_rhs[p], 4, digits));
             rows_f.push_back(std::move(row));
         }
         std::vector<std::string> fcols;
@@ -320,7 +375,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                {Equation{"[f]\\{X\\} = -\\{\\Delta_0\\}", ctx.n(), "governing"}}};
         s.table = make_table(fcols, rows_f,
                              std::string("Flexibility matrix [f] and load vector") +
-                                 (common ? " (\u00d71/" + ei + ")." : "."),
+                                 (common ? " (\u00d71/" + ei + ", " : " (") + numbers::unit_text("force") +
+                                 ", " + numbers::unit_text("length") + ").",
                              true);
         steps.push_back(std::move(s));
     }
@@ -354,11 +410,14 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     for (int ks : axial) {
         if (ks < 0) throw core::IndexError("list index out of range");
         const auto k = static_cast<std::size_t>(ks);
-        std::string body = numbers::coef_sci(at(delta0, k) * f_disp(k));
+        // An axial flexibility L/(AE) is exact however small (a very stiff
+        // member), so it is written as it is, never as the 0 of rounding:
+        // the line must still give its unknown.
+        std::string body = numbers::exponent_form(at(delta0, k) * f_disp(k));
         for (std::size_t l = 0; l < n; ++l) {
             const double c = fkl(k, l) * f_disp(k) / f_value(l);
             if (c == 0.0) continue;
-            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::coef_sci(std::abs(c)) + "X_{" + idx(l) + "}";
+            body += std::string(" ") + (c < 0 ? "-" : "+") + " " + numbers::exponent_form(std::abs(c)) + "X_{" + idx(l) + "}";
         }
         comp_lines.push_back(Equation{"\\mathrm{Axial:}\\ " + body + " = 0", ctx.n(), "substituted"});
     }

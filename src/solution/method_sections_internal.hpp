@@ -11,6 +11,7 @@
 
 #include "core/value.hpp"
 #include "solution/method_sections.hpp"
+#include "solution/numbers.hpp"
 #include "solution/schema.hpp"
 #include "solver/methods/displacement.hpp"
 #include "solver/methods/options.hpp"
@@ -43,9 +44,12 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
                        const std::string& caption = {}, bool matrix = false);
 
 // The fixed-end moment table of the displacement methods: one row per setup
-// member, lengths and moments in internal units, moments clockwise positive.
+// member, lengths, rigidities and moments in the display system, moments
+// clockwise positive and written with `digits` significant figures (as
+// numbers::coef writes them).
 core::Value _fem_table(const builder::Ctx& ctx,
-                       const solver::methods::displacement::DisplacementSetup& setup);
+                       const solver::methods::displacement::DisplacementSetup& setup,
+                       int digits = numbers::COEF_DIGITS);
 
 // The closing section "STEP <number> — Support Reactions" (key "reactions"):
 // a first step with `expl`, then the reaction summary; sets the gate
@@ -71,6 +75,12 @@ std::string _txt(const std::string& s);
 // The typeset unit of a redundant's value: moment for a support moment or a
 // released member end, force otherwise.
 std::string _runit(const solver::methods::Redundant& r);
+
+// A US page's conversion of the members' E and I (E and A for a truss) of
+// the given data to the rigidities its tables and lines compute with, as
+// numbers::rigidity_conversion writes it, with a leading blank; empty in the
+// SI system or when no member has them.
+std::string stiffness_conversion(const builder::Ctx& ctx);
 
 // "STEP <number> — <title>".
 std::string step_heading(int number, const std::string& title);

@@ -1,6 +1,8 @@
 // The derivation of the matrix stiffness method: degrees of freedom, the
-// reduced system, the solved displacements and the member end forces, all in
-// internal units as the solver stored them.
+// reduced system, the solved displacements and the member end forces, in the
+// display system: a translation's row and column in force and length units,
+// a rotation's in moment units and radians, so that [K]{D} = {P} still
+// holds as printed.
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -17,6 +19,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
+#include "units.hpp"
 
 namespace solution::method_sections {
 
@@ -115,6 +118,20 @@ int parse_int(const std::string& s, const std::string& label) {
     }
     return static_cast<int>(*v);
 }
+
+// The kinds of the generalised force and displacement of a degree of
+// freedom: a rotation ("rz", also a released member end's) pairs a moment
+// with radians, a translation a force with a length.
+struct DofKinds {
+    const char* force;
+    const char* displacement;
+};
+DofKinds kinds_of(const std::string& label) {
+    if (label.rfind("rz@", 0) == 0) return {"moment", "rotation"};
+    return {"force", "length"};
+}
+
+double factor(std::string_view kind) { return units::quantity(kind).factor; }
 
 // One unknown of the printed system: a free DOF `a`, or the movement s of a
 // joint along an inclined roller, ca·(DOF a) + cb·(DOF b) with (ca, cb) the
@@ -285,28 +302,41 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         cols.insert(cols.end(), names.begin(), names.end());
         cols.emplace_back("P");
         std::vector<Row> rows;
+        // Each entry in the display units of its row's force and its
+        // column's displacement (a roller's movement is a translation).
         for (const Unknown& r : unknowns) {
             Row row{r.name};
-            for (const Unknown& c : unknowns) row.push_back(plain(r.apply([&](std::size_t a) {
-                return c.apply([&](std::size_t b) { return rec.k(a, b); });
-            }), 1));
-            row.push_back(plain(r.apply([&](std::size_t a) { return at(rec.P, a); }), 3));
+            const DofKinds kr = kinds_of(at(rec.labels, r.a));
+            for (const Unknown& c : unknowns) {
+                const DofKinds kc = kinds_of(at(rec.labels, c.a));
+                row.push_back(plain(r.apply([&](std::size_t a) {
+                                        return c.apply([&](std::size_t b) { return rec.k(a, b); });
+                                    }) * factor(kr.force) / factor(kc.displacement),
+                                    1));
+            }
+            row.push_back(plain(r.apply([&](std::size_t a) { return at(rec.P, a); }) * factor(kr.force), 3));
             rows.push_back(std::move(row));
         }
         Step s{"Assembled free-DOF equations",
                "The member matrices are added into the global matrix; rows and columns of "
                "restrained displacements are removed."};
-        s.table = make_table(cols, rows, "Reduced stiffness matrix [K] and load vector {P} (kN, m).",
+        s.table = make_table(cols, rows,
+                             "Reduced stiffness matrix [K] and load vector {P} (" +
+                                 numbers::unit_text("force") + ", " + numbers::unit_text("length") +
+                                 (truss ? ")." : ", rad).") + stiffness_conversion(ctx),
                              true);
         steps.push_back(std::move(s));
     }
     {
         const std::vector<Row> rows = parallel::in_order(unknowns.size(), [&](std::size_t r) {
             const Unknown& u = unknowns[r];
-            return Row{u.name, numbers::sci_text(u.apply([&](std::size_t a) { return at(rec.d, a); }), 5)};
+            const DofKinds k = kinds_of(at(rec.labels, u.a));
+            return Row{u.name,
+                       numbers::sci_text(u.apply([&](std::size_t a) { return at(rec.d, a); }) * factor(k.displacement), 5)};
         });
         Step s{"Joint displacements", "Solving [K]{D} = {P}:"};
-        s.table = make_table({"DOF", "Displacement (m or rad)"}, rows, "Solved displacements.");
+        s.table = make_table({"DOF", "Displacement (" + numbers::unit_text("length") + " or rad)"}, rows,
+                             "Solved displacements.");
         steps.push_back(std::move(s));
     }
     {
@@ -317,15 +347,18 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                 throw core::KeyError(core::num::integer(m.id()));
             }
             const auto& f = ctx.result.end_forces.at(m.id());
-            return Row{ctx.labels.m(m.id()), plain(f.N_i), plain(f.V_i), plain(f.M_i),
-                       plain(f.N_j), plain(f.V_j), plain(f.M_j)};
+            using numbers::cell;
+            return Row{ctx.labels.m(m.id()), cell(f.N_i, "force"), cell(f.V_i, "force"), cell(f.M_i, "moment"),
+                       cell(f.N_j, "force"), cell(f.V_j, "force"), cell(f.M_j, "moment")};
         });
         Step s{"Member end forces",
                "{f} = [k\u2032][T]{d} + {fixed-end forces of its own loads} for every member (local axes, "
                "on the member, counter-clockwise moments positive)."};
         s.table = make_table({"Member", "N\u1d62", "V\u1d62", "M\u1d62", "N\u2c7c", "V\u2c7c",
                               "M\u2c7c"},
-                             rows, "Member end forces (kN, kN\u00b7m).");
+                             rows,
+                             "Member end forces (" + numbers::unit_text("force") + ", " +
+                                 numbers::unit_text("moment") + ").");
         steps.push_back(std::move(s));
     }
 

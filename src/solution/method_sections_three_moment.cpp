@@ -8,7 +8,8 @@
 // left as a symbol the coefficients are lengths and the right-hand side a
 // moment times a length per E·I (kN·m², kip·ft²); with real E·I the
 // coefficients are rotations per moment and the right-hand side a rotation.
-// The table of load terms keeps the internal units.
+// The table of load terms is written in the same system, so that L, EI and
+// 6Ax̄/L read from it give the equations' numbers.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -29,7 +30,7 @@ namespace {
 
 using numbers::coef;
 using numbers::coef_term;
-using numbers::plain;
+using numbers::coef_text;
 using numbers::q;
 using numbers::qt;
 using schema::Equation;
@@ -62,11 +63,16 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
 
     std::vector<Step> steps;
     {
+        // L, EI and 6Ax̄/L make the equations' coefficients and right-hand
+        // sides, so they are written with the figures of coefficients.
+        const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
         std::vector<Row> rows;
         for (const auto& s : rec.spans) {
-            rows.push_back({ctx.labels.n(s.left) + ctx.labels.n(s.right), plain(s.L),
-                            ctx.result.assumes_constant_EI ? std::string("EI") : plain(s.EI, 0),
-                            plain(6.0 * s.Ax_left / s.L), plain(6.0 * s.Ax_right / s.L)});
+            rows.push_back({ctx.labels.n(s.left) + ctx.labels.n(s.right), coef_text(shown(s.L, "length")),
+                            ctx.result.assumes_constant_EI ? std::string("EI")
+                                                           : coef_text(shown(s.EI, "rigidity"), 0),
+                            coef_text(shown(6.0 * s.Ax_left / s.L, "rigidity")),
+                            coef_text(shown(6.0 * s.Ax_right / s.L, "rigidity"))});
         }
         Step st{"Simple-span moment diagrams",
                 "Each span is first treated as simply supported under its own loads. The area A of "
@@ -76,12 +82,16 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
                           "\\frac{L_2}{E_2I_2}\\right) + M_{i+1}\\frac{L_2}{E_2I_2} = "
                           "-\\frac{6A_1\\bar{x}_1}{E_1I_1L_1} - \\frac{6A_2\\bar{x}_2}{E_2I_2L_2}",
                           ctx.n(), "governing"}}};
-        st.table = make_table({"Span", "L (m)", "EI", "6Ax\u0304/L from left (kN\u00b7m\u00b2)",
-                               "6Ax\u0304/L from right (kN\u00b7m\u00b2)"},
+        st.table = make_table({"Span", numbers::column("L", "length"),
+                               ctx.result.assumes_constant_EI ? std::string("EI")
+                                                              : numbers::column("EI", "rigidity"),
+                               numbers::column("6Ax\u0304/L from left", "rigidity"),
+                               numbers::column("6Ax\u0304/L from right", "rigidity")},
                               rows,
                               "x\u0304\u2081 is measured from the left end of the span on the left "
                               "of a support; x\u0304\u2082 from the right end of the span on its "
-                              "right.");
+                              "right." +
+                                  (ctx.result.assumes_constant_EI ? std::string() : stiffness_conversion(ctx)));
         steps.push_back(std::move(st));
     }
     std::vector<tm::MomentKey> overhang_keys;
@@ -119,6 +129,54 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
     const double f_moment = units::quantity("moment").factor;
     const double f_coef = symbolic_EI ? units::quantity("length").factor : 1.0 / f_moment;
     const double f_rhs = symbolic_EI ? units::quantity("rigidity").factor : 1.0;
+    const auto is_known = [&](const tm::MomentKey& key) {
+        return std::find(rec.known.begin(), rec.known.end(), key) != rec.known.end();
+    };
+    // The equations as a reader solves them: the known moments as printed
+    // below, the others the unknowns, printed with two decimals; the
+    // coefficients get the figures that take the printed answers.
+    core::OrderedMap<std::string, double> known_shown;   // symbol → known moment as printed
+    core::OrderedMap<std::string, double> unknown_value;  // symbol → its value (display)
+    for (const auto& e : rec.equations) {
+        for (const auto& [key, c] : e.terms) {
+            const std::string s = sym(key.first, key.second);
+            const double v = units::to_display(side_value(key), "moment");
+            if (is_known(key)) {
+                known_shown.insert_or_assign(s, numbers::read_back(coef(v)).value);
+            } else {
+                unknown_value.insert_or_assign(s, v);
+            }
+        }
+    }
+    const std::vector<std::string> unknown_syms = unknown_value.keys();
+    std::vector<std::vector<double>> a_shown;
+    std::vector<double> b_shown;
+    for (const auto& e : rec.equations) {
+        std::vector<double> row(unknown_syms.size(), 0.0);
+        double rhs = e.rhs * f_rhs;
+        for (const auto& [key, c] : e.terms) {
+            const std::string s = sym(key.first, key.second);
+            if (known_shown.contains(s)) {
+                rhs -= c * f_coef * known_shown.at(s);
+                continue;
+            }
+            for (std::size_t u = 0; u < unknown_syms.size(); ++u) {
+                if (unknown_syms[u] == s) row[u] += c * f_coef;
+            }
+        }
+        a_shown.push_back(std::move(row));
+        b_shown.push_back(rhs);
+    }
+    std::vector<double> x_printed, x_half;
+    for (const auto& [s, v] : unknown_value) {
+        const numbers::ReadBack shown = numbers::read_back(numbers::num(v));
+        x_printed.push_back(shown.value);
+        x_half.push_back(shown.half_unit);
+    }
+    const int digits = a_shown.size() == unknown_syms.size()
+                           ? numbers::system_digits(a_shown, b_shown, x_printed, x_half,
+                                                    [](double v, int d) { return numbers::read_back(coef(v, 2, d)).value; })
+                           : numbers::COEF_DIGITS;
     std::vector<Equation> lines;
     for (const auto& e : rec.equations) {
         core::OrderedMap<std::string, double> sums;
@@ -129,7 +187,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         std::string body;
         bool first = true;
         for (const auto& [s, c] : sums) {
-            body += coef_term(c, s, first, 3);
+            body += coef_term(c, s, first, 3, digits);
             first = false;
         }
         std::string tag;
@@ -141,7 +199,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
             throw core::KeyError("'" + e.kind + "'");
         }
         lines.push_back(Equation{"\\mathrm{Support\\ " + ctx.labels.n(e.support) + tag + ":}\\ " +
-                                     body + " = " + coef(e.rhs * f_rhs),
+                                     body + " = " + coef(e.rhs * f_rhs, 2, digits),
                                  ctx.n(), "substituted"});
     }
     const auto known = [&](const tm::MomentKey& key) {

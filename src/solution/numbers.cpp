@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "core/errors.hpp"
@@ -219,6 +220,46 @@ std::string unit(std::string_view kind) { return units::quantity(kind).unit; }
 
 std::string unit_text(std::string_view kind) { return units::quantity(kind).text; }
 
+std::string column(std::string_view name, std::string_view kind) {
+    return std::string(name) + " (" + unit_text(kind) + ")";
+}
+
+std::string cell(double value, std::string_view kind, int decimals) {
+    return plain(value * units::quantity(kind).factor, decimals);
+}
+
+namespace {
+
+// "E·I = … GPa × … × 10⁶ mm⁴ = … kN·m² = … kip·ft²" or the E·A form, for
+// each distinct pair, in the US system only.
+std::string conversion(const std::vector<std::pair<double, double>>& pairs, bool bending) {
+    if (units::system() != "US") return {};
+    std::vector<std::pair<double, double>> seen;
+    std::string out;
+    for (const auto& [E, X] : pairs) {
+        if (std::find(seen.begin(), seen.end(), std::pair{E, X}) != seen.end()) continue;
+        seen.emplace_back(E, X);
+        const double product = E * X;
+        std::string line = bending ? "E\u00b7I = " : "E\u00b7A = ";
+        line += plain(E / 1e6, 1) + " GPa \u00d7 ";
+        line += bending ? plain(X * 1e12 / 1e6, 2) + " \u00d7 10\u2076 mm\u2074" : plain(X * 1e6, 0) + " mm\u00b2";
+        const char* kind = bending ? "rigidity" : "force";
+        line += " = " + coef_text(units::to_display(product, kind), 0) + " " + units::quantity(kind).text;
+        out += (out.empty() ? "" : "; ") + line;
+    }
+    return out.empty() ? out : out + ".";
+}
+
+}  // namespace
+
+std::string rigidity_conversion(const std::vector<std::pair<double, double>>& E_and_I) {
+    return conversion(E_and_I, true);
+}
+
+std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and_A) {
+    return conversion(E_and_A, false);
+}
+
 std::string term(double coef, std::string_view symbol, bool first, int decimals) {
     const double c = clean(coef);
     const bool negative = c < 0;
@@ -266,6 +307,14 @@ std::string coef_sci(double value, int digits) {
     return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
 }
 
+std::string exponent_form(double value, int digits) {
+    require_digits(digits);
+    if (!std::isfinite(value)) return typeset_non_finite(value);
+    if (value == 0.0) return "0";
+    const Scientific s = coefficient_scientific(value, digits);
+    return s.mantissa + " \\times 10^{" + core::num::integer(s.exponent) + "}";
+}
+
 std::string coef_term(double coef_value, std::string_view symbol, bool first, int decimals,
                       int digits) {
     const double c = clean(coef_value);
@@ -278,48 +327,73 @@ std::string coef_term(double coef_value, std::string_view symbol, bool first, in
     return std::string(negative ? " - " : " + ") + body;
 }
 
-int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
-                  const std::vector<double>& half_unit) {
+namespace {
+
+// The solution of the square system a·x = b; nothing when the sizes do not
+// match or the system is singular.
+std::optional<std::vector<double>> solve_square(const std::vector<std::vector<double>>& a,
+                                                const std::vector<double>& b) {
     const std::size_t n = b.size();
-    if (n == 0 || a.size() != n || half_unit.size() != n) return COEF_DIGITS;
+    if (n == 0 || a.size() != n) return std::nullopt;
     const auto size = static_cast<core::linalg::Index>(n);
     core::linalg::Matrix A(size, size);
     core::linalg::Vector B(size);
     for (std::size_t r = 0; r < n; ++r) {
-        if (a[r].size() != n) return COEF_DIGITS;
+        if (a[r].size() != n) return std::nullopt;
         for (std::size_t c = 0; c < n; ++c) {
             A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) = a[r][c];
         }
         B(static_cast<core::linalg::Index>(r)) = b[r];
     }
-    core::linalg::Vector exact;
     try {
-        exact = core::linalg::solve(A, B);
+        const core::linalg::Vector x = core::linalg::solve(A, B);
+        return std::vector<double>(x.data(), x.data() + x.size());
     } catch (const core::ValueError&) {
-        return COEF_DIGITS;
+        return std::nullopt;
     }
+}
+
+}  // namespace
+
+bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
+    const std::optional<std::vector<double>> x = solve_square(a, b);
+    if (!x) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double got = (*x)[k];
+        const double margin = half_unit[k] * (1.0 - 1e-6);
+        const bool holds = std::fabs(exact[k] - printed[k]) <= margin
+                               ? std::fabs(got - printed[k]) <= margin
+                               : std::fabs(got - exact[k]) <= 1e-3 * half_unit[k];
+        if (!holds) return false;
+    }
+    return true;
+}
+
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& printed, const std::vector<double>& half_unit) {
+    return system_digits(a, b, printed, half_unit,
+                         [](double v, int digits) { return round_significant(clean(v), digits); });
+}
+
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& printed, const std::vector<double>& half_unit,
+                  const std::function<double(double, int)>& written) {
+    const std::size_t n = b.size();
+    if (printed.size() != n || half_unit.size() != n) return COEF_DIGITS;
+    const std::optional<std::vector<double>> exact = solve_square(a, b);
+    if (!exact) return COEF_DIGITS;
     for (int digits = COEF_DIGITS; digits < 15; ++digits) {
-        core::linalg::Matrix Ar = A;
-        core::linalg::Vector Br = B;
-        for (core::linalg::Index r = 0; r < size; ++r) {
-            Br(r) = round_significant(clean(B(r)), digits);
-            for (core::linalg::Index c = 0; c < size; ++c) {
-                Ar(r, c) = round_significant(clean(A(r, c)), digits);
-            }
+        std::vector<std::vector<double>> ar(n, std::vector<double>(n));
+        std::vector<double> br(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            br[r] = written(b[r], digits);
+            for (std::size_t c = 0; c < n; ++c) ar[r][c] = written(a[r][c], digits);
         }
-        bool close = false;
-        try {
-            const core::linalg::Vector x = core::linalg::solve(Ar, Br);
-            close = true;
-            for (core::linalg::Index k = 0; k < size; ++k) {
-                if (!(std::fabs(x(k) - exact(k)) <= 0.1 * half_unit[static_cast<std::size_t>(k)])) {
-                    close = false;
-                }
-            }
-        } catch (const core::ValueError&) {
-            close = false;
-        }
-        if (close) return digits;
+        if (solves_to(ar, br, *exact, printed, half_unit)) return digits;
     }
     return 15;
 }
@@ -368,17 +442,28 @@ int substitution_digits(const std::vector<std::vector<double>>& a,
     require_digits(min_digits);
     const std::size_t n = a.size();
     if (constant.size() != n || target.size() != n || half_unit.size() != n) return min_digits;
+    const auto form = [&](std::size_t r, const std::vector<double>& x) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
+        return sum + constant[r];
+    };
+    // The forms with the values written in full: a result that lies on a
+    // rounding tie can only be held to that.
+    const std::vector<double> full = written(15);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (a[r].size() != full.size()) return min_digits;
+    }
     for (int digits = min_digits; digits < 15; ++digits) {
         const std::vector<double> x = written(digits);
-        bool close = true;
+        bool close = x.size() == full.size();
         for (std::size_t r = 0; r < n && close; ++r) {
-            if (a[r].size() != x.size()) return min_digits;
-            double sum = 0.0;
-            for (std::size_t k = 0; k < x.size(); ++k) sum += a[r][k] * x[k];
-            sum += constant[r];
+            const double sum = form(r, x);
             // A hair inside the half unit, so that a reader adding the
             // terms in another order still rounds to the printed digit.
-            close = std::fabs(sum - target[r]) <= half_unit[r] * (1.0 - 1e-6);
+            const double margin = half_unit[r] * (1.0 - 1e-6);
+            const double exact = form(r, full);
+            close = std::fabs(exact - target[r]) <= margin ? std::fabs(sum - target[r]) <= margin
+                                                             : std::fabs(sum - exact) <= 1e-3 * half_unit[r];
         }
         if (close) return digits;
     }

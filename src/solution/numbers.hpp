@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace solution::numbers {
@@ -70,6 +71,24 @@ std::string qt(double value, std::string_view kind, std::optional<int> decimals 
 std::string unit(std::string_view kind);
 std::string unit_text(std::string_view kind);
 
+// Tables show their numbers in the active system as the working beside them
+// does.  column() is a column heading naming the display unit of `kind`:
+// column("L", "length") == "L (ft)" in the US system; cell() the value
+// (internal units) converted to that unit and written by plain(), that is
+// qt() without its unit.
+std::string column(std::string_view name, std::string_view kind);
+std::string cell(double value, std::string_view kind, int decimals = 2);
+
+// The given data hold a member's E, I and A in SI units whatever the display
+// system (GPa, 10⁶ mm⁴, mm²); a US page that computes with E·I or E·A shows
+// the conversion once, in the caption of the table that first uses it:
+// "E·I = 200.0 GPa × 80.00 × 10⁶ mm⁴ = 38717.2 kip·ft²" for
+// each distinct pair of the members (E in kPa, I and A in m⁴ and m²),
+// joined by "; " and closed by a full stop.  Empty in the SI system, and
+// when no pair is given.
+std::string rigidity_conversion(const std::vector<std::pair<double, double>>& E_and_I);
+std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and_A);
+
 // Signed typeset term of a linear expression: the first term carries only a
 // "-" when negative; later terms read " + body" or " - body".  A coefficient
 // of magnitude one is written as the bare symbol (when there is one).
@@ -100,19 +119,44 @@ std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
 // zeros removed; otherwise the exponent form of coef().
 std::string coef_sci(double value, int digits = COEF_DIGITS);
 
+// The exponent form of coef() whatever the size of the value, without the
+// noise floor: for a value that is exact however small, such as the
+// flexibility L/(AE) of a very stiff bar (3.500 \times 10^{-11}).  Only 0
+// itself is written "0".
+std::string exponent_form(double value, int digits = COEF_DIGITS);
+
 // term() with its magnitude written by coef().
 std::string coef_term(double coef, std::string_view symbol, bool first, int decimals = 2,
                       int digits = COEF_DIGITS);
 
 // The significant figures that the coefficients `a` (row by row, n × n) and
 // right-hand sides `b` of a printed linear system a·x = b need, so that the
-// system solved with its numbers rounded to them gives every unknown within
-// a tenth of `half_unit[k]` (half a unit of the last printed digit of x_k)
-// of its exact solution: COEF_DIGITS for a well-conditioned system, more
-// for an ill-conditioned one, at most 15.  Sizes that do not match, or a
-// singular system, give COEF_DIGITS.
+// system solved with its numbers rounded to them gives every unknown x_k
+// within `half_unit[k]` of `printed[k]` (the value printed for it, with half
+// a unit of its last printed digit), a hair inside so that a reader who
+// eliminates in another order still rounds to that digit; an answer that
+// lies on a rounding tie is held within a thousandth of half_unit[k] of the exact
+// solution instead.  COEF_DIGITS for a well-conditioned system whose answers
+// lie clear of a rounding boundary, more for an ill-conditioned one or an
+// answer close to such a boundary, at most 15.  Sizes that do not match, or
+// a singular system, give COEF_DIGITS.
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
-                  const std::vector<double>& half_unit);
+                  const std::vector<double>& printed, const std::vector<double>& half_unit);
+// The same with the numbers rounded as the caller prints them: written(v, d)
+// is the value that v printed with d significant figures reads as (by
+// default, v rounded to d significant figures).
+int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                  const std::vector<double>& printed, const std::vector<double>& half_unit,
+                  const std::function<double(double, int)>& written);
+
+// Whether the linear system a·x = b, its numbers as printed, solved gives
+// every x_k within half_unit[k] of printed[k], a hair inside (for an answer
+// whose exact value exact[k] lies on a rounding tie of printed[k]: within a
+// thousandth of half_unit[k] of exact[k]), the rule of system_digits.  A
+// singular system, or sizes that do not match, do not.
+bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit);
 
 // Half a unit of the last digit that num(value, decimals) writes.
 double half_unit(double value, int decimals = 2);
@@ -132,7 +176,9 @@ ReadBack read_back(std::string_view typeset);
 // printed results: the smallest `digits` from `min_digits` up (at most 15)
 // for which every form  constant[r] + Σ a[r][k]·x[k],  with x = written(digits)
 // the values as read back from their text, lies within half_unit[r] of
-// target[r].  a and constant are the forms' numbers as printed, target the
+// target[r] (a form whose value with the values written in full lies on a
+// rounding tie of target[r], within a thousandth of half_unit[r] of that
+// value).  a and constant are the forms' numbers as printed, target the
 // printed results.  Sizes that do not match give `min_digits`.
 int substitution_digits(const std::vector<std::vector<double>>& a,
                         const std::vector<double>& constant,

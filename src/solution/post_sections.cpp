@@ -48,13 +48,11 @@ std::string heading(int number, std::string_view title) {
     return "STEP " + core::num::integer(number) + " " + EM_DASH + " " + std::string(title);
 }
 
-// The tables write unconverted numbers (plain) beside the internal unit
-// names, whatever the display system: kN, kN·m, m.  The derivation lines
-// convert their numbers and polynomials to the display system first (dv,
-// in_display) and write its unit names (numbers::unit).
-const std::string KN_TXT = "kN";
-const std::string KNM_TXT = "kN\u00B7m";
-const std::string M_TXT = "m";
+// The derivation lines and the tables convert their numbers and polynomials
+// to the display system first (dv, in_display, numbers::cell) and write its
+// unit names (numbers::unit, numbers::column).
+using numbers::cell;
+using numbers::column;
 
 Value texts(const std::vector<std::string>& list) {
     Value::List out;
@@ -119,6 +117,41 @@ Poly in_display(const Poly& p, std::string_view kind) {
     return Poly(std::move(c));
 }
 
+// The largest term c_k·x^k of the polynomials `parts` on 0 … reach.
+double largest_term(const std::vector<Poly>& parts, double reach) {
+    const double r = std::max(1.0, std::abs(reach));
+    double largest = 0.0;
+    for (const Poly& p : parts) {
+        for (std::size_t k = 0; k < p.c().size(); ++k) {
+            largest = std::max(largest, std::abs(p.c()[k]) * std::pow(r, k));
+        }
+    }
+    return largest;
+}
+
+// `p` on 0 … reach (or the stretch a region covers, reach its far end)
+// without the coefficients that rounding left where terms cancel: a term
+// c_k·x^k that is noise beside `size`, the largest term of the parts that
+// make p there (numbers::clean with it as the scale), is dropped.
+Poly without_noise(const Poly& p, double reach, double size) {
+    std::vector<double> c = p.c();
+    const double r = std::max(1.0, std::abs(reach));
+    const double largest = std::max(size, largest_term({p}, reach));
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (numbers::clean(c[k] * std::pow(r, k), largest) == 0.0) c[k] = 0.0;
+    }
+    return Poly(std::move(c));
+}
+
+// One piece of a member's field (internal units) as its result line
+// writes it: in the display system, without the rounding left beside the
+// field's largest value `size`, with the figures that give the values at
+// the piece's ends (display units) as the end-force table prints them.
+std::string member_line(const Poly& piece, std::string_view kind, double size, const std::vector<double>& ends) {
+    const Poly shown = without_noise(in_display(piece, kind), ends.back(), dv(size, kind));
+    return equations::poly_latex(shown, "x'", 2, equations::poly_digits(shown, ends));
+}
+
 // The figure of one internal-force diagram: the structure without loads or
 // dimensions, with the diagram of `quantity` (values in the unit of `kind`).
 schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_view quantity,
@@ -139,18 +172,18 @@ schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_vi
 
 namespace detail {
 
-std::string shift_text(double a) {
+std::string shift_text(double a, int digits) {
     if (std::abs(a) < 1e-12) return "x";
-    return "(x - " + num(a) + ")";
+    return "(x - " + numbers::coef(a, 2, std::max(digits, numbers::COEF_DIGITS)) + ")";
 }
 
 std::string term_text(double coef, double a, int n, bool first, int digits) {
     const std::string sign = coef < 0.0 ? "-" : "+";
     std::string body = digits ? numbers::coef(std::abs(coef), 2, digits) : num(std::abs(coef));
     if (n == 1) {
-        body += shift_text(a);
+        body += shift_text(a, digits);
     } else if (n >= 2) {
-        body += shift_text(a) + "^{" + core::num::integer(n) + "}";
+        body += shift_text(a, digits) + "^{" + core::num::integer(n) + "}";
     }
     if (first) return sign == "-" ? "-" + body : body;
     return " " + sign + " " + body;
@@ -198,6 +231,8 @@ Value cut_at(const BeamLine& line, const builder::Ctx& ctx, double xg) {
             cut.insert_or_assign("member", Value(ctx.labels.m(id)));
             cut.insert_or_assign("a", Value(sp.flip ? sp.hi - xg : xg - sp.lo));
             cut.insert_or_assign("keep", Value(std::string("left")));
+            // The distance x is measured from the beam's first joint.
+            if (!line.order.empty()) cut.insert_or_assign("from", Value(ctx.labels.n(line.order.front())));
             break;
         }
     }
@@ -281,6 +316,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         regions.steps.push_back(std::move(division));
     }
     const double mscale = 1.0 + M.max_abs();
+    // Each region's V(x) as printed, which the zero-shear steps repeat.
+    std::vector<std::string> v_results;
     for (std::size_t k = 1; k < brk.size(); ++k) {
         const double x0 = brk[k - 1];
         const double x1 = brk[k];
@@ -298,11 +335,44 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             Vp = Mp.derivative();
             active.clear();
         }
+        // The results are written with the figures of coefficients, enough
+        // for a reader who evaluates them at the region's ends (and solves V
+        // for a zero inside it) to get the values printed there.
+        const std::vector<double> ends{dv(x0, "length"), dv(x1, "length")};
+        std::vector<Poly> v_parts, m_parts;
+        for (const Term& t : active) {
+            const Poly part = Poly::shifted_power(t.a, t.n, t.coef);
+            m_parts.push_back(in_display(part, "moment"));
+            v_parts.push_back(in_display(part.derivative(), "force"));
+        }
+        // The results are the field's own piece (the terms agree with it to
+        // rounding), so that they and the table of key shear values below
+        // print one and the same value.
+        const Poly field_m = M.pieces()[k - 1];
+        // Noise is judged beside the terms and the end values of the members
+        // the region lies on (a pinned end beside its member's far end).
+        double m_size = 0.0, v_size = 0.0;
+        for (const auto& [id, sp] : line.member_span) {
+            if (sp.hi < x0 - 1e-9 || sp.lo > x1 + 1e-9) continue;
+            m_size = std::max({m_size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+            v_size = std::max({v_size, std::abs(V(sp.lo, Side::Right)), std::abs(V(sp.hi, Side::Left))});
+        }
+        const Poly Vd = without_noise(in_display(field_m.derivative(), "force"), ends[1],
+                                      std::max(largest_term(v_parts, ends[1]), dv(v_size, "force")));
+        const Poly Md = without_noise(in_display(field_m, "moment"), ends[1],
+                                      std::max(largest_term(m_parts, ends[1]), dv(m_size, "moment")));
+        std::vector<double> zeros;
+        for (const double z : V.zeros()) {
+            if (z > x0 + 1e-9 && z < x1 - 1e-9) zeros.push_back(dv(z, "length"));
+        }
+        const int result_v = equations::poly_digits(Vd, ends, zeros);
+        const int result_m = equations::poly_digits(Md, ends);
         // The terms carry reactions found earlier; where their two decimals
         // would not add up to the printed result's coefficients, they are
         // written with the figures of an equation's coefficients instead.
         // digits = 0: num(); otherwise numbers::coef with that many figures.
-        const auto adds_up = [&](int deriv, std::string_view kind, const Poly& result, int digits) {
+        const auto adds_up = [&](int deriv, std::string_view kind, const Poly& shown_result,
+                                 int result_digits, int digits) {
             Poly sum = Poly::of(0.0);
             for (const Term& t : active) {
                 if (t.n < deriv) continue;
@@ -312,28 +382,41 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     numbers::read_back(digits ? numbers::coef(std::abs(c), 2, digits)
                                               : num(std::abs(c)))
                         .value;
-                const double a = numbers::read_back(num(dv(t.a, "length"))).value;
+                const double a =
+                    numbers::read_back(numbers::coef(dv(t.a, "length"), 2, std::max(digits, numbers::COEF_DIGITS)))
+                        .value;
                 sum = sum + Poly::shifted_power(a, n, c < 0.0 ? -shown : shown);
             }
-            const Poly shown_result = in_display(result, kind);
             const std::vector<double>& printed = shown_result.c();
             for (std::size_t k = 0; k < std::max(printed.size(), sum.c().size()); ++k) {
                 const double want = k < printed.size() ? printed[k] : 0.0;
-                const numbers::ReadBack r = numbers::read_back(num(want));
                 const double got = k < sum.c().size() ? sum.c()[k] : 0.0;
-                if (!(std::abs(got - r.value) <= r.half_unit * (1.0 - 1e-6))) return false;
+                // A coefficient the result leaves out reads as 0.00.
+                if (std::abs(want) < 1e-10) {
+                    if (!(std::abs(got) <= 0.005 * (1.0 - 1e-6))) return false;
+                    continue;
+                }
+                const numbers::ReadBack r = numbers::read_back(
+                    result_digits ? numbers::coef(std::abs(want), 2, result_digits) : num(std::abs(want)));
+                const double shown_want = want < 0.0 ? -r.value : r.value;
+                const double margin = r.half_unit * (1.0 - 1e-6);
+                // A result on a rounding tie is held to its exact value.
+                const bool holds = std::abs(want - shown_want) <= margin ? std::abs(got - shown_want) <= margin
+                                                                        : std::abs(got - want) <= 1e-3 * r.half_unit;
+                if (!holds) return false;
             }
             return true;
         };
-        const auto digits_for = [&](int deriv, std::string_view kind, const Poly& result) {
-            if (adds_up(deriv, kind, result, 0)) return 0;
-            for (int digits = numbers::COEF_DIGITS; digits <= 12; ++digits) {
-                if (adds_up(deriv, kind, result, digits)) return digits;
+        const auto digits_for = [&](int deriv, std::string_view kind, const Poly& shown_result,
+                                    int result_digits) {
+            if (adds_up(deriv, kind, shown_result, result_digits, 0)) return 0;
+            for (int digits = numbers::COEF_DIGITS; digits <= 15; ++digits) {
+                if (adds_up(deriv, kind, shown_result, result_digits, digits)) return digits;
             }
-            return 0;
+            return 15;
         };
-        const int digits_m = digits_for(0, "moment", Mp);
-        const int digits_v = digits_for(1, "force", Vp);
+        const int digits_m = digits_for(0, "moment", Md, result_m);
+        const int digits_v = digits_for(1, "force", Vd, result_v);
         std::string vsub, msub;
         bool first_v = true;
         for (const Term& t : active) {
@@ -363,16 +446,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "downward on the right face of the left segment, M sagging).";
         step.equations.push_back(line_eq("\\sum F_y = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("V(x) = " + vsub, "substituted"));
-        step.equations.push_back(
-            line_eq("V(x) = " + equations::poly_latex(in_display(Vp, "force")) + "\\ " +
-                        unit("force"),
-                    "result"));
+        const std::string v_text = equations::poly_latex(Vd, "x", 2, result_v);
+        v_results.push_back(v_text);
+        step.equations.push_back(line_eq("V(x) = " + v_text + "\\ " + unit("force"), "result"));
         step.equations.push_back(line_eq("\\sum M_{cut} = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("M(x) = " + msub, "substituted"));
-        step.equations.push_back(
-            line_eq("M(x) = " + equations::poly_latex(in_display(Mp, "moment")) + "\\ " +
-                        unit("moment"),
-                    "result"));
+        step.equations.push_back(line_eq(
+            "M(x) = " + equations::poly_latex(Md, "x", 2, result_m) + "\\ " + unit("moment"), "result"));
         if (ctx.mode != "compact") {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
@@ -400,7 +480,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x = brk[k];
             const double left = k == 0 ? 0.0 : V(x, Side::Left);
             const double right = k + 1 == brk.size() ? 0.0 : V(x, Side::Right);
-            rows.push_back({plain(x), plain(left), plain(right), detail::cause_at(ctx, line, x)});
+            rows.push_back({cell(x, "length"), cell(left, "force"), cell(right, "force"),
+                            detail::cause_at(ctx, line, x)});
         }
         schema::Step step;
         step.title = "Key shear values";
@@ -408,8 +489,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "A concentrated force or reaction causes a vertical jump in the shear diagram equal to "
             "its magnitude. Under a distributed load dV/dx = \u2212w, so the shear varies linearly "
             "under a uniform load and parabolically under a linearly varying load.";
-        step.table = make_table({"x (" + M_TXT + ")", "V just left (" + KN_TXT + ")",
-                                 "V just right (" + KN_TXT + ")", "Cause"},
+        step.table = make_table({column("x", "length"), column("V just left", "force"),
+                                 column("V just right", "force"), "Cause"},
                                 rows, "Shear values at the region boundaries.");
         sfd.steps.push_back(std::move(step));
     }
@@ -430,10 +511,15 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             step.explanation =
                 "The shear is zero here, so the bending moment has a maximum or minimum at this "
                 "point.";
-            step.equations.push_back(
-                line_eq("V(x) = " + equations::poly_latex(in_display(V.pieces()[k], "force")) +
-                            " = 0",
-                        "governing"));
+            step.equations.push_back(line_eq(
+                "V(x) = " +
+                    (k < v_results.size() ? v_results[k]
+                                          : equations::poly_latex(in_display(V.pieces()[k], "force"), "x", 2,
+                                                                  equations::poly_digits(
+                                                                      in_display(V.pieces()[k], "force"), {},
+                                                                      {dv(xz, "length")}))) +
+                    " = 0",
+                "governing"));
             step.equations.push_back(
                 line_eq("x = " + num(dv(xz, "length")) + "\\ " + unit("length"), "result"));
         }
@@ -466,26 +552,62 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.explanation =
             "Because dM/dx = V, the change in moment between two points equals the area of the "
             "shear diagram between them. An applied couple causes a jump in the moment diagram.";
+        // The moments near one point are weighed against those of the
+        // regions meeting there: what is below their rounding is 0.
+        const auto region_size = [&](std::size_t piece) {
+            const double a = brk[piece];
+            const double b = brk[piece + 1];
+            return std::max({std::abs(M(a, Side::Right)), std::abs(M(b, Side::Left)),
+                             std::abs(M((a + b) / 2.0))});
+        };
+        // The regions meeting at a point, and the end moments of the members
+        // it lies on (a pinned end beside the moment at the member's far end).
+        const auto size_at = [&](std::size_t point) {
+            double size = 0.0;
+            if (point > 0) size = std::max(size, region_size(point - 1));
+            if (point + 1 < brk.size()) size = std::max(size, region_size(point));
+            for (const auto& [id, sp] : line.member_span) {
+                if (sp.lo - 1e-9 <= brk[point] && brk[point] <= sp.hi + 1e-9) {
+                    size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+                }
+            }
+            return dv(size, "moment");
+        };
+        const auto moment = [&](double v, std::size_t point) {
+            return numbers::clean(dv(v, "moment"), size_at(point));
+        };
         step.equations.push_back(
-            line_eq("M(0) = " + num(dv(M(0.0, Side::Right), "moment")) + "\\ " + unit("moment"),
-                    "governing"));
+            line_eq("M(0) = " + num(moment(M(0.0, Side::Right), 0)) + "\\ " + unit("moment"), "governing"));
         const double jump_tol = 1e-9 * (1.0 + M.max_abs());
         for (std::size_t k = 1; k < brk.size(); ++k) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
-            const double area = V.integrate(x0, x1);
+            const double area = numbers::clean(dv(V.integrate(x0, x1), "moment"), dv(region_size(k - 1), "moment"));
             const std::string at0 = num(dv(x0, "length"));
             const std::string at1 = num(dv(x1, "length"));
+            // The moment carried in and the area with the figures of
+            // coefficients, as many as their sum takes to read as the
+            // moment printed.
+            const double m0 = moment(M(x0, Side::Right), k - 1);
+            const double m1 = moment(M(x1, Side::Left), k);
+            const std::string m1_text = num(m1);
+            const int figures = numbers::substitution_digits(
+                {{1.0, 1.0}}, {0.0},
+                [&](int d) {
+                    return std::vector<double>{numbers::read_back(numbers::coef(m0, 2, d)).value,
+                                               numbers::read_back(numbers::coef(area, 2, d)).value};
+                },
+                {numbers::read_back(m1_text).value}, {numbers::read_back(m1_text).half_unit},
+                numbers::COEF_DIGITS);
             step.equations.push_back(
-                line_eq("M(" + at1 + ") = M(" + at0 + ") + \\int V\\,dx = " +
-                            num(dv(M(x0, Side::Right), "moment")) + (area >= 0.0 ? " + " : " - ") +
-                            num(dv(std::abs(area), "moment")) + " = " +
-                            num(dv(M(x1, Side::Left), "moment")) + "\\ " + unit("moment"),
+                line_eq("M(" + at1 + ") = M(" + at0 + ") + \\int V\\,dx = " + numbers::coef(m0, 2, figures) +
+                            (area >= 0.0 ? " + " : " - ") + numbers::coef(std::abs(area), 2, figures) + " = " +
+                            m1_text + "\\ " + unit("moment"),
                         "simplified"));
             if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
                 step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + at1 +
                                                      "^{+}) = " +
-                                                     num(dv(M(x1, Side::Right), "moment")) +
+                                                     num(moment(M(x1, Side::Right), k)) +
                                                      "\\ " + unit("moment"),
                                                  "simplified"));
             }
@@ -557,11 +679,11 @@ Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
                 const post::member_fields::MemberFields& f, bool zero_moments,
                 const std::string& caption) {
     const double L = f.M.L();
-    const auto cell_m = [&](double v) { return plain(zero_moments ? 0.0 : v); };
-    return make_table({"End", "N (" + KN_TXT + ")", "V (" + KN_TXT + ")", "M (" + KNM_TXT + ")"},
-                      {{ctx.labels.n(m.i()), plain(f.N(0.0, Side::Right)),
-                        plain(f.V(0.0, Side::Right)), cell_m(f.M(0.0, Side::Right))},
-                       {ctx.labels.n(m.j()), plain(f.N(L, Side::Left)), plain(f.V(L, Side::Left)),
+    const auto cell_m = [&](double v) { return cell(zero_moments ? 0.0 : v, "moment"); };
+    return make_table({"End", column("N", "force"), column("V", "force"), column("M", "moment")},
+                      {{ctx.labels.n(m.i()), cell(f.N(0.0, Side::Right), "force"),
+                        cell(f.V(0.0, Side::Right), "force"), cell_m(f.M(0.0, Side::Right))},
+                       {ctx.labels.n(m.j()), cell(f.N(L, Side::Left), "force"), cell(f.V(L, Side::Left), "force"),
                         cell_m(f.M(L, Side::Left))}},
                       caption);
 }
@@ -669,17 +791,28 @@ bool parts_agree(const StiffnessParts& parts, const solver::result::Displacement
     return true;
 }
 
+double size_about(const model::structure::StructuralModel& model, int node,
+                  const std::function<double(int)>& size_of) {
+    double size = size_of(node);
+    for (const auto& m : model.members_at(node)) size = std::max(size, size_of(m.i() == node ? m.j() : m.i()));
+    return size;
+}
+
 std::string over_stiffness(const Coefficients& c, bool rotation) {
-    const auto value = [&](double v) {
-        return rotation ? numbers::sci_text(numbers::clean(v)) : plain(v, 3);
+    // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN.
+    const auto value = [&](double v, std::string_view kind) {
+        const double shown = dv(v, kind);
+        return rotation ? numbers::sci_text(numbers::clean(shown)) : plain(shown, 3);
     };
+    const char* of_EI = rotation ? "rigidity" : "rigidity_length";
+    const char* of_EA = rotation ? "force" : "moment";
     std::string out;
-    if (c.of_EI != 0.0) out = value(c.of_EI) + "/EI";
+    if (c.of_EI != 0.0) out = value(c.of_EI, of_EI) + "/EI";
     if (c.of_EA != 0.0) {
         if (out.empty()) {
-            out = value(c.of_EA) + "/EA";
+            out = value(c.of_EA, of_EA) + "/EA";
         } else {
-            out += (c.of_EA < 0.0 ? " - " : " + ") + value(std::abs(c.of_EA)) + "/EA";
+            out += (c.of_EA < 0.0 ? " - " : " + ") + value(std::abs(c.of_EA), of_EA) + "/EA";
         }
     }
     return out.empty() ? "0" : out;
@@ -699,10 +832,17 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         real ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
     const bool split = !real && parts.ok && detail::parts_agree(parts, disp);
     const std::string ei = real ? "" : "/EI";
-    const auto trans = [&](double u) { return real ? plain(u * 1000.0, 3) : plain(u, 3) + ei; };
-    const auto rot = [&](double r) { return numbers::sci_text(numbers::clean(r)) + ei; };
-    // The coefficients of 1/EI are kN·m³ values: metres once divided by EI.
-    const std::string len_head = real ? "(mm)" : "(m)";
+    // Over EI a translation is E·I·u (kN·m³), a length once divided by E·I
+    // (kN·m²); a rotation E·I·θ (kN·m²).
+    // Nothing over EI is 0.
+    const auto over = [&](const std::string& value) { return value == "0" ? value : value + ei; };
+    const auto trans = [&](double u) {
+        return real ? cell(u, "deflection", 3) : over(cell(u, "rigidity_length", 3));
+    };
+    const auto rot = [&](double r) {
+        return over(numbers::sci_text(numbers::clean(real ? r : dv(r, "rigidity"))));
+    };
+    const std::string len_kind = real ? "deflection" : "length";
 
     // At a hinge the member ends turn by different angles: such a joint
     // gets one row per member end, named by its member.
@@ -727,12 +867,28 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             if (m.j() == id) order.push_back({id, solver::result::MemberEnd{m.id(), "j"}});
         }
     }
+    // A displacement is judged against those about its joint: beside them,
+    // what the solve left of a zero is 0.
+    const double floor = detail::DISPLACEMENT_SCALE;
+    const auto at = [&](int id) {
+        return disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+    };
+    const auto cleaned = [&](int id) {
+        solver::result::JointDisplacement d = at(id);
+        const double t = floor * detail::size_about(ctx.model, id, [&](int j) {
+            return std::max(std::abs(at(j).ux), std::abs(at(j).uy));
+        });
+        const double r = floor * detail::size_about(ctx.model, id, [&](int j) { return std::abs(at(j).rz); });
+        d.ux = numbers::clean(d.ux, t);
+        d.uy = numbers::clean(d.uy, t);
+        d.rz = numbers::clean(d.rz, r);
+        return d;
+    };
     const std::vector<std::vector<std::string>> rows =
         parallel::in_order(order.size(), [&](std::size_t k) {
             const Row& row = order[k];
             const int id = row.joint;
-            const solver::result::JointDisplacement d =
-                disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
+            const solver::result::JointDisplacement d = cleaned(id);
             // The member of a hinge's row has a column of its own: names
             // that short are never cut, so two rows never read the same.
             std::vector<std::string> out{ctx.labels.n(id)};
@@ -767,16 +923,15 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     if (split) {
         joints.explanation +=
             " E, A and I are not assigned, so each value is given over the stiffness it depends "
-            "on: bending over EI (kN\u00B7m\u00B2 units), the axial shortening of the members "
-            "over EA (kN units).";
+            "on: bending over EI (" + unit_text("rigidity") + " units), the axial shortening of "
+            "the members over EA (" + unit_text("force") + " units).";
     } else if (!real) {
-        joints.explanation +=
-            " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 "
-            "units).";
+        joints.explanation += " E and I are not assigned, so values are given in terms of EI (" +
+                              unit_text("rigidity") + " units).";
     }
     std::vector<std::string> columns{"Joint"};
     if (hinged) columns.emplace_back("Member end");
-    for (std::string c : {"u\u2093 " + len_head, "uy " + len_head, std::string("\u03B8 (rad)")})
+    for (std::string c : {column("u\u2093", len_kind), column("uy", len_kind), std::string("\u03B8 (rad)")})
         columns.push_back(std::move(c));
     joints.table = make_table(columns, rows, "Joint displacements.");
     schema::Section section{
@@ -816,7 +971,11 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             }
             if (count == 0) continue;
             const double mean = sum / count;
-            if (below) drift.push_back({plain(level), trans(mean), trans(mean - *below)});
+            if (below) {
+                const double size = floor * std::max(std::abs(mean), std::abs(*below));
+                drift.push_back({cell(level, "length"), trans(numbers::clean(mean, size)),
+                                 trans(numbers::clean(mean - *below, size))});
+            }
             below = mean;
         }
         // Without a floor above the base there is no storey to report.
@@ -825,8 +984,9 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             step.title = "Story drift";
             step.explanation =
                 "Story drift = horizontal displacement of a floor minus that of the floor below.";
-            step.table = make_table({"Level y (m)", "u\u2093 " + len_head, "Drift " + len_head}, drift,
-                                    "Story drift.");
+            step.table = make_table({column("Level y", "length"), column("u\u2093", len_kind),
+                                     column("Drift", len_kind)},
+                                    drift, "Story drift.");
             section.steps.push_back(std::move(step));
         }
     }
@@ -869,18 +1029,16 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         step.equations.reserve(step.equations.size() + 3 * np.size());
         for (std::size_t p = 0; p + 1 < br.size(); ++p) {
+            const std::vector<double> ends{dv(br[p], "length"), dv(br[p + 1], "length")};
             step.equations.push_back(
-                line_eq("N(x') = " + equations::poly_latex(in_display(np[p], "force"), XP) + "\\ " +
-                            unit("force") + "\\quad (" + num(dv(br[p], "length")) +
-                            " \\leq x' \\leq " + num(dv(br[p + 1], "length")) + ")",
+                line_eq("N(x') = " + member_line(np[p], "force", f.N.max_abs(), ends) + "\\ " + unit("force") +
+                            "\\quad (" + num(ends[0]) + " \\leq x' \\leq " + num(ends[1]) + ")",
                         "result"));
             step.equations.push_back(
-                line_eq("V(x') = " + equations::poly_latex(in_display(vp[p], "force"), XP) + "\\ " +
-                            unit("force"),
+                line_eq("V(x') = " + member_line(vp[p], "force", f.V.max_abs(), ends) + "\\ " + unit("force"),
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[p], "moment"), XP) +
-                    "\\ " + unit("moment"),
+                "M(x') = " + member_line(f.M.pieces()[p], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),
                 "result"));
         }
         const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
@@ -1005,14 +1163,13 @@ std::vector<schema::Section> beam_column_sections(
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+            const std::vector<double> ends{dv(br[k], "length"), dv(br[k + 1], "length")};
             step.equations.push_back(
-                line_eq("V(x') = " + equations::poly_latex(in_display(vp[k], "force"), XP) + "\\ " +
-                            unit("force") + "\\quad (" + num(dv(br[k], "length")) +
-                            " \\leq x' \\leq " + num(dv(br[k + 1], "length")) + ")",
+                line_eq("V(x') = " + member_line(vp[k], "force", f.V.max_abs(), ends) + "\\ " + unit("force") +
+                            "\\quad (" + num(ends[0]) + " \\leq x' \\leq " + num(ends[1]) + ")",
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + equations::poly_latex(in_display(f.M.pieces()[k], "moment"), XP) +
-                    "\\ " + unit("moment"),
+                "M(x') = " + member_line(f.M.pieces()[k], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),
                 "result"));
         }
         std::optional<post::polynomial::Point> mpk;
@@ -1073,15 +1230,15 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
         const std::optional<double>& A = m.A();
         std::vector<std::string> row = {
-            ctx.labels.m(m.id()), plain(std::abs(N)),
+            ctx.labels.m(m.id()), cell(std::abs(N), "force"),
             N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero-force"),
-            A.has_value() && *A != 0.0 ? plain(N / *A / 1000.0) : EM_DASH};
+            A.has_value() && *A != 0.0 ? cell(N / *A, "stress") : EM_DASH};
         if (info) row.push_back(bc.contains(m.id()) ? "Beam-column (pinned ends)" : "Axial-only");
         rows.push_back(std::move(row));
         axial.insert_or_assign(ctx.labels.m(m.id()), Value(N));
     }
-    std::vector<std::string> columns = {"Member", "Force (" + KN_TXT + ")", "State",
-                                        "Stress (MPa)"};
+    std::vector<std::string> columns = {"Member", column("Force", "force"), "State",
+                                        column("Stress", "stress")};
     if (info) columns.push_back("Analysed as");
     schema::Step summary;
     summary.title = "Member forces";
@@ -1172,7 +1329,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
     for (const auto& [id, t] : loaded) {
         for (const auto& [node, load] : t->joint_loads) {
             jrows.push_back(
-                {ctx.labels.m(id), ctx.labels.n(node), plain(load.first), plain(load.second)});
+                {ctx.labels.m(id), ctx.labels.n(node), cell(load.first, "force"), cell(load.second, "force")});
         }
     }
     std::vector<std::vector<std::string>> trows;
@@ -1195,7 +1352,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
         "action, which is added back to its truss force afterwards. No load is approximated and no "
         "joint is made rigid.";
     loads.table =
-        make_table({"Member", "Joint", "F\u2093 (" + KN_TXT + ")", "Fy (" + KN_TXT + ")"}, jrows,
+        make_table({"Member", "Joint", column("F\u2093", "force"), column("Fy", "force")}, jrows,
                    "Joint loads from the loads between joints (global axes; + right, + up).");
     return schema::Section{"truss_behaviour",
                            "STEP 2 \u2014 Truss Members and Loads Between Joints",

@@ -11,6 +11,7 @@
 // the builder renumbers by position.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,13 @@ schema::Section displacement_section(builder::Ctx& ctx, int number);
 
 namespace detail {
 
-// "x", or "(x - a)" with a by num().
-std::string shift_text(double a);
+// "x", or "(x - a)" with a by numbers::coef with `digits` significant
+// figures (at least numbers::COEF_DIGITS): a position stays as exact as the
+// terms it shifts.
+std::string shift_text(double a, int digits = 0);
 // One signed term coef·(x − a)^n of a region expression; a nonzero `digits`
 // writes the coefficient by numbers::coef with that many figures instead of
-// num().
+// num(), and the position with as many.
 std::string term_text(double coef, double a, int n, bool first, int digits = 0);
 // Σ coef·(x − a)^n over the terms, each differentiated `deriv` times.
 post::polynomial::Poly poly_from_terms(const std::vector<solver::deflection::Term>& terms,
@@ -92,8 +95,24 @@ StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
 // axial stiffness s ≥ 1 times the bending one (within rounding); false
 // without translations to compare.
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
-// "b/EI + a/EA", a zero part left out, "0" when both are; a translation
-// with three decimals, a rotation in the exponent form.
+// The largest of size_of(j) over joint `node` and the joints one member away
+// from it: the size of the displacements about a joint, against which one of
+// its displacements is judged rounding (numbers::clean with it as the
+// scale).
+double size_about(const model::structure::StructuralModel& model, int node,
+                  const std::function<double(int)>& size_of);
+
+// The rounding floor of displacements: those of axially rigid members (a
+// very large axial stiffness) and those over a symbolic EI (an
+// extrapolation in the axial stiffness) are exact to about a millionth of
+// the displacements about their joint, so the scale given to numbers::clean
+// is this many times theirs.  A millionth is far below the figures shown.
+inline constexpr double DISPLACEMENT_SCALE = 1e3;
+
+// "b/EI + a/EA" in the display system (b in kN·m³ or kip·ft³ and a in
+// kN·m or kip·ft for a translation, b in kN·m² or kip·ft² and a in kN or
+// kip for a rotation), a zero part left out, "0" when both are; a
+// translation with three decimals, a rotation in the exponent form.
 std::string over_stiffness(const Coefficients& c, bool rotation);
 
 }  // namespace detail

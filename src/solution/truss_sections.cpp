@@ -31,14 +31,14 @@ using schema::Equation;
 using solver::methods::truss::JointEntry;
 using solver::methods::truss::JointMember;
 
-std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic) {
+std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic, int digits) {
     std::string out;
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const Term& t = terms[k];
         const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
-        const std::string coef = unit ? std::string() : num(std::abs(t.coef), 3);
+        const std::string coef = unit ? std::string() : numbers::coef(std::abs(t.coef), 3, digits);
         const std::string body =
-            t.value && !symbolic ? coef + "(" + num(*t.value) + ")" : coef + t.symbol;
+            t.value && !symbolic ? coef + "(" + numbers::coef(*t.value, 2, digits) + ")" : coef + t.symbol;
         const bool negative = t.coef < 0.0;
         if (k == 0) {
             out += (negative ? "-" : "") + body;
@@ -48,16 +48,16 @@ std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic) {
     }
     if (std::abs(ext) > 1e-12) {
         if (out.empty()) {
-            out += num(ext);
+            out += numbers::coef(ext, 2, digits);
         } else {
-            out += (ext > 0.0 ? " + " : " - ") + num(std::abs(ext));
+            out += (ext > 0.0 ? " + " : " - ") + numbers::coef(std::abs(ext), 2, digits);
         }
     }
     if (out.empty()) out = "0";
     return out + " = 0";
 }
 
-std::vector<Equation> balance(const std::vector<Term>& terms, double ext) {
+std::vector<Equation> balance(const std::vector<Term>& terms, double ext, int digits) {
     bool any_known = false;
     bool any_unknown = false;
     for (const Term& t : terms) {
@@ -65,11 +65,83 @@ std::vector<Equation> balance(const std::vector<Term>& terms, double ext) {
     }
     std::vector<Equation> lines;
     if (any_known)
-        lines.push_back(Equation{eq_text(terms, ext, true), std::nullopt, "substituted"});
-    std::string put_in = eq_text(terms, ext, false);
+        lines.push_back(Equation{eq_text(terms, ext, true, digits), std::nullopt, "substituted"});
+    std::string put_in = eq_text(terms, ext, false, digits);
     if (!any_unknown) put_in += "\\quad \\mathrm{(check)}";
     lines.push_back(Equation{std::move(put_in), std::nullopt, "substituted"});
     return lines;
+}
+
+int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<double>& ext,
+                 const core::OrderedMap<std::string, double>& solved) {
+    const std::vector<std::string> unknowns = solved.keys();
+    std::vector<double> exact, printed, half;
+    for (const auto& [symbol, force] : solved) {
+        const numbers::ReadBack shown = numbers::read_back(num(force));
+        exact.push_back(force);
+        printed.push_back(shown.value);
+        half.push_back(shown.half_unit);
+    }
+    const auto index_of = [&](const std::string& symbol) -> std::optional<std::size_t> {
+        for (std::size_t k = 0; k < unknowns.size(); ++k) {
+            if (unknowns[k] == symbol) return k;
+        }
+        return std::nullopt;
+    };
+    const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+    // The rows that hold an unknown, as printed with `digits` figures.
+    const auto rows = [&](int digits) {
+        std::vector<std::pair<std::vector<double>, double>> out;
+        for (std::size_t a = 0; a < axes.size() && a < ext.size(); ++a) {
+            std::vector<double> row(unknowns.size(), 0.0);
+            double rhs = std::abs(ext[a]) > 1e-12 ? -read(numbers::coef(ext[a], 2, digits)) : 0.0;
+            bool any = false;
+            for (const Term& t : axes[a]) {
+                const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
+                const double c = unit ? (t.coef < 0.0 ? -1.0 : 1.0)
+                                      : (t.coef < 0.0 ? -1.0 : 1.0) * read(numbers::coef(std::abs(t.coef), 3, digits));
+                if (t.value) {
+                    rhs -= c * read(numbers::coef(*t.value, 2, digits));
+                } else if (const auto k = index_of(t.symbol)) {
+                    row[*k] += c;
+                    any = true;
+                }
+            }
+            if (any) out.emplace_back(std::move(row), rhs);
+        }
+        return out;
+    };
+    const auto holds = [&](int digits) {
+        const auto rs = rows(digits);
+        if (rs.size() == unknowns.size()) {
+            std::vector<std::vector<double>> a;
+            std::vector<double> b;
+            for (const auto& [row, rhs] : rs) {
+                a.push_back(row);
+                b.push_back(rhs);
+            }
+            return numbers::solves_to(a, b, exact, printed, half);
+        }
+        // More rows than unknowns: each row that holds one unknown alone
+        // must give it.
+        for (const auto& [row, rhs] : rs) {
+            std::size_t count = 0, at = 0;
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                if (row[k] != 0.0) {
+                    ++count;
+                    at = k;
+                }
+            }
+            if (count != 1) continue;
+            if (!numbers::solves_to({{row[at]}}, {rhs}, {exact[at]}, {printed[at]}, {half[at]})) return false;
+        }
+        return true;
+    };
+    if (unknowns.empty()) return numbers::COEF_DIGITS;
+    for (int digits = numbers::COEF_DIGITS; digits < 15; ++digits) {
+        if (holds(digits)) return digits;
+    }
+    return 15;
 }
 
 std::vector<std::string> angle_items(const std::vector<JointMember>& members,
@@ -701,7 +773,8 @@ std::vector<Step> k_panel_steps(builder::Ctx& ctx, const tr::SectionsRecord& rec
         rhs << b[0], b[1];
         const core::linalg::Vector x = core::linalg::solve(M, rhs);
         const std::vector<double> half{numbers::half_unit(x(0)), numbers::half_unit(x(1))};
-        const int digits = numbers::system_digits(A, b, half);
+        const std::vector<double> printed{numbers::read_back(num(x(0))).value, numbers::read_back(num(x(1))).value};
+        const int digits = numbers::system_digits(A, b, printed, half);
         Step st;
         st.title = "Forces in members " + name_of(two[0]) + " and " + name_of(two[1]);
         st.explanation = "Only " + scenes::plain_sym(k.symbols.at(two[0])) + " and " +
@@ -823,14 +896,17 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
         }
         Step st;
         st.title = "Joint " + letter;
+        // The lines are written with as many figures as solving them, as
+        // printed, takes to give the forces printed under them.
+        const double ext_x = force_shown(e.load.first + e.reaction.first);
+        const double ext_y = force_shown(e.load.second + e.reaction.second);
+        core::OrderedMap<std::string, double> solved;
+        for (const auto& [member, force] : e.solution) solved.insert_or_assign(symbol(labels, member), force_shown(force));
+        const int digits = ts::joint_digits({xs, ys}, {ext_x, ext_y}, solved);
         st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(xs, force_shown(e.load.first + e.reaction.first))) {
-            st.equations.push_back(std::move(line));
-        }
+        for (Equation& line : ts::balance(xs, ext_x, digits)) st.equations.push_back(std::move(line));
         st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(ys, force_shown(e.load.second + e.reaction.second))) {
-            st.equations.push_back(std::move(line));
-        }
+        for (Equation& line : ts::balance(ys, ext_y, digits)) st.equations.push_back(std::move(line));
 
         const core::OrderedMap<int, double> before = known;
         for (const auto& [member, force] : e.solution) {
@@ -1025,16 +1101,23 @@ std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
     const std::vector<tr::TensionRow> table =
         tr::TensionRow::list_from_value(ctx.result.record.get("table"));
 
+    // The table in the display system; t and L are multiplied to give F,
+    // so they keep the figures of coefficients.
+    const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
     core::Value::List rows;
     for (const tr::TensionRow& r : table) {
         const std::string sense = r.N > 1e-9 ? "T" : r.N < -1e-9 ? "C" : "0";
-        rows.emplace_back(core::Value::List{ctx.labels.m(r.member), plain(r.dx), plain(r.dy),
-                                            plain(r.L), plain(r.t, 4), plain(r.N), sense});
+        rows.emplace_back(core::Value::List{
+            ctx.labels.m(r.member), numbers::coef_text(shown(r.dx, "length")),
+            numbers::coef_text(shown(r.dy, "length")), numbers::coef_text(shown(r.L, "length")),
+            numbers::coef_text(shown(r.t, "intensity"), 4), numbers::cell(r.N, "force"), sense});
     }
     core::Value::Map tab;
     tab.insert_or_assign(
-        "columns", core::Value(core::Value::List{"Member", "\u0394x (m)", "\u0394y (m)", "L (m)",
-                                                 "t (kN/m)", "F (kN)", "T/C"}));
+        "columns", core::Value(core::Value::List{
+                       "Member", numbers::column("\u0394x", "length"), numbers::column("\u0394y", "length"),
+                       numbers::column("L", "length"), numbers::column("t", "intensity"),
+                       numbers::column("F", "force"), "T/C"}));
     tab.insert_or_assign("rows", core::Value(std::move(rows)));
     tab.insert_or_assign("caption", core::Value("Tension coefficients and member forces."));
 

@@ -14,7 +14,7 @@
 // Units: the pieces here (eq_text, balance) write the numbers they are
 // given; the section builders convert forces, lengths and figure labels to
 // the active display system first and name its units, so a US derivation
-// reads kip and ft.  The tension-coefficient table keeps kN and m.
+// reads kip and ft; so does the tension-coefficient table.
 //
 // Every function is pure (but for the equation and figure counters that the
 // builders advance through the context) and runs on the calling thread.
@@ -28,6 +28,7 @@
 #include "core/ordered_map.hpp"
 #include "core/value.hpp"
 #include "solution/labels.hpp"
+#include "solution/numbers.hpp"
 #include "solution/schema.hpp"
 #include "solver/methods/truss.hpp"
 
@@ -50,15 +51,26 @@ struct Term {
 
 // One joint equation: the terms, then the external force `ext` (load plus
 // reaction on the axis, left out when |ext| <= 1e-12), " = 0".  A
-// coefficient within 1e-9 of ±1 shows its sign only, others three decimals;
-// a known force replaces its symbol in parentheses unless `symbolic`.
-// No term and no external force reads "0 = 0".
-std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic = false);
+// coefficient within 1e-9 of ±1 shows its sign only; the others, the known
+// forces and `ext` are written as numbers::coef writes them with `digits`
+// significant figures (a direction cosine 0.894427, a known force 14.9869);
+// a known force replaces its symbol in parentheses unless `symbolic`.  No
+// term and no external force reads "0 = 0".
+std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic = false,
+                    int digits = numbers::COEF_DIGITS);
 
 // The unnumbered lines after an axis's governing line: the equation with
 // every force named (only when some force is known), then with the known
 // forces put in, marked "\quad \mathrm{(check)}" when nothing is unknown.
-std::vector<schema::Equation> balance(const std::vector<Term>& terms, double ext);
+std::vector<schema::Equation> balance(const std::vector<Term>& terms, double ext,
+                                      int digits = numbers::COEF_DIGITS);
+
+// The significant figures (numbers::COEF_DIGITS or more) with which the
+// lines of one joint, its axes' terms and external forces `ext`, are
+// written so that solved as printed they give the forces of `solved`
+// (member symbol → force, display units) as num() prints them.
+int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<double>& ext,
+                 const core::OrderedMap<std::string, double>& solved);
 
 // "AB at 36.9°" for each member at a joint, in order (angles to 1 decimal).
 std::vector<std::string> angle_items(

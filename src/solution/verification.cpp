@@ -15,6 +15,7 @@
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
+#include "solution/post_sections.hpp"
 #include "solution/scenes.hpp"
 #include "units.hpp"
 
@@ -186,11 +187,12 @@ namespace detail {
 
 std::string defl_text(const builder::Ctx& ctx, double value, std::string_view sym) {
     if (symbolic(ctx)) {
-        const std::string unit_n =
-            ctx.truss() ? "\\mathrm{kN \\cdot m}" : "\\mathrm{kN \\cdot m^{3}}";
+        // A·E·Δ is a force times a length (written as a moment), E·I·Δ a
+        // rigidity times a length.
+        const char* kind = ctx.truss() ? "moment" : "rigidity_length";
         const std::string den = ctx.truss() ? "AE" : "EI";
-        return std::string(sym) + " = \\frac{" + num(std::abs(value)) + "\\ " + unit_n + "}{" +
-               den + "}";
+        return std::string(sym) + " = \\frac{" + num(units::to_display(std::abs(value), kind)) + "\\ " +
+               numbers::unit(kind) + "}{" + den + "}";
     }
     return std::string(sym) + " = " + q(std::abs(value), "deflection");
 }
@@ -342,6 +344,34 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         const model::structure::Member& m = *listed[item].first;
         const Piecewise* f = listed[item].second;
         const double L = f->L();
+        // A value is judged against those of its kind about the member: the
+        // field's own and, for a deflection, the translations of the
+        // member's ends (a thousand times more, as displacements are exact
+        // to about a millionth).  Beside them, what the solve left of a zero
+        // is 0.
+        double size = f->max_abs();
+        // Forces and moments beside the end actions of the members that
+        // meet the member at its joints.
+        if (kind && (*kind == "force" || *kind == "moment")) {
+            for (const int end : {m.i(), m.j()}) {
+                for (const auto& other : ctx.model.members_at(end)) {
+                    if (!ctx.result.end_forces.contains(other.id())) continue;
+                    const auto& ef = ctx.result.end_forces.at(other.id());
+                    size = *kind == "moment" ? std::max({size, std::abs(ef.M_i), std::abs(ef.M_j)})
+                                             : std::max({size, std::abs(ef.V_i), std::abs(ef.V_j), std::abs(ef.N_i),
+                                                         std::abs(ef.N_j)});
+                }
+            }
+        }
+        if (kind && *kind != "force" && *kind != "moment" && ctx.result.displacements) {
+            for (const int end : {m.i(), m.j()}) {
+                if (!ctx.result.displacements->contains(end)) continue;
+                const auto& d = ctx.result.displacements->at(end);
+                size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
+            }
+            size *= post_sections::detail::DISPLACEMENT_SCALE;
+        }
+        const auto clean = [size](double v) { return numbers::clean(v, size); };
         const double scale = std::max(f->max_abs(), 1e-12);
         // The greatest and least candidates (the first of equal values), as
         // max() and min() give them, from one list of candidates.
@@ -361,19 +391,19 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
             std::optional<double> v;
         };
         const std::vector<Station> stations = {
-            {"End " + ctx.labels.n(m.i()), 0.0, (*f)(0.0, Side::Right)},
-            {"Midspan", L / 2.0, (*f)(L / 2.0, Side::Right)},
-            {"End " + ctx.labels.n(m.j()), L, (*f)(L, Side::Left)},
-            vp > 1e-9 * scale ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
-            vn < -1e-9 * scale ? Station{minus, xn, vn}
-                               : Station{minus, std::nullopt, std::nullopt},
+            {"End " + ctx.labels.n(m.i()), 0.0, clean((*f)(0.0, Side::Right))},
+            {"Midspan", L / 2.0, clean((*f)(L / 2.0, Side::Right))},
+            {"End " + ctx.labels.n(m.j()), L, clean((*f)(L, Side::Left))},
+            vp > 1e-9 * scale && clean(vp) != 0.0 ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
+            vn < -1e-9 * scale && clean(vn) != 0.0 ? Station{minus, xn, vn}
+                                                   : Station{minus, std::nullopt, std::nullopt},
         };
         for (std::size_t k = 0; k < stations.size(); ++k) {
             const Station& s = stations[k];
             std::string value = s.v ? val(*s.v, kind, d) : EM_DASH;
             if (s.loc == "Midspan") {
-                const double left = (*f)(*s.x, Side::Left);
-                const double right = (*f)(*s.x, Side::Right);
+                const double left = clean((*f)(*s.x, Side::Left));
+                const double right = clean((*f)(*s.x, Side::Right));
                 if (std::abs(left - right) > 1e-6 * scale) {
                     value = val(left, kind, d) + " / " + val(right, kind, d);
                 }
@@ -509,11 +539,10 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
             if (displacements_real(ctx) && !symbolic(ctx)) {
                 add("Deflection", v, "deflection", 3, "Max +", MINUS, CAP_D);
             } else {
-                add("Deflection", v, std::nullopt, 2, "Max +", MINUS,
-                    CAP_D +
-                        " E and I are not assigned, so EI \u00D7 deflection is given: divide by "
-                        "EI (kN\u00B7m\u00B2) to get the deflection in metres.",
-                    "EI\u00B7v (kN\u00B7m\u00B3)");
+                add("Deflection", v, "rigidity_length", 2, "Max +", MINUS,
+                    CAP_D + " E and I are not assigned, so EI \u00D7 deflection is given: divide by EI (" +
+                        unit_text("rigidity") + ") to get the deflection in " + unit_text("length") + ".",
+                    numbers::column("EI\u00B7v", "rigidity_length"));
             }
         }
     }

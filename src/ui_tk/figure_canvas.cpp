@@ -155,6 +155,15 @@ void CairoCanvas::polygon(const std::vector<Pt>& points, std::optional<Rgb> fill
     cairo_new_path(cr_);
 }
 
+void CairoCanvas::wash(const std::vector<Pt>& points, Rgb fill, double opacity) {
+    if (points.size() < 2 || !finite(points) || !std::isfinite(opacity)) return;
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t k = 1; k < points.size(); ++k) cairo_line_to(cr_, points[k].x, points[k].y);
+    cairo_close_path(cr_);
+    cairo_set_source_rgba(cr_, fill.r / 255.0, fill.g / 255.0, fill.b / 255.0, std::clamp(opacity, 0.0, 1.0));
+    cairo_fill(cr_);
+}
+
 void CairoCanvas::ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) {
     if (!finite(box)) return;
     const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;

@@ -100,6 +100,13 @@ public:
     virtual void polyline(const std::vector<Pt>& points, Rgb color, double width) = 0;
     // A closed polygon, filled (non-zero winding) and/or outlined 1 px.
     virtual void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) = 0;
+    // A closed polygon filled with `fill` at `opacity` (0 to 1) over what
+    // is drawn, so that it shows through; no outline.  A surface without
+    // blending fills it opaque.
+    virtual void wash(const std::vector<Pt>& points, Rgb fill, double opacity) {
+        (void)opacity;
+        polygon(points, fill, std::nullopt);
+    }
     // The ellipse inscribed in `box`; its outline stays inside the box.
     virtual void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) = 0;
     // Arc of the circle inscribed in `box` from screen angle `start` to
@@ -130,6 +137,7 @@ public:
     void line(Pt a, Pt b, Rgb color, double width) override;
     void polyline(const std::vector<Pt>& points, Rgb color, double width) override;
     void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override;
+    void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override;
     void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override;
     void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override;
     void rectangle(Box box, Rgb fill) override;

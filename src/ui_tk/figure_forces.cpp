@@ -124,18 +124,11 @@ public:
             std::vector<Pt> cands{p};
             for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
                 for (double sign : {1.0, -1.0}) cands.push_back({p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y});
-            // Only places nearer this member than any member of another
-            // force, so that each value is read as its own member's.
-            for (const Pt& c : cands) {
-                const double mine = to_segment(c, al.a, al.b);
-                bool nearest = true;
-                for (const AxialLabel& other : labels_)
-                    if (other.text != al.text && to_segment(c, other.a, other.b) + 1.0 < mine) {
-                        nearest = false;
-                        break;
-                    }
-                if (nearest) own.push_back(c);
-            }
+            // Only places nearer this member than any other, so that each
+            // value is read as its own member's (two members of one force
+            // each have their own).
+            for (const Pt& c : cands)
+                if (nearest_own(k, c)) own.push_back(c);
         }
         if (own.empty()) return std::nullopt;
         const double reach = 40.0 * s_ - 1.0;
@@ -159,9 +152,20 @@ public:
                     }
                 }
             }
-            if (f.free && (!span_ || over_span(f.box, al.a, al.b, reach))) return Placed{f.point, font, grown(f.box, 3.0, 2.0), {}};
+            if (f.free && (!span_ || over_span(f.box, al.a, al.b, reach)) &&
+                nearest_own(k, {(f.box.x0 + f.box.x1) / 2.0, (f.box.y0 + f.box.y1) / 2.0}))
+                return Placed{f.point, font, grown(f.box, 3.0, 2.0), {}};
         }
         return std::nullopt;
+    }
+
+    // Whether a value centred at c lies nearer member k than any other
+    // member, by a pixel at least.
+    bool nearest_own(std::size_t k, Pt c) const {
+        const double mine = to_segment(c, labels_[k].a, labels_[k].b);
+        for (std::size_t o = 0; o < labels_.size(); ++o)
+            if (o != k && to_segment(c, labels_[o].a, labels_[o].b) < mine + 1.0) return false;
+        return true;
     }
 
     // A short way off its member, outwards from a chord, joined to the

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::figure_render {
 
@@ -22,6 +23,11 @@ constexpr double PI = std::numbers::pi;
 // viewer draws it at 10 points (about 13.3 pixels), the figure at 10.5.
 constexpr double DIAGRAM_LABEL_MEASURE = 13.5;
 constexpr double FIGURE_LABEL_SIZE = 10.5;
+
+// A diagram's bands are washed over the supports under them at the
+// opacity that gives their tint over white (tint()): the band reads whole
+// over a support's white triangle, and the support shows through.
+constexpr double BAND_OPACITY = 0.28;
 
 // The sizes of a diagram value label, as fractions of its usual size: a
 // label with no free place by its ordinate takes a smaller one, down to
@@ -74,6 +80,14 @@ std::vector<Pt> ring(double step, int count) {
 }
 
 void block(RenderContext& ctx, Pt a, Pt b, double half) { draw::placement::block(ctx, a, b, half); }
+
+bool runs_on(const std::vector<Box>& values, const Box& b, double s) {
+    return std::any_of(values.begin(), values.end(), [&](const Box& o) {
+        const double h = std::min(b.y1 - b.y0, o.y1 - o.y0);
+        const double gap = std::max(o.x0 - b.x1, b.x0 - o.x1);
+        return std::fabs((b.y0 + b.y1) / 2.0 - (o.y0 + o.y1) / 2.0) <= 0.25 * h && gap < 18.0 * s;
+    });
+}
 
 // ---------------------------------------------------------------------------
 // Text labels
@@ -183,15 +197,29 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         ctx.legend.push_back({std::string(full), color});
         shown = name;
     }
-    // A crowded figure leaves out a label that has no place nearer its own
-    // arrow than the others, its value given in the legend.
-    if (beside_none && ctx.leave_out) {
-        if (!ctx.short_all && !name.empty()) ctx.legend.push_back({std::string(full), color});
+    // A label with no place nearer its own arrow than the others is left
+    // out, its value given in the legend.
+    if (beside_none) {
+        if (!ctx.short_all || name.empty()) ctx.legend.push_back({std::string(full), color});
         ++ctx.load_labels_left_out;
         if (!name.empty()) ctx.names_left_out.insert(name);
         return;
     }
-    Fit f = fit(ctx, d, cands, shown, font, anchor, 2.0, true);
+    // A value label on the line of another one, with less than a gap of a
+    // word or two between them, reads as one text with it ("P1 = 20.00 kN
+    // P2 = 40.00 kN"): such places are not free (a named load then takes
+    // its short name, as where no place is free).
+    const auto apart = [&](std::string_view text) {
+        if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return cands;
+        const TextMetrics m = d.measurer().metrics(font, text);
+        std::vector<Pt> clear;
+        for (const Pt& c : cands)
+            if (!runs_on(ctx.load_values, place_text(m, c, anchor).box, ctx.s)) clear.push_back(c);
+        return clear;
+    };
+    const std::vector<Pt> clear = apart(shown);
+    Fit f = fit(ctx, d, clear.empty() ? cands : clear, shown, font, anchor, 2.0, true);
+    if (clear.empty()) f.free = false;
     if (!f.free && !name.empty() && !ctx.short_all) {
         ctx.needs_short = true;
         if (ctx.stop_when_short) throw ShortLabelsNeeded();
@@ -201,16 +229,24 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
         shown = name;
     }
-    if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) return;
-    // A crowded figure leaves out a label that would overprint; the legend
-    // says how many (and lists the names on the figure, see
+    if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) {
+        ++ctx.load_labels_left_out;
+        ctx.names_left_out.insert(name);
+        return;
+    }
+    // A crowded figure leaves out a label that would overprint, and so
+    // does any figure where even the short name (or a label without one)
+    // finds no free place: the legend says how many (and gives the value of
+    // one without a name; it lists the names on the figure, see
     // grouped_legend).
-    if (!f.free && ctx.leave_out) {
+    if (!f.free && (ctx.leave_out || ctx.short_all || name.empty())) {
         ++ctx.load_labels_left_out;
         if (!name.empty()) ctx.names_left_out.insert(name);
+        else ctx.legend.push_back({std::string(full), color});
         return;
     }
     ctx.placed.push_back(f.box);
+    if (shown.find(" = ") != std::string::npos) ctx.load_values.push_back(f.box);
     d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, shown, font, color);
 }
@@ -437,6 +473,133 @@ double diagram_peak(const SceneDiagram& diag) {
     return peak;
 }
 
+// The side of a member's band at a knee: points p with keep·(b × (p − J))
+// not negative, J the joint and b the bisector of the corner (pixels).
+struct KneeSide {
+    Pt J, b;
+    double keep = 1.0;
+    double of(Pt p) const { return keep * (b.x * (p.y - J.y) - b.y * (p.x - J.x)); }
+};
+
+// Where members of the diagram meet at a joint at an angle (a frame's knee
+// or T), each one's band, which would reach along its neighbours and fill
+// the corners between them, is kept within its own sector: on its own
+// side of the bisector of the corner it makes with each neighbour round
+// the joint (across from a member straight on, of the line through the
+// joint square to it).  Each member's band and values then read as its
+// own.
+std::unordered_map<std::string, std::vector<KneeSide>> knee_sides(const View& view, const SceneDiagram& diag) {
+    std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
+    const std::vector<const DiagramMember*> members = unique_members(diag);
+    for (const DiagramMember* m : members) {
+        if (m->i == m->j) continue;
+        at[m->i].push_back(m);
+        at[m->j].push_back(m);
+    }
+    std::unordered_map<std::string, std::vector<KneeSide>> out;
+    for (const auto& [joint, ms] : at) {
+        if (ms.size() < 2) continue;
+        const Pt J = view.p(view.at_node(joint));
+        struct Arm {
+            const DiagramMember* m;
+            Pt u;
+            double angle;
+        };
+        std::vector<Arm> arms;
+        for (const DiagramMember* m : ms) {
+            const Pt o = view.p(view.at_node(m->i == joint ? m->j : m->i));
+            const double L = std::hypot(o.x - J.x, o.y - J.y);
+            if (L <= 0.0) continue;
+            const Pt u{(o.x - J.x) / L, (o.y - J.y) / L};
+            arms.push_back({m, u, std::atan2(u.y, u.x)});
+        }
+        if (arms.size() < 2) continue;
+        std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
+        const std::size_t n = arms.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Arm& own = arms[k];
+            bool straight_only = true;
+            std::vector<KneeSide> sides;
+            for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
+                if (nb == k) continue;
+                const Pt v = arms[nb].u;
+                const double bl = std::hypot(own.u.x + v.x, own.u.y + v.y);
+                KneeSide side{J, {}, 1.0};
+                if (bl < 0.25) {
+                    // Straight on: the line through the joint square to it.
+                    side.b = {-own.u.y, own.u.x};
+                } else {
+                    side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                    straight_only = false;
+                }
+                side.keep = side.of({J.x + own.u.x, J.y + own.u.y}) >= 0.0 ? 1.0 : -1.0;
+                if (std::none_of(sides.begin(), sides.end(), [&](const KneeSide& o) {
+                        return std::fabs(o.b.x - side.b.x) < 1e-12 && std::fabs(o.b.y - side.b.y) < 1e-12 && o.keep == side.keep;
+                    }))
+                    sides.push_back(side);
+            }
+            // A continuous beam's members meet straight on: nothing to cut.
+            if (straight_only) continue;
+            auto& list = out[own.m->member];
+            list.insert(list.end(), sides.begin(), sides.end());
+        }
+    }
+    return out;
+}
+
+// `poly` cut to the sides (Sutherland-Hodgman).
+std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides) {
+    for (const KneeSide& h : sides) {
+        std::vector<Pt> kept;
+        for (std::size_t a = 0; a < poly.size(); ++a) {
+            const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+            const double sp = h.of(p), sq = h.of(q);
+            if (sp >= 0.0) kept.push_back(p);
+            if ((sp >= 0.0) != (sq >= 0.0)) {
+                const double t = sp / (sp - sq);
+                kept.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+            }
+        }
+        poly = std::move(kept);
+        if (poly.empty()) break;
+    }
+    return poly;
+}
+
+// The runs of the polyline `line` on the sides.
+std::vector<std::vector<Pt>> clip_line(const std::vector<Pt>& line, const std::vector<KneeSide>& sides) {
+    const auto in = [&](Pt p) {
+        return std::all_of(sides.begin(), sides.end(), [&](const KneeSide& h) { return h.of(p) >= 0.0; });
+    };
+    std::vector<std::vector<Pt>> out;
+    std::vector<Pt> run;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const Pt p = line[k];
+        if (k > 0) {
+            // Where the piece from the last point crosses a side.
+            const Pt q = line[k - 1];
+            for (const KneeSide& h : sides) {
+                const double sq = h.of(q), sp = h.of(p);
+                if ((sq >= 0.0) != (sp >= 0.0)) {
+                    const double t = sq / (sq - sp);
+                    const Pt x{q.x + t * (p.x - q.x), q.y + t * (p.y - q.y)};
+                    if (in(q)) run.push_back(x);
+                    else if (in(p)) run = {x};
+                }
+            }
+        }
+        if (in(p)) {
+            run.push_back(p);
+        } else if (!run.empty()) {
+            out.push_back(std::move(run));
+            run.clear();
+        }
+    }
+    if (run.size() >= 2) out.push_back(std::move(run));
+    out.erase(std::remove_if(out.begin(), out.end(), [](const std::vector<Pt>& r) { return r.size() < 2; }), out.end());
+    return out;
+}
+
 }  // namespace
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
@@ -448,7 +611,15 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     const double amp = 46.0 * s / peak;
     const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
     const Rgb line_color = darker(pos);
+    const auto knees = knee_sides(view, diag);
+    static const std::vector<KneeSide> NO_SIDES;
     for (const DiagramMember* m : unique_members(diag)) {
+        const auto kn = knees.find(m->member);
+        const std::vector<KneeSide>& sides = kn == knees.end() ? NO_SIDES : kn->second;
+        const auto wash = [&](const std::vector<Pt>& piece, Rgb c) {
+            const std::vector<Pt> kept = clip_to(piece, sides);
+            if (kept.size() >= 3) d.wash(kept, c, BAND_OPACITY);
+        };
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double L = std::hypot(B.x - A.x, B.y - A.y);
         if (L <= 0.0) continue;
@@ -470,20 +641,42 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                 // the zero takes the colour of its own sign.
                 const double t = v0 / (v0 - v1);
                 const Pt z{base[kk].x + t * (base[kk + 1].x - base[kk].x), base[kk].y + t * (base[kk + 1].y - base[kk].y)};
-                d.polygon({base[kk], ord[kk], z}, tint(v0 > 0.0 ? pos : neg), std::nullopt);
-                d.polygon({z, ord[kk + 1], base[kk + 1]}, tint(v1 > 0.0 ? pos : neg), std::nullopt);
+                wash({base[kk], ord[kk], z}, v0 > 0.0 ? pos : neg);
+                wash({z, ord[kk + 1], base[kk + 1]}, v1 > 0.0 ? pos : neg);
                 continue;
             }
             const Rgb c = v0 + v1 >= 0.0 ? pos : neg;
-            d.polygon({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, tint(c), std::nullopt);
+            wash({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, c);
         }
-        if (!ord.empty()) d.polyline(ord, line_color, std::max(1.0, std::floor(1.6 * s)));
+        if (sides.empty()) {
+            if (!ord.empty()) d.polyline(ord, line_color, std::max(1.0, std::floor(1.6 * s)));
+        } else {
+            for (const std::vector<Pt>& run : clip_line(ord, sides))
+                d.polyline(run, line_color, std::max(1.0, std::floor(1.6 * s)));
+        }
     }
 }
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
-    const std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    // Values left out for room are counted in a note at the figure's top
+    // right, whose place the values keep off.
+    const auto left_out = [&] {
+        return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
+    };
+    const auto note_of = [](std::int64_t n) {
+        return core::num::integer(n) + (n == 1 ? " value" : " values") + " left out for room: see the tables.";
+    };
+    const FontSpec note_font{11.0 * s, "serif", "regular"};
+    const Pt note_at{d.width() - 10.0 * s, 12.0 * s};
+    std::optional<Box> note_box;
+    if (const std::int64_t n = left_out(); n > 0) {
+        // Room for a count of more digits than it may come to.
+        note_box = d.text_box(note_at, "rm", note_of(10 * n + 9), note_font);
+        ctx.placed.push_back(*note_box);
+        layout = diagram_label_layout(scene, view, s, &ctx);
+    }
     // Each label's leader as it will be drawn, from its ordinate's end to
     // the nearest point of its background, where that is more than 14 px.
     auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
@@ -516,6 +709,12 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     }
     for (std::size_t n = 0; n < layout.size(); ++n) {
         const DiagramLabelRecord& r = layout[n];
+        // A value with no place by its ordinate or on a leader is left out:
+        // far off, it would read as another's.
+        if (r.left_out) {
+            ++ctx.values_left_out;
+            continue;
+        }
         const std::size_t before = ctx.placed.size();
         label_box(ctx, d, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
         if (ctx.placed.size() == before) continue;
@@ -526,9 +725,19 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         const Pt source{r.source_x, r.source_y};
         const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
         if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
+        // A label the layout placed on a leader has its leader clear of the
+        // other labels and leaders; a short one is checked here.
         bool clear = true;
-        for (std::size_t k = 0; k + 1 < ctx.placed.size(); ++k)
+        for (std::size_t k = 0; k + 1 < ctx.placed.size() && !r.leader; ++k)
             if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
+        // A short leader (of a value by its ordinate) passes through no
+        // value placed after it either.
+        for (std::size_t k = n + 1; k < layout.size() && clear && !r.leader; ++k) {
+            const DiagramLabelRecord& o = layout[k];
+            const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * o.size), "sans", "bold"};
+            const Box ob = grow(place_text(d.measurer().metrics(f, o.text), {o.x, o.y}, "mm").box, 3.0, 2.0);
+            if (seg_hits_box(source, near, grow(ob, 1.0, 1.0))) clear = false;
+        }
         // A label by its ordinate does without its short leader where that
         // would cross another.
         if (!r.leader) {
@@ -541,6 +750,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         ctx.marks.emplace_back(source, near);
         drawn.push_back({source, near});
     }
+    if (note_box && ctx.values_left_out > 0) d.text(note_at, "rm", note_of(ctx.values_left_out), note_font, ctx.palette.dim);
+    ctx.diagram_layout = std::move(layout);
 }
 
 }  // namespace detail
@@ -581,9 +792,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
     const std::size_t letters_to = taken.size();
+    // Measured at scale 1 and times s, so that a layout reads the same at
+    // every scale.
+    const auto scaled = [&](double px, std::string_view text) {
+        const TextMetrics one = measurer.metrics({px, font.family, font.weight}, text);
+        return TextMetrics{one.ascent * s, one.descent * s, one.advance * s};
+    };
     auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
-        const FontSpec f{std::trunc(DIAGRAM_LABEL_MEASURE * size) * s, font.family, font.weight};
-        const Box b = place_text(measurer.metrics(f, text), c, "mm").box;
+        const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
     };
     auto inside = [&](const Box& b) {
@@ -657,6 +873,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::vector<std::pair<double, Pt>> places;  // nearest the first first
     };
     std::vector<Pending> pending;
+    const auto knee_sides_of = detail::knee_sides(view, diag);
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
@@ -676,7 +893,31 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
             const double lx = constant ? 0.5 * length : l.x;
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
-            const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            // At a knee the band is cut at the corner's bisector: the value's
+            // ordinate ends where the band's outline meets it.
+            bool knee_end = false;
+            if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end() && !constant)
+                for (const detail::KneeSide& side : kn->second) {
+                    if (std::hypot(base.x - side.J.x, base.y - side.J.y) > 0.5 || side.of(source) >= 0.0) continue;
+                    // The outline from this end, point by point.
+                    std::vector<Pt> ords;
+                    for (const auto& [x, ov] : m->points) {
+                        const Pt b2 = view.p(A.x + tx * x, A.y + ty * x);
+                        ords.push_back({b2.x + nx * ov * amp, b2.y - ny * ov * amp});
+                    }
+                    if (std::hypot(view.p(A).x - side.J.x, view.p(A).y - side.J.y) > 0.5)
+                        std::reverse(ords.begin(), ords.end());
+                    for (std::size_t k = 0; k + 1 < ords.size(); ++k) {
+                        const double s0 = side.of(ords[k]), s1 = side.of(ords[k + 1]);
+                        if (s0 < 0.0 && s1 >= 0.0) {
+                            const double t = s0 / (s0 - s1);
+                            source = {ords[k].x + t * (ords[k + 1].x - ords[k].x), ords[k].y + t * (ords[k + 1].y - ords[k].y)};
+                            knee_end = true;
+                            break;
+                        }
+                    }
+                }
             // The same value at the ends of two members meeting at a joint
             // (a continuous beam's support moment, a knee's moment) is
             // labelled once.
@@ -696,8 +937,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 }))
                 continue;
             const double dd = v >= 0.0 ? 1.0 : -1.0;
-            // Outward on screen, and along the member on screen.
-            const Pt out_dir{dd * nx, -dd * ny}, along{tx, -ty};
+            // Outward on screen (at a knee, along the bisector from the
+            // joint to the ordinate's end), and along the member on screen.
+            Pt out_dir{dd * nx, -dd * ny};
+            const Pt along{tx, -ty};
+            if (knee_end) {
+                const double ol = std::hypot(source.x - base.x, source.y - base.y);
+                if (ol > 0.0) out_dir = {(source.x - base.x) / ol, (source.y - base.y) / ol};
+            }
             const Box probe = box_at(source, l.text);
             const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
             // Half the label's extent across the member, and one label step
@@ -718,12 +965,23 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 for (double sign : {-1.0, 1.0}) {
                     if (a == 0.0 && sign > 0.0) continue;
                     const double shift = sign * a * step_along;
-                    for (int k = -1; k < static_cast<int>(steps.size()); ++k) {
-                        const double o = k < 0 ? -first : first + steps[static_cast<std::size_t>(k)] * step_out;
-                        const double cost = k < 0 ? 2.0 * first : steps[static_cast<std::size_t>(k)] * step_out;
+                    // Inside the band (k = -2), level with the ordinate's end
+                    // to either side of it (k = -1: a beam's end value whose
+                    // ordinate runs down a column), then outward.
+                    for (int k = -2; k < static_cast<int>(steps.size()); ++k) {
+                        if (k == -1 && a == 0.0) continue;
+                        const double o = k == -2 ? -first : k == -1 ? 0.0 : first + steps[static_cast<std::size_t>(k)] * step_out;
+                        const double cost = k == -2 ? 2.0 * first : k == -1 ? first : steps[static_cast<std::size_t>(k)] * step_out;
                         places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
                                                                     source.y + o * out_dir.y + shift * along.y}});
                     }
+                    // Deeper inside a long ordinate, toward its member (at a
+                    // knee the two members' bands fill the corner, and each
+                    // value goes nearer its own member).
+                    const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
+                    for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out)
+                        places.push_back({std::hypot(first + in, shift), {source.x - in * out_dir.x + shift * along.x,
+                                                                          source.y - in * out_dir.y + shift * along.y}});
                 }
             std::stable_sort(places.begin(), places.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -740,6 +998,87 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         Reach reach = FAR_OFF;
         std::size_t size = 0;  // index into LABEL_SIZES
     };
+    // Each member's band as drawn, between the member and its ordinates: a
+    // value reads as its own member's where its own band is nearer it than
+    // any other member's (but one with the same value at the same point, a
+    // continuous beam's support moment given once for both); and where
+    // other members meet at the end its ordinate stands at (a frame's
+    // corner), over its own member's length, not beyond the joint.
+    struct BandShape {
+        std::string member;
+        std::vector<Pt> poly;
+        Pt a, b;  // the member's ends, pixels
+    };
+    std::vector<BandShape> bands;
+    draw::placement::Indexed<Box> band_boxes;
+    std::unordered_map<std::string, std::size_t> band_of;
+    std::unordered_map<std::string, int> meeting;
+    // Every value of the diagram at its ordinate's end: (member, text, end).
+    std::vector<std::tuple<std::string, std::string, Pt>> values;
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        BandShape band{m->member, {}, view.p(A), view.p(B)};
+        std::vector<Pt> ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+            band.poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
+        if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
+            band.poly = detail::clip_to(band.poly, kn->second);
+        for (const DiagramLabel& l : m->labels) {
+            const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
+            values.emplace_back(m->member, l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp});
+        }
+        ++meeting[m->i];
+        ++meeting[m->j];
+        if (band.poly.size() < 3) continue;
+        Box bb{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : band.poly) bb = {std::min(bb.x0, q.x), std::min(bb.y0, q.y), std::max(bb.x1, q.x), std::max(bb.y1, q.y)};
+        band_of.try_emplace(m->member, bands.size());
+        band_boxes.push_back(bb);
+        bands.push_back(std::move(band));
+    }
+    auto to_band = [](Pt c, const std::vector<Pt>& poly) {
+        bool in = false;
+        double best = 1e300;
+        for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+            const Pt p = poly[a], q = poly[b];
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+            const double t = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+            best = std::min(best, std::hypot(c.x - p.x - t * (q.x - p.x), c.y - p.y - t * (q.y - p.y)));
+        }
+        return in ? 0.0 : best;
+    };
+    auto owned = [&](const Pending& q, Pt c) {
+        const auto own_band = band_of.find(q.member->member);
+        if (own_band == band_of.end()) return true;
+        const BandShape& own = bands[own_band->second];
+        const double L = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
+        const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
+        const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
+        const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
+        if ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && meeting[q.member->i] >= 2) ||
+            (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && meeting[q.member->j] >= 2))
+            return false;
+        const double mine = to_band(c, own.poly);
+        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
+        return !band_boxes.visit(near, [&](std::uint32_t k) {
+            if (k == own_band->second) return false;
+            const BandShape& other = bands[k];
+            bool same = false;
+            for (const auto& [member, text, end] : values)
+                same = same || (member == other.member && text == q.label->text &&
+                                std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s);
+            if (same) return false;
+            return to_band(c, other.poly) <= mine + 0.5 * std::max(1.0, s);
+        });
+    };
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
     // Whether a label centred at c sits on its own member's side, or so
     // close to its ordinate's end that it plainly is its own even where
@@ -749,14 +1088,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // the places it has at scale 1.
     auto sided = [&](const Pending& q, Pt c, std::size_t size) {
         const double k = FIGURE_LABEL_SIZE * LABEL_SIZES[size];
-        TextMetrics m = measurer.metrics({std::trunc(k * s), font.family, font.weight}, q.label->text);
-        if (s < 1.0) {
-            const TextMetrics one = measurer.metrics({std::trunc(k), font.family, font.weight}, q.label->text);
-            m = {one.ascent * s, one.descent * s, one.advance * s};
-        }
+        const TextMetrics m = scaled(std::trunc(k), q.label->text);
         const Box b = place_text(m, c, "mm").box;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
-        return own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s;
+        return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
     };
     auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
         const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
@@ -779,8 +1114,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // well, which the figure leaves out where it would cross another.)
     std::vector<std::optional<std::pair<Pt, Pt>>> drawn_leader(pending.size());
     auto drawn_at = [&](const Pending& q, Pt c, std::size_t size) {
-        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[size]), font.family, font.weight};
-        const Box bg = grow(place_text(measurer.metrics(f, q.label->text), c, "mm").box, 3.0, 2.0);
+        const Box bg = grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+                            3.0 * s, 2.0 * s);
         return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
     };
     // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
@@ -798,14 +1133,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
     };
     // Whether the place needs a leader, and whether one can reach it: no
-    // longer than 76 px, along or across no member line and over no other
+    // longer than 74 px, along or across no member line and over no other
     // label (a joint letter keeps off the leader instead).
     auto leader_at = [&](const Pending& q, const Box& b, std::size_t self, bool& reaches) {
         const Box ink = grow(b, -5.0 * s, -4.0 * s);
         reaches = true;
         if (distance_to(ink, q.source) <= 28.0 * s) return false;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
-        reaches = distance_to(ink, q.source) < 76.0 * s && !leader_on_member(q.source, near_pt);
+        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt);
         for (std::size_t k = 0; reaches && k < taken.size(); ++k)
             if ((k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]))
                 reaches = false;
@@ -884,7 +1219,6 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         leaders[n].reset();
         drawn_leader[n].reset();
     };
-    for (std::size_t n = 0; n < pending.size(); ++n) settle(n, choose(n));
     // The one label placed at a box, if only one is.
     auto single_holder = [&](const Box& b, std::size_t self) {
         std::optional<std::size_t> holder;
@@ -926,11 +1260,19 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }
         return false;
     };
+    // The labels placed in `order`, each at its nearest free place, then
+    // moved where that brings them nearer their ordinates.
+    auto run = [&](const std::vector<std::size_t>& order) {
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            unsettle(n);
+            chosen[n] = Choice{};
+        }
+        for (std::size_t n : order) settle(n, choose(n));
     // Then a label that found no place by its ordinate takes one that a
     // single label placed before it holds, where that label finds another
     // place and the two together end nearer their ordinates.
     for (int round = 0; round < 2; ++round)
-        for (std::size_t n = 0; n < pending.size(); ++n) {
+        for (std::size_t n : order) {
             if (chosen[n].reach == BY_ORDINATE) continue;
             const Pending& q = pending[n];
             int tried = 0;
@@ -969,11 +1311,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // leader, or whose leader it would cross) find other places as near
     // their ordinates as before: by the ordinate (perhaps smaller), or on
     // a leader where they were on one.
-    for (std::size_t n = 0; n < pending.size(); ++n) {
+    for (std::size_t n : order) {
         if (chosen[n].reach != FAR_OFF) continue;
         const Pending& q = pending[n];
         for (const auto& [distance, c] : q.places) {
-            if (distance > 76.0 * s) break;
+            if (distance > 74.0 * s) break;
             const Box b = box_of(q, c);
             if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
             const auto [from, to] = leader_of(q, b);
@@ -1001,11 +1343,18 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const Choice was_n = chosen[n];
                 settle(n, {c, led ? ON_LEADER : BY_ORDINATE});
                 done = true;
+                // None ends far off, and together they end nearer their
+                // ordinates (one by its ordinate may go on a leader where
+                // that takes the far one in).
+                int before = was_n.reach, after = led ? ON_LEADER : BY_ORDINATE;
                 for (std::size_t k = 0; k < in_way.size(); ++k) {
                     const Choice now_o = choose(in_way[k]);
                     settle(in_way[k], now_o);
-                    done = done && now_o.reach <= was[k].reach && now_o.reach != FAR_OFF;
+                    done = done && now_o.reach != FAR_OFF;
+                    before += was[k].reach;
+                    after += now_o.reach;
                 }
+                done = done && after < before;
                 if (!done) {
                     for (std::size_t o : in_way) unsettle(o);
                     settle(n, was_n);
@@ -1015,12 +1364,99 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (std::size_t k = 0; k < in_way.size(); ++k) settle(in_way[k], was[k]);
         }
     }
+    };
+    // How well a run placed them: the fewest far off, then on leaders,
+    // then the nearest their ordinates.
+    auto score = [&] {
+        std::tuple<int, int, double> sc{0, 0, 0.0};
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            std::get<0>(sc) += chosen[n].reach == FAR_OFF;
+            std::get<1>(sc) += chosen[n].reach == ON_LEADER;
+            std::get<2>(sc) += std::hypot(chosen[n].centre.x - pending[n].source.x, chosen[n].centre.y - pending[n].source.y);
+        }
+        return sc;
+    };
+    // In the diagram's order; where that leaves some far off (a frame's
+    // corner, where the members' bands meet and a value has few places
+    // of its own), again with the labels of fewest free places first, and
+    // the better of the two is kept.
+    std::vector<std::size_t> order(pending.size());
+    for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
+    run(order);
+    if (std::get<0>(score()) > 0) {
+        const std::vector<Choice> first = chosen;
+        const auto first_score = score();
+        std::vector<int> room(pending.size(), 0);
+        for (std::size_t n = 0; n < pending.size(); ++n)
+            for (const auto& [distance, c] : pending[n].places) {
+                const Box b = box_of(pending[n], c);
+                if (inside(b) && is_free(b) && sided(pending[n], c, 0)) ++room[n];
+            }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
+        run(order);
+        if (!(score() < first_score)) {
+            for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
+            for (std::size_t n = 0; n < pending.size(); ++n) settle(n, first[n]);
+        }
+    }
+    // A label still far off and a neighbour of it (their ordinates' ends
+    // within a leader's reach: the two values at a frame's knee, whose
+    // bands fill the corner) are placed again together: the best two
+    // places, by the ordinates or on leaders, that keep off each other and
+    // everything else.
+    auto options = [&](std::size_t n) {
+        std::vector<Choice> out;
+        const Pending& q = pending[n];
+        for (std::size_t size = 0; size < std::size(LABEL_SIZES) && out.size() < 64; ++size)
+            for (const auto& [distance, c] : q.places) {
+                if (distance > 110.0 * s || out.size() >= 64) break;
+                const Box b = box_of(q, c, size);
+                if (!inside(b) || !is_free(b) || on_label(b, n) || !sided(q, c, size)) continue;
+                bool reaches = true;
+                const bool led = leader_at(q, b, n, reaches);
+                if (led && (!reaches || leader_crosses(n, c, size))) continue;
+                out.push_back({c, led ? ON_LEADER : BY_ORDINATE, size});
+            }
+        return out;
+    };
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (chosen[n].reach != FAR_OFF) continue;
+        for (std::size_t o = 0; o < pending.size() && chosen[n].reach == FAR_OFF; ++o) {
+            if (o == n || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
+                              120.0 * s)
+                continue;
+            const Choice was_n = chosen[n], was_o = chosen[o];
+            unsettle(n);
+            unsettle(o);
+            const std::vector<Choice> mine = options(n);
+            std::optional<std::pair<std::pair<int, double>, std::pair<Choice, Choice>>> best;
+            for (const Choice& a : mine) {
+                settle(n, a);
+                for (const Choice& b : options(o)) {
+                    const std::pair<int, double> cost{
+                        a.reach + b.reach,
+                        std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                            std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y)};
+                    if (!best || cost < best->first) best = {cost, {a, b}};
+                }
+                unsettle(n);
+            }
+            if (best && best->first.first < was_n.reach + was_o.reach) {
+                settle(n, best->second.first);
+                settle(o, best->second.second);
+            } else {
+                settle(n, was_n);
+                settle(o, was_o);
+            }
+        }
+    }
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;
         out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), q.member->member,
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
-                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER});
+                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
+                       chosen[n].reach == FAR_OFF});
     }
     return out;
 }
@@ -1097,7 +1533,32 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         }
         i += run;
     }
-    return shown;
+    // A dimension still too short for its label (the unequal levels of an
+    // arch's joints) is given together with the next one in its chain, the
+    // two lengths added ("0.25 m" and "0.50 m" as "0.75 m"), where both are
+    // written in one unit.
+    const auto split = [](const std::string& label) -> std::optional<std::pair<double, std::string>> {
+        const auto sp = label.find(' ');
+        if (sp == std::string::npos) return std::nullopt;
+        const auto v = core::num::parse_real(label.substr(0, sp));
+        if (!v) return std::nullopt;
+        return std::pair{*v, label.substr(sp)};
+    };
+    std::vector<SceneDimension> merged;
+    for (const SceneDimension& dim : shown) {
+        if (!merged.empty()) {
+            SceneDimension& last = merged.back();
+            const auto a = split(last.label), b = split(dim.label);
+            if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second &&
+                (pixels(last) < room(last) || pixels(dim) < room(dim))) {
+                last.to = dim.to;
+                last.label = core::num::fixed_display(a->first + b->first, 2) + a->second;
+                continue;
+            }
+        }
+        merged.push_back(dim);
+    }
+    return merged;
 }
 
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
@@ -1106,7 +1567,7 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     for (const SceneReaction& r : scene.reactions)
         if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
             vertical = true;
-    const double ybot = view.p(0.0, view.y0).y + (vertical ? 86.0 : 52.0) * s;
+    const double ybot = view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
     const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));

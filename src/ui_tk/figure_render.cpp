@@ -198,7 +198,7 @@ Scene read_scene(const Value& v) {
         if (!truthy(r)) continue;  // an empty record is skipped
         const Value* m = opt(r, k::MEMBER);
         if (m == nullptr) continue;
-        sc.cuts.push_back({text_of(*m), opt_number(r, k::A)});
+        sc.cuts.push_back({text_of(*m), opt_number(r, k::A), opt_text(r, "keep"), opt_text(r, "from")});
     }
     if (const Value* tc = v.find(k::TRUSS_CUT); tc != nullptr && truthy(*tc)) {
         std::vector<std::string> keys;
@@ -357,13 +357,26 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         if (r.type && *r.type == k::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5) vertical_reactions = true;
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "x") x_dimensions = true;
-    double pad_bottom = x_dimensions         ? std::max(pad, ((vertical_reactions ? 86.0 : 52.0) + 10.0) * s)
-                              : vertical_reactions ? std::max(pad, 80.0 * s)
+    for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
+    // Forces hanging from the lowest joints (a truss loaded at its bottom
+    // chord) take the room below the structure as vertical reactions do.
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.node || !ld.dy || *ld.dy > -0.5) continue;
+        const auto it = node.find(*ld.node);
+        if (it != node.end() && it->second.y <= y0 + 0.05 * size + 1e-9 &&
+            detail::joint_arrow(scene, node, ld) == detail::JointArrow::pull)
+            hanging_below = true;
+    }
+    const bool marks_below = vertical_reactions || hanging_below;
+    double pad_bottom = x_dimensions         ? std::max(pad, ((marks_below ? 86.0 : 52.0) + 10.0) * s)
+                              : marks_below ? std::max(pad, 80.0 * s)
                                                    : pad;
+    // A member-force figure keeps its foot for the notes of the values it
+    // leaves out, below the reaction arrows.
+    if (scene.axial && scene.axial_labels && marks_below && !x_dimensions) pad_bottom += 26.0 * s;
     // How far the lowest of those marks lies below the structure: the end
     // ticks of the row of dimensions, or the arrows.
-    const double below = x_dimensions ? ((vertical_reactions ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
-    for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
+    const double below = x_dimensions ? ((marks_below ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
     for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
@@ -484,7 +497,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     if (loads_on_members) {
         // The row of dimensions keeps room for its labels below its line,
         // where the reaction labels above it leave none.
-        if (x_dimensions && vertical_reactions) pad_bottom += 20.0 * s;
+        if (x_dimensions && marks_below) pad_bottom += 20.0 * s;
         fit(0);
     }
     // A beam's vertical reactions, left to right, whose values find no room
@@ -581,12 +594,16 @@ void arrow(Canvas& d, Pt a, Pt b, Rgb color, double width, double head) {
 }
 
 void moment_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s) {
+    // The two senses are mirror images of each other: 230 degrees of arc
+    // over the top, open below and to the right (clockwise) or to the left
+    // (counter-clockwise), the head at the end the turn comes to, on the
+    // upper side, pointing on along the arc.
     const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
     if (ccw)
-        d.arc(box, -250.0, 20.0, color, width_of(2.0, s));
+        d.arc(box, 200.0, 430.0, color, width_of(2.0, s));
     else
         d.arc(box, 110.0, 340.0, color, width_of(2.0, s));
-    const double a = (ccw ? 20.0 : 340.0) * PI / 180.0;
+    const double a = (ccw ? 200.0 : 340.0) * PI / 180.0;
     const Pt tip{c.x + r * std::cos(a), c.y + r * std::sin(a)};
     const double ang = ccw ? a - PI / 2.0 : a + PI / 2.0;
     const double head = 7.0 * s;
@@ -654,20 +671,33 @@ AtResult at(const View& view, const Scene& scene, const std::string& mkey, doubl
     return {{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L}, {(b.x - a.x) / L, (b.y - a.y) / L}, L};
 }
 
-bool runs_along_member(const View& view, const Scene& scene, const std::string& node, Pt direction) {
-    auto it = view.node.find(node);
-    if (it == view.node.end()) return false;
-    const Pt p = view.p(it->second);
-    for (const SceneMember& m : scene.members) {
-        if (m.i != node && m.j != node) continue;
-        const std::string& far = m.i == node ? m.j : m.i;
-        auto f = view.node.find(far);
-        if (f == view.node.end()) continue;
-        const Pt o = view.p(f->second);
-        const double L = std::hypot(o.x - p.x, o.y - p.y);
-        if (L > 0.0 && ((o.x - p.x) * direction.x + (o.y - p.y) * direction.y) / L > 0.97) return true;
+JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld) {
+    if (!ld.node || !ld.dx || !ld.dy || ld.type != k::TYPE_POINT) return JointArrow::push;
+    const auto it = node.find(*ld.node);
+    if (it == node.end()) return JointArrow::push;
+    const Pt J = it->second, d{*ld.dx, *ld.dy};
+    // Whether a member runs from the joint along `u` (engineering axes).
+    const auto along = [&](Pt u) {
+        for (const SceneMember& m : scene.members) {
+            if (m.i != *ld.node && m.j != *ld.node) continue;
+            const auto f = node.find(m.i == *ld.node ? m.j : m.i);
+            if (f == node.end()) continue;
+            const Pt o = f->second;
+            const double L = std::hypot(o.x - J.x, o.y - J.y);
+            if (L > 0.0 && ((o.x - J.x) * u.x + (o.y - J.y) * u.y) / L > 0.97) return true;
+        }
+        return false;
+    };
+    if (!along({-d.x, -d.y})) return JointArrow::push;
+    // The support's symbol and its reactions' arrows take its side.
+    bool ahead = along(d);
+    for (const SceneSupport& sup : scene.supports) {
+        if (sup.node != *ld.node) continue;
+        const double th = sup.angle_deg * PI / 180.0;
+        if (-std::cos(th) * d.x - std::sin(th) * d.y > 0.5) ahead = true;
     }
-    return false;
+    if (ahead || ld.stack != 0) return JointArrow::aside;
+    return JointArrow::pull;
 }
 
 std::string axial_text(double n) {
@@ -701,7 +731,63 @@ struct Pass {
     std::vector<std::pair<Pt, Pt>> ends{};
     // The shafts of the sideways point loads (tail, tip), as drawn.
     std::vector<std::pair<Pt, Pt>> sideways{};
+    // The shafts of every point load, and the centres of the couples'
+    // arcs, as drawn.
+    std::vector<std::pair<Pt, Pt>> forces{};
+    std::vector<Pt> couples{};
 };
+
+// Where the internal forces of a section cut that keeps a segment are
+// drawn, in pixels: `along` runs from the segment's first joint to the
+// cut, `up` across it (upward on the page where it can), the shear V
+// downward from the segment's face at the cut, the sagging moment M round a
+// point of the segment just before it (counter-clockwise where the
+// segment lies to the left of the cut), and the distance x from the
+// segment's first joint to the cut.
+struct CutShape {
+    Pt along, up;
+    Pt v_tail, v_tip;
+    Pt m_centre;
+    bool ccw = true;
+    Pt x_from, x_to;
+    bool x_dimension = false;  // there is room for it
+};
+
+std::optional<CutShape> cut_shape(const View& view, const Scene& scene, const SceneCut& cut, double s) {
+    if (!cut.keep || *cut.keep != "left" || !cut.from || view.node.count(*cut.from) == 0 || !cut.a)
+        return std::nullopt;
+    const Pt c = view.p(at(view, scene, cut.member, *cut.a).point);
+    const Pt O = view.p(view.at_node(*cut.from));
+    const double L = std::hypot(c.x - O.x, c.y - O.y);
+    if (L <= 0.0) return std::nullopt;
+    CutShape sh;
+    sh.along = {(c.x - O.x) / L, (c.y - O.y) / L};
+    const Pt n1{sh.along.y, -sh.along.x}, n2{-sh.along.y, sh.along.x};
+    sh.up = n2.y < n1.y ? n2 : n1;
+    const Pt face = c - 7.0 * s * sh.along;
+    // Downward from the face, below the segment (the loads take the room
+    // above it).
+    sh.v_tail = face - 4.0 * s * sh.up;
+    sh.v_tip = face - 30.0 * s * sh.up;
+    sh.m_centre = c - 24.0 * s * sh.along;
+    // Sagging on the face that looks along `along`: the turn from `along`
+    // toward `up`, counter-clockwise on the page where `along` points right.
+    sh.ccw = sh.along.x * sh.up.y - sh.along.y * sh.up.x < 0.0;
+    // As far below as a row of dimensions stands under reaction arrows
+    // (below the rows of a beam's reaction values), where the figure has
+    // that room (none where those values take a second row).
+    const double drop = (view.beam_reactions ? 114.0 : 92.0) * s;
+    const double lowest = std::max(O.y, c.y) - drop * sh.up.y;
+    sh.x_dimension = !view.crowded_reactions && lowest + 16.0 * s <= view.height;
+    sh.x_from = O - drop * sh.up;
+    sh.x_to = c - drop * sh.up;
+    return sh;
+}
+
+void supports_layer(Pass& ps) {
+    for (const SceneSupport& sup : ps.scene.supports)
+        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, ps.ctx.palette.ink);
+}
 
 std::vector<AxialLabel> member_layer(Pass& ps) {
     const Palette& pal = ps.ctx.palette;
@@ -750,9 +836,37 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
             for (const Pt& q : curve) px.push_back(ps.view.p(q));
             ps.d.polyline(px, pal.deform, width_of(2.5, s));
         }
-    for (const SceneSupport& sup : ps.scene.supports)
-        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, s, pal.ink);
+    // A force diagram is washed over its supports (drawn before it).
+    if (!ps.scene.diagram) supports_layer(ps);
     return labels;
+}
+
+// The labels "V", "M" and "x" of the section cuts that keep a segment.
+void cut_labels(Pass& ps) {
+    const double s = ps.s;
+    for (const SceneCut& cut : ps.scene.cuts) {
+        if (ps.members.count(cut.member) == 0) continue;
+        const auto sh = cut_shape(ps.view, ps.scene, cut, s);
+        if (!sh) continue;
+        const Rgb color = ps.ctx.palette.unknown;
+        // Beside its arrow or arc, else all round it, smaller down to 8 px.
+        const auto around_it = [&](std::vector<Pt> first) {
+            for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
+            return first;
+        };
+        const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
+        text(ps.ctx, ps.d, {t.x - 10.0 * s, t.y}, "V", 12.0 * s, color, "mm", "italic", "serif",
+             around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}), false, 8.0 * s, 4);
+        const Pt m = sh->m_centre;
+        // Below the beam first: its loads take the room above it.
+        text(ps.ctx, ps.d, {m.x - 16.0 * s, m.y + 16.0 * s}, "M", 12.0 * s, color, "mm", "italic", "serif",
+             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}), false,
+             8.0 * s, 5);
+        if (!sh->x_dimension) continue;
+        const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
+        text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
+             {9.0 * s * sh->up + 9.0 * s * sh->up, 14.0 * s * sh->along, -14.0 * s * sh->along});
+    }
 }
 
 void cut_layer(Pass& ps) {
@@ -770,6 +884,22 @@ void cut_layer(Pass& ps) {
             pts.push_back({c.x + nx * off + tx * jog, c.y + ny * off - ty * jog});
         }
         ps.d.polyline(pts, ps.ctx.palette.hil, width_of(2.0, s));
+        if (const auto sh = cut_shape(ps.view, ps.scene, cut, s)) {
+            // The shear and moment on the kept segment's face, in their
+            // positive senses, and the distance x from the beam's first
+            // joint, dimensioned below the reaction arrows.
+            const Rgb color = ps.ctx.palette.unknown;
+            arrow(ps.d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s);
+            moment_arc(ps.d, sh->m_centre, 10.0 * s, sh->ccw, color, s);
+            const Rgb dim = ps.ctx.palette.dim;
+            const double w = std::max(1.0, std::trunc(s));
+            if (sh->x_dimension) ps.d.line(sh->x_from, sh->x_to, dim, w);
+            for (const Pt& e : {sh->x_from, sh->x_to}) {
+                if (!sh->x_dimension) break;
+                ps.d.line(e - 7.0 * s * sh->up, e + 7.0 * s * sh->up, dim, w);
+                ps.d.line(e - 4.0 * s * sh->along + 4.0 * s * sh->up, e + 4.0 * s * sh->along - 4.0 * s * sh->up, dim, w);
+            }
+        }
     }
     if (ps.scene.truss_cut) {
         std::vector<Pt> pts;
@@ -796,15 +926,50 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         return ps.view.p(at(ps.view, ps.scene, need(ld.member, "member"), need(ld.a, "a")).point);
     };
     auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
+    // How far a point lies from the nearest symbol of another load than
+    // the one with shaft (tail, tip) or arc centre `centre`.
+    const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre) {
+        double best = 1e300;
+        for (const auto& [p, r] : ps.forces)
+            if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
+        for (const Pt& o : ps.couples)
+            if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
+        return best;
+    };
     if (ld.type == k::TYPE_MOMENT) {
         const Pt c = point_of();
         if (arrows) {
             moment_arc(ps.d, c, 16.0 * s, need(ld.p, "p") >= 0.0, color, s);
             block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
+            ps.couples.push_back(c);
         }
-        if (labels)
-            load_label(ps.ctx, ps.d, {c.x + 22.0 * s, c.y - 22.0 * s}, label(), 12.0 * s, color, "lm",
-                       ring(12.0 * s, 1));
+        if (labels) {
+            // Up and to the right of its arc, else all round it, where it
+            // is nearer its own arc than any other load's symbol.
+            const double w = ps.d.advance(label(), {12.0 * s, "serif", "regular"}), h = 14.0 * s;
+            std::vector<Pt> places{{c.x + 22.0 * s + w / 2.0, c.y - 22.0 * s}};
+            for (const Pt& o : ring(12.0 * s, 1)) places.push_back({places[0].x + o.x, places[0].y + o.y});
+            const double r = std::sqrt(0.5);
+            for (double gap : {4.0, 12.0, 22.0})
+                for (const Pt& u : std::vector<Pt>{{r, -r}, {-r, -r}, {0.0, -1.0}, {1.0, 0.0}, {-1.0, 0.0}, {r, r}, {-r, r}, {0.0, 1.0}}) {
+                    const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
+                    places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
+                }
+            std::vector<Pt> owned;
+            for (const Pt& q : places)
+                if (std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c))
+                    owned.push_back(q);
+            if (owned.empty()) {
+                if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
+                    load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+                    return;
+                }
+                owned = places;
+            }
+            std::vector<Pt> around;
+            for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
+            load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+        }
         return;
     }
     const double dx = need(ld.dx, "dx"), dy = -need(ld.dy, "dy");
@@ -819,14 +984,24 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
         }
         c = c - lift * dir;
-        const bool along = ld.node && runs_along_member(ps.view, ps.scene, *ld.node, {-dx, -dy});
+        // A force at a joint is drawn pushing on it, its tip at the joint;
+        // where a member runs from the joint the way its tail would go (a
+        // load at the bottom chord of a truss, under a vertical), it hangs
+        // on the other side, its tail at the joint, pulling it; only where
+        // members (or its support) take both sides does it stand a little
+        // aside, beside the member.
+        const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld);
+        const bool pull = drawn == JointArrow::pull;
+        const bool along = drawn == JointArrow::aside;
+        // The way from the joint to the arrow's far end.
+        const Pt out = pull ? dir : -1.0 * dir;
         // An arrow that would reach past the members over its joint (the
         // top chord of a low truss, beside a vertical or through a panel)
         // stops short of them, so the joint letters beyond them keep their
         // room.
         if (ld.node && ld.stack == 0) {
             const Pt J = ps.view.p(ps.view.at_node(*ld.node));
-            const Pt far = J - L * dir;
+            const Pt far = J + L * out;
             // Only a member whose box meets the arrow's can reach it: one
             // along it ends at the joint, one across it meets its line.
             const Box arrow_box{std::min(J.x, far.x) - 1.0, std::min(J.y, far.y) - 1.0, std::max(J.x, far.x) + 1.0,
@@ -842,7 +1017,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     // A member along the arrow: up to its far end.
                     const Pt o = m.i == *ld.node ? q : p;
                     const double len = std::hypot(o.x - J.x, o.y - J.y);
-                    if (len > 0.0 && ((o.x - J.x) * -dx + (o.y - J.y) * -dy) / len > 0.97) reach = len;
+                    if (len > 0.0 && ((o.x - J.x) * out.x + (o.y - J.y) * out.y) / len > 0.97) reach = len;
                 } else {
                     // A member across the arrow's line.
                     const Pt r = far - J, e = q - p;
@@ -860,7 +1035,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
             c = c + 7.0 * s * side;
         }
-        const Pt tail = c - L * dir, tip = c - 2.0 * s * dir;
+        const Pt tail = pull ? c + 2.0 * s * dir : c - L * dir;
+        const Pt tip = pull ? c + L * dir : c - 2.0 * s * dir;
+        // The end away from the joint, where the label goes.
+        const Pt outer = pull ? tip : tail;
         if (arrows) {
             if (ld.dashed) {
                 dashed(ps.d, tail, tip, color, lw, 6.0 * s);
@@ -868,45 +1046,61 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             } else {
                 arrow(ps.d, tail, tip, color, lw, head);
             }
-            block(ps.ctx, tail, tip, 4.0 * s);
+            // A hanging arrow keeps the room beside its joint for the
+            // joint's letter: the labels keep off it as a mark only.
+            if (!pull) block(ps.ctx, tail, tip, 4.0 * s);
             if (std::fabs(dy) < 0.5) ps.sideways.emplace_back(tail, tip);
+            ps.forces.emplace_back(tail, tip);
         }
         if (labels) {
+            // Its places, nearest first: a sideways force's above or below
+            // its shaft, another's beyond its outer end, round it, beside
+            // its shaft, then further round.
+            std::vector<Pt> places;
             if (std::fabs(dy) < 0.5) {
                 const double mid_x = (tail.x + tip.x) / 2.0;
                 const Pt at{mid_x, tail.y - 11.0 * s};
-                std::vector<Pt> around{{0.0, 22.0 * s},  {-30.0 * s * dx, -11.0 * s}, {0.0, -22.0 * s},
-                                       {0.0, 26.0 * s},  {-10.0 * s * dx, -22.0 * s}, {-10.0 * s * dx, 26.0 * s}};
-                if (!ps.ctx.leave_out) {
-                    load_label(ps.ctx, ps.d, at, label(), 12.0 * s, color, "mm", around, true);
-                    return;
-                }
-                // In a crowded figure the sideways arrows of the storeys
-                // lie close above each other: a name goes only where its
-                // own arrow is the nearest of them, else it is left out.
-                auto own_nearest = [&](Pt c) {
-                    const double own = seg_distance(c, tail, tip);
-                    for (const auto& [p, q] : ps.sideways)
-                        if (seg_distance(c, p, q) + 0.5 < own) return false;
-                    return true;
-                };
-                std::vector<Pt> places;
-                for (const Pt& o : around) places.push_back({at.x + o.x, at.y + o.y});
-                places.insert(places.begin(), at);
-                places.erase(std::remove_if(places.begin(), places.end(), [&](Pt c) { return !own_nearest(c); }),
-                             places.end());
-                if (places.empty()) {
-                    load_label(ps.ctx, ps.d, at, label(), 12.0 * s, color, "mm", {}, true, true);
-                    return;
-                }
-                around.clear();
-                for (std::size_t kk = 1; kk < places.size(); ++kk)
-                    around.push_back({places[kk].x - places[0].x, places[kk].y - places[0].y});
-                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", around, true);
+                places = {at};
+                for (const Pt& o : std::vector<Pt>{{0.0, 22.0 * s},
+                                                   {-30.0 * s * dx, -11.0 * s},
+                                                   {0.0, -22.0 * s},
+                                                   {0.0, 26.0 * s},
+                                                   {-10.0 * s * dx, -22.0 * s},
+                                                   {-10.0 * s * dx, 26.0 * s}})
+                    places.push_back({at.x + o.x, at.y + o.y});
             } else {
-                load_label(ps.ctx, ps.d, {tail.x - 10.0 * s * dx, tail.y - 10.0 * s * dy - 4.0 * s}, label(),
-                           12.0 * s, color, "mm", ring(12.0 * s, 1), true);
+                const Pt at{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y + (pull ? 4.0 : -4.0) * s};
+                places = {at};
+                for (const Pt& o : ring(12.0 * s, 1)) places.push_back({at.x + o.x, at.y + o.y});
+                const double half = ps.d.advance(label(), {12.0 * s, "serif", "regular"}) / 2.0 + 8.0 * s;
+                const Pt mid{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+                const Pt across{-out.y, out.x};
+                for (double side : {1.0, -1.0}) places.push_back(mid + side * half * across);
+                const std::vector<Pt> wide = ring(12.0 * s, 2);
+                for (std::size_t q = 8; q < wide.size(); ++q) places.push_back({at.x + wide[q].x, at.y + wide[q].y});
             }
+            // Only where its own arrow is the nearest force's to it: a name
+            // nearer another arrow would be read as that one's.  A crowded
+            // figure, or one of many equal forces, leaves out a name with no
+            // such place (the legend says how many); another writes it at
+            // its least covered place.
+            const auto own_nearest = [&](Pt c) {
+                return seg_distance(c, tail, tip) <= nearest_other(c, std::pair{tail, tip}, std::nullopt) + 0.5;
+            };
+            std::vector<Pt> owned;
+            for (const Pt& c : places)
+                if (own_nearest(c)) owned.push_back(c);
+            if (owned.empty()) {
+                if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
+                    load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+                    return;
+                }
+                owned = places;
+            }
+            std::vector<Pt> around;
+            for (std::size_t kk = 1; kk < owned.size(); ++kk)
+                around.push_back({owned[kk].x - owned[0].x, owned[kk].y - owned[0].y});
+            load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
         }
         return;
     }
@@ -1058,6 +1252,11 @@ void joint_letters(Pass& ps) {
                 around[a].push_back(b);
                 around[b].push_back(a);
             }
+    // The joints that forces hang from.
+    std::set<std::string> hanging;
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld) == JointArrow::pull)
+            hanging.insert(*ld.node);
     for (const SceneNode& n : ps.scene.nodes) {
         const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
         const Pt J = px[ni];
@@ -1173,7 +1372,10 @@ void joint_letters(Pass& ps) {
                 if (std::hypot(c.x - px[o].x, c.y - px[o].y) + 1.0 < own) return true;
             return false;
         }();
-        if (!best || ((ps.ctx.leave_out || ps.scene.deformed) && best->first > 0.0) || misread) {
+        // So does a joint with a force hanging from it in a row too close for
+        // the letters beside the arrows (the bottom chord of a long truss).
+        if (!best || ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first > 0.0) ||
+            misread) {
             ++ps.ctx.letters_left_out;
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;
@@ -1184,6 +1386,124 @@ void joint_letters(Pass& ps) {
         ps.d.rectangle(b, WHITE);
         ps.d.text(P, "mm", n.key, font, color);
     }
+}
+
+// Where a reaction's symbol is drawn, in pixels.  A force along an image
+// axis stands beside its joint as it always has: a vertical one below the
+// joint, 28 to 70 px down, a horizontal one 18 px below the joint's level
+// on the side it comes from.  A force along an inclined support is drawn
+// along its own direction, on the support's side of the joint, 28 to
+// 70 px out.  A moment is an arc of 18 px round the joint.
+struct ReactionShape {
+    bool moment = false;
+    bool ccw = true;  // a moment's sense
+    bool inclined = false;
+    bool vertical = false;
+    Pt J{}, tail{}, tip{};
+};
+
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s) {
+    ReactionShape sh;
+    sh.J = J;
+    if (need(r.type, "type") == k::TYPE_MOMENT) {
+        sh.moment = true;
+        sh.ccw = !r.value || *r.value >= 0.0;
+        return sh;
+    }
+    const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
+    const double L = 42.0 * s;
+    // Within a degree of an image axis, it is drawn along the axis.
+    const double axis = std::sin(PI / 180.0);
+    const double len = std::hypot(dx, dy);
+    if (len > 0.0 && std::fabs(dx) > axis * len && std::fabs(dy) > axis * len) {
+        sh.inclined = true;
+        const Pt u{dx / len, dy / len};
+        // The support stands where the reaction comes from when it pushes
+        // (a value not negative) and where it points when it pulls.
+        const bool pulls = r.value && *r.value < 0.0;
+        const Pt n = pulls ? u : Pt{-u.x, -u.y};
+        const Pt near = J + 28.0 * s * n, far = J + (28.0 * s + L) * n;
+        sh.tail = pulls ? near : far;
+        sh.tip = pulls ? far : near;
+        return sh;
+    }
+    if (std::fabs(dy) > 0.5) {
+        sh.vertical = true;
+        sh.tail = {J.x, J.y + 28.0 * s + L};
+        sh.tip = {J.x, J.y + 28.0 * s};
+        if (dy > 0.0) std::swap(sh.tail, sh.tip);
+        return sh;
+    }
+    sh.tip = {J.x - 16.0 * s * dx, J.y + 18.0 * s};
+    sh.tail = {sh.tip.x - dx * L, J.y + 18.0 * s};
+    return sh;
+}
+
+// How far `c` lies from the symbol of a reaction as drawn: its shaft, its
+// arc, or for a reaction of zero (drawn as its label alone) its joint.
+double to_reaction(Pt c, const ReactionShape& sh, bool zero, double s) {
+    if (zero) return std::hypot(c.x - sh.J.x, c.y - sh.J.y);
+    if (sh.moment) {
+        // The arc as moment_arc draws it: 230 degrees over the top, open
+        // below on the right (clockwise) or on the left.
+        const double r = 18.0 * s;
+        const double start = (sh.ccw ? 200.0 : 110.0) * PI / 180.0, span = 230.0 * PI / 180.0;
+        double a = std::atan2(c.y - sh.J.y, c.x - sh.J.x) - start;
+        a -= 2.0 * PI * std::floor(a / (2.0 * PI));
+        if (a <= span) return std::fabs(std::hypot(c.x - sh.J.x, c.y - sh.J.y) - r);
+        const Pt e0{sh.J.x + r * std::cos(start), sh.J.y + r * std::sin(start)};
+        const Pt e1{sh.J.x + r * std::cos(start + span), sh.J.y + r * std::sin(start + span)};
+        return std::min(std::hypot(c.x - e0.x, c.y - e0.y), std::hypot(c.x - e1.x, c.y - e1.y));
+    }
+    return seg_distance(c, sh.tail, sh.tip);
+}
+
+// A place for a label: its anchor point and anchor.
+struct Cand {
+    Pt at;
+    std::string_view anchor;
+};
+
+// The places all round a reaction's symbol for a label w x h px, nearest
+// first: beside its shaft and beyond its outer end (the end away from the
+// joint), or round its arc; each a gap of 6, 14 or 24 px (times s) off it.
+std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, double s) {
+    std::vector<Cand> out;
+    const auto sgn = [](double v) { return v > 1e-9 ? 1.0 : v < -1e-9 ? -1.0 : 0.0; };
+    // The label's centre with its nearest side or corner `gap` from `at`
+    // toward `u`.
+    const auto off = [&](Pt at, Pt u, double gap) {
+        return Cand{{at.x + u.x * gap + sgn(u.x) * w / 2.0, at.y + u.y * gap + sgn(u.y) * h / 2.0}, "mm"};
+    };
+    const double r = std::sqrt(0.5);
+    if (sh.moment) {
+        // Above or below the arc, close beside the joint's vertical (a
+        // column stands over a fixed foot, a reaction arrow under it), so
+        // that it stays nearer its own joint than a neighbour's.
+        for (double side : {4.0, 10.0})
+            for (double up : {-1.0, 1.0})
+                for (double left : {-1.0, 1.0})
+                    out.push_back({{sh.J.x + left * (side * s + w / 2.0), sh.J.y + up * (22.0 * s + h / 2.0)}, "mm"});
+        const Pt dirs[] = {{-r, -r}, {-1.0, 0.0}, {0.0, -1.0}, {r, -r}, {1.0, 0.0}, {-r, r}, {r, r}, {0.0, 1.0}};
+        for (double gap : {4.0, 12.0, 22.0})
+            for (const Pt& u : dirs) out.push_back(off({sh.J.x + u.x * 18.0 * s, sh.J.y + u.y * 18.0 * s}, u, gap * s));
+        return out;
+    }
+    const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
+    const Pt outer = tail_out ? sh.tail : sh.tip, inner = tail_out ? sh.tip : sh.tail;
+    const double len = std::hypot(outer.x - inner.x, outer.y - inner.y);
+    if (len <= 0.0) return out;
+    const Pt u{(outer.x - inner.x) / len, (outer.y - inner.y) / len};
+    const Pt n{-u.y, u.x}, m{u.y, -u.x};
+    const Pt mid{(outer.x + inner.x) / 2.0, (outer.y + inner.y) / 2.0};
+    const Pt quarter{inner.x + 0.75 * (outer.x - inner.x), inner.y + 0.75 * (outer.y - inner.y)};
+    for (double gap : {6.0, 14.0, 24.0}) {
+        for (const Pt& side : {n, m}) out.push_back(off(mid, side, gap * s));
+        out.push_back(off(outer, u, gap * s));
+        for (const Pt& side : {n, m}) out.push_back(off(quarter, side, gap * s));
+        for (const Pt& side : {n, m}) out.push_back(off(outer, {(u.x + side.x) * r, (u.y + side.y) * r}, gap * s));
+    }
+    return out;
 }
 
 void reaction_layer(Pass& ps) {
@@ -1198,60 +1518,44 @@ void reaction_layer(Pass& ps) {
             const auto it = ps.view.node.find(r.node);
             if (it != ps.view.node.end()) support_x.push_back(ps.view.p(it->second).x);
         }
-    const auto own_places = [&](Pt J, Pt& xy, std::vector<Pt>& around, std::string_view label, std::string_view anchor,
-                                double size) {
-        if (!ps.ctx.leave_out) return true;
-        std::vector<Pt> places{xy};
-        for (const Pt& o : around) places.push_back({xy.x + o.x, xy.y + o.y});
-        std::vector<Pt> kept;
-        for (const Pt& P : places) {
-            const Box b = ps.d.text_box(P, anchor, label, {size, "serif", "bold"});
-            bool spans = false;
-            for (double x : support_x)
-                if (std::fabs(x - J.x) > 1.0 && x > std::min(b.x0, J.x) - 2.0 * s && x < std::max(b.x1, J.x) + 2.0 * s)
-                    spans = true;
-            if (!spans) kept.push_back(P);
-        }
-        if (kept.empty()) return false;
-        xy = kept.front();
-        around.clear();
-        for (std::size_t q = 1; q < kept.size(); ++q) around.push_back({kept[q].x - xy.x, kept[q].y - xy.y});
-        return true;
+    // Every reaction's symbol, for the labels to read as their own: a
+    // label goes only where no symbol of another support is nearer it
+    // than its own.
+    struct Drawn {
+        const SceneReaction* r;
+        ReactionShape shape;
+        bool zero;
     };
-    // The force arrows, by their supports' joints: a beam's value keeps to
-    // places nearer its own arrow than any other support's.
-    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> shafts;
-    if (ps.view.beam_reactions)
-        for (const SceneReaction& r : ps.scene.reactions) {
-            const auto it = ps.view.node.find(r.node);
-            if (it == ps.view.node.end() || !r.type || *r.type == k::TYPE_MOMENT || !r.dx || !r.dy) continue;
-            const Pt J = ps.view.p(it->second);
-            if (std::fabs(*r.dy) > 0.5) {
-                shafts.push_back({r.node, {{J.x, J.y + 28.0 * s}, {J.x, J.y + 70.0 * s}}});
-            } else {
-                const Pt tip{J.x - 16.0 * s * *r.dx, J.y + 18.0 * s};
-                shafts.push_back({r.node, {tip, {tip.x - *r.dx * 42.0 * s, tip.y}}});
-            }
-        }
-    const auto to_shaft = [](Pt c, const std::pair<Pt, Pt>& a) { return seg_distance(c, a.first, a.second); };
+    std::vector<Drawn> drawn;
+    for (const SceneReaction& r : ps.scene.reactions) {
+        const auto it = ps.view.node.find(r.node);
+        if (it == ps.view.node.end()) continue;
+        drawn.push_back({&r, reaction_shape(r, ps.view.p(it->second), s), r.value && *r.value == 0.0});
+    }
+    std::vector<Box> reaction_values;  // the values written so far
+    std::vector<double> all_support_x;
+    for (const SceneReaction& r : ps.scene.reactions)
+        if (const auto it = ps.view.node.find(r.node); it != ps.view.node.end())
+            all_support_x.push_back(ps.view.p(it->second).x);
+    const auto misread = [&](const Drawn& own, const Box& b) {
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        const double mine = to_reaction(c, own.shape, own.zero, s);
+        for (const Drawn& o : drawn)
+            if (o.r->node != own.r->node && to_reaction(c, o.shape, o.zero, s) + 1.0 < mine) return true;
+        return false;
+    };
     // The value of a vertical reaction of a beam: beside its arrow or by
     // its tail as elsewhere (the places tried in the same order), but only
     // where no other support's arrow is nearer it; else centred in a row
     // below the values by the tails, on a leader down from its arrow that
-    // meets no other label; else, with no such place either, the least
-    // covered of its places.
-    const auto beam_value = [&](const std::string& own_node, Pt J, std::pair<Pt, Pt> own, Pt xy,
+    // meets no other label; else, with no such place either, it is left
+    // out (and counted).
+    const auto beam_value = [&](const Drawn& own, Pt J, std::pair<Pt, Pt> shaft, Pt xy,
                                 const std::vector<Pt>& around, const std::string& label, Rgb color) {
         if (ps.ctx.collecting) return;
-        const auto misread = [&](const Box& b) {
-            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-            const double mine = to_shaft(c, own);
-            for (const auto& [node_key, arrow] : shafts)
-                if (node_key != own_node && to_shaft(c, arrow) + 1.0 < mine) return true;
-            return false;
-        };
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
             ps.ctx.placed.push_back(f.box);
+            reaction_values.push_back(f.box);
             ps.d.text(f.point, anchor, label, font, color);
         };
         std::vector<Pt> cands{xy};
@@ -1262,7 +1566,7 @@ void reaction_layer(Pass& ps) {
             const FontSpec font{size, "serif", "bold"};
             for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
                 const Fit f = fit(ps.ctx, ps.d, {cands[q]}, label, font, "lm", 2.0, true);
-                if (f.free && !misread(f.box)) return f;
+                if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s)) return f;
             }
             return std::nullopt;
         };
@@ -1273,13 +1577,13 @@ void reaction_layer(Pass& ps) {
         // A row below those by the tails (the next, else the one after it),
         // on a leader that starts a little below the arrow's lower end and
         // stops just above the value.
-        const double low = std::max(own.first.y, own.second.y);
+        const double low = std::max(shaft.first.y, shaft.second.y);
         for (double row : {28.0, 44.0})
             for (double size = usual; size >= least; size -= 1.0) {
                 const FontSpec font{size, "serif", "bold"};
                 const Pt at{J.x, low + row * s};
                 const Fit f = fit(ps.ctx, ps.d, {at}, label, font, "mm", 2.0, true);
-                if (!f.free || misread(f.box) || !(f.point == at)) continue;
+                if (!f.free || misread(own, f.box) || !(f.point == at) || runs_on(reaction_values, f.box, s)) continue;
                 const Pt a{J.x, low + 3.0 * s}, b{J.x, f.box.y0 - 1.0 * s};
                 const Box along{a.x - 1.0 * s, a.y, a.x + 1.0 * s, b.y};
                 if (draw::placement::overlap(ps.ctx, along, 0.0) > 0.0 || on_mark(ps.ctx, along)) continue;
@@ -1287,20 +1591,91 @@ void reaction_layer(Pass& ps) {
                 ps.ctx.marks.push_back({a, b});
                 return write(f, font, "mm");
             }
-        const Fit f = fit(ps.ctx, ps.d, cands, label, {usual, "serif", "bold"}, "lm", 2.0, true);
-        write(f, {usual, "serif", "bold"}, "lm");
+        // No free place reads as its own: the value is left out, and the
+        // legend says how many.
+        ++ps.ctx.reactions_left_out;
     };
-    for (const SceneReaction& r : ps.scene.reactions) {
-        auto it = ps.view.node.find(r.node);
-        if (it == ps.view.node.end()) continue;
-        const Pt J = ps.view.p(it->second);
+    // The first free place among `cands` that reads as its own (and,
+    // crowded, spans no other support), at 12 px, else smaller down to
+    // 9 px; a place on the line of another reaction's value, where the two
+    // would read as one text, only after the others.
+    // `places(size, first)` gives the label's places for its text at `size`
+    // px, nearest first, and how many of them make the first group.
+    using Places = std::function<std::vector<Cand>(double size, std::size_t& first)>;
+    const auto choose_and_write = [&](const Drawn& own, Pt J, const Places& places, const std::string& label,
+                                      Rgb color, bool& gone) {
+        const double usual = std::trunc(12.0 * s), least = std::max(std::trunc(9.0 * s), 6.0);
+        // The places that read as its own at one size, in order, in three
+        // groups: the first ones, the rest, and those on the line of
+        // another reaction's value (after all the others).
+        struct Groups {
+            std::vector<Cand> lead, rest, late, all;
+        };
+        const auto groups_at = [&](double size) {
+            Groups g;
+            std::size_t first = 0;
+            g.all = places(size, first);
+            const TextMetrics m = ps.d.measurer().metrics({size, "serif", "bold"}, label);
+            for (std::size_t q = 0; q < g.all.size(); ++q) {
+                const Cand& c = g.all[q];
+                const Box b = place_text(m, c.at, c.anchor).box;
+                bool spans = false;
+                for (double x : support_x)
+                    if (std::fabs(x - J.x) > 1.0 && x > std::min(b.x0, J.x) - 2.0 * s && x < std::max(b.x1, J.x) + 2.0 * s)
+                        spans = true;
+                // Within reach of its joint, where it is read with it.
+                const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
+                if (spans || misread(own, b) || reach > 76.0 * s) continue;
+                (runs_on(reaction_values, b, s) ? g.late : q < first ? g.lead : g.rest).push_back(c);
+            }
+            return g;
+        };
+        std::vector<std::pair<double, Groups>> by_size;
+        for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, groups_at(size)});
+        const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
+            ps.ctx.placed.push_back(f.box);
+            reaction_values.push_back(f.box);
+            ps.d.text(f.point, anchor, label, font, color);
+        };
+        // Each group at 12 px, else smaller down to 9 px, before the next;
+        // a crowded figure leaves out a label whose only places would run
+        // on from another's.
+        for (int group = 0; group < (ps.ctx.leave_out ? 2 : 3); ++group)
+            for (const auto& [size, g] : by_size) {
+                const FontSpec font{size, "serif", "bold"};
+                for (const Cand& c : group == 0 ? g.lead : group == 1 ? g.rest : g.late) {
+                    const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true);
+                    if (f.free && !misread(own, f.box) && (group == 2 || !runs_on(reaction_values, f.box, s)))
+                        return write(f, font, c.anchor);
+                }
+            }
+        // No place reads as its own and is free, at any size: the value is
+        // left out, and the legend says how many (the reactions step gives
+        // them all).
+        gone = true;
+    };
+    // The symbols first, in the scene's order; then the labels, the
+    // vertical (and inclined) forces' values first, as a support is read
+    // by them, then the horizontal ones, the moments and the zeros.
+    std::vector<std::size_t> label_order(drawn.size());
+    for (std::size_t q = 0; q < drawn.size(); ++q) label_order[q] = q;
+    const auto rank = [&](const Drawn& dr) {
+        return dr.zero ? 3 : dr.shape.moment ? 2 : (dr.shape.vertical || dr.shape.inclined) ? 0 : 1;
+    };
+    std::stable_sort(label_order.begin(), label_order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(drawn[a]) < rank(drawn[b]); });
+    for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t q = 0; q < drawn.size(); ++q) {
+        const bool symbols = pass == 0;
+        const Drawn& dr = drawn[symbols ? q : label_order[q]];
+        const SceneReaction& r = *dr.r;
+        const ReactionShape& sh = dr.shape;
+        const Pt J = sh.J;
         const Rgb color = ps.hl.count(need(r.key, "key")) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.react;
-        const std::string& type = need(r.type, "type");
         const std::string& label = need(r.label, "label");
         // A solved reaction of zero has no sense: its label stands alone.
-        const bool zero = r.value && *r.value == 0.0;
+        const bool zero = dr.zero;
         bool gone = false;
-        bool* const drop = ps.ctx.leave_out ? &gone : nullptr;
         struct Count {
             const bool& gone;
             std::int64_t& count;
@@ -1308,52 +1683,101 @@ void reaction_layer(Pass& ps) {
                 if (gone) ++count;
             }
         } count{gone, ps.ctx.reactions_left_out};
-        // Its places at its size, else (crowded) at the smallest where the
-        // smaller text reaches no other support.
-        const auto place = [&](Pt J, Pt xy, std::vector<Pt> around, const std::string& label, Rgb color,
-                               std::string_view anchor, std::size_t near, double min_size) {
-            const Pt xy0 = xy;
-            const std::vector<Pt> around0 = around;
-            if (own_places(J, xy, around, label, anchor, 12.0 * s)) {
-                text(ps.ctx, ps.d, xy, label, 12.0 * s, color, anchor, "bold", "serif", around, false, min_size,
-                     ps.ctx.leave_out ? 0 : near, drop);
-                if (!gone) return;
-            }
-            if (!ps.ctx.leave_out) return;
-            gone = false;
-            xy = xy0;
-            around = around0;
-            if (own_places(J, xy, around, label, anchor, 9.0 * s))
-                text(ps.ctx, ps.d, xy, label, 9.0 * s, color, anchor, "bold", "serif", around, false, 9.0 * s, 0,
-                     drop);
-            else
-                gone = true;
+        // Its label at the first free place that reads as its own, at its
+        // size, else smaller down to 9 px: the places given first (beside
+        // its arrow or arc, or by its tail), then all round its symbol.  A
+        // crowded figure leaves out a label with no such place; another
+        // takes the least covered of them.
+        const auto place = [&](Pt xy, const std::vector<Pt>& around, std::string_view anchor) {
+            if (ps.ctx.collecting) return;
+            const Places places = [&](double size, std::size_t& first) {
+                std::vector<Cand> cands;
+                const double w = ps.d.advance(label, {size, "serif", "bold"});
+                const double h = 14.0 * size / 12.0;
+                std::vector<Cand> ring = symbol_places(sh, w, h, s);
+                first = 0;
+                if (sh.moment) {
+                    // A moment's value goes first close above or below its
+                    // arc on the side with the more room, at any size before
+                    // the other places: up to the figure's edge, or half way
+                    // to the next support, whose labels share that room.
+                    double room_left = J.x, room_right = ps.W - J.x;
+                    for (double x : all_support_x) {
+                        if (x < J.x - 1.0) room_left = std::min(room_left, (J.x - x) / 2.0);
+                        if (x > J.x + 1.0) room_right = std::min(room_right, (x - J.x) / 2.0);
+                    }
+                    const bool left = room_left >= room_right;
+                    std::vector<Cand> others;
+                    for (std::size_t q = 0; q < ring.size(); ++q)
+                        (q < 8 && ((ring[q].at.x < J.x) == left) ? cands : others).push_back(ring[q]);
+                    first = cands.size();
+                    ring = std::move(others);
+                }
+                cands.push_back({xy, anchor});
+                for (const Pt& o : around) cands.push_back({{xy.x + o.x, xy.y + o.y}, anchor});
+                cands.insert(cands.end(), ring.begin(), ring.end());
+                return cands;
+            };
+            choose_and_write(dr, J, places, label, color, gone);
         };
-        if (type == k::TYPE_MOMENT) {
+        const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
+        if (sh.moment) {
             const bool ccw = !r.value || *r.value >= 0.0;
-            if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+            if (symbols) {
+                if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+                continue;
+            }
             // Up and to the left of its arc, else above, below or to the
             // right of it.
-            const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
             Pt xy{J.x - 26.0 * s, J.y - 24.0 * s};
-            std::vector<Pt> around{{0.0, -14.0 * s}, {0.0, -28.0 * s}, {52.0 * s, -28.0 * s}, {0.0, 14.0 * s},
-                                   {0.0, 28.0 * s}, {0.0, 42.0 * s}, {52.0 * s, -42.0 * s}, {-14.0 * s, 0.0},
-                                   {wide + 52.0 * s, 0.0}, {wide + 52.0 * s, -14.0 * s}, {wide + 52.0 * s, 14.0 * s},
-                                   {wide + 52.0 * s, 28.0 * s}, {wide / 2.0 + 26.0 * s, -44.0 * s},
-                                   {wide / 2.0 + 26.0 * s, 48.0 * s}};
-            place(J, xy, around, label, color, "rm", 0, 9.0 * s);
+            place(xy, {{0.0, -14.0 * s}, {0.0, 14.0 * s}, {-14.0 * s, 0.0}}, "rm");
             continue;
         }
-        const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
-        const double L = 42.0 * s;
         const double width = std::max(trunc_int(2.0 * s), 1);
-        if (std::fabs(dy) > 0.5) {
-            Pt tail{J.x, J.y + 28.0 * s + L}, tip{J.x, J.y + 28.0 * s};
-            if (dy > 0.0) std::swap(tail, tip);
+        const Pt tail = sh.tail, tip = sh.tip;
+        if (symbols) {
             if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
+            continue;
+        }
+        if (sh.inclined) {
+            // Beside the middle of its shaft, on either side, else beyond
+            // its outer end, else a row further out.
+            const Pt mid{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            const double len = std::hypot(tip.x - tail.x, tip.y - tail.y);
+            const Pt u{(tip.x - tail.x) / len, (tip.y - tail.y) / len};
+            const Pt across{-u.y, u.x};
+            const Pt outer = std::hypot(tail.x - J.x, tail.y - J.y) > std::hypot(tip.x - J.x, tip.y - J.y) ? tail : tip;
+            const Pt out{(outer.x - J.x) / std::hypot(outer.x - J.x, outer.y - J.y),
+                         (outer.y - J.y) / std::hypot(outer.x - J.x, outer.y - J.y)};
+            const double tall = 14.0 * s;
+            // The offset that keeps a label of this size off the shaft.
+            const auto off = [&](Pt side, double gap) {
+                return Pt{side.x * (wide / 2.0 + gap) , side.y * (tall / 2.0 + gap)};
+            };
+            std::vector<Pt> places;
+            for (double gap : {6.0 * s, 14.0 * s})
+                for (const Pt side : {across, Pt{-across.x, -across.y}}) {
+                    const Pt o = off(side, gap);
+                    places.push_back({mid.x + o.x, mid.y + o.y});
+                }
+            for (double gap : {6.0 * s, 14.0 * s, 24.0 * s}) {
+                const Pt o = off(out, gap);
+                places.push_back({outer.x + o.x, outer.y + o.y});
+            }
+            for (double t : {0.25, 0.75})
+                for (const Pt side : {across, Pt{-across.x, -across.y}}) {
+                    const Pt o = off(side, 8.0 * s);
+                    places.push_back({tail.x + (tip.x - tail.x) * t + o.x, tail.y + (tip.y - tail.y) * t + o.y});
+                }
+            std::vector<Pt> around;
+            for (std::size_t q = 1; q < places.size(); ++q)
+                around.push_back({places[q].x - places[0].x, places[q].y - places[0].y});
+            place(places[0], around, "mm");
+            continue;
+        }
+        if (sh.vertical) {
             // Beside the shaft, on the right, else on the left, else by the
             // tail.
-            const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
             const double mid = (tail.y + tip.y) / 2.0;
             const double tail_out = tail.y > tip.y ? 1.0 : -1.0;
             std::vector<Pt> around{{-wide - 16.0 * s, 0.0},
@@ -1377,15 +1801,13 @@ void reaction_layer(Pass& ps) {
             Pt xy{J.x + 8.0 * s, mid};
             if (ps.ctx.leave_out) around.resize(6);
             if (ps.view.beam_reactions && !ps.ctx.leave_out) {
-                beam_value(r.node, J, {tail, tip}, xy, around, label, color);
+                beam_value(dr, J, {tail, tip}, xy, around, label, color);
                 continue;
             }
-            place(J, xy, around, label, color, "lm", 9, 9.0 * s);
+            place(xy, around, "lm");
             continue;
         }
-        const Pt tip{J.x - 16.0 * s * dx, J.y + 18.0 * s};
-        const Pt tail{tip.x - dx * L, J.y + 18.0 * s};
-        if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
+        const double L = 42.0 * s;
         const double outward = tail.x > tip.x ? 1.0 : -1.0;
         // Beyond the tail, else just above or below the shaft; a crowded
         // figure keeps to the rows that stay within reach of the joint.
@@ -1399,12 +1821,11 @@ void reaction_layer(Pass& ps) {
         } else {
             // Last, centred under or over its shaft a row or two out, where
             // a neighbour's arrow or value takes the places by the tail.
-            const double centre =
-                -outward * (6.0 * s + 0.5 * L + 0.5 * ps.d.advance(label, {12.0 * s, "serif", "bold"}));
+            const double centre = -outward * (6.0 * s + 0.5 * L + 0.5 * wide);
             for (double row : {16.0, 23.0, 30.0, 37.0, -16.0, -30.0}) around.push_back({centre, row * s});
         }
         Pt xy{tail.x + outward * 6.0 * s, tail.y};
-        place(J, xy, around, label, color, outward > 0 ? "lm" : "rm", 0, ps.ctx.leave_out ? 9.0 * s : 0.0);
+        place(xy, around, outward > 0 ? "lm" : "rm");
     }
 }
 
@@ -1424,6 +1845,9 @@ public:
     }
     void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
         ops_.push_back([=](Canvas& c) { c.polygon(points, fill, outline); });
+    }
+    void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override {
+        ops_.push_back([=](Canvas& c) { c.wash(points, fill, opacity); });
     }
     void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
         ops_.push_back([=](Canvas& c) { c.ellipse(box, fill, outline, width); });
@@ -1478,7 +1902,7 @@ void load_labels(Pass& ps) {
     marks_back(std::move(kept));
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
-              std::move(ps.ends), std::move(ps.sideways)};
+              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples)};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -1488,6 +1912,8 @@ void load_labels(Pass& ps) {
     ps.members = std::move(full.members);
     ps.ends = std::move(full.ends);
     ps.sideways = std::move(full.sideways);
+    ps.forces = std::move(full.forces);
+    ps.couples = std::move(full.couples);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
         aside.replay();
@@ -1511,6 +1937,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.placed.clear();
     ctx.letters_left_out = 0;
     ctx.forces_left_out = 0;
+    ctx.values_left_out = 0;
     ctx.legend.clear();
     ctx.cases.clear();
     ctx.segments.clear();
@@ -1523,7 +1950,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     }
     {
         std::optional<std::string> value;
-        bool uniform = true, any = false;
+        bool uniform = true;
+        int count = 0;
         for (const SceneLoad& ld : scene.loads) {
             if (ld.type != k::TYPE_POINT) continue;
             const std::string label = ld.label.value_or("");
@@ -1531,9 +1959,9 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             const std::string v = at_eq == std::string::npos ? std::string() : label.substr(at_eq + 3);
             if (v.empty() || (value && *value != v)) uniform = false;
             value = v;
-            any = true;
+            ++count;
         }
-        ctx.uniform_point_loads = any && uniform;
+        ctx.uniform_point_loads = count >= 3 && uniform;
     }
     const int W = d.width(), H = d.height();
     if (scene.joint) {
@@ -1545,6 +1973,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.leave_out = view.loads_on_members;
     ctx.load_labels_left_out = 0;
     ctx.names_left_out.clear();
+    ctx.load_values.clear();
     ctx.reactions_left_out = 0;
     if (view.loads_on_members) {
         // The distributed loads drawn on their members: where they all have
@@ -1580,7 +2009,10 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     Pass ps{ctx, d, scene, view, s, W, H, hl, width_of(2.5, s), {}};
     for (const SceneMember& m : scene.members) ps.members[m.key] = &m;
 
-    if (scene.diagram) diagram(ctx, d, view, scene, s);
+    if (scene.diagram) {
+        supports_layer(ps);
+        diagram(ctx, d, view, scene, s);
+    }
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
     // The diagram's title in the top left corner is a mark for its labels.
@@ -1604,6 +2036,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (ctx.leave_out) dimensions(ctx, d, view, scene, s);
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
+    cut_labels(ps);
     reaction_layer(ps);
     // The note of the joint letters left out takes the bottom line; a
     // member-force figure's own notes stand above it.
@@ -1611,7 +2044,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         if (const std::int64_t n = ctx.letters_left_out; n > 0 && !ctx.leave_out)
             text(ctx, d, {10.0 * s, H - 12.0 * s},
                  core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
-                     " left out for room: see the figure of the structure.",
+                     (scene.diagram || scene.axial || scene.deformed ? " left out for room: see the figure of the structure."
+                                                                     : " left out for room."),
                  11.0 * s, ctx.palette.dim, "lm");
     };
     const bool letters_noted = ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting;
@@ -1624,6 +2058,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
     if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
+
     // What a crowded figure left out, in its legend.
     const auto note_left_out = [&](std::int64_t n, const char* one, const char* many) {
         if (n > 0 && !ctx.collecting)

@@ -90,6 +90,10 @@ struct SceneReaction {
 struct SceneCut {
     std::string member;
     std::optional<double> a;
+    // The segment kept ("left": from the joint `from` to the cut), whose
+    // shear V and moment M at the cut are drawn, and the distance x.
+    std::optional<std::string> keep;
+    std::optional<std::string> from;
 };
 
 struct SceneDimension {
@@ -194,13 +198,36 @@ struct LegendEntry {
     bool operator==(const LegendEntry&) const = default;
 };
 
+// One value label of a force diagram, at its final place.
+struct DiagramLabelRecord {
+    std::string key;  // "<member>:<index in the member's labels>"
+    std::string member;
+    double x = 0.0;
+    double y = 0.0;
+    std::string text;
+    double value = 0.0;
+    double source_x = 0.0;  // end of the ordinate the label belongs to
+    double source_y = 0.0;
+    Rgb color;
+    // The text's size as a fraction of the usual one: smaller where the
+    // figure had no room for it by its ordinate.
+    double size = 1.0;
+    // Placed a short way off its ordinate: a leader joins the two, and
+    // crosses no other label's leader.
+    bool leader = false;
+    // No place by its ordinate or on a leader is free of the others: the
+    // figure leaves it out and says how many it leaves out.
+    bool left_out = false;
+};
+
 // Everything one render shares between its layers: the label placement's
 // stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
 struct RenderContext : draw::placement::Stores {
     Palette palette;
     bool collecting = false;  // the pass that finds the marks: no labels
-    // Every point load of the figure has the same value: one whose name
-    // finds no free place is left out, the legend giving that value.
+    // Three or more point loads, all of one value: one whose name finds no
+    // free place is left out (the legend gives the value and says how many
+    // names are left out).
     bool uniform_point_loads = false;
     std::vector<LegendEntry> legend;                  // full texts of shortened labels
     std::map<std::string, std::string> cases;         // load name -> load case
@@ -219,6 +246,9 @@ struct RenderContext : draw::placement::Stores {
     bool leave_out = false;
     std::int64_t load_labels_left_out = 0;
     std::set<std::string> names_left_out;  // of the load labels left out
+    // The load labels written with their values ("P1 = 20.00 kN"): another
+    // keeps off their lines, where the two would read as one text.
+    std::vector<Box> load_values;
     std::int64_t reactions_left_out = 0;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
@@ -227,6 +257,9 @@ struct RenderContext : draw::placement::Stores {
     // diagram, joint letters of a crowded deformed shape.
     std::int64_t forces_left_out = 0;
     std::int64_t letters_left_out = 0;
+    std::int64_t values_left_out = 0;  // of a force diagram
+    // The places the force diagram's values were given (for tests).
+    std::vector<DiagramLabelRecord> diagram_layout;
 };
 
 // ---------------------------------------------------------------------------
@@ -270,6 +303,9 @@ public:
     // How far that second row runs off the figure at this height (0: it
     // fits).
     double reaction_rows_short = 0.0;
+    // Forces hang from the lowest joints: the row of dimensions keeps below
+    // them as below vertical reaction arrows.
+    bool hanging_below = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -289,27 +325,10 @@ int reaction_rows_height(const core::Value& scene, int width, int height, double
 std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                     const std::vector<std::string>& highlights = {});
 
-// One value label of a force diagram, at its final place.
-struct DiagramLabelRecord {
-    std::string key;  // "<member>:<index in the member's labels>"
-    std::string member;
-    double x = 0.0;
-    double y = 0.0;
-    std::string text;
-    double value = 0.0;
-    double source_x = 0.0;  // end of the ordinate the label belongs to
-    double source_y = 0.0;
-    Rgb color;
-    // The text's size as a fraction of the usual one: smaller where the
-    // figure had no room for it by its ordinate.
-    double size = 1.0;
-    // Placed a short way off its ordinate: a leader joins the two, and
-    // crosses no other label's leader.
-    bool leader = false;
-};
 
 // Where the diagram's value labels go, spread so that none sits on
-// another; every label of a value not practically zero is kept.  Without
+// another; a label of a value not practically zero is kept where it has a
+// place by its ordinate or on a leader, else marked left out.  Without
 // a view, the view of a trunc(width·s) x trunc(height·s) render is used.
 std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene, int width = 620, int height = 330,
                                                      double s = 1.0, const View* view = nullptr);
@@ -361,7 +380,15 @@ struct AtResult {
 };
 std::pair<Pt, Pt> member_points(const View& view, const Scene& scene, const std::string& mkey);
 AtResult at(const View& view, const Scene& scene, const std::string& mkey, double t);
-bool runs_along_member(const View& view, const Scene& scene, const std::string& node, Pt direction);
+// How a force at a joint is drawn: pushing on the joint, its tip there and
+// its tail the way the force comes from; hanging from it, its tail at the
+// joint, where a member runs from the joint the way the tail would go (a
+// load at the bottom chord of a truss, under a vertical); or a little
+// aside, beside the member, where members (or the joint's support) take
+// both sides or the load stands higher in its stack.  `node`: the joints'
+// engineering points.
+enum class JointArrow { push, pull, aside };
+JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld);
 
 // Label placement.
 double overlap(const RenderContext& ctx, const Box& box, double pad);
@@ -383,6 +410,10 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
         bool keep_off_marks = true);
 std::vector<Pt> ring(double step, int count = 4);
 void block(RenderContext& ctx, Pt a, Pt b, double half);
+// Whether a label at `b` stands on the line of one of `values` with less
+// than 1.5 em (18 px × s) between them: the two would read as one text
+// ("P1 = 20.00 kN P2 = 40.00 kN").
+bool runs_on(const std::vector<Box>& values, const Box& b, double s);
 
 // Text labels.  A text with a `min_size` takes a smaller size, down to
 // `min_size`, at one of its first `near` places (xy and the first places
@@ -397,6 +428,8 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
                Rgb color, double min_size = 0.0, bool* dropped = nullptr);
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
+// With `beside_none` the label has no place that reads as its own: it is
+// left out, and counted among the load labels left out for room.
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
                 bool beside_none = false);

@@ -6,6 +6,7 @@
 // c(cosh(40/c) − 1) = 8 with c = H/w gives H = 50.65 kN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "solver/methods/cable.hpp"
+#include "support/si_units.hpp"
 #include "support/solution_ctx.hpp"
 #include "support/temp_log.hpp"
 
@@ -240,6 +242,32 @@ TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
     EXPECT_DOUBLE_EQ(solved->node(2).y(), m.node(1).y() - 4.0);
     EXPECT_EQ(solved->members(), m.members());
     EXPECT_DOUBLE_EQ(m.node(2).y(), -3.75);  // the input is untouched
+}
+
+TEST(CableSolution, UsUnitsReadKipAndFeetThroughout) {
+    // The parabolic cable in US units, by hand: M⁰ = 8000 kN·m = 5900.50
+    // kip·ft, f = 5 m = 16.4042 ft, H = 1600 kN = 359.69 kip (5900.50 /
+    // 16.4042 = 359.69); w = 10 kN/m = 0.685218 kip/ft over L = 262.467 ft;
+    // V = 400 kN = 89.92 kip.  Every number of the working is in kip and ft,
+    // so each line gives its printed result (before, 8000.00/5.00 stood
+    // beside 359.69 kip), and the table too.
+    const test_support::UnitsGuard us("US");
+    const Solved s = solve(cable("parabolic", 5.0, 10.0));
+    const SolutionDocument& doc = *s.doc;
+    EXPECT_EQ(doc.problem.given.at(4), "Uniform load w = 0.69 kip/ft per horizontal foot");
+    std::vector<std::string> lines;
+    for (const auto& sec : doc.sections)
+        for (const auto& st : sec.steps)
+            for (const auto& e : st.equations) lines.push_back(e.latex);
+    const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("H = \\frac{M^{0}(x_s)}{f} = \\frac{5900.50}{16.4042}"));
+    EXPECT_TRUE(has("H = \\frac{0.685218 \\cdot 262.467^{2}}{8 \\cdot 16.4042}"));
+    EXPECT_TRUE(has("H = 359.69\\ \\mathrm{kip}"));
+    EXPECT_TRUE(has("V_{left} = 89.9236 - 0 = 89.92\\ \\mathrm{kip}"));
+    EXPECT_NEAR(5900.50 / 16.4042, 359.69, 0.005);
+    const core::Value& table = *doc.section("forces")->steps.at(0).table;
+    EXPECT_EQ(table.get("columns"), core::Value(core::Value::List{"Joint", "x (ft)", "y (ft)", "T (kip)"}));
+    EXPECT_EQ(test_support::si_units_in_document(doc), std::vector<std::string>{});
 }
 
 }  // namespace

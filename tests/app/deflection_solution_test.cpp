@@ -270,16 +270,18 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
               "A unit load is applied at joint C in the vertical direction (positive upward).");
     EXPECT_EQ(sec.steps[0].equations[0].latex, "\\Delta = \\sum \\int \\frac{M m}{EI} dx");
     const core::Value& table = *sec.steps[1].table;
-    EXPECT_EQ(table.get("columns").as_list().back().as_text(), "\u222bMm/EI dx (\u00d71/EI)");
+    EXPECT_EQ(table.get("columns").as_list().back().as_text(), "\u222bMm/EI dx (\u00d71/EI, kN\u00b7m\u00b3)");
     EXPECT_EQ(table.get("rows").as_list().size(), 2u);
     const Step& disp = sec.steps[2];
     EXPECT_EQ(disp.explanation, "A negative value means the displacement is opposite to the unit load.");
     EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{-1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
     EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
-    // A frame's displacement-method deflections: the table only.
+    // A frame's displacement-method deflections: the table only.  Without E
+    // and I a translation is E·I·u in kN·m³: metres once divided by EI in
+    // kN·m², never millimetres.
     const Section fd = solve(l_frame(), "from_displacement_method").section();
     EXPECT_EQ(titles(fd), (std::vector<std::string>{"Joint displacements", "Stiffness"}));
-    EXPECT_EQ(fd.steps[0].table->get("columns").as_list().at(1).as_text(), "u\u2093 (mm)");
+    EXPECT_EQ(fd.steps[0].table->get("columns").as_list().at(1).as_text(), "u\u2093 (m)");
 }
 
 TEST(DeflectionSolution, TrussUnitLoadOverAE) {
@@ -294,7 +296,7 @@ TEST(DeflectionSolution, TrussUnitLoadOverAE) {
     const core::Value& table = *sec->steps[1].table;
     EXPECT_EQ(table.get("columns"),
               core::Value(core::Value::List{"Member", "N (kN)", "n", "L (m)", "AE (kN)",
-                                            "NnL/AE (\u00d71/AE)"}));
+                                            "NnL/AE (\u00d71/AE, kN\u00b7m)"}));
     EXPECT_EQ(table.get("rows").as_list().at(0).at(4).as_text(), "AE");
     const std::string delta = sec->steps[2].equations[0].latex;
     const std::string tail = "\\ \\mathrm{kN \\cdot m}}{AE}";

@@ -228,8 +228,8 @@ TEST(GoldenDocuments, OverhangingBeamByClassicalEquilibrium) { check(test_suppor
 TEST(GoldenDocuments, OverhangingBeamInUsUnits) {
     // The overhanging beam in US units: the working reads kip and ft
     // (10 kN/m = 0.69 kip/ft over 19.69 ft and 6.56 ft; A_y = 26.67 kN =
-    // 5.99 kip, B_y = 53.33 kN = 11.99 kip); the key shear values stay a
-    // table in kN and m.
+    // 5.99 kip, B_y = 53.33 kN = 11.99 kip); so does the table of key shear
+    // values (x = 6 m = 19.69 ft, V = −33.33 kN = −7.49 kip).
     const test_support::UnitsGuard us_units("US");
     test_support::GoldenStructure us = test_support::golden_overhanging_beam();
     us.name = "overhanging_beam_us";
@@ -242,7 +242,8 @@ TEST(GoldenDocuments, TwoSpanBeamBySlopeDeflectionInUsUnits) {
     // 71.91 kip·ft; A_y = 60 − 97.5/8 = 47.81 kN = 10.75 kip, B_y = 60 +
     // 12.19 + 45 + 16.25 = 133.44 kN = 30.00 kip, C_y = 45 − 16.25 = 28.75 kN
     // = 6.46 kip; the fixed-end moments wL²/12 are 80 and 45 kN·m = 59.00 and
-    // 33.19 kip·ft.  The tables stay in kN and m.
+    // 33.19 kip·ft.  The tables read kip and ft too (EI = 16 000 kN·m² =
+    // 38717.2 kip·ft²).
     const test_support::UnitsGuard us_units("US");
     check({"two_span_beam_slope_deflection_us", two_span_beam(), "slope_deflection"});
 }
@@ -258,7 +259,7 @@ TEST(GoldenDocuments, ThreeFourFiveTrussByDirectStiffness) { check(test_support:
 TEST(GoldenDocuments, UsDocumentsOfEveryMethodFamilyReadKipAndFeet) {
     // The two-span continuous beam (8 m + 6 m, 15 kN/m), a loaded portal and
     // a truss in US units, solved by every method family with a deflection method:
-    // outside the tables no text of the document names a metric unit.
+    // no text of the document, its tables included, names a metric unit.
     const test_support::UnitsGuard us_units("US");
     const ms::StructuralModel two_span = two_span_beam();
     const ms::StructuralModel portal = fixed_portal();

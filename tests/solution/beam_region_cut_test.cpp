@@ -58,10 +58,12 @@ void expect_cuts(const test_support::CtxFixture& f, const std::vector<CutCase>& 
         }
         std::vector<std::string> keys;
         for (const auto& [k, v] : cut.as_map()) keys.push_back(k);
-        EXPECT_EQ(keys, (std::vector<std::string>{"member", "a", "keep"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"member", "a", "keep", "from"}));
         EXPECT_EQ(cut.get("member").as_text(), f.ctx.labels.m(c.member));
         EXPECT_NEAR(cut.get("a").as_number(), c.a, 1e-15);
         EXPECT_EQ(cut.get("keep").as_text(), "left");
+        // The distance x is measured from the beam's left end, joint 1 at x = 0.
+        EXPECT_EQ(cut.get("from").as_text(), f.ctx.labels.n(1));
     }
 }
 

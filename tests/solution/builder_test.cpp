@@ -316,13 +316,15 @@ TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
     // 12 kN = 2.70 kip at 2 m = 6.56 ft; w1 = 5 kN/m = 0.34 kip/ft, W1 =
     // 30 kN = 6.74 kip at 3 m = 9.84 ft.  ΣM_A: 19.69 B_y = 2.70·6.56 +
     // 6.74·9.84 = 84.08 → B_y = 4.27 kip (19 kN); ΣM_B: 2.70·13.12 +
-    // 6.74·9.84 = 101.78 → A_y = 5.17 kip (23 kN).
+    // 6.74·9.84 = 101.78 → A_y = 5.17 kip (23 kN).  The resultant's factors
+    // keep the figures of coefficients: 0.342609 × 19.685 = 6.7443 reads
+    // 6.74, where 0.34 × 19.69 would give 6.69.
     UnitsGuard us("US");
     const SolutionDocument doc = solution::builder::build(ss_beam(), ss_cls(), ss_result());
     const Section& fbd = doc.sections[1];
     EXPECT_EQ(latex(fbd.steps[1].equations),
               (std::vector<std::string>{
-                  "W_{1} = wL = (0.34)(19.69) = 6.74\\ \\mathrm{kip}",
+                  "W_{1} = wL = (0.342609)(19.685) = 6.74\\ \\mathrm{kip}",
                   "\\bar{x} = 9.84\\ \\mathrm{ft}\\ \\mathrm{from}\\ A"}));
     const Section& rx = doc.sections[2];
     ASSERT_GE(rx.steps.size(), 4u);
@@ -872,6 +874,24 @@ TEST(ProblemStatement, TrussLinesReleasesUnitsAndGate) {
                                         "Deformed shape"}));
     EXPECT_EQ(p.figure->caption, "Figure 5. The structure and its loading.");
     EXPECT_TRUE(f.ctx.gates.at("structural_diagram"));
+}
+
+// A support that reacts along one inclined direction says which in the
+// given data: a roller on a 30 degree incline reacts at 120 degrees from
+// +x; one at 90 degrees (vertical) needs no word, nor does a pin.
+TEST(ProblemStatement, AnInclinedSupportSaysWhichWayItReacts) {
+    for (const auto& [angle, want] : std::vector<std::pair<double, std::string>>{
+             {120.0, "Support B: roller support, reaction along 120\u00B0 from the +x axis"},
+             {37.5, "Support B: roller support, reaction along 37.50\u00B0 from the +x axis"},
+             {-90.0, "Support B: roller support"},
+             {90.0, "Support B: roller support"}}) {
+        const ms::StructuralModel model({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {ms::Member(1, 1, 2)},
+                                        {{1, "pin"}, {2, "roller", angle}});
+        Fixture f(model, make_cls("beam", "Beam", det(3, 1, 2, 0, 0)), make_result("classical_equilibrium", {}));
+        const auto p = solution::builder::problem(f.ctx);
+        EXPECT_EQ(p.given.at(1), "Support A: pin (hinge) support");
+        EXPECT_EQ(p.given.at(2), want) << angle;
+    }
 }
 
 TEST(ProblemStatement, FrameAndUsDisplay) {

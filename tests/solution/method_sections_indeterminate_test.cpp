@@ -185,21 +185,37 @@ TEST(MethodSectionPieces, EndNamesRowLimitAndReactionSection) {
     EXPECT_TRUE(s.ctx->gates.get("reactions", false));
 }
 
-TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseAndInternalUnits) {
-    // Fixed-fixed 6 m under 10 kN/m: FEM = 30 kN·m, −30 at the near end.
+TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseInTheDisplaySystem) {
+    // Fixed-fixed 6 m under 10 kN/m: FEM = 30 kN·m, −30 at the near end.  In
+    // US units (by hand): 6 m = 19.69 ft, EI = 20000 kN·m² / 0.413253
+    // kN·m² per kip·ft² = 48396.5 kip·ft², 30 kN·m / 1.355818 = 22.1269
+    // kip·ft.
     ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0)},
                           {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
                           {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")},
                           {}, {test_support::udl(1, 1, 6.0, 10.0)});
-    for (const char* system : {"SI", "US"}) {
-        test_support::UnitsGuard us(system);
+    struct Case {
+        const char* system;
+        std::vector<std::string> columns, ab, bc;
+    };
+    const std::vector<Case> cases = {
+        {"SI",
+         {"Member", "L (m)", "EI (kN\u00b7m\u00b2)", "FEM near (kN\u00b7m)", "FEM far (kN\u00b7m)"},
+         {"AB", "6.00", "20000", "-30.00", "30.00"},
+         {"BC", "4.00", "20000", "0", "0"}},
+        {"US",
+         {"Member", "L (ft)", "EI (kip\u00b7ft\u00b2)", "FEM near (kip\u00b7ft)", "FEM far (kip\u00b7ft)"},
+         {"AB", "19.69", "48396.5", "-22.1269", "22.1269"},
+         {"BC", "13.12", "48396.5", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        test_support::UnitsGuard us(c.system);
         Solved s(m, "beam", 3, "moment_distribution", "student", false);
         const auto secs = s.build();
         const Step& st = step(secs[0], "Fixed-end moments");
-        EXPECT_EQ(columns(st), (std::vector<std::string>{"Member", "L (m)", "EI (kN\u00b7m\u00b2)",
-                                                         "FEM near (kN\u00b7m)", "FEM far (kN\u00b7m)"}));
-        EXPECT_EQ(row(st, 0), (std::vector<std::string>{"AB", "6.00", "20000", "-30.00", "30.00"}));
-        EXPECT_EQ(row(st, 1), (std::vector<std::string>{"BC", "4.00", "20000", "0", "0"}));
+        EXPECT_EQ(columns(st), c.columns);
+        EXPECT_EQ(row(st, 0), c.ab);
+        EXPECT_EQ(row(st, 1), c.bc);
     }
     Solved c(two_span(), "beam", 1, "kani");
     const auto ksecs = c.build();
@@ -370,7 +386,7 @@ TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {
         EXPECT_EQ(columns(fx), (std::vector<std::string>{"X1", "\u2212\u0394\u2080"}));
         EXPECT_EQ(row(fx, 0), (std::vector<std::string>{"99.0000", "-3645.0000"}));
         EXPECT_TRUE(fx.table->get("matrix").as_bool());
-        EXPECT_EQ(fx.table->get("caption").as_text(), "Flexibility matrix [f] and load vector (\u00d71/EI).");
+        EXPECT_EQ(fx.table->get("caption").as_text(), "Flexibility matrix [f] and load vector (\u00d71/EI, kN, m).");
         // Numbered down the page: virtual work 1, the matrix equation 2,
         // then the compatibility line below it 3.
         EXPECT_EQ(fx.equations[0].number, 2);
@@ -429,12 +445,30 @@ TEST(ForceSections, UsCompatibilityEquations) {
         Solved s(square_panel_truss(), "truss", 1, "force_method", "student", false);
         const auto secs = s.build();
         EXPECT_TRUE(has_line(secs[0], "\\frac{1}{AE}\\left(79.6567 + 56.6929X_{1}\\right) = 0")) << dump(secs);
-        // The redundant is substituted into N = N0 + X1·n1 of the kN table,
-        // so it keeps the figures that give the printed forces: −1.41 kip
-        // would be −6.27 kN, not the −6.25 printed.
-        EXPECT_TRUE(has_line(secs[0], "X_{1} = F_{BC} = -1.405\\ \\mathrm{kip}")) << dump(secs);
+        // The redundant is substituted into N = N0 + X1·n1 of the table (in
+        // kip), so it keeps the figures that give the printed forces:
+        // −6.25 kN = −1.40506 kip.
+        EXPECT_TRUE(has_line(secs[0], "X_{1} = F_{BC} = -1.4051\\ \\mathrm{kip}")) << dump(secs);
+        const Step& vw = step(secs[0], "Displacements by virtual work");
+        EXPECT_EQ(columns(vw), (std::vector<std::string>{"Member", "N\u2080 (kip)", "n1", "L (ft)"}));
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
+}
+
+TEST(ForceSections, UnitCasesCarryOneUnitOfTheDisplaySystem) {
+    // "X1 = 1" is one kip on a US page: its figure draws a load of 1.00 kip
+    // (not 1 kN = 0.22 kip) and m1 in kip·ft per kip.  By hand for the two
+    // spans (8 m + 6 m = 26.25 ft + 19.69 ft, X1 = B_y): m1 at B is
+    // −ab/L = −26.2467 × 19.685 / 45.9318 = −11.25 kip·ft under one kip.
+    test_support::UnitsGuard us("US");
+    Solved s(two_span(), "beam", 1, "force_method");
+    const auto secs = s.build();
+    const Step& unit = step(secs[0], "Unit value of X1");
+    ASSERT_TRUE(unit.figure.has_value());
+    const std::string scene = unit.figure->scene.value().repr();
+    EXPECT_NE(scene.find("1.00 kip"), std::string::npos) << scene;
+    EXPECT_EQ(scene.find("0.22 kip"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("-11.25"), std::string::npos) << scene;
 }
 
 TEST(ForceSections, VirtualWorkTableShortOnlyForStudents) {
@@ -527,9 +561,10 @@ TEST(ThreeMomentSections, OverhangAndUsUnits) {
                                                    "Three-moment equations"}))
         << dump({t});
     // −40 kN·m = −29.50 kip·ft (−29.5025 as the known value the equations
-    // take); the table stays in kN·m².
+    // take); the table's load term too is in kip·ft²: 1920 kN·m² / 0.413253
+    // = 4646.06.
     EXPECT_EQ(step(t, "Overhang at C").equations[0].latex, "M_{C} = -29.50\\ \\mathrm{kip \\cdot ft}");
-    EXPECT_EQ(row(step(t, "Simple-span moment diagrams"), 0)[3], "1920.00");
+    EXPECT_EQ(row(step(t, "Simple-span moment diagrams"), 0)[3], "4646.06");
     EXPECT_TRUE(has_line(t, "M_{C} = -29.5025\\ \\mathrm{kip \\cdot ft}\\ \\mathrm{(overhang)}")) << dump({t});
 }
 
@@ -713,7 +748,7 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         EXPECT_EQ(sw.equations[1].latex.rfind("\\mathrm{Sway\\ 1:}\\ (M_{AC} + M_{CA})(0.1016) + ", 0), 0u)
             << sw.equations[1].latex;
         EXPECT_NE(sw.equations[1].latex.find("+ (6.744"), std::string::npos) << sw.equations[1].latex;
-        EXPECT_EQ(sw.equations[2].latex.rfind("6.744267", 0), 0u) << sw.equations[2].latex;
+        EXPECT_EQ(sw.equations[2].latex.rfind("6.7442", 0), 0u) << sw.equations[2].latex;
         EXPECT_EQ(sw.equations[3].latex, lambda_si);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
@@ -1008,13 +1043,16 @@ TEST(ApproximateSections, PortalMethodOnTheTwoBayFrame) {
         const auto usecs = u.build();
         const Step& ust = usecs[0].steps[1];
         // 45 kN = 10.12 kip, 6 m = 19.69 ft; the title reads the level in ft
-        // too, the table stays internal.
+        // too, and the table kip and kip·ft: 11.25 kN = 2.53 kip, 33.75 kN·m
+        // = 24.89 kip·ft.
         EXPECT_EQ(ust.title, "Story below level y = 19.69 ft");
         EXPECT_EQ(ust.explanation,
                   "Story shear V = 10.12 kip (all horizontal loads above the inflection points at "
                   "mid-height of the columns); column height h = 19.69 ft.");
-        EXPECT_EQ(row(ust, 0)[2], "33.75");
-        // 33.75 kN·m = 24.89 kip·ft.
+        EXPECT_EQ(row(ust, 0), (std::vector<std::string>{"AD", "2.53", "24.89", "24.89"}));
+        EXPECT_EQ(columns(ust),
+                  (std::vector<std::string>{"Column", "Shear (kip)", "Top moment (kip\u00b7ft)",
+                                            "Bottom moment (kip\u00b7ft)"}));
         EXPECT_TRUE(has_line(usecs[0], "M_{AD} = M_{DA} = -24.89\\ \\mathrm{kip \\cdot ft}")) << dump(usecs);
     }
 }

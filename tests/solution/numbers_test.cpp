@@ -250,11 +250,12 @@ TEST(Numbers, CoefficientsKeepSixSignificantFigures) {
     EXPECT_THROW(coef(1.0, -1), core::ValueError);
 }
 
-// An ill-conditioned printed system needs more figures than a well-
-// conditioned one for its solution to stay within the printed precision.
+// An ill-conditioned printed system, or one whose answer lies close to a
+// rounding boundary of its printed digits, needs more figures than a well-
+// conditioned one for its solution to read as the printed answers.
 TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
     // Diagonally dominant: six figures move x = (1, 2) by ~1e-6.
-    EXPECT_EQ(system_digits({{4.0, 1.0}, {1.0, 3.0}}, {6.0, 7.0}, {0.005, 0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{4.0, 1.0}, {1.0, 3.0}}, {6.0, 7.0}, {1.0, 2.0}, {0.005, 0.005}), COEF_DIGITS);
     // The 5 × 5 Hilbert matrix (condition ~5e5) with x = (1, …, 1): six
     // figures of 1/3, 1/6, 1/7 … move x by ~1e-1.
     std::vector<std::vector<double>> h(5, std::vector<double>(5));
@@ -265,13 +266,18 @@ TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
             b[r] += h[r][c];
         }
     }
-    const int digits = system_digits(h, b, std::vector<double>(5, 0.005));
-    EXPECT_GE(digits, COEF_DIGITS + 3);
+    const int digits = system_digits(h, b, std::vector<double>(5, 1.0), std::vector<double>(5, 0.005));
+    EXPECT_GE(digits, COEF_DIGITS + 2);
     EXPECT_LE(digits, 15);
+    // 3x + y = 30.3849997, x + 2y = 11.7949999: x = 9.7949999, printed 9.79.
+    // Six figures (30.3850, 11.7950) give x = (60.77 − 11.795)/5 = 9.795,
+    // which no longer reads 9.79; eight (30.385000, 11.795000) give the same,
+    // nine (30.3849997, 11.7949999) the exact answer.
+    EXPECT_EQ(system_digits({{3.0, 1.0}, {1.0, 2.0}}, {30.3849997, 11.7949999}, {9.79, 1.0}, {0.005, 0.005}), 9);
     // Nothing to measure: the plain figures.
-    EXPECT_EQ(system_digits({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.005, 0.005}), COEF_DIGITS);
-    EXPECT_EQ(system_digits({{1.0}}, {1.0, 2.0}, {0.005}), COEF_DIGITS);
-    EXPECT_EQ(system_digits({}, {}, {}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.0, 0.0}, {0.005, 0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({{1.0}}, {1.0, 2.0}, {1.0}, {0.005}), COEF_DIGITS);
+    EXPECT_EQ(system_digits({}, {}, {}, {}), COEF_DIGITS);
     // The half unit of what num() writes.
     EXPECT_DOUBLE_EQ(half_unit(12.34), 0.005);
     EXPECT_DOUBLE_EQ(half_unit(0.123456, 6), 5e-7);
@@ -393,6 +399,64 @@ TEST(Numbers, ConcurrentFormattingGivesTheSameText) {
     }
     for (auto& th : threads) th.join();
     for (const auto& s : out) EXPECT_EQ(s, "12.300 mm20.00\\ \\mathrm{kN}");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace solution::numbers;
+
+TEST(Numbers, TableColumnsAndCellsFollowTheActiveSystem) {
+    // 6 m = 19.685 ft, 30 kN·m = 22.127 kip·ft, 20000 kN·m² = 48396.5 kip·ft².
+    EXPECT_EQ(column("L", "length"), "L (m)");
+    EXPECT_EQ(cell(6.0, "length"), "6.00");
+    units::set_system("US");
+    EXPECT_EQ(column("L", "length"), "L (ft)");
+    EXPECT_EQ(column("FEM", "moment"), "FEM (kip\u00b7ft)");
+    EXPECT_EQ(cell(6.0, "length"), "19.69");
+    EXPECT_EQ(cell(30.0, "moment", 3), "22.127");
+    EXPECT_EQ(cell(20000.0, "rigidity", 1), "48396.5");
+    units::set_system("SI");
+}
+
+TEST(Numbers, AUsPageShowsTheConversionOfThePinnedSiProperties) {
+    // By hand: E·I = 2 × 10⁸ kPa × 8 × 10⁻⁵ m⁴ = 16000 kN·m² = 16000 /
+    // 0.413253 = 38717.2 kip·ft²; E·A = 2 × 10⁸ × 0.002 = 400000 kN =
+    // 89923.6 kip.  Repeated pairs are named once.
+    const std::pair<double, double> steel{200e6, 80e-6};
+    EXPECT_EQ(rigidity_conversion({steel}), "");
+    units::set_system("US");
+    EXPECT_EQ(rigidity_conversion({steel, steel}),
+              "E\u00b7I = 200.0 GPa \u00d7 80.00 \u00d7 10\u2076 mm\u2074 = 38717.2 kip\u00b7ft\u00b2.");
+    EXPECT_EQ(rigidity_conversion({steel, {200e6, 160e-6}}),
+              "E\u00b7I = 200.0 GPa \u00d7 80.00 \u00d7 10\u2076 mm\u2074 = 38717.2 kip\u00b7ft\u00b2; "
+              "E\u00b7I = 200.0 GPa \u00d7 160.00 \u00d7 10\u2076 mm\u2074 = 77434.3 kip\u00b7ft\u00b2.");
+    EXPECT_EQ(axial_conversion({{200e6, 0.002}}), "E\u00b7A = 200.0 GPa \u00d7 2000 mm\u00b2 = 89923.6 kip.");
+    EXPECT_EQ(rigidity_conversion({}), "");
+    units::set_system("SI");
+}
+
+TEST(Numbers, ExponentFormKeepsAnExactValueHoweverSmall) {
+    // L/(AE) of a 7 m bar with AE = 2 × 10¹¹ kN.
+    EXPECT_EQ(exponent_form(7.0 / 2e11), "3.500 \\times 10^{-11}");
+    EXPECT_EQ(exponent_form(-1.0 / 3e12), "-3.33333 \\times 10^{-13}");
+    EXPECT_EQ(exponent_form(0.0), "0");
+    EXPECT_EQ(coef_sci(7.0 / 2e11), "0");  // the noise floor of the ordinary forms
+}
+
+TEST(Numbers, SolvesToHoldsThePrintedSystemToThePrintedAnswers) {
+    // 2x + y = 5.5, x + 3y = 7.5: x = 1.80, y = 1.90.
+    const std::vector<std::vector<double>> a{{2.0, 1.0}, {1.0, 3.0}};
+    const std::vector<double> b{5.5, 7.5};
+    EXPECT_TRUE(solves_to(a, b, {1.8, 1.9}, {1.80, 1.90}, {0.005, 0.005}));
+    // With 5.52 printed for 5.5 the system gives x = (3 × 5.52 − 7.5)/5 =
+    // 1.812, which no longer reads 1.80.
+    EXPECT_FALSE(solves_to(a, {5.52, 7.5}, {1.8, 1.9}, {1.80, 1.90}, {0.005, 0.005}));
+    // 2x = 2.49: x = 1.245 lies on a tie of 1.25 and is held to itself.
+    EXPECT_TRUE(solves_to({{2.0}}, {2.49}, {1.245}, {1.25}, {0.005}));
+    EXPECT_FALSE(solves_to({{2.0}}, {2.50}, {1.245}, {1.25}, {0.005}));
+    EXPECT_FALSE(solves_to({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.0, 0.0}, {0.0, 0.0}, {0.5, 0.5}));
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ TEST(RegionText, TermsShiftsAndPolynomials) {
         {-5e-10, 2.0, 1, false, " - 0(x - 2.00)"},  // sign from the raw value
         {1.0, 5e-13, 1, true, "1.00x"},             // |a| < 1e-12 is x
         {1.0, 5e-10, 1, true, "1.00(x - 0)"},
+        // 6 m in feet: the position keeps the figures of a coefficient.
+        {-1.0, 6.0 / 0.3048, 1, false, " - 1.00(x - 19.685)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ps::detail::term_text(c.coef, c.a, c.n, c.first), c.text) << c.text;
@@ -113,9 +115,12 @@ TEST(RegionText, SourceNamesAndCauses) {
 
 TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     // 6 m beam, 10 kN/m: V = 30 − 10x kN, M = 30x − 5x² kN·m.  In US units
-    // (x in ft): 30 kN = 6.74 kip, 10 kN/m = 0.69 kip/ft, so V = 6.74 −
-    // 0.69x kip and M = 6.74x − 0.34x² kip·ft over 0 ≤ x ≤ 19.69 ft; zero
-    // shear at 3 m = 9.84 ft, where M = 45 kN·m = 33.19 kip·ft.
+    // (x in ft): 30 kN = 6.74427 kip, 10 kN/m = 0.685218 kip/ft, so V =
+    // 6.74427 − 0.685218x kip and M = 6.74427x − 0.342609x² kip·ft over 0 ≤
+    // x ≤ 19.69 ft, written with the figures of coefficients: solved as
+    // printed, V = 0 gives 6.74427/0.685218 = 9.8425 ft, the 3 m = 9.84 ft
+    // printed (with two decimals, 6.74/0.69 would give 9.77); there M = 45
+    // kN·m = 33.19 kip·ft.
     const ms::StructuralModel model(
         {{1, 0.0, 0.0}, {3, 6.0, 0.0}}, {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}},
         {}, {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
@@ -137,10 +142,10 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     std::vector<std::string> lines;
     for (const auto& e : region.equations) lines.push_back(e.latex);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "\\sum F_y = 0", "V(x) = -0.69x + 6.74",
-                         "V(x) = 6.74 - 0.69x\\ \\mathrm{kip}", "\\sum M_{cut} = 0",
-                         "M(x) = -0.34x^{2} + 6.74x",
-                         "M(x) = 6.74x - 0.34x^{2}\\ \\mathrm{kip \\cdot ft}"}));
+                         "\\sum F_y = 0", "V(x) = -0.685218x + 6.74427",
+                         "V(x) = 6.74427 - 0.685218x\\ \\mathrm{kip}", "\\sum M_{cut} = 0",
+                         "M(x) = -0.342609x^{2} + 6.74427x",
+                         "M(x) = 6.74427x - 0.342609x^{2}\\ \\mathrm{kip \\cdot ft}"}));
     EXPECT_FALSE(region.figure.has_value());  // compact: no cut figures
     EXPECT_EQ(f.ctx.eq_no, 2);
     EXPECT_EQ(list[0].steps[0].explanation,
@@ -149,10 +154,13 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     const auto& zero = list[1].steps[1];
     EXPECT_EQ(zero.title, "Zero shear at x = 9.84 ft");
     ASSERT_EQ(zero.equations.size(), 2u);
-    EXPECT_EQ(zero.equations[0].latex, "V(x) = 6.74 - 0.69x = 0");
+    EXPECT_EQ(zero.equations[0].latex, "V(x) = 6.74427 - 0.685218x = 0");
     EXPECT_EQ(zero.equations[1].latex, "x = 9.84\\ \\mathrm{ft}");
-    // The key shear values stay a table in internal units.
-    EXPECT_EQ(columns(*list[1].steps[0].table).at(1), "V just left (kN)");
+    // The key shear values are a table in kip and ft too.
+    EXPECT_EQ(columns(*list[1].steps[0].table),
+              (std::vector<std::string>{"x (ft)", "V just left (kip)", "V just right (kip)", "Cause"}));
+    EXPECT_EQ(row(*list[1].steps[0].table, 1),
+              (std::vector<std::string>{"19.69", "-6.74", "0", "reaction By, start/end of distributed load"}));
     EXPECT_EQ(list[2].steps[0].equations.at(0).latex, "M(0) = 0\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(
         list[2].steps[1].equations[0].latex,
@@ -296,8 +304,10 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_TRUE(f.ctx.gates.at("member_forces"));
 
     // US units: −5 kN = −1.12 kip over 4 m = 13.12 ft; M = 2x' kN·m with x'
-    // in m is (2/4.448222)x' = 0.45x' kip·ft with x' in ft.  The end-force
-    // table keeps the internal values.
+    // in m is (2/4.448222)x' = 0.449618x' kip·ft with x' in ft, the figures
+    // of a coefficient (0.45 × 13.1234 would give 5.91 at the top, not the
+    // 5.90 printed).  The end-force table too: 2 kN = 0.45 kip, 8 kN·m =
+    // 5.90 kip·ft.
     test_support::UnitsGuard us("US");
     Fixture g(frame, cls_of("frame", {"sway_possible"}), r);
     const auto us_list = ps::sections(g.ctx, 5);
@@ -305,8 +315,8 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(us_col.equations[0].latex,
               "N(x') = -1.12\\ \\mathrm{kip}\\quad (0 \\leq x' \\leq 13.12)");
     EXPECT_EQ(us_col.equations[1].latex, "V(x') = 0.45\\ \\mathrm{kip}");
-    EXPECT_EQ(us_col.equations[2].latex, "M(x') = 0.45x'\\ \\mathrm{kip \\cdot ft}");
-    EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-5.00", "2.00", "8.00"}));
+    EXPECT_EQ(us_col.equations[2].latex, "M(x') = 0.449618x'\\ \\mathrm{kip \\cdot ft}");
+    EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-1.12", "0.45", "5.90"}));
 }
 
 TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
@@ -335,7 +345,7 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     EXPECT_EQ(columns(*s.steps[0].table),
               (std::vector<std::string>{"Joint", "u\u2093 (m)", "uy (m)", "\u03B8 (rad)"}));
     EXPECT_EQ(row(*s.steps[0].table, 1),
-              (std::vector<std::string>{"B", "0.010/EI", "0/EI", "0/EI"}));
+              (std::vector<std::string>{"B", "0.010/EI", "0", "0"}));
     EXPECT_TRUE(s.steps[0].explanation.ends_with(
         " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
 }
@@ -389,7 +399,9 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
     EXPECT_EQ(find(C, right)[4], solution::numbers::sci_text(51.0) + "/EI + " +
                                      solution::numbers::sci_text(3.375) + "/EA");
     for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
-        if (row(table, k)[0] == C) EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
+        if (row(table, k)[0] == C) {
+            EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
+        }
     }
     EXPECT_NE(s.steps[0].explanation.find("over EA"), std::string::npos) << s.steps[0].explanation;
     EXPECT_NE(s.steps[0].explanation.find("at a hinge rotate separately"), std::string::npos);

@@ -18,12 +18,19 @@
 #include "engine/engine.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
+#include "solution/labels.hpp"
 #include "solver/methods/entry.hpp"
+#include "solution/numbers.hpp"
+#include "solution/printed_reading.hpp"
+#include "support/si_units.hpp"
+#include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
+#include "units.hpp"
 
 namespace {
 
 namespace ms = model::structure;
+using namespace printed;
 using solution::schema::Equation;
 using solution::schema::SolutionDocument;
 
@@ -102,689 +109,185 @@ ms::StructuralModel braced_panel() {
         {ms::NodalLoad(1, 4, 20.0, 0.0), ms::NodalLoad(2, 3, 0.0, -10.0)});
 }
 
-struct Solved {
-    ms::StructuralModel model;
-    solver::result::AnalysisResult result;
-    SolutionDocument doc;
-};
-
-Solved solve(ms::StructuralModel m, const std::string& method,
-             const std::optional<std::string>& deflection = std::nullopt) {
-    Solved s{std::move(m), {}, {}};
-    const auto cls = engine::classify(s.model);
-    s.result = solver::methods::run(s.model, *cls, method, deflection);
-    EXPECT_TRUE(s.result.ok) << method << ": " << s.result.message;
-    s.doc = solution::builder::build(s.model, *cls, s.result, "instructor");
-    return s;
-}
-
-// Every equation line of the section with `key`, in order.
-std::vector<Equation> lines_of(const SolutionDocument& doc, const std::string& key) {
-    std::vector<Equation> out;
-    for (const auto& section : doc.sections) {
-        if (section.key != key) continue;
-        for (const auto& step : section.steps) {
-            out.insert(out.end(), step.equations.begin(), step.equations.end());
-        }
-    }
-    if (out.empty()) throw std::runtime_error("no equations in section " + key);
-    return out;
-}
-
-const core::Value& table_of(const SolutionDocument& doc, const std::string& key,
-                            const std::string& title) {
-    for (const auto& section : doc.sections) {
-        if (section.key != key) continue;
-        for (const auto& step : section.steps) {
-            if (step.title == title && step.table) return *step.table;
-        }
-    }
-    throw std::runtime_error("no table " + title);
-}
-
 // ---------------------------------------------------------------------------
-// Reading printed numbers
 
-// A printed number and half a unit of its last printed digit.
-struct Printed {
-    double value = 0.0;
-    double half_unit = 0.0;
-};
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
+// Three spans of 20, 25 and 20 ft on a pin and rollers under 2 kN/m
+// (2 / 14.5939 = 0.1370435 kip/ft), read in US units.  By hand (three-moment
+// equation, symmetry, lengths in ft): 2M(20 + 25) + 25M = −w(20³ + 25³)/4,
+// so M_B = M_C = −51.3587w = −7.0384 kip·ft (−9.5427 kN·m); the first
+// span's load is W₁ = 0.137044 × 20 = 2.74 kip.
+ms::StructuralModel twenty_twentyfive_twenty_ft_beam() {
+    using namespace test_support;
+    constexpr double ft = units::M_PER_FT;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 20 * ft, 0), ms::Node(3, 45 * ft, 0), ms::Node(4, 65 * ft, 0)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), beam_member(3, 3, 4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
+        {udl(1, 1, 20 * ft, 2.0), udl(2, 2, 25 * ft, 2.0), udl(3, 3, 20 * ft, 2.0)});
 }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-// Superscript digits and minus of the text exponent form.
-std::optional<char> from_superscript(std::string_view s, std::size_t& pos) {
-    static const std::vector<std::pair<std::string, char>> table = {
-        {"\u207B", '-'}, {"\u2070", '0'}, {"\u00B9", '1'}, {"\u00B2", '2'}, {"\u00B3", '3'},
-        {"\u2074", '4'}, {"\u2075", '5'}, {"\u2076", '6'}, {"\u2077", '7'}, {"\u2078", '8'},
-        {"\u2079", '9'}};
-    for (const auto& [text, c] : table) {
-        if (s.substr(pos, text.size()) == text) {
-            pos += text.size();
-            return c;
-        }
-    }
-    return std::nullopt;
-}
-
-// Reads a number at `pos` in either the typeset ("-1.200 \times 10^{-3}")
-// or the text ("−1.200 × 10⁻³") form; nothing when none starts there.
-std::optional<Printed> read_number(std::string_view s, std::size_t& pos) {
-    std::size_t p = pos;
-    std::string digits;
-    if (s.substr(p, 1) == "-") {
-        digits += '-';
-        p += 1;
-    } else if (s.substr(p, 3) == "\u2212") {
-        digits += '-';
-        p += 3;
-    }
-    const std::size_t first_digit = p;
-    int decimals = 0;
-    bool dot = false;
-    while (p < s.size() && (std::isdigit(static_cast<unsigned char>(s[p])) || (s[p] == '.' && !dot))) {
-        if (s[p] == '.') {
-            dot = true;
-        } else if (dot) {
-            ++decimals;
-        }
-        digits += s[p++];
-    }
-    if (p == first_digit) return std::nullopt;
-    const auto mantissa = core::num::parse_real(digits);
-    if (!mantissa) return std::nullopt;
-    int exponent = 0;
-    constexpr std::string_view kTypesetTimes = " \\times 10^{";
-    constexpr std::string_view kTextTimes = " \u00D7 10";
-    if (s.substr(p, kTypesetTimes.size()) == kTypesetTimes) {
-        std::size_t q = p + kTypesetTimes.size();
-        const std::size_t close = s.find('}', q);
-        exponent = static_cast<int>(*core::num::parse_integer(s.substr(q, close - q)));
-        p = close + 1;
-    } else if (s.substr(p, kTextTimes.size()) == kTextTimes) {
-        std::size_t q = p + kTextTimes.size();
-        std::string e;
-        while (const auto c = from_superscript(s, q)) e += *c;
-        exponent = static_cast<int>(*core::num::parse_integer(e));
-        p = q;
-    }
-    pos = p;
-    const double scale = std::pow(10.0, exponent);
-    return Printed{*mantissa * scale, 0.5 * std::pow(10.0, -decimals) * scale};
-}
-
-Printed number_of(std::string_view s) {
-    std::size_t pos = 0;
-    const std::string t = trim(s);
-    const auto n = read_number(t, pos);
-    if (!n) throw std::runtime_error("not a number: " + std::string(s));
-    return *n;
-}
-
-// A linear expression read back: constant + Σ coefficient · symbol.
-struct Linear {
-    double constant = 0.0;
-    std::map<std::string, double> coef;
-};
-
-// Splits a typeset expression at the signs " + " and " - " outside any
-// brackets; each piece keeps its sign.
-std::vector<std::pair<double, std::string>> signed_pieces(std::string_view s) {
-    std::vector<std::pair<double, std::string>> out;
-    int depth = 0;
-    double sign = 1.0;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        const char c = s[k];
-        if (c == '{' || c == '(' || starts_with(s.substr(k), "\\langle")) ++depth;
-        if (c == '}' || c == ')' || starts_with(s.substr(k), "\\rangle")) --depth;
-        if (depth == 0 && k + 2 < s.size() && s[k] == ' ' && (s[k + 1] == '+' || s[k + 1] == '-') &&
-            s[k + 2] == ' ') {
-            out.emplace_back(sign, trim(s.substr(start, k - start)));
-            sign = s[k + 1] == '+' ? 1.0 : -1.0;
-            start = k + 3;
-            k += 2;
-        }
-    }
-    out.emplace_back(sign, trim(s.substr(start)));
-    return out;
-}
-
-Linear linear(std::string_view s) {
-    Linear out;
-    for (auto [sign, piece] : signed_pieces(s)) {
-        if (starts_with(piece, "-")) {
-            sign = -sign;
-            piece = piece.substr(1);
-        }
-        std::size_t pos = 0;
-        const auto n = read_number(piece, pos);
-        const double c = sign * (n ? n->value : 1.0);
-        const std::string symbol = trim(std::string_view(piece).substr(pos));
-        if (symbol.empty()) {
-            out.constant += c;
-        } else {
-            out.coef[symbol] += c;
-        }
-    }
-    return out;
-}
-
-// "lhs = rhs" split at the last " = ".
-std::pair<std::string, std::string> sides(const std::string& line) {
-    const std::size_t eq = line.rfind(" = ");
-    if (eq == std::string::npos) throw std::runtime_error("no equals sign: " + line);
-    return {line.substr(0, eq), line.substr(eq + 3)};
-}
-
-// The text after the "\mathrm{…:}\ " label of a numbered line.
-std::string after_label(const std::string& line) {
-    const std::size_t p = line.find(":}\\ ");
-    if (p == std::string::npos) throw std::runtime_error("no label: " + line);
-    return line.substr(p + 4);
-}
-
-// A printed value "symbol = number…" (the symbol before the first " = ", the
-// number after the last one).
-std::pair<std::string, Printed> printed_value(const std::string& line) {
-    const std::size_t first = line.find(" = ");
-    const std::size_t last = line.rfind(" = ");
-    return {line.substr(0, first), number_of(std::string_view(line).substr(last + 3))};
-}
-
-// ---------------------------------------------------------------------------
-// Solving
-
-// Solves Σ coef·x + constant = 0 (one Linear per equation) for the symbols
-// of `unknowns`, every other symbol taking its value from `known`.
-std::map<std::string, double> solve_printed(const std::vector<Linear>& eqs,
-                                            const std::vector<std::string>& unknowns,
-                                            const std::map<std::string, double>& known = {}) {
-    const auto n = static_cast<core::linalg::Index>(unknowns.size());
-    EXPECT_EQ(eqs.size(), unknowns.size()) << "equations and unknowns";
-    core::linalg::Matrix A = core::linalg::Matrix::Zero(n, n);
-    core::linalg::Vector b = core::linalg::Vector::Zero(n);
-    for (core::linalg::Index r = 0; r < n && static_cast<std::size_t>(r) < eqs.size(); ++r) {
-        const Linear& e = eqs[static_cast<std::size_t>(r)];
-        b(r) = -e.constant;
-        for (const auto& [symbol, c] : e.coef) {
-            const auto it = std::find(unknowns.begin(), unknowns.end(), symbol);
-            if (it != unknowns.end()) {
-                A(r, it - unknowns.begin()) += c;
-            } else if (known.contains(symbol)) {
-                b(r) -= c * known.at(symbol);
-            } else {
-                ADD_FAILURE() << "symbol neither known nor unknown: " << symbol;
-            }
-        }
-    }
-    const core::linalg::Vector x = core::linalg::solve(A, b);
-    std::map<std::string, double> out;
-    for (core::linalg::Index k = 0; k < n; ++k) out[unknowns[static_cast<std::size_t>(k)]] = x(k);
-    return out;
-}
-
-// The solution of the printed equations rounds to the printed unknowns.
-void expect_printed(const std::map<std::string, double>& solved,
-                    const std::map<std::string, Printed>& printed, const std::string& what) {
-    ASSERT_FALSE(printed.empty()) << what;
-    for (const auto& [symbol, p] : printed) {
-        ASSERT_TRUE(solved.contains(symbol)) << what << ": " << symbol;
-        EXPECT_LE(std::abs(solved.at(symbol) - p.value), p.half_unit * (1.0 + 1e-9))
-            << what << ": the printed equations give " << symbol << " = " << solved.at(symbol)
-            << ", the document prints " << p.value;
-    }
-}
-
-std::vector<std::string> keys_of(const std::map<std::string, Printed>& m) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : m) out.push_back(k);
-    return out;
-}
-
-// ---------------------------------------------------------------------------
-// Method families
-
-// Three-moment equations: "\mathrm{Support\ B:}\ … = rhs", known moments
-// "M_{A} = 0\ … (known)" and the support moments as results.
-void check_three_moment(const Solved& s, const std::string& what) {
-    std::vector<Linear> eqs;
-    std::map<std::string, double> known;
-    std::map<std::string, Printed> printed;
-    for (const Equation& e : lines_of(s.doc, "three_moment")) {
-        if (starts_with(e.latex, "\\mathrm{Support\\ ")) {
-            const auto [lhs, rhs] = sides(after_label(e.latex));
-            Linear l = linear(lhs);
-            l.constant -= number_of(rhs).value;
-            eqs.push_back(l);
-        } else if (e.role == "result" && starts_with(e.latex, "M_{")) {
-            const auto [symbol, p] = printed_value(e.latex);
-            printed[symbol] = p;
-        } else if (e.latex.find("\\mathrm{(known)}") != std::string::npos ||
-                   e.latex.find("\\mathrm{(overhang)}") != std::string::npos) {
-            const auto [symbol, p] = printed_value(e.latex);
-            known[symbol] = p.value;
-        }
-    }
-    expect_printed(solve_printed(eqs, keys_of(printed), known), printed, what);
-}
-
-// Slope-deflection: the member-end lines M = const + Σ c·unknown, the joint
-// equations Σ M = applied, the sway equations Σ (M_i + M_j)(ψ) + (work) = 0
-// and the displacements as results.
-void check_slope_deflection(const Solved& s, const std::string& what) {
-    std::map<std::string, Linear> ends;
-    std::vector<Linear> eqs;
-    std::map<std::string, Printed> printed;
-    const auto end_sum = [&](Linear& into, const std::string& symbol, double factor) {
-        if (!ends.contains(symbol)) throw std::runtime_error("no end moment " + symbol);
-        into.constant += factor * ends.at(symbol).constant;
-        for (const auto& [u, c] : ends.at(symbol).coef) into.coef[u] += factor * c;
+TEST(PrintedEquations, TwentyTwentyFiveTwentyFootBeamReadsInKipAndFeetThroughout) {
+    const test_support::UnitsGuard us("US");
+    struct Method {
+        const char* code;
+        void (*check)(const Solved&, const std::string&);
     };
-    for (const Equation& e : lines_of(s.doc, "slope_deflection")) {
-        if (e.role == "substituted") {
-            const std::size_t eq = e.latex.find(" = ");
-            ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
-        } else if (starts_with(e.latex, "\\mathrm{Joint\\ ")) {
-            const auto [lhs, rhs] = sides(after_label(e.latex));
-            Linear l;
-            for (const auto& [sign, symbol] : signed_pieces(lhs)) end_sum(l, symbol, sign);
-            l.constant -= number_of(rhs).value;
-            eqs.push_back(l);
-        } else if (starts_with(e.latex, "\\mathrm{Sway\\ ")) {
-            const auto [lhs, rhs] = sides(after_label(e.latex));
-            EXPECT_EQ(rhs, "0");
-            Linear l;
-            for (const auto& [sign, piece] : signed_pieces(lhs)) {
-                // "(M_{AB} + M_{BA})(-0.25)" or the work term "(-20.000)".
-                const std::size_t mid = piece.find(")(");
-                const std::string inner_last = piece.substr(mid == std::string::npos ? 1 : mid + 2);
-                const double factor = sign * number_of(inner_last.substr(0, inner_last.size() - 1)).value;
-                if (mid == std::string::npos) {
-                    l.constant += factor;
-                    continue;
-                }
-                for (const auto& [s2, symbol] : signed_pieces(piece.substr(1, mid - 1))) {
-                    end_sum(l, symbol, s2 * factor);
-                }
-            }
-            eqs.push_back(l);
-        } else if (e.role == "result" && e.latex.find("M_{") == std::string::npos) {
-            const auto [symbol, p] = printed_value(e.latex);
-            printed[symbol] = p;
-        }
-    }
-    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
-}
-
-// Moment distribution's sway correction: "R + (A₁)λ₁ + … = 0" and the
-// multipliers λ as results.
-void check_sway_correction(const Solved& s, const std::string& what) {
-    std::vector<Linear> eqs;
-    std::map<std::string, Printed> printed;
-    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
-        if (e.role == "substituted") {
-            const auto [lhs, rhs] = sides(e.latex);
-            EXPECT_EQ(rhs, "0");
-            Linear l;
-            for (const auto& [sign, piece] : signed_pieces(lhs)) {
-                if (!starts_with(piece, "(")) {
-                    l.constant += sign * number_of(piece).value;
-                    continue;
-                }
-                const std::size_t close = piece.find(')');
-                l.coef[piece.substr(close + 1)] += sign * number_of(piece.substr(1, close - 1)).value;
-            }
-            eqs.push_back(l);
-        } else if (e.role == "result" && starts_with(e.latex, "\\lambda_{")) {
-            const auto [symbol, p] = printed_value(e.latex);
-            printed[symbol] = p;
-        }
-    }
-    ASSERT_FALSE(eqs.empty()) << what << ": no sway equations";
-    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
-}
-
-// Force method: the compatibility lines "\frac{1}{EI}\left(Δ + Σ f·X\right)
-// = 0" (or without the factor, or "\mathrm{Axial:}\ … = 0") and the
-// redundants "X_{1} = … = value" as results.
-void check_force_method(const Solved& s, const std::string& what) {
-    std::vector<Linear> eqs;
-    std::map<std::string, Printed> printed;
-    for (const Equation& e : lines_of(s.doc, "force_method")) {
-        if (e.role == "substituted") {
-            std::string body = sides(e.latex).first;
-            if (starts_with(body, "\\mathrm{Axial:}\\ ")) body = after_label(body);
-            const std::size_t left = body.find("\\left(");
-            if (left != std::string::npos) {
-                body = body.substr(left + 6, body.rfind("\\right)") - left - 6);
-            }
-            eqs.push_back(linear(body));
-        } else if (e.role == "result" && starts_with(e.latex, "X_{")) {
-            const auto [symbol, p] = printed_value(e.latex);
-            printed[symbol] = p;
-        }
-    }
-    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
-}
-
-// Kani: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji + M''_ij from
-// the fixed-end moment table, the last cycle of the iteration table and the
-// sway contributions of the members that sway.
-void check_kani(const Solved& s, const std::string& what) {
-    const core::Value::List& fem_rows = table_of(s.doc, "kani", "Fixed-end moments").get("rows").as_list();
-    const core::Value& it = table_of(s.doc, "kani", "Iteration of rotation contributions");
-    const core::Value::List& columns = it.get("columns").as_list();
-    const core::Value::List& last = it.get("rows").as_list().back().as_list();
-    std::map<std::string, double> rotation;  // "MAB" → M'AB of the last cycle
-    for (std::size_t k = 1; k < columns.size(); ++k) {
-        rotation[columns[k].as_text()] = number_of(last[k].as_text()).value;
-    }
-    const auto contribution = [&](const std::string& plain_end) {
-        return rotation.contains(plain_end) ? rotation.at(plain_end) : 0.0;
+    const std::vector<Method> methods = {
+        {"three_moment", check_three_moment},
+        {"three_moment", check_three_moment_table},
+        {"force_method", check_force_method},
+        {"force_method", check_force_tables},
+        {"flexibility_matrix", check_force_tables},
+        {"moment_distribution", check_region_ends},
+        {"slope_deflection", check_slope_deflection},
     };
-    // M'' of each member that sways, the same at both of its ends; a frame
-    // that cannot sway has no such table.
-    std::map<std::string, double> sway;
-    for (const auto& section : s.doc.sections) {
-        if (section.key != "kani") continue;
-        for (const auto& step : section.steps) {
-            if (step.title != "Sway contributions" || !step.table) continue;
-            for (const core::Value& row : step.table->get("rows").as_list()) {
-                sway[row.as_list()[0].as_text()] = number_of(row.as_list()[1].as_text()).value;
-            }
-        }
-    }
-    std::size_t member = 0;
-    for (const Equation& e : lines_of(s.doc, "kani")) {
-        if (e.role != "result") continue;
-        ASSERT_LT(member, fem_rows.size()) << what;
-        const core::Value::List& fem = fem_rows[member++].as_list();
-        const std::size_t comma = e.latex.find(",\\quad ");
-        const auto [end_i, m_i] = printed_value(e.latex.substr(0, comma));
-        const auto [end_j, m_j] = printed_value(e.latex.substr(comma + 7));
-        // "M_{AB}" → "MAB", "MBA".
-        const std::string ij = "M" + end_i.substr(3, end_i.size() - 4);
-        const std::string ji = "M" + end_j.substr(3, end_j.size() - 4);
-        const double m2 = sway.contains(fem[0].as_text()) ? sway.at(fem[0].as_text()) : 0.0;
-        const double fem_i = number_of(fem[3].as_text()).value + m2;
-        const double fem_j = number_of(fem[4].as_text()).value + m2;
-        EXPECT_LE(std::abs(fem_i + 2.0 * contribution(ij) + contribution(ji) - m_i.value),
-                  m_i.half_unit * (1.0 + 1e-9))
-            << what << ": " << end_i;
-        EXPECT_LE(std::abs(fem_j + 2.0 * contribution(ji) + contribution(ij) - m_j.value),
-                  m_j.half_unit * (1.0 + 1e-9))
-            << what << ": " << end_j;
-    }
-    EXPECT_EQ(member, fem_rows.size()) << what;
-}
-
-// ---------------------------------------------------------------------------
-// Substitution: a value the document prints and then substitutes into a later
-// printed line must be printed with enough figures that the substitution gives
-// that line's printed result.
-
-// The printed expression evaluated with the printed values of its symbols.
-double evaluate(const Linear& l, const std::map<std::string, double>& values,
-                const std::string& what) {
-    double sum = l.constant;
-    for (const auto& [symbol, c] : l.coef) {
-        if (!values.contains(symbol)) {
-            ADD_FAILURE() << what << ": no printed value of " << symbol;
-            continue;
-        }
-        sum += c * values.at(symbol);
-    }
-    return sum;
-}
-
-void expect_substituted(double got, const Printed& p, const std::string& what) {
-    EXPECT_LE(std::abs(got - p.value), p.half_unit * (1.0 + 1e-9))
-        << what << ": the printed values give " << got << ", the document prints " << p.value;
-}
-
-// Slope-deflection: the printed displacements substituted into the printed
-// member-end equations give the printed final end moments.
-void check_sd_substitution(const Solved& s, const std::string& what) {
-    std::map<std::string, Linear> ends;
-    std::map<std::string, double> values;
-    std::map<std::string, Printed> finals;
-    for (const auto& section : s.doc.sections) {
-        if (section.key != "slope_deflection") continue;
-        for (const auto& step : section.steps) {
-            for (const Equation& e : step.equations) {
-                if (e.role == "substituted") {
-                    const std::size_t eq = e.latex.find(" = ");
-                    ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
-                } else if (e.role == "result" && step.title == "Final member-end moments") {
-                    const std::size_t comma = e.latex.find(",\\quad ");
-                    for (const std::string& half : {e.latex.substr(0, comma), e.latex.substr(comma + 7)}) {
-                        const auto [symbol, p] = printed_value(half);
-                        finals[symbol] = p;
+    for (const Method& m : methods) {
+        SCOPED_TRACE(m.code);
+        const Solved s = solve(twenty_twentyfive_twenty_ft_beam(), m.code);
+        m.check(s, m.code);
+        check_resultants(s, m.code);
+        check_regions(s, m.code);
+        check_region_ends(s, m.code);
+        // Every table and line of the page in kip and ft.
+        EXPECT_EQ(test_support::si_units_in_document(s.doc), std::vector<std::string>{});
+        // The support moments are the hand ones.
+        bool found = false;
+        for (const auto& section : s.doc.sections) {
+            for (const auto& st : section.steps) {
+                for (const Equation& e : st.equations) {
+                    if (e.latex == "M_{B} = -7.04\\ \\mathrm{kip \\cdot ft}" ||
+                        e.latex.rfind("M_{BA} = 7.04\\ \\mathrm{kip \\cdot ft}", 0) == 0 ||
+                        (e.latex.rfind("M(20.00) = ", 0) == 0 && e.latex.find("= -7.04\\ ") != std::string::npos)) {
+                        found = true;
                     }
-                } else if (e.role == "result") {
-                    const auto [symbol, p] = printed_value(e.latex);
-                    values[symbol] = p.value;
                 }
             }
         }
-    }
-    ASSERT_FALSE(finals.empty()) << what;
-    for (const auto& [symbol, p] : finals) {
-        ASSERT_TRUE(ends.contains(symbol)) << what << ": " << symbol;
-        expect_substituted(evaluate(ends.at(symbol), values, what), p, what + ", " + symbol);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Macaulay: EI·θ(x) and EI·v(x) as printed, evaluated at a point.
-
-// Σ terms of "c x^{n}", "c\langle x - a \rangle^{n}", "c x", a bare c.
-double macaulay_at(std::string_view expr, double x) {
-    double sum = 0.0;
-    for (auto [sign, piece] : signed_pieces(expr)) {
-        if (starts_with(piece, "-")) {
-            sign = -sign;
-            piece = piece.substr(1);
-        }
-        std::size_t pos = 0;
-        const auto c = read_number(piece, pos);
-        if (!c) throw std::runtime_error("no coefficient: " + piece);
-        std::string_view rest = std::string_view(piece).substr(pos);
-        double base = x;
-        bool bracket = false;
-        if (starts_with(rest, "\\langle x - ")) {
-            std::size_t p = 12;
-            const double a = read_number(rest, p)->value;
-            rest = rest.substr(rest.find("\\rangle") + 7);
-            base = x - a;
-            bracket = true;
-        } else if (starts_with(rest, "x")) {
-            rest.remove_prefix(1);
-        } else if (rest.empty()) {
-            sum += sign * c->value;
-            continue;
-        } else {
-            throw std::runtime_error("unread term: " + piece);
-        }
-        int n = 1;
-        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
-        double v = 0.0;
-        if (bracket && base < 0.0) {
-            v = 0.0;
-        } else if (n == 0) {
-            v = 1.0;
-        } else {
-            v = std::pow(base, n);
-        }
-        sum += sign * c->value * v;
-    }
-    return sum;
-}
-
-// The two boundary conditions as printed, solved for C₁ and C₂ with the
-// printed EI·θ(x) and EI·v(x), against the printed constants.
-void check_macaulay(const Solved& s, const std::string& what) {
-    std::string theta, v;
-    std::vector<std::pair<bool, double>> conditions;  // (slope?, x)
-    std::map<std::string, Printed> printed;
-    for (const Equation& e : lines_of(s.doc, "deflection")) {
-        const std::string& t = e.latex;
-        if (starts_with(t, "EI\\,\\theta(x) = ")) {
-            theta = t.substr(17, t.rfind(" + C_1") - 17);
-        } else if (starts_with(t, "EI\\,v(x) = ")) {
-            v = t.substr(11, t.rfind(" + C_1 x + C_2") - 11);
-        } else if (starts_with(t, "v(") || starts_with(t, "\\theta(")) {
-            std::size_t p = t.find('(') + 1;
-            conditions.emplace_back(t[0] == '\\', read_number(t, p)->value);
-        } else if (starts_with(t, "C_1 = ")) {
-            const std::size_t comma = t.find(",\\quad ");
-            printed["C_1"] = printed_value(t.substr(0, comma)).second;
-            printed["C_2"] = printed_value(t.substr(comma + 7)).second;
-        }
-    }
-    ASSERT_FALSE(theta.empty() || v.empty()) << what;
-    ASSERT_GE(conditions.size(), 2u) << what;
-    std::vector<Linear> eqs;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const auto [slope, x] = conditions[k];
-        Linear l;
-        if (slope) {
-            l.constant = macaulay_at(theta, x);
-            l.coef["C_1"] = 1.0;
-        } else {
-            l.constant = macaulay_at(v, x);
-            l.coef["C_1"] = x;
-            l.coef["C_2"] = 1.0;
-        }
-        eqs.push_back(l);
-    }
-    expect_printed(solve_printed(eqs, {"C_1", "C_2"}), printed, what);
-}
-
-// Unit load and Castigliano: the member contributions as printed add up to
-// the printed displacement.
-void check_virtual_work_sum(const Solved& s, const std::string& what) {
-    const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
-    double sum = 0.0;
-    for (const core::Value& row : table.get("rows").as_list()) {
-        sum += number_of(row.as_list().back().as_text()).value;
-    }
-    std::optional<Printed> printed;
-    for (const Equation& e : lines_of(s.doc, "deflection")) {
-        if (e.role != "result" || !starts_with(e.latex, "\\Delta = ")) continue;
-        const std::string& t = e.latex;
-        if (t.find("\\frac{") != std::string::npos) {
-            printed = number_of(t.substr(t.find("\\frac{") + 6));  // Δ per 1/EI or 1/AE
-        } else {
-            printed = number_of(t.substr(t.rfind(" = ") + 3));     // Δ in mm
-        }
-    }
-    ASSERT_TRUE(printed.has_value()) << what;
-    EXPECT_LE(std::abs(sum - printed->value), printed->half_unit * (1.0 + 1e-9))
-        << what << ": the printed contributions add up to " << sum << ", the document prints "
-        << printed->value;
-}
-
-// Moment distribution with sway: the moments of the distribution without
-// sway and of each sway case, as the sway step tabulates them, superposed
-// with the printed multipliers, M = M_nonsway + Σ λ_k M_k, give the printed
-// final moments.
-void check_md_superposition(const Solved& s, const std::string& what) {
-    std::map<std::string, double> lambda;  // "1" → λ₁
-    std::map<std::string, Printed> finals;  // "MAD" → M_AD
-    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
-        if (e.role != "result") continue;
-        if (starts_with(e.latex, "\\lambda_{")) {
-            const auto [symbol, p] = printed_value(e.latex);
-            lambda[symbol.substr(9, symbol.size() - 10)] = p.value;
-            continue;
-        }
-        for (const std::string& half : {e.latex.substr(0, e.latex.find(",\\quad ")),
-                                        e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
-            const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
-            finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
-        }
-    }
-    const core::Value& t = table_of(s.doc, "moment_distribution", "Sway correction");
-    const core::Value::List& columns = t.get("columns").as_list();
-    std::map<std::string, double> sum;
-    bool nonsway = false;
-    for (const core::Value& row : t.get("rows").as_list()) {
-        const core::Value::List& r = row.as_list();
-        const std::string label = r[0].as_text();
-        double factor = 1.0;
-        if (label == "Non-sway") {
-            nonsway = true;
-        } else {
-            ASSERT_TRUE(starts_with(label, "Sway case ")) << what << ": row " << label;
-            ASSERT_TRUE(lambda.contains(label.substr(10))) << what << ": no multiplier of " << label;
-            factor = lambda.at(label.substr(10));
-        }
-        for (std::size_t k = 1; k < columns.size(); ++k) {
-            sum[columns[k].as_text()] += factor * number_of(r[k].as_text()).value;
-        }
-    }
-    ASSERT_TRUE(nonsway) << what;
-    ASSERT_EQ(t.get("rows").as_list().size(), lambda.size() + 1) << what;
-    ASSERT_EQ(sum.size(), finals.size()) << what;
-    for (const auto& [end, p] : finals) {
-        ASSERT_TRUE(sum.contains(end)) << what << ": " << end;
-        expect_substituted(sum.at(end), p, what + ", " + end);
+        EXPECT_TRUE(found) << m.code << ": no support moment of −7.04 kip·ft";
+        // W₁ = wL with the factors of a coefficient.
+        const auto* fbd = s.doc.section("fbd");
+        ASSERT_NE(fbd, nullptr);
+        EXPECT_EQ(fbd->steps.at(1).equations.at(0).latex, "W_{1} = wL = (0.137044)(20.00) = 2.74\\ \\mathrm{kip}");
     }
 }
 
-// Moment-area: the slope, the position and the deviation, substituted into
-// v = θ(x − x_ref) + t as the document prints that line, give the printed
-// maximum deflection (in millimetres, or EI·v when EI is a symbol).
-void check_moment_area(const Solved& s, const std::string& what) {
-    std::optional<std::string> substituted;
-    std::optional<Printed> printed;
-    const bool symbolic = !s.model.members().front().E().has_value();
-    for (const Equation& e : lines_of(s.doc, "deflection")) {
-        if (e.role == "substituted" && starts_with(e.latex, "v_{max} = ")) substituted = e.latex.substr(10);
-        if (e.role == "substituted" && starts_with(e.latex, "EI\\,v_{max} = ")) substituted = e.latex.substr(14);
-        if (e.role == "result" && symbolic && starts_with(e.latex, "v_{max} = \\frac{")) {
-            printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
-        } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
-            const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
-            const std::string mm = value.substr(value.rfind(" = ") + 3);
-            ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
-            printed = number_of(mm.substr(0, mm.find("\\ ")));
-        }
-    }
-    ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of v_max";
-    ASSERT_TRUE(printed.has_value()) << what;
-    double v = 0.0;  // metres
-    for (auto [sign, piece] : signed_pieces(*substituted)) {
-        if (starts_with(piece, "-")) {
-            sign = -sign;
-            piece = piece.substr(1);
-        }
-        if (starts_with(piece, "\\frac{")) {  // "\frac{t·EI}{EI}"
-            const std::size_t mid = piece.find("}{");
-            v += sign * number_of(piece.substr(6, mid - 6)).value /
-                 number_of(piece.substr(mid + 2, piece.size() - mid - 3)).value;
-        } else if (starts_with(piece, "(")) {  // "(θ)(x - x_ref)"
-            const std::size_t mid = piece.find(")(");
-            const Linear arm = linear(piece.substr(mid + 2, piece.size() - mid - 3));
-            ASSERT_TRUE(arm.coef.empty()) << what << ": " << piece;
-            v += sign * number_of(piece.substr(1, mid - 1)).value * arm.constant;
-        } else {
-            v += sign * number_of(piece).value;
-        }
-    }
-    expect_substituted(symbolic ? v : 1000.0 * v, *printed, what + ", v_max = " + *substituted);
+// A two-bay portal on fixed bases, its columns 4 m and 5 m (the two right
+// bases a metre lower), beams of 6 m and 5 m, 10 kN sideways at the top
+// left and 15 kN/m on the right beam; no E or I, so the displacements are
+// written over EI.  The beams are axially rigid in the slope-deflection
+// method, so each top joint moves sideways by the sway Δ₁ itself.
+ms::StructuralModel two_bay_portal_over_EI() {
+    using namespace test_support;
+    return ms::StructuralModel({{1, 0, 0}, {2, 6, -1}, {3, 11, -1}, {4, 0, 4}, {5, 6, 4}, {6, 11, 4}},
+                               {member(1, 1, 4), member(2, 2, 5), member(3, 3, 6), member(4, 4, 5), member(5, 5, 6)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed")},
+                               {ms::NodalLoad(1, 4, 10.0, 0.0)}, {udl(1, 5, 5.0, 15.0)});
 }
 
-// ---------------------------------------------------------------------------
+TEST(PrintedEquations, DisplacementsOverEiNameTheUnitOfTheirValues) {
+    // The slope-deflection step prints EIΔ₁ in kN·m³ (kip·ft³); the joint
+    // displacements read from it print the same numbers over EI, so their
+    // unit is the length unit (m, ft), not the millimetre or inch of a
+    // numeric deflection.
+    for (const char* system : {"SI", "US"}) {
+        SCOPED_TRACE(system);
+        const test_support::UnitsGuard guard(system);
+        const Solved s = solve(two_bay_portal_over_EI(), "slope_deflection", "from_displacement_method");
+        check_slope_deflection(s, system);
+        std::optional<Printed> sway;
+        for (const Equation& e : lines_of(s.doc, "slope_deflection")) {
+            if (e.role == "result" && starts_with(e.latex, "EI\\Delta_{1} = ")) {
+                sway = printed_value(e.latex).second;
+                EXPECT_NE(e.latex.find(solution::numbers::unit("rigidity_length")), std::string::npos) << e.latex;
+            }
+        }
+        ASSERT_TRUE(sway.has_value());
+        const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
+        EXPECT_EQ(t.get("columns").at(1).as_text(), std::string("u\u2093 (") + units::quantity("length").text + ")");
+        std::size_t top = 0;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            const std::string ux = row.as_list().at(1).as_text();
+            if (ux == "0") continue;
+            ASSERT_TRUE(ux.ends_with("/EI")) << ux;
+            EXPECT_NEAR(number_of(ux).value, sway->value, sway->half_unit + 0.0005) << ux;
+            ++top;
+        }
+        EXPECT_EQ(top, 3u);
+    }
+}
+
+// A 7 m beam fixed at both ends under a load rising from 0 to 18 kN/m; by
+// hand: M_A = −wL²/30 = −29.4 kN·m, M_B = −wL²/20 = −44.1 kN·m, A_y =
+// 3wL/20 = 18.9 kN, so V = 18.9 − (9/7)x² = 18.9 − 1.285714x² and M =
+// −29.4 + 18.9x − (3/7)x³ = −29.4 + 18.9x − 0.428571x³; at x = 7,
+// V = −44.1 kN and M = −44.1 kN·m.  `area` is the section's area (m²).
+ms::StructuralModel fixed_triangular_beam(double area) {
+    using namespace test_support;
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {beam_member(1, 1, 2, kE, area, kI)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+                               {linear_load(1, 1, 0.0, 7.0, 0.0, 18.0)});
+}
+
+TEST(PrintedEquations, TriangularLoadRegionKeepsTheFiguresItsEndValuesNeed) {
+    const Solved s = solve(fixed_triangular_beam(test_support::kA), "force_method");
+    check_force_method(s, "fixed-fixed triangular");
+    check_regions(s, "fixed-fixed triangular");
+    check_region_ends(s, "fixed-fixed triangular");
+    std::vector<std::string> results;
+    for (const Equation& e : lines_of(s.doc, "regions")) {
+        if (e.role == "result") results.push_back(e.latex);
+    }
+    EXPECT_EQ(results, (std::vector<std::string>{"V(x) = 18.90 - 1.28571x^{2}\\ \\mathrm{kN}",
+                                                 "M(x) = -29.40 + 18.90x - 0.428571x^{3}\\ \\mathrm{kN \\cdot m}"}));
+}
+
+TEST(PrintedEquations, AnAxialRedundantKeepsTheCoefficientThatGivesIt) {
+    // The same beam with a section of 1000 m²: its axial flexibility L/(AE)
+    // = 7/(2 × 10⁸ × 10³) = 3.5 × 10⁻¹¹ m/kN is tiny but exact, so the axial
+    // line still gives X₃ = B_x = 0 rather than reading 0 + 0X₃ = 0.
+    const Solved s = solve(fixed_triangular_beam(1e3), "force_method");
+    check_force_method(s, "stiff fixed-fixed beam");
+    std::optional<std::string> axial;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (starts_with(e.latex, "\\mathrm{Axial:}")) axial = e.latex;
+    }
+    ASSERT_TRUE(axial.has_value());
+    EXPECT_EQ(*axial, "\\mathrm{Axial:}\\ 0 + 3.500 \\times 10^{-11}X_{3} = 0");
+}
+
+// The two-bay portal with a hinge in the middle of its left beam (joint 7
+// at 3 m); no E or I.
+ms::StructuralModel hinged_two_bay_portal_over_EI() {
+    using namespace test_support;
+    return ms::StructuralModel(
+        {{1, 0, 0}, {2, 6, -1}, {3, 11, -1}, {4, 0, 4}, {5, 6, 4}, {6, 11, 4}, {7, 3, 4}},
+        {member(1, 1, 4), member(2, 2, 5), member(3, 3, 6), member(4, 4, 7, false, true), member(6, 7, 5),
+         member(5, 5, 6)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed")},
+        {ms::NodalLoad(1, 4, 10.0, 0.0)}, {udl(1, 5, 5.0, 15.0)});
+}
+
+TEST(PrintedEquations, RoundingBesideTheValuesOfItsPlaceIsWrittenZero) {
+    // The columns are axially rigid in these solutions (EI alone is a
+    // symbol), so the top joints do not move vertically: what the solve
+    // leaves there (some 10⁻⁷/EI beside the sway of 26/EI), and in the
+    // beams' deflections and at the hinge's end moments, reads 0.
+    for (const char* method : {"force_method", "slope_deflection", "moment_distribution"}) {
+        SCOPED_TRACE(method);
+        const Solved s = solve(hinged_two_bay_portal_over_EI(), method, "from_displacement_method");
+        check_no_noise(s, method);
+        const auto labels = solution::labels::make_labels(s.model);
+        const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
+        std::size_t tops = 0;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            const std::string joint = row.as_list().at(0).as_text();
+            if (joint != labels.n(4) && joint != labels.n(5) && joint != labels.n(6)) continue;
+            EXPECT_EQ(row.as_list().at(2).as_text(), "0") << method << ", joint " << joint;
+            ++tops;
+        }
+        EXPECT_EQ(tops, 3u);
+    }
+}
 
 TEST(PrintedEquations, ThreeSpanBeamByThreeMomentsGivesTheTextbookMoments) {
     const Solved s = solve(three_span_beam(), "three_moment");
@@ -831,185 +334,6 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.method);
         c.check(solve(c.make(), c.method), std::string(c.name) + " by " + c.method);
     }
-}
-
-// Force method on a truss: the printed redundants substituted into
-// N = N₀ + Σ X·n with the printed N₀ and n give the printed member forces.
-void check_truss_superposition(const Solved& s, const std::string& what) {
-    std::map<std::string, double> x;
-    for (const Equation& e : lines_of(s.doc, "force_method")) {
-        if (e.role == "result" && starts_with(e.latex, "X_{")) {
-            const auto [symbol, p] = printed_value(e.latex);
-            x[symbol] = p.value;
-        }
-    }
-    const core::Value& vw = table_of(s.doc, "force_method", "Displacements by virtual work");
-    const core::Value::List& columns = vw.get("columns").as_list();
-    std::map<std::string, Printed> printed;  // member → signed force
-    for (const core::Value& row : table_of(s.doc, "tc", "Member forces").get("rows").as_list()) {
-        const core::Value::List& r = row.as_list();
-        Printed p = number_of(r[1].as_text());
-        if (r[2].as_text() == "Compression") p.value = -p.value;
-        printed[r[0].as_text()] = p;
-    }
-    ASSERT_FALSE(x.empty() || printed.empty()) << what;
-    for (const core::Value& row : vw.get("rows").as_list()) {
-        const core::Value::List& r = row.as_list();
-        double N = number_of(r[1].as_text()).value;
-        for (std::size_t k = 2; k + 1 < columns.size(); ++k) {
-            // Column "n1" multiplies X_{1}.
-            const std::string symbol = "X_{" + columns[k].as_text().substr(1) + "}";
-            ASSERT_TRUE(x.contains(symbol)) << what << ": " << symbol;
-            N += number_of(r[k].as_text()).value * x.at(symbol);
-        }
-        const std::string member = r[0].as_text();
-        ASSERT_TRUE(printed.contains(member)) << what << ": " << member;
-        expect_substituted(N, printed.at(member), what + ", member " + member);
-    }
-}
-
-// The product of the printed numbers of a term: "0.707(28.28)" → 19.99.
-double product(std::string_view term) {
-    double out = 1.0;
-    for (std::size_t pos = 0; pos < term.size();) {
-        if (std::isdigit(static_cast<unsigned char>(term[pos]))) {
-            out *= read_number(term, pos)->value;
-        } else {
-            ++pos;
-        }
-    }
-    return out;
-}
-
-// The support reactions found one equation at a time: each substituted line,
-// with the reactions found before it carried in as printed, gives the printed
-// reaction, and so does the quotient printed under it.
-void check_reaction_steps(const Solved& s, const std::string& what) {
-    std::size_t solved = 0;
-    for (const auto& section : s.doc.sections) {
-        if (section.key != "reactions") continue;
-        for (const auto& step : section.steps) {
-            const Equation* substituted = nullptr;
-            const Equation* quotient = nullptr;
-            for (const Equation& e : step.equations) {
-                if (e.role == "substituted") substituted = &e;
-                if (e.role == "simplified" && e.latex.find("\\frac{") != std::string::npos) quotient = &e;
-                if (e.role != "result" || substituted == nullptr) continue;
-                const auto [symbol, p] = printed_value(e.latex);
-                double coef = 0.0;
-                double constant = 0.0;
-                for (auto [sign, piece] : signed_pieces(sides(substituted->latex).first)) {
-                    if (starts_with(piece, "-")) {
-                        sign = -sign;
-                        piece = piece.substr(1);
-                    }
-                    const std::size_t at = piece.find(symbol);
-                    if (at != std::string::npos) {
-                        coef += sign * product(piece.substr(0, at) + piece.substr(at + symbol.size()));
-                    } else {
-                        constant += sign * product(piece);
-                    }
-                }
-                ASSERT_NE(coef, 0.0) << what << ": " << substituted->latex;
-                expect_substituted(-constant / coef, p, what + ", " + substituted->latex);
-                if (quotient != nullptr) {
-                    const std::string& q = quotient->latex;
-                    const std::size_t num_at = q.find("\\frac{") + 6;
-                    const std::size_t den_at = q.find("}{", num_at) + 2;
-                    expect_substituted(number_of(q.substr(num_at, q.find('}', num_at) - num_at)).value /
-                                           number_of(q.substr(den_at, q.rfind('}') - den_at)).value,
-                                       p, what + ", " + q);
-                }
-                ++solved;
-                substituted = nullptr;
-                quotient = nullptr;
-            }
-        }
-    }
-    EXPECT_GT(solved, 0u) << what << ": no reaction solved in the document";
-}
-
-// A region polynomial as printed: "c x^{n}", "c(x - a)^{n}", "c(x - a)",
-// "c x", "c", expanded into its coefficients (lowest power first).
-std::vector<double> expanded(std::string_view expr) {
-    std::vector<double> out(5, 0.0);
-    for (auto [sign, piece] : signed_pieces(expr)) {
-        if (piece == "0") continue;
-        if (starts_with(piece, "-")) {
-            sign = -sign;
-            piece = piece.substr(1);
-        }
-        std::size_t pos = 0;
-        const auto c = read_number(piece, pos);
-        const double k = sign * (c ? c->value : 1.0);
-        std::string_view rest = std::string_view(piece).substr(pos);
-        double a = 0.0;
-        if (starts_with(rest, "(x - ")) {
-            std::size_t p = 5;
-            a = read_number(rest, p)->value;
-            rest = rest.substr(rest.find(')') + 1);
-        } else if (starts_with(rest, "x")) {
-            rest.remove_prefix(1);
-        } else {
-            out[0] += k;
-            continue;
-        }
-        int n = 1;
-        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
-        // k (x − a)^n by the binomial theorem.
-        double binom = 1.0;
-        for (int j = 0; j <= n; ++j) {
-            out[static_cast<std::size_t>(j)] += k * binom * std::pow(-a, n - j);
-            binom = binom * (n - j) / (j + 1);
-        }
-    }
-    return out;
-}
-
-// Every region: the substituted V(x) and M(x), expanded with their printed
-// numbers, give the printed polynomial's coefficients.
-void check_regions(const Solved& s, const std::string& what) {
-    std::size_t checked = 0;
-    for (const auto& section : s.doc.sections) {
-        if (section.key != "regions") continue;
-        for (const auto& step : section.steps) {
-            std::optional<std::string> substituted;
-            for (const Equation& e : step.equations) {
-                if (e.role == "substituted") substituted = sides(e.latex).second;
-                if (e.role != "result" || !substituted) continue;
-                std::string printed = sides(e.latex).second;
-                printed = printed.substr(0, printed.find("\\ "));
-                const std::vector<double> got = expanded(*substituted);
-                // The printed coefficients with their half units.
-                std::vector<Printed> want(5, Printed{0.0, 0.005});
-                for (auto [sign, piece] : signed_pieces(printed)) {
-                    if (starts_with(piece, "-")) {
-                        sign = -sign;
-                        piece = piece.substr(1);
-                    }
-                    std::size_t pos = 0;
-                    auto c = read_number(piece, pos);
-                    Printed p = c ? *c : Printed{1.0, 0.0};
-                    p.value *= sign;
-                    std::size_t n = 0;
-                    const std::string_view rest = std::string_view(piece).substr(pos);
-                    if (starts_with(rest, "x^{")) {
-                        n = static_cast<std::size_t>(*core::num::parse_integer(rest.substr(3, rest.find('}') - 3)));
-                    } else if (starts_with(rest, "x")) {
-                        n = 1;
-                    }
-                    want[n] = p;
-                }
-                for (std::size_t k = 0; k < want.size(); ++k) {
-                    expect_substituted(got[k], want[k], what + ", " + step.title + ", x^" +
-                                                            std::to_string(k) + " of " + *substituted);
-                }
-                ++checked;
-                substituted.reset();
-            }
-        }
-    }
-    EXPECT_GT(checked, 0u) << what;
 }
 
 // Pratt trusses of 2 m panels on a pin and a roller inclined at 45° or 60°,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -123,7 +124,7 @@ TEST(JointEquations, TextsOfNamedAndSubstitutedLines) {
         {"a zero force goes in as 0",
          {{1.0, "F_{AB}", 0.0}, {0.7071, "F_{AC}", 0.0}, {0.6, "F_{AD}", std::nullopt}},
          0.0,
-         {"F_{AB} + 0.707F_{AC} + 0.600F_{AD} = 0", "(0) + 0.707(0) + 0.600F_{AD} = 0"}},
+         {"F_{AB} + 0.7071F_{AC} + 0.600F_{AD} = 0", "(0) + 0.7071(0) + 0.600F_{AD} = 0"}},
         {"coefficient within 1e-9 of one",
          {{1.0 - 5e-10, "F_{AB}", std::nullopt}},
          4.0,
@@ -276,6 +277,39 @@ solution::labels::Labels example_labels() {
     return l;
 }
 
+// A roof of slope 1 in 2: A (0, 0) pin, B (8, 0) roller, apex C (4, 2),
+// 40 kN down at C.  By hand: the rafters' direction cosines are
+// 2/√5 = 0.894427 and 1/√5 = 0.447214; at A, 0.447214·F_AC + 20 = 0 gives
+// F_AC = −44.7214 kN and F_AB = 0.894427·44.7214 = 40.00 kN.  With the
+// cosines to three decimals the page would read 0.447F_AC + 20.00 = 0,
+// which gives −44.74, not the −44.72 printed under it.
+TEST(JointsSections, DirectionCosinesCarryTheFiguresTheirForcesNeed) {
+    const ms::StructuralModel model({{1, 0, 0}, {2, 8, 0}, {3, 4, 2}},
+                                    {ms::Member(1, 1, 2, "truss"), ms::Member(2, 1, 3, "truss"),
+                                     ms::Member(3, 2, 3, "truss")},
+                                    {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                                    {ms::NodalLoad(1, 3, 0.0, -40.0)});
+    const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    Doc d(model, r, "compact");
+    const auto secs = msec::joints_sections(*d.ctx, 4);
+    const Step& a = secs[2].steps.at(0);
+    ASSERT_EQ(a.title, "Joint A");
+    const auto lines = latex(a.equations);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "F_{AB} + 0.894427F_{AC} = 0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "0.447214F_{AC} + 20.00 = 0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "F_{AC} = -44.72\\ \\mathrm{kN}\\ \\Rightarrow\\ 44.72\\ \\mathrm{kN}\\ (C)"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+    // The next joint takes F_AC in with the figures of a coefficient.
+    bool carried = false;
+    for (const Step& st : secs[2].steps) {
+        for (const auto& e : st.equations) carried = carried || e.latex.find("(-44.7214)") != std::string::npos;
+    }
+    EXPECT_TRUE(carried);
+}
+
 TEST(JointsSections, TheWorkedExampleLineByLine) {
     const ms::StructuralModel model = test_support::four_joint_truss();
     const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
@@ -422,16 +456,18 @@ TEST(JointsSections, UsDisplayWorksTheJointsInKip) {
     const AnalysisResult r = tr::solve_joints(model, test_support::classification("truss"), {});
     Doc d(model, r, "student", example_labels());
     const auto secs = msec::joints_sections(*d.ctx, 1);
-    // By hand in kip: the reaction 5 kN = 1.12 kip, the load 10 kN = 2.25
-    // kip; F_AB = 3.75 kN = 0.84 kip, F_AD = −6.25 kN = −1.41 kip.
+    // By hand in kip: the reaction 5 kN = 1.12404 kip, the load 10 kN =
+    // 2.24809 kip; F_AB = 3.75 kN = 0.84 kip, F_AD = −6.25 kN = −1.41 kip.
+    // The lines carry the figures of coefficients: 0.800F_AD + 1.12404 = 0
+    // gives −1.40505, which reads −1.41 (1.12 would give −1.40).
     const auto& steps = secs[2].steps;
     EXPECT_EQ(latex(steps[0].equations),
               (std::vector<std::string>{
                   "\\sum F_x = 0", "F_{AB} + 0.600F_{AD} = 0", "\\sum F_y = 0",
-                  "0.800F_{AD} + 1.12 = 0",
+                  "0.800F_{AD} + 1.12404 = 0",
                   "F_{AB} = 0.84\\ \\mathrm{kip}\\ \\Rightarrow\\ 0.84\\ \\mathrm{kip}\\ (T)",
                   "F_{AD} = -1.41\\ \\mathrm{kip}\\ \\Rightarrow\\ 1.41\\ \\mathrm{kip}\\ (C)"}));
-    EXPECT_EQ(latex(steps[1].equations).at(5), "-(0) - 0.800(-1.41) - 0.800F_{CD} - 2.25 = 0");
+    EXPECT_EQ(latex(steps[1].equations).at(5), "-(0) - 0.800(-1.40506) - 0.800F_{CD} - 2.24809 = 0");
     // The joint's free body labels its forces in kip as well.
     const core::Value& fa = steps[0].figure->scene.get(sk::JOINT).get(sk::JOINT_FORCES);
     ASSERT_EQ(fa.size(), 1u);
@@ -707,10 +743,23 @@ TEST(TensionSections, EquationsAndTable) {
     ASSERT_TRUE(st.table.has_value());
     EXPECT_EQ(st.table->repr(),
               "{'columns': ['Member', '\u0394x (m)', '\u0394y (m)', 'L (m)', 't (kN/m)', "
-              "'F (kN)', 'T/C'], 'rows': [['AB', '8.00', '0', '8.00', '0.8333', '6.67', 'T'], "
-              "['AC', '4.00', '3.00', '5.00', '-1.6667', '-8.33', 'C'], ['BC', '-4.00', '3.00', "
-              "'5.00', '-1.6667', '-8.33', 'C']], 'caption': 'Tension coefficients and member "
+              "'F (kN)', 'T/C'], 'rows': [['AB', '8.00', '0', '8.00', '0.833333', '6.67', 'T'], "
+              "['AC', '4.00', '3.00', '5.00', '-1.66667', '-8.33', 'C'], ['BC', '-4.00', '3.00', "
+              "'5.00', '-1.66667', '-8.33', 'C']], 'caption': 'Tension coefficients and member "
               "forces.'}");
+    {
+        // In US units by hand: AB = 8 m = 26.2467 ft carries 6.6667 kN =
+        // 1.49873 kip, so t = 1.49873 / 26.2467 = 0.0571015 kip/ft.
+        test_support::UnitsGuard us("US");
+        Doc u(triangle(), r, "compact");
+        const auto us_secs = msec::tension_sections(*u.ctx, 3);
+        const core::Value& t = *us_secs[1].steps[0].table;
+        EXPECT_EQ(t.get("columns").at(4).as_text(), "t (kip/ft)");
+        const core::Value::List& ab = t.get("rows").at(0).as_list();
+        EXPECT_EQ(ab[3].as_text(), "26.2467");
+        EXPECT_EQ(ab[4].as_text(), "0.0571015");
+        EXPECT_EQ(ab[5].as_text(), "1.50");
+    }
 
     AnalysisResult no_table = r;
     no_table.record.as_map().erase("table");

@@ -249,7 +249,9 @@ TEST(FinalTables, ReactionDirectionsAndTheEiTable) {
     EXPECT_EQ(u[1].get("columns").at(2).as_text(), "x (ft)");
     EXPECT_EQ(u[1].get("columns").at(3).as_text(), "Shear (kip)");
     EXPECT_EQ(u[2].get("columns").at(3).as_text(), "Moment (kip\u00B7ft)");
-    EXPECT_EQ(u[3].get("columns").at(3).as_text(), "EI\u00B7v (kN\u00B7m\u00B3)");
+    // EI·v = 30 kN·m³ at midspan = 30 / 0.125960 = 238.17 kip·ft³.
+    EXPECT_EQ(u[3].get("columns").at(3).as_text(), "EI\u00B7v (kip\u00B7ft\u00B3)");
+    EXPECT_EQ(row(u[3], 1), (std::vector<std::string>{"", "Midspan", "9.84", "238.17"}));
 }
 
 TEST(DeformedSection, NoDisplacementsStillGivesTheSectionAndGate) {

@@ -40,7 +40,9 @@
 #include "support/structures.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "figure_corpus_generator.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,7 @@
 #include <memory>
 #include <numbers>
 #include <regex>
+#include <tuple>
 #include <set>
 #include <sstream>
 #include <string>
@@ -78,6 +81,8 @@ struct Case {
     // 0), at both sizes or at the smaller only.
     std::size_t figures = 0;
     bool both_sizes = true;
+    // Solved and labelled in US customary units (kip, ft).
+    bool us = false;
 };
 
 ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
@@ -222,6 +227,110 @@ std::vector<Case> seen_cases() {
     return out;
 }
 
+// Structures a new student was seen to bring, outside the corpus above.
+std::vector<Case> student_cases() {
+    std::vector<Case> out;
+    // Two-bay portal: fixed bases A (x 0), B (x 6), C (x 11); columns 4, 5
+    // and 5 m; a hinge E in the middle of beam DF; 10 kN sideways at D,
+    // 15 kN/m on FG.  Once with the bases level (beam DF sloping), once
+    // with A's base 1 m up (the beams level).
+    for (double a_base : {0.0, 1.0}) {
+        const double d_top = a_base + 4.0;
+        out.push_back({std::string("two-bay portal with a hinge") + (a_base == 0.0 ? "" : ", stepped base"),
+                       ms::StructuralModel({ms::Node(1, 0, a_base), ms::Node(2, 6, 0), ms::Node(3, 11, 0),
+                                            ms::Node(4, 0, d_top), ms::Node(5, 3, (d_top + 5.0) / 2.0),
+                                            ms::Node(6, 6, 5), ms::Node(7, 11, 5)},
+                                           {bar(1, 1, 4), bar(2, 4, 5, "auto", false, true), bar(3, 5, 6),
+                                            bar(4, 2, 6), bar(5, 6, 7), bar(6, 3, 7)},
+                                           {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed")},
+                                           {ms::NodalLoad(1, 4, 10.0, 0.0)},
+                                           {ms::MemberLoad(1, 5, "linear", 0.0, 5.0, 0.0, -1.0, 0.0, 15.0, 15.0)}),
+                       "direct_stiffness"});
+    }
+    // Gable frame 8 m wide, eaves 4 m, ridge 2 m above them: a pin at A, a
+    // roller at B on a 30 degree incline (its reaction at 120 degrees),
+    // 20 kN/m on both rafters.
+    out.push_back({"gable frame on an inclined roller",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 0, 4), ms::Node(4, 4, 6),
+                                        ms::Node(5, 8, 4)},
+                                       {bar(1, 1, 3), bar(2, 3, 4), bar(3, 4, 5), bar(4, 2, 5)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller", 120.0)}, {},
+                                       {ms::MemberLoad(1, 2, "linear", 0.0, std::hypot(4.0, 2.0), 0.0, -1.0, 0.0,
+                                                       20.0, 20.0),
+                                        ms::MemberLoad(2, 3, "linear", 0.0, std::hypot(4.0, 2.0), 0.0, -1.0, 0.0,
+                                                       20.0, 20.0)}),
+                   "direct_stiffness"});
+    // Fixed-fixed beam of 7 m under a triangular load 0 to 18 kN/m:
+    // M_A = w L^2 / 30 = 29.40 (counter-clockwise), M_B = w L^2 / 20 =
+    // 44.10 (clockwise).
+    out.push_back({"fixed-fixed beam under a triangular load",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+                                       {ms::MemberLoad(1, 1, "linear", 0.0, 7.0, 0.0, -1.0, 0.0, 0.0, 18.0)}),
+                   "force_method"});
+    // Propped cantilever of 4 m, fixed at A, roller at B, 17 kN/m:
+    // M_A = w L^2 / 8 = 34.00 counter-clockwise.
+    out.push_back({"propped cantilever",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {},
+                                       {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 17.0, 17.0)}),
+                   "force_method"});
+    // K-truss of 4 panels of 3 m, 4 m deep, 30 kN at each inner bottom
+    // joint.
+    {
+        ms::StructuralModel k = truss("Bridge:K-Truss", 4, 12.0, 4.0);
+        std::vector<ms::NodalLoad> loads;
+        for (const ms::NodalLoad& ld : k.nodal_loads()) loads.emplace_back(ld.id(), ld.node(), 0.0, -30.0);
+        out.push_back({"K-truss", ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads),
+                       "method_of_joints"});
+    }
+    // Beam of spans 20, 25 and 20 ft in US units, 1 kip/ft on every span
+    // and 10 kip at the middle of the whole beam.
+    {
+        const double ft = 0.3048, kip = 4.4482216152605, klf = kip / ft;
+        out.push_back({"20-25-20 ft beam",
+                       ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 20 * ft, 0), ms::Node(3, 45 * ft, 0),
+                                            ms::Node(4, 65 * ft, 0)},
+                                           {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
+                                           {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
+                                            ms::Support(4, "roller")},
+                                           {},
+                                           {ms::MemberLoad(1, 1, "linear", 0.0, 20 * ft, 0.0, -1.0, 0.0, klf, klf),
+                                            ms::MemberLoad(2, 2, "linear", 0.0, 25 * ft, 0.0, -1.0, 0.0, klf, klf),
+                                            ms::MemberLoad(3, 3, "linear", 0.0, 20 * ft, 0.0, -1.0, 0.0, klf, klf),
+                                            ms::MemberLoad(4, 2, "point", 12.5 * ft, std::nullopt, 0.0, -1.0,
+                                                           10 * kip)}),
+                       "three_moment", 0, true, true});
+    }
+    // Three-hinged truss arch: two curved trusses of 4 panels each on pins
+    // at A and B, 16 m apart, meeting only at a crown pin; 20 kN and 40 kN
+    // on the top chord.
+    {
+        const auto lower = [](double x) { return x * (16.0 - x) / 16.0; };
+        std::vector<ms::Node> nodes;
+        const double lx[] = {0, 2, 4, 6, 10, 12, 14, 16};
+        for (int k = 0; k < 8; ++k) nodes.emplace_back(k + 1, lx[k], lower(lx[k]));
+        const double ux[] = {2, 4, 6, 8, 10, 12, 14};
+        for (int k = 0; k < 7; ++k) nodes.emplace_back(9 + k, ux[k], lower(ux[k]) + 1.5);
+        std::vector<ms::Member> members;
+        const auto add = [&](int i, int j) { members.push_back(bar(static_cast<int>(members.size()) + 1, i, j, "truss")); };
+        // Left half: lower 1-2-3-4, upper 9-10-11-12 (12 the crown).
+        for (const auto& [i, j] : std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 4}, {9, 10}, {10, 11}, {11, 12},
+                                                                  {2, 9}, {3, 10}, {4, 11}, {1, 9}, {2, 10}, {3, 11},
+                                                                  {4, 12},
+                                                                  // Right half: lower 5-6-7-8, upper 12-13-14-15.
+                                                                  {5, 6}, {6, 7}, {7, 8}, {12, 13}, {13, 14}, {14, 15},
+                                                                  {5, 13}, {6, 14}, {7, 15}, {8, 15}, {5, 12}, {6, 13},
+                                                                  {7, 14}})
+            add(i, j);
+        out.push_back({"three-hinged truss arch",
+                       ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(8, "pin")},
+                                           {ms::NodalLoad(1, 10, 0.0, -20.0), ms::NodalLoad(2, 14, 0.0, -40.0)}),
+                       "method_of_joints"});
+    }
+    return out;
+}
+
 std::vector<Case> generated_cases() {
     std::vector<Case> out;
     for (int spans = 1; spans <= 5; ++spans)
@@ -287,6 +396,9 @@ std::vector<Mark> marks_of(const std::vector<Op>& ops, std::optional<Rgb> diagra
             m.what = op.kind;
             for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) m.segments.push_back({op.pts[p], op.pts[p + 1]});
         } else if (op.kind == "polygon") {
+            // A light fill, or a wash of colour over what is drawn (a
+            // diagram's band), is no mark.
+            if (op.alpha < 1.0) continue;
             if (op.outline ? light(*op.outline) && (!op.fill || light(*op.fill)) : (!op.fill || light(*op.fill)))
                 continue;
             m.what = "polygon";
@@ -432,8 +544,670 @@ bool segment_meets_box(Pt p, Pt q, const Box& b) {
     return t1 - t0 > 1e-9;
 }
 
+// --- the symbols of a drawing and what they say ------------------------------
+
+Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
+Pt unit(Pt v) {
+    const double l = std::hypot(v.x, v.y);
+    return l == 0.0 ? Pt{0.0, 0.0} : Pt{v.x / l, v.y / l};
+}
+
+double to_segment(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+}
+
+Pt centre_of(const Box& b) { return {(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}; }
+
+// A straight arrow as drawn: its shaft, then a filled triangle whose first
+// corner is the shaft's end.
+struct DrawnArrow {
+    Pt tail, tip;
+    Rgb color;
+    std::size_t op = 0;  // of its shaft
+    double head = 0.0;   // the length of the head's sides
+};
+
+std::vector<DrawnArrow> arrows_of(const std::vector<Op>& ops) {
+    std::vector<DrawnArrow> out;
+    for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
+        const Op &line = ops[k], &head = ops[k + 1];
+        if (line.kind != "line" || head.kind != "polygon" || head.pts.size() != 3 || !head.fill ||
+            *head.fill != line.color)
+            continue;
+        if (std::hypot(head.pts[0].x - line.pts[1].x, head.pts[0].y - line.pts[1].y) > 0.01) continue;
+        out.push_back({line.pts[0], line.pts[1], line.color, k,
+                       std::hypot(head.pts[1].x - head.pts[0].x, head.pts[1].y - head.pts[0].y)});
+    }
+    return out;
+}
+
+// A curved arrow: an arc and the arrow of its head drawn right after it.
+struct DrawnArc {
+    Pt c;
+    double r = 0.0, start = 0.0, end = 0.0;  // screen degrees, growing clockwise
+    Rgb color;
+    std::optional<DrawnArrow> head;
+    std::vector<std::pair<Pt, Pt>> chords;  // the arc as short chords, and the head's shaft
+};
+
+std::vector<DrawnArc> arcs_of(const std::vector<Op>& ops) {
+    const std::vector<DrawnArrow> arrows = arrows_of(ops);
+    std::vector<DrawnArc> out;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (op.kind != "arc") continue;
+        DrawnArc a{centre_of(op.box), (op.box.x1 - op.box.x0) / 2.0, op.start, op.end, op.color, std::nullopt, {}};
+        for (const DrawnArrow& h : arrows)
+            if (h.op == k + 1 && h.color == op.color) a.head = h;
+        Pt last{};
+        for (int n = 0; n <= 24; ++n) {
+            const double t = (op.start + (op.end - op.start) * n / 24.0) * std::numbers::pi / 180.0;
+            const Pt q{a.c.x + a.r * std::cos(t), a.c.y + a.r * std::sin(t)};
+            if (n > 0) a.chords.push_back({last, q});
+            last = q;
+        }
+        if (a.head) a.chords.push_back({a.head->tail, a.head->tip});
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// What is wrong with the sense of a curved arrow meant to turn
+// counter-clockwise (as seen) when `ccw`: its head lies at the end of the
+// arc it closes and points on along it.  Empty when nothing is.
+std::string arc_sense_fault(const DrawnArc& a, bool ccw) {
+    if (!a.head) return "has no head";
+    const Pt tip = a.head->tip;
+    const double phi = std::atan2(tip.y - a.c.y, tip.x - a.c.x);
+    // Onward along the circle, counter-clockwise as seen: the screen angle
+    // falls.
+    const Pt onward = ccw ? Pt{std::sin(phi), -std::cos(phi)} : Pt{-std::sin(phi), std::cos(phi)};
+    const double hx = tip.x - a.head->tail.x, hy = tip.y - a.head->tail.y, hl = std::hypot(hx, hy);
+    if (hl == 0.0 || (hx * onward.x + hy * onward.y) / hl < 0.9)
+        return std::string("has its head pointing ") + (ccw ? "clockwise" : "counter-clockwise");
+    // The end of the arc that the turn comes to: its start (the smallest
+    // screen angle) for a counter-clockwise turn, its end for a clockwise
+    // one.
+    const double at = (ccw ? a.start : a.end) * std::numbers::pi / 180.0;
+    const double off = std::fabs(std::remainder(phi - at, 2.0 * std::numbers::pi)) * a.r;
+    if (off > 2.0) return "has its head away from the end of its arc";
+    return "";
+}
+
+// A mark's distance from a point: the nearest of its segments.
+double to_mark(Pt c, const std::vector<std::pair<Pt, Pt>>& segs) {
+    double best = 1e300;
+    for (const auto& [a, b] : segs) best = std::min(best, to_segment(c, a, b));
+    return best;
+}
+
+double angle_between(Pt u, Pt v) {
+    const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+    if (lu == 0.0 || lv == 0.0) return 180.0;
+    return std::acos(std::clamp((u.x * v.x + u.y * v.y) / (lu * lv), -1.0, 1.0)) * 180.0 / std::numbers::pi;
+}
+
+// Every reaction is drawn the way it acts, along its own direction, a
+// couple turning the way its value says; and every reaction's label reads
+// as its own support's: nearer its own arrow or arc than any symbol of
+// another support, and beside it.
+std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
+    std::ostringstream out;
+    const Palette pal;
+    const auto ours = [&](Rgb c) { return c == pal.react || c == pal.hil; };
+    // The reactions' symbols in the order they are drawn, which is the
+    // order of the scene's reactions (those of a joint on the figure, but
+    // a reaction of zero, drawn as its label alone): an arc with the arrow
+    // of its head, or an arrow.  (Where supports stand close, one
+    // support's arrow may reach past its neighbour's joint: which is whose
+    // cannot be told by distance.)
+    struct Drawn {
+        std::optional<DrawnArc> arc;
+        std::optional<DrawnArrow> arrow;
+    };
+    std::vector<Drawn> drawn;
+    {
+        const std::vector<DrawnArrow> all_arrows = arrows_of(ops);
+        const std::vector<DrawnArc> all_arcs = arcs_of(ops);
+        std::set<std::size_t> heads;
+        for (const DrawnArc& a : all_arcs)
+            if (a.head) heads.insert(a.head->op);
+        std::map<std::size_t, const DrawnArc*> arc_at;
+        for (const DrawnArc& a : all_arcs)
+            if (a.head) arc_at[a.head->op - 1] = &a;
+        std::map<std::size_t, const DrawnArrow*> arrow_at;
+        for (const DrawnArrow& a : all_arrows) arrow_at[a.op] = &a;
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            if (const auto it = arc_at.find(k); it != arc_at.end() && ours(it->second->color))
+                drawn.push_back({*it->second, std::nullopt});
+            if (const auto it = arrow_at.find(k); it != arrow_at.end() && ours(it->second->color) && heads.count(k) == 0)
+                drawn.push_back({std::nullopt, *it->second});
+        }
+    }
+    struct Symbol {
+        const SceneReaction* r;
+        Pt J;
+        std::vector<std::pair<Pt, Pt>> mark;  // empty: a zero reaction, its joint stands for it
+    };
+    std::vector<Symbol> symbols;
+    std::size_t next = 0;
+    for (const SceneReaction& r : scene.reactions) {
+        const auto it = view.node.find(r.node);
+        if (it == view.node.end() || !r.label || !r.type) continue;
+        const Pt J = view.p(it->second);
+        Symbol sym{&r, J, {}};
+        const bool zero = r.value && *r.value == 0.0;
+        if (zero) {
+            symbols.push_back(std::move(sym));
+            continue;
+        }
+        const Drawn* d = next < drawn.size() ? &drawn[next++] : nullptr;
+        if (*r.type == "moment") {
+            if (d == nullptr || !d->arc || std::hypot(d->arc->c.x - J.x, d->arc->c.y - J.y) > 1.0) {
+                out << "  \"" << *r.label << "\" has no arc at its joint\n";
+            } else {
+                const bool ccw = !r.value || *r.value >= 0.0;
+                if (const std::string why = arc_sense_fault(*d->arc, ccw); !why.empty())
+                    out << "  the arc of \"" << *r.label << "\" (" << (ccw ? "counter-clockwise" : "clockwise")
+                        << ") " << why << "\n";
+                sym.mark = d->arc->chords;
+            }
+        } else if (r.dx && r.dy) {
+            // Along its direction, the way it acts, beside its joint.
+            const Pt u{*r.dx, -*r.dy};
+            if (d == nullptr || !d->arrow || to_segment(J, d->arrow->tail, d->arrow->tip) > 80.0 * s ||
+                angle_between(d->arrow->tip - d->arrow->tail, u) > 3.0)
+                out << "  \"" << *r.label << "\" has no arrow along its direction (" << *r.dx << ", " << *r.dy
+                    << ")\n";
+            else
+                sym.mark = {{d->arrow->tail, d->arrow->tip}};
+        }
+        symbols.push_back(std::move(sym));
+    }
+    for (const Symbol& own : symbols)
+        for (const Op& t : ops) {
+            if (t.kind != "text" || t.text != *own.r->label || t.box.y0 >= H) continue;
+            const Pt c = centre_of(t.box);
+            const double d_own = own.mark.empty() ? std::hypot(c.x - own.J.x, c.y - own.J.y) : to_mark(c, own.mark);
+            for (const Symbol& other : symbols) {
+                if (other.r->node == own.r->node) continue;
+                const double d_other =
+                    other.mark.empty() ? std::hypot(c.x - other.J.x, c.y - other.J.y) : to_mark(c, other.mark);
+                if (d_other + 1.0 < d_own) {
+                    out << "  " << show(t) << " sits nearer the " << (other.mark.empty() ? "joint" : "symbol")
+                        << " of \"" << *other.r->label << "\" than its own\n";
+                    break;
+                }
+            }
+        }
+    return out.str();
+}
+
+// Whether members, or a member and the joint's support, run from the joint
+// both ways along the line of direction `u` (pixels).
+bool blocked_both_ways(const Scene& scene, const View& view, const std::string& node, Pt u) {
+    const Pt J = view.p(view.at_node(node));
+    bool ahead = false, behind = false;
+    for (const SceneMember& m : scene.members) {
+        if (m.i != node && m.j != node) continue;
+        const Pt o = view.p(view.at_node(m.i == node ? m.j : m.i));
+        const double a = angle_between(o - J, u);
+        ahead = ahead || a < 14.0;
+        behind = behind || a > 166.0;
+    }
+    for (const SceneSupport& sup : scene.supports)
+        if (sup.node == node) {
+            const double th = sup.angle_deg * std::numbers::pi / 180.0;
+            ahead = ahead || angle_between({-std::cos(th), std::sin(th)}, u) < 60.0;
+        }
+    return ahead && behind;
+}
+
+// Every load is drawn the way it acts, at its own point: a force's arrow
+// along its direction, ending at its joint (or its point on its member),
+// along no member; a couple turning the way its value says.  Every load's
+// name is on the figure (or counted among those the figure leaves out) and
+// reads as its own load's: nearer its own symbol than any other load's.
+std::string load_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H,
+                        long long stated_left_out) {
+    std::ostringstream out;
+    const Palette pal;
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil; };
+    // The arrows of forces (heads of 8 px), not those of distributed loads
+    // (6 px).
+    std::vector<DrawnArc> arcs;
+    std::set<std::size_t> heads;
+    for (const DrawnArc& a : arcs_of(ops))
+        if (ours(a.color)) {
+            arcs.push_back(a);
+            if (a.head) heads.insert(a.head->op);
+        }
+    std::vector<DrawnArrow> arrows;
+    for (const DrawnArrow& a : arrows_of(ops))
+        if (ours(a.color) && a.head > 7.5 * s && heads.count(a.op) == 0) arrows.push_back(a);
+    std::size_t next_force = 0;
+    std::vector<std::pair<Pt, Pt>> members;
+    std::vector<std::string> member_keys;
+    for (const SceneMember& m : scene.members) {
+        members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+        member_keys.push_back(m.key);
+    }
+    struct Symbol {
+        std::string name, full;
+        std::vector<std::pair<Pt, Pt>> mark;
+    };
+    std::vector<Symbol> symbols;
+    long long missing = 0;
+    for (const SceneLoad& ld : scene.loads) {
+        if ((ld.type != "point" && ld.type != "moment") || !ld.label) continue;
+        // Its point: the joint, or the place on its member.
+        Pt P;
+        if (ld.node) {
+            const auto it = view.node.find(*ld.node);
+            if (it == view.node.end()) continue;
+            P = view.p(it->second);
+        } else if (ld.member && ld.a && view.member.count(*ld.member) != 0) {
+            P = view.p(dt::at(view, scene, *ld.member, *ld.a).point);
+        } else {
+            continue;
+        }
+        const std::string& full = *ld.label;
+        Symbol sym{full.substr(0, full.find(" = ")), full, {}};
+        if (ld.type == "moment") {
+            for (const DrawnArc& a : arcs)
+                if (std::hypot(a.c.x - P.x, a.c.y - P.y) < 1.0) {
+                    const bool ccw = ld.p.value_or(0.0) >= 0.0;
+                    if (const std::string why = arc_sense_fault(a, ccw); !why.empty())
+                        out << "  the arc of the couple " << sym.name << " (" << (ccw ? "counter-clockwise" : "clockwise")
+                            << ") " << why << "\n";
+                    sym.mark = a.chords;
+                }
+            if (sym.mark.empty()) out << "  the couple " << sym.name << " has no arc at its point\n";
+        } else if (ld.dx && ld.dy) {
+            // Its arrow: the next force's arrow drawn, as the loads are drawn
+            // in the scene's order (by distance alone, where the loads on
+            // the members of a large frame stand close, which is whose
+            // cannot be told).  At the first level of its stack it ends at
+            // its point, whichever way it is drawn (pushing on the point or
+            // pulling it), and runs along no member; where members (or a
+            // member and its support) run from the joint both ways along the
+            // load's line, no arrow ending there can keep off them, and it
+            // stands a little aside instead.
+            const Pt u{*ld.dx, -*ld.dy};
+            const DrawnArrow* own = next_force < arrows.size() ? &arrows[next_force++] : nullptr;
+            const double end = own == nullptr ? 1e300
+                                              : std::min(std::hypot(own->tip.x - P.x, own->tip.y - P.y),
+                                                         std::hypot(own->tail.x - P.x, own->tail.y - P.y));
+            const bool aside = ld.node && blocked_both_ways(scene, view, *ld.node, u);
+            if (own == nullptr || angle_between(own->tip - own->tail, u) > 3.0) {
+                out << "  the arrow of " << sym.name << " does not point along its direction\n";
+            } else if (ld.stack == 0 && end > (aside ? 10.0 * s : 3.0 * std::max(1.0, s))) {
+                out << "  the arrow of " << sym.name << " does not end at its point\n";
+            } else {
+                // The whole shaft of a dashed arrow: the dashes in line
+                // with its head, behind it.
+                Pt tail = own->tail;
+                const Pt dir = unit(own->tip - own->tail);
+                for (const Op& op : ops)
+                    if (ld.dashed && op.kind == "line" && op.color == own->color && op.pts.size() == 2)
+                        for (const Pt& e : op.pts) {
+                            const double back = (own->tip.x - e.x) * dir.x + (own->tip.y - e.y) * dir.y;
+                            const double off = std::fabs((e.x - own->tip.x) * dir.y - (e.y - own->tip.y) * dir.x);
+                            const double now = (own->tip.x - tail.x) * dir.x + (own->tip.y - tail.y) * dir.y;
+                            if (off < 0.5 && back > now && back < 80.0 * s) tail = e;
+                        }
+                sym.mark = {{tail, own->tip}};
+                const Pt d = own->tip - tail;
+                const double len = std::hypot(d.x, d.y);
+                for (std::size_t k = 0; k < members.size() && len > 0.0 && ld.stack == 0 && !aside; ++k) {
+                    const auto [a, b] = members[k];
+                    const Pt e = b - a;
+                    const double L = std::hypot(e.x, e.y);
+                    if (L == 0.0) continue;
+                    const double ang = angle_between(d, e);
+                    if (std::min(ang, 180.0 - ang) > 10.0) continue;
+                    // Across the member's line, at the shaft's middle; and how
+                    // much of the shaft lies over the member's length.
+                    const Pt mid{(tail.x + own->tip.x) / 2.0, (tail.y + own->tip.y) / 2.0};
+                    const double across = std::fabs((mid.x - a.x) * e.y - (mid.y - a.y) * e.x) / L;
+                    const double t0 = ((tail.x - a.x) * e.x + (tail.y - a.y) * e.y) / L;
+                    const double t1 = ((own->tip.x - a.x) * e.x + (own->tip.y - a.y) * e.y) / L;
+                    const double over = std::min(std::max(t0, t1), L) - std::max(std::min(t0, t1), 0.0);
+                    if (across < 10.0 * s && over > 0.5 * len)
+                        out << "  the arrow of " << sym.name << " runs along member " << member_keys[k] << "\n";
+                }
+            }
+        }
+        // Its label on the figure, as written or by its name.
+        bool shown = false;
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.box.y0 < H && (t.text == full || t.text == sym.name)) shown = true;
+        if (!shown) ++missing;
+        symbols.push_back(std::move(sym));
+    }
+    if (missing > stated_left_out)
+        out << "  " << missing << " point loads or couples have no label on the figure, " << stated_left_out
+            << " said to be left out\n";
+    for (const Symbol& own : symbols) {
+        if (own.mark.empty()) continue;
+        for (const Op& t : ops) {
+            if (t.kind != "text" || t.box.y0 >= H || (t.text != own.full && t.text != own.name)) continue;
+            const Pt c = centre_of(t.box);
+            const double d_own = to_mark(c, own.mark);
+            for (const Symbol& other : symbols)
+                if (other.name != own.name && !other.mark.empty() && to_mark(c, other.mark) + 0.5 < d_own) {
+                    out << "  " << show(t) << " sits nearer the symbol of " << other.name << " than its own\n";
+                    break;
+                }
+        }
+    }
+    return out.str();
+}
+
+// Two labels of values ("P1 = 20.00 kN") on one line with no more than a
+// gap of a word or two (1.5 em) between them read as one text ("P1 = 20.00 kN P2 = 40.00
+// kN").
+std::string run_together(const std::vector<const Op*>& texts, double s) {
+    std::ostringstream out;
+    for (std::size_t a = 0; a < texts.size(); ++a)
+        for (std::size_t b = a + 1; b < texts.size(); ++b) {
+            const Op &p = *texts[a], &q = *texts[b];
+            if (!(p.font == q.font) || !(p.color == q.color)) continue;
+            if (p.text.find(" = ") == std::string::npos || q.text.find(" = ") == std::string::npos) continue;
+            const double h = std::min(p.box.y1 - p.box.y0, q.box.y1 - q.box.y0);
+            if (std::fabs(centre_of(p.box).y - centre_of(q.box).y) > 0.25 * h) continue;
+            const double gap = std::max(q.box.x0 - p.box.x1, p.box.x0 - q.box.x1);
+            if (gap >= 0.0 && gap < 18.0 * s) out << "  " << show(p) << " and " << show(q) << " run together\n";
+        }
+    return out.str();
+}
+
+// Every member force reads as its own member's: the member nearest each
+// printed value carries that force, no two values are nearest one member,
+// and every member has its value but those the figure says it leaves out.
+// A value on a leader belongs to the member the leader starts from.
+std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H,
+                                long long stated_left_out) {
+    if (!scene.axial || !scene.axial_labels) return "";
+    std::ostringstream out;
+    struct Bar {
+        std::string key, text;
+        Pt a, b;
+    };
+    std::vector<Bar> bars;
+    for (const SceneMember& m : scene.members) {
+        const auto it = scene.axial->find(m.key);
+        bars.push_back({m.key, dt::axial_text(it == scene.axial->end() ? 0.0 : it->second), view.p(view.at_node(m.i)),
+                        view.p(view.at_node(m.j))});
+    }
+    std::vector<int> taken(bars.size(), 0);
+    for (std::size_t n = 0; n < ops.size(); ++n) {
+        const Op& t = ops[n];
+        if (t.kind != "text" || t.font.family != "sans" || t.box.y0 >= H) continue;
+        if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
+        // A leader drawn in the value's colour from the middle of a member
+        // to its background.
+        std::optional<std::size_t> led;
+        for (const Op& op : ops)
+            if (op.kind == "line" && op.pts.size() == 2 && op.color == t.color && distance(t.box, op.pts[1]) < 4.0)
+                for (std::size_t k = 0; k < bars.size(); ++k) {
+                    const Pt mid{(bars[k].a.x + bars[k].b.x) / 2.0, (bars[k].a.y + bars[k].b.y) / 2.0};
+                    const double L = std::hypot(bars[k].b.x - bars[k].a.x, bars[k].b.y - bars[k].a.y);
+                    if (to_segment(op.pts[0], bars[k].a, bars[k].b) < 1.5 &&
+                        std::hypot(op.pts[0].x - mid.x, op.pts[0].y - mid.y) <= 0.1 * L + 1.0)
+                        led = k;
+                }
+        std::size_t nearest = 0;
+        if (led) {
+            nearest = *led;
+        } else {
+            const Pt c = centre_of(t.box);
+            double best = 1e300;
+            for (std::size_t k = 0; k < bars.size(); ++k)
+                if (const double dd = to_segment(c, bars[k].a, bars[k].b); dd < best) best = dd, nearest = k;
+            // Members drawn one over the other (two between the same
+            // joints) are one line: the value is any of theirs not yet
+            // given.
+            for (std::size_t k = 0; k < bars.size(); ++k)
+                if (to_segment(c, bars[k].a, bars[k].b) < best + 0.5 && bars[k].text == t.text && taken[k] == 0) {
+                    nearest = k;
+                    break;
+                }
+        }
+        if (bars[nearest].text != t.text)
+            out << "  " << show(t) << " sits nearest member " << bars[nearest].key << ", whose force is "
+                << bars[nearest].text << "\n";
+        else if (++taken[nearest] == 2)
+            out << "  two values sit nearest member " << bars[nearest].key << "\n";
+    }
+    long long missing = 0;
+    for (std::size_t k = 0; k < bars.size(); ++k)
+        if (taken[k] == 0) ++missing;
+    if (missing != stated_left_out)
+        out << "  " << missing << " members have no value of their own, " << stated_left_out
+            << " said to be left out\n";
+    return out.str();
+}
+
+// A point's distance from a polygon: 0 inside it.
+double to_polygon(Pt c, const std::vector<Pt>& poly) {
+    bool inside = false;
+    double best = 1e300;
+    for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+        const Pt p = poly[a], q = poly[b];
+        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) inside = !inside;
+        best = std::min(best, to_segment(c, p, q));
+    }
+    return inside ? 0.0 : best;
+}
+
+// Every diagram value reads as its own member's: nearer its own member's
+// diagram (the band between the member and its ordinates) than the
+// diagram of any other member, but for one that has the same value at the
+// same point; and where other members meet at the end its ordinate stands
+// at, over its own member's length, not beyond the joint.
+std::string diagram_value_faults(const Scene& scene, const View& view, double s,
+                                 const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    struct Band {
+        std::string member;
+        Pt a, b;
+        std::vector<Pt> poly;
+    };
+    std::vector<Band> bands;
+    std::map<std::string, int> meeting;  // joint -> members of the diagram there
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+        Band band{m->member, view.p(A), view.p(B), {}};
+        std::vector<Pt> ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = view.p(A.x + t.x * x, A.y + t.y * x);
+            band.poly.push_back(base);
+            ords.push_back({base.x - t.y * v * amp, base.y - t.x * v * amp});
+        }
+        band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
+        if (band.poly.size() >= 3) bands.push_back(std::move(band));
+        ++meeting[m->i];
+        ++meeting[m->j];
+    }
+    // Where members meet at an angle (a knee, a T), each band is drawn
+    // within its own sector of the joint: on its own side of the bisector
+    // of the corner it makes with each neighbour round the joint (of the
+    // line through the joint square to a neighbour straight across).  Cut
+    // each so.
+    const std::vector<Band> whole = bands;
+    for (Band& band : bands)
+        for (const auto& [J, o] : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
+            const Pt u = unit(o - J);
+            // The other members at the joint, by their angle round it.
+            std::vector<std::pair<double, Pt>> others;
+            for (const Band& k : whole) {
+                if (k.member == band.member) continue;
+                if (std::hypot(k.a.x - J.x, k.a.y - J.y) < 0.5) others.push_back({0.0, unit(k.b - J)});
+                else if (std::hypot(k.b.x - J.x, k.b.y - J.y) < 0.5) others.push_back({0.0, unit(k.a - J)});
+            }
+            if (others.empty()) continue;
+            const double mine = std::atan2(u.y, u.x);
+            for (auto& [turn, v] : others) {
+                turn = std::atan2(v.y, v.x) - mine;
+                while (turn <= 0.0) turn += 2.0 * std::numbers::pi;
+            }
+            std::sort(others.begin(), others.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+            std::vector<Pt> neighbours{others.front().second, others.back().second};
+            if (std::all_of(neighbours.begin(), neighbours.end(), [&](Pt v) { return std::hypot(u.x + v.x, u.y + v.y) < 0.25; }))
+                continue;  // straight on: nothing cut
+            for (const Pt& v : neighbours) {
+                const double bl = std::hypot(u.x + v.x, u.y + v.y);
+                const Pt bis = bl < 0.25 ? Pt{-u.y, u.x} : Pt{(u.x + v.x) / bl, (u.y + v.y) / bl};
+                const auto side = [&](Pt p) { return bis.x * (p.y - J.y) - bis.y * (p.x - J.x); };
+                const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
+                std::vector<Pt> cut;
+                for (std::size_t k = 0; k < band.poly.size(); ++k) {
+                    const Pt p = band.poly[k], q = band.poly[(k + 1) % band.poly.size()];
+                    const double sp = keep * side(p), sq = keep * side(q);
+                    if (sp >= 0.0) cut.push_back(p);
+                    if ((sp >= 0.0) != (sq >= 0.0))
+                        cut.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
+                }
+                band.poly = cut;
+                if (band.poly.empty()) break;
+            }
+        }
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
+    for (const DiagramLabelRecord& l : layout) {
+        if (l.left_out) continue;
+        const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
+        const Band* own = nullptr;
+        for (const Band& b : bands)
+            if (b.member == l.member) own = &b;
+        if (own == nullptr) continue;
+        const double d_own = to_polygon(c, own->poly);
+        for (const Band& b : bands) {
+            if (b.member == l.member) continue;
+            // The same value at the same point (a continuous beam's support
+            // moment) is one label for both.
+            bool same = false;
+            for (const DiagramMember* m : dt::unique_members(diag)) {
+                if (m->member != b.member) continue;
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+                for (const DiagramLabel& ml : m->labels) {
+                    const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
+                    const Pt end{base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp};
+                    same = same || (ml.text == l.text && std::hypot(end.x - src.x, end.y - src.y) < 3.0 * s);
+                }
+            }
+            if (same) continue;
+            if (to_polygon(c, b.poly) <= d_own + 0.5) {
+                out << "  \"" << l.text << "\" (" << l.key << ") sits nearer the diagram of " << b.member
+                    << " than its own\n";
+                break;
+            }
+        }
+        // At a joint where other members meet, over its own member's
+        // length.
+        const double L = std::hypot(own->b.x - own->a.x, own->b.y - own->a.y);
+        const Pt u{(own->b.x - own->a.x) / L, (own->b.y - own->a.y) / L};
+        const double ts = (src.x - own->a.x) * u.x + (src.y - own->a.y) * u.y;
+        const double tc = (c.x - own->a.x) * u.x + (c.y - own->a.y) * u.y;
+        for (const auto& [end, t_end, beyond] :
+             {std::tuple{std::string_view("i"), 0.0, tc < -1.0}, std::tuple{std::string_view("j"), L, tc > L + 1.0}}) {
+            (void)end;
+            if (!beyond || std::fabs(ts - t_end) > 2.0 * s) continue;
+            std::string joint;
+            for (const DiagramMember* m : dt::unique_members(diag))
+                if (m->member == l.member) joint = t_end == 0.0 ? m->i : m->j;
+            if (meeting[joint] >= 2)
+                out << "  \"" << l.text << "\" (" << l.key << ") stands beyond the end of its member at " << joint
+                    << ", where another member meets\n";
+        }
+    }
+    return out.str();
+}
+
+// A diagram is drawn over the supports, not the supports over it, and the
+// supports show through it: the band of a value at a support stays whole
+// and readable, and so does the support.
+std::string support_under_diagram_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
+                                         double s) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const Palette pal;
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : scene.members) members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    for (const SceneSupport& sup : scene.supports) {
+        const auto it = view.node.find(sup.node);
+        if (it == view.node.end()) continue;
+        const Pt J = view.p(it->second);
+        // The support's own strokes: ink drawn close round its joint, but the
+        // joint's dot and the hinge rings on the members.
+        std::vector<std::size_t> own;
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& op = ops[k];
+            std::vector<Pt> pts = op.pts;
+            if (op.kind == "ellipse") {
+                const Pt c = centre_of(op.box);
+                if (std::hypot(c.x - J.x, c.y - J.y) < 1.0 || op.outline != pal.ink) continue;
+                if (op.fill == WHITE && std::any_of(members.begin(), members.end(), [&](const auto& m) {
+                        return to_segment(c, m.first, m.second) < 1.0;
+                    }))
+                    continue;
+                pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}};
+            } else if ((op.kind != "line" && op.kind != "polygon" && op.kind != "polyline") ||
+                       !(op.color == pal.ink || op.outline == pal.ink)) {
+                continue;
+            }
+            if (pts.empty() || std::any_of(pts.begin(), pts.end(), [&](Pt q) {
+                    return std::hypot(q.x - J.x, q.y - J.y) > 35.0 * s;
+                }))
+                continue;
+            // A member's own line (a short overhang) is drawn over its band.
+            const bool on_member = op.kind != "ellipse" && std::any_of(members.begin(), members.end(), [&](const auto& m) {
+                return std::all_of(pts.begin(), pts.end(), [&](Pt q) { return to_segment(q, m.first, m.second) < 3.0 * s; });
+            });
+            if (!on_member) own.push_back(k);
+        }
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& band = ops[k];
+            if (band.kind != "polygon" || !band.fill || !(light(*band.fill) || band.alpha < 1.0) ||
+                band.pts.size() < 3 || *band.fill == WHITE)
+                continue;
+            for (std::size_t o : own) {
+                const Op& op = ops[o];
+                std::vector<Pt> pts = op.kind == "ellipse" ? std::vector<Pt>{centre_of(op.box)} : op.pts;
+                bool over = false;
+                for (const Pt& q : pts) over = over || to_polygon(q, band.pts) == 0.0;
+                if (!over) continue;
+                if (o > k) {
+                    out << "  the support at " << sup.node << " is drawn over the diagram\n";
+                    return out.str();
+                }
+                if (band.alpha >= 1.0) {
+                    out << "  the diagram hides the support at " << sup.node << "\n";
+                    return out.str();
+                }
+            }
+        }
+    }
+    return out.str();
+}
+
 // Every fault of one drawn figure, one per line.
-std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable) {
+// `layout`: the places the render gave the force diagram's values.
+std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
+                   const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
     const Scene scene = read_scene(f.scene.value());
     std::optional<Rgb> outline;
@@ -562,7 +1336,6 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         out << "  " << reactions_missing << " reaction labels are missing, " << stated("reaction label")
             << " said to be left out\n";
     if (scene.diagram) {
-        const auto layout = diagram_label_layout(scene, view, s);
         std::vector<std::pair<Pt, Pt>> members;
         std::vector<std::string> keys;
         for (const DiagramMember* m : dt::unique_members(*scene.diagram)) {
@@ -570,8 +1343,21 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             keys.push_back(m->member);
         }
         const FontMeasurer fonts;
+        // The values not drawn, by text: as many as the figure says it
+        // leaves out.
+        long long values_missing = 0;
+        {
+            std::map<std::string, long long> wanted;
+            for (const DiagramLabelRecord& l : layout) ++wanted[l.text];
+            for (const Op* t : texts)
+                if (t->font.family == "sans" && wanted.count(t->text) != 0) --wanted[t->text];
+            for (const auto& [text, n] : wanted) values_missing += std::max(0LL, n);
+        }
+        if (values_missing != stated("value"))
+            out << "  " << values_missing << " diagram values are left out, the figure says " << stated("value") << "\n";
         for (std::size_t a = 0; a < layout.size(); ++a) {
             const DiagramLabelRecord& l = layout[a];
+            if (l.left_out) continue;
             const Box b = place_text(fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
             const Pt source{l.source_x, l.source_y};
             // Near its ordinate, or a short way off and joined to it by a
@@ -747,6 +1533,12 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                     }
             }
     }
+    out << reaction_faults(scene, view, ops, s, H);
+    if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
+    out << run_together(texts, s);
+    out << member_force_faults(scene, view, ops, H, stated("member force"));
+    out << diagram_value_faults(scene, view, s, layout);
+    out << support_under_diagram_faults(scene, view, ops, s);
     for (const SceneDimension& d : scene.dimensions) {
         const std::string& t = d.label;
         const auto dot = t.find('.');
@@ -804,17 +1596,44 @@ constexpr double SCALES[] = {0.75, 0.85, 1.0, 1.5, 2.0, 3.125};
 
 // The worked solution of a model by a method, or null and why it was not
 // solved.
-std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method) {
+std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
+                                                bool us = false) {
+    // The labels' units are fixed when the scenes are built.
+    struct System {
+        std::string was = units::system();
+        explicit System(bool us) {
+            if (us) units::set_system("US");
+        }
+        ~System() { units::set_system(was); }
+    } system(us);
     const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    // No method named: the one recommended for the structure, as a
+    // student would take it.
+    std::string code = method;
+    if (code.empty()) {
+        if (cls->stability() != "Stable") return {nullptr, "unstable: " + cls->stability()};
+        for (const auto& m : cls->methods())
+            if (m.category() == "primary" && m.state() == engine::types::MethodState::RECOMMENDED) {
+                code = m.code();
+                break;
+            }
+        if (code.empty())
+            for (const auto& m : cls->methods())
+                if (m.category() == "primary" && m.selectable()) {
+                    code = m.code();
+                    break;
+                }
+        if (code.empty()) return {nullptr, "no method offered"};
+    }
+    const auto run = ac::run_analysis(model, code, std::nullopt, std::nullopt, cls);
     if (!run->ok) return {nullptr, run->message};
     return {ac::build_solution(model, *run, "student", cls), ""};
 }
 
 // The faults of the case's figures at scale s, at each of their sizes; at
 // scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
-std::string figure_faults(const Case& c, double s) {
-    const auto [doc, why] = solved(c.model, c.method);
+std::string figure_faults(const Case& c, double s, bool page_only = false) {
+    const auto [doc, why] = solved(c.model, c.method, c.us);
     if (!doc) return "  not solved: " + why + "\n";
     std::ostringstream out;
     int index = 0;
@@ -845,17 +1664,19 @@ std::string figure_faults(const Case& c, double s) {
                 }
             }
         }
-        if (s == 1.0)
+        if (s == 1.0 && !page_only)
             if (const std::string found = page_width_faults(*f); !found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" on the page:\n" << found;
         for (const auto& [w, h, page] :
              {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}}) {
-            if (!c.both_sizes && w == 880 && !page) continue;
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const std::string found =
-                faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s, c.model.cable().has_value());
+            if ((!c.both_sizes || page_only) && w == 880 && !page) continue;
+            if (page_only && !page) continue;
+            RenderContext last;
+            auto [canvas, band] = dt::render_on(
+                f->scene.value(), w, h, s, f->highlights,
+                [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+            const std::string found = faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s,
+                                             c.model.cable().has_value(), last.diagram_layout);
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h
                     << (s == 1.0 ? std::string() : " scale " + core::num::general(s, 4)) << ":\n"
@@ -868,6 +1689,7 @@ std::string figure_faults(const Case& c, double s) {
 std::vector<Case> corpus() {
     std::vector<Case> out = seen_cases();
     for (Case& c : generated_cases()) out.push_back(std::move(c));
+    for (Case& c : student_cases()) out.push_back(std::move(c));
     return out;
 }
 
@@ -897,6 +1719,101 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
                          ::testing::Combine(::testing::Range<std::size_t>(0, the_corpus().size()),
                                             ::testing::ValuesIn(SCALES)),
                          case_name);
+
+// The generated corpus: structures a seeded generator makes, that no test
+// lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each figure
+// drawn at the size of its block on a page at the viewer's pages at 50 %
+// (0.75) and at the PDF's scale (2).  The suite runs the seed 78;
+// QV_CORPUS_SEEDS="1,2,3" adds the structures of other seeds, for a longer
+// run by hand.  One test per group of structures, so that ctest runs them
+// side by side.
+constexpr std::uint64_t FIXED_SEED = 78;
+constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses
+constexpr std::size_t GROUP = 3;
+
+struct Generated {
+    std::uint64_t seed;
+    std::vector<Case> cases;
+};
+
+const std::vector<Generated>& the_generated() {
+    static const std::vector<Generated> all = [] {
+        std::vector<std::uint64_t> seeds{FIXED_SEED};
+        if (const char* more = std::getenv("QV_CORPUS_SEEDS"); more != nullptr) {
+            std::string text(more);
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find(',', at), text.size());
+                if (const auto v = core::num::parse_real(text.substr(at, end - at)); v && *v >= 0.0)
+                    seeds.push_back(static_cast<std::uint64_t>(*v));
+                at = end + 1;
+            }
+        }
+        std::vector<Generated> out;
+        for (std::uint64_t seed : seeds) {
+            Generated g{seed, {}};
+            for (auto& st : figure_test::generated_structures(seed, PER_FAMILY))
+                g.cases.push_back({st.name, std::move(st.model), "", 0, true, st.us});
+            out.push_back(std::move(g));
+        }
+        return out;
+    }();
+    return all;
+}
+
+// (seed index, first case of the group)
+std::vector<std::pair<std::size_t, std::size_t>> generated_groups() {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t g = 0; g < the_generated().size(); ++g)
+        for (std::size_t k = 0; k < the_generated()[g].cases.size(); k += GROUP) out.push_back({g, k});
+    return out;
+}
+
+class GeneratedCorpusGroup : public ::testing::TestWithParam<std::pair<std::size_t, std::size_t>> {};
+
+// Not yet passing at the fixed seed (its labels in crowded page figures of
+// generated beams and frames still find no free place by their marks at
+// 0.75 and 2): run by hand with --gtest_also_run_disabled_tests until it
+// does, then enabled.
+TEST_P(GeneratedCorpusGroup, DISABLED_TheLabelsSitBesideTheirMarks) {
+    const auto [g, first] = GetParam();
+    const std::vector<Case>& cases = the_generated()[g].cases;
+    for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k) {
+        const Case& c = cases[k];
+        // A structure the generator made unstable, or that its method
+        // cannot solve, is said so (and is no figure to check).
+        const auto [doc, why] = solved(c.model, c.method, c.us);
+        if (!doc) {
+            std::printf("%s: %s\n", c.name.c_str(), why.c_str());
+            continue;
+        }
+        for (double s : {0.75, 2.0}) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+    }
+}
+
+std::string group_name(const ::testing::TestParamInfo<std::pair<std::size_t, std::size_t>>& info) {
+    const auto [g, first] = info.param;
+    return "seed_" + std::to_string(the_generated()[g].seed) + "_from_" + std::to_string(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::ValuesIn(generated_groups()), group_name);
+
+// The generator makes what it says: the seed's structures again alike,
+// another seed's different, and most of them solvable, so that the
+// generated corpus checks figures rather than skipping them.
+TEST(GeneratedCorpus, TheSameSeedMakesTheSameStructures) {
+    const auto a = figure_test::generated_structures(FIXED_SEED, 4), b = figure_test::generated_structures(FIXED_SEED, 4);
+    const auto c = figure_test::generated_structures(FIXED_SEED + 1, 4);
+    ASSERT_EQ(a.size(), 16u);
+    int same = 0, solvable = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].name, b[k].name);
+        EXPECT_EQ(a[k].model.nodes().size(), b[k].model.nodes().size());
+        same += a[k].name == c[k].name ? 1 : 0;
+        solvable += solved(a[k].model, "", a[k].us).first ? 1 : 0;
+    }
+    EXPECT_LT(same, 16);
+    EXPECT_GE(solvable, 12);
+}
 
 // The free bodies of every beam of the corpus, down to those whose
 // supports stand close together on the page (five spans of 4 to 8 m, the
@@ -1022,8 +1939,32 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
         int index = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             ++index;
-            if (!read_scene(f->scene.value()).diagram) continue;
+            const Scene scene = read_scene(f->scene.value());
+            if (!scene.diagram) continue;
             ++diagrams;
+            // The values at a joint where members of the diagram meet at an
+            // angle (a knee, a T) share the corners between the members'
+            // bands, each within its own member's sector: a place there
+            // turns on a pixel, and may be another (as good) one at scale
+            // 2.  They are left out of this comparison; the corpus checks
+            // them at every scale.
+            std::map<std::string, int> meeting;
+            for (const DiagramMember* m : dt::unique_members(*scene.diagram)) ++meeting[m->i], ++meeting[m->j];
+            const auto at_crowded_joint = [&](const DiagramLabelRecord& r) {
+                for (const DiagramMember* m : dt::unique_members(*scene.diagram)) {
+                    if (m->member != r.member) continue;
+                    for (const DiagramLabel& l : m->labels)
+                        if (l.text == r.text) {
+                            if (l.x <= 1e-9 && meeting[m->i] >= 2) return true;
+                            double len = 0.0;
+                            for (const SceneNode& a : scene.nodes)
+                                for (const SceneNode& b : scene.nodes)
+                                    if (a.key == m->i && b.key == m->j) len = std::hypot(b.x - a.x, b.y - a.y);
+                            if (std::fabs(l.x - len) <= 1e-9 * std::max(1.0, len) && meeting[m->j] >= 2) return true;
+                        }
+                }
+                return false;
+            };
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
             for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
                 const auto one = diagram_label_layout(f->scene.value(), w, h, 1.0);
@@ -1032,6 +1973,7 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
                 for (std::size_t k = 0; k < one.size(); ++k) {
                     const DiagramLabelRecord &a = one[k], &b = two[k];
                     ASSERT_EQ(a.key, b.key) << c.name << ", figure " << index;
+                    if (at_crowded_joint(a)) continue;
                     EXPECT_TRUE(std::hypot(b.x / 2.0 - a.x, b.y / 2.0 - a.y) <= 1.5 && a.leader == b.leader &&
                                 a.size == b.size)
                         << c.name << ", figure " << index << " at " << w << " x " << h << ": \"" << a.text << "\" ("
@@ -1044,3 +1986,4 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
     }
     EXPECT_GT(diagrams, 0);
 }
+

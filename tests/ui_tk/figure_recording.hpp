@@ -34,6 +34,7 @@ struct Op {
     Rgb color{};
     std::optional<Rgb> fill, outline;
     double width = 0.0;
+    double alpha = 1.0;  // of a polygon's fill
     Box box{};
     double start = 0.0, end = 0.0;
     std::string text, anchor;
@@ -61,6 +62,13 @@ public:
         op.pts = p;
         op.fill = fill;
         op.outline = outline;
+        ops.push_back(op);
+    }
+    void wash(const std::vector<Pt>& p, Rgb fill, double opacity) override {
+        Op op = make("polygon", fill, 1.0);
+        op.pts = p;
+        op.fill = fill;
+        op.alpha = opacity;
         ops.push_back(op);
     }
     void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {

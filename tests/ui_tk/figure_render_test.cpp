@@ -187,17 +187,35 @@ TEST(FigureSymbols, ArrowHeadAndMomentArcs) {
     EXPECT_LT(tri[1].y, 50.0);  // corners above the tip
     EXPECT_LT(tri[2].y, 50.0);
 
-    RecordingCanvas m(100, 100);
-    dt::moment_arc(m, {50, 50}, 18, true, REACT, 1.0);
-    EXPECT_EQ(m.ops[0].kind, "arc");
-    EXPECT_EQ(m.ops[0].start, -250.0);
-    EXPECT_EQ(m.ops[0].end, 20.0);
-    EXPECT_EQ(m.ops[0].width, 2);
-    expect_pt(m.ops[2].pts[0], {50 + 18 * std::cos(20 * PI / 180), 50 + 18 * std::sin(20 * PI / 180)});
-    RecordingCanvas cw(100, 100);
+    // A curved arrow turns the way it says at a glance: its head closes the
+    // arc and points on along it, counter-clockwise on screen (the screen
+    // angle falling) for a counter-clockwise moment.  The two senses are
+    // mirror images about the vertical through the centre.
+    RecordingCanvas ccw(100, 100), cw(100, 100);
+    dt::moment_arc(ccw, {50, 50}, 18, true, REACT, 1.0);
     dt::moment_arc(cw, {50, 50}, 18, false, REACT, 0.4);
-    EXPECT_EQ(cw.ops[0].start, 110.0);
-    EXPECT_EQ(cw.ops[0].end, 340.0);
+    for (const RecordingCanvas* c : {&ccw, &cw}) {
+        ASSERT_EQ(c->ops.size(), 3u);
+        EXPECT_EQ(c->ops[0].kind, "arc");
+        const bool turns_ccw = c == &ccw;
+        const Pt tip = c->ops[2].pts[0];
+        const double phi = std::atan2(tip.y - 50.0, tip.x - 50.0);
+        EXPECT_NEAR(std::hypot(tip.x - 50.0, tip.y - 50.0), 18.0, 1e-9);
+        // The head stands at the end of the arc the turn runs to.
+        const double end = (turns_ccw ? c->ops[0].start : c->ops[0].end) * PI / 180.0;
+        EXPECT_NEAR(std::remainder(phi - end, 2.0 * PI), 0.0, 1e-9);
+        // It points on along the circle.
+        const Pt tail = c->ops[1].pts[0];
+        const double hx = tip.x - tail.x, hy = tip.y - tail.y, hl = std::hypot(hx, hy);
+        const Pt onward = turns_ccw ? Pt{std::sin(phi), -std::cos(phi)} : Pt{-std::sin(phi), std::cos(phi)};
+        EXPECT_GT((hx * onward.x + hy * onward.y) / hl, 0.99);
+        // Above the centre: the head reads at the top of the symbol.
+        EXPECT_LT(tip.y, 50.0);
+    }
+    EXPECT_NEAR(ccw.ops[0].end - ccw.ops[0].start, cw.ops[0].end - cw.ops[0].start, 1e-9);
+    EXPECT_NEAR(std::remainder(ccw.ops[0].start + cw.ops[0].end - 540.0, 360.0), 0.0, 1e-9);
+    expect_pt(ccw.ops[2].pts[0], {100.0 - cw.ops[2].pts[0].x, cw.ops[2].pts[0].y});
+    EXPECT_EQ(ccw.ops[0].width, 2);
     EXPECT_EQ(cw.ops[0].width, 1);
 }
 
@@ -402,6 +420,53 @@ TEST(FigureCuts, ZigZagAcrossTheMemberAndTrussSection) {
     EXPECT_EQ(dashes.size(), static_cast<std::size_t>((static_cast<int>(L / 9) + 1) / 2));
 }
 
+// A section cut that keeps the segment from the beam's first joint shows
+// the shear V and the moment M on that segment's face in their positive
+// senses (V downward, M sagging: counter-clockwise where the segment lies
+// left of the cut, clockwise where it lies right of it) and the distance x
+// dimensioned from the first joint to the cut.
+TEST(FigureCuts, TheKeptSegmentShowsItsShearMomentAndDistanceX) {
+    for (const char* from : {"A", "B"}) {
+        const std::string scene = std::string(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                "members": [{"key": "AB", "i": "A", "j": "B"}],
+                                "cuts": [{"member": "AB", "a": 4, "keep": "left", "from": ")") + from + R"("}]})";
+        const auto d = draw(json(scene.c_str()));
+        const bool left = std::string(from) == "A";
+        const Pt c = d->view.p(4, 0), O = d->view.p(left ? 0 : 10, 0);
+        std::vector<Op> v, arcs, dims;
+        for (const Op& o : d->canvas.ops) {
+            if (o.kind == "line" && o.color == UNKNOWN && o.width > 1) v.push_back(o);
+            if (o.kind == "arc" && o.color == UNKNOWN) arcs.push_back(o);
+            if (o.kind == "line" && o.color == DIM && std::fabs(o.pts[0].y - o.pts[1].y) < 1e-9 &&
+                std::fabs(o.pts[1].x - o.pts[0].x) > 20)
+                dims.push_back(o);
+        }
+        ASSERT_EQ(v.size(), 1u) << from;
+        EXPECT_GT(v[0].pts[1].y, v[0].pts[0].y);  // downward
+        EXPECT_EQ(v[0].pts[0].x < c.x, left);     // on the kept side of the cut
+        ASSERT_EQ(arcs.size(), 1u);
+        // Its head at the start of the arc turns counter-clockwise, at its
+        // end clockwise.
+        // The head is drawn right after the arc: its shaft, then its
+        // triangle, whose first corner is the tip.
+        const auto arc_at = std::find_if(d->canvas.ops.begin(), d->canvas.ops.end(),
+                                         [](const Op& o) { return o.kind == "arc"; });
+        const Op& head = *(arc_at + 2);
+        const Pt mc{(arcs[0].box.x0 + arcs[0].box.x1) / 2.0, (arcs[0].box.y0 + arcs[0].box.y1) / 2.0};
+        const double at = std::atan2(head.pts[0].y - mc.y, head.pts[0].x - mc.x) * 180.0 / PI;
+        EXPECT_NEAR(std::remainder(at - (left ? arcs[0].start : arcs[0].end), 360.0), 0.0, 1e-6) << from;
+        ASSERT_EQ(dims.size(), 1u);
+        EXPECT_NEAR(std::min(dims[0].pts[0].x, dims[0].pts[1].x), std::min(O.x, c.x), 1e-9);
+        EXPECT_NEAR(std::max(dims[0].pts[0].x, dims[0].pts[1].x), std::max(O.x, c.x), 1e-9);
+        for (const char* t : {"V", "M", "x"}) EXPECT_NE(d->canvas.text_op(t), nullptr) << t;
+    }
+    // A cut that keeps no segment is the zigzag alone.
+    const auto plain = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+                                "members": [{"key": "AB", "i": "A", "j": "B"}], "cuts": [{"member": "AB", "a": 4}]})"));
+    EXPECT_TRUE(plain->canvas.of("arc").empty());
+    EXPECT_EQ(plain->canvas.text_op("V"), nullptr);
+}
+
 TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                                 "reactions": [
@@ -426,9 +491,16 @@ TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     const Op* bx = d->canvas.text_op("Bx");
     EXPECT_EQ(bx->anchor, "rm");
     expect_pt(bx->pts[0], {B.x - 64, B.y + 18});
-    // |dy| = 0.5 is horizontal: shortened to |dx|·L.
-    EXPECT_NEAR(arrows[2].pts[1].x - arrows[2].pts[0].x, 0.866 * 42, 1e-9);
-    EXPECT_NEAR(arrows[2].pts[0].y, B.y + 18, 1e-9);
+    // A reaction along an inclined support (here at 30 degrees) is drawn
+    // along its own direction, 42 px long, 28 to 70 px out from its joint
+    // on the side it pushes from.
+    const double len = std::hypot(arrows[2].pts[1].x - arrows[2].pts[0].x, arrows[2].pts[1].y - arrows[2].pts[0].y);
+    EXPECT_NEAR(len, 42.0, 1e-6);
+    EXPECT_NEAR((arrows[2].pts[1].x - arrows[2].pts[0].x) / len, 0.866 / std::hypot(0.866, 0.5), 1e-9);
+    EXPECT_NEAR((arrows[2].pts[1].y - arrows[2].pts[0].y) / len, -0.5 / std::hypot(0.866, 0.5), 1e-9);
+    EXPECT_NEAR(std::hypot(arrows[2].pts[1].x - B.x, arrows[2].pts[1].y - B.y), 28.0, 1e-6);
+    EXPECT_LT(arrows[2].pts[0].x, B.x);  // it comes from below on the left
+    EXPECT_GT(arrows[2].pts[0].y, B.y);
 }
 
 TEST(FigureReactions, AZeroReactionIsALabelWithoutArrow) {
@@ -656,8 +728,10 @@ TEST(FigureLoads, DistributedLoadStations) {
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(A.y - par.pts[k].y, want[k], 1e-9);
 }
 
-TEST(FigureLoads, JointForceStackAndSideShift) {
-    // A downward force at B, where a member rises straight up: moved 7 px right.
+TEST(FigureLoads, AJointForceEndsAtItsJointAndRunsAlongNoMember) {
+    // A downward force at B, where a member rises straight up (a bottom
+    // chord joint under a vertical): it hangs from B, its tail at the
+    // joint, rather than running down the member from the joint above.
     const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0},
                                           {"key": "C", "x": 10, "y": 5}],
                                 "members": [{"key": "BC", "i": "B", "j": "C"}],
@@ -669,11 +743,25 @@ TEST(FigureLoads, JointForceStackAndSideShift) {
     for (const Op& o : d->canvas.of("line"))
         if (o.color == Rgb{185, 28, 28}) shafts.push_back(o);
     ASSERT_EQ(shafts.size(), 2u);
-    expect_pt(shafts[0].pts[0], {B.x + 7, B.y - 44}, 1e-9);
-    expect_pt(shafts[0].pts[1], {B.x + 7, B.y - 2}, 1e-9);
+    expect_pt(shafts[0].pts[0], {B.x, B.y + 2}, 1e-9);
+    expect_pt(shafts[0].pts[1], {B.x, B.y + 44}, 1e-9);
     // Stack level 1 lifts by 66 px (stack_k is 1 here).
     ASSERT_EQ(d->view.stack_k, 1.0);
     expect_pt(shafts[1].pts[1], {A.x, A.y - 66 - 2}, 1e-9);
+
+    // Members above and below (a column through a floor): no arrow ending
+    // at the joint keeps off them, and it stands 7 px aside.
+    const auto e = draw(json(R"({"nodes": [{"key": "B", "x": 10, "y": 0}, {"key": "C", "x": 10, "y": 5},
+                                          {"key": "D", "x": 10, "y": -5}],
+                                "members": [{"key": "BC", "i": "B", "j": "C"}, {"key": "BD", "i": "B", "j": "D"}],
+                                "loads": [{"type": "point", "node": "B", "dx": 0, "dy": -1, "label": "P1"}]})"));
+    const Pt B2 = e->view.p(10, 0);
+    std::vector<Op> aside;
+    for (const Op& o : e->canvas.of("line"))
+        if (o.color == Rgb{185, 28, 28}) aside.push_back(o);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NEAR(aside[0].pts[1].x - B2.x, 7.0, 1e-9);
+    EXPECT_NEAR(aside[0].pts[1].y, B2.y - 2, 1e-9);
 }
 
 TEST(FigureLoads, LoadCasesAreRecordedByName) {
@@ -686,7 +774,8 @@ TEST(FigureLoads, LoadCasesAreRecordedByName) {
     EXPECT_EQ(d->ctx.cases, (std::map<std::string, std::string>{{"P1", "D"}, {"w1", "L"}}));
 }
 
-// Two equal joint forces at one joint: the second label has no free place.
+// Two equal joint forces at one joint in a low figure (620 x 120): the
+// second label has no free place.
 const char* TWO_LOADS = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
   "members": [{"key": "AB", "i": "A", "j": "B"}],
   "loads": [{"type": "point", "node": "A", "dx": 0, "dy": -1, "label": "%s"},
@@ -703,7 +792,7 @@ RecordingCanvas* recorded(std::unique_ptr<Canvas>& c) { return static_cast<Recor
 TEST(FigureLegend, CrowdedNamedLabelsAreShortenedInASecondPass) {
     const dt::CanvasFactory make = [](int w, int h) { return std::unique_ptr<Canvas>(new RecordingCanvas(w, h)); };
     RenderContext ctx;
-    auto [canvas, band] = dt::render_on(two_loads("P1 = 5.00 kN", "P2 = 5.00 kN"), 620, 330, 1.0, {}, make, &ctx);
+    auto [canvas, band] = dt::render_on(two_loads("P1 = 5.00 kN", "P2 = 5.00 kN"), 620, 120, 1.0, {}, make, &ctx);
     const RecordingCanvas* rc = recorded(canvas);
     EXPECT_TRUE(ctx.short_all);
     EXPECT_NE(rc->text_op("P1"), nullptr);
@@ -712,29 +801,31 @@ TEST(FigureLegend, CrowdedNamedLabelsAreShortenedInASecondPass) {
     EXPECT_EQ(dt::grouped_legend(ctx), (std::vector<LegendEntry>{{"P1, P2 = 5.00 kN", {185, 28, 28}}}));
     EXPECT_NE(rc->text_op("P1, P2 = 5.00 kN"), nullptr);
     EXPECT_EQ(band, 30);
-    EXPECT_EQ(rc->height(), 360);
+    EXPECT_EQ(rc->height(), 150);
 
     // Labels without a name never ask for the second pass.
     RenderContext plain;
-    auto [c2, band2] = dt::render_on(two_loads("P1", "P1"), 620, 330, 1.0, {}, make, &plain);
+    auto [c2, band2] = dt::render_on(two_loads("P1", "P1"), 620, 120, 1.0, {}, make, &plain);
     EXPECT_FALSE(plain.short_all);
     EXPECT_TRUE(plain.legend.empty());
     EXPECT_EQ(band2, 0);
 }
 
 TEST(FigureLegend, TheImageKeepsItsSizeWithTheLegendBandBelow) {
+    // Measured with the real fonts, the second label has no free place at
+    // 620 x 90.
     const Value crowded = two_loads("P1 = 5.00 kN", "P2 = 5.00 kN");
-    const auto img = render(crowded);
+    const auto img = render(crowded, 620, 90);
     ASSERT_EQ(img.width(), 620);
-    ASSERT_EQ(img.height(), 330);
-    // The figure shrank by 330/360 to 568 px, pasted at x = 26.
-    for (int y = 0; y < 330; y += 3) {
-        ASSERT_TRUE(is_white(img, 25, y));
-        ASSERT_TRUE(is_white(img, 594, y));
+    ASSERT_EQ(img.height(), 90);
+    // The figure shrank by 90/120 to 465 px, pasted at x = 77.
+    for (int y = 0; y < 90; y += 3) {
+        ASSERT_TRUE(is_white(img, 76, y));
+        ASSERT_TRUE(is_white(img, 543, y));
     }
     bool inked = false;
-    for (int y = 290; y < 330 && !inked; ++y)
-        for (int x = 26; x < 300 && !inked; ++x) inked = !is_white(img, x, y);
+    for (int y = 70; y < 90 && !inked; ++y)
+        for (int x = 77; x < 300 && !inked; ++x) inked = !is_white(img, x, y);
     EXPECT_TRUE(inked);  // the legend row near the bottom
 }
 
@@ -805,11 +896,21 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     const Pt A = d->view.p(0, 0), C = d->view.p(10, -5);
     const auto polys = d->canvas.of("polygon");
     ASSERT_EQ(polys.size(), 4u);  // three segments on AB, one on BC
-    EXPECT_EQ(polys[0].fill, (Rgb{189, 229, 204}));
+    // Each band is a wash of its sign's colour, whose blend over white is
+    // the tint (over a support under it, the support shows through).
+    for (const Op& p : polys) EXPECT_LT(p.alpha, 1.0);
+    const auto over_white = [](const Op& p) {
+        const auto mix = [&](std::uint8_t v) { return 255.0 * (1.0 - p.alpha) + v * p.alpha; };
+        return std::array<double, 3>{mix(p.fill->r), mix(p.fill->g), mix(p.fill->b)};
+    };
+    const auto near_rgb = [](std::array<double, 3> got, Rgb want) {
+        return std::fabs(got[0] - want.r) <= 1.0 && std::fabs(got[1] - want.g) <= 1.0 && std::fabs(got[2] - want.b) <= 1.0;
+    };
+    EXPECT_TRUE(near_rgb(over_white(polys[0]), Rgb{189, 229, 204}));
     // The peak of AB (10) stands 46 px above it; the break (10 | -2) is a triangle in the positive tint.
     expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y - 46}, 1e-9);
-    EXPECT_EQ(polys[1].fill, (Rgb{189, 229, 204}));
-    EXPECT_EQ(polys[2].fill, (Rgb{245, 194, 194}));
+    EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{189, 229, 204}));
+    EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{245, 194, 194}));
     const auto outlines = d->canvas.of("polyline");
     EXPECT_EQ(outlines[0].color, (Rgb{17, 127, 57}));
     EXPECT_EQ(outlines[0].width, 1);
@@ -842,8 +943,8 @@ TEST(FigureDiagram, APieceThatChangesSignIsFilledInTheColourOfEachSide) {
     const auto polys = d->canvas.of("polygon");
     ASSERT_EQ(polys.size(), 2u);
     const auto [pos, neg] = dt::diagram_colors(Palette{}, "V");
-    EXPECT_EQ(polys[0].fill, dt::tint(pos));
-    EXPECT_EQ(polys[1].fill, dt::tint(neg));
+    EXPECT_EQ(polys[0].fill, pos);
+    EXPECT_EQ(polys[1].fill, neg);
     const Pt zero = d->view.p(5.0 * 26.0 / 75.0, 0.0);
     expect_pt(polys[0].pts.back(), zero, 1e-9);
     expect_pt(polys[1].pts.front(), zero, 1e-9);

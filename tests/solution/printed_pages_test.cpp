@@ -1,0 +1,337 @@
+// Whole worked solutions of structures no hand-made test holds, read back as
+// printed: seeded generators make beams, frames and trusses with their
+// dimensions and loads in round numbers of the display system (metres and
+// kN, or feet and kip), every method that takes them solves them in both
+// unit systems, and each page is read as its reader reads it.  Every printed
+// system solved with its printed numbers, every product and sum, every
+// polynomial evaluated at its region's ends must give the printed answer to
+// half a unit of its last printed digit; and a US page names no metric unit
+// except the member properties of the given data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/numtext.hpp"
+#include "solution/printed_reading.hpp"
+#include "support/si_units.hpp"
+#include "support/solution_ctx.hpp"
+#include "units.hpp"
+
+namespace {
+
+using namespace printed;
+
+// ---------------------------------------------------------------------------
+// Structures in round numbers of the display system
+
+// Lengths and loads of one unit system: `length(k)` is k metres or k feet,
+// `force(k)` k kN or k kip, `intensity(k)` k kN/m or k kip/ft, all in the
+// internal units the model holds.
+struct Scale {
+    bool us = false;
+    double length(double k) const { return us ? k * units::M_PER_FT : k; }
+    double force(double k) const { return us ? k * units::KN_PER_KIP : k; }
+    double intensity(double k) const { return us ? k * units::KNPM_PER_KIPPFT : k; }
+};
+
+struct Generated {
+    std::string name;
+    ms::StructuralModel model;
+};
+
+using Rng = std::mt19937;
+
+int pick(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
+template <class T>
+const T& one_of(Rng& rng, const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(pick(rng, 0, static_cast<int>(v.size()) - 1))];
+}
+
+ms::Member section_member(int id, int i, int j, bool symbolic, bool rel_j = false) {
+    if (symbolic) return ms::Member(id, i, j, "auto", false, rel_j);
+    return ms::Member(id, i, j, "auto", false, rel_j, 200e6, 0.01, 1e-4);
+}
+
+// A continuous beam of one to three spans, pinned or fixed at its ends,
+// sometimes with an overhang; each span carries a uniform, a point or a
+// triangular load (or two of them).
+Generated beam(Rng& rng, const Scale& s) {
+    const int spans = pick(rng, 1, 3);
+    const bool symbolic = chance(rng, 0.25);
+    const bool overhang = chance(rng, 0.25);
+    const std::vector<int> metres{4, 5, 6, 7, 8};
+    const std::vector<int> feet{12, 15, 16, 20, 24, 25};
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0)};
+    std::vector<int> lengths;
+    double x = 0.0;
+    for (int k = 0; k < spans; ++k) {
+        lengths.push_back(s.us ? one_of(rng, feet) : one_of(rng, metres));
+        x += s.length(lengths.back());
+        nodes.emplace_back(k + 2, x, 0.0);
+    }
+    if (overhang) {
+        lengths.push_back(s.us ? pick(rng, 4, 8) : pick(rng, 1, 3));
+        x += s.length(lengths.back());
+        nodes.emplace_back(spans + 2, x, 0.0);
+    }
+    std::vector<ms::Member> members;
+    for (std::size_t k = 0; k + 1 < nodes.size(); ++k) {
+        members.push_back(section_member(static_cast<int>(k) + 1, static_cast<int>(k) + 1,
+                                         static_cast<int>(k) + 2, symbolic));
+    }
+    std::vector<ms::Support> supports;
+    const bool fixed_left = chance(rng, 0.4);
+    const bool fixed_right = !overhang && chance(rng, 0.3);
+    supports.emplace_back(1, fixed_left ? "fixed" : "pin");
+    for (int k = 1; k <= spans; ++k) {
+        supports.emplace_back(k + 1, k == spans && fixed_right ? "fixed" : "roller");
+    }
+    if (spans == 1 && !fixed_left && !fixed_right && !overhang) supports.back() = ms::Support(2, "fixed");
+    std::vector<ms::MemberLoad> loads;
+    int id = 1;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        const double L = s.length(lengths[k]);
+        const int kinds = pick(rng, 1, 3);
+        if (kinds & 1) {
+            const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0, 1.2, 1.5, 2.0})
+                                  : one_of(rng, std::vector<double>{5, 8, 10, 12, 15, 20});
+            if (chance(rng, 0.3)) {
+                loads.emplace_back(id++, members[k].id(), "linear", 0.0, L, 0.0, -1.0, 0.0, 0.0,
+                                   s.intensity(2.0 * w));
+            } else {
+                loads.emplace_back(id++, members[k].id(), "linear", 0.0, L, 0.0, -1.0, 0.0,
+                                   s.intensity(w), s.intensity(w));
+            }
+        }
+        if ((kinds & 2) != 0 && lengths[k] >= 2) {  // a point load between the span's ends
+            const double p = s.us ? one_of(rng, std::vector<double>{5, 8, 10, 12, 20})
+                                  : one_of(rng, std::vector<double>{10, 15, 20, 25, 40});
+            loads.emplace_back(id++, members[k].id(), "point", s.length(pick(rng, 1, lengths[k] - 1)),
+                               std::nullopt, 0.0, -1.0, s.force(p));
+        }
+    }
+    std::string name = core::num::integer(spans) + "-span beam" + (overhang ? " with an overhang" : "") +
+                       (symbolic ? " without a section" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, {}, loads)};
+}
+
+// A portal of one or two bays on fixed or pinned bases, its columns of equal
+// or unequal height (the bases at different levels), a sideways load at the
+// top left and a uniform load on a beam.
+Generated portal(Rng& rng, const Scale& s) {
+    const int bays = pick(rng, 1, 2);
+    const bool symbolic = chance(rng, 0.25);
+    const bool pinned = chance(rng, 0.3);
+    const bool hinge = !pinned && chance(rng, 0.3);
+    const int h = s.us ? one_of(rng, std::vector<int>{12, 15, 16}) : pick(rng, 3, 5);
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::Support> supports;
+    double x = 0.0;
+    std::vector<double> xs{0.0};
+    for (int b = 0; b < bays; ++b) {
+        x += s.length(s.us ? one_of(rng, std::vector<int>{15, 20, 24}) : pick(rng, 4, 7));
+        xs.push_back(x);
+    }
+    const double top = s.length(h);
+    for (int c = 0; c <= bays; ++c) {
+        const double base = c == bays && chance(rng, 0.5) ? s.length(s.us ? 4 : 1) : 0.0;
+        nodes.emplace_back(c + 1, xs[static_cast<std::size_t>(c)], base);
+        supports.emplace_back(c + 1, pinned ? "pin" : "fixed");
+    }
+    for (int c = 0; c <= bays; ++c) nodes.emplace_back(bays + 2 + c, xs[static_cast<std::size_t>(c)], top);
+    int id = 1;
+    for (int c = 0; c <= bays; ++c) members.push_back(section_member(id++, c + 1, bays + 2 + c, symbolic));
+    // A hinge at the far end of the first beam, on fixed bases only.
+    for (int b = 0; b < bays; ++b) {
+        members.push_back(section_member(id++, bays + 2 + b, bays + 3 + b, symbolic, hinge && b == 0));
+    }
+    const double w = s.us ? one_of(rng, std::vector<double>{1.0, 1.5, 2.0}) : one_of(rng, std::vector<double>{10, 12, 15});
+    const int loaded = id - 1 - pick(rng, 0, bays - 1);
+    const double L = xs[static_cast<std::size_t>(loaded - (bays + 1))] - xs[static_cast<std::size_t>(loaded - (bays + 2))];
+    const double p = s.us ? one_of(rng, std::vector<double>{2, 5, 10}) : one_of(rng, std::vector<double>{10, 20});
+    std::string name = core::num::integer(bays) + "-bay portal on " + (pinned ? "pins" : "fixed bases") +
+                       (hinge ? " with a hinge" : "") + (symbolic ? " without a section" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, {ms::NodalLoad(1, bays + 2, s.force(p), 0.0)},
+                                      {ms::MemberLoad(1, loaded, "linear", 0.0, L, 0.0, -1.0, 0.0,
+                                                      s.intensity(w), s.intensity(w))})};
+}
+
+// A Pratt or Warren truss of four or six panels on a pin and a roller, a
+// load at every inner bottom joint; sometimes a second diagonal in the first
+// panel makes it indeterminate.
+Generated truss(Rng& rng, const Scale& s) {
+    const int panels = one_of(rng, std::vector<int>{4, 6});
+    const bool warren = chance(rng, 0.4);
+    const bool redundant = !warren && chance(rng, 0.3);
+    const double w = s.length(s.us ? one_of(rng, std::vector<int>{8, 10, 12}) : pick(rng, 2, 4));
+    const double h = s.length(s.us ? one_of(rng, std::vector<int>{6, 8, 10}) : pick(rng, 2, 4));
+    const double p = s.force(s.us ? one_of(rng, std::vector<double>{5, 10}) : one_of(rng, std::vector<double>{10, 20, 30}));
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> loads;
+    const auto bottom = [](int k) { return k + 1; };
+    const auto top = [panels](int k) { return panels + 2 + k; };
+    int id = 1;
+    const auto bar = [&](int i, int j) {
+        members.emplace_back(id++, i, j, "truss", false, false, 200e6, 0.002, std::nullopt);
+    };
+    for (int k = 0; k <= panels; ++k) nodes.emplace_back(bottom(k), k * w, 0.0);
+    if (warren) {
+        for (int k = 0; k < panels; ++k) nodes.emplace_back(top(k), (k + 0.5) * w, h);
+        for (int k = 0; k < panels; ++k) bar(bottom(k), bottom(k + 1));
+        for (int k = 0; k + 1 < panels; ++k) bar(top(k), top(k + 1));
+        for (int k = 0; k < panels; ++k) {
+            bar(bottom(k), top(k));
+            bar(top(k), bottom(k + 1));
+        }
+    } else {
+        for (int k = 1; k < panels; ++k) nodes.emplace_back(top(k), k * w, h);
+        for (int k = 0; k < panels; ++k) bar(bottom(k), bottom(k + 1));
+        for (int k = 1; k + 1 < panels; ++k) bar(top(k), top(k + 1));
+        bar(bottom(0), top(1));
+        bar(top(panels - 1), bottom(panels));
+        for (int k = 1; k < panels; ++k) bar(bottom(k), top(k));
+        for (int k = 1; k + 1 < panels; ++k) {
+            if (k < panels / 2) bar(top(k), bottom(k + 1));
+            else bar(bottom(k), top(k + 1));
+        }
+        if (redundant) bar(bottom(2), top(1));
+    }
+    for (int k = 1; k < panels; ++k) loads.emplace_back(k, bottom(k), 0.0, -p);
+    std::string name = std::string(warren ? "Warren" : "Pratt") + " truss of " + core::num::integer(panels) +
+                       " panels" + (redundant ? " with a redundant diagonal" : "");
+    return {name, ms::StructuralModel(nodes, members, {ms::Support(bottom(0), "pin"), ms::Support(bottom(panels), "roller")},
+                                      loads)};
+}
+
+const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
+                                            "flexibility_matrix", "castigliano", "slope_deflection",
+                                            "moment_distribution", "kani", "direct_stiffness"};
+const std::vector<std::string> FRAME_METHODS{"classical_equilibrium", "force_method", "flexibility_matrix",
+                                             "slope_deflection", "moment_distribution", "kani",
+                                             "direct_stiffness", "portal_method", "cantilever_method"};
+const std::vector<std::string> TRUSS_METHODS{"method_of_joints", "method_of_sections", "tension_coefficients",
+                                             "equilibrium_matrix", "force_method", "direct_stiffness"};
+const std::vector<std::string> BEAM_DEFLECTIONS{"double_integration", "moment_area", "conjugate_beam",
+                                                "unit_load", "castigliano_deflection", "from_displacement_method"};
+const std::vector<std::string> FRAME_DEFLECTIONS{"unit_load", "castigliano_deflection", "from_displacement_method"};
+
+// ---------------------------------------------------------------------------
+// Reading a whole page
+
+// The structure solved by `method` with `deflection`, or nothing when the
+// method does not take it.
+std::optional<Solved> try_solve(const ms::StructuralModel& m, const std::string& method,
+                                const std::string& deflection) {
+    const auto cls = engine::classify(m);
+    if (!cls) return std::nullopt;
+    auto result = solver::methods::run(m, *cls, method, deflection);
+    if (!result.ok) return std::nullopt;
+    Solved s{m, result, solution::builder::build(m, *cls, result, "instructor")};
+    return s;
+}
+
+bool has_section(const SolutionDocument& doc, const std::string& key) { return doc.section(key) != nullptr; }
+
+// The checks of one page: the method's own family, then whatever the page
+// holds of the closing sections.
+void check_page(const Solved& s, const std::string& method, const std::string& what) {
+    using Check = void (*)(const Solved&, const std::string&);
+    const std::vector<std::pair<std::string, Check>> families{
+        {"three_moment", check_three_moment},
+        {"three_moment", check_three_moment_table},
+        {"slope_deflection", check_slope_deflection},
+        {"slope_deflection", check_sd_substitution},
+        {"kani", check_kani},
+    };
+    for (const auto& [code, check] : families) {
+        if (code == method) check(s, what);
+    }
+    if ((method == "force_method" || method == "flexibility_matrix" || method == "castigliano") &&
+        has_section(s.doc, "force_method")) {
+        check_force_method(s, what);
+        check_force_tables(s, what);
+    }
+    if (method == "moment_distribution" && has_section(s.doc, "moment_distribution")) {
+        for (const auto& st : s.doc.section("moment_distribution")->steps) {
+            if (st.title == "Sway correction") {
+                check_sway_correction(s, what);
+                check_md_superposition(s, what);
+            }
+        }
+    }
+    if (method == "method_of_joints") check_joints(s, what);
+    check_resultants(s, what);
+    check_no_noise(s, what);
+    if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
+        check_reaction_steps(s, what);
+    }
+    if (has_section(s.doc, "regions")) {
+        check_regions(s, what);
+        check_region_ends(s, what);
+    }
+}
+
+struct Family {
+    const char* name;
+    Generated (*make)(Rng&, const Scale&);
+    const std::vector<std::string>* methods;
+    const std::vector<std::string>* deflections;
+    int count;
+};
+
+// The three ways a page meets its numbers: a structure drawn in metres and
+// kN and read in SI, one drawn in feet and kip and read in US units, and
+// one drawn in SI and read in US units (a user who switches the display),
+// whose converted lengths and loads are no longer round.
+struct Pass {
+    const char* name;
+    bool drawn_us;
+    const char* system;
+};
+constexpr Pass PASSES[] = {{"SI", false, "SI"}, {"US", true, "US"}, {"SI shown in US", false, "US"}};
+
+void sweep(const Family& f, unsigned seed) {
+    for (const Pass& pass : PASSES) {
+        const test_support::UnitsGuard guard(pass.system);
+        const bool us = std::string(pass.system) == "US";
+        Rng rng(seed);
+        const Scale scale{pass.drawn_us};
+        for (int k = 0; k < f.count; ++k) {
+            const Generated g = f.make(rng, scale);
+            int solved = 0;
+            for (std::size_t m = 0; m < f.methods->size(); ++m) {
+                const std::string& method = (*f.methods)[m];
+                const std::string deflection =
+                    f.deflections ? (*f.deflections)[(m + static_cast<std::size_t>(k)) % f.deflections->size()]
+                                  : std::string("unit_load");
+                const std::string what = g.name + " #" + core::num::integer(k) + " (seed " +
+                                         core::num::integer(seed) + ", " + pass.name + ") by " + method +
+                                         " + " + deflection;
+                SCOPED_TRACE(what);
+                const auto s = try_solve(g.model, method, deflection);
+                if (!s) continue;
+                ++solved;
+                check_page(*s, method, what);
+                if (us) {
+                    EXPECT_EQ(test_support::si_units_in_document(s->doc), std::vector<std::string>{}) << what;
+                }
+            }
+            EXPECT_GT(solved, 0) << g.name << " #" << k << ": no method took it";
+        }
+    }
+}
+
+TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BEAM_DEFLECTIONS, 24}, 77); }
+
+TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 16}, 78); }
+
+TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
+
+}  // namespace

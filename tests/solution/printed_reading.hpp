@@ -1,0 +1,1416 @@
+// Reading a worked solution as its reader does: the numbers are taken back
+// from the document's own text (rounded as printed), the printed equations
+// are solved or evaluated with them, and the outcome is held against the
+// printed answers to half a unit of their last printed digit.  The checks of
+// one method family each take a solved structure and a name for messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/linalg.hpp"
+#include "core/numtext.hpp"
+#include "engine/engine.hpp"
+#include "model/structure.hpp"
+#include "solution/builder.hpp"
+#include "solver/methods/entry.hpp"
+#include "units.hpp"
+
+namespace printed {
+
+namespace ms = model::structure;
+using solution::schema::Equation;
+
+// A printed result holds when the printed working gives it to half a unit
+// of its last printed digit; a hair more is allowed for a value that lies on
+// a rounding tie, which the document may print one way and its working give
+// the other.
+inline constexpr double TIE = 1.0 + 2e-3;
+using solution::schema::SolutionDocument;
+
+struct Solved {
+    ms::StructuralModel model;
+    solver::result::AnalysisResult result;
+    SolutionDocument doc;
+};
+
+inline Solved solve(ms::StructuralModel m, const std::string& method,
+             const std::optional<std::string>& deflection = std::nullopt) {
+    Solved s{std::move(m), {}, {}};
+    const auto cls = engine::classify(s.model);
+    s.result = solver::methods::run(s.model, *cls, method, deflection);
+    EXPECT_TRUE(s.result.ok) << method << ": " << s.result.message;
+    s.doc = solution::builder::build(s.model, *cls, s.result, "instructor");
+    return s;
+}
+
+// Every equation line of the section with `key`, in order.
+inline std::vector<Equation> lines_of(const SolutionDocument& doc, const std::string& key) {
+    std::vector<Equation> out;
+    for (const auto& section : doc.sections) {
+        if (section.key != key) continue;
+        for (const auto& step : section.steps) {
+            out.insert(out.end(), step.equations.begin(), step.equations.end());
+        }
+    }
+    if (out.empty()) throw std::runtime_error("no equations in section " + key);
+    return out;
+}
+
+inline const core::Value& table_of(const SolutionDocument& doc, const std::string& key,
+                            const std::string& title) {
+    for (const auto& section : doc.sections) {
+        if (section.key != key) continue;
+        for (const auto& step : section.steps) {
+            if (step.title == title && step.table) return *step.table;
+        }
+    }
+    throw std::runtime_error("no table " + title);
+}
+
+// ---------------------------------------------------------------------------
+// Reading printed numbers
+
+// A printed number and half a unit of its last printed digit.
+struct Printed {
+    double value = 0.0;
+    double half_unit = 0.0;
+};
+
+inline std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+inline bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Superscript digits and minus of the text exponent form.
+inline std::optional<char> from_superscript(std::string_view s, std::size_t& pos) {
+    static const std::vector<std::pair<std::string, char>> table = {
+        {"\u207B", '-'}, {"\u2070", '0'}, {"\u00B9", '1'}, {"\u00B2", '2'}, {"\u00B3", '3'},
+        {"\u2074", '4'}, {"\u2075", '5'}, {"\u2076", '6'}, {"\u2077", '7'}, {"\u2078", '8'},
+        {"\u2079", '9'}};
+    for (const auto& [text, c] : table) {
+        if (s.substr(pos, text.size()) == text) {
+            pos += text.size();
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads a number at `pos` in either the typeset ("-1.200 \times 10^{-3}")
+// or the text ("−1.200 × 10⁻³") form; nothing when none starts there.
+inline std::optional<Printed> read_number(std::string_view s, std::size_t& pos) {
+    std::size_t p = pos;
+    std::string digits;
+    if (s.substr(p, 1) == "-") {
+        digits += '-';
+        p += 1;
+    } else if (s.substr(p, 3) == "\u2212") {
+        digits += '-';
+        p += 3;
+    }
+    const std::size_t first_digit = p;
+    int decimals = 0;
+    bool dot = false;
+    while (p < s.size() && (std::isdigit(static_cast<unsigned char>(s[p])) || (s[p] == '.' && !dot))) {
+        if (s[p] == '.') {
+            dot = true;
+        } else if (dot) {
+            ++decimals;
+        }
+        digits += s[p++];
+    }
+    if (p == first_digit) return std::nullopt;
+    const auto mantissa = core::num::parse_real(digits);
+    if (!mantissa) return std::nullopt;
+    int exponent = 0;
+    constexpr std::string_view kTypesetTimes = " \\times 10^{";
+    constexpr std::string_view kTextTimes = " \u00D7 10";
+    if (s.substr(p, kTypesetTimes.size()) == kTypesetTimes) {
+        std::size_t q = p + kTypesetTimes.size();
+        const std::size_t close = s.find('}', q);
+        exponent = static_cast<int>(*core::num::parse_integer(s.substr(q, close - q)));
+        p = close + 1;
+    } else if (s.substr(p, kTextTimes.size()) == kTextTimes) {
+        std::size_t q = p + kTextTimes.size();
+        std::string e;
+        while (const auto c = from_superscript(s, q)) e += *c;
+        exponent = static_cast<int>(*core::num::parse_integer(e));
+        p = q;
+    }
+    pos = p;
+    const double scale = std::pow(10.0, exponent);
+    return Printed{*mantissa * scale, 0.5 * std::pow(10.0, -decimals) * scale};
+}
+
+inline Printed number_of(std::string_view s) {
+    std::size_t pos = 0;
+    const std::string t = trim(s);
+    const auto n = read_number(t, pos);
+    if (!n) throw std::runtime_error("not a number: " + std::string(s));
+    return *n;
+}
+
+// A linear expression read back: constant + Σ coefficient · symbol.
+struct Linear {
+    double constant = 0.0;
+    std::map<std::string, double> coef;
+};
+
+// Splits a typeset expression at the signs " + " and " - " outside any
+// brackets; each piece keeps its sign.
+inline std::vector<std::pair<double, std::string>> signed_pieces(std::string_view s) {
+    std::vector<std::pair<double, std::string>> out;
+    int depth = 0;
+    double sign = 1.0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
+        if (c == '{' || c == '(' || starts_with(s.substr(k), "\\langle")) ++depth;
+        if (c == '}' || c == ')' || starts_with(s.substr(k), "\\rangle")) --depth;
+        if (depth == 0 && k + 2 < s.size() && s[k] == ' ' && (s[k + 1] == '+' || s[k + 1] == '-') &&
+            s[k + 2] == ' ') {
+            out.emplace_back(sign, trim(s.substr(start, k - start)));
+            sign = s[k + 1] == '+' ? 1.0 : -1.0;
+            start = k + 3;
+            k += 2;
+        }
+    }
+    out.emplace_back(sign, trim(s.substr(start)));
+    return out;
+}
+
+inline Linear linear(std::string_view s) {
+    Linear out;
+    for (auto [sign, piece] : signed_pieces(s)) {
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto n = read_number(piece, pos);
+        const double c = sign * (n ? n->value : 1.0);
+        const std::string symbol = trim(std::string_view(piece).substr(pos));
+        if (symbol.empty()) {
+            out.constant += c;
+        } else {
+            out.coef[symbol] += c;
+        }
+    }
+    return out;
+}
+
+// "lhs = rhs" split at the last " = ".
+inline std::pair<std::string, std::string> sides(const std::string& line) {
+    const std::size_t eq = line.rfind(" = ");
+    if (eq == std::string::npos) throw std::runtime_error("no equals sign: " + line);
+    return {line.substr(0, eq), line.substr(eq + 3)};
+}
+
+// The text after the "\mathrm{…:}\ " label of a numbered line.
+inline std::string after_label(const std::string& line) {
+    const std::size_t p = line.find(":}\\ ");
+    if (p == std::string::npos) throw std::runtime_error("no label: " + line);
+    return line.substr(p + 4);
+}
+
+// A printed value "symbol = number…" (the symbol before the first " = ", the
+// number after the last one).
+inline std::pair<std::string, Printed> printed_value(const std::string& line) {
+    const std::size_t first = line.find(" = ");
+    const std::size_t last = line.rfind(" = ");
+    return {line.substr(0, first), number_of(std::string_view(line).substr(last + 3))};
+}
+
+// ---------------------------------------------------------------------------
+// Solving
+
+// Solves Σ coef·x + constant = 0 (one Linear per equation) for the symbols
+// of `unknowns`, every other symbol taking its value from `known`.
+inline std::map<std::string, double> solve_printed(const std::vector<Linear>& eqs,
+                                            const std::vector<std::string>& unknowns,
+                                            const std::map<std::string, double>& known = {}) {
+    const auto n = static_cast<core::linalg::Index>(unknowns.size());
+    EXPECT_EQ(eqs.size(), unknowns.size()) << "equations and unknowns";
+    core::linalg::Matrix A = core::linalg::Matrix::Zero(n, n);
+    core::linalg::Vector b = core::linalg::Vector::Zero(n);
+    for (core::linalg::Index r = 0; r < n && static_cast<std::size_t>(r) < eqs.size(); ++r) {
+        const Linear& e = eqs[static_cast<std::size_t>(r)];
+        b(r) = -e.constant;
+        for (const auto& [symbol, c] : e.coef) {
+            const auto it = std::find(unknowns.begin(), unknowns.end(), symbol);
+            if (it != unknowns.end()) {
+                A(r, it - unknowns.begin()) += c;
+            } else if (known.contains(symbol)) {
+                b(r) -= c * known.at(symbol);
+            } else {
+                ADD_FAILURE() << "symbol neither known nor unknown: " << symbol;
+            }
+        }
+    }
+    const core::linalg::Vector x = core::linalg::solve(A, b);
+    std::map<std::string, double> out;
+    for (core::linalg::Index k = 0; k < n; ++k) out[unknowns[static_cast<std::size_t>(k)]] = x(k);
+    return out;
+}
+
+// The solution of the printed equations rounds to the printed unknowns.
+inline void expect_printed(const std::map<std::string, double>& solved,
+                    const std::map<std::string, Printed>& printed, const std::string& what) {
+    ASSERT_FALSE(printed.empty()) << what;
+    for (const auto& [symbol, p] : printed) {
+        ASSERT_TRUE(solved.contains(symbol)) << what << ": " << symbol;
+        EXPECT_LE(std::abs(solved.at(symbol) - p.value), p.half_unit * TIE)
+            << what << ": the printed equations give " << symbol << " = " << solved.at(symbol)
+            << ", the document prints " << p.value;
+    }
+}
+
+inline std::vector<std::string> keys_of(const std::map<std::string, Printed>& m) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : m) out.push_back(k);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Method families
+
+// Three-moment equations: "\mathrm{Support\ B:}\ … = rhs", known moments
+// "M_{A} = 0\ … (known)" and the support moments as results.
+inline void check_three_moment(const Solved& s, const std::string& what) {
+    std::vector<Linear> eqs;
+    std::map<std::string, double> known;
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "three_moment")) {
+        if (starts_with(e.latex, "\\mathrm{Support\\ ")) {
+            const auto [lhs, rhs] = sides(after_label(e.latex));
+            Linear l = linear(lhs);
+            l.constant -= number_of(rhs).value;
+            eqs.push_back(l);
+        } else if (e.role == "result" && starts_with(e.latex, "M_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        } else if (e.latex.find("\\mathrm{(known)}") != std::string::npos ||
+                   e.latex.find("\\mathrm{(overhang)}") != std::string::npos) {
+            const auto [symbol, p] = printed_value(e.latex);
+            known[symbol] = p.value;
+        }
+    }
+    // An overhang's moment is a result of its own step, then a known value.
+    for (const auto& [symbol, value] : known) printed.erase(symbol);
+    // A single span whose end moments are all known has nothing to solve.
+    if (eqs.empty() && printed.empty()) return;
+    expect_printed(solve_printed(eqs, keys_of(printed), known), printed, what);
+}
+
+// The three-moment equations against the table of spans beside them: for a
+// support between spans P and Q the coefficients are L_P/E_PI_P, 2(L_P/E_PI_P
+// + L_Q/E_QI_Q) and L_Q/E_QI_Q (L alone when EI is a symbol) and the
+// right-hand side −(6Ax̄/L)_P/E_PI_P − (6Ax̄/L)_Q/E_QI_Q, the first from the
+// left of P and the second from the right of Q; a fixed end takes the span
+// on its one side.  Computed from the table's printed numbers, each agrees
+// with the printed one to the precision both are printed with.
+inline void check_three_moment_table(const Solved& s, const std::string& what) {
+    const core::Value& t = table_of(s.doc, "three_moment", "Simple-span moment diagrams");
+    struct Span {
+        Printed L, EI, left, right;
+        bool symbolic = false;
+    };
+    std::map<std::string, Span> spans;  // "AB" → its row
+    for (const core::Value& row : t.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        Span sp;
+        sp.L = number_of(r[1].as_text());
+        sp.symbolic = r[2].as_text() == "EI";
+        sp.EI = sp.symbolic ? Printed{1.0, 0.0} : number_of(r[2].as_text());
+        sp.left = number_of(r[3].as_text());
+        sp.right = number_of(r[4].as_text());
+        spans[r[0].as_text()] = sp;
+    }
+    // value, and its uncertainty from the rounding of the table's numbers.
+    struct Uncertain {
+        double value = 0.0;
+        double error = 0.0;
+    };
+    const auto over_EI = [](const Printed& p, const Span& sp) {
+        const double v = p.value / sp.EI.value;
+        return Uncertain{v, std::abs(v) * (p.half_unit / std::abs(p.value == 0.0 ? 1.0 : p.value) +
+                                           sp.EI.half_unit / sp.EI.value)};
+    };
+    const auto expect_near = [&](const Uncertain& want, const Printed& got, const std::string& item) {
+        EXPECT_LE(std::abs(want.value - got.value), (want.error + got.half_unit) * TIE)
+            << what << ", " << item << ": the table gives " << want.value << ", the equation prints "
+            << got.value;
+    };
+    std::size_t checked = 0, lines = 0;
+    for (const Equation& e : lines_of(s.doc, "three_moment")) {
+        if (!starts_with(e.latex, "\\mathrm{Support\\ ")) continue;
+        ++lines;
+        constexpr std::size_t at = std::string_view("\\mathrm{Support\\ ").size();
+        const std::string label = e.latex.substr(at, e.latex.find(":}") - at);
+        const std::string support = label.substr(0, label.find("\\ "));
+        // The moment symbols in order along the beam and the spans beside.
+        const auto [lhs, rhs] = sides(after_label(e.latex));
+        std::vector<std::pair<std::string, Printed>> terms;
+        for (auto [sign, piece] : signed_pieces(lhs)) {
+            if (starts_with(piece, "-")) {
+                sign = -sign;
+                piece = piece.substr(1);
+            }
+            std::size_t pos = 0;
+            Printed c = read_number(piece, pos).value_or(Printed{1.0, 0.0});
+            c.value *= sign;
+            terms.emplace_back(trim(std::string_view(piece).substr(pos)), c);
+        }
+        const Printed right_side = number_of(rhs);
+        const auto span_of = [&](const std::string& a, const std::string& b) -> const Span* {
+            for (const auto& [name, sp] : spans) {
+                if (name == a + b || name == b + a) return &sp;
+            }
+            return nullptr;
+        };
+        // "M_{B}" → "B".
+        const auto letter = [](const std::string& sym) { return sym.substr(3, sym.find('}') - 3); };
+        const bool fixed_left = label.find("fixed,\\ left") != std::string::npos;
+        const bool fixed_right = label.find("fixed,\\ right") != std::string::npos;
+        if (!fixed_left && !fixed_right) {
+            if (terms.size() != 3) continue;  // a split moment at a couple
+            const Span* P = span_of(letter(terms[0].first), support);
+            const Span* Q = span_of(support, letter(terms[2].first));
+            if (P == nullptr || Q == nullptr) continue;
+            const Uncertain lp = over_EI(P->L, *P), lq = over_EI(Q->L, *Q);
+            expect_near(lp, terms[0].second, label + ", left coefficient");
+            expect_near({2.0 * (lp.value + lq.value), 2.0 * (lp.error + lq.error)}, terms[1].second,
+                        label + ", middle coefficient");
+            expect_near(lq, terms[2].second, label + ", right coefficient");
+            const Uncertain rp = over_EI(P->left, *P), rq = over_EI(Q->right, *Q);
+            expect_near({-(rp.value + rq.value), rp.error + rq.error}, right_side, label + ", right-hand side");
+            ++checked;
+        } else {
+            if (terms.size() != 2) continue;
+            const std::string other = letter(terms[fixed_right ? 1 : 0].first);
+            const Span* Q = span_of(support, other);
+            if (Q == nullptr) continue;
+            const Uncertain l = over_EI(Q->L, *Q);
+            const std::size_t own = fixed_right ? 0 : 1;
+            expect_near({2.0 * l.value, 2.0 * l.error}, terms[own].second, label + ", own coefficient");
+            expect_near(l, terms[1 - own].second, label + ", far coefficient");
+            const Uncertain r = over_EI(fixed_right ? Q->right : Q->left, *Q);
+            expect_near({-r.value, r.error}, right_side, label + ", right-hand side");
+            ++checked;
+        }
+    }
+    // A single span whose end moments are known has no support line.
+    if (lines > 0) {
+        EXPECT_GT(checked, 0u) << what;
+    }
+}
+
+// Slope-deflection: the member-end lines M = const + Σ c·unknown, the joint
+// equations Σ M = applied, the sway equations Σ (M_i + M_j)(ψ) + (work) = 0
+// and the displacements as results.
+inline void check_slope_deflection(const Solved& s, const std::string& what) {
+    std::map<std::string, Linear> ends;
+    std::vector<Linear> eqs;
+    std::map<std::string, Printed> printed;
+    const auto end_sum = [&](Linear& into, const std::string& symbol, double factor) {
+        if (!ends.contains(symbol)) throw std::runtime_error("no end moment " + symbol);
+        into.constant += factor * ends.at(symbol).constant;
+        for (const auto& [u, c] : ends.at(symbol).coef) into.coef[u] += factor * c;
+    };
+    for (const Equation& e : lines_of(s.doc, "slope_deflection")) {
+        if (e.role == "substituted") {
+            const std::size_t eq = e.latex.find(" = ");
+            ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
+        } else if (starts_with(e.latex, "\\mathrm{Joint\\ ")) {
+            const auto [lhs, rhs] = sides(after_label(e.latex));
+            Linear l;
+            for (const auto& [sign, symbol] : signed_pieces(lhs)) end_sum(l, symbol, sign);
+            l.constant -= number_of(rhs).value;
+            eqs.push_back(l);
+        } else if (starts_with(e.latex, "\\mathrm{Sway\\ ")) {
+            const auto [lhs, rhs] = sides(after_label(e.latex));
+            EXPECT_EQ(rhs, "0");
+            Linear l;
+            for (const auto& [sign, piece] : signed_pieces(lhs)) {
+                // "(M_{AB} + M_{BA})(-0.25)" or the work term "(-20.000)".
+                const std::size_t mid = piece.find(")(");
+                const std::string inner_last = piece.substr(mid == std::string::npos ? 1 : mid + 2);
+                const double factor = sign * number_of(inner_last.substr(0, inner_last.size() - 1)).value;
+                if (mid == std::string::npos) {
+                    l.constant += factor;
+                    continue;
+                }
+                for (const auto& [s2, symbol] : signed_pieces(piece.substr(1, mid - 1))) {
+                    end_sum(l, symbol, s2 * factor);
+                }
+            }
+            eqs.push_back(l);
+        } else if (e.role == "result" && e.latex.find("M_{") == std::string::npos) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        }
+    }
+    // A structure whose joints cannot turn or sway has nothing to solve.
+    if (eqs.empty() && printed.empty()) return;
+    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
+}
+
+// Moment distribution's sway correction: "R + (A₁)λ₁ + … = 0" and the
+// multipliers λ as results.
+inline void check_sway_correction(const Solved& s, const std::string& what) {
+    std::vector<Linear> eqs;
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
+        if (e.role == "substituted") {
+            const auto [lhs, rhs] = sides(e.latex);
+            EXPECT_EQ(rhs, "0");
+            Linear l;
+            for (const auto& [sign, piece] : signed_pieces(lhs)) {
+                if (!starts_with(piece, "(")) {
+                    l.constant += sign * number_of(piece).value;
+                    continue;
+                }
+                const std::size_t close = piece.find(')');
+                l.coef[piece.substr(close + 1)] += sign * number_of(piece.substr(1, close - 1)).value;
+            }
+            eqs.push_back(l);
+        } else if (e.role == "result" && starts_with(e.latex, "\\lambda_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        }
+    }
+    ASSERT_FALSE(eqs.empty()) << what << ": no sway equations";
+    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
+}
+
+// Force method: the compatibility lines "\frac{1}{EI}\left(Δ + Σ f·X\right)
+// = 0" (or without the factor, or "\mathrm{Axial:}\ … = 0") and the
+// redundants "X_{1} = … = value" as results.
+inline void check_force_method(const Solved& s, const std::string& what) {
+    std::vector<Linear> eqs;
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (e.role == "substituted") {
+            std::string body = sides(e.latex).first;
+            if (starts_with(body, "\\mathrm{Axial:}\\ ")) body = after_label(body);
+            const std::size_t left = body.find("\\left(");
+            if (left != std::string::npos) {
+                body = body.substr(left + 6, body.rfind("\\right)") - left - 6);
+            }
+            eqs.push_back(linear(body));
+        } else if (e.role == "result" && starts_with(e.latex, "X_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            printed[symbol] = p;
+        }
+    }
+    expect_printed(solve_printed(eqs, keys_of(printed)), printed, what);
+}
+
+// Kani: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji + M''_ij from
+// the fixed-end moment table, the last cycle of the iteration table and the
+// sway contributions of the members that sway.
+inline void check_kani(const Solved& s, const std::string& what) {
+    const core::Value::List& fem_rows = table_of(s.doc, "kani", "Fixed-end moments").get("rows").as_list();
+    const core::Value& it = table_of(s.doc, "kani", "Iteration of rotation contributions");
+    const core::Value::List& columns = it.get("columns").as_list();
+    const core::Value::List& last = it.get("rows").as_list().back().as_list();
+    std::map<std::string, double> rotation;  // "MAB" → M'AB of the last cycle
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        rotation[columns[k].as_text()] = number_of(last[k].as_text()).value;
+    }
+    const auto contribution = [&](const std::string& plain_end) {
+        return rotation.contains(plain_end) ? rotation.at(plain_end) : 0.0;
+    };
+    // M'' of each member that sways, the same at both of its ends; a frame
+    // that cannot sway has no such table.
+    std::map<std::string, double> sway;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "kani") continue;
+        for (const auto& step : section.steps) {
+            if (step.title != "Sway contributions" || !step.table) continue;
+            for (const core::Value& row : step.table->get("rows").as_list()) {
+                sway[row.as_list()[0].as_text()] = number_of(row.as_list()[1].as_text()).value;
+            }
+        }
+    }
+    std::size_t member = 0;
+    for (const Equation& e : lines_of(s.doc, "kani")) {
+        if (e.role != "result") continue;
+        ASSERT_LT(member, fem_rows.size()) << what;
+        const core::Value::List& fem = fem_rows[member++].as_list();
+        const std::size_t comma = e.latex.find(",\\quad ");
+        const auto [end_i, m_i] = printed_value(e.latex.substr(0, comma));
+        const auto [end_j, m_j] = printed_value(e.latex.substr(comma + 7));
+        // "M_{AB}" → "MAB", "MBA".
+        const std::string ij = "M" + end_i.substr(3, end_i.size() - 4);
+        const std::string ji = "M" + end_j.substr(3, end_j.size() - 4);
+        const double m2 = sway.contains(fem[0].as_text()) ? sway.at(fem[0].as_text()) : 0.0;
+        const double fem_i = number_of(fem[3].as_text()).value + m2;
+        const double fem_j = number_of(fem[4].as_text()).value + m2;
+        EXPECT_LE(std::abs(fem_i + 2.0 * contribution(ij) + contribution(ji) - m_i.value),
+                  m_i.half_unit * TIE)
+            << what << ": " << end_i;
+        EXPECT_LE(std::abs(fem_j + 2.0 * contribution(ji) + contribution(ij) - m_j.value),
+                  m_j.half_unit * TIE)
+            << what << ": " << end_j;
+    }
+    EXPECT_EQ(member, fem_rows.size()) << what;
+}
+
+// ---------------------------------------------------------------------------
+// Substitution: a value the document prints and then substitutes into a later
+// printed line must be printed with enough figures that the substitution gives
+// that line's printed result.
+
+// The printed expression evaluated with the printed values of its symbols.
+inline double evaluate(const Linear& l, const std::map<std::string, double>& values,
+                const std::string& what) {
+    double sum = l.constant;
+    for (const auto& [symbol, c] : l.coef) {
+        if (!values.contains(symbol)) {
+            ADD_FAILURE() << what << ": no printed value of " << symbol;
+            continue;
+        }
+        sum += c * values.at(symbol);
+    }
+    return sum;
+}
+
+inline void expect_substituted(double got, const Printed& p, const std::string& what) {
+    EXPECT_LE(std::abs(got - p.value), p.half_unit * TIE)
+        << what << ": the printed values give " << got << ", the document prints " << p.value;
+}
+
+// Slope-deflection: the printed displacements substituted into the printed
+// member-end equations give the printed final end moments.
+inline void check_sd_substitution(const Solved& s, const std::string& what) {
+    std::map<std::string, Linear> ends;
+    std::map<std::string, double> values;
+    std::map<std::string, Printed> finals;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "slope_deflection") continue;
+        for (const auto& step : section.steps) {
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") {
+                    const std::size_t eq = e.latex.find(" = ");
+                    ends[e.latex.substr(0, eq)] = linear(std::string_view(e.latex).substr(eq + 3));
+                } else if (e.role == "result" && step.title == "Final member-end moments") {
+                    const std::size_t comma = e.latex.find(",\\quad ");
+                    for (const std::string& half : {e.latex.substr(0, comma), e.latex.substr(comma + 7)}) {
+                        const auto [symbol, p] = printed_value(half);
+                        finals[symbol] = p;
+                    }
+                } else if (e.role == "result") {
+                    const auto [symbol, p] = printed_value(e.latex);
+                    values[symbol] = p.value;
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(finals.empty()) << what;
+    for (const auto& [symbol, p] : finals) {
+        ASSERT_TRUE(ends.contains(symbol)) << what << ": " << symbol;
+        expect_substituted(evaluate(ends.at(symbol), values, what), p, what + ", " + symbol);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Macaulay: EI·θ(x) and EI·v(x) as printed, evaluated at a point.
+
+// Σ terms of "c x^{n}", "c\langle x - a \rangle^{n}", "c x", a bare c.
+inline double macaulay_at(std::string_view expr, double x) {
+    double sum = 0.0;
+    for (auto [sign, piece] : signed_pieces(expr)) {
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto c = read_number(piece, pos);
+        if (!c) throw std::runtime_error("no coefficient: " + piece);
+        std::string_view rest = std::string_view(piece).substr(pos);
+        double base = x;
+        bool bracket = false;
+        if (starts_with(rest, "\\langle x - ")) {
+            std::size_t p = 12;
+            const double a = read_number(rest, p)->value;
+            rest = rest.substr(rest.find("\\rangle") + 7);
+            base = x - a;
+            bracket = true;
+        } else if (starts_with(rest, "x")) {
+            rest.remove_prefix(1);
+        } else if (rest.empty()) {
+            sum += sign * c->value;
+            continue;
+        } else {
+            throw std::runtime_error("unread term: " + piece);
+        }
+        int n = 1;
+        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
+        double v = 0.0;
+        if (bracket && base < 0.0) {
+            v = 0.0;
+        } else if (n == 0) {
+            v = 1.0;
+        } else {
+            v = std::pow(base, n);
+        }
+        sum += sign * c->value * v;
+    }
+    return sum;
+}
+
+// The two boundary conditions as printed, solved for C₁ and C₂ with the
+// printed EI·θ(x) and EI·v(x), against the printed constants.
+inline void check_macaulay(const Solved& s, const std::string& what) {
+    std::string theta, v;
+    std::vector<std::pair<bool, double>> conditions;  // (slope?, x)
+    std::map<std::string, Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        const std::string& t = e.latex;
+        if (starts_with(t, "EI\\,\\theta(x) = ")) {
+            theta = t.substr(17, t.rfind(" + C_1") - 17);
+        } else if (starts_with(t, "EI\\,v(x) = ")) {
+            v = t.substr(11, t.rfind(" + C_1 x + C_2") - 11);
+        } else if (starts_with(t, "v(") || starts_with(t, "\\theta(")) {
+            std::size_t p = t.find('(') + 1;
+            conditions.emplace_back(t[0] == '\\', read_number(t, p)->value);
+        } else if (starts_with(t, "C_1 = ")) {
+            const std::size_t comma = t.find(",\\quad ");
+            printed["C_1"] = printed_value(t.substr(0, comma)).second;
+            printed["C_2"] = printed_value(t.substr(comma + 7)).second;
+        }
+    }
+    ASSERT_FALSE(theta.empty() || v.empty()) << what;
+    ASSERT_GE(conditions.size(), 2u) << what;
+    std::vector<Linear> eqs;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto [slope, x] = conditions[k];
+        Linear l;
+        if (slope) {
+            l.constant = macaulay_at(theta, x);
+            l.coef["C_1"] = 1.0;
+        } else {
+            l.constant = macaulay_at(v, x);
+            l.coef["C_1"] = x;
+            l.coef["C_2"] = 1.0;
+        }
+        eqs.push_back(l);
+    }
+    expect_printed(solve_printed(eqs, {"C_1", "C_2"}), printed, what);
+}
+
+// Unit load and Castigliano: the member contributions as printed add up to
+// the printed displacement.
+inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
+    const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
+    double sum = 0.0;
+    for (const core::Value& row : table.get("rows").as_list()) {
+        sum += number_of(row.as_list().back().as_text()).value;
+    }
+    std::optional<Printed> printed;
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        if (e.role != "result" || !starts_with(e.latex, "\\Delta = ")) continue;
+        const std::string& t = e.latex;
+        if (t.find("\\frac{") != std::string::npos) {
+            printed = number_of(t.substr(t.find("\\frac{") + 6));  // Δ per 1/EI or 1/AE
+        } else {
+            printed = number_of(t.substr(t.rfind(" = ") + 3));     // Δ in mm
+        }
+    }
+    ASSERT_TRUE(printed.has_value()) << what;
+    EXPECT_LE(std::abs(sum - printed->value), printed->half_unit * TIE)
+        << what << ": the printed contributions add up to " << sum << ", the document prints "
+        << printed->value;
+}
+
+// Moment distribution with sway: the moments of the distribution without
+// sway and of each sway case, as the sway step tabulates them, superposed
+// with the printed multipliers, M = M_nonsway + Σ λ_k M_k, give the printed
+// final moments.
+inline void check_md_superposition(const Solved& s, const std::string& what) {
+    std::map<std::string, double> lambda;  // "1" → λ₁
+    std::map<std::string, Printed> finals;  // "MAD" → M_AD
+    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
+        if (e.role != "result") continue;
+        if (starts_with(e.latex, "\\lambda_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            lambda[symbol.substr(9, symbol.size() - 10)] = p.value;
+            continue;
+        }
+        for (const std::string& half : {e.latex.substr(0, e.latex.find(",\\quad ")),
+                                        e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
+            const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
+            finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
+        }
+    }
+    const core::Value& t = table_of(s.doc, "moment_distribution", "Sway correction");
+    const core::Value::List& columns = t.get("columns").as_list();
+    std::map<std::string, double> sum;
+    bool nonsway = false;
+    for (const core::Value& row : t.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        const std::string label = r[0].as_text();
+        double factor = 1.0;
+        if (label == "Non-sway") {
+            nonsway = true;
+        } else {
+            ASSERT_TRUE(starts_with(label, "Sway case ")) << what << ": row " << label;
+            ASSERT_TRUE(lambda.contains(label.substr(10))) << what << ": no multiplier of " << label;
+            factor = lambda.at(label.substr(10));
+        }
+        for (std::size_t k = 1; k < columns.size(); ++k) {
+            sum[columns[k].as_text()] += factor * number_of(r[k].as_text()).value;
+        }
+    }
+    ASSERT_TRUE(nonsway) << what;
+    ASSERT_EQ(t.get("rows").as_list().size(), lambda.size() + 1) << what;
+    ASSERT_EQ(sum.size(), finals.size()) << what;
+    for (const auto& [end, p] : finals) {
+        ASSERT_TRUE(sum.contains(end)) << what << ": " << end;
+        expect_substituted(sum.at(end), p, what + ", " + end);
+    }
+}
+
+// Moment-area: the slope, the position and the deviation, substituted into
+// v = θ(x − x_ref) + t as the document prints that line, give the printed
+// maximum deflection (in millimetres, or EI·v when EI is a symbol).
+inline void check_moment_area(const Solved& s, const std::string& what) {
+    std::optional<std::string> substituted;
+    std::optional<Printed> printed;
+    const bool symbolic = !s.model.members().front().E().has_value();
+    for (const Equation& e : lines_of(s.doc, "deflection")) {
+        if (e.role == "substituted" && starts_with(e.latex, "v_{max} = ")) substituted = e.latex.substr(10);
+        if (e.role == "substituted" && starts_with(e.latex, "EI\\,v_{max} = ")) substituted = e.latex.substr(14);
+        if (e.role == "result" && symbolic && starts_with(e.latex, "v_{max} = \\frac{")) {
+            printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
+        } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
+            const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
+            const std::string mm = value.substr(value.rfind(" = ") + 3);
+            ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
+            printed = number_of(mm.substr(0, mm.find("\\ ")));
+        }
+    }
+    ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of v_max";
+    ASSERT_TRUE(printed.has_value()) << what;
+    double v = 0.0;  // metres
+    for (auto [sign, piece] : signed_pieces(*substituted)) {
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        if (starts_with(piece, "\\frac{")) {  // "\frac{t·EI}{EI}"
+            const std::size_t mid = piece.find("}{");
+            v += sign * number_of(piece.substr(6, mid - 6)).value /
+                 number_of(piece.substr(mid + 2, piece.size() - mid - 3)).value;
+        } else if (starts_with(piece, "(")) {  // "(θ)(x - x_ref)"
+            const std::size_t mid = piece.find(")(");
+            const Linear arm = linear(piece.substr(mid + 2, piece.size() - mid - 3));
+            ASSERT_TRUE(arm.coef.empty()) << what << ": " << piece;
+            v += sign * number_of(piece.substr(1, mid - 1)).value * arm.constant;
+        } else {
+            v += sign * number_of(piece).value;
+        }
+    }
+    expect_substituted(symbolic ? v : 1000.0 * v, *printed, what + ", v_max = " + *substituted);
+}
+
+// Force method on a truss: the printed redundants substituted into
+// N = N₀ + Σ X·n with the printed N₀ and n give the printed member forces.
+inline void check_truss_superposition(const Solved& s, const std::string& what) {
+    std::map<std::string, double> x;
+    for (const Equation& e : lines_of(s.doc, "force_method")) {
+        if (e.role == "result" && starts_with(e.latex, "X_{")) {
+            const auto [symbol, p] = printed_value(e.latex);
+            x[symbol] = p.value;
+        }
+    }
+    const core::Value& vw = table_of(s.doc, "force_method", "Displacements by virtual work");
+    const core::Value::List& columns = vw.get("columns").as_list();
+    std::map<std::string, Printed> printed;  // member → signed force
+    for (const core::Value& row : table_of(s.doc, "tc", "Member forces").get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        Printed p = number_of(r[1].as_text());
+        if (r[2].as_text() == "Compression") p.value = -p.value;
+        printed[r[0].as_text()] = p;
+    }
+    ASSERT_FALSE(x.empty() || printed.empty()) << what;
+    for (const core::Value& row : vw.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        double N = number_of(r[1].as_text()).value;
+        for (std::size_t k = 2; k + 1 < columns.size(); ++k) {
+            // Column "n1" multiplies X_{1}.
+            const std::string symbol = "X_{" + columns[k].as_text().substr(1) + "}";
+            ASSERT_TRUE(x.contains(symbol)) << what << ": " << symbol;
+            N += number_of(r[k].as_text()).value * x.at(symbol);
+        }
+        const std::string member = r[0].as_text();
+        ASSERT_TRUE(printed.contains(member)) << what << ": " << member;
+        expect_substituted(N, printed.at(member), what + ", member " + member);
+    }
+}
+
+// The product of the printed numbers of a term: "0.707(28.28)" → 19.99.
+inline double product(std::string_view term) {
+    double out = 1.0;
+    for (std::size_t pos = 0; pos < term.size();) {
+        if (std::isdigit(static_cast<unsigned char>(term[pos]))) {
+            out *= read_number(term, pos)->value;
+        } else {
+            ++pos;
+        }
+    }
+    return out;
+}
+
+// The support reactions found one equation at a time: each substituted line,
+// with the reactions found before it carried in as printed, gives the printed
+// reaction, and so does the quotient printed under it.
+inline void check_reaction_steps(const Solved& s, const std::string& what) {
+    std::size_t solved = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "reactions") continue;
+        for (const auto& step : section.steps) {
+            const Equation* substituted = nullptr;
+            const Equation* quotient = nullptr;
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") substituted = &e;
+                if (e.role == "simplified" && e.latex.find("\\frac{") != std::string::npos) quotient = &e;
+                if (e.role != "result" || substituted == nullptr) continue;
+                const auto [symbol, p] = printed_value(e.latex);
+                double coef = 0.0;
+                double constant = 0.0;
+                for (auto [sign, piece] : signed_pieces(sides(substituted->latex).first)) {
+                    if (starts_with(piece, "-")) {
+                        sign = -sign;
+                        piece = piece.substr(1);
+                    }
+                    const std::size_t at = piece.find(symbol);
+                    if (at != std::string::npos) {
+                        coef += sign * product(piece.substr(0, at) + piece.substr(at + symbol.size()));
+                    } else {
+                        constant += sign * product(piece);
+                    }
+                }
+                ASSERT_NE(coef, 0.0) << what << ": " << substituted->latex;
+                expect_substituted(-constant / coef, p, what + ", " + substituted->latex);
+                if (quotient != nullptr) {
+                    const std::string& q = quotient->latex;
+                    const std::size_t num_at = q.find("\\frac{") + 6;
+                    const std::size_t den_at = q.find("}{", num_at) + 2;
+                    expect_substituted(number_of(q.substr(num_at, q.find('}', num_at) - num_at)).value /
+                                           number_of(q.substr(den_at, q.rfind('}') - den_at)).value,
+                                       p, what + ", " + q);
+                }
+                ++solved;
+                substituted = nullptr;
+                quotient = nullptr;
+            }
+        }
+    }
+    EXPECT_GT(solved, 0u) << what << ": no reaction solved in the document";
+}
+
+// A region polynomial as printed: "c x^{n}", "c(x - a)^{n}", "c(x - a)",
+// "c x", "c", expanded into its coefficients (lowest power first).
+inline std::vector<double> expanded(std::string_view expr) {
+    std::vector<double> out(5, 0.0);
+    for (auto [sign, piece] : signed_pieces(expr)) {
+        if (piece == "0") continue;
+        if (starts_with(piece, "-")) {
+            sign = -sign;
+            piece = piece.substr(1);
+        }
+        std::size_t pos = 0;
+        const auto c = read_number(piece, pos);
+        const double k = sign * (c ? c->value : 1.0);
+        std::string_view rest = std::string_view(piece).substr(pos);
+        double a = 0.0;
+        if (starts_with(rest, "(x - ")) {
+            std::size_t p = 5;
+            a = read_number(rest, p)->value;
+            rest = rest.substr(rest.find(')') + 1);
+        } else if (starts_with(rest, "x")) {
+            rest.remove_prefix(1);
+        } else {
+            out[0] += k;
+            continue;
+        }
+        int n = 1;
+        if (starts_with(rest, "^{")) n = static_cast<int>(*core::num::parse_integer(rest.substr(2, rest.find('}') - 2)));
+        // k (x − a)^n by the binomial theorem.
+        double binom = 1.0;
+        for (int j = 0; j <= n; ++j) {
+            out[static_cast<std::size_t>(j)] += k * binom * std::pow(-a, n - j);
+            binom = binom * (n - j) / (j + 1);
+        }
+    }
+    return out;
+}
+
+// Every region: the substituted V(x) and M(x), expanded with their printed
+// numbers, give the printed polynomial's coefficients.
+inline void check_regions(const Solved& s, const std::string& what) {
+    std::size_t checked = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "regions") continue;
+        for (const auto& step : section.steps) {
+            std::optional<std::string> substituted;
+            for (const Equation& e : step.equations) {
+                if (e.role == "substituted") substituted = sides(e.latex).second;
+                if (e.role != "result" || !substituted) continue;
+                std::string printed = sides(e.latex).second;
+                printed = printed.substr(0, printed.find("\\ "));
+                const std::vector<double> got = expanded(*substituted);
+                // The printed coefficients with their half units.
+                std::vector<Printed> want(5, Printed{0.0, 0.005});
+                for (auto [sign, piece] : signed_pieces(printed)) {
+                    if (starts_with(piece, "-")) {
+                        sign = -sign;
+                        piece = piece.substr(1);
+                    }
+                    std::size_t pos = 0;
+                    auto c = read_number(piece, pos);
+                    // A bare symbol stands for a coefficient of 1.00.
+                    Printed p = c ? *c : Printed{1.0, 0.005};
+                    p.value *= sign;
+                    std::size_t n = 0;
+                    const std::string_view rest = std::string_view(piece).substr(pos);
+                    if (starts_with(rest, "x^{")) {
+                        n = static_cast<std::size_t>(*core::num::parse_integer(rest.substr(3, rest.find('}') - 3)));
+                    } else if (starts_with(rest, "x")) {
+                        n = 1;
+                    }
+                    want[n] = p;
+                }
+                for (std::size_t k = 0; k < want.size(); ++k) {
+                    expect_substituted(got[k], want[k], what + ", " + step.title + ", x^" +
+                                                            std::to_string(k) + " of " + *substituted);
+                }
+                ++checked;
+                substituted.reset();
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
+// A printed polynomial "c₀ + c₁x + c₂x^{2} …" (its unit cut off) at x.
+inline double poly_at(std::string_view printed, double x) {
+    const std::vector<double> c = expanded(printed.substr(0, printed.find("\\ ")));
+    double v = 0.0;
+    for (std::size_t k = c.size(); k-- > 0;) v = v * x + c[k];
+    return v;
+}
+
+// The printed polynomial's root nearest x0, by Newton's method on its
+// printed coefficients.
+inline double poly_root(std::string_view printed, double x0) {
+    const std::vector<double> c = expanded(printed.substr(0, printed.find("\\ ")));
+    double x = x0;
+    for (int it = 0; it < 60; ++it) {
+        double v = 0.0, d = 0.0;
+        for (std::size_t k = c.size(); k-- > 0;) {
+            d = d * x + v;
+            v = v * x + c[k];
+        }
+        if (d == 0.0) break;
+        x -= v / d;
+    }
+    return x;
+}
+
+// The beam regions as their reader checks them: each printed V(x) and M(x),
+// evaluated at the region's ends, gives the shear of the table of key shear
+// values and the moment of the moment-area steps printed there; each
+// zero-shear line, solved as printed, gives the printed position.
+inline void check_region_ends(const Solved& s, const std::string& what) {
+    const auto* sfd = s.doc.section("sfd");
+    const auto* bmd = s.doc.section("bmd");
+    const auto* regions = s.doc.section("regions");
+    if (sfd == nullptr || bmd == nullptr || regions == nullptr) return;
+    // Shears just left and just right of each boundary; moments at each.
+    std::vector<std::pair<double, std::pair<Printed, Printed>>> shears;
+    for (const auto& st : sfd->steps) {
+        if (st.title != "Key shear values" || !st.table) continue;
+        for (const core::Value& row : st.table->get("rows").as_list()) {
+            const core::Value::List& r = row.as_list();
+            shears.push_back({number_of(r[0].as_text()).value,
+                              {number_of(r[1].as_text()), number_of(r[2].as_text())}});
+        }
+    }
+    std::map<double, Printed> moment_left, moment_right;
+    for (const auto& st : bmd->steps) {
+        for (const Equation& e : st.equations) {
+            const std::string& t = e.latex;
+            std::string value = t.substr(t.rfind(" = ") + 3);
+            value = value.substr(0, value.find("\\ "));
+            if (starts_with(t, "M(0) = ")) {
+                moment_right[0.0] = number_of(value);
+            } else if (starts_with(t, "M(") && t.find("\\int") != std::string::npos) {
+                const double x = number_of(t.substr(2)).value;
+                moment_left[x] = number_of(value);
+                moment_right.emplace(x, number_of(value));
+                // "… = M(a) + \int V\,dx = m0 ± area = m1": the sum as printed.
+                const std::size_t from = t.find("dx = ") + 5;
+                const std::string sum = t.substr(from, t.rfind(" = ") - from);
+                const Linear l = linear(sum);
+                expect_substituted(l.constant, number_of(value), what + ", " + t);
+            } else if (starts_with(t, "\\mathrm{Applied\\ couple:}\\ M(")) {
+                const std::size_t open = t.find("M(");
+                moment_right[number_of(t.substr(open + 2)).value] = number_of(value);
+            }
+        }
+    }
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a)); };
+    const auto at = [&](const std::map<double, Printed>& m, double x) -> std::optional<Printed> {
+        for (const auto& [k, v] : m) {
+            if (near(k, x)) return v;
+        }
+        return std::nullopt;
+    };
+    // A region's ends as the reader knows them from the given data: the
+    // joints and the ends of the loads, of which the title prints the
+    // rounded positions.
+    std::vector<double> known_x;
+    for (const auto& n : s.model.nodes()) known_x.push_back(units::to_display(n.x(), "length"));
+    for (const auto& ld : s.model.member_loads()) {
+        const double x0 = s.model.node(s.model.member(ld.member()).i()).x();
+        known_x.push_back(units::to_display(x0 + ld.a(), "length"));
+        if (ld.b()) known_x.push_back(units::to_display(x0 + *ld.b(), "length"));
+    }
+    const auto exact_x = [&](const Printed& p) {
+        for (const double x : known_x) {
+            if (std::abs(x - p.value) <= p.half_unit * TIE) return x;
+        }
+        return p.value;
+    };
+    std::size_t checked = 0;
+    for (const auto& st : regions->steps) {
+        if (!starts_with(st.title, "Region ")) continue;
+        // "Region 2: 4.00 ≤ x ≤ 8.00"
+        const std::string range = st.title.substr(st.title.find(": ") + 2);
+        const Printed pa = number_of(range);
+        const Printed pb = number_of(range.substr(range.rfind(" ") + 1));
+        const double a = exact_x(pa);
+        const double b = exact_x(pb);
+        std::string v, m;
+        for (const Equation& e : st.equations) {
+            if (e.role != "result") continue;
+            if (starts_with(e.latex, "V(x) = ")) v = e.latex.substr(7);
+            if (starts_with(e.latex, "M(x) = ")) m = e.latex.substr(7);
+        }
+        for (const auto& [x, lr] : shears) {
+            if (near(x, pa.value)) {
+                expect_substituted(poly_at(v, a), lr.second, what + ", " + st.title + ": V(" + range + " start)");
+            }
+            if (near(x, pb.value)) {
+                expect_substituted(poly_at(v, b), lr.first, what + ", " + st.title + ": V(" + range + " end)");
+            }
+        }
+        if (const auto ma = at(moment_right, pa.value)) {
+            expect_substituted(poly_at(m, a), *ma, what + ", " + st.title + ": M(start)");
+        }
+        if (const auto mb = at(moment_left, pb.value)) {
+            expect_substituted(poly_at(m, b), *mb, what + ", " + st.title + ": M(end)");
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u) << what;
+    for (const auto& st : sfd->steps) {
+        if (!starts_with(st.title, "Zero shear at x = ") || st.equations.size() < 2) continue;
+        const std::string& line = st.equations[0].latex;  // "V(x) = … = 0"
+        const std::string poly = line.substr(7, line.rfind(" = 0") - 7);
+        const std::string& result = st.equations[1].latex;  // "x = …\ unit"
+        const Printed x = number_of(result.substr(4, result.find("\\ ") - 4));
+        expect_substituted(poly_root(poly, x.value), x, what + ", " + line);
+    }
+}
+
+// The method of joints as printed: at each joint the last line of each axis
+// (the one with the known forces put in), solved for the joint's unknown
+// forces with its printed numbers, gives the forces printed under it.
+inline void check_joints(const Solved& s, const std::string& what) {
+    const auto* joints = s.doc.section("joints");
+    if (joints == nullptr) return;
+    // The value of a piece without a member symbol: "11.24", "(14.99)",
+    // "0.800(−3.20)" — the product of its numbers.
+    const auto constant_of = [](std::string_view piece) {
+        double out = 1.0;
+        for (std::size_t pos = 0; pos < piece.size();) {
+            if (std::isdigit(static_cast<unsigned char>(piece[pos])) ||
+                (piece[pos] == '-' && pos + 1 < piece.size() && std::isdigit(static_cast<unsigned char>(piece[pos + 1])))) {
+                out *= read_number(piece, pos)->value;
+            } else {
+                ++pos;
+            }
+        }
+        return out;
+    };
+    std::size_t checked = 0;
+    for (const auto& st : joints->steps) {
+        if (!starts_with(st.title, "Joint ")) continue;
+        std::vector<Linear> rows;
+        std::map<std::string, Printed> printed;
+        std::optional<std::string> last;
+        const auto flush = [&] {
+            if (!last || last->find("\\mathrm{(check)}") != std::string::npos) return;
+            Linear l;
+            for (auto [sign, piece] : signed_pieces(sides(*last).first)) {
+                if (starts_with(piece, "-") && !starts_with(piece, "-(")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                } else if (starts_with(piece, "-(")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                }
+                const std::size_t f = piece.find("F_{");
+                if (f == std::string::npos) {
+                    l.constant += sign * constant_of(piece);
+                    continue;
+                }
+                std::size_t pos = 0;
+                const auto c = f == 0 ? std::nullopt : read_number(piece, pos);
+                l.coef[piece.substr(f)] += sign * (c ? c->value : 1.0);
+            }
+            rows.push_back(l);
+        };
+        for (const Equation& e : st.equations) {
+            if (e.role == "governing") {
+                flush();
+                last.reset();
+            } else if (e.role == "substituted") {
+                last = e.latex;
+            } else if (e.role == "result" && starts_with(e.latex, "F_{")) {
+                const std::string value = e.latex.substr(0, e.latex.find("\\ \\Rightarrow"));
+                const auto [symbol, p] = printed_value(value);
+                printed[symbol] = p;
+            }
+        }
+        flush();
+        if (printed.empty()) continue;
+        // The rows that hold an unknown of this joint.
+        std::vector<Linear> with;
+        for (const Linear& l : rows) {
+            for (const auto& [symbol, c] : l.coef) {
+                if (printed.contains(symbol) && c != 0.0) {
+                    with.push_back(l);
+                    break;
+                }
+            }
+        }
+        if (with.size() == printed.size()) {
+            expect_printed(solve_printed(with, keys_of(printed)), printed, what + ", " + st.title);
+            ++checked;
+            continue;
+        }
+        for (const Linear& l : with) {
+            if (l.coef.size() != 1) continue;
+            const auto& [symbol, c] = *l.coef.begin();
+            expect_substituted(-l.constant / c, printed.at(symbol), what + ", " + st.title + ", " + symbol);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
+// The resultants of distributed loads as printed: "W = wL = (w)(L) = W",
+// "\frac{(w_1 + w_2)L}{2} = \frac{(a + b)(L)}{2} = W" and
+// "\frac{2}{3} w L = \frac{2}{3}(w)(L) = W", each product of its printed
+// factors against its printed result.
+inline void check_resultants(const Solved& s, const std::string& what) {
+    const auto* fbd = s.doc.section("fbd");
+    if (fbd == nullptr) return;
+    for (const auto& st : fbd->steps) {
+        for (const Equation& e : st.equations) {
+            const std::string& t = e.latex;
+            if (!starts_with(t, "W_") && !starts_with(t, "w = ")) continue;
+            const std::size_t last = t.rfind(" = ");
+            const std::size_t before = t.rfind(" = ", last - 1);
+            if (before == std::string::npos) continue;
+            std::string product_text = t.substr(before + 3, last - before - 3);
+            const Printed result = number_of(t.substr(last + 3));
+            double factor = 1.0;
+            if (starts_with(product_text, "\\frac{2}{3}")) {
+                factor = 2.0 / 3.0;
+                product_text = product_text.substr(12);
+            }
+            double value = 0.0;
+            if (starts_with(product_text, "\\frac{(")) {
+                // \frac{(a + b)(L)}{2}
+                const std::size_t close = product_text.find(")(");
+                const Linear sum = linear(product_text.substr(7, close - 7));
+                const double L = number_of(product_text.substr(close + 2)).value;
+                value = sum.constant * L / 2.0;
+            } else {
+                value = factor * product(product_text);
+            }
+            expect_substituted(value, result, what + ", " + t);
+        }
+    }
+}
+
+// The force method's tables against its compatibility equations: the
+// flexibility matrix holds the equations' numbers, and the virtual-work
+// contributions of each term, added over the members, give the equations'
+// coefficient of that term (Δk0 the constant of equation k, fkl the
+// coefficient of X_l in it) to the precision they are printed with.
+inline void check_force_tables(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("force_method");
+    if (section == nullptr) return;
+    // The bending compatibility lines, in order, as constant + Σ c·X_l.
+    std::vector<Linear> eqs;
+    for (const auto& st : section->steps) {
+        if (st.title != "Compatibility equations") continue;
+        for (const Equation& e : st.equations) {
+            if (e.role != "substituted" || starts_with(e.latex, "\\mathrm{Axial:}")) continue;
+            std::string body = sides(e.latex).first;
+            const std::size_t left = body.find("\\left(");
+            if (left != std::string::npos) body = body.substr(left + 6, body.rfind("\\right)") - left - 6);
+            eqs.push_back(linear(body));
+        }
+    }
+    if (eqs.empty()) return;
+    // The redundant of each line: X_k of the flexibility matrix's columns.
+    std::vector<std::string> order;
+    for (const auto& [symbol, c] : eqs.front().coef) order.push_back(symbol);
+    std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return number_of(a.substr(3)).value < number_of(b.substr(3)).value;
+    });
+    const auto index_of = [](const std::string& x) { return core::num::integer(static_cast<std::int64_t>(number_of(x.substr(3)).value)); };
+    for (const auto& st : section->steps) {
+        if (!st.table) continue;
+        const core::Value::List& rows = st.table->get("rows").as_list();
+        if (st.title == "Flexibility matrix") {
+            ASSERT_EQ(rows.size(), eqs.size()) << what;
+            for (std::size_t p = 0; p < rows.size(); ++p) {
+                const core::Value::List& r = rows[p].as_list();
+                ASSERT_EQ(r.size(), order.size() + 1) << what;
+                for (std::size_t q = 0; q < order.size(); ++q) {
+                    const Printed cell = number_of(r[q].as_text());
+                    EXPECT_NEAR(cell.value, eqs[p].coef[order[q]], cell.half_unit * TIE)
+                        << what << ": [f] row " << p + 1 << ", " << order[q];
+                }
+                const Printed rhs = number_of(r.back().as_text());
+                EXPECT_NEAR(rhs.value, -eqs[p].constant, rhs.half_unit * TIE) << what << ": −Δ₀ row " << p + 1;
+            }
+        }
+        if (st.title == "Displacements by virtual work" && st.table->get("columns").size() == 3 &&
+            s.doc.mode != "student") {
+            // "Δ10", "f12" → the sum of the contributions and their rounding.
+            std::map<std::string, std::pair<double, double>> sums;
+            for (const core::Value& row : rows) {
+                const core::Value::List& r = row.as_list();
+                const Printed v = number_of(r[2].as_text());
+                auto& [sum, error] = sums[r[1].as_text()];
+                sum += v.value;
+                error += v.half_unit;
+            }
+            for (std::size_t p = 0; p < eqs.size(); ++p) {
+                const std::string k = index_of(order[p]);
+                const auto expect_sum = [&](const std::string& name, double printed) {
+                    if (!sums.contains(name)) return;
+                    const auto [sum, error] = sums.at(name);
+                    // The equation's coefficient carries six significant
+                    // figures or more: half a unit of them is 5e-6 of it.
+                    EXPECT_LE(std::abs(sum - printed), (error + 5e-6 * std::abs(printed)) * TIE)
+                        << what << ": the contributions to " << name << " add up to " << sum << ", the equation prints "
+                        << printed;
+                };
+                expect_sum("\u0394" + k + "0", eqs[p].constant);
+                for (const std::string& x : order) {
+                    const std::string l = index_of(x);
+                    // f_kl and f_lk are one coefficient; the table lists one of them.
+                    expect_sum("f" + k + l, eqs[p].coef[x]);
+                    if (k > l) expect_sum("f" + l + k, eqs[p].coef[x]);
+                }
+            }
+        }
+    }
+}
+
+// Rounding noise written as a value: in the final tables (each member's
+// rows of one column), the joint displacement tables and the final
+// member-end moments, a nonzero number below a millionth of the largest of
+// its kind beside it ("u_y = 5.335 × 10⁻⁷/EI" among values of 26/EI) is the
+// solve's rounding, which the page writes 0.
+inline void check_no_noise(const Solved& s, const std::string& what) {
+    const auto noisy = [&](const std::vector<std::string>& cells, const std::string& where) {
+        std::vector<double> values;
+        for (const std::string& c : cells) {
+            std::size_t pos = 0;
+            const std::string t = trim(c);
+            if (const auto n = read_number(t, pos)) values.push_back(std::abs(n->value));
+        }
+        double largest = 0.0;
+        for (const double v : values) largest = std::max(largest, v);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            EXPECT_FALSE(values[k] != 0.0 && values[k] < 1e-6 * largest)
+                << what << ", " << where << ": " << values[k] << " beside " << largest;
+        }
+    };
+    const auto columns_of = [&](const core::Value& t, const std::string& where, std::size_t from) {
+        const core::Value::List& rows = t.get("rows").as_list();
+        if (rows.empty()) return;
+        const std::size_t width = rows.front().as_list().size();
+        for (std::size_t c = from; c < width; ++c) {
+            std::vector<std::string> cells;
+            for (const core::Value& r : rows) {
+                if (r.as_list().size() > c) cells.push_back(r.as_list()[c].as_text());
+            }
+            noisy(cells, where + " column " + core::num::integer(static_cast<std::int64_t>(c)));
+        }
+    };
+    for (const core::Value& t : s.doc.final_tables) {
+        // Each member's block of rows (its first row names it).
+        const core::Value::List& rows = t.get("rows").as_list();
+        std::vector<std::string> block;
+        const auto flush = [&] {
+            if (!block.empty()) noisy(block, t.get("title").as_text());
+            block.clear();
+        };
+        for (const core::Value& r : rows) {
+            const core::Value::List& cells = r.as_list();
+            if (cells.size() < 4) continue;
+            if (!cells[0].as_text().empty()) flush();
+            block.push_back(cells.back().as_text());
+        }
+        flush();
+    }
+    for (const char* key : {"displacements", "deflection"}) {
+        const auto* section = s.doc.section(key);
+        if (section == nullptr) continue;
+        for (const auto& st : section->steps) {
+            if (st.table && st.title == "Joint displacements") columns_of(*st.table, st.title, 1);
+        }
+    }
+    for (const auto& section : s.doc.sections) {
+        for (const auto& st : section.steps) {
+            if (st.title != "Final member-end moments") continue;
+            std::vector<std::string> values;
+            for (const Equation& e : st.equations) {
+                if (e.role != "result") continue;
+                const std::size_t comma = e.latex.find(",\\quad ");
+                if (comma == std::string::npos) continue;
+                for (const std::string& half : {e.latex.substr(0, comma), e.latex.substr(comma + 7)}) {
+                    values.push_back(half.substr(half.rfind(" = ") + 3));
+                }
+            }
+            noisy(values, st.title);
+        }
+    }
+}
+
+}  // namespace printed

@@ -1,0 +1,367 @@
+#include "figure_corpus_generator.hpp"
+
+#include "core/numtext.hpp"
+#include "draw/truss_templates.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace figure_test {
+
+namespace {
+
+namespace ms = model::structure;
+
+// A small random source whose values do not depend on the standard
+// library's distributions (splitmix64).
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // In [0, 1).
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double uniform(double a, double b) { return a + (b - a) * unit(); }
+    // On a step: a value of a to b in steps of `step`.
+    double stepped(double a, double b, double step) { return a + step * std::floor(unit() * ((b - a) / step + 1.0)); }
+    int integer(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    bool chance(double p) { return unit() < p; }
+    template <class T>
+    const T& pick(const std::vector<T>& v) {
+        return v[next() % v.size()];
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
+    return ms::Member(id, i, j, std::move(role), rel_i, rel_j, 200e6, 0.01, 80e-6);
+}
+
+std::string num(double v) { return core::num::general(v, 4); }
+
+// A model being built: joints found by place, members, supports, loads.
+struct Builder {
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::Support> supports;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<ms::MemberLoad> member_loads;
+
+    int node(double x, double y) {
+        for (const ms::Node& n : nodes)
+            if (std::fabs(n.x() - x) < 1e-9 && std::fabs(n.y() - y) < 1e-9) return n.id();
+        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, y);
+        return nodes.back().id();
+    }
+    int member(int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
+        // A template may give one bar twice: it is one member.
+        for (const ms::Member& m : members)
+            if ((m.i() == i && m.j() == j) || (m.i() == j && m.j() == i)) return m.id();
+        members.push_back(bar(static_cast<int>(members.size()) + 1, i, j, std::move(role), rel_i, rel_j));
+        return members.back().id();
+    }
+    double length(int member_id) const {
+        const ms::Member& m = members[static_cast<std::size_t>(member_id - 1)];
+        const ms::Node &a = nodes[static_cast<std::size_t>(m.i() - 1)], &b = nodes[static_cast<std::size_t>(m.j() - 1)];
+        return std::hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    void load(int node_id, double fx, double fy, double mz = 0.0) {
+        nodal.emplace_back(static_cast<int>(nodal.size()) + 1, node_id, fx, fy, mz);
+    }
+    void udl(int m, double w) { span_load(m, 0.0, length(m), w, w); }
+    void span_load(int m, double a, double b, double w1, double w2) {
+        member_loads.emplace_back(static_cast<int>(member_loads.size()) + 1, m, "linear", a, b, 0.0, -1.0, 0.0, w1, w2);
+    }
+    void point(int m, double a, double p, double dx = 0.0, double dy = -1.0) {
+        member_loads.emplace_back(static_cast<int>(member_loads.size()) + 1, m, "point", a, std::nullopt, dx, dy, p);
+    }
+    void couple(int m, double a, double c) {
+        member_loads.emplace_back(static_cast<int>(member_loads.size()) + 1, m, "moment", a, std::nullopt, 0.0, -1.0, c);
+    }
+    ms::StructuralModel model() const { return ms::StructuralModel(nodes, members, supports, nodal, member_loads); }
+};
+
+// Loads on a member at random: uniform, triangular, a point, a couple.
+void member_loads(Rng& r, Builder& b, int m, double scale = 1.0) {
+    const double L = b.length(m);
+    if (r.chance(0.55)) b.udl(m, scale * r.stepped(5.0, 25.0, 1.0));
+    else if (r.chance(0.3)) b.span_load(m, 0.0, L, 0.0, scale * r.stepped(5.0, 30.0, 1.0));
+    if (r.chance(0.4)) b.point(m, L * r.stepped(0.2, 0.8, 0.05), scale * r.stepped(5.0, 60.0, 5.0));
+    if (r.chance(0.1)) b.couple(m, L * r.stepped(0.25, 0.75, 0.05), r.chance(0.5) ? 20.0 : -15.0);
+}
+
+GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int spans = r.integer(1, 6);
+    const double left = r.chance(0.3) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
+    const double right = r.chance(0.35) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
+    std::vector<double> xs{0.0};
+    if (left > 0.0) xs.push_back(left);
+    for (int s = 0; s < spans; ++s) xs.push_back(xs.back() + r.stepped(2.5, 8.0, 0.5));
+    if (right > 0.0) xs.push_back(xs.back() + right);
+    // A hinge inside an inner span of a continuous beam.
+    std::optional<double> hinge;
+    if (spans >= 2 && r.chance(0.35)) {
+        const std::size_t first = left > 0.0 ? 1 : 0;
+        const std::size_t s = first + static_cast<std::size_t>(r.integer(0, spans - 1));
+        hinge = xs[s] + (xs[s + 1] - xs[s]) * r.stepped(0.3, 0.7, 0.1);
+        xs.push_back(*hinge);
+        std::sort(xs.begin(), xs.end());
+    }
+    std::vector<int> ids;
+    for (double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) {
+        const bool at_hinge = hinge && std::fabs(xs[m + 1] - *hinge) < 1e-9;
+        b.member(ids[m], ids[m + 1], "auto", false, at_hinge);
+    }
+    // Supports: the first pinned or fixed, the others rollers, the last
+    // perhaps fixed.
+    std::vector<int> supported;
+    for (std::size_t n = 0; n < xs.size(); ++n) {
+        if (xs[n] < left - 1e-9 || xs[n] > xs.back() - right + 1e-9) continue;
+        if (hinge && std::fabs(xs[n] - *hinge) < 1e-9) continue;
+        supported.push_back(static_cast<int>(n));
+    }
+    const bool fixed_left = r.chance(0.35);
+    for (std::size_t q = 0; q < supported.size(); ++q) {
+        const bool last = q + 1 == supported.size();
+        const std::string kind = q == 0 ? (fixed_left ? "fixed" : "pin")
+                                 : last && right == 0.0 && r.chance(0.25) ? "fixed"
+                                                                          : "roller";
+        b.supports.emplace_back(ids[static_cast<std::size_t>(supported[q])], kind);
+    }
+    // A few loads, as a problem gives them: on some members, at most six.
+    for (const ms::Member& m : std::vector<ms::Member>(b.members))
+        if (b.member_loads.size() < 6 && (r.chance(0.5) || m.id() == 1)) member_loads(r, b, m.id());
+    if (right > 0.0 && r.chance(0.7)) b.load(ids.back(), 0.0, -r.stepped(5.0, 30.0, 5.0));
+    if (left > 0.0 && r.chance(0.5)) b.load(ids.front(), 0.0, -r.stepped(5.0, 30.0, 5.0));
+    if (r.chance(0.2)) b.load(ids[ids.size() / 2], 0.0, -r.stepped(5.0, 40.0, 5.0));
+    if (r.chance(0.15)) b.load(ids.front(), r.stepped(5.0, 20.0, 5.0), 0.0);
+    const bool us = r.chance(0.2);
+    return {"generated beam " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(spans) + " spans" + (hinge ? ", a hinge" : "") + (left + right > 0.0 ? ", overhang" : "") +
+                (us ? ", US" : "") + ")",
+            b.model(), us};
+}
+
+GeneratedStructure frame(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int bays = r.integer(1, 4), storeys = r.integer(1, 4);
+    std::vector<double> xs{0.0}, ys{0.0};
+    for (int q = 0; q < bays; ++q) xs.push_back(xs.back() + r.stepped(3.0, 8.0, 0.5));
+    for (int q = 0; q < storeys; ++q) ys.push_back(ys.back() + r.stepped(3.0, 5.0, 0.5));
+    const bool gable = r.chance(0.3);
+    const double rise = r.stepped(1.0, 3.0, 0.5);
+    // The first base a little higher (a stepped footing).
+    const double step = r.chance(0.15) ? 1.0 : 0.0;
+    std::vector<std::vector<int>> at(xs.size());
+    for (std::size_t c = 0; c < xs.size(); ++c)
+        for (std::size_t f = 0; f < ys.size(); ++f) at[c].push_back(b.node(xs[c], c == 0 && f == 0 ? step : ys[f]));
+    for (std::size_t c = 0; c < xs.size(); ++c)
+        for (std::size_t f = 0; f + 1 < ys.size(); ++f) b.member(at[c][f], at[c][f + 1]);
+    std::vector<int> beams, rafters;
+    // A hinge in one beam, at its middle.
+    const std::size_t hinge_floor = static_cast<std::size_t>(r.integer(1, storeys));
+    const std::size_t hinge_bay = static_cast<std::size_t>(r.integer(0, bays - 1));
+    const bool hinged = r.chance(0.3);
+    for (std::size_t f = 1; f < ys.size(); ++f)
+        for (std::size_t c = 0; c + 1 < xs.size(); ++c) {
+            if (gable && f + 1 == ys.size()) {
+                const int ridge = b.node((xs[c] + xs[c + 1]) / 2.0, ys[f] + rise);
+                rafters.push_back(b.member(at[c][f], ridge));
+                rafters.push_back(b.member(ridge, at[c + 1][f]));
+                continue;
+            }
+            if (hinged && f == hinge_floor && c == hinge_bay) {
+                const int mid = b.node((xs[c] + xs[c + 1]) / 2.0, ys[f]);
+                beams.push_back(b.member(at[c][f], mid, "auto", false, true));
+                beams.push_back(b.member(mid, at[c + 1][f]));
+                continue;
+            }
+            beams.push_back(b.member(at[c][f], at[c + 1][f]));
+        }
+    // Bases: fixed or pinned; the last perhaps a roller on an incline.
+    const bool fixed = r.chance(0.6);
+    const bool inclined = r.chance(0.3);
+    const double angle = r.pick(std::vector<double>{60.0, 75.0, 105.0, 120.0, 135.0});
+    for (std::size_t c = 0; c < xs.size(); ++c) {
+        if (inclined && c + 1 == xs.size() && xs.size() > 1)
+            b.supports.emplace_back(at[c][0], "roller", angle);
+        else
+            b.supports.emplace_back(at[c][0], fixed ? "fixed" : "pin");
+    }
+    // Sideways loads at the floors of the first column, loads on beams and
+    // rafters, loads at joints.
+    for (std::size_t f = 1; f < ys.size(); ++f)
+        if (r.chance(0.6)) b.load(at[0][f], r.stepped(5.0, 25.0, 5.0) * (r.chance(0.85) ? 1.0 : -1.0), 0.0);
+    for (int m : beams)
+        if (b.member_loads.size() < 8 && r.chance(0.5)) member_loads(r, b, m);
+    for (int m : rafters)
+        if (b.member_loads.size() < 8 && r.chance(0.6)) member_loads(r, b, m);
+    if (r.chance(0.25)) b.load(at[xs.size() / 2][ys.size() - 1], 0.0, -r.stepped(10.0, 40.0, 5.0));
+    if (r.chance(0.1)) b.load(at[xs.size() - 1][ys.size() - 1], 0.0, 0.0, 15.0);
+    const bool us = r.chance(0.15);
+    return {"generated frame " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + std::to_string(bays) +
+                " x " + std::to_string(storeys) + (gable ? ", gable" : "") + (hinged ? ", a hinge" : "") +
+                (inclined ? ", roller at " + num(angle) : "") + (step > 0.0 ? ", stepped base" : "") +
+                (us ? ", US" : "") + ")",
+            b.model(), us};
+}
+
+const std::vector<std::string>& truss_kinds() {
+    static const std::vector<std::string> kinds{
+        "Bridge:Pratt",     "Bridge:Howe",      "Bridge:Warren",       "Bridge:Parker", "Bridge:Camelback",
+        "Bridge:K-Truss",   "Bridge:Baltimore", "Bridge:Bowstring",    "Bridge:Lenticular", "Bridge:Bailey",
+        "Roof:King Post",   "Roof:Queen Post",  "Roof:Fink",           "Roof:Howe Roof", "Roof:Pratt Roof",
+        "Roof:Fan",         "Roof:North Light", "Roof:Bowstring Roof", "Roof:Scissor",  "Roof:Saw-Tooth"};
+    return kinds;
+}
+
+GeneratedStructure template_truss(Rng& r, std::uint64_t seed, int k) {
+    const std::string& kind = truss_kinds()[static_cast<std::size_t>(k) % truss_kinds().size()];
+    const int panels = 2 * r.integer(2, 6);
+    const double span = r.stepped(8.0, 30.0, 1.0), height = r.stepped(2.0, 5.0, 0.5);
+    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
+    Builder b;
+    for (const auto& e : t.members) b.member(b.node(e.x0, -e.y0), b.node(e.x1, -e.y1), "truss");
+    // The bearings: the lowest joints at either end.
+    int left = 0, right = 0;
+    double ymin = 1e300;
+    for (const ms::Node& n : b.nodes) ymin = std::min(ymin, n.y());
+    double xmin = 1e300, xmax = -1e300;
+    for (const ms::Node& n : b.nodes) {
+        if (n.y() > ymin + 1e-9) continue;
+        if (n.x() < xmin) xmin = n.x(), left = n.id();
+        if (n.x() > xmax) xmax = n.x(), right = n.id();
+    }
+    b.supports.emplace_back(left, "pin");
+    b.supports.emplace_back(right, "roller", r.chance(0.15) ? 75.0 : 90.0);
+    // Loads at random joints, mostly downward.
+    const bool top = t.kind.is_roof || r.chance(0.4);
+    for (const ms::Node& n : std::vector<ms::Node>(b.nodes)) {
+        if (n.id() == left || n.id() == right) continue;
+        const bool on_top = n.y() > ymin + 1e-9;
+        if (on_top != top || !r.chance(0.6)) continue;
+        b.load(n.id(), 0.0, -r.stepped(5.0, 40.0, 5.0));
+    }
+    if (r.chance(0.25)) {
+        int highest = left;
+        for (const ms::Node& n : b.nodes)
+            if (n.y() > b.nodes[static_cast<std::size_t>(highest - 1)].y()) highest = n.id();
+        b.load(highest, r.stepped(5.0, 20.0, 5.0), 0.0);
+    }
+    if (b.nodal.empty()) b.load(b.nodes[b.nodes.size() / 2].id(), 0.0, -20.0);
+    return {"generated truss " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + kind + ", " +
+                std::to_string(panels) + " panels)",
+            b.model(), r.chance(0.15)};
+}
+
+// Hand-made trusses: a three-hinged truss arch, a K-truss bridge, a truss
+// on three supports.
+GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    std::string what;
+    switch (k % 3) {
+        case 0: {
+            // Two curved trusses of `half` panels on pins, meeting only at
+            // the crown.
+            const int half = r.integer(2, 5);
+            const double span = r.stepped(12.0, 30.0, 2.0), rise = span * r.stepped(0.2, 0.4, 0.05);
+            const double depth = r.stepped(1.0, 2.5, 0.5), panel = span / (2.0 * half);
+            const auto lower = [&](double x) { return 4.0 * rise * x * (span - x) / (span * span); };
+            std::vector<int> lo, up;
+            for (int q = 0; q <= 2 * half; ++q) {
+                if (q == half) continue;
+                lo.push_back(b.node(q * panel, lower(q * panel)));
+            }
+            for (int q = 1; q < 2 * half; ++q) up.push_back(b.node(q * panel, lower(q * panel) + depth));
+            // lo: 0..half-1 left, half.. right; up: 0..2half-2, the crown at half-1.
+            const int crown = up[static_cast<std::size_t>(half - 1)];
+            for (int q = 0; q + 1 < half; ++q) b.member(lo[q], lo[q + 1], "truss");
+            for (int q = half; q + 1 < 2 * half; ++q) b.member(lo[q], lo[q + 1], "truss");
+            for (std::size_t q = 0; q + 1 < up.size(); ++q) b.member(up[q], up[q + 1], "truss");
+            b.member(lo[0], up[0], "truss");
+            b.member(lo.back(), up.back(), "truss");
+            for (int q = 1; q < half; ++q) {
+                b.member(lo[q], up[q - 1], "truss");
+                b.member(lo[q], up[q], "truss");
+            }
+            for (int q = half; q < 2 * half - 1; ++q) {
+                b.member(lo[q], up[q], "truss");
+                b.member(lo[q], up[q - 1], "truss");
+            }
+            (void)crown;
+            b.supports.emplace_back(lo.front(), "pin");
+            b.supports.emplace_back(lo.back(), "pin");
+            for (std::size_t q = 0; q < up.size(); ++q)
+                if (r.chance(0.4)) b.load(up[q], 0.0, -r.stepped(10.0, 50.0, 10.0));
+            if (b.nodal.empty()) b.load(up[up.size() / 3], 0.0, -20.0);
+            what = "three-hinged truss arch, " + std::to_string(2 * half) + " panels";
+            break;
+        }
+        case 1: {
+            const int panels = 2 * r.integer(2, 4);
+            const auto t = draw::truss::build_template("Bridge:K-Truss", 0.0, 0.0, panels,
+                                                       panels * r.stepped(2.0, 4.0, 0.5), r.stepped(3.0, 5.0, 0.5));
+            for (const auto& e : t.members) b.member(b.node(e.x0, -e.y0), b.node(e.x1, -e.y1), "truss");
+            int left = 0, right = 0;
+            double xmin = 1e300, xmax = -1e300;
+            for (const ms::Node& n : b.nodes) {
+                if (std::fabs(n.y()) > 1e-9) continue;
+                if (n.x() < xmin) xmin = n.x(), left = n.id();
+                if (n.x() > xmax) xmax = n.x(), right = n.id();
+            }
+            b.supports.emplace_back(left, "pin");
+            b.supports.emplace_back(right, "roller");
+            for (const ms::Node& n : std::vector<ms::Node>(b.nodes))
+                if (std::fabs(n.y()) < 1e-9 && n.id() != left && n.id() != right) b.load(n.id(), 0.0, -30.0);
+            what = "K-truss, " + std::to_string(panels) + " panels";
+            break;
+        }
+        default: {
+            // A Pratt truss over two spans, on a pin and two rollers.
+            const int panels = 2 * r.integer(3, 5);
+            const double span = panels * r.stepped(2.0, 3.0, 0.5);
+            const auto t = draw::truss::build_template("Bridge:Pratt", 0.0, 0.0, panels, span, r.stepped(2.0, 4.0, 0.5));
+            for (const auto& e : t.members) b.member(b.node(e.x0, -e.y0), b.node(e.x1, -e.y1), "truss");
+            std::vector<std::pair<double, int>> bottom;
+            for (const ms::Node& n : b.nodes)
+                if (std::fabs(n.y()) < 1e-9) bottom.push_back({n.x(), n.id()});
+            std::sort(bottom.begin(), bottom.end());
+            b.supports.emplace_back(bottom.front().second, "pin");
+            b.supports.emplace_back(bottom[bottom.size() / 2].second, "roller");
+            b.supports.emplace_back(bottom.back().second, "roller");
+            for (std::size_t q = 1; q + 1 < bottom.size(); ++q)
+                if (q != bottom.size() / 2 && r.chance(0.7)) b.load(bottom[q].second, 0.0, -r.stepped(10.0, 30.0, 5.0));
+            if (b.nodal.empty()) b.load(bottom[1].second, 0.0, -20.0);
+            what = "truss on three supports, " + std::to_string(panels) + " panels";
+            break;
+        }
+    }
+    return {"generated truss " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + what + ")", b.model(),
+            false};
+}
+
+}  // namespace
+
+std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0x2545F4914F6CDD1DULL + 78);
+    for (int k = 0; k < per_family; ++k) out.push_back(beam(r, seed, k));
+    for (int k = 0; k < per_family; ++k) out.push_back(frame(r, seed, k));
+    // Every template once before any twice, from a place the seed gives.
+    const int first = static_cast<int>(seed % truss_kinds().size());
+    for (int k = 0; k < per_family; ++k) out.push_back(template_truss(r, seed, first + k));
+    for (int k = 0; k < per_family; ++k) out.push_back(shaped_truss(r, seed, k));
+    return out;
+}
+
+}  // namespace figure_test

@@ -1,0 +1,30 @@
+// A seeded generator of structures for the figure corpus: the structures a
+// student may bring, none of them listed by hand.  Beams of 1 to 6 spans
+// with overhangs, fixed ends and hinges; frames of 1 to 4 bays and 1 to 4
+// storeys with unequal bays and columns, hinges, inclined rollers and gable
+// rafters; trusses of every template and hand-made shapes (K-trusses,
+// three-hinged arches, trusses on more than two supports); loads of every
+// kind at random places.  The same seed gives the same structures.
+//
+//     for (const auto& st : figure_test::generated_structures(78, 12)) ...
+#pragma once
+
+#include "model/structure.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace figure_test {
+
+struct GeneratedStructure {
+    std::string name;  // what it is and the seed it came from
+    model::structure::StructuralModel model;
+    bool us = false;  // labelled in US customary units
+};
+
+// `per_family` structures of each family (beams, frames, template trusses,
+// hand-made trusses), from `seed`.
+std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family);
+
+}  // namespace figure_test
