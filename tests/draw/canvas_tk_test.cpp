@@ -272,6 +272,11 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
 // A triangular load cannot be cut in two: the status names it by the number
 // the Load Library lists it under, not by the id of its placement.
 TEST_F(CanvasTest, SplitNamesTheLoadLeftWholeByItsLibraryNumber) {
+    // The loads go with the test, whatever it finds.
+    struct FreshStores {
+        FreshStores() { logic::reset_stores(); }
+        ~FreshStores() { logic::reset_stores(); }
+    } fresh;
     QuorvaneApp& a = build();
     auto& dg = draw::store(a);
     dg.add_node_direct(0, 4);
