@@ -53,9 +53,22 @@ Equation line(std::string latex, std::optional<int> number, std::string role) {
     return Equation{std::move(latex), number, std::move(role)};
 }
 
+// The largest end moment of `moments` at the joints of member `id` (the
+// member's own and those of the members that meet it there).
+double moments_about(const builder::Ctx& ctx, const dp::EndMap& moments, int id) {
+    double size = 0.0;
+    const auto& m = ctx.model.member(id);
+    for (const auto& [end, v] : moments) {
+        const auto& o = ctx.model.member(end.first);
+        if (o.i() == m.i() || o.i() == m.j() || o.j() == m.i() || o.j() == m.j()) size = std::max(size, std::abs(v));
+    }
+    return size;
+}
+
 // An end moment of member `id` as the sections show it: clockwise
 // positive, and 0 where it is rounding beside the end moments that meet at
-// the member's joints (a pinned end the solver left at 1e-9 kN·m).
+// the member's joints (a pinned end the solver left at 1e-9 kN·m, the free
+// end of a rafter at a hinge that an iteration stopped short of zero).
 double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, int id, bool at_i) {
     if (!moments.contains(id)) throw core::KeyError(integer(id));
     const auto& pair = moments.at(id);
@@ -67,7 +80,7 @@ double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, 
             size = std::max({size, std::abs(ends.first), std::abs(ends.second)});
         }
     }
-    return numbers::clean(-(at_i ? pair.first : pair.second), size);
+    return numbers::clean_beside(-(at_i ? pair.first : pair.second), size);
 }
 
 // One result line per member: both end moments, clockwise positive.
@@ -498,17 +511,97 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        std::vector<Row> rows;
+        // The table's cells, clockwise positive in the display system: each
+        // row's moments at the member ends it holds, an overhang's moment in
+        // the first and the last row only, where it stands from the start to
+        // the end.  The last row is the distribution's final moments, the
+        // rounding left beside the moments about a joint written 0.
+        const std::size_t width = keys.size() + overhangs.size();
+        std::vector<std::vector<std::optional<double>>> cells;
+        std::vector<std::string> labels;
         bool released = false;
-        for (const auto& r : rec.rows) {
-            Row row{r.label};
+        for (std::size_t r = 0; r < rec.rows.size(); ++r) {
+            const auto& row = rec.rows[r];
+            const bool last = r + 1 == rec.rows.size() && row.label == "Final";
+            std::vector<std::optional<double>> values;
             for (const auto& key : keys) {
-                row.push_back(r.values.contains(key) ? numbers::cell(-r.values.at(key), "moment") : std::string());
+                if (!row.values.contains(key)) {
+                    values.emplace_back();
+                    continue;
+                }
+                const double v = -row.values.at(key);
+                values.emplace_back((last ? numbers::clean_beside(v, moments_about(ctx, row.values, key.first)) : v) *
+                                    factor("moment"));
             }
-            // An overhang's moment stands from the start to the end.
-            const bool kept = r.label == "FEM" || r.label == "Final";
-            for (const Overhang& o : overhangs) row.push_back(kept ? numbers::cell(o.moment, "moment") : std::string());
-            released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
+            const bool kept = row.label == "FEM" || last;
+            for (const Overhang& o : overhangs) {
+                values.push_back(kept ? std::optional<double>(o.moment * factor("moment")) : std::nullopt);
+            }
+            released = released || row.label == solver::methods::moment_distribution::RELEASE_LABEL;
+            labels.push_back(row.label);
+            cells.push_back(std::move(values));
+        }
+        // Each column, the rows above the last added as printed, gives the
+        // last row as printed (the final moments, two decimals): the other
+        // rows take one count of decimals, as many as that sum needs.  Rows
+        // at the end whose every change rounds to 0 add nothing and are left
+        // out.
+        const bool has_final = !labels.empty() && labels.back() == "Final";
+        const std::size_t body = has_final ? cells.size() - 1 : cells.size();
+        std::vector<double> all;
+        for (std::size_t r = 0; r < body; ++r) {
+            for (const auto& v : cells[r]) {
+                if (v) all.push_back(*v);
+            }
+        }
+        const auto decimals_of = [&](int digits) { return numbers::column_decimals(all, 2, digits).value_or(9); };
+        const auto written = [&](double v, int decimals) { return numbers::read_back(numbers::fixed_text(v, decimals)).value; };
+        std::vector<std::vector<double>> forms(width, std::vector<double>(width * body, 0.0));
+        std::vector<double> targets, halves;
+        for (std::size_t c = 0; c < width; ++c) {
+            for (std::size_t r = 0; r < body; ++r) forms[c][c * body + r] = 1.0;
+            const std::optional<double> final_value = has_final ? cells.back()[c] : std::nullopt;
+            const numbers::ReadBack shown = numbers::read_back(num(final_value.value_or(0.0)));
+            targets.push_back(shown.value);
+            halves.push_back(shown.half_unit);
+        }
+        int decimals = 2;
+        if (has_final) {
+            // The smallest figures of the largest cell from which the count of
+            // decimals reaches two.
+            int first = 1;
+            while (first < 15 && decimals_of(first) < 2) ++first;
+            const int figures = numbers::substitution_digits(
+                forms, std::vector<double>(width, 0.0),
+                [&](int digits) {
+                    std::vector<double> x(width * body, 0.0);
+                    const int d = decimals_of(digits);
+                    for (std::size_t c = 0; c < width; ++c) {
+                        for (std::size_t r = 0; r < body; ++r) {
+                            if (cells[r][c]) x[c * body + r] = written(*cells[r][c], d);
+                        }
+                    }
+                    return x;
+                },
+                targets, halves, first);
+            decimals = decimals_of(figures);
+        }
+        std::size_t shown_rows = body;
+        while (shown_rows > 1) {
+            bool nothing = true;
+            for (const auto& v : cells[shown_rows - 1]) nothing = nothing && (!v || written(*v, decimals) == 0.0);
+            if (!nothing) break;
+            --shown_rows;
+        }
+        const bool cut = shown_rows < body;
+        std::vector<Row> rows;
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            if (r >= shown_rows && r < body) continue;
+            Row row{labels[r]};
+            const bool last = has_final && r + 1 == cells.size();
+            for (const auto& v : cells[r]) {
+                row.push_back(!v ? std::string() : last ? numbers::plain(*v) : numbers::fixed_text(*v, decimals));
+            }
             rows.push_back(std::move(row));
         }
         std::string text =
@@ -525,6 +618,9 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             text += " The moment of an overhang follows from statics; it is known from the start "
                     "and does not change.";
         }
+        text += " Each column of the table adds up to the final moment at its end: the moments are written with " +
+                integer(decimals) + " decimals, as many as that sum needs, and the final moments with 2" +
+                (cut ? "; the cycles after which every change rounds to 0 are left out." : ".");
         Step s{"Moment distribution table", text};
         s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),
                              "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
@@ -551,7 +647,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
         // the printed numbers, takes to give the printed final moments.
         const auto moment_of = [&](const dp::EndMap& m, const EndKey& key) {
-            return m.contains(key) ? -m.at(key) * factor("moment") : 0.0;
+            return m.contains(key) ? numbers::clean_beside(-m.at(key), moments_about(ctx, m, key.first)) * factor("moment")
+                                   : 0.0;
         };
         std::vector<double> final_printed;
         std::vector<double> final_half;
@@ -633,10 +730,14 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                    "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
                                std::nullopt, "result"));
         }
+        // An overhang's moment belongs to the loads: the moments without
+        // sway hold it, and a sway case, which moves the joints alone,
+        // adds nothing to it.
         std::vector<Row> cases;
         {
             Row row{"Non-sway"};
             for (const auto& key : keys) row.push_back(coef_text(moment_of(rec.nonsway, key), 2, figures));
+            for (const Overhang& o : overhangs) row.push_back(coef_text(o.moment * factor("moment"), 2, figures));
             cases.push_back(std::move(row));
         }
         for (std::size_t k = 0; k < n; ++k) {
@@ -644,6 +745,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             for (const auto& key : keys) {
                 row.push_back(coef_text(moment_of(rec.sway_cases[k].moments, key), 2, figures));
             }
+            for (std::size_t o = 0; o < overhangs.size(); ++o) row.push_back("0");
             cases.push_back(std::move(row));
         }
         // Which joint each case moves: the pivot of its sway mode, every
@@ -679,9 +781,12 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<Equation> finals = final_moment_lines(ctx, rec.moments);
         for (const Overhang& o : overhangs) {
             const auto& ef = ctx.result.end_forces.at(o.end.first);
-            finals.push_back(line(_end(ctx, o.end.first, "i") + " = " + q(-ef.M_i, "moment") +
-                                      ",\\quad " + _end(ctx, o.end.first, "j") + " = " +
-                                      q(-ef.M_j, "moment") + "\\quad \\mathrm{(overhang,\\ by\\ statics)}",
+            const double size = std::max(std::abs(ef.M_i), std::abs(ef.M_j));
+            finals.push_back(line(_end(ctx, o.end.first, "i") + " = " +
+                                      q(numbers::clean_beside(-ef.M_i, size), "moment") + ",\\quad " +
+                                      _end(ctx, o.end.first, "j") + " = " +
+                                      q(numbers::clean_beside(-ef.M_j, size), "moment") +
+                                      "\\quad \\mathrm{(overhang,\\ by\\ statics)}",
                                   std::nullopt, "result"));
         }
         steps.push_back(Step{"Final member-end moments", "", std::move(finals)});

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -675,13 +676,19 @@ inline double macaulay_at(std::string_view expr, double x) {
 // The two boundary conditions as printed, solved for C₁ and C₂ with the
 // printed EI·θ(x) and EI·v(x), against the printed constants.
 inline void check_macaulay(const Solved& s, const std::string& what) {
-    std::string theta, v;
+    std::string theta, v, zero_slope;
+    std::optional<Printed> x_max;
     std::vector<std::pair<bool, double>> conditions;  // (slope?, x)
     std::map<std::string, Printed> printed;
     for (const Equation& e : lines_of(s.doc, "deflection")) {
         const std::string& t = e.latex;
-        if (starts_with(t, "EI\\,\\theta(x) = ")) {
-            theta = t.substr(17, t.rfind(" + C_1") - 17);
+        if (starts_with(t, "EI\\,\\theta(x) = ") && t.ends_with(" = 0")) {
+            zero_slope = t.substr(16, t.size() - 16 - 4);
+        } else if (constexpr std::string_view at = "\\mathrm{at}\\ x = ";
+                   starts_with(t, "v_{max} = ") && t.find(at) != std::string::npos) {
+            x_max = number_of(t.substr(t.find(at) + at.size()));
+        } else if (starts_with(t, "EI\\,\\theta(x) = ")) {
+            theta = t.substr(16, t.rfind(" + C_1") - 16);
         } else if (starts_with(t, "EI\\,v(x) = ")) {
             v = t.substr(11, t.rfind(" + C_1 x + C_2") - 11);
         } else if (starts_with(t, "v(") || starts_with(t, "\\theta(")) {
@@ -710,6 +717,14 @@ inline void check_macaulay(const Solved& s, const std::string& what) {
         eqs.push_back(l);
     }
     expect_printed(solve_printed(eqs, {"C_1", "C_2"}), printed, what);
+    // θ(x) = 0 as printed has its root where the maximum is printed: the
+    // slope changes sign across half a unit of the printed x.
+    if (!zero_slope.empty()) {
+        ASSERT_TRUE(x_max.has_value()) << what;
+        const double below = macaulay_at(zero_slope, x_max->value - x_max->half_unit * TIE);
+        const double above = macaulay_at(zero_slope, x_max->value + x_max->half_unit * TIE);
+        EXPECT_LE(below * above, 0.0) << what << ": EI θ(x) = " << zero_slope << " has no root at x = " << x_max->value;
+    }
 }
 
 // Unit load and Castigliano: the member contributions as printed add up to
@@ -743,6 +758,7 @@ inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
 inline void check_md_superposition(const Solved& s, const std::string& what) {
     std::map<std::string, double> lambda;  // "1" → λ₁
     std::map<std::string, Printed> finals;  // "MAD" → M_AD
+    std::set<std::string> by_statics;       // the ends of overhangs
     for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
         if (e.role != "result") continue;
         if (starts_with(e.latex, "\\lambda_{")) {
@@ -754,6 +770,9 @@ inline void check_md_superposition(const Solved& s, const std::string& what) {
                                         e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
             const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
             finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
+            if (e.latex.find("\\mathrm{(overhang,") != std::string::npos) {
+                by_statics.insert("M" + symbol.substr(3, symbol.size() - 4));
+            }
         }
     }
     const core::Value& t = table_of(s.doc, "moment_distribution", "Sway correction");
@@ -777,16 +796,74 @@ inline void check_md_superposition(const Solved& s, const std::string& what) {
     }
     ASSERT_TRUE(nonsway) << what;
     ASSERT_EQ(t.get("rows").as_list().size(), lambda.size() + 1) << what;
-    ASSERT_EQ(sum.size(), finals.size()) << what;
+    // Every end the distribution works has its column; an overhang's root
+    // end has one too, its far end none.
     for (const auto& [end, p] : finals) {
-        ASSERT_TRUE(sum.contains(end)) << what << ": " << end;
+        if (!sum.contains(end)) {
+            EXPECT_TRUE(by_statics.contains(end)) << what << ": no column of " << end;
+            continue;
+        }
         expect_substituted(sum.at(end), p, what + ", " + end);
     }
+    for (const auto& [end, v] : sum) EXPECT_TRUE(finals.contains(end)) << what << ": no final moment " << end;
+}
+
+// The moment distribution table as its reader adds it up: each column, its
+// rows above the last added as printed, gives the last row ("Final") as
+// printed; the rows above it write their moments with one count of
+// decimals; and without sway the last row is the printed final moments.
+inline void check_md_table(const Solved& s, const std::string& what) {
+    const core::Value& t = table_of(s.doc, "moment_distribution", "Moment distribution table");
+    const core::Value::List& columns = t.get("columns").as_list();
+    const core::Value::List& rows = t.get("rows").as_list();
+    ASSERT_FALSE(rows.empty()) << what;
+    const core::Value::List& last = rows.back().as_list();
+    ASSERT_EQ(last.front().as_text(), "Final") << what;
+    bool sway = false;
+    for (const auto& st : s.doc.section("moment_distribution")->steps) sway = sway || st.title == "Sway correction";
+    std::map<std::string, Printed> finals;
+    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
+        if (e.role != "result" || e.latex.find(",\\quad ") == std::string::npos) continue;
+        for (const std::string& half : {e.latex.substr(0, e.latex.find(",\\quad ")),
+                                        e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
+            const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
+            finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
+        }
+    }
+    std::set<int> decimals;
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        const std::string end = columns[c].as_text();
+        double sum = 0.0;
+        bool any = false;
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            const std::string cell = rows[r].as_list().at(c).as_text();
+            if (cell.empty()) continue;
+            if (cell == "\u2026") return;  // a shortened table
+            const Printed p = number_of(cell);
+            sum += p.value;
+            any = true;
+            const std::size_t dot = cell.find('.');
+            if (dot != std::string::npos && cell.find("\u00d7") == std::string::npos) {
+                decimals.insert(static_cast<int>(cell.size() - dot - 1));
+            } else if (cell != "0") {
+                ADD_FAILURE() << what << ", " << end << ": a moment not in the fixed form: " << cell;
+            }
+        }
+        const Printed final_value = number_of(last.at(c).as_text());
+        if (any) expect_substituted(sum, final_value, what + ", the column " + end + " of the distribution");
+        if (!sway && finals.contains(end)) {
+            EXPECT_LE(std::abs(finals.at(end).value - final_value.value), final_value.half_unit * TIE)
+                << what << ": the distribution ends with " << end << " = " << final_value.value
+                << ", the final moments print " << finals.at(end).value;
+        }
+    }
+    EXPECT_LE(decimals.size(), 1u) << what << ": the distribution's moments are written with " << decimals.size()
+                                   << " counts of decimals";
 }
 
 // Moment-area: the slope, the position and the deviation, substituted into
 // v = θ(x − x_ref) + t as the document prints that line, give the printed
-// maximum deflection (in millimetres, or EI·v when EI is a symbol).
+// maximum deflection (in millimetres or inches, or EI·v when EI is a symbol).
 inline void check_moment_area(const Solved& s, const std::string& what) {
     std::optional<std::string> substituted;
     std::optional<Printed> printed;
@@ -798,14 +875,14 @@ inline void check_moment_area(const Solved& s, const std::string& what) {
             printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
         } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
             const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
-            const std::string mm = value.substr(value.rfind(" = ") + 3);
-            ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
-            printed = number_of(mm.substr(0, mm.find("\\ ")));
+            const std::string small = value.substr(value.rfind(" = ") + 3);
+            ASSERT_NE(small.find(units::quantity("deflection").unit), std::string::npos) << what << ": " << e.latex;
+            printed = number_of(small.substr(0, small.find("\\ ")));
         }
     }
     ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of v_max";
     ASSERT_TRUE(printed.has_value()) << what;
-    double v = 0.0;  // metres
+    double v = 0.0;  // in the display length unit
     for (auto [sign, piece] : signed_pieces(*substituted)) {
         if (starts_with(piece, "-")) {
             sign = -sign;
@@ -824,7 +901,9 @@ inline void check_moment_area(const Solved& s, const std::string& what) {
             v += sign * number_of(piece).value;
         }
     }
-    expect_substituted(symbolic ? v : 1000.0 * v, *printed, what + ", v_max = " + *substituted);
+    // The deflection unit per length unit: mm per m, or in per ft.
+    const double small_per_length = units::quantity("deflection").factor / units::quantity("length").factor;
+    expect_substituted(symbolic ? v : small_per_length * v, *printed, what + ", v_max = " + *substituted);
 }
 
 // Force method on a truss: the printed redundants substituted into
@@ -1341,6 +1420,26 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
     }
 }
 
+// Every table of the page has as many cells in each row as it has
+// headings.
+inline void check_table_shapes(const Solved& s, const std::string& what) {
+    const auto check = [&](const core::Value& t, const std::string& where) {
+        const std::size_t width = t.get("columns").as_list().size();
+        for (const core::Value& row : t.get("rows").as_list()) {
+            EXPECT_EQ(row.as_list().size(), width)
+                << what << ", " << where << ": a row of " << row.as_list().size() << " cells under " << width
+                << " headings, the first \"" << (row.as_list().empty() ? std::string() : row.as_list().front().as_text())
+                << "\"";
+        }
+    };
+    for (const auto& section : s.doc.sections) {
+        for (const auto& st : section.steps) {
+            if (st.table) check(*st.table, st.title);
+        }
+    }
+    for (const core::Value& t : s.doc.final_tables) check(t, t.get("title").as_text());
+}
+
 // Rounding noise written as a value: in the final tables (each member's
 // rows of one column), the joint displacement tables and the final
 // member-end moments, a nonzero number below a millionth of the largest of
@@ -1394,6 +1493,27 @@ inline void check_no_noise(const Solved& s, const std::string& what) {
         if (section == nullptr) continue;
         for (const auto& st : section->steps) {
             if (st.table && st.title == "Joint displacements") columns_of(*st.table, st.title, 1);
+        }
+    }
+    // Each member's end actions, a column of its end table at a time.
+    if (const auto* members = s.doc.section("members")) {
+        for (const auto& st : members->steps) {
+            if (st.table && starts_with(st.title, "Member ")) columns_of(*st.table, st.title, 1);
+        }
+    }
+    // The moments a moment distribution ends with: the distribution's final
+    // row and, with sway, the moments of each case, a row at a time.
+    if (const auto* md = s.doc.section("moment_distribution")) {
+        for (const auto& st : md->steps) {
+            if (!st.table || (st.title != "Moment distribution table" && st.title != "Sway correction")) continue;
+            for (const core::Value& row : st.table->get("rows").as_list()) {
+                const core::Value::List& r = row.as_list();
+                const std::string label = r.front().as_text();
+                if (label != "Final" && label != "Non-sway" && !starts_with(label, "Sway case ")) continue;
+                std::vector<std::string> cells;
+                for (std::size_t c = 1; c < r.size(); ++c) cells.push_back(r[c].as_text());
+                noisy(cells, st.title + ", " + label);
+            }
         }
     }
     for (const auto& section : s.doc.sections) {
