@@ -322,6 +322,8 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
         }
     }
     if (method == "method_of_joints") check_joints(s, what);
+    if (method == "method_of_sections") check_sections(s, what);
+    if (method == "direct_stiffness") check_stiffness_system(s, what);
     // The deflection sections, where the page holds them.
     const std::string& deflection = s.result.deflection_method.value_or("");
     if (has_section(s.doc, "deflection")) {

@@ -1305,6 +1305,111 @@ inline void check_joints(const Solved& s, const std::string& what) {
     EXPECT_GT(checked, 0u) << what;
 }
 
+// A printed term's signed numbers multiplied, the symbol F_{…} left out:
+// "0.7071F_{DE}" → (0.7071, "F_{DE}"), "-28.75(3.00)" → (−86.25, ""),
+// "F_{CE}(3.00)" → (3.00, "F_{CE}").  A letter outside the symbol throws:
+// every term of a substituted line is a number or a member force.
+inline std::pair<double, std::string> signed_term(std::string_view piece) {
+    double out = 1.0;
+    std::string symbol;
+    for (std::size_t pos = 0; pos < piece.size();) {
+        const char c = piece[pos];
+        if (starts_with(piece.substr(pos), "F_{")) {
+            const std::size_t end = piece.find('}', pos);
+            symbol = std::string(piece.substr(pos, end + 1 - pos));
+            pos = end + 1;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '-' && pos + 1 < piece.size() && std::isdigit(static_cast<unsigned char>(piece[pos + 1])))) {
+            out *= read_number(piece, pos)->value;
+        } else if (c == '-' && pos + 1 < piece.size() && piece[pos + 1] == '(') {
+            out = -out;
+            ++pos;
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            throw std::runtime_error("unread term: " + std::string(piece));
+        } else {
+            ++pos;
+        }
+    }
+    return {out, symbol};
+}
+
+// Method of sections: each equation of a cut (ΣM about a point, ΣF along a
+// direction), read with its printed numbers, gives the printed force of
+// its step; forces found in an earlier step enter as printed numbers.
+inline void check_sections(const Solved& s, const std::string& what) {
+    const auto* sections = s.doc.section("sections");
+    if (sections == nullptr) return;
+    std::size_t checked = 0;
+    for (const auto& st : sections->steps) {
+        std::optional<std::string> substituted;
+        std::optional<std::pair<std::string, Printed>> result;
+        for (const Equation& e : st.equations) {
+            if (e.role == "substituted") substituted = e.latex;
+            if (e.role == "result" && starts_with(e.latex, "F_{")) result = printed_value(e.latex);
+        }
+        if (!substituted || !result) continue;
+        Linear l;
+        const auto [lhs, rhs] = sides(*substituted);
+        EXPECT_EQ(trim(rhs), "0") << what << ", " << st.title << ": " << *substituted;
+        for (auto [sign, piece] : signed_pieces(lhs)) {
+            const auto [c, symbol] = signed_term(piece);
+            if (symbol.empty()) {
+                l.constant += sign * c;
+            } else {
+                l.coef[symbol] += sign * c;
+            }
+        }
+        ASSERT_EQ(l.coef.size(), 1u) << what << ", " << st.title << ": " << *substituted;
+        const auto& [symbol, c] = *l.coef.begin();
+        EXPECT_EQ(symbol, result->first) << what << ", " << st.title;
+        ASSERT_NE(c, 0.0) << what << ", " << st.title << ": " << *substituted;
+        expect_substituted(-l.constant / c, result->second, what + ", " + st.title + ": " + *substituted);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u) << what << ": no equation of a cut";
+}
+
+// The matrix stiffness method: the printed reduced system [K]{D} = {P},
+// each row with the printed displacements put in, gives its printed load
+// within the rounding of the numbers it is made of.
+inline void check_stiffness_system(const Solved& s, const std::string& what) {
+    const auto* ds = s.doc.section("direct_stiffness");
+    if (ds == nullptr) return;
+    const core::Value* system = nullptr;
+    const core::Value* solved = nullptr;
+    for (const auto& st : ds->steps) {
+        if (!st.table) continue;
+        if (st.title == "Assembled free-DOF equations") system = &*st.table;
+        if (st.title == "Joint displacements") solved = &*st.table;
+    }
+    if (system == nullptr || solved == nullptr) return;
+    std::map<std::string, Printed> d;
+    for (const core::Value& row : solved->get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        if (r.at(1).as_text() == "\u2026") return;  // a shortened table
+        d[r.at(0).as_text()] = number_of(r.at(1).as_text());
+    }
+    const core::Value::List& columns = system->get("columns").as_list();
+    ASSERT_EQ(columns.back().as_text(), "P") << what;
+    for (const core::Value& row : system->get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        if (r.at(1).as_text() == "\u2026") return;
+        double sum = 0.0;
+        double rounding = 0.0;  // what the printed figures leave open
+        for (std::size_t c = 1; c + 1 < columns.size(); ++c) {
+            const std::string dof = columns[c].as_text();
+            ASSERT_TRUE(d.contains(dof)) << what << ": no displacement " << dof;
+            const Printed k = number_of(r.at(c).as_text());
+            sum += k.value * d.at(dof).value;
+            rounding += std::abs(k.value) * d.at(dof).half_unit + k.half_unit * std::abs(d.at(dof).value);
+        }
+        const Printed p = number_of(r.back().as_text());
+        EXPECT_LE(std::abs(sum - p.value), (p.half_unit + rounding) * TIE)
+            << what << ": the row " << r.front().as_text() << " of [K]{D} = {P} gives " << sum
+            << " with the printed displacements, the document prints " << p.value;
+    }
+}
+
 // The resultants of distributed loads as printed: "W = wL = (w)(L) = W",
 // "\frac{(w_1 + w_2)L}{2} = \frac{(a + b)(L)}{2} = W" and
 // "\frac{2}{3} w L = \frac{2}{3}(w)(L) = W", each product of its printed
