@@ -87,8 +87,23 @@ struct Pass {
         o.arrow = "last";
         o.tags = tags;
         ctx.canvas.create(ItemKind::Line, {tip.x - dx, tip.y - dy, tip.x, tip.y}, o);
-        text(tip.x - 1.25 * dx, tip.y - 1.25 * dy,
-             format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN"), color, tags);
+        const std::string label = format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN");
+        const double n = std::hypot(dx, dy);
+        const double ux = n > 0.0 ? dx / n : 0.0, uy = n > 0.0 ? dy / n : 1.0;
+        if (std::abs(ux) < 0.5) {
+            // A steep arrow: the label is centred on its line, beyond the tail.
+            text(tip.x - 1.25 * dx, tip.y - 1.25 * dy, label, color, tags);
+            return;
+        }
+        // A label centred on a flat arrow would lie over its shaft: it ends
+        // just beyond the tail, on the side the arrow comes from.
+        ItemOptions t;
+        t.text = label;
+        t.fill = color;
+        t.font = MAGNITUDE_FONT;
+        t.tags = tags;
+        t.anchor = std::string(uy > 0.5 ? "s" : uy < -0.5 ? "n" : "") + (ux > 0.0 ? "e" : "w");
+        ctx.canvas.create(ItemKind::Text, {tip.x - dx - 4.0 * ux, tip.y - dy - 4.0 * uy}, t);
     }
 
     void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {

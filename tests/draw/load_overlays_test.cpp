@@ -474,6 +474,37 @@ TEST(LoadOverlays, LabelPlacement) {
     EXPECT_EQ(draw::place_labels(wall, {b}, {}), (std::vector<double>{0}));
 }
 
+TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
+    // A 10 kN arrow is 33 px long: a label centred past its tail, as on a
+    // vertical arrow, would cover a horizontal one's whole shaft.
+    const struct {
+        const char* axis;
+        std::optional<double> angle;
+    } cases[] = {{"right", std::nullopt}, {"left", std::nullopt}, {"down", std::nullopt}, {"up", std::nullopt},
+                 {"down", 30.0},          {"down", 150.0},        {"down", 225.0},        {"down", 315.0}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, 4.0, 4.0}};
+        auto l = point_on_node(1, 1, 10.0, c.axis);
+        l->angle_global_deg = c.angle;
+        f.library = {l};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        const auto texts = f.of(1, ItemKind::Text);
+        ASSERT_EQ(lines.size(), 1u) << c.axis;
+        ASSERT_EQ(texts.size(), 1u) << c.axis;
+        const auto box = f.canvas.bbox(std::to_string(texts[0].id));
+        ASSERT_TRUE(box) << c.axis;
+        const auto& a = lines[0].coords;
+        EXPECT_FALSE(draw::box_hits_segments(*box, {{{a[0], a[1], a[2], a[3]}}}))
+            << c.axis << " " << c.angle.value_or(-1) << ": the label lies over its arrow";
+        // ... and beside the tail: its nearest corner within a few pixels.
+        const double gap_x = std::max({(*box)[0] - a[0], a[0] - (*box)[2], 0.0});
+        const double gap_y = std::max({(*box)[1] - a[1], a[1] - (*box)[3], 0.0});
+        EXPECT_LT(std::hypot(gap_x, gap_y), 12.0) << c.axis << " " << c.angle.value_or(-1);
+    }
+}
+
 TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     Fixture f;
     f.dg.nodes = {{1, 4.0, 4.0}};

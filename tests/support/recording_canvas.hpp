@@ -1,7 +1,8 @@
 // A canvas that records the items drawn on it, for table tests of the
-// drawing code: fixed text metrics (7 px per character, 12 px high, centred
-// unless anchored "e"), boxes from the recorded coordinates, stacking order
-// by creation with tag_lower and raise honoured, move shifting coordinates.
+// drawing code: fixed text metrics (7 px per character, 12 px high, placed
+// by their anchor, centred without one), boxes from the recorded
+// coordinates, stacking order by creation with tag_lower and raise honoured,
+// move shifting coordinates.
 #pragma once
 
 #include <algorithm>
@@ -147,8 +148,14 @@ private:
         if (it.kind == draw::ItemKind::Text) {
             const double w = 7.0 * double(it.options.text.size()), h = 12.0;
             const double x = it.coords[0], y = it.coords[1];
-            if (it.options.anchor == "e") return {x - w, y - h / 2, x, y + h / 2};
-            return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+            const std::string a = it.options.anchor.value_or("");
+            const double left = a.find('e') != std::string::npos   ? x - w
+                                : a.find('w') != std::string::npos ? x
+                                                                   : x - w / 2;
+            const double top = a.find('s') != std::string::npos   ? y - h
+                               : a.find('n') != std::string::npos ? y
+                                                                  : y - h / 2;
+            return {left, top, left + w, top + h};
         }
         draw::Box b{it.coords[0], it.coords[1], it.coords[0], it.coords[1]};
         for (std::size_t k = 0; k + 1 < it.coords.size(); k += 2) {
