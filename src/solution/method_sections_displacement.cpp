@@ -454,7 +454,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     bool modified = false;
     Row form_row{"K ="};
     Row k_row{"K"};
-    Row df_row{"DF"};
+    std::vector<std::optional<double>> df_values;  // a column's DF, none where it has none
     for (const auto& key : keys) {
         const auto& info = setup.members.at(key.first);
         const bool far_pinned = key.second == "i" ? info.zero_j : info.zero_i;
@@ -464,19 +464,32 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         } else {
             form_row.push_back("\u2014");
         }
+        // K and DF with the figures of a coefficient: a reader forms DF
+        // from the printed K and multiplies the unbalanced moment by it.
         k_row.push_back(rec.K.contains(key)
-                            ? (setup.constant_EI ? plain(rec.K.at(key) / factor("length")) + "\u00b7EI"
-                                                 : plain(rec.K.at(key) * factor("moment")))
+                            ? (setup.constant_EI ? numbers::coef_text(rec.K.at(key) / factor("length")) + "\u00b7EI"
+                                                 : numbers::coef_text(rec.K.at(key) * factor("moment")))
                             : "\u2014");
-        df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
+        df_values.push_back(rec.DF.contains(key) ? std::optional<double>(rec.DF.at(key)) : std::nullopt);
     }
     for (const Overhang& o : overhangs) {
         const auto& m = ctx.model.member(o.end.first);
         const int root = o.end.second == "i" ? m.i() : m.j();
         form_row.push_back("\u2014");
         k_row.push_back("0");
-        df_row.push_back(rotating.contains(root) ? plain(0.0, 3) : "\u2014");
+        df_values.push_back(rotating.contains(root) ? std::optional<double>(0.0) : std::nullopt);
     }
+    // The DF row with `digits` figures.
+    const auto df_row = [&](int digits) {
+        Row row{"DF"};
+        for (const auto& v : df_values) row.push_back(v ? numbers::coef_text(*v, 3, digits) : "\u2014");
+        return row;
+    };
+    const std::string factors_caption =
+        "Member stiffnesses K (" +
+        (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length") : numbers::unit_text("moment")) +
+        ") and distribution factors.";
+    std::size_t factors_at = 0;  // the step of the factors, its table written again once the decimals are known
 
     std::vector<Step> steps;
     steps.push_back(Step{"Sign convention", "Member-end moments are clockwise positive."});
@@ -503,11 +516,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         Step s{"Stiffness and distribution factors", text,
                {line(stiffness + ",\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
-        s.table = make_table(head, {form_row, k_row, df_row},
-                             "Member stiffnesses K (" +
-                                 (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length")
-                                                    : numbers::unit_text("moment")) +
-                                 ") and distribution factors.");
+        s.table = make_table(head, {form_row, k_row, df_row(numbers::COEF_DIGITS)}, factors_caption);
+        factors_at = steps.size();
         steps.push_back(std::move(s));
     }
     {
@@ -585,6 +595,25 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                 },
                 targets, halves, first);
             decimals = decimals_of(figures);
+        }
+        // The distribution factors carry the figures with which a balancing
+        // moment, the printed DF times an unbalanced moment, gives the
+        // printed cell: their rounding times the largest moment stays below
+        // a tenth of the cells' last unit.
+        {
+            double largest = 0.0;
+            for (const double v : all) largest = std::max(largest, std::abs(v));
+            const double allowed = 0.05 * std::pow(10.0, -decimals);
+            int digits = numbers::COEF_DIGITS;
+            const auto holds = [&](int d) {
+                for (const auto& v : df_values) {
+                    if (v && std::abs(numbers::read_back(numbers::coef(*v, 3, d)).value - *v) * largest > allowed)
+                        return false;
+                }
+                return true;
+            };
+            while (digits < 15 && !holds(digits)) ++digits;
+            steps[factors_at].table = make_table(head, {form_row, k_row, df_row(digits)}, factors_caption);
         }
         std::size_t shown_rows = body;
         while (shown_rows > 1) {

@@ -808,6 +808,78 @@ inline void check_md_superposition(const Solved& s, const std::string& what) {
     for (const auto& [end, v] : sum) EXPECT_TRUE(finals.contains(end)) << what << ": no final moment " << end;
 }
 
+// The cycles of a moment distribution as its reader works them, with the
+// printed numbers: a balancing moment is −DF times the joint's unbalanced
+// moment (the sum of the cells above at that joint's ends), and a carry-over
+// half the balancing moment at the member's other end in the row above.
+// Columns are "MXY", X the joint of the end and Y the far one.
+inline void check_md_cycles(const Solved& s, const core::Value& t, const std::string& what) {
+    const core::Value& factors = table_of(s.doc, "moment_distribution", "Stiffness and distribution factors");
+    const core::Value::List& columns = t.get("columns").as_list();
+    std::map<std::size_t, Printed> df;
+    for (const core::Value& row : factors.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        if (r.front().as_text() != "DF") continue;
+        for (std::size_t c = 1; c < r.size() && c < columns.size(); ++c) {
+            if (r[c].as_text() != "\u2014") df[c] = number_of(r[c].as_text());
+        }
+    }
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        if (columns[c].as_text().size() != 3) return;  // joint names of one letter only
+    }
+    const auto joint = [&](std::size_t c) { return columns[c].as_text()[1]; };
+    const auto far = [&](std::size_t c) -> std::optional<std::size_t> {
+        const std::string name = columns[c].as_text();
+        const std::string other = std::string("M") + name[2] + name[1];
+        for (std::size_t k = 1; k < columns.size(); ++k) {
+            if (columns[k].as_text() == other) return k;
+        }
+        return std::nullopt;
+    };
+    const core::Value::List& rows = t.get("rows").as_list();
+    std::vector<double> sum(columns.size(), 0.0), open(columns.size(), 0.0);
+    const core::Value::List* above = nullptr;
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        const core::Value::List& row = rows[r].as_list();
+        const std::string label = row.front().as_text();
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            const std::string cell = row[c].as_text();
+            if (cell.empty()) continue;
+            const Printed p = number_of(cell);
+            if (starts_with(label, "Bal ") && df.contains(c)) {
+                double unbalanced = 0.0, rounding = 0.0;
+                for (std::size_t k = 1; k < columns.size(); ++k) {
+                    if (joint(k) != joint(c)) continue;
+                    unbalanced += sum[k];
+                    rounding += open[k];
+                }
+                const Printed& f = df.at(c);
+                const double expected = -f.value * unbalanced;
+                // The cells above are the solve's moments rounded, so their
+                // rounding is open; the factor is printed to be multiplied.
+                EXPECT_LE(std::abs(expected - p.value), (p.half_unit + std::abs(f.value) * rounding) * TIE)
+                    << what << ", " << label << ", " << columns[c].as_text() << ": -" << f.value << " × "
+                    << unbalanced << " = " << expected << ", the table prints " << p.value;
+            } else if (starts_with(label, "CO ") && above != nullptr) {
+                const auto k = far(c);
+                if (k && !(*above)[*k].as_text().empty()) {
+                    const Printed b = number_of((*above)[*k].as_text());
+                    EXPECT_LE(std::abs(0.5 * b.value - p.value), (p.half_unit + 0.5 * b.half_unit) * TIE)
+                        << what << ", " << label << ", " << columns[c].as_text() << ": half of " << b.value
+                        << ", the table prints " << p.value;
+                }
+            }
+        }
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            if (row[c].as_text().empty()) continue;
+            const Printed p = number_of(row[c].as_text());
+            sum[c] += p.value;
+            open[c] += p.half_unit;
+        }
+        above = &row;
+    }
+}
+
 // The moment distribution table as its reader adds it up: each column, its
 // rows above the last added as printed, gives the last row ("Final") as
 // printed; the rows above it write their moments with one count of
@@ -859,6 +931,7 @@ inline void check_md_table(const Solved& s, const std::string& what) {
     }
     EXPECT_LE(decimals.size(), 1u) << what << ": the distribution's moments are written with " << decimals.size()
                                    << " counts of decimals";
+    check_md_cycles(s, t, what);
 }
 
 // Moment-area: the slope, the position and the deviation, substituted into
