@@ -834,17 +834,38 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
 // ---------------------------------------------------------------------------
 // Kani
 
+// A column of values written alike: each with the count of decimals that
+// the one needing most takes as a coefficient (at least `decimals`), or each
+// as a coefficient where one takes the exponent form.
+std::vector<std::string> alike(const std::vector<double>& values, int decimals) {
+    std::vector<std::string> out;
+    int most = decimals;
+    for (const double v : values) {
+        const std::string t = coef_text(v, decimals);
+        if (t.find("\u00d7") != std::string::npos) {
+            for (const double w : values) out.push_back(coef_text(w, decimals));
+            return out;
+        }
+        const std::size_t dot = t.find('.');
+        if (dot != std::string::npos) most = std::max(most, static_cast<int>(t.size() - dot - 1));
+    }
+    for (const double v : values) out.push_back(numbers::fixed_text(v, most));
+    return out;
+}
+
 std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     const auto rec = solver::methods::kani::KaniRecord::from_value(ctx.result.record);
 
+    // The rotation factors and the joint sums, each a column written alike.
+    std::vector<double> us, sums;
+    for (const auto& [key, u] : rec.u) us.push_back(u);
+    for (const auto& [node, mf] : rec.MF) sums.push_back(-mf * factor("moment"));
+    const std::vector<std::string> u_text = alike(us, 4);
+    const std::vector<std::string> sum_text = alike(sums, 2);
     std::vector<Row> u_rows;
-    for (const auto& [key, u] : rec.u) {
-        u_rows.push_back({_plain_end(ctx, key.first, key.second), coef_text(u, 4)});
-    }
+    for (const auto& [key, u] : rec.u) u_rows.push_back({_plain_end(ctx, key.first, key.second), u_text[u_rows.size()]});
     std::vector<Row> joint_rows;
-    for (const auto& [node, mf] : rec.MF) {
-        joint_rows.push_back({ctx.labels.n(node), coef_text(-mf * factor("moment"))});
-    }
+    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), sum_text[joint_rows.size()]});
     std::vector<EndKey> cols = rec.u.keys();
     std::sort(cols.begin(), cols.end());
     std::vector<std::string> head{"Cycle"};
@@ -894,13 +915,26 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         row[4 * r + 3] = 1.0;
         forms.push_back(std::move(row));
     }
+    // The iteration's cells take one count of decimals, that of its largest
+    // value with the figures the final moments need.
+    std::vector<double> cells;
+    for (std::size_t r = 0; r < rec.rows.size(); ++r) {
+        for (const auto& [key, v] : rec.row_values(r)) cells.push_back(-v * factor("moment"));
+    }
+    const auto contribution = [&](double v, int d) {
+        const std::optional<int> decimals = numbers::column_decimals(cells, 3, d);
+        return decimals ? numbers::fixed_text(v, *decimals) : coef_text(v, 3, d);
+    };
     const int figures = numbers::substitution_digits(
         forms, std::vector<double>(parts.size(), 0.0),
         [&](int d) {
             std::vector<double> x;
             for (const auto& p : parts) {
                 x.push_back(numbers::read_back(coef(p[0], 2, d)).value);
-                for (std::size_t k = 1; k < 4; ++k) x.push_back(numbers::read_back(coef(p[k], 3, d)).value);
+                for (std::size_t k = 1; k < 4; ++k) {
+                    const std::optional<int> decimals = numbers::column_decimals(cells, 3, d);
+                    x.push_back(numbers::read_back(decimals ? numbers::fixed_text(p[k], *decimals) : coef(p[k], 3, d)).value);
+                }
             }
             return x;
         },
@@ -913,7 +947,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             if (!values.contains(key)) {
                 throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
             }
-            row.push_back(coef_text(-values.at(key) * factor("moment"), 3, figures));
+            row.push_back(contribution(-values.at(key) * factor("moment"), figures));
         }
         it_rows.push_back(std::move(row));
     }

@@ -909,11 +909,12 @@ TEST(DisplacementSections, KaniFactorsAndIteration) {
     std::vector<std::vector<std::string>> factors;
     for (std::size_t r = 0; r < row_count(rf); ++r) factors.push_back(row(rf, r));
     // A and C (pinned ends, each with one member): −0.5; B: −½·(1/8)/(1/8 + 1/6)
-    // = −3/14 and −2/7.
-    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MAB", "-0.5000"}), factors.end());
+    // = −3/14 and −2/7, the column written alike (six decimals, as −3/14
+    // needs).
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MAB", "-0.500000"}), factors.end());
     EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBA", "-0.214286"}), factors.end());
     EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBC", "-0.285714"}), factors.end());
-    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MCB", "-0.5000"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MCB", "-0.500000"}), factors.end());
     const Step& it = step(k, "Iteration of rotation contributions");
     EXPECT_EQ(it.equations[0].number, 9);
     EXPECT_EQ(columns(it), (std::vector<std::string>{"Cycle", "MAB", "MBA", "MBC", "MCB"}));

@@ -522,9 +522,32 @@ inline void check_force_method(const Solved& s, const std::string& what) {
 // Kani: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji + M''_ij from
 // the fixed-end moment table, the last cycle of the iteration table and the
 // sway contributions of the members that sway.
+// The counts of decimals with which the cells of `columns` (from the
+// second) of a table are written in the fixed form, "0" and the exponent
+// form aside: a column, or a table, written alike has one.
+inline std::set<int> decimals_of_cells(const core::Value& table) {
+    std::set<int> out;
+    for (const core::Value& row : table.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        for (std::size_t c = 1; c < r.size(); ++c) {
+            const std::string cell = r[c].as_text();
+            const std::size_t dot = cell.find('.');
+            if (cell == "0" || cell == "\u2026" || dot == std::string::npos || cell.find("\u00d7") != std::string::npos)
+                continue;
+            out.insert(static_cast<int>(cell.size() - dot - 1));
+        }
+    }
+    return out;
+}
+
 inline void check_kani(const Solved& s, const std::string& what) {
     const core::Value::List& fem_rows = table_of(s.doc, "kani", "Fixed-end moments").get("rows").as_list();
     const core::Value& it = table_of(s.doc, "kani", "Iteration of rotation contributions");
+    // The factors, the joint sums and the iteration are each written alike.
+    for (const char* title : {"Rotation factors", "Joint fixed-end moment sums", "Iteration of rotation contributions"}) {
+        EXPECT_LE(decimals_of_cells(table_of(s.doc, "kani", title)).size(), 1u) << what << ": " << title
+                                                                                << " written unevenly";
+    }
     const core::Value::List& columns = it.get("columns").as_list();
     const core::Value::List& last = it.get("rows").as_list().back().as_list();
     std::map<std::string, double> rotation;  // "MAB" → M'AB of the last cycle
