@@ -597,27 +597,65 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     std::vector<double> contributions;
     for (const core::Value& r : ul.rows.as_list()) contributions.push_back(shown(r.get("value").as_number(), kind));
     const numbers::ReadBack total = numbers::read_back(num(shown(value, kind), sym ? 2 : 3));
+    // Each column is written alike: one count of decimals, that of its
+    // largest value with `digits` figures.
+    const auto written = [&](double c, int digits, bool text) {
+        const std::optional<int> decimals = numbers::column_decimals(contributions, 4, digits);
+        return decimals ? numbers::fixed_text(c, *decimals)
+                        : text ? numbers::coef_text(c, 4, digits) : numbers::coef(c, 4, digits);
+    };
     const int figures = numbers::substitution_digits(
         {std::vector<double>(contributions.size(), 1.0)}, {0.0},
         [&](int digits) {
             std::vector<double> x;
-            for (const double c : contributions) x.push_back(numbers::read_back(numbers::coef(c, 4, digits)).value);
+            for (const double c : contributions) x.push_back(numbers::read_back(written(c, digits, false)).value);
             return x;
         },
         {total.value}, {total.half_unit}, numbers::COEF_DIGITS);
+    // A bar's factors N, n, L and AE take the figures with which their
+    // product, N·n·L/AE as printed, gives its printed contribution.
+    const double per_length = shown(1.0, "deflection") / shown(1.0, "length");
+    int factor_digits = numbers::COEF_DIGITS;
+    if (truss) {
+        const auto read = [](const std::string& t) { return numbers::read_back(t).value; };
+        const auto holds = [&](int d) {
+            for (const core::Value& r : ul.rows.as_list()) {
+                const numbers::ReadBack c =
+                    numbers::read_back(written(shown(r.get("value").as_number(), kind), figures, false));
+                double v = read(numbers::coef(shown(r.get("N").as_number(), "force"), 2, d)) *
+                           read(numbers::coef(r.get("n").as_number(), 4, d)) *
+                           read(numbers::coef(shown(r.get("L").as_number(), "length"), 2, d));
+                if (!sym) {
+                    const double ae = read(numbers::coef(shown(r.get("EA").as_number(), "force"), 0, d));
+                    if (ae == 0.0) return false;
+                    v = v / ae * per_length;
+                }
+                if (std::abs(v - c.value) > c.half_unit * (1.0 + 1e-6)) return false;
+            }
+            return true;
+        };
+        while (factor_digits < 12 && !holds(factor_digits)) ++factor_digits;
+    }
+    std::vector<double> integrals;
+    if (!truss) {
+        for (const core::Value& r : ul.rows.as_list()) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
+    }
+    const std::vector<std::string> integral_text = numbers::column_text(integrals, 4);
     core::Value::List rows;
     for (const core::Value& r : ul.rows.as_list()) {
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
-        const std::string last = numbers::coef_text(shown(v, kind), 4, figures);
+        const std::string last = written(shown(v, kind), figures, true);
         if (truss) {
             rows.push_back(core::Value(core::Value::List{
-                member, numbers::cell(r.get("N").as_number(), "force"), plain(r.get("n").as_number(), 4),
-                numbers::cell(r.get("L").as_number(), "length"),
-                sym ? std::string("AE") : numbers::cell(r.get("EA").as_number(), "force", 0), last}));
+                member, numbers::coef_text(shown(r.get("N").as_number(), "force"), 2, factor_digits),
+                numbers::coef_text(r.get("n").as_number(), 4, factor_digits),
+                numbers::coef_text(shown(r.get("L").as_number(), "length"), 2, factor_digits),
+                sym ? std::string("AE") : numbers::coef_text(shown(r.get("EA").as_number(), "force"), 0, factor_digits),
+                last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
-                member, numbers::coef_text(shown(r.get("integral").as_number(), "rigidity_length"), 4),
+                member, integral_text[rows.size()],
                 sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
         }
     }

@@ -754,9 +754,22 @@ inline void check_macaulay(const Solved& s, const std::string& what) {
 // the printed displacement.
 inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
     const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
+    const bool bars = table.get("columns").as_list().size() == 6;  // N, n, L, AE and NnL/AE
+    // The deflection unit per length unit: mm per m, or in per ft.
+    const double small_per_length = units::quantity("deflection").factor / units::quantity("length").factor;
     double sum = 0.0;
     for (const core::Value& row : table.get("rows").as_list()) {
-        sum += number_of(row.as_list().back().as_text()).value;
+        const core::Value::List& r = row.as_list();
+        const Printed contribution = number_of(r.back().as_text());
+        sum += contribution.value;
+        if (!bars) continue;
+        // A bar's row: N·n·L/AE with its printed factors is its printed
+        // contribution (N·n·L when AE is a symbol).
+        double v = number_of(r[1].as_text()).value * number_of(r[2].as_text()).value * number_of(r[3].as_text()).value;
+        if (r[4].as_text() != "AE") v = v / number_of(r[4].as_text()).value * small_per_length;
+        EXPECT_LE(std::abs(v - contribution.value), contribution.half_unit * TIE)
+            << what << ", bar " << r[0].as_text() << ": its printed factors give " << v << ", the table prints "
+            << contribution.value;
     }
     std::optional<Printed> printed;
     for (const Equation& e : lines_of(s.doc, "deflection")) {
