@@ -10,7 +10,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
@@ -21,30 +20,7 @@ namespace {
 using namespace model::structure;
 
 StructuralModel frame(int bays, int storeys) {
-    std::vector<Node> nodes;
-    std::vector<Member> members;
-    std::vector<Support> supports;
-    std::vector<NodalLoad> loads;
-    std::vector<MemberLoad> member_loads;
-    auto id = [bays](int level, int col) { return level * (bays + 1) + col + 1; };
-    for (int lv = 0; lv <= storeys; ++lv)
-        for (int c = 0; c <= bays; ++c) nodes.emplace_back(id(lv, c), c * 6.0, lv * 3.5);
-    auto member = [](int mid, int i, int j, double A, double I) {
-        return test_support::beam_member(mid, i, j, 2.1e8, A, I);
-    };
-    int mid = 1;
-    for (int lv = 0; lv < storeys; ++lv)
-        for (int c = 0; c <= bays; ++c) members.push_back(member(mid++, id(lv, c), id(lv + 1, c), 0.02, 2e-4));
-    int lid = 1;
-    for (int lv = 1; lv <= storeys; ++lv) {
-        for (int c = 0; c < bays; ++c) {
-            member_loads.push_back(test_support::udl(lid++, mid, 6.0, 10.0));
-            members.push_back(member(mid++, id(lv, c), id(lv, c + 1), 0.015, 3e-4));
-        }
-    }
-    for (int c = 0; c <= bays; ++c) supports.emplace_back(id(0, c), "fixed");
-    for (int lv = 1; lv <= storeys; ++lv) loads.emplace_back(lv, id(lv, 0), 10.0, 0.0, 0.0);
-    return StructuralModel(nodes, members, supports, loads, member_loads);
+    return test_support::storey_frame(storeys, bays, 3.5, 6.0, 10.0, 10.0, 0.0);
 }
 
 // One run of `primary` (with `deflection` when given) on the frame of

@@ -250,10 +250,7 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     }
     for (const auto& r : ctx.result.reactions) {
         if (r.node != joint || r.component == "Mz" || std::abs(r.value) <= 1e-9) continue;
-        const double deg = r.component == "Rx"   ? 0.0
-                           : r.component == "Ry" ? 90.0
-                                                 : r.direction_deg();
-        const double a = core::radians(deg);
+        const double a = core::radians(r.line_deg());
         const double s = r.value > 0.0 ? 1.0 : -1.0;
         const std::string symbol = ctx.labels.reaction_text(r.node, r.component, r.direction_deg());
         forces.push_back(force_entry(s * std::cos(a), s * std::sin(a),
@@ -384,10 +381,7 @@ std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::s
         const double dy = n.y() - at.second;
         for (const auto& r : ctx.result.reactions) {
             if (r.node != joint || r.component == "Mz") continue;
-            const double deg = r.component == "Rx"   ? 0.0
-                               : r.component == "Ry" ? 90.0
-                                                     : r.direction_deg();
-            const double a = core::radians(deg);
+            const double a = core::radians(r.line_deg());
             // Not snapped: at 90° the x part is about 6.1e-17.
             if (r.component != "Ry") add(r.value * std::cos(a), -dy);
             if (r.component != "Rx") add(r.value * std::sin(a), dx);
@@ -455,10 +449,7 @@ std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::se
     for (int joint : side) {
         for (const auto& r : ctx.result.reactions) {
             if (r.node != joint || r.component == "Mz") continue;
-            const double deg = r.component == "Rx"   ? 0.0
-                               : r.component == "Ry" ? 90.0
-                                                     : r.direction_deg();
-            const double a = core::radians(deg);
+            const double a = core::radians(r.line_deg());
             add(r.value * (std::cos(a) * n.first + std::sin(a) * n.second));
         }
         for (const auto& ld : ctx.model.nodal_loads()) {
@@ -568,10 +559,7 @@ KPanel k_panel(const builder::Ctx& ctx, const tr::SectionsRecord& rec, const std
         std::vector<eqs::Force> forces;
         for (const auto& r : ctx.result.reactions) {
             if (!joints.contains(r.node) || r.component == "Mz") continue;
-            const double deg = r.component == "Rx"   ? 0.0
-                               : r.component == "Ry" ? 90.0
-                                                     : r.direction_deg();
-            const double a = core::radians(deg);
+            const double a = core::radians(r.line_deg());
             const auto& n = model.node(r.node);
             const double fx = r.component == "Ry" ? 0.0 : r.value * std::cos(a);
             const double fy = r.component == "Rx" ? 0.0 : r.value * std::sin(a);
@@ -1188,8 +1176,7 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
         double sum = 0.0;
         for (const auto& r : ctx.result.reactions) {
             if (r.node != joint || r.component == "Mz") continue;
-            const double deg = r.component == "Rx" ? 0.0 : r.component == "Ry" ? 90.0 : r.direction_deg();
-            const double a = core::radians(deg);
+            const double a = core::radians(r.line_deg());
             if (along_x && r.component != "Ry") sum += r.value * std::cos(a);
             if (!along_x && r.component != "Rx") sum += r.value * std::sin(a);
         }

@@ -75,6 +75,11 @@ struct ReactionEntry {
     std::optional<double> angle_deg{};
 
     double direction_deg() const noexcept { return angle_deg.value_or(90.0); }
+    // The line a force component acts along, degrees counter-clockwise from
+    // +X: 0 for "Rx", 90 for "Ry", the support direction for "Rn".
+    double line_deg() const noexcept {
+        return component == "Rx" ? 0.0 : component == "Ry" ? 90.0 : direction_deg();
+    }
 
     bool operator==(const ReactionEntry&) const = default;
 };
