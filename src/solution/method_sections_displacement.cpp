@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -56,17 +57,33 @@ Equation line(std::string latex, std::optional<int> number, std::string role) {
     return Equation{std::move(latex), number, std::move(role)};
 }
 
-// The largest end moment of `moments` at the joints of member `id` (the
-// member's own and those of the members that meet it there).
-double moments_about(const builder::Ctx& ctx, const dp::EndMap& moments, int id) {
-    double size = 0.0;
-    const auto& m = ctx.model.member(id);
-    for (const auto& [end, v] : moments) {
-        const auto& o = ctx.model.member(end.first);
-        if (o.i() == m.i() || o.i() == m.j() || o.j() == m.i() || o.j() == m.j()) size = std::max(size, std::abs(v));
+// The largest end moment of `moments` at the joints of each member (the
+// member's own and those of the members that meet it there), made in one
+// pass over the moments: a frame's table asks it of every end.
+class MomentsAbout {
+public:
+    MomentsAbout(const builder::Ctx& ctx, const dp::EndMap& moments) : ctx_(ctx) {
+        for (const auto& [end, v] : moments) {
+            const auto& o = ctx.model.member(end.first);
+            for (const int joint : {o.i(), o.j()}) {
+                double& size = at_joint_[joint];
+                size = std::max(size, std::abs(v));
+            }
+        }
     }
-    return size;
-}
+    double operator()(int id) const {
+        const auto& m = ctx_.model.member(id);
+        return std::max(at(m.i()), at(m.j()));
+    }
+
+private:
+    double at(int joint) const {
+        const auto it = at_joint_.find(joint);
+        return it == at_joint_.end() ? 0.0 : it->second;
+    }
+    const builder::Ctx& ctx_;
+    std::unordered_map<int, double> at_joint_;
+};
 
 // An end moment of member `id` as the sections show it: clockwise
 // positive, and 0 where it is rounding beside the end moments that meet at
@@ -541,14 +558,16 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             const auto& row = rec.rows[r];
             const bool last = r + 1 == rec.rows.size() && row.label == "Final";
             std::vector<std::optional<double>> values;
+            const std::optional<MomentsAbout> about =
+                last ? std::optional<MomentsAbout>(std::in_place, ctx, row.values) : std::nullopt;
             for (const auto& key : keys) {
-                if (!row.values.contains(key)) {
+                const auto it = row.values.find(key);
+                if (it == row.values.end()) {
                     values.emplace_back();
                     continue;
                 }
-                const double v = -row.values.at(key);
-                values.emplace_back((last ? numbers::clean_beside(v, moments_about(ctx, row.values, key.first)) : v) *
-                                    factor("moment"));
+                const double v = -it->second;
+                values.emplace_back((about ? numbers::clean_beside(v, (*about)(key.first)) : v) * factor("moment"));
             }
             const bool kept = row.label == "FEM" || last;
             for (const Overhang& o : overhangs) {
@@ -597,6 +616,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                     std::vector<double> x(width * body, 0.0);
                     const int d = decimals_of(digits);
                     for (std::size_t c = 0; c < width; ++c) {
+                        core::cancel::check();
                         for (std::size_t r = 0; r < body; ++r) {
                             if (cells[r][c]) x[c * body + r] = written(*cells[r][c], d);
                         }
@@ -627,6 +647,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         }
         std::size_t shown_rows = body;
         while (shown_rows > 1) {
+            core::cancel::check();
             bool nothing = true;
             for (const auto& v : cells[shown_rows - 1]) nothing = nothing && (!v || written(*v, decimals) == 0.0);
             if (!nothing) break;
@@ -686,18 +707,19 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         // The moments without sway and of every sway case, tabulated with the
         // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
         // the printed numbers, takes to give the printed final moments.
-        const auto moment_of = [&](const dp::EndMap& m, const EndKey& key) {
+        const auto moment_of = [&](const dp::EndMap& m, const MomentsAbout& about, const EndKey& key) {
             const auto it = m.find(key);
-            return it != m.end() ? numbers::clean_beside(-it->second, moments_about(ctx, m, key.first)) * factor("moment")
-                                 : 0.0;
+            return it != m.end() ? numbers::clean_beside(-it->second, about(key.first)) * factor("moment") : 0.0;
         };
         // The moments of the table below, clockwise positive: row 0 without
         // sway, row k + 1 of sway case k, each in the order of `keys`.
         std::vector<std::vector<double>> case_moments(n + 1);
         for (std::size_t c = 0; c <= n; ++c) {
             const dp::EndMap& m = c == 0 ? rec.nonsway : rec.sway_cases[c - 1].moments;
+            core::cancel::check();
+            const MomentsAbout about(ctx, m);
             case_moments[c].reserve(keys.size());
-            for (const auto& key : keys) case_moments[c].push_back(moment_of(m, key));
+            for (const auto& key : keys) case_moments[c].push_back(moment_of(m, about, key));
         }
         std::vector<double> final_printed;
         std::vector<double> final_half;
