@@ -553,6 +553,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<std::vector<std::optional<double>>> cells;
         std::vector<std::string> labels;
         bool released = false;
+        const bool swaying = !rec.sway_cases.empty();
         for (std::size_t r = 0; r < rec.rows.size(); ++r) {
             core::cancel::check();
             const auto& row = rec.rows[r];
@@ -658,8 +659,10 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         for (std::size_t r = 0; r < cells.size(); ++r) {
             if (r >= shown_rows && r < body) continue;
             core::cancel::check();
-            Row row{labels[r]};
             const bool last = has_final && r + 1 == cells.size();
+            // With sway the distribution ends at the moments of the held
+            // frame: the sway correction below makes them final.
+            Row row{last && swaying ? std::string("Non-sway") : labels[r]};
             for (const auto& v : cells[r]) {
                 row.push_back(!v ? std::string() : last ? numbers::plain(*v) : numbers::fixed_text(*v, decimals));
             }
@@ -679,8 +682,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             text += " The moment of an overhang follows from statics; it is known from the start "
                     "and does not change.";
         }
-        text += " Each column of the table adds up to the final moment at its end: the moments are written with " +
-                integer(decimals) + " decimals, as many as that sum needs, and the final moments with 2" +
+        text += std::string(swaying ? " Each column of the table adds up to the moment at its end with sway held "
+                                      "(the last row); the sway correction below adds the rest"
+                                    : " Each column of the table adds up to the final moment at its end") +
+                ": the moments are written with " + integer(decimals) + " decimals, as many as that sum needs, and " +
+                (swaying ? "the last row's" : "the final moments") + " with 2" +
                 (cut ? "; the cycles after which every change rounds to 0 are left out." : ".");
         Step s{"Moment distribution table", text};
         s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),

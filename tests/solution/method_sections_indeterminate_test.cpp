@@ -723,6 +723,21 @@ TEST(DisplacementSections, UsWorkingReadsKipAndFeet) {
     EXPECT_TRUE(has_line(secs[0], "EI\\theta_{B} = -145.1894\\ \\mathrm{kip \\cdot ft^{2}}")) << dump(secs);
 }
 
+TEST(DisplacementSections, ASwayingDistributionEndsAtTheHeldFramesMoments) {
+    // Portal h 4, L 8 with 12 kN sideways at its top: held against sway the
+    // frame carries no moment, so the distribution ends at zeros, and the
+    // final moments (15 at the bases, 9 at the tops) come from the sway
+    // correction.  The last row of the table is not the final moments.
+    Solved s(test_support::small_portal("fixed", 12.0, false), "frame", 3, "moment_distribution");
+    const auto secs = s.build();
+    const Step& table = step(secs[0], "Moment distribution table");
+    const auto last = row(table, row_count(table) - 1);
+    EXPECT_EQ(last[0], "Non-sway");
+    for (std::size_t c = 1; c < last.size(); ++c) EXPECT_EQ(last[c], "0") << c;
+    EXPECT_NE(table.explanation.find("sway correction below"), std::string::npos) << table.explanation;
+    EXPECT_TRUE(has_line(secs[0], "M_{AC} = -15.00" + KNM + ",\\quad M_{CA} = -9.00" + KNM)) << dump(secs);
+}
+
 TEST(DisplacementSections, UsSwayEquationsInKip) {
     // Portal 3 m × 9 m with 30 kN at its top: the held frame carries no
     // moment, so each sway equation's load term is the story shear 30 kN =

@@ -917,18 +917,19 @@ inline void check_md_cycles(const Solved& s, const core::Value& t, const std::st
 }
 
 // The moment distribution table as its reader adds it up: each column, its
-// rows above the last added as printed, gives the last row ("Final") as
-// printed; the rows above it write their moments with one count of
-// decimals; and without sway the last row is the printed final moments.
+// rows above the last added as printed, gives the last row as printed; the
+// rows above it write their moments with one count of decimals; without
+// sway the last row ("Final") is the printed final moments, and with sway
+// it is named for the held frame ("Non-sway").
 inline void check_md_table(const Solved& s, const std::string& what) {
     const core::Value& t = table_of(s.doc, "moment_distribution", "Moment distribution table");
     const core::Value::List& columns = t.get("columns").as_list();
     const core::Value::List& rows = t.get("rows").as_list();
     ASSERT_FALSE(rows.empty()) << what;
     const core::Value::List& last = rows.back().as_list();
-    ASSERT_EQ(last.front().as_text(), "Final") << what;
     bool sway = false;
     for (const auto& st : s.doc.section("moment_distribution")->steps) sway = sway || st.title == "Sway correction";
+    ASSERT_EQ(last.front().as_text(), sway ? "Non-sway" : "Final") << what;
     std::map<std::string, Printed> finals;
     for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
         if (e.role != "result" || e.latex.find(",\\quad ") == std::string::npos) continue;
