@@ -726,7 +726,7 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
         else
             rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell(r.ux, "rigidity_length", 3)),
                                                          over_EI(numbers::cell(r.uy, "rigidity_length", 3)),
-                                                         over_EI(sci_text(shown(r.rz, "rigidity")))}));
+                                                         over_EI(numbers::cell(r.rz, "rigidity", 3))}));
     }
     const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;

@@ -804,11 +804,9 @@ double size_about(const model::structure::StructuralModel& model, int node,
 }
 
 std::string over_stiffness(const Coefficients& c, bool rotation) {
-    // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN.
-    const auto value = [&](double v, std::string_view kind) {
-        const double shown = dv(v, kind);
-        return rotation ? numbers::sci_text(numbers::clean(shown)) : plain(shown, 3);
-    };
+    // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN:
+    // values of an ordinary size, written as the translations are.
+    const auto value = [&](double v, std::string_view kind) { return plain(dv(v, kind), 3); };
     const char* of_EI = rotation ? "rigidity" : "rigidity_length";
     const char* of_EA = rotation ? "force" : "moment";
     std::string out;
@@ -844,8 +842,10 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     const auto trans = [&](double u) {
         return real ? cell(u, "deflection", 3) : over(cell(u, "rigidity_length", 3));
     };
+    // A rotation in radians is small, so it is written in powers of ten;
+    // E·I·θ is of an ordinary size and written as E·I·u is.
     const auto rot = [&](double r) {
-        return over(numbers::sci_text(numbers::clean(real ? r : dv(r, "rigidity"))));
+        return real ? numbers::sci_text(numbers::clean(r)) : over(cell(r, "rigidity", 3));
     };
     const std::string len_kind = real ? "deflection" : "length";
 

@@ -286,6 +286,13 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     const Section fd = solve(l_frame(), "from_displacement_method").section();
     EXPECT_EQ(titles(fd), (std::vector<std::string>{"Joint displacements", "Stiffness"}));
     EXPECT_EQ(fd.steps[0].table->get("columns").as_list().at(1).as_text(), "u\u2093 (m)");
+    // E·I·θ is of an ordinary size, written as E·I·u is: the column carries
+    // 48 kN·m over 5 m, so EIθ_B = −240; the cantilevered beam adds
+    // PL²/2 = 96, EIθ_C = −336 (clockwise).
+    const auto& rows = fd.steps[0].table->get("rows").as_list();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].as_list().back().as_text(), "-240.000/EI");
+    EXPECT_EQ(rows[2].as_list().back().as_text(), "-336.000/EI");
 }
 
 TEST(DeflectionSolution, TrussUnitLoadOverAE) {

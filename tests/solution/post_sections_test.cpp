@@ -394,10 +394,10 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
     EXPECT_EQ(find(C, left)[3], "-126.000/EI - 34.125/EA");
     EXPECT_EQ(find(C, right)[3], "-126.000/EI - 34.125/EA");
     EXPECT_EQ(find(C, left)[2], "0");
-    EXPECT_EQ(find(C, left)[4], solution::numbers::sci_text(-51.0) + "/EI - " +
-                                    solution::numbers::sci_text(3.375) + "/EA");
-    EXPECT_EQ(find(C, right)[4], solution::numbers::sci_text(51.0) + "/EI + " +
-                                     solution::numbers::sci_text(3.375) + "/EA");
+    // E·I·θ and E·A·θ are of an ordinary size: written as E·I·u is, never
+    // as 5.100 × 10¹ or 3.375 × 10⁰.
+    EXPECT_EQ(find(C, left)[4], "-51.000/EI - 3.375/EA");
+    EXPECT_EQ(find(C, right)[4], "51.000/EI + 3.375/EA");
     for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
         if (row(table, k)[0] == C) {
             EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
