@@ -955,16 +955,29 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
         if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
         // A leader drawn in the value's colour from the middle of a member
         // to its background.
+        // A leader that starts where another member passes (the crossing
+        // of an X-braced panel) reads as that member's as well.
         std::optional<std::size_t> led;
+        std::optional<std::string> shared;
         for (const Op& op : ops)
             if (op.kind == "line" && op.pts.size() == 2 && op.color == t.color && distance(t.box, op.pts[1]) < 4.0)
                 for (std::size_t k = 0; k < bars.size(); ++k) {
                     const Pt mid{(bars[k].a.x + bars[k].b.x) / 2.0, (bars[k].a.y + bars[k].b.y) / 2.0};
                     const double L = std::hypot(bars[k].b.x - bars[k].a.x, bars[k].b.y - bars[k].a.y);
                     if (to_segment(op.pts[0], bars[k].a, bars[k].b) < 1.5 &&
-                        std::hypot(op.pts[0].x - mid.x, op.pts[0].y - mid.y) <= 0.1 * L + 1.0)
+                        std::hypot(op.pts[0].x - mid.x, op.pts[0].y - mid.y) <= 0.1 * L + 1.0) {
                         led = k;
+                        // (Members drawn one over the other are one line.)
+                        auto along_k = [&](const Bar& o) {
+                            return to_segment(o.a, bars[k].a, bars[k].b) < 1.5 &&
+                                   to_segment(o.b, bars[k].a, bars[k].b) < 1.5;
+                        };
+                        for (std::size_t o = 0; o < bars.size(); ++o)
+                            if (o != k && to_segment(op.pts[0], bars[o].a, bars[o].b) < 1.5 && !along_k(bars[o]))
+                                shared = bars[o].key;
+                    }
                 }
+        if (shared) out << "  the leader of " << show(t) << " starts on member " << *shared << " too\n";
         std::size_t nearest = 0;
         if (led) {
             nearest = *led;
