@@ -985,6 +985,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
         }
         c = c - lift * dir;
+        // Drawn on its member, a load at the place of another one the same
+        // way (a point load where a distributed load's resultant acts) is
+        // not lifted over it but stands beside it, along the member, so
+        // that each arrow and its name read apart: the second to the right,
+        // the third to the left, and so on, within the member.
+        if (ps.view.loads_on_members && ld.member && ld.stack > 0) {
+            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+            const Pt u{r.dir.x, -r.dir.y};
+            const double px = r.length * ps.view.scale;
+            const double a_px = need(ld.a, "a") * ps.view.scale;
+            double shift = 12.0 * s * ((ld.stack + 1) / 2) * (ld.stack % 2 == 1 ? 1.0 : -1.0);
+            if (a_px + shift > px || a_px + shift < 0.0) shift = -shift;
+            if (a_px + shift <= px && a_px + shift >= 0.0) c = c + shift * u;
+        }
         // A force at a joint is drawn pushing on it, its tip at the joint;
         // where a member runs from the joint the way its tail would go (a
         // load at the bottom chord of a truss, under a vertical), it hangs
