@@ -1388,9 +1388,12 @@ void joint_letters(Pass& ps) {
             return false;
         }();
         // So does a joint with a force hanging from it in a row too close for
-        // the letters beside the arrows (the bottom chord of a long truss).
+        // the letters beside the arrows (the bottom chord of a long truss);
+        // and any figure leaves out a letter that would lie over another
+        // label or have a line run through it (the joint at the middle of a
+        // small K panel), rather than print it where it cannot be read.
         if (!best || ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first > 0.0) ||
-            misread) {
+            best->first >= 10.0 || misread) {
             ++ps.ctx.letters_left_out;
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;
