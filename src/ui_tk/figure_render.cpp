@@ -2048,6 +2048,16 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     joint_letters(ps);
+    // The note of the joint letters left out takes the bottom line; a
+    // member-force figure's own notes stand above it.  Its line is kept
+    // clear of the labels placed after the letters.
+    const std::string letters_note_text =
+        core::num::integer(ctx.letters_left_out) + (ctx.letters_left_out == 1 ? " joint letter" : " joint letters") +
+        (scene.diagram || scene.axial || scene.deformed ? " left out for room: see the figure of the structure."
+                                                        : " left out for room.");
+    const FontSpec letters_note_font{11.0 * s, "serif", "regular"};
+    if (ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting)
+        ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font));
     // The dimensions take their places before the load labels and the
     // reactions, which may go elsewhere (or, crowded, be left out) where
     // the dimensions could not.
@@ -2056,15 +2066,9 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (show_loads && !ctx.collecting) load_labels(ps);
     cut_labels(ps);
     reaction_layer(ps);
-    // The note of the joint letters left out takes the bottom line; a
-    // member-force figure's own notes stand above it.
     const auto letters_note = [&] {
-        if (const std::int64_t n = ctx.letters_left_out; n > 0 && !ctx.leave_out)
-            text(ctx, d, {10.0 * s, H - 12.0 * s},
-                 core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
-                     (scene.diagram || scene.axial || scene.deformed ? " left out for room: see the figure of the structure."
-                                                                     : " left out for room."),
-                 11.0 * s, ctx.palette.dim, "lm");
+        if (ctx.letters_left_out > 0 && !ctx.leave_out)
+            text(ctx, d, {10.0 * s, H - 12.0 * s}, letters_note_text, 11.0 * s, ctx.palette.dim, "lm");
     };
     const bool letters_noted = ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();
