@@ -1798,11 +1798,12 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 // The generated corpus: structures a seeded generator makes, that no test
 // lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each figure
 // drawn at the size of its block on a page at the viewer's pages at 50 %
-// (0.75) and at the PDF's scale (2).  The suite runs the seed 78;
-// QV_CORPUS_SEEDS="1,2,3" adds the structures of other seeds, for a longer
-// run by hand.  One test per group of structures, so that ctest runs them
-// side by side.
+// (0.75) and at the PDF's scale (2).  The suite runs the seeds 78, 1, 2
+// and 3; QV_CORPUS_SEEDS="4,5" adds the structures of other seeds, for a
+// longer run by hand.  One test per group of structures, so that ctest
+// runs them side by side.
 constexpr std::uint64_t FIXED_SEED = 78;
+constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses
 constexpr std::size_t GROUP = 3;
 
@@ -1814,6 +1815,7 @@ struct Generated {
 const std::vector<Generated>& the_generated() {
     static const std::vector<Generated> all = [] {
         std::vector<std::uint64_t> seeds{FIXED_SEED};
+        seeds.insert(seeds.end(), std::begin(MORE_SEEDS), std::end(MORE_SEEDS));
         if (const char* more = std::getenv("QV_CORPUS_SEEDS"); more != nullptr) {
             std::string text(more);
             for (std::size_t at = 0; at < text.size();) {
