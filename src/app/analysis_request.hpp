@@ -64,6 +64,10 @@ void open_results_view(QuorvaneApp& app, std::optional<platform::tk::Widget> par
 // Check" window when that cannot open.
 core::Value check_model(QuorvaneApp& app, bool show_window = true);
 
+// How the analysis's texts name a member: by the drawing's letters (also
+// while the letter view is off), else "M" and its id.
+std::function<std::string(std::int64_t member_id)> analysis_member_namer(const QuorvaneApp& app);
+
 // The fallback "Model Check" window (non-modal) for a report.
 ui_tk::TechnicalDialog& show_model_check_window(QuorvaneApp& app, const core::Value& report);
 

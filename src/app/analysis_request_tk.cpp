@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "ui_tk/messages.hpp"
 #include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
+#include "core/numtext.hpp"
 #include "core/text.hpp"
 
 namespace app::analysis {
@@ -145,6 +147,32 @@ void open_results_view(QuorvaneApp& app, std::optional<tk::Widget> parent) {
 // ---------------------------------------------------------------------------
 // The model check
 
+namespace {
+// The drawing's names, letters where it can be lettered.
+std::shared_ptr<const draw::Names> analysis_names(const QuorvaneApp& app) {
+    auto names = std::make_shared<draw::Names>();
+    if (app.dg) names->letters = draw::make_letter_labels(*app.dg);
+    return names;
+}
+
+// The check's texts name joints and members by the drawing's letters, as
+// the worked solution does (also while the letter view is off), and loads
+// by their Load Library number.
+logic::CheckNames check_names(const QuorvaneApp& app) {
+    const auto names = analysis_names(app);
+    logic::CheckNames out;
+    out.joint = [names](std::int64_t id) { return names->joint(id); };
+    out.member = [names](std::int64_t id) { return names->member(id); };
+    out.load = [](const logic::Load& load) { return core::num::integer(load.library_number()); };
+    return out;
+}
+}  // namespace
+
+std::function<std::string(std::int64_t)> analysis_member_namer(const QuorvaneApp& app) {
+    const auto names = analysis_names(app);
+    return [names](std::int64_t id) { return names->member(id); };
+}
+
 Value check_model(QuorvaneApp& app, bool show_window) {
     auto& links = detail::links();
     if (!links.analysis_model) throw core::ValueError("The analysis model is not available.");
@@ -160,14 +188,16 @@ Value check_model(QuorvaneApp& app, bool show_window) {
     logic::SupportList supports;
     for (const auto& s : dict.supports) supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
 
-    Value report = logic::check_model(points, members, supports, dict.loads, member_types, dict.member_releases);
-    logic::add_unjoined_member_issues(report, dict.unjoined_members);
+    const logic::CheckNames names = check_names(app);
+    Value report =
+        logic::check_model(points, members, supports, dict.loads, member_types, dict.member_releases, names);
+    logic::add_unjoined_member_issues(report, dict.unjoined_members, names);
 
     if (lower(text_of(report, "structure_type", "")) == "beam") {
         std::vector<std::int64_t> ids;
         for (const auto& [id, ends] : members) ids.push_back(id);
         std::sort(ids.begin(), ids.end());
-        add_property_issues(report, logic::property_assignment_issues(ids));
+        add_property_issues(report, logic::property_assignment_issues(ids, names.member));
     }
     if (is_truss_scope) add_roof_scope_warning(report);
     app.analysis.last_model_check = report;

@@ -370,8 +370,10 @@ double finite_float(double value);
 // Whether `text` reads as a finite number that `check` accepts; false on
 // any core::ValueError on the way.
 bool material_value_ok(std::string_view text, const std::function<bool(double)>& check);
-// "M1, M2, M5", or the first `limit` and " … (+N more)".
-std::string member_list_text(const std::vector<long long>& member_ids, std::size_t limit = 12);
+// "M1, M2, M5", or the first `limit` and " … (+N more)"; each member as
+// `name` writes it when given ("AB, BC, CD").
+std::string member_list_text(const std::vector<long long>& member_ids, std::size_t limit = 12,
+                             const std::function<std::string(long long)>& name = {});
 // Logs a swallowed failure of a refresh (debug or warning level); never throws.
 void log_swallowed(std::string_view message, bool debug = false) noexcept;
 // "Units:\nUS (kip, ft)" for "EN", else "Units:\nSI (kN, m)".

@@ -441,7 +441,9 @@ void preview_legacy(QuorvaneApp& app, const tk::Widget& tree) {
 
 std::optional<tk::Widget> generate_live_load_patterns_legacy(QuorvaneApp& app) {
     tk::Interp& t = app.tk;
-    const lc::LegacyPatterns result = lc::legacy_live_load_patterns(logic::list_loads());
+    const draw::Names names = draw::names(app);
+    const lc::LegacyPatterns result =
+        lc::legacy_live_load_patterns(logic::list_loads(), [names](std::string_view t) { return names.target(t); });
     if (result.warning) {
         ui_tk::messages::showwarning(t, std::string(lc::LEGACY_PATTERN_TITLE), *result.warning);
         return std::nullopt;

@@ -28,12 +28,13 @@ bool material_value_ok(std::string_view text, const std::function<bool(double)>&
     }
 }
 
-std::string member_list_text(const std::vector<long long>& member_ids, std::size_t limit) {
+std::string member_list_text(const std::vector<long long>& member_ids, std::size_t limit,
+                             const std::function<std::string(long long)>& name) {
     std::string out;
     const std::size_t shown = std::min(limit, member_ids.size());
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) out += ", ";
-        out += "M" + core::num::integer(member_ids[i]);
+        out += name ? name(member_ids[i]) : "M" + core::num::integer(member_ids[i]);
     }
     if (member_ids.size() > limit) {
         out += " \u2026 (+" + core::num::integer(static_cast<std::int64_t>(member_ids.size() - limit)) + " more)";

@@ -78,10 +78,11 @@ double member_length(QuorvaneApp& app, std::int64_t member_id) {
     throw core::ValueError("member " + core::num::integer(member_id) + " does not exist");
 }
 
-// "BC (M3)" while the letters are in use, else the id alone ("3").
+// "BC" while the letters are in use, as every other surface names the
+// member, else the id alone ("3").
 std::string member_title(QuorvaneApp& app, std::int64_t member_id) {
     const draw::Names names = draw::names(app);
-    return names.letters && names.letters->member.count(member_id) ? names.member_with_id(member_id)
+    return names.letters && names.letters->member.count(member_id) ? names.member(member_id)
                                                                     : core::num::integer(member_id);
 }
 

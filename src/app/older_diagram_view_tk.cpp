@@ -428,7 +428,7 @@ std::shared_ptr<DiagramView> open_diagram_view_legacy(QuorvaneApp& app) {
         tk.call({"ttk::label", text, "-text", method_explanation(method_code), "-font", font("Times New Roman", 11),
                  "-wraplength", 880, "-justify", "left"});
         tk.call({"pack", text, "-anchor", "w", "-padx", 28, "-pady", pad(0, 10)});
-        for (const std::string& line : older::deflection_property_lines(result)) {
+        for (const std::string& line : older::deflection_property_lines(result, names)) {
             const Widget l = tk.unique_child(content, "property");
             tk.call({"ttk::label", l, "-text", line, "-font", font("Times New Roman", 11), "-wraplength", 880,
                      "-justify", "left"});

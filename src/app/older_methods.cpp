@@ -194,8 +194,8 @@ std::string model_counts_text(std::size_t nodes, std::size_t members, std::size_
            std::to_string(supports) + "  |  Loads: " + std::to_string(loads);
 }
 
-std::string fixed_fixed_text(std::int64_t member_id, double EI_kNm2) {
-    return "Fixed-fixed beam: member " + std::to_string(member_id) + "\nEI = " + core::num::general(EI_kNm2, 5) +
+std::string fixed_fixed_text(const std::string& member_name, double EI_kNm2) {
+    return "Fixed-fixed beam: member " + member_name + "\nEI = " + core::num::general(EI_kNm2, 5) +
            " kN m\u00b2";
 }
 
@@ -215,7 +215,7 @@ std::optional<double> ei_kNm2(const Value& material, const Value& section) {
     return ei;
 }
 
-std::vector<std::string> deflection_property_lines(const Value& result) {
+std::vector<std::string> deflection_property_lines(const Value& result, const std::map<std::int64_t, std::string>& member_names) {
     const Value map = pr::value(result, "member_property_assignments");
     std::vector<std::pair<std::int64_t, const Value*>> entries;
     if (core::truthy(map)) {
@@ -230,7 +230,8 @@ std::vector<std::string> deflection_property_lines(const Value& result) {
         if (!e || !i || !e->is_number() || !i->is_number()) continue;
         const double modulus = e->as_number(), inertia = i->as_number();
         if (!(modulus > 0.0) || !(inertia > 0.0)) continue;
-        lines.push_back("Member M" + std::to_string(id) + ": E = " + core::num::general(modulus, 6) + " MPa; I = " +
+        const auto name = member_names.find(id);
+        lines.push_back("Member " + (name != member_names.end() ? name->second : "M" + std::to_string(id)) + ": E = " + core::num::general(modulus, 6) + " MPa; I = " +
                         core::num::general(inertia, 6) + " mm\u2074 (Ixx)");
     }
     if (lines.empty()) lines.push_back("E and I: no complete material-and-section assignment was saved with this result.");

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ std::string tick_text(std::int64_t frame_index, double elapsed_s);
 
 // The value texts of the run's stages.
 std::string model_counts_text(std::size_t nodes, std::size_t members, std::size_t supports, std::size_t loads);
-std::string fixed_fixed_text(std::int64_t member_id, double EI_kNm2);
+// The member as the drawing names it ("AB").
+std::string fixed_fixed_text(const std::string& member_name, double EI_kNm2);
 std::string stiffness_counts_text(std::size_t nodes, std::size_t members, int dof_per_node);
 
 // EI = E_MPa × Ixx_mm4 × 1e-9 kN·m² of a [material, section] pair of
@@ -71,7 +73,10 @@ std::optional<double> ei_kNm2(const core::Value& material, const core::Value& se
 
 // "Member M<id>: E = … MPa; I = … mm⁴ (Ixx)" per member with positive E and
 // I, ascending ids, or the single line saying no assignment was saved.
-std::vector<std::string> deflection_property_lines(const core::Value& result);
+// Each member by its name in `member_names` (the drawing's letters), else
+// "M" and its id.
+std::vector<std::string> deflection_property_lines(const core::Value& result,
+                                                   const std::map<std::int64_t, std::string>& member_names = {});
 // The title of the run's deflection method ("method_specific" names the
 // primary method).
 std::string selected_deflection_method_title(const core::Value& result);

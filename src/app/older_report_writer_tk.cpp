@@ -346,7 +346,13 @@ std::array<std::string, 3> LegacyReportWriter::method_summary() const { return l
 void LegacyReportWriter::insert_selected_deflection_method() {
     text.insert("end", "Method in Computing the Deflection: " + older::selected_deflection_method_title(result) + "\n",
                 "subheading");
-    for (const auto& line : older::deflection_property_lines(result)) text.insert("end", line + "\n", "body");
+    post::scene::MemberLabels names;
+    try {
+        names = post::scene::member_labels(scene_model, &node_labels);
+    } catch (const std::exception&) {
+        names.clear();
+    }
+    for (const auto& line : older::deflection_property_lines(result, names)) text.insert("end", line + "\n", "body");
 }
 
 void LegacyReportWriter::insert_method_deflection_work(const Value& deflection, const std::string& method_name) {

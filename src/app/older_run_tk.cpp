@@ -242,7 +242,7 @@ std::pair<Value, std::vector<std::string>> direct_stiffness_preflight(QuorvaneAp
     } else if (app.dg) {
         for (const auto& m : app.dg->members) member_ids.push_back(m.id);
     }
-    std::vector<std::string> issues = logic::property_assignment_issues(member_ids);
+    std::vector<std::string> issues = logic::property_assignment_issues(member_ids, analysis::analysis_member_namer(app));
     auto [stiffness, conversion] =
         analysis_engine::build_direct_stiffness_model(model, logic::member_property_assignments());
     issues.insert(issues.end(), conversion.begin(), conversion.end());
@@ -398,11 +398,12 @@ void run_analysis_method(QuorvaneApp& app, const std::string& method_code, std::
             if (rows.size() != 1) throw core::ValueError("This method currently supports one fixed-fixed beam span.");
             const std::int64_t member_id = pr::to_int(rows[0].at(0));
             const auto ei = beam_ei_kNm2(member_id);
+            const std::string name = analysis::analysis_member_namer(app)(member_id);
             if (!ei) {
-                throw core::ValueError("Member " + std::to_string(member_id) +
+                throw core::ValueError("Member " + name +
                                        " needs linked material and section properties to calculate EI.");
             }
-            progress.update("Solving member compatibility", fixed_fixed_text(member_id, *ei), 45);
+            progress.update("Solving member compatibility", fixed_fixed_text(name, *ei), 45);
             rec = attach(app, solver::indeterminate_beam::solve_fixed_fixed_udl(model, *ei, method_code));
         } catch (const core::ValueError& e) {
             progress.close();

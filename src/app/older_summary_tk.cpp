@@ -158,7 +158,7 @@ void insert_final_results_summary(LegacyReportWriter& writer) {
         }
         section_label(tk, block.left, "Truss axial force / stress summary");
         std::vector<std::pair<std::vector<std::string>, std::string>> rows;
-        for (const auto& row : legacy::truss_summary_rows(result)) {
+        for (const auto& row : legacy::truss_summary_rows(result, writer.member_names)) {
             rows.push_back({{row.member, row.force, row.stress, row.state}, row.background});
         }
         grid_table(tk, block.left, {"Member", "Axial force", "Stress", "State"}, rows, 6);

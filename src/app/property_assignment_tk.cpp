@@ -54,14 +54,27 @@ void put_at(core::OrderedMap<std::int64_t, V>& map, std::int64_t key, const std:
     map = std::move(out);
 }
 
-// "AB, BC and CD": the members as the canvas names them.
+// A member as the canvas names it ("AB", or "M3" without letters).
+std::string member_name(QuorvaneApp& app, std::int64_t id) {
+    return app.hooks.view.member_name ? app.hooks.view.member_name(app, id) : "M" + core::num::integer(id);
+}
+
+// "member AB" for one, "members AB, BC and CD" for more: the members as
+// the canvas names them, for a status line.
 std::string spoken_members(QuorvaneApp& app, const std::vector<std::int64_t>& ids) {
-    std::string out;
+    std::string out = ids.size() == 1 ? "member " : "members ";
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i > 0) out += i + 1 == ids.size() ? " and " : ", ";
-        out += app.hooks.view.member_name ? app.hooks.view.member_name(app, ids[i]) : "M" + core::num::integer(ids[i]);
+        out += member_name(app, ids[i]);
     }
     return out;
+}
+
+// "member AB" or "members AB, BC, CD" with at most twelve names, for a
+// dialog's subtitle.
+std::string listed_members(QuorvaneApp& app, const std::vector<std::int64_t>& ids) {
+    return (ids.size() == 1 ? "member " : "members ") +
+           member_list_text(std::vector<long long>(ids.begin(), ids.end()), 12, [&app](long long id) { return member_name(app, id); });
 }
 
 std::vector<std::int64_t> sorted_unique(std::vector<std::int64_t> ids) {
@@ -86,10 +99,6 @@ std::optional<logic::Material> find_material(std::int64_t id) {
         if (m.id == id) return m;
     }
     return std::nullopt;
-}
-
-std::vector<long long> as_long(const std::vector<std::int64_t>& ids) {
-    return std::vector<long long>(ids.begin(), ids.end());
 }
 
 }  // namespace
@@ -312,7 +321,7 @@ void apply_section_to_members(QuorvaneApp& app, std::int64_t section_id, const s
     logic::assign_section_to_members(section_id, selection);
     record_property_change(app, "Assign section", before);
     refresh_property_tables(app);
-    app.update_status("Assigned section " + section->name + " to members " + spoken_members(app, selection));
+    app.update_status("Assigned section " + section->name + " to " + spoken_members(app, selection));
 }
 
 void apply_material_to_members(QuorvaneApp& app, std::int64_t material_id, const std::vector<std::int64_t>& members) {
@@ -323,7 +332,7 @@ void apply_material_to_members(QuorvaneApp& app, std::int64_t material_id, const
     logic::assign_material_to_members(material_id, selection);
     record_property_change(app, "Assign material", before);
     refresh_property_tables(app);
-    app.update_status("Assigned material " + material->name + " to members " + spoken_members(app, selection));
+    app.update_status("Assigned material " + material->name + " to " + spoken_members(app, selection));
 }
 
 void open_assignment_dialog(QuorvaneApp& app, const std::string& kind) {
@@ -355,8 +364,8 @@ void open_assignment_dialog(QuorvaneApp& app, const std::string& kind) {
     }
     auto& dialog = ui_tk::TechnicalDialog::open(
         app, title + " \u2014 Selected Members",
-        {.subtitle = std::string(sections ? "Apply a section to members " : "Apply a material to members ") +
-                     member_list_text(as_long(selection))});
+        {.subtitle = std::string(sections ? "Apply a section to " : "Apply a material to ") +
+                     listed_members(app, selection)});
     if (sections) {
         dialog.text("The section supplies I. Until a material supplies E, deflection is displayed symbolically as EI.");
     }
@@ -421,7 +430,7 @@ void apply_sidebar_section(QuorvaneApp& app, const std::vector<std::int64_t>& me
     record_property_change(app, "Apply section", before);
     refresh_property_tables(app);
     app.update_status("Applied section " + section->name +
-                      (section->material_id ? " and its linked material" : "") + " to members " + spoken_members(app, selection));
+                      (section->material_id ? " and its linked material" : "") + " to " + spoken_members(app, selection));
 }
 
 }  // namespace
@@ -456,7 +465,7 @@ std::pair<ui_tk::TechnicalDialog&, tk::Widget> member_picker_dialog(QuorvaneApp&
     auto& dialog = ui_tk::TechnicalDialog::open(app, title, {.subtitle = subtitle});
     dialog.text("Ctrl-click or Shift-click to choose several members.");
     std::vector<std::string> rows;
-    for (std::int64_t id : members) rows.push_back("M" + core::num::integer(id));
+    for (std::int64_t id : members) rows.push_back(member_name(app, id));
     const tk::Widget list =
         dialog.listbox(rows, true, static_cast<int>(std::min<std::size_t>(10, members.size())), 40);
     const auto selected = selected_member_ids(app);
@@ -526,7 +535,7 @@ void assign_props_to_members(QuorvaneApp& app, const std::vector<std::int64_t>& 
     }
     auto& dialog = ui_tk::TechnicalDialog::open(
         app, title.empty() ? "Property Library \u2014 Apply to Selected Members" : title,
-        {.subtitle = "Apply one material and one section to members " + member_list_text(as_long(selection))});
+        {.subtitle = "Apply one material and one section to " + listed_members(app, selection)});
     std::vector<std::string> material_rows, section_rows;
     std::vector<std::int64_t> material_ids, section_ids;
     for (const auto& m : materials) {
@@ -568,7 +577,7 @@ void assign_props_to_members(QuorvaneApp& app, const std::vector<std::int64_t>& 
         logic::assign_material_to_members(mid, selection);
         record_property_change(*window, "Assign properties", before);
         refresh_property_tables(*window);
-        window->update_status("Assigned " + material->name + " and " + section->name + " to members " +
+        window->update_status("Assigned " + material->name + " and " + section->name + " to " +
                               spoken_members(*window, selection));
         dlg->close();
     });

@@ -574,7 +574,8 @@ void SectionPropertiesDialog::refresh_view() {
         }
     }
     view_text_->set(logic::section_summary_text(*section_, material,
-                                                logic::members_assigned_to_section(section_->id)));
+                                                logic::members_assigned_to_section(section_->id),
+                                                [this](std::int64_t id) { return member_name(id); }));
 }
 
 void SectionPropertiesDialog::refresh_assignments() {
@@ -586,18 +587,24 @@ void SectionPropertiesDialog::refresh_assignments() {
     tk::Interp& tk = interp();
     tk.call({available_, "delete", 0, "end"});
     tk.call({current_, "delete", 0, "end"});
+    available_rows_.clear();
+    current_rows_.clear();
     for (std::int64_t id : all) {
-        tk.call({applied_.contains(id) ? current_ : available_, "insert", "end", "M" + core::num::integer(id)});
+        const bool applied = applied_.contains(id);
+        tk.call({applied ? current_ : available_, "insert", "end", member_name(id)});
+        (applied ? current_rows_ : available_rows_).push_back(id);
     }
 }
 
+std::string SectionPropertiesDialog::member_name(std::int64_t id) {
+    return app_.hooks.view.member_name ? app_.hooks.view.member_name(app_, id) : "M" + core::num::integer(id);
+}
+
 std::vector<std::int64_t> SectionPropertiesDialog::selected_ids(const tk::Widget& list) {
+    const std::vector<std::int64_t>& rows = list == current_ ? current_rows_ : available_rows_;
     std::vector<std::int64_t> out;
     for (long long index : interp().call({list, "curselection"}).as_ints()) {
-        std::string text = interp().call({list, "get", index}).str();
-        std::size_t k = 0;
-        while (k < text.size() && text[k] == 'M') ++k;
-        if (auto id = core::num::parse_integer(text.substr(k))) out.push_back(*id);
+        if (index >= 0 && static_cast<std::size_t>(index) < rows.size()) out.push_back(rows[static_cast<std::size_t>(index)]);
     }
     return out;
 }

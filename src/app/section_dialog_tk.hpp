@@ -139,6 +139,8 @@ private:
     void build_edit_tab();
     void sync_primary();
     std::vector<std::int64_t> selected_ids(const platform::tk::Widget& list);
+    // A member as the canvas names it ("AB", or "M3" without letters).
+    std::string member_name(std::int64_t id);
 
     QuorvaneApp& app_;
     logic::SectionPtr section_;
@@ -150,6 +152,8 @@ private:
     std::unique_ptr<DimensionForm> form_;
     std::vector<std::pair<std::string, std::optional<std::int64_t>>> material_labels_;
     std::set<std::int64_t> applied_;
+    // The members of the two lists' rows, in row order.
+    std::vector<std::int64_t> available_rows_, current_rows_;
     platform::tk::Widget notebook_, view_tab_, edit_tab_, view_canvas_, view_content_, preview_;
     platform::tk::Widget available_, current_, add_button_, remove_button_;
     std::vector<platform::tk::Binding> bindings_;

@@ -378,6 +378,7 @@ EditHost make_edit_host(QuorvaneApp& app) {
         if (app.hooks.analysis.invalidate_analysis_results) app.hooks.analysis.invalidate_analysis_results(app, reason);
     };
     h.load_sets = &app.loads;
+    h.member_name = [&app](Id id) { return names(app).member(id); };
     return h;
 }
 
@@ -631,7 +632,7 @@ ui_tk::TechnicalDialog* extend_selected_members(QuorvaneApp& app) {
         ui_tk::messages::showinfo(app.tk, "Extend Member", "Select exactly one member to extend.", {.parent = app.root});
         return nullptr;
     }
-    auto& dlg = ui_tk::TechnicalDialog::open(app, "Extend Member M" + integer(*mid),
+    auto& dlg = ui_tk::TechnicalDialog::open(app, "Extend Member " + names(app).member(*mid),
                                              {.subtitle = "Lengthen the member along its own axis"});
     auto& ext = dlg.var(general(length_to_display(app, app.view.grid_step_world)));
     auto& end = dlg.var("end");
@@ -648,7 +649,7 @@ ui_tk::TechnicalDialog* extend_selected_members(QuorvaneApp& app) {
         if (extend_selected_member(host, length_from_display(app, *shown), word)) {
             // The distance as the user typed it, in the window's unit.
             if (app.dg && app.dg->sel_members.size() == 1) {
-                app.update_status("Member M" + integer(*app.dg->sel_members.begin()) + " extended " + general(*shown) +
+                app.update_status("Member " + names(app).member(*app.dg->sel_members.begin()) + " extended " + general(*shown) +
                                   " at " + word);
             }
             dlg.close();

@@ -84,6 +84,10 @@ struct JointPlacer {
 
 }  // namespace
 
+std::string EditHost::member(Id member_id) const {
+    return member_name ? member_name(member_id) : "M" + integer(member_id);
+}
+
 // ---- delete ---------------------------------------------------------------
 
 namespace {
@@ -582,7 +586,7 @@ bool rotate_selected_member(const EditHost& host, double angle_deg) {
     };
     const PointMapping mapping{{{m.x0, m.y0}, rotate(m.x0, m.y0)}, {{m.x1, m.y1}, rotate(m.x1, m.y1)}};
     if (!move_member_endpoint_nodes(host, mapping, "Rotate Member")) return false;
-    host.say("Member M" + integer(m.id) + " rotated " + general(angle_deg) + " degrees");
+    host.say("Member " + host.member(m.id) + " rotated " + general(angle_deg) + " degrees");
     return true;
 }
 
@@ -607,7 +611,7 @@ bool extend_selected_member(const EditHost& host, double distance, std::string_v
     if (word == "start" || word == "both") mapping.push_back({{m.x0, m.y0}, {m.x0 - d * ux, m.y0 - d * uy}});
     if (word == "end" || word == "both") mapping.push_back({{m.x1, m.y1}, {m.x1 + d * ux, m.y1 + d * uy}});
     if (!move_member_endpoint_nodes(host, mapping, "Extend Member")) return false;
-    host.say("Member M" + integer(m.id) + " extended " + general(d) + " at " + word);
+    host.say("Member " + host.member(m.id) + " extended " + general(d) + " at " + word);
     return true;
 }
 
@@ -702,7 +706,7 @@ int intersect_selected_members(const EditHost& host) {
     for (const auto& [id, row] : rows) {
         const MemberRow& m = row;
         const bool inside = std::any_of(points.begin(), points.end(), [&](const Point& p) { return interior(m, p); });
-        if (inside && !logic::list_loads_for_member(id).empty()) loaded.push_back("M" + integer(id));
+        if (inside && !logic::list_loads_for_member(id).empty()) loaded.push_back(host.member(id));
     }
     if (!loaded.empty()) {
         std::string names;
@@ -1019,9 +1023,9 @@ std::vector<Id> truss_target_members(const DrawingStore& dg, std::string_view sc
     return out;
 }
 
-std::string truss_member_list(const std::vector<Id>& ids) {
+std::string truss_member_list(const EditHost& host, const std::vector<Id>& ids) {
     std::string out;
-    for (std::size_t k = 0; k < ids.size() && k < 8; ++k) out += (k ? ", M" : "M") + integer(ids[k]);
+    for (std::size_t k = 0; k < ids.size() && k < 8; ++k) out += (k ? ", " : "") + host.member(ids[k]);
     if (ids.size() > 8) out += " \u2026";
     return out;
 }
@@ -1050,7 +1054,7 @@ bool set_truss_members(const EditHost& host, std::string_view scope, bool as_tru
         if (render) render();
     });
     host.redraw();
-    const std::string list = truss_member_list(targets);
+    const std::string list = truss_member_list(host, targets);
     if (as_truss) {
         bool whole = roles.size() >= dg.members.size();
         for (const auto& m : dg.members) whole = whole && roles.count(m.id);

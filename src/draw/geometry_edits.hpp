@@ -49,8 +49,12 @@ struct EditHost {
     // The window's load combinations and live-load cases, which name loads
     // and their targets; none: there are none to keep in step.
     LoadSetState* load_sets = nullptr;
+    // How the status line names a member: as the canvas labels it ("AB");
+    // none: "M" and its id.
+    std::function<std::string(Id member_id)> member_name;
 
     DrawingStore& store() const { return *dg; }
+    std::string member(Id member_id) const;
     void say(const std::string& text) const {
         if (status) status(text);
     }
@@ -172,7 +176,7 @@ double load_angle_of(const logic::Load& load);
 void rotate_load_to(const EditHost& host, const logic::LoadPtr& load, double angle,
                     const std::function<void()>& redraw);
 
-// "M1, M2, M3", the first 8 and " …" beyond.
-std::string truss_member_list(const std::vector<Id>& ids);
+// "AB, BC, CD" as the host names them, the first 8 and " …" beyond.
+std::string truss_member_list(const EditHost& host, const std::vector<Id>& ids);
 
 }  // namespace draw

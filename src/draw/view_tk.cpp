@@ -214,8 +214,14 @@ bool split_with_undo(app::QuorvaneApp& app, double wx, double wy, double tol_w, 
     SplitSnapshot snap = snapshot(before, res);
     auto mend = std::make_shared<SplitMend>(SplitMend::apply(res, wx, wy));
     if (!mend->unsplit_loads().empty()) {
+        // Each load by the number the Load Library lists it under.
+        const auto& loads = logic::stores().loads;
         std::string ids;
-        for (auto id : mend->unsplit_loads()) ids += (ids.empty() ? "" : ", ") + core::num::integer(id);
+        for (auto id : mend->unsplit_loads()) {
+            const auto it = loads.find(id);
+            const std::int64_t shown = it != loads.end() && it->second ? it->second->library_number() : id;
+            ids += (ids.empty() ? "" : ", ") + core::num::integer(shown);
+        }
         unsplit_note = "; re-apply load(s) " + ids + " across the split";
     }
     app::push_undo(app, "Split member(s)", [&app, snap = std::move(snap), mend] {

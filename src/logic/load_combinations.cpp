@@ -598,7 +598,8 @@ std::string LegacyPatterns::heading() const {
            core::num::integer(static_cast<std::int64_t>(patterns.size())) + " non-empty load patterns.";
 }
 
-LegacyPatterns legacy_live_load_patterns(const std::vector<LoadPtr>& store_loads) {
+LegacyPatterns legacy_live_load_patterns(const std::vector<LoadPtr>& store_loads,
+                                         const std::function<std::string(std::string_view)>& target_name) {
     LegacyPatterns out;
     std::vector<const Load*> definitions;
     for (const auto& l : store_loads)
@@ -621,15 +622,11 @@ LegacyPatterns legacy_live_load_patterns(const std::vector<LoadPtr>& store_loads
     }
     out.definition_count = definitions.size();
 
-    // The copies of each definition, and the definition of each copy.
+    // The copies of each definition.
     std::vector<PatternCase> copies(definitions.size());
-    std::map<std::int64_t, const Load*> definition_of;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         for (const auto& l : store_loads) {
-            if (l && l->definition_id && *l->definition_id == definitions[i]->id) {
-                copies[i].insert(l->id);
-                definition_of[l->id] = definitions[i];
-            }
+            if (l && l->definition_id && *l->definition_id == definitions[i]->id) copies[i].insert(l->id);
         }
     }
 
@@ -643,12 +640,16 @@ LegacyPatterns legacy_live_load_patterns(const std::vector<LoadPtr>& store_loads
         LegacyPatternRow row;
         row.id = core::num::integer(static_cast<std::int64_t>(k));
         row.pattern = "Pattern " + row.id;
+        // Each active definition that is placed, by the number the Load
+        // Library lists it under, with its targets as the window names them.
         std::vector<std::string> names, targets;
-        for (auto id : ids) {
-            const std::string name = "L" + core::num::integer(id);
+        for (std::size_t i = 0; i < definitions.size(); ++i) {
+            if (!(k & (std::size_t{1} << i)) || copies[i].empty()) continue;
+            const std::string name = "L" + core::num::integer(definitions[i]->id);
             names.push_back(name);
-            auto d = definition_of.find(id);
-            targets.push_back(name + " \u2192 " + (d == definition_of.end() ? std::string() : join(d->second->applied_targets, ", ")));
+            std::vector<std::string> shown;
+            for (const std::string& t : definitions[i]->applied_targets) shown.push_back(target_name ? target_name(t) : t);
+            targets.push_back(name + " \u2192 " + join(shown, ", "));
         }
         row.active_loads = join(names, ", ");
         row.targets = join(targets, "; ");

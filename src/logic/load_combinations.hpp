@@ -219,8 +219,8 @@ inline constexpr int LEGACY_MAX_DEFINITIONS = 12;
 struct LegacyPatternRow {
     std::string id;            // "5"
     std::string pattern;       // "Pattern 5"
-    std::string active_loads;  // "L4, L5"
-    std::string targets;       // "L4 → M1, M2; L5 → M1, M2"
+    std::string active_loads;  // "L1, L3": the active definitions by library number
+    std::string targets;       // "L1 → AB, BC; L3 → CD"
 };
 
 struct LegacyPatterns {
@@ -239,6 +239,9 @@ struct LegacyPatterns {
 // instead when there is no Live definition, when one is not applied
 // ("Live load(s) [3, 5] have not been applied to the frame yet.") or when
 // there are more than 12.
-LegacyPatterns legacy_live_load_patterns(const std::vector<LoadPtr>& store_loads);
+// `target_name` writes a stored target ("M3", "N6") as the window names it
+// ("CD", "B"); none: as stored.
+LegacyPatterns legacy_live_load_patterns(const std::vector<LoadPtr>& store_loads,
+                                         const std::function<std::string(std::string_view)>& target_name = {});
 
 }  // namespace logic::load_combinations

@@ -122,8 +122,9 @@ Value id_list(const std::vector<std::int64_t>& ids) {
 
 class Run {
 public:
-    Run(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads)
-        : P(P), M(M), S(S), loads(loads) {}
+    Run(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads,
+        const CheckNames& names)
+        : P(P), M(M), S(S), loads(loads), names(names) {}
 
     Value check(const std::optional<std::vector<std::string>>& member_types, const MemberReleases& releases);
 
@@ -132,8 +133,21 @@ private:
     const MemberMap& M;
     const SupportList& S;
     const std::vector<LoadPtr>& loads;
+    const CheckNames& names;
     std::vector<std::string> issues;
     std::vector<std::string> warnings;
+
+    // A joint, member or load that exists, as the texts name it.
+    std::string joint(std::int64_t id) const { return names.joint ? names.joint(id) : integer(id); }
+    std::string member(std::int64_t id) const { return names.member ? names.member(id) : integer(id); }
+    std::string load_name(const Load& load) const { return names.load ? names.load(load) : integer(load.id); }
+    // "[3, 5]", or "[C, E]" with the joints' names.
+    std::string joint_list(const std::vector<std::int64_t>& ids) const {
+        if (!names.joint) return id_list(ids).repr();
+        std::string out;
+        for (const std::int64_t id : ids) out += (out.empty() ? "" : ", ") + names.joint(id);
+        return "[" + out + "]";
+    }
 
     void geometry_checks();
     void load_checks();
@@ -162,15 +176,15 @@ void Run::geometry_checks() {
     for (const auto& [m, ends] : M) {
         const auto [i, j] = ends;
         if (!P.contains(i) || !P.contains(j)) {
-            issues.push_back("Member " + integer(m) + " references invalid node index(es): " + integer(i) + "->" +
+            issues.push_back("Member " + member(m) + " references invalid node index(es): " + integer(i) + "->" +
                              integer(j) + ". Ensure both nodes exist.");
         } else if (i == j) {
-            issues.push_back("Member " + integer(m) + " has identical start/end node (" + integer(i) +
+            issues.push_back("Member " + member(m) + " has identical start/end node (" + joint(i) +
                              "). Split or remove zero-length member.");
         } else {
             const Pt a = P.at(i), b = P.at(j);
             if (std::abs(a.first - b.first) < 1e-9 && std::abs(a.second - b.second) < 1e-9) {
-                issues.push_back("Member " + integer(m) + " has zero length at node " + integer(i) +
+                issues.push_back("Member " + member(m) + " has zero length at node " + joint(i) +
                                  ". Move or delete.");
             }
         }
@@ -183,7 +197,7 @@ void Run::geometry_checks() {
         const std::pair<double, double> key{core::num::round_half_even(xy.first * 1000000.0) + 0.0,
                                             core::num::round_half_even(xy.second * 1000000.0) + 0.0};
         if (auto it = seen.find(key); it != seen.end()) {
-            warnings.push_back("Node " + integer(n) + " coincident with node " + integer(it->second) + " at (" +
+            warnings.push_back("Node " + joint(n) + " coincident with node " + joint(it->second) + " at (" +
                                fixed(xy.first, 4) + ", " + fixed(xy.second, 4) + "). Consider merging.");
         } else {
             seen.emplace(key, n);
@@ -222,14 +236,14 @@ void Run::geometry_checks() {
         }
         if (!unconnected.empty()) {
             issues.push_back("Model has multiple disconnected parts. Nodes not connected: " +
-                             id_list(unconnected).repr() + ". Connect components or analyze separately.");
+                             joint_list(unconnected) + ". Connect components or analyze separately.");
         }
         std::vector<std::int64_t> isolated;
         for (const auto& [n, xy] : P) {
             if (!involved.contains(n)) isolated.push_back(n);
         }
         if (!isolated.empty()) {
-            warnings.push_back("Isolated nodes without members: " + id_list(isolated).repr() +
+            warnings.push_back("Isolated nodes without members: " + joint_list(isolated) +
                                ". Delete or connect as needed.");
         }
         const std::vector<std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>> list(M.begin(), M.end());
@@ -246,7 +260,7 @@ void Run::geometry_checks() {
                 // Non-finite coordinates cross nothing.
                 if (!finite(a1) || !finite(a2) || !finite(b1) || !finite(b2)) continue;
                 if (seg_intersect(a1, a2, b1, b2)) {
-                    warnings.push_back("Members " + integer(m1) + " and " + integer(m2) +
+                    warnings.push_back("Members " + member(m1) + " and " + member(m2) +
                                        " cross without a node at intersection. Add a node to connect or adjust "
                                        "geometry.");
                 }
@@ -270,13 +284,15 @@ void Run::geometry_checks() {
         if (count > 1) repeated.push_back(n);
     }
     if (!repeated.empty()) {
-        warnings.push_back("Multiple supports at nodes " + id_list(repeated).repr() + ". Verify this is intentional.");
+        warnings.push_back("Multiple supports at nodes " + joint_list(repeated) + ". Verify this is intentional.");
     }
 }
 
 void Run::position_check(const Load& load, const std::string& prefix, const std::string& missing_ending) {
     const double L = member_length(load.member_id).value_or(0.0);
-    const std::string head = prefix + integer(load.id) + " on member " + integer_or_none(load.member_id);
+    const bool exists = load.member_id && M.contains(*load.member_id);
+    const std::string head =
+        prefix + load_name(load) + " on member " + (exists ? member(*load.member_id) : integer_or_none(load.member_id));
     if (!load.x) {
         issues.push_back(head + missing_ending);
         return;
@@ -294,7 +310,7 @@ void Run::load_checks() {
     }
     for (const auto& ptr : loads) {
         const Load& l = *ptr;
-        const std::string id = integer(l.id);
+        const std::string id = load_name(l);
         const std::string kind = lower(l.type.value_or(""));
         const bool on_member = l.scope == "member";
 
@@ -684,8 +700,8 @@ engine::types::ClassificationPtr engine_classification(const PointMap& P, const 
 
 core::Value check_model(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads,
                         const std::optional<std::vector<std::string>>& member_types,
-                        const MemberReleases& member_releases) {
-    return Run(P, M, S, loads).check(member_types, member_releases);
+                        const MemberReleases& member_releases, const CheckNames& names) {
+    return Run(P, M, S, loads, names).check(member_types, member_releases);
 }
 
 core::Value check_model(const Value& points, const Value& members, const Value& supports,
@@ -698,11 +714,12 @@ core::Value check_model(const Value& points, const Value& members, const Value& 
     return check_model(P, M, S, loads, member_types, member_releases);
 }
 
-void add_unjoined_member_issues(Value& report, const std::vector<std::int64_t>& member_ids) {
+void add_unjoined_member_issues(Value& report, const std::vector<std::int64_t>& member_ids,
+                                const CheckNames& names) {
     if (member_ids.empty() || !report.is_map()) return;
     Value::List issues;
     for (const std::int64_t id : member_ids) {
-        issues.emplace_back("Member " + integer(id) +
+        issues.emplace_back("Member " + (names.member ? names.member(id) : integer(id)) +
                             " has an end that lies on no joint, so it is not part of the model. Move the end "
                             "onto a joint or delete the member.");
     }

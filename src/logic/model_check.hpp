@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,16 +70,28 @@ core::Value check_model(const core::Value& points, const core::Value& members, c
                         const std::vector<LoadPtr>& loads,
                         const std::optional<std::vector<std::string>>& member_types = std::nullopt,
                         const MemberReleases& member_releases = {});
+// How the check's texts name the joints, members and loads that exist
+// (the main window gives the drawing's letters and each load's library
+// number).  A part left empty names by the id: a joint or member by its
+// number, a load by its record id.  Joints, members and supports that do
+// not exist keep their ids.
+struct CheckNames {
+    std::function<std::string(std::int64_t node_id)> joint;
+    std::function<std::string(std::int64_t member_id)> member;
+    std::function<std::string(const Load& load)> load;
+};
+
 // The same on inputs already normalised (the main window's own call).
 core::Value check_model(const PointMap& P, const MemberMap& M, const SupportList& S,
                         const std::vector<LoadPtr>& loads,
                         const std::optional<std::vector<std::string>>& member_types = std::nullopt,
-                        const MemberReleases& member_releases = {});
+                        const MemberReleases& member_releases = {}, const CheckNames& names = {});
 
 // Members of the drawing that the model leaves out because an end lies on
 // no joint: each is a blocking issue, put first, since any verdict on the
 // rest would be about part of the structure only.
-void add_unjoined_member_issues(core::Value& report, const std::vector<std::int64_t>& member_ids);
+void add_unjoined_member_issues(core::Value& report, const std::vector<std::int64_t>& member_ids,
+                                const CheckNames& names = {});
 
 // A minimal check of its own: "No points defined.", "No members defined.".
 std::vector<std::string> validate_model(const core::Value& points, const core::Value& members,

@@ -405,7 +405,8 @@ std::string title_case(std::string_view text) {
 }
 
 std::string section_summary_text(const Section& section, const std::optional<std::string>& material_name,
-                                 const std::vector<std::int64_t>& members) {
+                                 const std::vector<std::int64_t>& members,
+                                 const std::function<std::string(std::int64_t)>& member_name) {
     const auto g = [](double v) { return core::num::general(v); };
     std::string dims;
     if (section.params.is_map()) {
@@ -418,7 +419,7 @@ std::string section_summary_text(const Section& section, const std::optional<std
     std::string applied;
     for (std::int64_t id : members) {
         if (!applied.empty()) applied += ", ";
-        applied += "M" + core::num::integer(id);
+        applied += member_name ? member_name(id) : "M" + core::num::integer(id);
     }
     if (applied.empty()) applied = "Not applied";
     std::string out = "Section ID: " + core::num::integer(section.id) + "\nName: " + section.name +

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,9 +99,11 @@ std::string format_dimension(std::string_view key, const core::Value& value);
 std::string title_case(std::string_view text);
 // The view tab's summary of a saved section: id, name, shape, dimensions,
 // the linked material's name (nullopt: "Not linked"), the members (ascending;
-// none: "Not applied") and the derived properties.
+// none: "Not applied"; each as `member_name` writes it, "M" and the id
+// without one) and the derived properties.
 std::string section_summary_text(const Section& section, const std::optional<std::string>& material_name,
-                                 const std::vector<std::int64_t>& members);
+                                 const std::vector<std::int64_t>& members,
+                                 const std::function<std::string(std::int64_t)>& member_name = {});
 
 // --- member assignments -------------------------------------------------------
 

@@ -391,11 +391,12 @@ std::map<std::int64_t, MemberProperties> member_property_assignments() {
     return out;
 }
 
-std::vector<std::string> property_assignment_issues(const std::vector<std::int64_t>& member_ids) {
+std::vector<std::string> property_assignment_issues(const std::vector<std::int64_t>& member_ids,
+                                                    const std::function<std::string(std::int64_t)>& member_name) {
     const auto assignments = member_property_assignments();
     std::vector<std::string> issues;
     for (std::int64_t id : member_ids) {
-        const std::string who = "Member " + core::num::integer(id);
+        const std::string who = "Member " + (member_name ? member_name(id) : core::num::integer(id));
         MemberProperties p;
         if (auto it = assignments.find(id); it != assignments.end()) p = it->second;
         if (!p.material) issues.push_back(who + " has no material assignment.");

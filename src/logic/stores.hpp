@@ -123,7 +123,10 @@ struct MemberProperties {
 };
 // Member id → (material, section) for every member in either assignment map.
 std::map<std::int64_t, MemberProperties> member_property_assignments();
-// Plain-language list of missing or unusable properties, member by member.
-std::vector<std::string> property_assignment_issues(const std::vector<std::int64_t>& member_ids);
+// Plain-language list of missing or unusable properties, member by member;
+// each member as `member_name` writes it ("Member BC …"), else by its id.
+std::vector<std::string> property_assignment_issues(
+    const std::vector<std::int64_t>& member_ids,
+    const std::function<std::string(std::int64_t)>& member_name = {});
 
 }  // namespace logic

@@ -120,7 +120,8 @@ std::string summary_kind(const Value& result, const Value& model_check) {
     return "beam";
 }
 
-std::vector<TrussSummaryRow> truss_summary_rows(const Value& result) {
+std::vector<TrussSummaryRow> truss_summary_rows(const Value& result,
+                                                const std::map<std::int64_t, std::string>& member_names) {
     Value::List rows;
     const Value forces = pr::value(result, "member_forces");
     if (forces.is_list()) rows = forces.as_list();
@@ -171,7 +172,11 @@ std::vector<TrussSummaryRow> truss_summary_rows(const Value& result) {
             stress = "\u2014";
         }
         const Value* member = pr::field(row, "member");
-        out.push_back({"M" + (member ? pr::to_text(*member) : std::string("None")), g4(std::abs(value)) + " kN", stress,
+        std::string label = "M" + (member ? pr::to_text(*member) : std::string("None"));
+        if (member && member->is_number()) {
+            if (const auto name = member_names.find(pr::to_int(*member)); name != member_names.end()) label = name->second;
+        }
+        out.push_back({label, g4(std::abs(value)) + " kN", stress,
                        state, state == "Tension" ? "#eff6ff" : "#fff1f2"});
     }
     return out;

@@ -69,7 +69,9 @@ struct TrussSummaryRow {
 // The truss force table's rows from "member_forces", else from the
 // "member_results" rows holding "axial"; forces in N (÷ 1000) for a
 // "direct_stiffness…" method; stress = force·1000 / A_mm2 in MPa or "—".
-std::vector<TrussSummaryRow> truss_summary_rows(const core::Value& result);
+// Each member as `member_names[id]` writes it, else "M" + id.
+std::vector<TrussSummaryRow> truss_summary_rows(const core::Value& result,
+                                                const std::map<std::int64_t, std::string>& member_names = {});
 
 // max |V|, max |M|, max |v| of a record (0 for an empty list).
 std::array<double, 3> response_maxima(const SummaryRecord& record);

@@ -99,19 +99,128 @@ core::Value table(core::Value::List columns, core::Value::List rows, const std::
 // ---------------------------------------------------------------------------
 // Double integration
 
+// The text of C_1 and C_2 (EI times the constants, in the display system).
+std::string constant_text(double value, std::string_view kind) { return num(shown(value, kind), 3); }
+
+// The coefficient of `term` integrated `extra` times as printed with
+// `digits` figures, in the display system.
+double printed_coefficient(const sd::Term& term, int extra, int digits) {
+    const sd::Term t = in_display(term);
+    const double divisor = extra == 1 ? t.n + 1.0 : (t.n + 1.0) * (t.n + 2.0);
+    const double v = t.coef / divisor;
+    const double printed = numbers::read_back(numbers::coef(std::abs(v), 3, digits)).value;
+    return v < 0.0 ? -printed : printed;
+}
+
+// The figures of the integrated Macaulay coefficients with which the first
+// two support conditions, EI θ(x) = Σ c_k⟨x − a_k⟩^(n_k+1) + C_1 = 0 and
+// EI v(x) = Σ c_k⟨x − a_k⟩^(n_k+2) + C_1 x + C_2 = 0 read with the printed
+// coefficients and positions, give the printed C_1 and C_2: each constant
+// is a linear form in the printed coefficients.
+int macaulay_digits(const sd::DoubleIntegration& di, const sd::BeamLine& line) {
+    const auto& conditions = di.curve.all_conditions;
+    if (conditions.size() < 2 || !di.EI) return numbers::COEF_DIGITS;
+    const std::size_t n = di.terms.size();
+    // Per condition: (C_1 coefficient, C_2 coefficient) and the weight of
+    // each printed coefficient, θ's first and then v's.
+    struct Form {
+        double alpha = 0.0, beta = 0.0;
+        std::vector<double> w;
+    };
+    std::vector<Form> forms;
+    for (std::size_t r = 0; r < 2; ++r) {
+        const sd::Condition& c = conditions[r];
+        const double x = numbers::read_back(numbers::coef(shown(line.X.at(c.node), "length"))).value;
+        const bool slope = c.kind == "theta";
+        Form f{slope ? 1.0 : x, slope ? 0.0 : 1.0, std::vector<double>(2 * n, 0.0)};
+        for (std::size_t k = 0; k < n; ++k) {
+            const sd::Term t = in_display(di.terms[k]);
+            const double a = numbers::read_back(numbers::coef(t.a)).value;
+            const double p = static_cast<double>(t.n + (slope ? 1 : 2));
+            f.w[(slope ? 0 : n) + k] = x > a ? std::pow(x - a, p) : 0.0;
+        }
+        forms.push_back(std::move(f));
+    }
+    const double det = forms[0].alpha * forms[1].beta - forms[1].alpha * forms[0].beta;
+    if (!(std::abs(det) > 1e-12)) return numbers::COEF_DIGITS;
+    // [C_1, C_2] = −A⁻¹ F c.
+    std::vector<std::vector<double>> a(2, std::vector<double>(2 * n, 0.0));
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+        a[0][k] = -(forms[1].beta * forms[0].w[k] - forms[0].beta * forms[1].w[k]) / det;
+        a[1][k] = -(forms[0].alpha * forms[1].w[k] - forms[1].alpha * forms[0].w[k]) / det;
+    }
+    const double ei = *di.EI;
+    std::vector<double> targets, halves;
+    for (const auto& [value, kind] : {std::pair{di.curve.C1 * ei, "rigidity"}, std::pair{di.curve.C2 * ei, "rigidity_length"}}) {
+        const numbers::ReadBack shown_value = numbers::read_back(constant_text(value, kind));
+        targets.push_back(shown_value.value);
+        halves.push_back(shown_value.half_unit);
+    }
+    return numbers::substitution_digits(
+        a, {0.0, 0.0},
+        [&](int digits) {
+            std::vector<double> c(2 * n, 0.0);
+            for (std::size_t k = 0; k < n; ++k) {
+                c[k] = printed_coefficient(di.terms[k], 1, digits);
+                c[n + k] = printed_coefficient(di.terms[k], 2, digits);
+            }
+            return c;
+        },
+        targets, halves, numbers::COEF_DIGITS);
+}
+
+// EI θ(x) as printed with `digits` figures, C_1 left out, at x in the
+// display length unit.
+double printed_slope(const sd::DoubleIntegration& di, int digits, double x) {
+    double sum = 0.0;
+    for (const sd::Term& term : di.terms) {
+        const sd::Term t = in_display(term);
+        const double a = numbers::read_back(numbers::coef(t.a)).value;
+        if (x > a) sum += printed_coefficient(term, 1, digits) * std::pow(x - a, t.n + 1);
+    }
+    return sum;
+}
+
+// The figures, from `figures` up, with which EI θ(x) = 0 as printed has its
+// root within half a unit of the printed x of the maximum.
+int root_digits(const sd::DoubleIntegration& di, int figures, double x_max, double c1) {
+    // The x of the maximum as max_line() writes it.
+    const numbers::ReadBack x = numbers::read_back(num(shown(x_max, "length"), 2));
+    for (int digits = figures; digits <= 15; ++digits) {
+        const double below = printed_slope(di, digits, x.value - x.half_unit) + c1;
+        const double above = printed_slope(di, digits, x.value + x.half_unit) + c1;
+        if (below * above <= 0.0) return digits;
+    }
+    return figures;
+}
+
+// Whether the slope is zero at x (internal length) of the beam line.
+bool stationary(const sd::DoubleIntegration& di, double x) {
+    const double slope = std::max(std::abs(di.curve.theta(x, post::polynomial::Side::Left)),
+                                  std::abs(di.curve.theta(x, post::polynomial::Side::Right)));
+    return slope <= 1e-6 * di.curve.theta.max_abs();
+}
+
 std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     const auto& di = payload<sd::DoubleIntegration>(d);
     if (!di.line) throw core::KeyError("'line'");
     const sd::BeamLine& line = *di.line;
     std::vector<Step> steps;
 
+    const bool constant = di.EI.has_value() && *di.EI != 0.0;
+    std::string th_expr;  // EI θ(x) without C_1, when the singularity form is shown
     if (!di.terms.empty() && di.macaulay_ok) {
-        std::string m_expr, th_expr, v_expr;
+        int figures = constant ? macaulay_digits(di, line) : numbers::COEF_DIGITS;
+        if (constant && d.max && stationary(di, d.max->x)) {
+            const double c1 = numbers::read_back(constant_text(di.curve.C1 * *di.EI, "rigidity")).value;
+            figures = root_digits(di, figures, d.max->x, c1);
+        }
+        std::string m_expr, v_expr;
         for (std::size_t k = 0; k < di.terms.size(); ++k) {
             const sd::Term t = in_display(di.terms[k]);
             m_expr += tt(t, k == 0, 0);
-            th_expr += tt(t, k == 0, 1);
-            v_expr += tt(t, k == 0, 2);
+            th_expr += tt(t, k == 0, 1, figures);
+            v_expr += tt(t, k == 0, 2, figures);
         }
         Step m;
         m.title = "Bending moment in singularity (Macaulay) form";
@@ -155,12 +264,11 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         bc.equations.push_back(
             eq("\\mathrm{The\\ slope\\ may\\ change\\ abruptly\\ at\\ each\\ internal\\ hinge.}",
                "governing"));
-    const bool constant = di.EI.has_value() && *di.EI != 0.0;
     if (constant) {
         const double ei = *di.EI;
-        bc.equations.push_back(eq("C_1 = " + num(shown(di.curve.C1 * ei, "rigidity"), 3) + "\\ " +
+        bc.equations.push_back(eq("C_1 = " + constant_text(di.curve.C1 * ei, "rigidity") + "\\ " +
                                       numbers::unit("rigidity") + ",\\quad C_2 = " +
-                                      num(shown(di.curve.C2 * ei, "rigidity_length"), 3) + "\\ " +
+                                      constant_text(di.curve.C2 * ei, "rigidity_length") + "\\ " +
                                       numbers::unit("rigidity_length"),
                                   "result"));
     } else {
@@ -178,8 +286,19 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     mx.title = "Maximum deflection";
     mx.explanation =
         "The maximum deflection occurs where the slope is zero (or at a free end or hinge).";
-    mx.equations.push_back(
-        eq("\\theta = 0\\ \\mathrm{where\\ the\\ deflection\\ is\\ a\\ maximum}", "governing"));
+    // Where the slope is zero there the equation θ(x) = 0 gives x; at a free
+    // end or a hinge the slope is not zero and the line says so.
+    if (!stationary(di, d.max->x)) {
+        mx.equations.push_back(eq("\\theta \\neq 0\\ \\mathrm{there:\\ the\\ deflection\\ is\\ greatest\\ at\\ a\\ free\\ "
+                                  "end\\ or\\ hinge}",
+                                  "governing"));
+    } else if (!th_expr.empty() && constant) {
+        const std::string c1 = constant_text(di.curve.C1 * *di.EI, "rigidity");
+        const std::string tail = c1 == "0" ? std::string() : c1.front() == '-' ? " - " + c1.substr(1) : " + " + c1;
+        mx.equations.push_back(eq("EI\\,\\theta(x) = " + th_expr + tail + " = 0", "substituted"));
+    } else {
+        mx.equations.push_back(eq("\\theta(x) = 0\\ \\mathrm{where\\ the\\ deflection\\ is\\ a\\ maximum}", "governing"));
+    }
     mx.equations.push_back(eq(max_line(ctx, d.max->v, d.max->x), "result"));
     mx.answer = _v(ctx, std::abs(d.max->v), "\\delta_{max}");
     steps.push_back(std::move(mx));
@@ -469,22 +588,74 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         steps.push_back(std::move(vs));
     }
 
+    // Over a symbolic stiffness the contribution is A·E·Δ (a force times a
+    // length) or E·I·Δ (a rigidity times a length).
+    const std::string over = truss ? "moment" : "rigidity_length";
+    const std::string kind = sym ? over : "deflection";
+    // The contributions take the figures with which, added as printed, they
+    // give the printed displacement.
+    std::vector<double> contributions;
+    for (const core::Value& r : ul.rows.as_list()) contributions.push_back(shown(r.get("value").as_number(), kind));
+    const numbers::ReadBack total = numbers::read_back(num(shown(value, kind), sym ? 2 : 3));
+    // Each column is written alike: one count of decimals, that of its
+    // largest value with `digits` figures.
+    const auto written = [&](double c, int digits, bool text) {
+        const std::optional<int> decimals = numbers::column_decimals(contributions, 4, digits);
+        return decimals ? numbers::fixed_text(c, *decimals)
+                        : text ? numbers::coef_text(c, 4, digits) : numbers::coef(c, 4, digits);
+    };
+    const int figures = numbers::substitution_digits(
+        {std::vector<double>(contributions.size(), 1.0)}, {0.0},
+        [&](int digits) {
+            std::vector<double> x;
+            for (const double c : contributions) x.push_back(numbers::read_back(written(c, digits, false)).value);
+            return x;
+        },
+        {total.value}, {total.half_unit}, numbers::COEF_DIGITS);
+    // A bar's factors N, n, L and AE take the figures with which their
+    // product, N·n·L/AE as printed, gives its printed contribution.
+    const double per_length = shown(1.0, "deflection") / shown(1.0, "length");
+    int factor_digits = numbers::COEF_DIGITS;
+    if (truss) {
+        const auto read = [](const std::string& t) { return numbers::read_back(t).value; };
+        const auto holds = [&](int d) {
+            for (const core::Value& r : ul.rows.as_list()) {
+                const numbers::ReadBack c =
+                    numbers::read_back(written(shown(r.get("value").as_number(), kind), figures, false));
+                double v = read(numbers::coef(shown(r.get("N").as_number(), "force"), 2, d)) *
+                           read(numbers::coef(r.get("n").as_number(), 4, d)) *
+                           read(numbers::coef(shown(r.get("L").as_number(), "length"), 2, d));
+                if (!sym) {
+                    const double ae = read(numbers::coef(shown(r.get("EA").as_number(), "force"), 0, d));
+                    if (ae == 0.0) return false;
+                    v = v / ae * per_length;
+                }
+                if (std::abs(v - c.value) > c.half_unit * (1.0 + 1e-6)) return false;
+            }
+            return true;
+        };
+        while (factor_digits < 12 && !holds(factor_digits)) ++factor_digits;
+    }
+    std::vector<double> integrals;
+    if (!truss) {
+        for (const core::Value& r : ul.rows.as_list()) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
+    }
+    const std::vector<std::string> integral_text = numbers::column_text(integrals, 4);
     core::Value::List rows;
     for (const core::Value& r : ul.rows.as_list()) {
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
-        // Over a symbolic stiffness the contribution is A·E·Δ (a force times
-        // a length) or E·I·Δ (a rigidity times a length).
-        const std::string over = truss ? "moment" : "rigidity_length";
-        const std::string last = numbers::coef_text(shown(v, sym ? over : "deflection"), 4);
+        const std::string last = written(shown(v, kind), figures, true);
         if (truss) {
             rows.push_back(core::Value(core::Value::List{
-                member, numbers::cell(r.get("N").as_number(), "force"), plain(r.get("n").as_number(), 4),
-                numbers::cell(r.get("L").as_number(), "length"),
-                sym ? std::string("AE") : numbers::cell(r.get("EA").as_number(), "force", 0), last}));
+                member, numbers::coef_text(shown(r.get("N").as_number(), "force"), 2, factor_digits),
+                numbers::coef_text(r.get("n").as_number(), 4, factor_digits),
+                numbers::coef_text(shown(r.get("L").as_number(), "length"), 2, factor_digits),
+                sym ? std::string("AE") : numbers::coef_text(shown(r.get("EA").as_number(), "force"), 0, factor_digits),
+                last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
-                member, numbers::coef_text(shown(r.get("integral").as_number(), "rigidity_length"), 4),
+                member, integral_text[rows.size()],
                 sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
         }
     }
@@ -535,9 +706,8 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     // what the solve left of a zero is 0.
     std::map<int, sd::JointRow> by_node;
     for (const sd::JointRow& r : fd.rows) by_node.insert_or_assign(r.node, r);
-    const double floor = post_sections::detail::DISPLACEMENT_SCALE;
     const auto size = [&](int node, bool rotation) {
-        return floor * post_sections::detail::size_about(ctx.model, node, [&](int j) {
+        return post_sections::detail::size_about(ctx.model, node, [&](int j) {
             if (!by_node.contains(j)) return 0.0;
             const sd::JointRow& o = by_node.at(j);
             return rotation ? std::abs(o.rz) : std::max(std::abs(o.ux), std::abs(o.uy));
@@ -546,9 +716,9 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     core::Value::List rows;
     for (sd::JointRow r : fd.rows) {
         const double t = size(r.node, false);
-        r.ux = numbers::clean(r.ux, t);
-        r.uy = numbers::clean(r.uy, t);
-        r.rz = numbers::clean(r.rz, size(r.node, true));
+        r.ux = numbers::clean_beside(r.ux, t);
+        r.uy = numbers::clean_beside(r.uy, t);
+        r.rz = numbers::clean_beside(r.rz, size(r.node, true));
         if (numeric)
             rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
                                                          numbers::cell(r.ux, "deflection", 3),
@@ -635,7 +805,7 @@ double EI(const sd::BeamLinePtr& line) {
     return line->constant_EI ? line->EI(0.0) : 1.0;
 }
 
-std::string tt(const sd::Term& t, bool first, int extra) {
+std::string tt(const sd::Term& t, bool first, int extra, int digits) {
     const int np = t.n + extra;
     double divisor = 1.0;
     for (int k = 1; k <= extra; ++k) divisor *= static_cast<double>(t.n + k);
@@ -643,7 +813,7 @@ std::string tt(const sd::Term& t, bool first, int extra) {
     const bool negative = c < 0.0;
     const bool bracket = std::abs(t.a) > 1e-12;
     const std::string base = bracket ? "\\langle x - " + numbers::coef(t.a) + " \\rangle" : "x";
-    std::string body = numbers::coef(std::abs(c), 3);
+    std::string body = numbers::coef(std::abs(c), 3, digits);
     if (np > 1)
         body += base + "^{" + core::num::integer(np) + "}";
     else if (np == 1)

@@ -53,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "solution/numbers.hpp"
 #include "solution/schema.hpp"
 #include "solver/deflection/record.hpp"
 
@@ -80,6 +81,8 @@ double EI(const solver::deflection::BeamLinePtr& line);
 
 // One Macaulay term integrated `extra` times, with its sign:
 //   {5, 0, 1}, first, extra 1 → "2.500x^{2}"; {−10, 3, 1}, later → " - 10.000\langle x - 3.00 \rangle".
-std::string tt(const solver::deflection::Term& t, bool first, int extra);
+// `digits` the significant figures of its coefficient.
+std::string tt(const solver::deflection::Term& t, bool first, int extra,
+               int digits = numbers::COEF_DIGITS);
 
 }  // namespace solution::deflection_sections

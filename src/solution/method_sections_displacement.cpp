@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -56,9 +57,38 @@ Equation line(std::string latex, std::optional<int> number, std::string role) {
     return Equation{std::move(latex), number, std::move(role)};
 }
 
+// The largest end moment of `moments` at the joints of each member (the
+// member's own and those of the members that meet it there), made in one
+// pass over the moments: a frame's table asks it of every end.
+class MomentsAbout {
+public:
+    MomentsAbout(const builder::Ctx& ctx, const dp::EndMap& moments) : ctx_(ctx) {
+        for (const auto& [end, v] : moments) {
+            const auto& o = ctx.model.member(end.first);
+            for (const int joint : {o.i(), o.j()}) {
+                double& size = at_joint_[joint];
+                size = std::max(size, std::abs(v));
+            }
+        }
+    }
+    double operator()(int id) const {
+        const auto& m = ctx_.model.member(id);
+        return std::max(at(m.i()), at(m.j()));
+    }
+
+private:
+    double at(int joint) const {
+        const auto it = at_joint_.find(joint);
+        return it == at_joint_.end() ? 0.0 : it->second;
+    }
+    const builder::Ctx& ctx_;
+    std::unordered_map<int, double> at_joint_;
+};
+
 // An end moment of member `id` as the sections show it: clockwise
 // positive, and 0 where it is rounding beside the end moments that meet at
-// the member's joints (a pinned end the solver left at 1e-9 kN·m).
+// the member's joints (a pinned end the solver left at 1e-9 kN·m, the free
+// end of a rafter at a hinge that an iteration stopped short of zero).
 double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, int id, bool at_i) {
     if (!moments.contains(id)) throw core::KeyError(integer(id));
     const auto& pair = moments.at(id);
@@ -70,7 +100,7 @@ double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, 
             size = std::max({size, std::abs(ends.first), std::abs(ends.second)});
         }
     }
-    return numbers::clean(-(at_i ? pair.first : pair.second), size);
+    return numbers::clean_beside(-(at_i ? pair.first : pair.second), size);
 }
 
 // One result line per member: both end moments, clockwise positive.
@@ -447,7 +477,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     bool modified = false;
     Row form_row{"K ="};
     Row k_row{"K"};
-    Row df_row{"DF"};
+    std::vector<std::optional<double>> df_values;  // a column's DF, none where it has none
     for (const auto& key : keys) {
         const auto& info = setup.members.at(key.first);
         const bool far_pinned = key.second == "i" ? info.zero_j : info.zero_i;
@@ -457,19 +487,32 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         } else {
             form_row.push_back("\u2014");
         }
+        // K and DF with the figures of a coefficient: a reader forms DF
+        // from the printed K and multiplies the unbalanced moment by it.
         k_row.push_back(rec.K.contains(key)
-                            ? (setup.constant_EI ? plain(rec.K.at(key) / factor("length")) + "\u00b7EI"
-                                                 : plain(rec.K.at(key) * factor("moment")))
+                            ? (setup.constant_EI ? numbers::coef_text(rec.K.at(key) / factor("length")) + "\u00b7EI"
+                                                 : numbers::coef_text(rec.K.at(key) * factor("moment")))
                             : "\u2014");
-        df_row.push_back(rec.DF.contains(key) ? plain(rec.DF.at(key), 3) : "\u2014");
+        df_values.push_back(rec.DF.contains(key) ? std::optional<double>(rec.DF.at(key)) : std::nullopt);
     }
     for (const Overhang& o : overhangs) {
         const auto& m = ctx.model.member(o.end.first);
         const int root = o.end.second == "i" ? m.i() : m.j();
         form_row.push_back("\u2014");
         k_row.push_back("0");
-        df_row.push_back(rotating.contains(root) ? plain(0.0, 3) : "\u2014");
+        df_values.push_back(rotating.contains(root) ? std::optional<double>(0.0) : std::nullopt);
     }
+    // The DF row with `digits` figures.
+    const auto df_row = [&](int digits) {
+        Row row{"DF"};
+        for (const auto& v : df_values) row.push_back(v ? numbers::coef_text(*v, 3, digits) : "\u2014");
+        return row;
+    };
+    const std::string factors_caption =
+        "Member stiffnesses K (" +
+        (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length") : numbers::unit_text("moment")) +
+        ") and distribution factors.";
+    std::size_t factors_at = 0;  // the step of the factors, its table written again once the decimals are known
 
     std::vector<Step> steps;
     steps.push_back(Step{"Sign convention", "Member-end moments are clockwise positive."});
@@ -496,30 +539,132 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         Step s{"Stiffness and distribution factors", text,
                {line(stiffness + ",\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
-        s.table = make_table(head, {form_row, k_row, df_row},
-                             "Member stiffnesses K (" +
-                                 (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length")
-                                                    : numbers::unit_text("moment")) +
-                                 ") and distribution factors.");
+        s.table = make_table(head, {form_row, k_row, df_row(numbers::COEF_DIGITS)}, factors_caption);
+        factors_at = steps.size();
         steps.push_back(std::move(s));
     }
     {
+        // The table's cells, clockwise positive in the display system: each
+        // row's moments at the member ends it holds, an overhang's moment in
+        // the first and the last row only, where it stands from the start to
+        // the end.  The last row is the distribution's final moments, the
+        // rounding left beside the moments about a joint written 0.
+        const std::size_t width = keys.size() + overhangs.size();
+        std::vector<std::vector<std::optional<double>>> cells;
+        std::vector<std::string> labels;
         bool released = false;
-        for (const auto& r : rec.rows) {
-            released = released || r.label == solver::methods::moment_distribution::RELEASE_LABEL;
-        }
-        const auto row_of = [&](std::size_t k) {
-            const auto& r = rec.rows[k];
-            Row row{r.label};
+        for (std::size_t r = 0; r < rec.rows.size(); ++r) {
+            core::cancel::check();
+            const auto& row = rec.rows[r];
+            const bool last = r + 1 == rec.rows.size() && row.label == "Final";
+            std::vector<std::optional<double>> values;
+            const std::optional<MomentsAbout> about =
+                last ? std::optional<MomentsAbout>(std::in_place, ctx, row.values) : std::nullopt;
             for (const auto& key : keys) {
-                const auto it = r.values.find(key);
-                row.push_back(it != r.values.end() ? numbers::cell(-it->second, "moment") : std::string());
+                const auto it = row.values.find(key);
+                if (it == row.values.end()) {
+                    values.emplace_back();
+                    continue;
+                }
+                const double v = -it->second;
+                values.emplace_back((about ? numbers::clean_beside(v, (*about)(key.first)) : v) * factor("moment"));
             }
-            // An overhang's moment stands from the start to the end.
-            const bool kept = r.label == "FEM" || r.label == "Final";
-            for (const Overhang& o : overhangs) row.push_back(kept ? numbers::cell(o.moment, "moment") : std::string());
-            return row;
-        };
+            const bool kept = row.label == "FEM" || last;
+            for (const Overhang& o : overhangs) {
+                values.push_back(kept ? std::optional<double>(o.moment * factor("moment")) : std::nullopt);
+            }
+            released = released || row.label == solver::methods::moment_distribution::RELEASE_LABEL;
+            labels.push_back(row.label);
+            cells.push_back(std::move(values));
+        }
+        // Each column, the rows above the last added as printed, gives the
+        // last row as printed (the final moments, two decimals): the other
+        // rows take one count of decimals, as many as that sum needs.  Rows
+        // at the end whose every change rounds to 0 add nothing and are left
+        // out.
+        const bool has_final = !labels.empty() && labels.back() == "Final";
+        const std::size_t body = has_final ? cells.size() - 1 : cells.size();
+        std::vector<double> all;
+        for (std::size_t r = 0; r < body; ++r) {
+            for (const auto& v : cells[r]) {
+                if (v) all.push_back(*v);
+            }
+        }
+        const auto decimals_of = [&](int digits) { return numbers::column_decimals(all, 2, digits).value_or(9); };
+        const auto written = [&](double v, int decimals) { return numbers::read_back(numbers::fixed_text(v, decimals)).value; };
+        // Column c adds up values c·body … c·body + body − 1: each form
+        // reaches its own column alone.
+        std::vector<numbers::SparseForm> forms(width);
+        std::vector<double> targets, halves;
+        for (std::size_t c = 0; c < width; ++c) {
+            forms[c].reserve(body);
+            for (std::size_t r = 0; r < body; ++r) forms[c].emplace_back(c * body + r, 1.0);
+            const std::optional<double> final_value = has_final ? cells.back()[c] : std::nullopt;
+            const numbers::ReadBack shown = numbers::read_back(num(final_value.value_or(0.0)));
+            targets.push_back(shown.value);
+            halves.push_back(shown.half_unit);
+        }
+        int decimals = 2;
+        if (has_final) {
+            // The smallest figures of the largest cell from which the count of
+            // decimals reaches two.
+            int first = 1;
+            while (first < 15 && decimals_of(first) < 2) ++first;
+            const int figures = numbers::substitution_digits(
+                forms, width * body, std::vector<double>(width, 0.0),
+                [&](int digits) {
+                    std::vector<double> x(width * body, 0.0);
+                    const int d = decimals_of(digits);
+                    for (std::size_t c = 0; c < width; ++c) {
+                        core::cancel::check();
+                        for (std::size_t r = 0; r < body; ++r) {
+                            if (cells[r][c]) x[c * body + r] = written(*cells[r][c], d);
+                        }
+                    }
+                    return x;
+                },
+                targets, halves, first);
+            decimals = decimals_of(figures);
+        }
+        // The distribution factors carry the figures with which a balancing
+        // moment, the printed DF times an unbalanced moment, gives the
+        // printed cell: their rounding times the largest moment stays below
+        // a tenth of the cells' last unit.
+        {
+            double largest = 0.0;
+            for (const double v : all) largest = std::max(largest, std::abs(v));
+            const double allowed = 0.05 * std::pow(10.0, -decimals);
+            int digits = numbers::COEF_DIGITS;
+            const auto holds = [&](int d) {
+                for (const auto& v : df_values) {
+                    if (v && std::abs(numbers::read_back(numbers::coef(*v, 3, d)).value - *v) * largest > allowed)
+                        return false;
+                }
+                return true;
+            };
+            while (digits < 15 && !holds(digits)) ++digits;
+            steps[factors_at].table = make_table(head, {form_row, k_row, df_row(digits)}, factors_caption);
+        }
+        std::size_t shown_rows = body;
+        while (shown_rows > 1) {
+            core::cancel::check();
+            bool nothing = true;
+            for (const auto& v : cells[shown_rows - 1]) nothing = nothing && (!v || written(*v, decimals) == 0.0);
+            if (!nothing) break;
+            --shown_rows;
+        }
+        const bool cut = shown_rows < body;
+        std::vector<Row> rows;
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            if (r >= shown_rows && r < body) continue;
+            core::cancel::check();
+            Row row{labels[r]};
+            const bool last = has_final && r + 1 == cells.size();
+            for (const auto& v : cells[r]) {
+                row.push_back(!v ? std::string() : last ? numbers::plain(*v) : numbers::fixed_text(*v, decimals));
+            }
+            rows.push_back(std::move(row));
+        }
         std::string text =
             "At every cycle each joint is balanced by distributing the negative of its "
             "unbalanced moment, then half of each distributed moment is carried over to the far "
@@ -534,8 +679,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             text += " The moment of an overhang follows from statics; it is known from the start "
                     "and does not change.";
         }
+        text += " Each column of the table adds up to the final moment at its end: the moments are written with " +
+                integer(decimals) + " decimals, as many as that sum needs, and the final moments with 2" +
+                (cut ? "; the cycles after which every change rounds to 0 are left out." : ".");
         Step s{"Moment distribution table", text};
-        s.table = make_table(head, _rows_limit(ctx, rec.rows.size(), row_of),
+        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),
                              "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }
@@ -559,17 +707,19 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         // The moments without sway and of every sway case, tabulated with the
         // multipliers to the figures that M = Mnonsway + Σ λ·Msway, read with
         // the printed numbers, takes to give the printed final moments.
-        const auto moment_of = [&](const dp::EndMap& m, const EndKey& key) {
+        const auto moment_of = [&](const dp::EndMap& m, const MomentsAbout& about, const EndKey& key) {
             const auto it = m.find(key);
-            return it != m.end() ? -it->second * factor("moment") : 0.0;
+            return it != m.end() ? numbers::clean_beside(-it->second, about(key.first)) * factor("moment") : 0.0;
         };
         // The moments of the table below, clockwise positive: row 0 without
         // sway, row k + 1 of sway case k, each in the order of `keys`.
         std::vector<std::vector<double>> case_moments(n + 1);
         for (std::size_t c = 0; c <= n; ++c) {
             const dp::EndMap& m = c == 0 ? rec.nonsway : rec.sway_cases[c - 1].moments;
+            core::cancel::check();
+            const MomentsAbout about(ctx, m);
             case_moments[c].reserve(keys.size());
-            for (const auto& key : keys) case_moments[c].push_back(moment_of(m, key));
+            for (const auto& key : keys) case_moments[c].push_back(moment_of(m, about, key));
         }
         std::vector<double> final_printed;
         std::vector<double> final_half;
@@ -663,11 +813,16 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                    "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
                                std::nullopt, "result"));
         }
+        // An overhang's moment belongs to the loads: the moments without
+        // sway hold it, and a sway case, which moves the joints alone,
+        // adds nothing to it.
         std::vector<Row> cases;
         for (std::size_t c = 0; c <= n; ++c) {
             core::cancel::check();
             Row row{c == 0 ? std::string("Non-sway") : "Sway case " + integer(static_cast<std::int64_t>(c))};
             for (const double v : case_moments[c]) row.push_back(coef_text(v, 2, figures));
+            for (const Overhang& o : overhangs)
+                row.push_back(c == 0 ? coef_text(o.moment * factor("moment"), 2, figures) : std::string("0"));
             cases.push_back(std::move(row));
         }
         // Which joint each case moves: the pivot of its sway mode, every
@@ -703,9 +858,12 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<Equation> finals = final_moment_lines(ctx, rec.moments);
         for (const Overhang& o : overhangs) {
             const auto& ef = ctx.result.end_forces.at(o.end.first);
-            finals.push_back(line(_end(ctx, o.end.first, "i") + " = " + q(-ef.M_i, "moment") +
-                                      ",\\quad " + _end(ctx, o.end.first, "j") + " = " +
-                                      q(-ef.M_j, "moment") + "\\quad \\mathrm{(overhang,\\ by\\ statics)}",
+            const double size = std::max(std::abs(ef.M_i), std::abs(ef.M_j));
+            finals.push_back(line(_end(ctx, o.end.first, "i") + " = " +
+                                      q(numbers::clean_beside(-ef.M_i, size), "moment") + ",\\quad " +
+                                      _end(ctx, o.end.first, "j") + " = " +
+                                      q(numbers::clean_beside(-ef.M_j, size), "moment") +
+                                      "\\quad \\mathrm{(overhang,\\ by\\ statics)}",
                                   std::nullopt, "result"));
         }
         steps.push_back(Step{"Final member-end moments", "", std::move(finals)});
@@ -724,17 +882,38 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
 // ---------------------------------------------------------------------------
 // Kani
 
+// A column of values written alike: each with the count of decimals that
+// the one needing most takes as a coefficient (at least `decimals`), or each
+// as a coefficient where one takes the exponent form.
+std::vector<std::string> alike(const std::vector<double>& values, int decimals) {
+    std::vector<std::string> out;
+    int most = decimals;
+    for (const double v : values) {
+        const std::string t = coef_text(v, decimals);
+        if (t.find("\u00d7") != std::string::npos) {
+            for (const double w : values) out.push_back(coef_text(w, decimals));
+            return out;
+        }
+        const std::size_t dot = t.find('.');
+        if (dot != std::string::npos) most = std::max(most, static_cast<int>(t.size() - dot - 1));
+    }
+    for (const double v : values) out.push_back(numbers::fixed_text(v, most));
+    return out;
+}
+
 std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     const auto rec = solver::methods::kani::KaniRecord::from_value(ctx.result.record);
 
+    // The rotation factors and the joint sums, each a column written alike.
+    std::vector<double> us, sums;
+    for (const auto& [key, u] : rec.u) us.push_back(u);
+    for (const auto& [node, mf] : rec.MF) sums.push_back(-mf * factor("moment"));
+    const std::vector<std::string> u_text = alike(us, 4);
+    const std::vector<std::string> sum_text = alike(sums, 2);
     std::vector<Row> u_rows;
-    for (const auto& [key, u] : rec.u) {
-        u_rows.push_back({_plain_end(ctx, key.first, key.second), coef_text(u, 4)});
-    }
+    for (const auto& [key, u] : rec.u) u_rows.push_back({_plain_end(ctx, key.first, key.second), u_text[u_rows.size()]});
     std::vector<Row> joint_rows;
-    for (const auto& [node, mf] : rec.MF) {
-        joint_rows.push_back({ctx.labels.n(node), coef_text(-mf * factor("moment"))});
-    }
+    for (const auto& [node, mf] : rec.MF) joint_rows.push_back({ctx.labels.n(node), sum_text[joint_rows.size()]});
     std::vector<EndKey> cols = rec.u.keys();
     std::sort(cols.begin(), cols.end());
     std::vector<std::string> head{"Cycle"};
@@ -780,13 +959,33 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     for (std::size_t r = 0; r < parts.size(); ++r) {
         forms.push_back({{4 * r, 1.0}, {4 * r + 1, 2.0}, {4 * r + 2, 1.0}, {4 * r + 3, 1.0}});
     }
+    // The iteration's cells take one count of decimals, that of its largest
+    // value with the figures the final moments need.
+    // The count follows from the largest cell alone, so that cell stands
+    // for them all: the count is asked for at every cell written.
+    double largest_cell = 0.0;
+    for (std::size_t r = 0; r < rec.rows.size(); ++r) {
+        core::cancel::check();
+        for (const auto& [key, v] : rec.row_values(r)) {
+            const double shown = -v * factor("moment");
+            if (std::isfinite(shown) && std::fabs(shown) > std::fabs(largest_cell)) largest_cell = shown;
+        }
+    }
+    const std::vector<double> cells{largest_cell};
+    const auto contribution = [&](double v, int d) {
+        const std::optional<int> decimals = numbers::column_decimals(cells, 3, d);
+        return decimals ? numbers::fixed_text(v, *decimals) : coef_text(v, 3, d);
+    };
     const int figures = numbers::substitution_digits(
         forms, 4 * parts.size(), std::vector<double>(parts.size(), 0.0),
         [&](int d) {
             std::vector<double> x;
             for (const auto& p : parts) {
                 x.push_back(numbers::read_back(coef(p[0], 2, d)).value);
-                for (std::size_t k = 1; k < 4; ++k) x.push_back(numbers::read_back(coef(p[k], 3, d)).value);
+                for (std::size_t k = 1; k < 4; ++k) {
+                    const std::optional<int> decimals = numbers::column_decimals(cells, 3, d);
+                    x.push_back(numbers::read_back(decimals ? numbers::fixed_text(p[k], *decimals) : coef(p[k], 3, d)).value);
+                }
             }
             return x;
         },
@@ -800,7 +999,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
             if (it == values.end()) {
                 throw core::KeyError("(" + integer(key.first) + ", '" + key.second + "')");
             }
-            row.push_back(coef_text(-it->second * f_moment, 3, figures));
+            row.push_back(contribution(-it->second * f_moment, figures));
         }
         return row;
     };

@@ -153,6 +153,8 @@ double clean(double value, double scale) {
     return value;
 }
 
+double clean_beside(double value, double size) { return clean(value, std::fabs(size) * (BESIDE / ZERO)); }
+
 double clean(std::string_view value, double scale) {
     const auto parsed = core::num::parse_real(value);
     if (!parsed) {
@@ -296,6 +298,35 @@ std::string coef_text(double value, int decimals, int digits) {
         return text_exponent_form(coefficient_scientific(v, digits));
     }
     return coefficient_fixed(v, decimals, digits);
+}
+
+std::string fixed_text(double value, int decimals) {
+    require_decimals(decimals);
+    if (!std::isfinite(value)) return text_non_finite(value);
+    const std::string s = core::num::fixed_display(value, decimals);
+    return core::num::parse_real(s).value_or(0.0) == 0.0 ? "0" : s;
+}
+
+std::optional<int> column_decimals(const std::vector<double>& values, int decimals, int digits) {
+    require_decimals(decimals);
+    require_digits(digits);
+    double largest = 0.0;
+    for (const double v : values) {
+        if (std::isfinite(v)) largest = std::max(largest, std::fabs(clean(v)));
+    }
+    if (largest >= 1e7) return std::nullopt;
+    if (largest == 0.0) return decimals;
+    const int wanted = std::max(decimals, digits - 1 - scientific(largest, digits - 1).exponent);
+    if (wanted > 9) return std::nullopt;
+    return wanted;
+}
+
+std::vector<std::string> column_text(const std::vector<double>& values, int decimals, int digits) {
+    const std::optional<int> d = column_decimals(values, decimals, digits);
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (const double v : values) out.push_back(d ? fixed_text(clean(v), *d) : coef_text(v, decimals, digits));
+    return out;
 }
 
 std::string coef_sci(double value, int digits) {

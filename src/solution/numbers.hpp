@@ -42,6 +42,18 @@ double clean(double value, double scale = 1.0);
 // that is not a number throws core::ValueError.
 double clean(std::string_view value, double scale = 1.0);
 
+// The floor of rounding beside the values of one kind about a place (a
+// joint, a member, a table's row): a solved moment, force or displacement
+// below a millionth of the largest of its kind there is what the solve, the
+// stopping point of an iteration or the stiffness that stands in for a
+// rigid member left of a zero.  A millionth lies far below the figures
+// shown.
+inline constexpr double BESIDE = 1e-6;
+
+// The value, or +0.0 when |value| <= BESIDE × |size|, `size` the largest
+// magnitude of its kind about it; never a floor below that of clean().
+double clean_beside(double value, double size);
+
 // Typeset number: `decimals` fixed decimals, or the exponent form
 // "m.mmm \times 10^{e}" when |v| < 5·10^(−decimals) or |v| >= 1e7.
 std::string num(double value, int decimals = 2, double scale = 1.0);
@@ -114,6 +126,23 @@ std::string coef(double value, int decimals = 2, int digits = COEF_DIGITS);
 
 // Text coefficient, the counterpart of plain(): "−8.33333 × 10⁻⁴".
 std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
+
+// Text number with exactly `decimals` decimals whatever its size, "0" when
+// it rounds to zero there (never "-0.000").
+std::string fixed_text(double value, int decimals);
+
+// A column of a table written alike: every value with one count of
+// decimals, the count that gives the column's largest magnitude `digits`
+// significant figures (at least `decimals`), so that the column reads
+// evenly and each value keeps the absolute precision of the largest, which
+// is what a sum of the column, or a product with the column's numbers,
+// needs.  column_decimals() is that count, or nothing when it would pass 9
+// decimals or a value reaches 1e7: column_text() then writes each value by
+// coef_text().
+std::optional<int> column_decimals(const std::vector<double>& values, int decimals = 2,
+                                   int digits = COEF_DIGITS);
+std::vector<std::string> column_text(const std::vector<double>& values, int decimals = 2,
+                                     int digits = COEF_DIGITS);
 
 // The counterpart of sci(): between 0.001 and 10000 in magnitude a fixed
 // form with five decimals or more (`digits` significant figures), trailing

@@ -131,14 +131,14 @@ double largest_term(const std::vector<Poly>& parts, double reach) {
 
 // `p` on 0 … reach (or the stretch a region covers, reach its far end)
 // without the coefficients that rounding left where terms cancel: a term
-// c_k·x^k that is noise beside `size`, the largest term of the parts that
-// make p there (numbers::clean with it as the scale), is dropped.
+// c_k·x^k that is rounding beside `size`, the largest term of the parts
+// that make p there (numbers::clean_beside), is dropped.
 Poly without_noise(const Poly& p, double reach, double size) {
     std::vector<double> c = p.c();
     const double r = std::max(1.0, std::abs(reach));
     const double largest = std::max(size, largest_term({p}, reach));
     for (std::size_t k = 0; k < c.size(); ++k) {
-        if (numbers::clean(c[k] * std::pow(r, k), largest) == 0.0) c[k] = 0.0;
+        if (numbers::clean_beside(c[k] * std::pow(r, k), largest) == 0.0) c[k] = 0.0;
     }
     return Poly(std::move(c));
 }
@@ -679,11 +679,16 @@ Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
                 const post::member_fields::MemberFields& f, bool zero_moments,
                 const std::string& caption) {
     const double L = f.M.L();
-    const auto cell_m = [&](double v) { return cell(zero_moments ? 0.0 : v, "moment"); };
+    // Each action beside the member's largest of its kind: its forces, and
+    // its moments with those forces times its length.
+    const double forces = std::max({f.N.max_abs(), f.V.max_abs(), L > 0.0 ? f.M.max_abs() / L : 0.0});
+    const double moments = std::max(f.M.max_abs(), forces * L);
+    const auto cell_f = [&](double v) { return cell(numbers::clean_beside(v, forces), "force"); };
+    const auto cell_m = [&](double v) { return cell(zero_moments ? 0.0 : numbers::clean_beside(v, moments), "moment"); };
     return make_table({"End", column("N", "force"), column("V", "force"), column("M", "moment")},
-                      {{ctx.labels.n(m.i()), cell(f.N(0.0, Side::Right), "force"),
-                        cell(f.V(0.0, Side::Right), "force"), cell_m(f.M(0.0, Side::Right))},
-                       {ctx.labels.n(m.j()), cell(f.N(L, Side::Left), "force"), cell(f.V(L, Side::Left), "force"),
+                      {{ctx.labels.n(m.i()), cell_f(f.N(0.0, Side::Right)), cell_f(f.V(0.0, Side::Right)),
+                        cell_m(f.M(0.0, Side::Right))},
+                       {ctx.labels.n(m.j()), cell_f(f.N(L, Side::Left)), cell_f(f.V(L, Side::Left)),
                         cell_m(f.M(L, Side::Left))}},
                       caption);
 }
@@ -869,19 +874,18 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     }
     // A displacement is judged against those about its joint: beside them,
     // what the solve left of a zero is 0.
-    const double floor = detail::DISPLACEMENT_SCALE;
     const auto at = [&](int id) {
         return disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
     };
     const auto cleaned = [&](int id) {
         solver::result::JointDisplacement d = at(id);
-        const double t = floor * detail::size_about(ctx.model, id, [&](int j) {
+        const double t = detail::size_about(ctx.model, id, [&](int j) {
             return std::max(std::abs(at(j).ux), std::abs(at(j).uy));
         });
-        const double r = floor * detail::size_about(ctx.model, id, [&](int j) { return std::abs(at(j).rz); });
-        d.ux = numbers::clean(d.ux, t);
-        d.uy = numbers::clean(d.uy, t);
-        d.rz = numbers::clean(d.rz, r);
+        const double r = detail::size_about(ctx.model, id, [&](int j) { return std::abs(at(j).rz); });
+        d.ux = numbers::clean_beside(d.ux, t);
+        d.uy = numbers::clean_beside(d.uy, t);
+        d.rz = numbers::clean_beside(d.rz, r);
         return d;
     };
     const std::vector<std::vector<std::string>> rows =
@@ -972,9 +976,9 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             if (count == 0) continue;
             const double mean = sum / count;
             if (below) {
-                const double size = floor * std::max(std::abs(mean), std::abs(*below));
-                drift.push_back({cell(level, "length"), trans(numbers::clean(mean, size)),
-                                 trans(numbers::clean(mean - *below, size))});
+                const double size = std::max(std::abs(mean), std::abs(*below));
+                drift.push_back({cell(level, "length"), trans(numbers::clean_beside(mean, size)),
+                                 trans(numbers::clean_beside(mean - *below, size))});
             }
             below = mean;
         }

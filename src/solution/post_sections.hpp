@@ -97,17 +97,12 @@ StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
 // The largest of size_of(j) over joint `node` and the joints one member away
 // from it: the size of the displacements about a joint, against which one of
-// its displacements is judged rounding (numbers::clean with it as the
-// scale).
+// its displacements is judged rounding (numbers::clean_beside; those of
+// axially rigid members, a very large axial stiffness, and those over a
+// symbolic EI, an extrapolation in the axial stiffness, are exact to about
+// a millionth of them).
 double size_about(const model::structure::StructuralModel& model, int node,
                   const std::function<double(int)>& size_of);
-
-// The rounding floor of displacements: those of axially rigid members (a
-// very large axial stiffness) and those over a symbolic EI (an
-// extrapolation in the axial stiffness) are exact to about a millionth of
-// the displacements about their joint, so the scale given to numbers::clean
-// is this many times theirs.  A millionth is far below the figures shown.
-inline constexpr double DISPLACEMENT_SCALE = 1e3;
 
 // "b/EI + a/EA" in the display system (b in kN·m³ or kip·ft³ and a in
 // kN·m or kip·ft for a translation, b in kN·m² or kip·ft² and a in kN or

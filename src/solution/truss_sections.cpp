@@ -357,25 +357,23 @@ std::string moment_centre(const builder::Ctx& ctx, const std::pair<double, doubl
 // kept portion is not a joint force).
 std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::set<int>& side,
                                            const tr::SectionEquation& eq,
-                                           const std::pair<double, double>& at) {
+                                           const std::pair<double, double>& at, double value) {
     if (!ctx.model.member_loads().empty()) return std::nullopt;
     const double tol = 1e-9 * (1.0 + extent_of(ctx));
-    // A factor as printed: two decimals when they hold it exactly, three
-    // otherwise (a converted unit), so that the line solved as printed
-    // gives the force printed under it.
-    const auto factor = [](double v) {
+    // A factor as printed: two decimals when they hold it exactly, else
+    // `decimals` (a converted unit), the fewest from three with which the
+    // line solved as printed gives the force printed under it.
+    const auto factor = [](double v, int decimals) {
         const double two = core::num::round_to(v, 2);
-        return num(v, std::abs(v - two) <= 1e-9 * std::max(1.0, std::abs(v)) ? 2 : 3);
+        return num(v, std::abs(v - two) <= 1e-9 * std::max(1.0, std::abs(v)) ? 2 : decimals);
     };
-    std::string out;
-    // One force component at a joint: its moment is force × arm, the arm
-    // signed so that the product is counter-clockwise positive.
+    const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+    // The terms: (force, arm) of each joint force with a moment, counter-
+    // clockwise positive as force × arm.
+    std::vector<std::pair<double, double>> terms;
     const auto add = [&](double force, double arm) {
         if (std::abs(force) <= 1e-9 || std::abs(arm) <= tol) return;
-        const bool negative = (force < 0.0) != (arm < 0.0);
-        const std::string body = factor(std::abs(force_shown(force))) + "(" +
-                                 factor(std::abs(units::to_display(arm, "length"))) + ")";
-        out += out.empty() ? (negative ? "-" : "") + body : (negative ? " - " : " + ") + body;
+        terms.emplace_back(force_shown(force), units::to_display(arm, "length"));
     };
     for (int joint : side) {
         const auto& n = ctx.model.node(joint);
@@ -401,33 +399,52 @@ std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::s
     const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
     const double L = std::hypot(far.x() - near.x(), far.y() - near.y());
     if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
-    const double arm = ((near.x() - at.first) * (far.y() - near.y()) -
-                        (near.y() - at.second) * (far.x() - near.x())) /
-                       L;
-    const std::string body = symbol(ctx.labels, eq.target) + "(" +
-                             factor(std::abs(units::to_display(arm, "length"))) + ")";
-    out += out.empty() ? (arm < 0.0 ? "-" : "") + body : (arm < 0.0 ? " - " : " + ") + body;
-    return out + " = 0";
+    const double arm = units::to_display(((near.x() - at.first) * (far.y() - near.y()) -
+                                          (near.y() - at.second) * (far.x() - near.x())) /
+                                             L,
+                                         "length");
+    const auto target = numbers::read_back(num(force_shown(value)));
+    const auto line = [&](int decimals, double* solved) {
+        std::string out;
+        double sum = 0.0;
+        for (const auto& [force, a] : terms) {
+            const bool negative = (force < 0.0) != (a < 0.0);
+            const std::string f = factor(std::abs(force), decimals);
+            const std::string r = factor(std::abs(a), decimals);
+            sum += (negative ? -1.0 : 1.0) * read(f) * read(r);
+            const std::string body = f + "(" + r + ")";
+            out += out.empty() ? (negative ? "-" : "") + body : (negative ? " - " : " + ") + body;
+        }
+        const std::string r = factor(std::abs(arm), decimals);
+        if (solved != nullptr) *solved = read(r) == 0.0 ? 0.0 : -sum / ((arm < 0.0 ? -1.0 : 1.0) * read(r));
+        const std::string body = symbol(ctx.labels, eq.target) + "(" + r + ")";
+        out += out.empty() ? (arm < 0.0 ? "-" : "") + body : (arm < 0.0 ? " - " : " + ") + body;
+        return out + " = 0";
+    };
+    for (int decimals = 3; decimals <= 9; ++decimals) {
+        double solved = 0.0;
+        std::string text = line(decimals, &solved);
+        if (std::abs(solved - target.value) <= target.half_unit * (1.0 + 1e-6)) return text;
+    }
+    return line(3, nullptr);
 }
 
 // The force equation of the kept portion across the cut members parallel to
 // each other, in the display units: the sum along `n` (perpendicular to
 // them) of each reaction and joint load on a kept joint, then the target's
-// share c·F, "= 0".  The factor c is written with as many figures as it
+// share c·F, "= 0".  The forces (two decimals, more where a converted unit
+// needs them) and the factor c are written with as many figures as it
 // takes for the line, solved as printed, to give the printed force.  Absent
 // when loads act between joints.
 std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::set<int>& side,
                                           const tr::SectionEquation& eq, const std::pair<double, double>& n,
                                           double value) {
     if (!ctx.model.member_loads().empty()) return std::nullopt;
-    std::string out;
-    double printed_sum = 0.0;
+    std::vector<double> forces;
     const auto add = [&](double force) {
         const double shown = force_shown(force);
         if (std::abs(shown) <= 1e-9) return;
-        const std::string body = num(std::abs(shown), 2);
-        printed_sum += (shown < 0.0 ? -1.0 : 1.0) * numbers::read_back(body).value;
-        out += out.empty() ? (shown < 0.0 ? "-" : "") + body : (shown < 0.0 ? " - " : " + ") + body;
+        forces.push_back(shown);
     };
     for (int joint : side) {
         for (const auto& r : ctx.result.reactions) {
@@ -449,16 +466,35 @@ std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::se
     const double c = ((far.x() - near.x()) * n.first + (far.y() - near.y()) * n.second) / L;
     if (std::abs(c) <= 1e-12) return std::nullopt;
     const auto target = numbers::read_back(num(force_shown(value)));
-    int digits = 3;
-    for (; digits < 9; ++digits) {
-        const double cp = numbers::read_back(num(std::abs(c), digits)).value;
-        if (cp != 0.0 && std::abs(-printed_sum / ((c < 0.0 ? -1.0 : 1.0) * cp) - target.value) <
-                             target.half_unit * (1.0 - 1e-6))
-            break;
+    // A force as printed: two decimals when they hold it exactly, else
+    // `decimals`.
+    const auto force_text = [](double v, int decimals) {
+        const double two = core::num::round_to(v, 2);
+        return num(v, std::abs(v - two) <= 1e-9 * std::max(1.0, std::abs(v)) ? 2 : decimals);
+    };
+    const auto line = [&](int decimals, int digits) {
+        std::string out;
+        for (const double f : forces) {
+            const std::string body = force_text(std::abs(f), decimals);
+            out += out.empty() ? (f < 0.0 ? "-" : "") + body : (f < 0.0 ? " - " : " + ") + body;
+        }
+        const std::string body = num(std::abs(c), digits) + symbol(ctx.labels, eq.target);
+        out += out.empty() ? (c < 0.0 ? "-" : "") + body : (c < 0.0 ? " - " : " + ") + body;
+        return out + " = 0";
+    };
+    for (int decimals = 2; decimals <= 6; ++decimals) {
+        double printed_sum = 0.0;
+        for (const double f : forces) {
+            printed_sum += (f < 0.0 ? -1.0 : 1.0) * numbers::read_back(force_text(std::abs(f), decimals)).value;
+        }
+        for (int digits = 3; digits < 9; ++digits) {
+            const double cp = numbers::read_back(num(std::abs(c), digits)).value;
+            if (cp != 0.0 && std::abs(-printed_sum / ((c < 0.0 ? -1.0 : 1.0) * cp) - target.value) <=
+                                 target.half_unit * (1.0 + 1e-6))
+                return line(decimals, digits);
+        }
     }
-    const std::string body = num(std::abs(c), digits) + symbol(ctx.labels, eq.target);
-    out += out.empty() ? (c < 0.0 ? "-" : "") + body : (c < 0.0 ? " - " : " + ") + body;
-    return out + " = 0";
+    return line(2, 9);
 }
 
 // ---------------------------------------------------------------------------
@@ -1031,7 +1067,7 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
                 " eliminates their forces, so F" + target +
                 " is found directly. Counter-clockwise moments are taken as positive.";
             governing = "\\sum M_{" + joint_at(ctx, *eq.about).value_or("O") + "} = 0";
-            substituted = moment_equation(ctx, side, eq, *eq.about);
+            substituted = moment_equation(ctx, side, eq, *eq.about, v);
         } else {
             // The direction across the parallel members: vertical for
             // horizontal chords, horizontal for vertical ones.

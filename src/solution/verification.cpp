@@ -346,9 +346,7 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         const double L = f->L();
         // A value is judged against those of its kind about the member: the
         // field's own and, for a deflection, the translations of the
-        // member's ends (a thousand times more, as displacements are exact
-        // to about a millionth).  Beside them, what the solve left of a zero
-        // is 0.
+        // member's ends.  Beside them, what the solve left of a zero is 0.
         double size = f->max_abs();
         // Forces and moments beside the end actions of the members that
         // meet the member at its joints.
@@ -369,9 +367,8 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
                 const auto& d = ctx.result.displacements->at(end);
                 size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
             }
-            size *= post_sections::detail::DISPLACEMENT_SCALE;
         }
-        const auto clean = [size](double v) { return numbers::clean(v, size); };
+        const auto clean = [size](double v) { return numbers::clean_beside(v, size); };
         const double scale = std::max(f->max_abs(), 1e-12);
         // The greatest and least candidates (the first of equal values), as
         // max() and min() give them, from one list of candidates.
@@ -394,9 +391,8 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
             {"End " + ctx.labels.n(m.i()), 0.0, clean((*f)(0.0, Side::Right))},
             {"Midspan", L / 2.0, clean((*f)(L / 2.0, Side::Right))},
             {"End " + ctx.labels.n(m.j()), L, clean((*f)(L, Side::Left))},
-            vp > 1e-9 * scale && clean(vp) != 0.0 ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
-            vn < -1e-9 * scale && clean(vn) != 0.0 ? Station{minus, xn, vn}
-                                                   : Station{minus, std::nullopt, std::nullopt},
+            clean(vp) > 0.0 ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
+            clean(vn) < 0.0 ? Station{minus, xn, vn} : Station{minus, std::nullopt, std::nullopt},
         };
         for (std::size_t k = 0; k < stations.size(); ++k) {
             const Station& s = stations[k];

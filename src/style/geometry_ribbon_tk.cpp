@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands.hpp"
+#include "app/analysis_model.hpp"
 #include "app/model_change.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -20,7 +20,6 @@
 #include "style/ribbon_state_tk.hpp"
 #include "style/tool_icons_tk.hpp"
 #include "ui_schema/ui_schema.hpp"
-#include "ui_tk/bridge.hpp"
 
 namespace style::geometry {
 
@@ -49,6 +48,14 @@ GeometryState* geometry_state(QuorvaneApp& app) {
 }
 
 // The group frame's background, or "" when it cannot be read.
+// The detection line: the drawing's one reading, the sidebar's "Structure"
+// line, so the two never disagree ("Beam" there, "Reads as a beam" here).
+// A reading that is not a kind of structure stands as it is.
+std::string detected_text(const std::string& panel_text) {
+    if (panel_text == "Structure geometry incomplete") return panel_text;
+    return "Reads as a " + ribbon_pages::lower(panel_text);
+}
+
 std::string bg_of(tk::Interp& t, const tk::Widget& w) {
     try {
         return t.call({w, "cget", "-bg"}).str();
@@ -126,9 +133,7 @@ void structure_type_group(QuorvaneApp& app, GeometryState& s, const tk::Widget& 
             if (!app.dg || app.dg->members.empty()) {
                 st->detected_var.set("Nothing drawn yet");
             } else {
-                const auto model = ui_tk::bridge::build_structural_model(app);
-                const auto cls = app::commands::classify(*model);
-                st->detected_var.set("Reads as a " + ribbon_pages::lower(cls->structure_type()));
+                st->detected_var.set(detected_text(app::structure_type_panel_text(app.dg.get())));
             }
             const std::string code = app.dg ? app.dg->structure_type_or_default() : "auto";
             const std::string label(structure_type_label(code));

@@ -93,9 +93,10 @@ protected:
         dg.append_member_direct(6, 0, 12, 0);
         dg.supports.push_back({3, "Roller", 90.0});
     }
-    // Whether the texts name member 2 as lying off its joint.
+    // Whether the texts name member 2 (BC on the canvas) as lying off its
+    // joint.
     static bool names_member_off_its_joint(const std::vector<std::string>& seen) {
-        const std::string named = "Member 2 has an end that lies on no joint";
+        const std::string named = "Member BC has an end that lies on no joint";
         return std::any_of(seen.begin(), seen.end(), [&](const std::string& t) { return t.find(named) != std::string::npos; });
     }
 
@@ -417,7 +418,7 @@ TEST_F(AnalysisRequestTest, ModelCheckWindowWhenTheClassificationDialogFails) {
     ASSERT_TRUE(w);
     const std::vector<std::string> seen = texts(*w);
     for (const std::string& t : std::vector<std::string>{"The model needs attention", "Structure type", "Beam", "Stability", "Issues",
-                                "\u2715 Member 1 has no section assignment.", std::string(an::MODEL_CHECK_TEXT), "Close"}) {
+                                "\u2715 Member AB has no section assignment.", std::string(an::MODEL_CHECK_TEXT), "Close"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t;
     }
     EXPECT_EQ(status(), "Model check found issues");

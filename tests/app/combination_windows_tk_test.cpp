@@ -564,14 +564,16 @@ TEST_F(CombinationWindowsTest, OlderPatternTableCombinesLiveDefinitions) {
     EXPECT_TRUE(warned);
     EXPECT_FALSE(app().loads.live_load_patterns);
 
+    for (int k = 0; k <= 3; ++k) app().dg->add_node_direct(5.0 * k, 0.0);
     auto& members = app().dg->members;
     for (std::int64_t id = 1; id <= 3; ++id) members.push_back({id, 5.0 * (id - 1), 0.0, 5.0 * id, 0.0});
-    std::vector<std::int64_t> copies;
+    std::vector<std::int64_t> copies, definitions;
     for (std::int64_t id = 1; id <= 3; ++id) {
         auto def = std::make_shared<logic::Load>(0, "udl", "member");
         def->category = "Live";
         def->w_kNpm = 2.0;
         logic::save_load(def);
+        definitions.push_back(def->id);
         auto copy = logic::copy_load_for_application(*def);
         copy->start = 0.0;
         copy->end = 5.0;
@@ -585,9 +587,12 @@ TEST_F(CombinationWindowsTest, OlderPatternTableCombinesLiveDefinitions) {
     EXPECT_EQ(cget(top->child("heading"), "-text"), "3 defined Live loads \u2192 7 non-empty load patterns.");
     const tk::Widget tree = top->child("tree");
     ASSERT_EQ(rows(tree).size(), 7U);
-    // Pattern 5 = definitions 1 and 3.
-    EXPECT_EQ(row_values(tree, "5")[1],
-              "L" + std::to_string(copies[0]) + ", L" + std::to_string(copies[2]));
+    // Pattern 5 = definitions 1 and 3, as the Load Library numbers them,
+    // on the members as the canvas names them.
+    const std::string first = "L" + std::to_string(definitions[0]), third = "L" + std::to_string(definitions[2]);
+    ASSERT_NE(third, "L" + std::to_string(copies[2]));
+    EXPECT_EQ(row_values(tree, "5")[1], first + ", " + third);
+    EXPECT_EQ(row_values(tree, "5")[2], first + " \u2192 AB; " + third + " \u2192 CD");
     EXPECT_FALSE(app().loads.active_live_pattern);  // nothing active until a preview
     test_support::screenshot(*interp, "legacy_pattern_table", 200);
 

@@ -120,8 +120,8 @@ TEST(DeflectionSolution, SimpleSpanByDoubleIntegration) {
     EXPECT_FALSE(sec.steps[2].equations[0].number.has_value());
     EXPECT_EQ(latex(sec.steps[3]),
               (std::vector<std::string>{
-                  "\\theta = 0\\ \\mathrm{where\\ the\\ deflection\\ is\\ a\\ maximum}",
-                  kMax800 + kAt4}));
+                  // −2.5(4)³ + 30(4)² − 320 = 0: the slope is zero at midspan.
+                  "EI\\,\\theta(x) = -2.500x^{3} + 30.000x^{2} - 320.000 = 0", kMax800 + kAt4}));
     EXPECT_EQ(sec.steps[3].answer,
               "\\delta_{max} = \\frac{800.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
     EXPECT_EQ(sec.steps.back().explanation,
@@ -248,9 +248,13 @@ TEST(DeflectionSolution, CantileverConditionsAndConjugateSupports) {
     ASSERT_GE(bc.equations.size(), 3u);
     EXPECT_EQ(bc.equations[0].latex, "v(0) = 0\\quad \\mathrm{(support\\ A)}");
     EXPECT_EQ(bc.equations[1].latex, "\\theta(0) = 0\\quad \\mathrm{(support\\ A)}");
-    EXPECT_EQ(di.steps[3].equations.back().latex,
-              "v_{max} = \\frac{-360.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
-              "3.00\\ \\mathrm{m}");
+    // At the tip the slope is PL²/2EI = 180/EI, not zero: the page does not
+    // claim θ = 0 there.
+    EXPECT_EQ(latex(di.steps[3]),
+              (std::vector<std::string>{
+                  "\\theta \\neq 0\\ \\mathrm{there:\\ the\\ deflection\\ is\\ greatest\\ at\\ a\\ free\\ end\\ or\\ hinge}",
+                  "v_{max} = \\frac{-360.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
+                  "3.00\\ \\mathrm{m}"}));
     const Section cj = solve(cantilever(), "conjugate_beam").section();
     EXPECT_EQ(latex(cj.steps[0]),
               (std::vector<std::string>{"\\mathrm{A:\\ free}", "\\mathrm{B:\\ fixed}"}));

@@ -121,14 +121,14 @@ TEST_F(DialogKeysTest, EscInADialogEndsThere) {
         std::function<void()> open;  // may wait for the dialog
     };
     const Case cases[] = {
-        {"Load Span \u2014 Member AB (M1)",
+        {"Load Span \u2014 Member AB",
          [this] {
              arm(definition("udl"));
              // Each time elsewhere on the member: two clicks at one point make a double click.
              click(px(along), px(10.0));
              along += 1.0;
          }},
-        {"Point Load Location \u2014 Member AB (M1)",
+        {"Point Load Location \u2014 Member AB",
          [this] {
              arm(definition("udl"));
              app().loads.selected_load_definition_id = std::to_string(definition("point")->id);

@@ -26,11 +26,14 @@
 #include "app/load_commands_tk.hpp"
 #include "app/load_dialogs_tk.hpp"
 #include "app/load_edits_tk.hpp"
+#include "app/property_assignment_tk.hpp"
+#include "app/section_dialog_tk.hpp"
 #include "draw/editing_tk.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_settings_tk.hpp"
 #include "draw/view_tk.hpp"
+#include "logic/section_store.hpp"
 #include "logic/stores.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
@@ -137,8 +140,49 @@ protected:
             interp->update();
         };
     }
+    // A triangle truss drawn so that its ids differ from its letters: N1 is
+    // the apex C, N2 the roller B, N3 the pin A; M1 is AB, M2 AC, M3 BC.
+    draw::DrawingStore& draw_lettered_triangle() {
+        draw::DrawingStore& dg = draw::store(app());
+        dg.add_node_direct(2.0, -2.0);
+        dg.add_node_direct(4.0, 0.0);
+        dg.add_node_direct(0.0, 0.0);
+        dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+        dg.append_member_direct(0.0, 0.0, 2.0, -2.0);
+        dg.append_member_direct(4.0, 0.0, 2.0, -2.0);
+        dg.supports.push_back({3, "Hinge", 90.0});
+        dg.supports.push_back({2, "Roller", 90.0});
+        dg.structure_type = "truss";
+        for (draw::Id m : {1, 2, 3}) dg.member_roles[m] = "truss";
+        app().view.show_node_labels = true;
+        app().view.show_member_labels = true;
+        draw::fit_view(app());
+        interp->update();
+        return dg;
+    }
+    // The dialog of the main window opened last and still open.
+    ui_tk::TechnicalDialog* open_dialog() {
+        ui_tk::TechnicalDialog* found = nullptr;
+        for (const std::string& child : interp->call({"winfo", "children", "."}).as_strings()) {
+            if (auto* d = app().dialogs().find(child); d != nullptr && !d->closed()) found = d;
+        }
+        return found;
+    }
+    // The rows of every list box below `top`, each list's rows joined by
+    // ", " and the lists by " / ".
+    std::string list_rows(const tk::Widget& top) {
+        std::string out;
+        for (const auto& d : test_support::descendants(*interp, top.path())) {
+            if (interp->call({"winfo", "class", tk::Widget(d)}).str() != "Listbox") continue;
+            std::string rows;
+            for (const auto& r : interp->call({tk::Widget(d), "get", 0, "end"}).as_strings())
+                rows += (rows.empty() ? "" : ", ") + r;
+            out += (out.empty() ? "" : " / ") + rows;
+        }
+        return out;
+    }
     std::string span_title(draw::Id member) {
-        return "Load Span \u2014 Member " + draw::names(app()).member_with_id(member);
+        return "Load Span \u2014 Member " + draw::names(app()).member(member);
     }
 
 };
@@ -181,9 +225,9 @@ TEST_F(LoadPathTest, ThreeLoadsDefinedPlacedDrawnAndSolved) {
         click(xm, y);
         EXPECT_EQ(status(), "Load applied. Crosshair ready.");
     };
-    place(defs[0], "Load Span \u2014 Member AB (M1)", [&](const tk::Widget& w) { press(w, "Return"); });
-    place(defs[1], "Point Load Location \u2014 Member AB (M1)", [&](const tk::Widget& w) { press(w, "Return"); });
-    place(defs[2], "Moment Location \u2014 Member AB (M1)", [&](const tk::Widget& w) {
+    place(defs[0], "Load Span \u2014 Member AB", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[1], "Point Load Location \u2014 Member AB", [&](const tk::Widget& w) { press(w, "Return"); });
+    place(defs[2], "Moment Location \u2014 Member AB", [&](const tk::Widget& w) {
         const auto e = inputs(w).at(0);
         type(e, "2");
         press(e, "Return");
@@ -386,21 +430,7 @@ TEST_F(LoadPathTest, GableRaftersLoadedByClicksCarryTheLoadAcrossThem) {
 // shows the canvas's letters, and a text that shows the drawing id adds
 // the letter to it.
 TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
-    draw::DrawingStore& dg = draw::store(app());
-    dg.add_node_direct(2.0, -2.0);
-    dg.add_node_direct(4.0, 0.0);
-    dg.add_node_direct(0.0, 0.0);
-    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
-    dg.append_member_direct(0.0, 0.0, 2.0, -2.0);
-    dg.append_member_direct(4.0, 0.0, 2.0, -2.0);
-    dg.supports.push_back({3, "Hinge", 90.0});
-    dg.supports.push_back({2, "Roller", 90.0});
-    dg.structure_type = "truss";
-    for (draw::Id m : {1, 2, 3}) dg.member_roles[m] = "truss";
-    app().view.show_node_labels = true;
-    app().view.show_member_labels = true;
-    draw::fit_view(app());
-    interp->update();
+    draw::DrawingStore& dg = draw_lettered_triangle();
 
     auto udl = std::make_shared<logic::Load>(0, "udl", "member");
     udl->w_kNpm = 5.0;
@@ -439,10 +469,12 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         }
         return std::string("no row");
     };
+    std::string span_labels;
     auto span_title = [&] {
         std::string title;
-        when_shown("Load Span \u2014 Member BC (M3)", [&](const tk::Widget& w) {
+        when_shown("Load Span \u2014 Member BC", [&](const tk::Widget& w) {
             title = interp->call({"wm", "title", w}).str();
+            span_labels = label_texts(w);
             shot("names_span_dialog");
             press(w, "Escape");
         });
@@ -492,7 +524,8 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"selected member", [&] { return selection({}, {3}); }, "Selected Member / BC (M3)"},
         {"load library targets", [&] { return table_target(udl->id); }, "BC"},
         {"joint load target", [&] { return table_target(point->id); }, "C"},
-        {"span dialog", span_title, "Load Span \u2014 Member BC (M3)"},
+        {"span dialog", span_title, "Load Span \u2014 Member BC"},
+        {"span subtitle", [&] { return span_labels; }, "|UDL on Member BC \u00b7 L = 2.82843 m", false},
         {"stiffness needs", needs,
          "Needs: E and A for Members AB, AC, BC"},
         {"typed letters and ids", [&] { return typed("bc, M1"); }, "M3 M1 "},
@@ -517,6 +550,93 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
     app().view.letter_labels = false;
     EXPECT_EQ(selection({1}, {}), "Selected Node / N1");
     EXPECT_EQ(typed("BC"), "Use member IDs such as M1, M2. Invalid target(s): BC.");
+}
+
+// The property commands name the members they give a material or a
+// section by the canvas letters: one member in the singular.
+TEST_F(LoadPathTest, PropertyAssignmentsNameTheirMembersByTheCanvasLetters) {
+    draw::DrawingStore& dg = draw_lettered_triangle();
+    const logic::Material material = logic::list_materials().at(0);
+    auto section = std::make_shared<logic::Section>(0, "R1", "rectangle",
+                                                    core::Value::Map{{"b_mm", 100.0}, {"h_mm", 200.0}});
+    logic::save_section(section);
+
+    // The text of the dialog the command opens (title, labels and list rows),
+    // then the dialog closed.
+    auto dialog_texts = [&](std::function<void()> open) {
+        open();
+        interp->update();
+        ui_tk::TechnicalDialog* d = open_dialog();
+        if (d == nullptr) return std::string("no dialog");
+        const std::string text = label_texts(d->window()) + " [" + list_rows(d->window()) + "]";
+        d->close();
+        interp->update();
+        return text;
+    };
+    struct Surface {
+        const char* what;
+        std::function<std::string()> text;
+        std::string expected;
+        bool whole = true;  // else `expected` is a part of the text
+    };
+    const Surface surfaces[] = {
+        {"material to one member",
+         [&] {
+             app::apply_material_to_members(app(), material.id, {3});
+             return status();
+         },
+         "Assigned material " + material.name + " to member BC"},
+        {"section to two members",
+         [&] {
+             app::apply_section_to_members(app(), section->id, {3, 1});
+             return status();
+         },
+         "Assigned section R1 to members AB and BC"},
+        {"sidebar section to every member",
+         [&] {
+             app().installed.selected_section_id = section->id;
+             app::apply_selected_sidebar_section_to_all_members(app());
+             return status();
+         },
+         "Applied section R1 to members AB, AC and BC"},
+        {"assignment dialog of one member",
+         [&] {
+             dg.sel_members = {3};
+             return dialog_texts([&] { app::open_assignment_dialog(app(), "material"); });
+         },
+         "|Apply a material to member BC|", false},
+        {"property pair dialog",
+         [&] { return dialog_texts([&] { app::assign_props_to_members(app(), {2, 3}); }); },
+         "|Apply one material and one section to members AC, BC|", false},
+        {"member picker rows",
+         [&] { return dialog_texts([&] { app::apply_selected_sidebar_section_to_multiple_members(app()); }); },
+         "[AB, AC, BC]", false},
+        {"section dialog lists and summary",
+         [&] {
+             logic::unassign_section_from_members({1, 2});
+             auto& props = app::SectionPropertiesDialog::open(app(), section);
+             interp->update();
+             const std::string text = "[" + list_rows(props.window()) + "] " + props.view_text().get();
+             props.close();
+             interp->update();
+             return text;
+         },
+         "[AB, AC / BC] ", false},
+        {"section summary", [&] {
+             auto& props = app::SectionPropertiesDialog::open(app(), section);
+             interp->update();
+             const std::string text = props.view_text().get();
+             props.close();
+             interp->update();
+             return text;
+         },
+         "\nApplied to: BC\n", false},
+    };
+    for (const Surface& s : surfaces) {
+        const std::string text = s.text();
+        if (s.whole) EXPECT_EQ(text, s.expected) << s.what;
+        else EXPECT_NE(text.find(s.expected), std::string::npos) << s.what << ": " << text;
+    }
 }
 
 // Deleting a member takes the loads placed on it; the question names them,

@@ -353,6 +353,7 @@ TEST_F(OlderDiagramViewTest, TrussSummaryTableByJointsAndStiffness) {
         std::vector<tk::Photo> images;
         app::LegacyReportWriter writer(doc, images, result, app());
         writer.scene_model = result.get("scene_model");
+        writer.member_names = post::scene::member_labels(writer.scene_model);  // as the solution window names them
         app::insert_final_results_summary(writer);
         interp->update();
         EXPECT_EQ(doc.pages().size(), 2u);  // forces, then materials
@@ -361,9 +362,12 @@ TEST_F(OlderDiagramViewTest, TrussSummaryTableByJointsAndStiffness) {
             const auto it = std::find(texts.begin(), texts.end(), member);
             return it + 3 < texts.end() ? std::vector<std::string>(it, it + 4) : std::vector<std::string>{};
         };
-        EXPECT_EQ(row("M1"), (std::vector<std::string>{"M1", "6.667 kN", "2.667 MPa", "Tension"}));
-        EXPECT_EQ(row("M2"), (std::vector<std::string>{"M2", "8.333 kN", "-3.333 MPa", "Compression"}));
-        EXPECT_EQ(row("M3"), (std::vector<std::string>{"M3", "8.333 kN", "-3.333 MPa", "Compression"}));
+        // A (0, 0) and B (8, 0) on the supports, C the loaded apex: the
+        // chord AB carries 10/2 · 4/3 in tension, each rafter 10/2 · 5/3 in
+        // compression.
+        EXPECT_EQ(row("AB"), (std::vector<std::string>{"AB", "6.667 kN", "2.667 MPa", "Tension"}));
+        EXPECT_EQ(row("AC"), (std::vector<std::string>{"AC", "8.333 kN", "-3.333 MPa", "Compression"}));
+        EXPECT_EQ(row("BC"), (std::vector<std::string>{"BC", "8.333 kN", "-3.333 MPa", "Compression"}));
         const auto tension = label_with(top, "Tension");
         ASSERT_TRUE(tension);
         EXPECT_EQ(cget(*tension, "-background"), "#eff6ff");

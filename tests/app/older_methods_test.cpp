@@ -103,8 +103,8 @@ TEST(OlderProgressTexts, HeaderMilestoneTicksAndStages) {
     EXPECT_EQ(o::tick_text(0, 0.0), "Working  0.0 s elapsed");
     EXPECT_EQ(o::tick_text(3, 3.24), "Working...  3.2 s elapsed");
     EXPECT_EQ(o::tick_text(4, 1.0), "Working  1.0 s elapsed");
-    EXPECT_EQ(o::fixed_fixed_text(1, 12345.678), "Fixed-fixed beam: member 1\nEI = 12346 kN m\u00b2");
-    EXPECT_EQ(o::fixed_fixed_text(1, 200000.0), "Fixed-fixed beam: member 1\nEI = 2e+05 kN m\u00b2");
+    EXPECT_EQ(o::fixed_fixed_text("AB", 12345.678), "Fixed-fixed beam: member AB\nEI = 12346 kN m\u00b2");
+    EXPECT_EQ(o::fixed_fixed_text("AB", 200000.0), "Fixed-fixed beam: member AB\nEI = 2e+05 kN m\u00b2");
     EXPECT_EQ(o::stiffness_counts_text(6, 9, 2),
               "Nodes: 6  |  Members: 9\nApprox. active degrees of freedom: 12\nSolving Kd = P...");
     EXPECT_EQ(o::model_counts_text(2, 1, 2, 1), "Nodes: 2  |  Members: 1\nSupports: 2  |  Loads: 1");
@@ -118,6 +118,10 @@ TEST(OlderDeflectionNotes, PropertyLinesTitlesCalloutsAndEI) {
                                              {"9", Value::List{Value(), sec}}}}};
     EXPECT_EQ(o::deflection_property_lines(rec),
               (std::vector<std::string>{"Member M3: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)",
+                                        "Member M10: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)"}));
+    // With the drawing's names: a member without one keeps its id.
+    EXPECT_EQ(o::deflection_property_lines(rec, {{3, "AB"}}),
+              (std::vector<std::string>{"Member AB: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)",
                                         "Member M10: E = 200000 MPa; I = 8.33333e+07 mm\u2074 (Ixx)"}));
     EXPECT_EQ(o::deflection_property_lines(Value::Map{}).front(),
               "E and I: no complete material-and-section assignment was saved with this result.");

@@ -250,7 +250,7 @@ TEST_F(OlderRunTest, GatesDisabledRowsCancelAndBack) {
     const std::string variable = interp->call({*stiffness, "cget", "-variable"}).str();
     EXPECT_EQ(interp->call({"set", variable}).str(), "classical_equilibrium");
     ASSERT_TRUE(find(chooser, "TLabel",
-                     "Needs data \u2014 Needs additional data: Member 1 has no material assignment."));
+                     "Needs data \u2014 Needs additional data: Member AB has no material assignment."));
     shot("4_disabled_row");
     press(*find(chooser, "TButton", "Cancel"));
     EXPECT_FALSE(interp->exists(chooser));
@@ -282,6 +282,8 @@ TEST_F(OlderRunTest, GatesDisabledRowsCancelAndBack) {
     older::run_analysis_method(app(), "direct_stiffness");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].rfind("Elastic properties required: Direct Stiffness needs elastic material", 0), 0u) << boxes[1];
+    // The member by the drawing's letters, as on the canvas.
+    EXPECT_NE(boxes[1].find("\nMember AB has no material assignment."), std::string::npos) << boxes[1];
     EXPECT_FALSE(window_titled("Calculation in progress").has_value());
     EXPECT_FALSE(app().analysis.older_result);
 }

@@ -528,7 +528,7 @@ TEST_F(PropertyDialogs, MaterialChangesAndPropertyPairs) {
     }
     choose_rows(list, {list_items(list).at(1)});
     click(*change->primary_button());
-    EXPECT_EQ(status(), "Assigned material " + other.name + " to members M5");
+    EXPECT_EQ(status(), "Assigned material " + other.name + " to member M5");
     EXPECT_EQ(logic::stores().member_material.get(5, 0), other.id);
     EXPECT_EQ(logic::list_sections().front()->material_id, linked.id);
 

@@ -269,6 +269,37 @@ TEST_F(CanvasTest, PointToolMakesANodeAndCtrlZTakesItBack) {
     EXPECT_EQ(count("joint_name"), 0);
 }
 
+// A triangular load cannot be cut in two: the status names it by the number
+// the Load Library lists it under, not by the id of its placement.
+TEST_F(CanvasTest, SplitNamesTheLoadLeftWholeByItsLibraryNumber) {
+    // The loads go with the test, whatever it finds.
+    struct FreshStores {
+        FreshStores() { logic::reset_stores(); }
+        ~FreshStores() { logic::reset_stores(); }
+    } fresh;
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, 4);
+    dg.add_node_direct(8, 4);
+    dg.append_member_direct(0, 4, 8, 4);
+    logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));  // library load 1, not placed
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "triangle", "member"));
+    def->wmax_kNpm = 5.0;
+    def->direction = "LtoR";
+    def->axis_dir = "down";
+    auto placed = logic::copy_load_for_application(*def);
+    placed->start = 0.0;
+    placed->end = 8.0;
+    logic::apply_load_to_member(1, placed);
+    ASSERT_EQ(def->id, 2);
+    ASSERT_NE(placed->id, def->id);
+    a.view.origin = {0, 0};
+    a.set_tool(app::Tool::POINT);
+    interp->update();
+    event("<Button-1>", {"-x", 75, "-y", 102});
+    EXPECT_EQ(status(), "Node created; split member(s); re-apply load(s) 2 across the split");
+}
+
 TEST_F(CanvasTest, UndoingASplitPutsBackOnlyTheCutMember) {
     QuorvaneApp& a = build();
     auto& dg = draw::store(a);

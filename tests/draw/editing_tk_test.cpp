@@ -191,6 +191,8 @@ TEST_F(EditingTest, MemberMenuIntersectsTheSelectedMembersAndUndoes) {
     right_click(cx(1), cy(-1));
     invoke(menu(), "Set as Truss Member");
     EXPECT_EQ(d.member_roles.size(), 4u);
+    EXPECT_EQ(status(), "AC, CE, BC, CD: truss members (pin-jointed, shown in teal) \u2014 the structure is analysed as a "
+                        "truss.");
     right_click(cx(1), cy(-1));
     EXPECT_EQ(labels(menu())[12], "Set as Beam/Frame Member");
     unpost();
@@ -431,7 +433,7 @@ TEST_F(EditingTest, RotatePromptAndExtendDialog) {
         press(w, "Rotate");
     });
     draw::rotate_selected_members(a);
-    EXPECT_EQ(status(), "Member M1 rotated 90 degrees");
+    EXPECT_EQ(status(), "Member AB rotated 90 degrees");
     EXPECT_NEAR(d.members[0].x0, 1.0, 1e-12);
     EXPECT_NEAR(d.members[0].y0, 1.0, 1e-12);  // below the middle in store y: counter-clockwise on screen
     app::undo_last(a);
@@ -442,6 +444,7 @@ TEST_F(EditingTest, RotatePromptAndExtendDialog) {
     ASSERT_TRUE(dlg);
     interp->update();
     const tk::Widget w = dlg->window();
+    EXPECT_EQ(interp->call({"wm", "title", w}).str(), "Extend Member AB");
     auto entry = of_class(w, "Entry");
     if (!entry) entry = of_class(w, "TEntry");
     ASSERT_TRUE(entry);
@@ -455,7 +458,7 @@ TEST_F(EditingTest, RotatePromptAndExtendDialog) {
     press(w, "Extend");
     interp->update();
     EXPECT_NEAR(d.members[0].x1, 2.6096, 1e-12);
-    EXPECT_EQ(status(), "Member M1 extended 2 at end");
+    EXPECT_EQ(status(), "Member AB extended 2 at end");
     a.units = "SI";
 }
 

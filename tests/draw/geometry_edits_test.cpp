@@ -564,6 +564,12 @@ TEST_F(Edits, IntersectEndsPiecesOnAnExistingJointAndRefusesLoadedMembers) {
     EXPECT_EQ(draw::intersect_selected_members(host()), 0);
     EXPECT_EQ(last_status(), "Intersect: member(s) M1, M8 carry loads. Remove their loads, intersect, then apply the "
                              "loads to the new members.");
+    // The window's host names them as its canvas does.
+    draw::EditHost lettered = host();
+    lettered.member_name = [](Id id) { return id == 1 ? std::string("AB") : std::string("EF"); };
+    EXPECT_EQ(draw::intersect_selected_members(lettered), 0);
+    EXPECT_EQ(last_status(), "Intersect: member(s) AB, EF carry loads. Remove their loads, intersect, then apply the "
+                             "loads to the new members.");
 }
 
 TEST_F(Edits, IntersectOneMemberCrossedTwiceAndThreeThroughOnePoint) {

@@ -747,9 +747,17 @@ TEST(LegacyLiveLoadPatterns, EveryNonEmptyUnionOfDefinitions) {
     ASSERT_EQ(r.rows.size(), 7u);
     EXPECT_EQ(r.rows[4].id, "5");
     EXPECT_EQ(r.rows[4].pattern, "Pattern 5");
-    EXPECT_EQ(r.rows[4].active_loads, "L4, L5, L7");
-    EXPECT_EQ(r.rows[4].targets, "L4 \u2192 M1, M2; L5 \u2192 M1, M2; L7 \u2192 M7");
-    EXPECT_EQ(r.rows[1].targets, "L6 \u2192 N3");
+    // Each active definition once, by its library number, not by the ids
+    // of its placed copies.
+    EXPECT_EQ(r.rows[4].active_loads, "L1, L3");
+    EXPECT_EQ(r.rows[4].targets, "L1 \u2192 M1, M2; L3 \u2192 M7");
+    EXPECT_EQ(r.rows[1].targets, "L2 \u2192 N3");
+    // The window's names for the targets.
+    const auto named = legacy_live_load_patterns(store, [](std::string_view t) {
+        return t == "M1" ? std::string("AB") : t == "M2" ? std::string("BC") : std::string(t);
+    });
+    EXPECT_EQ(named.rows[0].targets, "L1 \u2192 AB, BC");
+    EXPECT_EQ(named.patterns, r.patterns);
 }
 
 TEST(LegacyLiveLoadPatterns, Refusals) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,71 @@ TEST_F(ModelCheck, GeometryAndSupportMessages) {
                 << t << "\n" << r.get("warnings").repr();
         }
     }
+}
+
+// The main window's check names what exists as the drawing does: joints
+// and members by their letters, loads by their library number.  What does
+// not exist (a member id a load points at, a support's missing joint)
+// keeps its id, since there is nothing else to call it.
+TEST_F(ModelCheck, TextsNameWhatExistsByTheGivenNames) {
+    const std::map<std::int64_t, std::string> joints{{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}, {5, "E"}};
+    const std::map<std::int64_t, std::string> members{{1, "AB"}, {2, "CD"}, {6, "BE"}};
+    CheckNames names;
+    names.joint = [&](std::int64_t id) { return joints.at(id); };
+    names.member = [&](std::int64_t id) { return members.at(id); };
+    names.load = [](const Load& l) { return std::to_string(l.library_number()); };
+    auto numbered = [](LoadPtr l, std::int64_t library_number) {
+        l->definition_id = library_number;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        const char* points;
+        const char* members;
+        LoadPtr load;
+        Texts issues;
+        Texts warnings;
+    };
+    // An X of AB and CD with no joint where they cross; E sits on B.
+    const char* x_points = R"({"1": [0, 0], "2": [4, 4], "3": [0, 4], "4": [4, 0], "5": [4, 4]})";
+    const std::vector<Case> cases = {
+        {"crossing, coincident, unconnected", x_points, R"({"1": [1, 2], "2": [3, 4]})",
+         numbered(point_on(9, 2, 1.0), 3),
+         {"Model has multiple disconnected parts. Nodes not connected: [C, D]. Connect components or analyze "
+          "separately."},
+         {"Node E coincident with node B at (4.0000, 4.0000). Consider merging.",
+          "Isolated nodes without members: [E]. Delete or connect as needed.",
+          "Members AB and CD cross without a node at intersection. Add a node to connect or adjust geometry."}},
+        {"zero length", x_points, R"({"1": [1, 2], "6": [2, 5]})", numbered(point_on(9, 1, 1.0), 3),
+         {"Member BE has zero length at node B. Move or delete."}, {}},
+        {"load off its member", x_points, R"({"1": [1, 2]})", numbered(point_on(9, 1, 7.0), 3),
+         {"Point load #3 on member AB has x=7.000 outside member length 5.657 m."}, {}},
+        {"load on a missing member", x_points, R"({"1": [1, 2]})", numbered(point_on(9, 7, 1.0), 3),
+         {"Load #3 targets missing/invalid member id 7.",
+          "Point load #3 on member 7 has x=1.000 outside member length 0.000 m."},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value r = check_model(to_points(json(c.points)), to_members(json(c.members)),
+                                    {{1, "Hinge", 90.0}, {2, "Roller", 90.0}}, {c.load}, std::nullopt, {}, names);
+        const Texts issues = texts(r.get("issues"));
+        const Texts warnings = texts(r.get("warnings"));
+        for (const auto& t : c.issues) {
+            EXPECT_NE(std::find(issues.begin(), issues.end(), t), issues.end()) << t << "\n" << r.get("issues").repr();
+        }
+        for (const auto& t : c.warnings) {
+            EXPECT_NE(std::find(warnings.begin(), warnings.end(), t), warnings.end())
+                << t << "\n" << r.get("warnings").repr();
+        }
+    }
+    // A member left out of the model, and a member without properties.
+    Value r = check_model(to_points(json(BEAM_POINTS)), to_members(json(BEAM_MEMBERS)),
+                          {{1, "Hinge", 90.0}, {2, "Roller", 90.0}}, {point_on(1, 1, 3.0)}, std::nullopt, {}, names);
+    add_unjoined_member_issues(r, {2}, names);
+    EXPECT_EQ(texts(r.get("issues")).at(0).substr(0, 40), "Member CD has an end that lies on no joi");
+    EXPECT_EQ(property_assignment_issues({6}, names.member),
+              (Texts{"Member BE has no material assignment.", "Member BE has no section assignment."}));
 }
 
 TEST_F(ModelCheck, CoincidenceGridAndNonFiniteCoordinates) {

@@ -121,6 +121,11 @@ TEST(LegacySummaryTruss, ForcesStressesAndStates) {
                                                         Value::Map{{"member", 7}, {"value", 0.0}}}}};
     rows = legacy::truss_summary_rows(kn);
     ASSERT_EQ(rows.size(), 3u);
+    // With the drawing's names; a member without one keeps its id.
+    const auto named = legacy::truss_summary_rows(kn, {{1, "AB"}, {2, "BC"}});
+    EXPECT_EQ(named[0].member, "AB");
+    EXPECT_EQ(named[1].member, "BC");
+    EXPECT_EQ(named[2].member, "M7");
     EXPECT_EQ(rows[0].force, "12.5 kN");
     EXPECT_EQ(rows[0].stress, "-5 MPa");
     EXPECT_EQ(rows[0].state, "Compression");

@@ -797,11 +797,12 @@ TEST(DisplacementSections, MomentDistributionFactorsAndModes) {
                                                     "Moment distribution table", "Final member-end moments"}));
     const Step& f = step(md, "Stiffness and distribution factors");
     EXPECT_EQ(columns(f), (std::vector<std::string>{"Row", "MAB", "MBA", "MBC", "MCB"}));
-    // Pinned far ends: K = 3EI/L → 0.375 and 0.5; DF at B 0.429 and 0.571.
-    // The form written is the form used.
+    // Pinned far ends: K = 3EI/L → 0.375 and 0.5; DF at B 3/7 and 4/7, with
+    // the figures that the printed K give and that the balancing moments
+    // need (0.38/0.88 would be 0.432).  The form written is the form used.
     EXPECT_EQ(row(f, 0), (std::vector<std::string>{"K =", "\u2014", "3EI/L", "3EI/L", "\u2014"}));
-    EXPECT_EQ(row(f, 1), (std::vector<std::string>{"K", "\u2014", "0.38\u00b7EI", "0.50\u00b7EI", "\u2014"}));
-    EXPECT_EQ(row(f, 2), (std::vector<std::string>{"DF", "\u2014", "0.429", "0.571", "\u2014"}));
+    EXPECT_EQ(row(f, 1), (std::vector<std::string>{"K", "\u2014", "0.375\u00b7EI", "0.50\u00b7EI", "\u2014"}));
+    EXPECT_EQ(row(f, 2), (std::vector<std::string>{"DF", "\u2014", "0.428571", "0.571429", "\u2014"}));
     EXPECT_NE(f.equations[0].latex.find("\\frac{3EI}{L}"), std::string::npos) << f.equations[0].latex;
     EXPECT_EQ(f.equations[0].number, 1);
     const Step& table = step(md, "Moment distribution table");
@@ -908,11 +909,12 @@ TEST(DisplacementSections, KaniFactorsAndIteration) {
     std::vector<std::vector<std::string>> factors;
     for (std::size_t r = 0; r < row_count(rf); ++r) factors.push_back(row(rf, r));
     // A and C (pinned ends, each with one member): −0.5; B: −½·(1/8)/(1/8 + 1/6)
-    // = −3/14 and −2/7.
-    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MAB", "-0.5000"}), factors.end());
+    // = −3/14 and −2/7, the column written alike (six decimals, as −3/14
+    // needs).
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MAB", "-0.500000"}), factors.end());
     EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBA", "-0.214286"}), factors.end());
     EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MBC", "-0.285714"}), factors.end());
-    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MCB", "-0.5000"}), factors.end());
+    EXPECT_NE(std::find(factors.begin(), factors.end(), std::vector<std::string>{"MCB", "-0.500000"}), factors.end());
     const Step& it = step(k, "Iteration of rotation contributions");
     EXPECT_EQ(it.equations[0].number, 9);
     EXPECT_EQ(columns(it), (std::vector<std::string>{"Cycle", "MAB", "MBA", "MBC", "MCB"}));

@@ -350,6 +350,21 @@ TEST(Numbers, SubstitutionDigitsGiveThePrintedResult) {
     // A value that is not finite fails every figure, as in the dense form.
     const auto not_finite = [](int) { return std::vector<double>{1.0, std::nan(""), 1.0}; };
     EXPECT_EQ(substitution_digits(sparse, 3, {0.0}, not_finite, {21000.0 - 15750.0}, {0.5}), 15);
+    // A result on a rounding tie is held to its exact value: the moment-area
+    // deflection of a beam with an overhang, v = θ(13 − 5) − 565/16000 with
+    // θ = 0.003125 (0.00312499999999999 as the solve leaves it), is
+    // −10.3125 mm, printed −10.313; θ written 0.003125 gives the form's exact
+    // value, so four figures serve.
+    const double theta_b = 0.003125 - 1e-17;
+    const auto tie_written = [&](int digits) {
+        return std::vector<double>{read_back(coef_sci(theta_b, digits)).value};
+    };
+    const double v = 1000.0 * (theta_b * 8.0 - 565.0 / 16000.0);
+    const ReadBack shown = read_back(num(v, 3));
+    EXPECT_EQ(num(v, 3), "-10.313");
+    EXPECT_EQ(substitution_digits({{8000.0}}, {-1000.0 * 565.0 / 16000.0}, tie_written, {shown.value},
+                                  {shown.half_unit}),
+              4);
 }
 
 TEST(Numbers, Directions) {
@@ -452,6 +467,52 @@ TEST(Numbers, AUsPageShowsTheConversionOfThePinnedSiProperties) {
     EXPECT_EQ(axial_conversion({{200e6, 0.002}}), "E\u00b7A = 200.0 GPa \u00d7 2000 mm\u00b2 = 89923.6 kip.");
     EXPECT_EQ(rigidity_conversion({}), "");
     units::set_system("SI");
+}
+
+TEST(Numbers, RoundingBesideTheValuesOfItsKindIsZero) {
+    // The moment left at the free end of a rafter after a moment
+    // distribution, 5.947 × 10⁻⁸ kN·m beside 49.97 kN·m at the same member,
+    // is the iteration's stopping point; a thousandth of a kN·m beside it is
+    // a value.
+    EXPECT_EQ(clean_beside(5.947e-8, 49.97), 0.0);
+    EXPECT_EQ(clean_beside(-3.70727e-8, 35.28), 0.0);
+    EXPECT_FALSE(std::signbit(clean_beside(-3.70727e-8, 35.28)));
+    EXPECT_EQ(clean_beside(1e-3, 49.97), 1e-3);
+    // Beside values below a thousandth the floor is that of clean().
+    EXPECT_EQ(clean_beside(2e-9, 1e-4), 2e-9);
+    EXPECT_EQ(clean_beside(1e-9, 0.0), 0.0);
+}
+
+TEST(Numbers, AColumnIsWrittenWithOneCountOfDecimals) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        int decimals;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // Kani's rotation factors of a two-span beam: −½ and −½·3/5.5.
+        {"rotation factors", {-0.5, -1.5 / 5.5, -1.25 / 5.5}, 4, {"-0.500000", "-0.272727", "-0.227273"}},
+        // Cycles of rotation contributions: the largest, 22.5, takes four
+        // decimals for six figures, and so does every other value.
+        {"cycles", {12.5, -11.590909, -19.99995, 22.49995}, 3, {"12.5000", "-11.5909", "-20.0000", "22.5000"}},
+        // A zero and a value that rounds to zero at those decimals.
+        {"zeros", {0.0, 3.0e-7, -2.0e-6, 1.25}, 2, {"0", "0", "0", "1.25000"}},
+        // Small values keep their figures.
+        {"small", {-0.031066, 0.0257359}, 2, {"-0.0310660", "0.0257359"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(column_text(c.values, c.decimals), c.expected) << c.name;
+    }
+    EXPECT_EQ(column_decimals({12.5, -11.590909}, 3), 4);
+    EXPECT_EQ(column_decimals({0.0}, 3), 3);
+    // Too wide a spread of sizes, or too large a value, is written value by
+    // value.
+    EXPECT_EQ(column_decimals({2.5e-9}, 2), std::nullopt);
+    EXPECT_EQ(column_decimals({2.5e7, 1.0}, 2), std::nullopt);
+    EXPECT_EQ(column_text({2.5e7, 1.0}, 2), (std::vector<std::string>{"2.500 \u00d7 10\u2077", "1.00"}));
+    EXPECT_EQ(fixed_text(-1e-9, 3), "0");
+    EXPECT_EQ(fixed_text(-2.5, 3), "-2.500");
 }
 
 TEST(Numbers, ExponentFormKeepsAnExactValueHoweverSmall) {

@@ -162,6 +162,50 @@ Generated portal(Rng& rng, const Scale& s) {
                                                       s.intensity(w), s.intensity(w))})};
 }
 
+// A gable frame: two columns, of equal or unequal height, and two sloping
+// rafters meeting at a crown, on fixed or pinned feet; on fixed feet the
+// crown is sometimes a hinge (the rafter ends there are free to turn, so
+// their moments are zero), and sometimes a cantilever runs on from the
+// right knee with a load at its tip.  A sideways load at the left knee and
+// a uniform load down on each rafter.
+Generated gable(Rng& rng, const Scale& s) {
+    const bool symbolic = chance(rng, 0.2);
+    const bool pinned = chance(rng, 0.25);
+    const bool hinge = !pinned && chance(rng, 0.5);
+    const bool overhang = chance(rng, 0.35);
+    const int span = s.us ? one_of(rng, std::vector<int>{20, 24, 30}) : one_of(rng, std::vector<int>{6, 8, 10});
+    const int left = s.us ? one_of(rng, std::vector<int>{12, 15, 16}) : pick(rng, 3, 5);
+    const int right = chance(rng, 0.5) ? left : left + (s.us ? 4 : 1);
+    const int rise = s.us ? one_of(rng, std::vector<int>{4, 5, 6}) : pick(rng, 1, 2);
+    const double crown = std::max(left, right) + rise;
+    std::vector<ms::Node> nodes{ms::Node(1, 0.0, 0.0), ms::Node(2, 0.0, s.length(left)),
+                                ms::Node(3, s.length(span / 2.0), s.length(crown)),
+                                ms::Node(4, s.length(span), s.length(right)), ms::Node(5, s.length(span), 0.0)};
+    std::vector<ms::Member> members{section_member(1, 1, 2, symbolic), section_member(2, 2, 3, symbolic, hinge),
+                                    section_member(3, 3, 4, symbolic), section_member(4, 5, 4, symbolic)};
+    std::vector<ms::NodalLoad> joint_loads{
+        ms::NodalLoad(1, 2, s.force(s.us ? one_of(rng, std::vector<double>{2, 5}) : one_of(rng, std::vector<double>{5, 10})), 0.0)};
+    if (overhang) {
+        nodes.emplace_back(6, s.length(span + (s.us ? 5 : 2)), s.length(right));
+        members.push_back(section_member(5, 4, 6, symbolic));
+        joint_loads.emplace_back(2, 6, 0.0, -s.force(s.us ? 2 : 10));
+    }
+    const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0}) : one_of(rng, std::vector<double>{5, 8});
+    std::vector<ms::MemberLoad> loads;
+    for (const int m : {2, 3}) {
+        const auto& a = nodes[static_cast<std::size_t>(members[static_cast<std::size_t>(m - 1)].i() - 1)];
+        const auto& b = nodes[static_cast<std::size_t>(members[static_cast<std::size_t>(m - 1)].j() - 1)];
+        const double L = std::hypot(b.x() - a.x(), b.y() - a.y());
+        loads.emplace_back(m, m, "linear", 0.0, L, 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+    }
+    std::string name = std::string("gable frame on ") + (pinned ? "pins" : "fixed feet") +
+                       (hinge ? " with a crown hinge" : "") + (overhang ? " and an overhang" : "") +
+                       (left != right ? ", columns unequal" : "") + (symbolic ? " without a section" : "");
+    return {name, ms::StructuralModel(nodes, members,
+                                      {ms::Support(1, pinned ? "pin" : "fixed"), ms::Support(5, pinned ? "pin" : "fixed")},
+                                      joint_loads, loads)};
+}
+
 // A Pratt or Warren truss of four or six panels on a pin and a roller, a
 // load at every inner bottom joint; sometimes a second diagonal in the first
 // panel makes it indeterminate.
@@ -239,9 +283,19 @@ std::optional<Solved> try_solve(const ms::StructuralModel& m, const std::string&
 
 bool has_section(const SolutionDocument& doc, const std::string& key) { return doc.section(key) != nullptr; }
 
+bool has_table(const SolutionDocument& doc, const std::string& key, const std::string& title) {
+    const auto* section = doc.section(key);
+    if (section == nullptr) return false;
+    for (const auto& st : section->steps) {
+        if (st.title == title && st.table) return true;
+    }
+    return false;
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
+    check_table_shapes(s, what);
     using Check = void (*)(const Solved&, const std::string&);
     const std::vector<std::pair<std::string, Check>> families{
         {"three_moment", check_three_moment},
@@ -259,6 +313,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
         check_force_tables(s, what);
     }
     if (method == "moment_distribution" && has_section(s.doc, "moment_distribution")) {
+        check_md_table(s, what);
         for (const auto& st : s.doc.section("moment_distribution")->steps) {
             if (st.title == "Sway correction") {
                 check_sway_correction(s, what);
@@ -267,6 +322,20 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
         }
     }
     if (method == "method_of_joints") check_joints(s, what);
+    if (method == "method_of_sections") check_sections(s, what);
+    if (method == "direct_stiffness") check_stiffness_system(s, what);
+    // The deflection sections, where the page holds them.
+    const std::string& deflection = s.result.deflection_method.value_or("");
+    if (has_section(s.doc, "deflection")) {
+        if (deflection == "double_integration") check_macaulay(s, what);
+        if (deflection == "moment_area") check_moment_area(s, what);
+        if ((deflection == "unit_load" || deflection == "castigliano_deflection") && has_table(s.doc, "deflection", "Member contributions")) {
+            check_virtual_work_sum(s, what);
+        }
+    }
+    if (method == "force_method" && s.model.members().front().role() == "truss" && has_section(s.doc, "tc")) {
+        check_truss_superposition(s, what);
+    }
     check_resultants(s, what);
     check_no_noise(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
@@ -318,7 +387,11 @@ void sweep(const Family& f, unsigned seed) {
                 const auto s = try_solve(g.model, method, deflection);
                 if (!s) continue;
                 ++solved;
-                check_page(*s, method, what);
+                try {
+                    check_page(*s, method, what);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << what << ": the page could not be read back: " << e.what();
+                }
                 if (us) {
                     EXPECT_EQ(test_support::si_units_in_document(s->doc), std::vector<std::string>{}) << what;
                 }
@@ -331,6 +404,8 @@ void sweep(const Family& f, unsigned seed) {
 TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BEAM_DEFLECTIONS, 24}, 77); }
 
 TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 16}, 78); }
+
+TEST(PrintedPages, GableFramesReadAsPrinted) { sweep({"gable", gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 14}, 80); }
 
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 

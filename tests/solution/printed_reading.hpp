@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -521,9 +522,32 @@ inline void check_force_method(const Solved& s, const std::string& what) {
 // Kani: each final end moment M_ij = FEM_ij + 2M'_ij + M'_ji + M''_ij from
 // the fixed-end moment table, the last cycle of the iteration table and the
 // sway contributions of the members that sway.
+// The counts of decimals with which the cells of `columns` (from the
+// second) of a table are written in the fixed form, "0" and the exponent
+// form aside: a column, or a table, written alike has one.
+inline std::set<int> decimals_of_cells(const core::Value& table) {
+    std::set<int> out;
+    for (const core::Value& row : table.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        for (std::size_t c = 1; c < r.size(); ++c) {
+            const std::string cell = r[c].as_text();
+            const std::size_t dot = cell.find('.');
+            if (cell == "0" || cell == "\u2026" || dot == std::string::npos || cell.find("\u00d7") != std::string::npos)
+                continue;
+            out.insert(static_cast<int>(cell.size() - dot - 1));
+        }
+    }
+    return out;
+}
+
 inline void check_kani(const Solved& s, const std::string& what) {
     const core::Value::List& fem_rows = table_of(s.doc, "kani", "Fixed-end moments").get("rows").as_list();
     const core::Value& it = table_of(s.doc, "kani", "Iteration of rotation contributions");
+    // The factors, the joint sums and the iteration are each written alike.
+    for (const char* title : {"Rotation factors", "Joint fixed-end moment sums", "Iteration of rotation contributions"}) {
+        EXPECT_LE(decimals_of_cells(table_of(s.doc, "kani", title)).size(), 1u) << what << ": " << title
+                                                                                << " written unevenly";
+    }
     const core::Value::List& columns = it.get("columns").as_list();
     const core::Value::List& last = it.get("rows").as_list().back().as_list();
     std::map<std::string, double> rotation;  // "MAB" → M'AB of the last cycle
@@ -675,13 +699,19 @@ inline double macaulay_at(std::string_view expr, double x) {
 // The two boundary conditions as printed, solved for C₁ and C₂ with the
 // printed EI·θ(x) and EI·v(x), against the printed constants.
 inline void check_macaulay(const Solved& s, const std::string& what) {
-    std::string theta, v;
+    std::string theta, v, zero_slope;
+    std::optional<Printed> x_max;
     std::vector<std::pair<bool, double>> conditions;  // (slope?, x)
     std::map<std::string, Printed> printed;
     for (const Equation& e : lines_of(s.doc, "deflection")) {
         const std::string& t = e.latex;
-        if (starts_with(t, "EI\\,\\theta(x) = ")) {
-            theta = t.substr(17, t.rfind(" + C_1") - 17);
+        if (starts_with(t, "EI\\,\\theta(x) = ") && t.ends_with(" = 0")) {
+            zero_slope = t.substr(16, t.size() - 16 - 4);
+        } else if (constexpr std::string_view at = "\\mathrm{at}\\ x = ";
+                   starts_with(t, "v_{max} = ") && t.find(at) != std::string::npos) {
+            x_max = number_of(t.substr(t.find(at) + at.size()));
+        } else if (starts_with(t, "EI\\,\\theta(x) = ")) {
+            theta = t.substr(16, t.rfind(" + C_1") - 16);
         } else if (starts_with(t, "EI\\,v(x) = ")) {
             v = t.substr(11, t.rfind(" + C_1 x + C_2") - 11);
         } else if (starts_with(t, "v(") || starts_with(t, "\\theta(")) {
@@ -710,15 +740,36 @@ inline void check_macaulay(const Solved& s, const std::string& what) {
         eqs.push_back(l);
     }
     expect_printed(solve_printed(eqs, {"C_1", "C_2"}), printed, what);
+    // θ(x) = 0 as printed has its root where the maximum is printed: the
+    // slope changes sign across half a unit of the printed x.
+    if (!zero_slope.empty()) {
+        ASSERT_TRUE(x_max.has_value()) << what;
+        const double below = macaulay_at(zero_slope, x_max->value - x_max->half_unit * TIE);
+        const double above = macaulay_at(zero_slope, x_max->value + x_max->half_unit * TIE);
+        EXPECT_LE(below * above, 0.0) << what << ": EI θ(x) = " << zero_slope << " has no root at x = " << x_max->value;
+    }
 }
 
 // Unit load and Castigliano: the member contributions as printed add up to
 // the printed displacement.
 inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
     const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
+    const bool bars = table.get("columns").as_list().size() == 6;  // N, n, L, AE and NnL/AE
+    // The deflection unit per length unit: mm per m, or in per ft.
+    const double small_per_length = units::quantity("deflection").factor / units::quantity("length").factor;
     double sum = 0.0;
     for (const core::Value& row : table.get("rows").as_list()) {
-        sum += number_of(row.as_list().back().as_text()).value;
+        const core::Value::List& r = row.as_list();
+        const Printed contribution = number_of(r.back().as_text());
+        sum += contribution.value;
+        if (!bars) continue;
+        // A bar's row: N·n·L/AE with its printed factors is its printed
+        // contribution (N·n·L when AE is a symbol).
+        double v = number_of(r[1].as_text()).value * number_of(r[2].as_text()).value * number_of(r[3].as_text()).value;
+        if (r[4].as_text() != "AE") v = v / number_of(r[4].as_text()).value * small_per_length;
+        EXPECT_LE(std::abs(v - contribution.value), contribution.half_unit * TIE)
+            << what << ", bar " << r[0].as_text() << ": its printed factors give " << v << ", the table prints "
+            << contribution.value;
     }
     std::optional<Printed> printed;
     for (const Equation& e : lines_of(s.doc, "deflection")) {
@@ -743,6 +794,7 @@ inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
 inline void check_md_superposition(const Solved& s, const std::string& what) {
     std::map<std::string, double> lambda;  // "1" → λ₁
     std::map<std::string, Printed> finals;  // "MAD" → M_AD
+    std::set<std::string> by_statics;       // the ends of overhangs
     for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
         if (e.role != "result") continue;
         if (starts_with(e.latex, "\\lambda_{")) {
@@ -754,6 +806,9 @@ inline void check_md_superposition(const Solved& s, const std::string& what) {
                                         e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
             const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
             finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
+            if (e.latex.find("\\mathrm{(overhang,") != std::string::npos) {
+                by_statics.insert("M" + symbol.substr(3, symbol.size() - 4));
+            }
         }
     }
     const core::Value& t = table_of(s.doc, "moment_distribution", "Sway correction");
@@ -777,16 +832,147 @@ inline void check_md_superposition(const Solved& s, const std::string& what) {
     }
     ASSERT_TRUE(nonsway) << what;
     ASSERT_EQ(t.get("rows").as_list().size(), lambda.size() + 1) << what;
-    ASSERT_EQ(sum.size(), finals.size()) << what;
+    // Every end the distribution works has its column; an overhang's root
+    // end has one too, its far end none.
     for (const auto& [end, p] : finals) {
-        ASSERT_TRUE(sum.contains(end)) << what << ": " << end;
+        if (!sum.contains(end)) {
+            EXPECT_TRUE(by_statics.contains(end)) << what << ": no column of " << end;
+            continue;
+        }
         expect_substituted(sum.at(end), p, what + ", " + end);
     }
+    for (const auto& [end, v] : sum) EXPECT_TRUE(finals.contains(end)) << what << ": no final moment " << end;
+}
+
+// The cycles of a moment distribution as its reader works them, with the
+// printed numbers: a balancing moment is −DF times the joint's unbalanced
+// moment (the sum of the cells above at that joint's ends), and a carry-over
+// half the balancing moment at the member's other end in the row above.
+// Columns are "MXY", X the joint of the end and Y the far one.
+inline void check_md_cycles(const Solved& s, const core::Value& t, const std::string& what) {
+    const core::Value& factors = table_of(s.doc, "moment_distribution", "Stiffness and distribution factors");
+    const core::Value::List& columns = t.get("columns").as_list();
+    std::map<std::size_t, Printed> df;
+    for (const core::Value& row : factors.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        if (r.front().as_text() != "DF") continue;
+        for (std::size_t c = 1; c < r.size() && c < columns.size(); ++c) {
+            if (r[c].as_text() != "\u2014") df[c] = number_of(r[c].as_text());
+        }
+    }
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        if (columns[c].as_text().size() != 3) return;  // joint names of one letter only
+    }
+    const auto joint = [&](std::size_t c) { return columns[c].as_text()[1]; };
+    const auto far = [&](std::size_t c) -> std::optional<std::size_t> {
+        const std::string name = columns[c].as_text();
+        const std::string other = std::string("M") + name[2] + name[1];
+        for (std::size_t k = 1; k < columns.size(); ++k) {
+            if (columns[k].as_text() == other) return k;
+        }
+        return std::nullopt;
+    };
+    const core::Value::List& rows = t.get("rows").as_list();
+    std::vector<double> sum(columns.size(), 0.0), open(columns.size(), 0.0);
+    const core::Value::List* above = nullptr;
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        const core::Value::List& row = rows[r].as_list();
+        const std::string label = row.front().as_text();
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            const std::string cell = row[c].as_text();
+            if (cell.empty()) continue;
+            const Printed p = number_of(cell);
+            if (starts_with(label, "Bal ") && df.contains(c)) {
+                double unbalanced = 0.0, rounding = 0.0;
+                for (std::size_t k = 1; k < columns.size(); ++k) {
+                    if (joint(k) != joint(c)) continue;
+                    unbalanced += sum[k];
+                    rounding += open[k];
+                }
+                const Printed& f = df.at(c);
+                const double expected = -f.value * unbalanced;
+                // The cells above are the solve's moments rounded, so their
+                // rounding is open; the factor is printed to be multiplied.
+                EXPECT_LE(std::abs(expected - p.value), (p.half_unit + std::abs(f.value) * rounding) * TIE)
+                    << what << ", " << label << ", " << columns[c].as_text() << ": -" << f.value << " × "
+                    << unbalanced << " = " << expected << ", the table prints " << p.value;
+            } else if (starts_with(label, "CO ") && above != nullptr) {
+                const auto k = far(c);
+                if (k && !(*above)[*k].as_text().empty()) {
+                    const Printed b = number_of((*above)[*k].as_text());
+                    EXPECT_LE(std::abs(0.5 * b.value - p.value), (p.half_unit + 0.5 * b.half_unit) * TIE)
+                        << what << ", " << label << ", " << columns[c].as_text() << ": half of " << b.value
+                        << ", the table prints " << p.value;
+                }
+            }
+        }
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            if (row[c].as_text().empty()) continue;
+            const Printed p = number_of(row[c].as_text());
+            sum[c] += p.value;
+            open[c] += p.half_unit;
+        }
+        above = &row;
+    }
+}
+
+// The moment distribution table as its reader adds it up: each column, its
+// rows above the last added as printed, gives the last row ("Final") as
+// printed; the rows above it write their moments with one count of
+// decimals; and without sway the last row is the printed final moments.
+inline void check_md_table(const Solved& s, const std::string& what) {
+    const core::Value& t = table_of(s.doc, "moment_distribution", "Moment distribution table");
+    const core::Value::List& columns = t.get("columns").as_list();
+    const core::Value::List& rows = t.get("rows").as_list();
+    ASSERT_FALSE(rows.empty()) << what;
+    const core::Value::List& last = rows.back().as_list();
+    ASSERT_EQ(last.front().as_text(), "Final") << what;
+    bool sway = false;
+    for (const auto& st : s.doc.section("moment_distribution")->steps) sway = sway || st.title == "Sway correction";
+    std::map<std::string, Printed> finals;
+    for (const Equation& e : lines_of(s.doc, "moment_distribution")) {
+        if (e.role != "result" || e.latex.find(",\\quad ") == std::string::npos) continue;
+        for (const std::string& half : {e.latex.substr(0, e.latex.find(",\\quad ")),
+                                        e.latex.substr(e.latex.find(",\\quad ") + 7)}) {
+            const auto [symbol, p] = printed_value(half.substr(0, half.find("\\ ")));
+            finals["M" + symbol.substr(3, symbol.size() - 4)] = p;
+        }
+    }
+    std::set<int> decimals;
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        const std::string end = columns[c].as_text();
+        double sum = 0.0;
+        bool any = false;
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            const std::string cell = rows[r].as_list().at(c).as_text();
+            if (cell.empty()) continue;
+            if (cell == "\u2026") return;  // a shortened table
+            const Printed p = number_of(cell);
+            sum += p.value;
+            any = true;
+            const std::size_t dot = cell.find('.');
+            if (dot != std::string::npos && cell.find("\u00d7") == std::string::npos) {
+                decimals.insert(static_cast<int>(cell.size() - dot - 1));
+            } else if (cell != "0") {
+                ADD_FAILURE() << what << ", " << end << ": a moment not in the fixed form: " << cell;
+            }
+        }
+        const Printed final_value = number_of(last.at(c).as_text());
+        if (any) expect_substituted(sum, final_value, what + ", the column " + end + " of the distribution");
+        if (!sway && finals.contains(end)) {
+            EXPECT_LE(std::abs(finals.at(end).value - final_value.value), final_value.half_unit * TIE)
+                << what << ": the distribution ends with " << end << " = " << final_value.value
+                << ", the final moments print " << finals.at(end).value;
+        }
+    }
+    EXPECT_LE(decimals.size(), 1u) << what << ": the distribution's moments are written with " << decimals.size()
+                                   << " counts of decimals";
+    check_md_cycles(s, t, what);
 }
 
 // Moment-area: the slope, the position and the deviation, substituted into
 // v = θ(x − x_ref) + t as the document prints that line, give the printed
-// maximum deflection (in millimetres, or EI·v when EI is a symbol).
+// maximum deflection (in millimetres or inches, or EI·v when EI is a symbol).
 inline void check_moment_area(const Solved& s, const std::string& what) {
     std::optional<std::string> substituted;
     std::optional<Printed> printed;
@@ -798,14 +984,14 @@ inline void check_moment_area(const Solved& s, const std::string& what) {
             printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
         } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
             const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
-            const std::string mm = value.substr(value.rfind(" = ") + 3);
-            ASSERT_NE(mm.find("\\mathrm{mm}"), std::string::npos) << what << ": " << e.latex;
-            printed = number_of(mm.substr(0, mm.find("\\ ")));
+            const std::string small = value.substr(value.rfind(" = ") + 3);
+            ASSERT_NE(small.find(units::quantity("deflection").unit), std::string::npos) << what << ": " << e.latex;
+            printed = number_of(small.substr(0, small.find("\\ ")));
         }
     }
     ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of v_max";
     ASSERT_TRUE(printed.has_value()) << what;
-    double v = 0.0;  // metres
+    double v = 0.0;  // in the display length unit
     for (auto [sign, piece] : signed_pieces(*substituted)) {
         if (starts_with(piece, "-")) {
             sign = -sign;
@@ -824,7 +1010,9 @@ inline void check_moment_area(const Solved& s, const std::string& what) {
             v += sign * number_of(piece).value;
         }
     }
-    expect_substituted(symbolic ? v : 1000.0 * v, *printed, what + ", v_max = " + *substituted);
+    // The deflection unit per length unit: mm per m, or in per ft.
+    const double small_per_length = units::quantity("deflection").factor / units::quantity("length").factor;
+    expect_substituted(symbolic ? v : small_per_length * v, *printed, what + ", v_max = " + *substituted);
 }
 
 // Force method on a truss: the printed redundants substituted into
@@ -1226,6 +1414,111 @@ inline void check_joints(const Solved& s, const std::string& what) {
     EXPECT_GT(checked, 0u) << what;
 }
 
+// A printed term's signed numbers multiplied, the symbol F_{…} left out:
+// "0.7071F_{DE}" → (0.7071, "F_{DE}"), "-28.75(3.00)" → (−86.25, ""),
+// "F_{CE}(3.00)" → (3.00, "F_{CE}").  A letter outside the symbol throws:
+// every term of a substituted line is a number or a member force.
+inline std::pair<double, std::string> signed_term(std::string_view piece) {
+    double out = 1.0;
+    std::string symbol;
+    for (std::size_t pos = 0; pos < piece.size();) {
+        const char c = piece[pos];
+        if (starts_with(piece.substr(pos), "F_{")) {
+            const std::size_t end = piece.find('}', pos);
+            symbol = std::string(piece.substr(pos, end + 1 - pos));
+            pos = end + 1;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '-' && pos + 1 < piece.size() && std::isdigit(static_cast<unsigned char>(piece[pos + 1])))) {
+            out *= read_number(piece, pos)->value;
+        } else if (c == '-' && pos + 1 < piece.size() && piece[pos + 1] == '(') {
+            out = -out;
+            ++pos;
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            throw std::runtime_error("unread term: " + std::string(piece));
+        } else {
+            ++pos;
+        }
+    }
+    return {out, symbol};
+}
+
+// Method of sections: each equation of a cut (ΣM about a point, ΣF along a
+// direction), read with its printed numbers, gives the printed force of
+// its step; forces found in an earlier step enter as printed numbers.
+inline void check_sections(const Solved& s, const std::string& what) {
+    const auto* sections = s.doc.section("sections");
+    if (sections == nullptr) return;
+    std::size_t checked = 0;
+    for (const auto& st : sections->steps) {
+        std::optional<std::string> substituted;
+        std::optional<std::pair<std::string, Printed>> result;
+        for (const Equation& e : st.equations) {
+            if (e.role == "substituted") substituted = e.latex;
+            if (e.role == "result" && starts_with(e.latex, "F_{")) result = printed_value(e.latex);
+        }
+        if (!substituted || !result) continue;
+        Linear l;
+        const auto [lhs, rhs] = sides(*substituted);
+        EXPECT_EQ(trim(rhs), "0") << what << ", " << st.title << ": " << *substituted;
+        for (auto [sign, piece] : signed_pieces(lhs)) {
+            const auto [c, symbol] = signed_term(piece);
+            if (symbol.empty()) {
+                l.constant += sign * c;
+            } else {
+                l.coef[symbol] += sign * c;
+            }
+        }
+        ASSERT_EQ(l.coef.size(), 1u) << what << ", " << st.title << ": " << *substituted;
+        const auto& [symbol, c] = *l.coef.begin();
+        EXPECT_EQ(symbol, result->first) << what << ", " << st.title;
+        ASSERT_NE(c, 0.0) << what << ", " << st.title << ": " << *substituted;
+        expect_substituted(-l.constant / c, result->second, what + ", " + st.title + ": " + *substituted);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u) << what << ": no equation of a cut";
+}
+
+// The matrix stiffness method: the printed reduced system [K]{D} = {P},
+// each row with the printed displacements put in, gives its printed load
+// within the rounding of the numbers it is made of.
+inline void check_stiffness_system(const Solved& s, const std::string& what) {
+    const auto* ds = s.doc.section("direct_stiffness");
+    if (ds == nullptr) return;
+    const core::Value* system = nullptr;
+    const core::Value* solved = nullptr;
+    for (const auto& st : ds->steps) {
+        if (!st.table) continue;
+        if (st.title == "Assembled free-DOF equations") system = &*st.table;
+        if (st.title == "Joint displacements") solved = &*st.table;
+    }
+    if (system == nullptr || solved == nullptr) return;
+    std::map<std::string, Printed> d;
+    for (const core::Value& row : solved->get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        if (r.at(1).as_text() == "\u2026") return;  // a shortened table
+        d[r.at(0).as_text()] = number_of(r.at(1).as_text());
+    }
+    const core::Value::List& columns = system->get("columns").as_list();
+    ASSERT_EQ(columns.back().as_text(), "P") << what;
+    for (const core::Value& row : system->get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        if (r.at(1).as_text() == "\u2026") return;
+        double sum = 0.0;
+        double rounding = 0.0;  // what the printed figures leave open
+        for (std::size_t c = 1; c + 1 < columns.size(); ++c) {
+            const std::string dof = columns[c].as_text();
+            ASSERT_TRUE(d.contains(dof)) << what << ": no displacement " << dof;
+            const Printed k = number_of(r.at(c).as_text());
+            sum += k.value * d.at(dof).value;
+            rounding += std::abs(k.value) * d.at(dof).half_unit + k.half_unit * std::abs(d.at(dof).value);
+        }
+        const Printed p = number_of(r.back().as_text());
+        EXPECT_LE(std::abs(sum - p.value), (p.half_unit + rounding) * TIE)
+            << what << ": the row " << r.front().as_text() << " of [K]{D} = {P} gives " << sum
+            << " with the printed displacements, the document prints " << p.value;
+    }
+}
+
 // The resultants of distributed loads as printed: "W = wL = (w)(L) = W",
 // "\frac{(w_1 + w_2)L}{2} = \frac{(a + b)(L)}{2} = W" and
 // "\frac{2}{3} w L = \frac{2}{3}(w)(L) = W", each product of its printed
@@ -1341,6 +1634,26 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
     }
 }
 
+// Every table of the page has as many cells in each row as it has
+// headings.
+inline void check_table_shapes(const Solved& s, const std::string& what) {
+    const auto check = [&](const core::Value& t, const std::string& where) {
+        const std::size_t width = t.get("columns").as_list().size();
+        for (const core::Value& row : t.get("rows").as_list()) {
+            EXPECT_EQ(row.as_list().size(), width)
+                << what << ", " << where << ": a row of " << row.as_list().size() << " cells under " << width
+                << " headings, the first \"" << (row.as_list().empty() ? std::string() : row.as_list().front().as_text())
+                << "\"";
+        }
+    };
+    for (const auto& section : s.doc.sections) {
+        for (const auto& st : section.steps) {
+            if (st.table) check(*st.table, st.title);
+        }
+    }
+    for (const core::Value& t : s.doc.final_tables) check(t, t.get("title").as_text());
+}
+
 // Rounding noise written as a value: in the final tables (each member's
 // rows of one column), the joint displacement tables and the final
 // member-end moments, a nonzero number below a millionth of the largest of
@@ -1394,6 +1707,27 @@ inline void check_no_noise(const Solved& s, const std::string& what) {
         if (section == nullptr) continue;
         for (const auto& st : section->steps) {
             if (st.table && st.title == "Joint displacements") columns_of(*st.table, st.title, 1);
+        }
+    }
+    // Each member's end actions, a column of its end table at a time.
+    if (const auto* members = s.doc.section("members")) {
+        for (const auto& st : members->steps) {
+            if (st.table && starts_with(st.title, "Member ")) columns_of(*st.table, st.title, 1);
+        }
+    }
+    // The moments a moment distribution ends with: the distribution's final
+    // row and, with sway, the moments of each case, a row at a time.
+    if (const auto* md = s.doc.section("moment_distribution")) {
+        for (const auto& st : md->steps) {
+            if (!st.table || (st.title != "Moment distribution table" && st.title != "Sway correction")) continue;
+            for (const core::Value& row : st.table->get("rows").as_list()) {
+                const core::Value::List& r = row.as_list();
+                const std::string label = r.front().as_text();
+                if (label != "Final" && label != "Non-sway" && !starts_with(label, "Sway case ")) continue;
+                std::vector<std::string> cells;
+                for (std::size_t c = 1; c < r.size(); ++c) cells.push_back(r[c].as_text());
+                noisy(cells, st.title + ", " + label);
+            }
         }
     }
     for (const auto& section : s.doc.sections) {

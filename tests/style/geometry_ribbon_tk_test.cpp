@@ -7,6 +7,7 @@
 // are saved there as PNGs.
 #include "ribbon_fixture.hpp"
 
+#include "app/analysis_model.hpp"
 #include "app/model_change.hpp"
 #include "core/errors.hpp"
 #include "style/geometry_icons.hpp"
@@ -253,6 +254,10 @@ TEST_F(GeometryRibbonTest, StructureTypeReadsTheDrawingAndStoresThePick) {
     app().dg->structure_type = "frame";
     EXPECT_TRUE(v.refresh_detected());
     EXPECT_EQ(v.structure_type_var->get(), "Frame");
+    // The detection line reads the drawing as the sidebar does, whatever
+    // type is declared: the straight beam still reads as a beam.
+    EXPECT_EQ(app::structure_type_panel_text(app().dg.get()), "Beam");
+    EXPECT_EQ(v.detected_var->get(), "Reads as a beam");
     app().dg->structure_type = "xyz";
     EXPECT_TRUE(v.refresh_detected());
     EXPECT_EQ(v.structure_type_var->get(), "Auto (detect)");

@@ -159,7 +159,7 @@ std::string load_case(const Load& load) {
 
 ConvertedLoads convert_loads(const std::vector<logic::LoadPtr>& loads, const std::set<std::int64_t>& node_ids,
                              const std::map<std::int64_t, double>& member_lengths,
-                             std::vector<std::string>& issues) {
+                             std::vector<std::string>& issues, const MemberNamer& member_name) {
     ConvertedLoads out;
     for (const auto& ptr : loads) {
         const Load& load = *ptr;
@@ -207,7 +207,8 @@ ConvertedLoads convert_loads(const std::vector<logic::LoadPtr>& loads, const std
         auto outside = [&](std::initializer_list<double> positions) {
             for (double v : positions) {
                 if (!(0.0 <= v && v <= L)) {
-                    issues.push_back("Load " + name + " on member M" + core::num::integer(mid) +
+                    issues.push_back("Load " + name + " on member " +
+                                     (member_name ? member_name(mid) : "M" + core::num::integer(mid)) +
                                      " lies outside the member (position " + core::num::general(v, 6) +
                                      " m; the member is " + core::num::general(L, 4) +
                                      " m long). Move the load onto the member.");
@@ -300,7 +301,8 @@ std::optional<structure::CableSpec> cable_spec(
 
 structure::ModelPtr from_analysis_dict(const AnalysisDict& dict, const Assignments& assignments,
                                        const Roles& roles, std::optional<std::string> declared_type,
-                                       std::string load_case_name, std::string title) {
+                                       std::string load_case_name, std::string title,
+                                       const MemberNamer& member_name) {
     std::map<std::int64_t, std::pair<double, double>> joints;
     for (const auto& [id, xy] : dict.nodes) joints.insert_or_assign(id, xy);
     std::vector<structure::Node> nodes;
@@ -355,7 +357,7 @@ structure::ModelPtr from_analysis_dict(const AnalysisDict& dict, const Assignmen
     }
 
     std::vector<std::string> issues;
-    ConvertedLoads converted = convert_loads(dict.loads, node_ids, lengths, issues);
+    ConvertedLoads converted = convert_loads(dict.loads, node_ids, lengths, issues, member_name);
     if (declared_type && (declared_type->empty() || *declared_type == "auto")) declared_type.reset();
     auto cable = cable_spec(dict.cable, node_ids, pairs);
     return structure::make_model(std::move(nodes), std::move(members), std::move(supports),

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,12 +62,16 @@ struct AnalysisDict {
 
 using Assignments = std::map<std::int64_t, logic::MemberProperties>;
 using Roles = core::OrderedMap<std::int64_t, std::string>;  // member id → "truss", "auto", ...
+// How the load messages name an existing member ("BC", the drawing's
+// letters); without one, "M" and the id.  Asked only when a message is
+// written.
+using MemberNamer = std::function<std::string(std::int64_t member_id)>;
 
 structure::ModelPtr from_analysis_dict(const AnalysisDict& dict, const Assignments& assignments = {},
                                        const Roles& roles = {},
                                        std::optional<std::string> declared_type = std::nullopt,
                                        std::string load_case_name = structure::DEFAULT_LOAD_CASE_NAME,
-                                       std::string title = {});
+                                       std::string title = {}, const MemberNamer& member_name = {});
 
 // "fixed", "pin", "roller", "link" or "cable": the first key found inside
 // the trimmed, lower-cased name ("fixed", "hinge", "pin", "roller", "link",
@@ -84,7 +89,7 @@ struct ConvertedLoads {
 // Converts the stored loads; blocking messages are appended to `issues`.
 ConvertedLoads convert_loads(const std::vector<logic::LoadPtr>& loads, const std::set<std::int64_t>& node_ids,
                              const std::map<std::int64_t, double>& member_lengths,
-                             std::vector<std::string>& issues);
+                             std::vector<std::string>& issues, const MemberNamer& member_name = {});
 
 // Unit direction (dx, dy) of a load's force in engineering axes.
 std::pair<double, double> load_direction(const logic::Load& load);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "core/json.hpp"
 #include "logic/load_combinations.hpp"
@@ -210,7 +211,14 @@ structure::ModelPtr structural_model(const AnalysisDict& analysis, const draw::D
     } else {
         for (const auto& [id, role] : dg.member_roles) roles.insert_or_assign(id, "truss");
     }
-    return from_analysis_dict(analysis, assignments, roles, declared, load_case, title);
+    // Messages name a member as the canvas does: by the letters of the
+    // whole drawing, worked out only when a message needs them.
+    auto names = std::make_shared<std::optional<draw::Names>>();
+    const MemberNamer member_name = [&dg, names](std::int64_t id) {
+        if (!*names) *names = draw::Names{draw::make_letter_labels(dg)};
+        return (*names)->member(id);
+    };
+    return from_analysis_dict(analysis, assignments, roles, declared, load_case, title, member_name);
 }
 
 }  // namespace model::from_canvas

@@ -114,6 +114,21 @@ TEST(ConvertLoads, MessagesInTheirOwnWords) {
         "Load 5 has no loaded length and was ignored.",
         "Load 5 of type snow is not supported and was ignored.",
     }));
+
+    // Given the drawing's names, the off-member message uses them; a member
+    // that does not exist has none and keeps its number.
+    std::vector<std::int64_t> asked;
+    issues.clear();
+    convert_loads({off, no_member}, b.nodes, b.lengths, issues, [&](std::int64_t id) {
+        asked.push_back(id);
+        return std::string("BC");
+    });
+    EXPECT_EQ(issues, (std::vector<std::string>{
+        "Load 7 on member BC lies outside the member (position 6.5 m; the member is 6 m long). "
+        "Move the load onto the member.",
+        "Load 5 is applied to a member that does not exist (member #4). Delete or re-apply the load.",
+    }));
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{3}));
 }
 
 TEST(ConvertLoads, OutputRecords) {

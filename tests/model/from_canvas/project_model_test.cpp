@@ -234,4 +234,28 @@ TEST(AnalysedCaseTest, RolesAndDeclaredType) {
     ASSERT_TRUE(t->declared_type().has_value());
 }
 
+// A load off its member is named with the member's letters on the canvas:
+// joints at 3 (N1), 0 (N2, pin) and 6 (N3, roller) letter A at 0, B at 6
+// and C at 3, so M2 from 3 to 6 is BC.  It is 3 m long, a point at 4 m lies
+// beyond its end.
+TEST(AnalysedCaseTest, ALoadOffItsMemberNamesTheMemberByItsLetters) {
+    DrawingStore dg;
+    dg.add_node_direct(3, 0);
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(6, 0);
+    dg.append_member_direct(0, 0, 3, 0);
+    dg.append_member_direct(3, 0, 6, 0);
+    dg.supports = {{2, "Hinge", 90.0}, {3, "Roller", 90.0}};
+    auto off = std::make_shared<logic::Load>(9, "point", "member");
+    off->definition_id = 1;
+    off->member_id = 2;
+    off->x = 4.0;
+    off->P_kN = 10.0;
+    auto [dict, scope] = analysis_dict(dg, {off}, draw::LoadSetState{});
+    const auto m = structural_model(dict, dg, {}, scope);
+    EXPECT_EQ(m->input_issues(), (std::vector<std::string>{
+        "Load 1 on member BC lies outside the member (position 4 m; the member is 3 m long). "
+        "Move the load onto the member."}));
+}
+
 }  // namespace
