@@ -131,7 +131,9 @@ public:
                 if (nearest_own(k, c)) own.push_back(c);
         }
         if (own.empty()) return std::nullopt;
-        const double reach = 40.0 * s_ - 1.0;
+        // (A pixel and more inside the 40 px the value may stand off its
+        // member, so that a box measured a pixel apart still reads so.)
+        const double reach = 40.0 * s_ - 2.0;
         for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             std::vector<Pt> cands;
@@ -195,6 +197,10 @@ public:
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
                 for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
                     const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                    // Never where another member passes (the crossing of
+                    // an X-braced panel): the leader would read as that
+                    // member's as well.
+                    if (!off_others(k, from)) continue;
                     for (const Pt& u : dirs) {
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
                         const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
@@ -211,6 +217,18 @@ public:
     }
 
 private:
+    // Whether point p on member k lies clear of every other member (but
+    // one drawn over it, between the same joints).
+    bool off_others(std::size_t k, Pt p) const {
+        const AxialLabel& al = labels_[k];
+        for (std::size_t o = 0; o < labels_.size(); ++o) {
+            const AxialLabel& ol = labels_[o];
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
+            if (to_segment(p, ol.a, ol.b) < 4.0 * s_) return false;
+        }
+        return true;
+    }
+
     // Whether a value's background would cover a leader placed before it.
     bool over_leader(const Box& bg) const {
         const Box b = grown(bg, 1.0, 1.0);

@@ -985,6 +985,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
         }
         c = c - lift * dir;
+        // Drawn on its member, a load at the place of another one the same
+        // way (a point load where a distributed load's resultant acts) is
+        // not lifted over it but stands beside it, along the member, so
+        // that each arrow and its name read apart: the second to the right,
+        // the third to the left, and so on, within the member.
+        if (ps.view.loads_on_members && ld.member && ld.stack > 0) {
+            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+            const Pt u{r.dir.x, -r.dir.y};
+            const double px = r.length * ps.view.scale;
+            const double a_px = need(ld.a, "a") * ps.view.scale;
+            double shift = 12.0 * s * ((ld.stack + 1) / 2) * (ld.stack % 2 == 1 ? 1.0 : -1.0);
+            if (a_px + shift > px || a_px + shift < 0.0) shift = -shift;
+            if (a_px + shift <= px && a_px + shift >= 0.0) c = c + shift * u;
+        }
         // A force at a joint is drawn pushing on it, its tip at the joint;
         // where a member runs from the joint the way its tail would go (a
         // load at the bottom chord of a truss, under a vertical), it hangs
@@ -1374,9 +1388,12 @@ void joint_letters(Pass& ps) {
             return false;
         }();
         // So does a joint with a force hanging from it in a row too close for
-        // the letters beside the arrows (the bottom chord of a long truss).
+        // the letters beside the arrows (the bottom chord of a long truss);
+        // and any figure leaves out a letter that would lie over another
+        // label or have a line run through it (the joint at the middle of a
+        // small K panel), rather than print it where it cannot be read.
         if (!best || ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first > 0.0) ||
-            misread) {
+            best->first >= 10.0 || misread) {
             ++ps.ctx.letters_left_out;
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;
@@ -2031,6 +2048,16 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     joint_letters(ps);
+    // The note of the joint letters left out takes the bottom line; a
+    // member-force figure's own notes stand above it.  Its line is kept
+    // clear of the labels placed after the letters.
+    const std::string letters_note_text =
+        core::num::integer(ctx.letters_left_out) + (ctx.letters_left_out == 1 ? " joint letter" : " joint letters") +
+        (scene.diagram || scene.axial || scene.deformed ? " left out for room: see the figure of the structure."
+                                                        : " left out for room.");
+    const FontSpec letters_note_font{11.0 * s, "serif", "regular"};
+    if (ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting)
+        ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font));
     // The dimensions take their places before the load labels and the
     // reactions, which may go elsewhere (or, crowded, be left out) where
     // the dimensions could not.
@@ -2039,15 +2066,9 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (show_loads && !ctx.collecting) load_labels(ps);
     cut_labels(ps);
     reaction_layer(ps);
-    // The note of the joint letters left out takes the bottom line; a
-    // member-force figure's own notes stand above it.
     const auto letters_note = [&] {
-        if (const std::int64_t n = ctx.letters_left_out; n > 0 && !ctx.leave_out)
-            text(ctx, d, {10.0 * s, H - 12.0 * s},
-                 core::num::integer(n) + (n == 1 ? " joint letter" : " joint letters") +
-                     (scene.diagram || scene.axial || scene.deformed ? " left out for room: see the figure of the structure."
-                                                                     : " left out for room."),
-                 11.0 * s, ctx.palette.dim, "lm");
+        if (ctx.letters_left_out > 0 && !ctx.leave_out)
+            text(ctx, d, {10.0 * s, H - 12.0 * s}, letters_note_text, 11.0 * s, ctx.palette.dim, "lm");
     };
     const bool letters_noted = ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();

@@ -955,16 +955,29 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
         if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
         // A leader drawn in the value's colour from the middle of a member
         // to its background.
+        // A leader that starts where another member passes (the crossing
+        // of an X-braced panel) reads as that member's as well.
         std::optional<std::size_t> led;
+        std::optional<std::string> shared;
         for (const Op& op : ops)
             if (op.kind == "line" && op.pts.size() == 2 && op.color == t.color && distance(t.box, op.pts[1]) < 4.0)
                 for (std::size_t k = 0; k < bars.size(); ++k) {
                     const Pt mid{(bars[k].a.x + bars[k].b.x) / 2.0, (bars[k].a.y + bars[k].b.y) / 2.0};
                     const double L = std::hypot(bars[k].b.x - bars[k].a.x, bars[k].b.y - bars[k].a.y);
                     if (to_segment(op.pts[0], bars[k].a, bars[k].b) < 1.5 &&
-                        std::hypot(op.pts[0].x - mid.x, op.pts[0].y - mid.y) <= 0.1 * L + 1.0)
+                        std::hypot(op.pts[0].x - mid.x, op.pts[0].y - mid.y) <= 0.1 * L + 1.0) {
                         led = k;
+                        // (Members drawn one over the other are one line.)
+                        auto along_k = [&](const Bar& o) {
+                            return to_segment(o.a, bars[k].a, bars[k].b) < 1.5 &&
+                                   to_segment(o.b, bars[k].a, bars[k].b) < 1.5;
+                        };
+                        for (std::size_t o = 0; o < bars.size(); ++o)
+                            if (o != k && to_segment(op.pts[0], bars[o].a, bars[o].b) < 1.5 && !along_k(bars[o]))
+                                shared = bars[o].key;
+                    }
                 }
+        if (shared) out << "  the leader of " << show(t) << " starts on member " << *shared << " too\n";
         std::size_t nearest = 0;
         if (led) {
             nearest = *led;
@@ -1785,11 +1798,12 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 // The generated corpus: structures a seeded generator makes, that no test
 // lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each figure
 // drawn at the size of its block on a page at the viewer's pages at 50 %
-// (0.75) and at the PDF's scale (2).  The suite runs the seed 78;
-// QV_CORPUS_SEEDS="1,2,3" adds the structures of other seeds, for a longer
-// run by hand.  One test per group of structures, so that ctest runs them
-// side by side.
+// (0.75) and at the PDF's scale (2).  The suite runs the seeds 78, 1, 2
+// and 3; QV_CORPUS_SEEDS="4,5" adds the structures of other seeds, for a
+// longer run by hand.  One test per group of structures, so that ctest
+// runs them side by side.
 constexpr std::uint64_t FIXED_SEED = 78;
+constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses
 constexpr std::size_t GROUP = 3;
 
@@ -1801,6 +1815,7 @@ struct Generated {
 const std::vector<Generated>& the_generated() {
     static const std::vector<Generated> all = [] {
         std::vector<std::uint64_t> seeds{FIXED_SEED};
+        seeds.insert(seeds.end(), std::begin(MORE_SEEDS), std::end(MORE_SEEDS));
         if (const char* more = std::getenv("QV_CORPUS_SEEDS"); more != nullptr) {
             std::string text(more);
             for (std::size_t at = 0; at < text.size();) {
