@@ -51,6 +51,23 @@ using test_support::pump_until;
 
 namespace {
 
+// One surface that names a thing: the text it shows, and what it must say.
+struct Surface {
+    const char* what;
+    std::function<std::string()> text;
+    std::string expected;
+    bool whole = true;  // else `expected` is a part of the text
+};
+
+template <std::size_t N>
+void expect_surfaces(const Surface (&surfaces)[N]) {
+    for (const Surface& s : surfaces) {
+        const std::string text = s.text();
+        if (s.whole) EXPECT_EQ(text, s.expected) << s.what;
+        else EXPECT_NE(text.find(s.expected), std::string::npos) << s.what << ": " << text;
+    }
+}
+
 class LoadPathTest : public test_support::ProgramWindowTest {
 protected:
     void install(app::Hooks& hooks) override {
@@ -510,12 +527,6 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         return out;
     };
 
-    struct Surface {
-        const char* what;
-        std::function<std::string()> text;
-        std::string expected;
-        bool whole = true;  // else `expected` is a part of the text
-    };
     const Surface surfaces[] = {
         {"canvas letters", canvas_texts, "|C|", false},
         {"canvas member", canvas_texts, "|BC|", false},
@@ -534,11 +545,7 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"status list", apply_status, "Applied load #" + std::to_string(udl->id) + " to members AB and BC.", false},
         {"status one", apply_one_status, "Applied load #" + std::to_string(udl->id) + " to member BC.", false},
     };
-    for (const Surface& s : surfaces) {
-        const std::string text = s.text();
-        if (s.whole) EXPECT_EQ(text, s.expected) << s.what;
-        else EXPECT_NE(text.find(s.expected), std::string::npos) << s.what << ": " << text;
-    }
+    expect_surfaces(surfaces);
     selection({1}, {});
     shot("names_side_panel");
     if (test_support::shot_dir()) {
@@ -572,12 +579,6 @@ TEST_F(LoadPathTest, PropertyAssignmentsNameTheirMembersByTheCanvasLetters) {
         d->close();
         interp->update();
         return text;
-    };
-    struct Surface {
-        const char* what;
-        std::function<std::string()> text;
-        std::string expected;
-        bool whole = true;  // else `expected` is a part of the text
     };
     const Surface surfaces[] = {
         {"material to one member",
@@ -632,11 +633,7 @@ TEST_F(LoadPathTest, PropertyAssignmentsNameTheirMembersByTheCanvasLetters) {
          },
          "\nApplied to: BC\n", false},
     };
-    for (const Surface& s : surfaces) {
-        const std::string text = s.text();
-        if (s.whole) EXPECT_EQ(text, s.expected) << s.what;
-        else EXPECT_NE(text.find(s.expected), std::string::npos) << s.what << ": " << text;
-    }
+    expect_surfaces(surfaces);
 }
 
 // Deleting a member takes the loads placed on it; the question names them,

@@ -27,6 +27,16 @@ Texts texts(const Value& list) {
     return out;
 }
 
+// Each of `issues` and `warnings` is among the check's own.
+void expect_found(const Value& r, const Texts& issues, const Texts& warnings) {
+    for (const auto& [key, wanted] : {std::pair{"issues", &issues}, std::pair{"warnings", &warnings}}) {
+        const Texts found = texts(r.get(key));
+        for (const auto& t : *wanted) {
+            EXPECT_NE(std::find(found.begin(), found.end(), t), found.end()) << t << "\n" << r.get(key).repr();
+        }
+    }
+}
+
 LoadPtr point_on(std::int64_t id, std::int64_t member, std::optional<double> x, double P = 10) {
     auto l = std::make_shared<Load>(id, "point", "member");
     l->member_id = member;
@@ -176,15 +186,7 @@ TEST_F(ModelCheck, GeometryAndSupportMessages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Value r = check_model(json(c.points), json(c.members), json(c.supports), {point_on(1, 1, 1.0)});
-        const Texts issues = texts(r.get("issues"));
-        const Texts warnings = texts(r.get("warnings"));
-        for (const auto& t : c.issues) {
-            EXPECT_NE(std::find(issues.begin(), issues.end(), t), issues.end()) << t << "\n" << r.get("issues").repr();
-        }
-        for (const auto& t : c.warnings) {
-            EXPECT_NE(std::find(warnings.begin(), warnings.end(), t), warnings.end())
-                << t << "\n" << r.get("warnings").repr();
-        }
+        expect_found(r, c.issues, c.warnings);
     }
 }
 
@@ -234,15 +236,7 @@ TEST_F(ModelCheck, TextsNameWhatExistsByTheGivenNames) {
         SCOPED_TRACE(c.name);
         const Value r = check_model(to_points(json(c.points)), to_members(json(c.members)),
                                     {{1, "Hinge", 90.0}, {2, "Roller", 90.0}}, {c.load}, std::nullopt, {}, names);
-        const Texts issues = texts(r.get("issues"));
-        const Texts warnings = texts(r.get("warnings"));
-        for (const auto& t : c.issues) {
-            EXPECT_NE(std::find(issues.begin(), issues.end(), t), issues.end()) << t << "\n" << r.get("issues").repr();
-        }
-        for (const auto& t : c.warnings) {
-            EXPECT_NE(std::find(warnings.begin(), warnings.end(), t), warnings.end())
-                << t << "\n" << r.get("warnings").repr();
-        }
+        expect_found(r, c.issues, c.warnings);
     }
     // A member left out of the model, and a member without properties.
     Value r = check_model(to_points(json(BEAM_POINTS)), to_members(json(BEAM_MEMBERS)),
