@@ -355,6 +355,23 @@ std::string moment_centre(const builder::Ctx& ctx, const std::pair<double, doubl
 // as its symbol times its arm, "= 0".  The other cut members pass through
 // the centre.  Absent when loads act between joints (their share of the
 // kept portion is not a joint force).
+// The pull of a cut member on the kept part: from its kept end (x, y)
+// toward its other end along (dx, dy), of length L (tension positive).
+struct CutPull {
+    double x, y, dx, dy, L;
+};
+
+CutPull cut_pull(const builder::Ctx& ctx, int member, const std::set<int>& side) {
+    const auto& m = ctx.model.member(member);
+    const bool i_kept = side.contains(m.i());
+    const auto& near = ctx.model.node(i_kept ? m.i() : m.j());
+    const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
+    const double dx = far.x() - near.x(), dy = far.y() - near.y();
+    const double L = std::hypot(dx, dy);
+    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    return {near.x(), near.y(), dx, dy, L};
+}
+
 std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::set<int>& side,
                                            const tr::SectionEquation& eq,
                                            const std::pair<double, double>& at, double value) {
@@ -392,17 +409,9 @@ std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::s
             add(ld.fy(), dx);
         }
     }
-    // The cut member pulls its kept end toward its other end (tension).
-    const auto& m = ctx.model.member(eq.target);
-    const bool i_kept = side.contains(m.i());
-    const auto& near = ctx.model.node(i_kept ? m.i() : m.j());
-    const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
-    const double L = std::hypot(far.x() - near.x(), far.y() - near.y());
-    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
-    const double arm = units::to_display(((near.x() - at.first) * (far.y() - near.y()) -
-                                          (near.y() - at.second) * (far.x() - near.x())) /
-                                             L,
-                                         "length");
+    const CutPull pull = cut_pull(ctx, eq.target, side);
+    const double arm =
+        units::to_display(((pull.x - at.first) * pull.dy - (pull.y - at.second) * pull.dx) / pull.L, "length");
     const auto target = numbers::read_back(num(force_shown(value)));
     const auto line = [&](int decimals, double* solved) {
         std::string out;
@@ -456,14 +465,8 @@ std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::se
             if (ld.node() == joint) add(ld.fx() * n.first + ld.fy() * n.second);
         }
     }
-    // The cut member pulls its kept end toward its other end (tension).
-    const auto& m = ctx.model.member(eq.target);
-    const bool i_kept = side.contains(m.i());
-    const auto& near = ctx.model.node(i_kept ? m.i() : m.j());
-    const auto& far = ctx.model.node(i_kept ? m.j() : m.i());
-    const double L = std::hypot(far.x() - near.x(), far.y() - near.y());
-    if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
-    const double c = ((far.x() - near.x()) * n.first + (far.y() - near.y()) * n.second) / L;
+    const CutPull pull = cut_pull(ctx, eq.target, side);
+    const double c = (pull.dx * n.first + pull.dy * n.second) / pull.L;
     if (std::abs(c) <= 1e-12) return std::nullopt;
     const auto target = numbers::read_back(num(force_shown(value)));
     // A force as printed: two decimals when they hold it exactly, else

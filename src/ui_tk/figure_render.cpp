@@ -937,6 +937,26 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
         return best;
     };
+    // The load's name at the first of `places` that `owns` (nearer its own
+    // symbol than any other load's), the rest of those its fallbacks.  With
+    // none, a crowded figure, or one of many equal forces, leaves the name
+    // out (the legend says how many); another writes it at its least
+    // covered place.
+    const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns) {
+        std::vector<Pt> owned;
+        for (const Pt& q : places)
+            if (owns(q)) owned.push_back(q);
+        if (owned.empty()) {
+            if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
+                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+                return;
+            }
+            owned = places;
+        }
+        std::vector<Pt> around;
+        for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
+        load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+    };
     if (ld.type == k::TYPE_MOMENT) {
         const Pt c = point_of();
         if (arrows) {
@@ -956,20 +976,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
                     places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
                 }
-            std::vector<Pt> owned;
-            for (const Pt& q : places)
-                if (std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c))
-                    owned.push_back(q);
-            if (owned.empty()) {
-                if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
-                    load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
-                    return;
-                }
-                owned = places;
-            }
-            std::vector<Pt> around;
-            for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
-            load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+            name_at_own_place(places, [&](Pt q) {
+                return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c);
+            });
         }
         return;
     }
@@ -1095,27 +1104,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (std::size_t q = 8; q < wide.size(); ++q) places.push_back({at.x + wide[q].x, at.y + wide[q].y});
             }
             // Only where its own arrow is the nearest force's to it: a name
-            // nearer another arrow would be read as that one's.  A crowded
-            // figure, or one of many equal forces, leaves out a name with no
-            // such place (the legend says how many); another writes it at
-            // its least covered place.
-            const auto own_nearest = [&](Pt c) {
+            // nearer another arrow would be read as that one's.
+            name_at_own_place(places, [&](Pt c) {
                 return seg_distance(c, tail, tip) <= nearest_other(c, std::pair{tail, tip}, std::nullopt) + 0.5;
-            };
-            std::vector<Pt> owned;
-            for (const Pt& c : places)
-                if (own_nearest(c)) owned.push_back(c);
-            if (owned.empty()) {
-                if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
-                    load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
-                    return;
-                }
-                owned = places;
-            }
-            std::vector<Pt> around;
-            for (std::size_t kk = 1; kk < owned.size(); ++kk)
-                around.push_back({owned[kk].x - owned[0].x, owned[kk].y - owned[0].y});
-            load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+            });
         }
         return;
     }
