@@ -13,10 +13,12 @@
 #include "draw/load_overlays_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/load_categories.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/stores.hpp"
 #include "style/controls_tk.hpp"
 #include "style/side_panels_common_tk.hpp"
 #include "style/side_panels_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/workspace_switch_tk.hpp"
 
 namespace style::style {
@@ -129,17 +131,32 @@ std::optional<std::int64_t> as_id(const std::optional<std::string>& text) {
     return text ? core::num::parse_integer(*text) : std::nullopt;
 }
 
+// `column` of `tree` as wide as its widest text with the cell's padding,
+// never narrower than it was made, so a value such as "10 → 30 kN/m down"
+// or a name such as "NSCP-03+" reads whole.
+void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, const std::vector<std::string>& texts) {
+    const std::string font = text_tips::tree_font(t, tree, false);
+    long long need = 0;
+    for (const std::string& text : texts) need = std::max(need, t.call({"font", "measure", font, text}).as_int());
+    need = need > 0 ? need + 14 : 0;
+    t.call({tree, "column", column.key, "-width", std::max<long long>(column.width, need), "-minwidth",
+            std::max<long long>(20, need)});
+}
+
 void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     tk::Interp& t = app.tk;
     clear_rows(t, table);
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
     const std::vector<draw::MemberRow> members = app.dg ? app.dg->members : std::vector<draw::MemberRow>{};
+    std::vector<std::string> values;
     for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected,
                                                    draw::names(app), members)) {
         std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
+        values.push_back(row.cells[4]);
         insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
     }
+    fit_column(t, table, LOAD_COLUMNS[4], values);
     if (selected) {
         const std::string id = core::num::integer(*selected);
         if (t.call({table, "exists", id}).as_bool()) {
@@ -284,10 +301,13 @@ void fill_combinations_table(app::QuorvaneApp& app, const tk::Widget& table) {
         clear_rows(t, table);
         const std::vector<core::Value> combinations = app.loads.generated_load_combinations;
         const draw::Names names = draw::names(app);
+        std::vector<std::string> shown_names;
         for (std::size_t index = 0; index < combinations.size(); ++index) {
             const CombinationRow row = combination_row(combinations[index], index, names);
             insert_row(t, table, std::to_string(index), {row.name, row.formula, row.loads, row.preview});
+            shown_names.push_back(row.name);
         }
+        fit_column(t, table, COMBINATION_COLUMNS[0], shown_names);
         if (const auto active = app.loads.active_load_combination_id) {
             const std::string id = std::to_string(*active);
             if (t.call({table, "exists", id}).as_bool()) {
@@ -452,6 +472,11 @@ void build_combinations(app::QuorvaneApp& app, LoadState& s, const tk::Widget& t
             label(t, tab.child("note"), "Click a combination to draw its factored loads.", "#475569", 9, false,
                   {"-justify", "left", "-wraplength", 370}),
             "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 8})});
+    // The templates leave some of the code's forms out: the list says so.
+    t.call({"pack",
+            label(t, tab.child("not_generated"), logic::load_combinations::NOT_GENERATED_NOTE, "#475569", 8, false,
+                  {"-justify", "left", "-wraplength", 370}),
+            "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 6})});
     s.combination_table =
         make_table(t, tab.child("combination_table"), COMBINATION_COLUMNS, 15, "Combos.Treeview", "w");
     t.call({"pack", s.combination_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});

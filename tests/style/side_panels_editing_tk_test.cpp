@@ -14,6 +14,7 @@
 #include "logic/load_combinations.hpp"
 #include "logic/stores.hpp"
 #include "style/ribbons_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
@@ -1107,4 +1108,17 @@ TEST_F(EditingTest, CombosTableKeepsTheActiveCombinationSelected) {
     call({table, "selection", "set", "2"});
     interp->update();
     EXPECT_EQ(picked, (std::vector<std::int64_t>{2}));
+
+    // A long name reads whole: the Combo column grows to it.
+    a.loads.generated_load_combinations[2]["name"] = core::Value("NSCP-03-12 [P4]");
+    a.installed.refresh_load_combinations_table();
+    interp->update();
+    const long long shown = call({table, "column", "name", "-width"}).as_int();
+    const long long needed =
+        call({"font", "measure", style::text_tips::tree_font(*interp, table, false), "NSCP-03-12 [P4]"}).as_int();
+    EXPECT_GT(shown, needed);
+    // The list says in one line which of the code's forms are not generated.
+    EXPECT_EQ(call({tk::Widget(".main.load_panel.tabs.combos.not_generated"), "cget", "-text"}).str(),
+              "Not generated: the 0.5W alternative of row 03 and the 0.5(Lr or R) term of rows 04\u00b1; the Load "
+              "Combinations lecture gives the code's full forms.");
 }
