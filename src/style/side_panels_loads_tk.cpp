@@ -149,14 +149,16 @@ void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
     const std::vector<draw::MemberRow> members = app.dg ? app.dg->members : std::vector<draw::MemberRow>{};
-    std::vector<std::string> values;
+    std::vector<std::vector<std::string>> columns(std::size(LOAD_COLUMNS));
     for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected,
                                                    draw::names(app), members)) {
         std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
-        values.push_back(row.cells[4]);
+        for (std::size_t c = 0; c < columns.size(); ++c) columns[c].push_back(row.cells[c]);
         insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
     }
-    fit_column(t, table, LOAD_COLUMNS[4], values);
+    // A combination's name ("NSCP-02-1") and its "COMB" stand in the first
+    // two columns: every column shows its texts whole, the table scrolls.
+    for (std::size_t c = 0; c < columns.size(); ++c) fit_column(t, table, LOAD_COLUMNS[c], columns[c]);
     if (selected) {
         const std::string id = core::num::integer(*selected);
         if (t.call({table, "exists", id}).as_bool()) {
@@ -376,6 +378,13 @@ void build_library(app::QuorvaneApp& app, LoadState& s, const tk::Widget& conten
     }
     s.load_table = make_table(t, content.child("load_table"), LOAD_COLUMNS, 7, "Library.Treeview", "center");
     t.call({"pack", s.load_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    {
+        // Columns fitted to their texts may be wider together than the page.
+        const tk::Widget bar = content.child("load_xbar");
+        t.call({"ttk::scrollbar", bar, "-orient", "horizontal", "-command", tk::Obj::list({s.load_table, "xview"})});
+        t.call({"pack", bar, "-fill", "x", "-padx", 8, "-after", s.load_table});
+        t.call({s.load_table, "configure", "-xscrollcommand", controls::autohide(t, bar)});
+    }
     t.call({s.load_table, "tag", "configure", "selected_load", "-background", "#bfdbfe", "-foreground", "#0f172a"});
     const tk::Widget controls_frame = content.child("controls");
     t.call({"frame", controls_frame, "-bg", FACE});
@@ -480,6 +489,13 @@ void build_combinations(app::QuorvaneApp& app, LoadState& s, const tk::Widget& t
     s.combination_table =
         make_table(t, tab.child("combination_table"), COMBINATION_COLUMNS, 15, "Combos.Treeview", "w");
     t.call({"pack", s.combination_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    {
+        const tk::Widget bar = tab.child("combination_xbar");
+        t.call({"ttk::scrollbar", bar, "-orient", "horizontal", "-command",
+                tk::Obj::list({s.combination_table, "xview"})});
+        t.call({"pack", bar, "-fill", "x", "-padx", 8, "-after", s.combination_table});
+        t.call({s.combination_table, "configure", "-xscrollcommand", controls::autohide(t, bar)});
+    }
     t.call({s.combination_table, "tag", "configure", std::string(app::OUT_OF_DATE_TAG), "-foreground", "#94a3b8"});
     s.combination_stale = label(t, tab.child("stale"), app::COMBINATIONS_OUT_OF_DATE_MARK, "#b45309", 9, true,
                                 {"-justify", "left", "-wraplength", 370});

@@ -1117,6 +1117,15 @@ TEST_F(EditingTest, CombosTableKeepsTheActiveCombinationSelected) {
     const long long needed =
         call({"font", "measure", style::text_tips::tree_font(*interp, table, false), "NSCP-03-12 [P4]"}).as_int();
     EXPECT_GT(shown, needed);
+    // In the Load Library a combination's row carries its name in the first
+    // column: that column grows to it too.
+    a.loads.generated_load_combinations[2]["display_loads"] = core::Value(core::Value::List{display_copy(1, 6.0)});
+    a.installed.refresh_load_assignment_table();
+    interp->update();
+    const tk::Widget library(".main.load_panel.tabs.library.canvas.content.load_table");
+    EXPECT_EQ(values(library.path(), "combination:2:0").at(0), "NSCP-03-12 [P4]");
+    EXPECT_GT(call({library, "column", "id", "-width"}).as_int(),
+              call({"font", "measure", style::text_tips::tree_font(*interp, library, false), "NSCP-03-12 [P4]"}).as_int());
     // The list says in one line which of the code's forms are not generated.
     EXPECT_EQ(call({tk::Widget(".main.load_panel.tabs.combos.not_generated"), "cget", "-text"}).str(),
               "Not generated: the 0.5W alternative of row 03 and the 0.5(Lr or R) term of rows 04\u00b1; the Load "
