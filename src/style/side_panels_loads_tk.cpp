@@ -131,16 +131,20 @@ std::optional<std::int64_t> as_id(const std::optional<std::string>& text) {
     return text ? core::num::parse_integer(*text) : std::nullopt;
 }
 
-// `column` of `tree` as wide as its widest text with the cell's padding,
-// never narrower than it was made, so a value such as "10 → 30 kN/m down"
-// or a name such as "NSCP-03+" reads whole.
+// `column` of `tree` no narrower than its widest text with the cell's
+// padding, so a value such as "10 → 30 kN/m down" or a name such as
+// "NSCP-03+" reads whole; it asks for room for its heading as well and is
+// never narrower than it was made.  A heading the page has no room for is
+// cut first (its tip shows it whole); texts that need more room than the
+// page scroll sideways.
 void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, const std::vector<std::string>& texts) {
     const std::string font = text_tips::tree_font(t, tree, false);
     long long need = 0;
     for (const std::string& text : texts) need = std::max(need, t.call({"font", "measure", font, text}).as_int());
     need = need > 0 ? need + 14 : 0;
-    t.call({tree, "column", column.key, "-width", std::max<long long>(column.width, need), "-minwidth",
-            std::max<long long>(20, need)});
+    const long long heading = t.call({"font", "measure", text_tips::tree_font(t, tree, true), column.heading}).as_int() + 14;
+    t.call({tree, "column", column.key, "-width", std::max<long long>({column.width, need, need > 0 ? heading : 0}),
+            "-minwidth", std::max<long long>(20, need)});
 }
 
 void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
