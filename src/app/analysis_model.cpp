@@ -1,5 +1,6 @@
 #include "app/analysis_model.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -86,7 +87,18 @@ std::string structure_type_panel_text(const draw::DrawingStore* state) {
     for (const auto& [id, role] : dg.member_roles) {
         if (ids.contains(id)) ++truss;
     }
-    if (truss > 0) {
+    // A declared type is what the analysis takes the drawing as, so it is
+    // what every surface reads.  A truss (declared, or every member a truss
+    // member) on a fixed support is analysed as a beam or frame; a declared
+    // beam or frame without truss members is one.
+    const std::string declared = dg.structure_type_or_default();
+    const bool fixed = std::any_of(dg.supports.begin(), dg.supports.end(),
+                                   [](const draw::SupportRow& s) { return s.type == "Fixed"; });
+    const bool all_truss = truss == ids.size();
+    const bool as_truss = declared == "truss" || all_truss;
+    if (as_truss && !fixed) return "Truss";
+    if ((declared == "beam" || declared == "frame") && truss == 0) return declared == "beam" ? "Beam" : "Frame";
+    if (truss > 0 && !(as_truss && fixed)) {
         std::vector<std::string> tags{"truss"};
         if (truss < ids.size()) tags.push_back("frame");
         const std::string label = logic::classify_structure_member_types(tags).label.value_or("");
@@ -111,6 +123,12 @@ std::string structure_type_panel_text(const draw::DrawingStore* state) {
     }
     if (!have) return "Structure geometry incomplete";
     return parallel ? "Beam" : "Frame";
+}
+
+std::string member_role_text(const std::string& panel_text, bool truss_role) {
+    if (panel_text == "Truss") return "Truss";
+    if (panel_text == "Beam" || panel_text == "Frame") return "Beam/Frame";
+    return truss_role ? "Truss" : "Beam/Frame";
 }
 
 std::string removed_placements_text(const std::vector<logic::LoadPtr>& removed) {

@@ -54,11 +54,23 @@ const core::Value* active_generated_load_combination(const QuorvaneApp& app);
 std::vector<std::string> analysis_member_types(const draw::DrawingStore* state, bool is_truss_scope);
 
 // The sidebar's one-line structure type of a drawing: "No structure drawn",
-// "<Kind> cable" for a predefined cable, "Truss" / "Combined Truss + Frame"
-// by the truss roles, else "Beam" when every member with a direction is
+// "<Kind> cable" for a predefined cable; then the type the analysis takes:
+// "Truss" when declared a truss or every member has the truss role, unless
+// a support is fixed; "Beam" / "Frame" when so declared and no member has
+// the truss role; "Truss" / "Combined Truss + Frame" by the truss roles
+// (a fixed support under an all-truss drawing skips this reading); else
+// "Beam" when every member with a direction is
 // parallel to the first, "Frame" when not, "Structure geometry incomplete"
 // when no member is longer than 1e-9 m.  Null reads as an empty drawing.
 std::string structure_type_panel_text(const draw::DrawingStore* state);
+
+// The role the analysis gives a member, as the member table shows it, from
+// the drawing's structure_type_panel_text and whether the member has the
+// truss role: "Truss" for every member of a drawing that reads "Truss",
+// "Beam/Frame" for every member of one that reads "Beam" or "Frame" (a
+// truss on a fixed support is analysed as a frame), else "Truss" for a
+// member with the truss role and "Beam/Frame" for any other.
+std::string member_role_text(const std::string& panel_text, bool truss_role);
 
 // "Removed obsolete load placement(s): #7, #12" for the placements given,
 // in their order; no full stop.

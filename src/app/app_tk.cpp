@@ -172,6 +172,7 @@ void QuorvaneApp::set_tool(Tool tool) {
     std::string label = name;
     if (tool == Tool::POINT) label = "DRAW NODE";
     if (tool == Tool::MEMBER) label = "DRAW MEMBER";
+    if (tool == Tool::LOAD_POINT) label = "PLACE LOAD";  // words, never the tool's key
     if (tool == Tool::SELECT) {
         label = "SELECT";
         if (tools.select_mode && !tools.select_mode->empty()) {

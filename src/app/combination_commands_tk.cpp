@@ -125,6 +125,7 @@ void open_generate_load_combinations(QuorvaneApp& app) {
     dlg.text(
         "Basic loads remain nominal. Generated records scale only magnitudes; member/node targets, directions, and "
         "positions are preserved.");
+    dlg.text(lc::NOT_GENERATED_NOTE);
     dlg.actions("Generate", [&app, &dlg, &code, &factor] {
         if (!generate_load_combinations(app, code.get(), finite_float(factor.get())))
             return dlg.set_error(NO_COMBINATION);

@@ -211,6 +211,9 @@ struct ToolHooks {
         configure_member_moment_location, configure_member_load_span;
     // Change Support dialog; no id: the one selected support.
     std::function<void(QuorvaneApp&, std::optional<std::int64_t> node_id)> change_selected_support;
+    // The same dialog for a joint's support, preset to `kind` (the kind the
+    // Support tool has armed).
+    std::function<void(QuorvaneApp&, std::int64_t node_id, const std::string& kind)> change_support_as;
     std::function<bool(QuorvaneApp&, int x, int y)> on_right_click;  // context menu; true when shown
     // Places the armed predefined structure (app.loads.pending_predef) at a
     // drawing point; gives the note that follows "Placed KIND" on the status

@@ -86,6 +86,32 @@ std::string member_title(QuorvaneApp& app, std::int64_t member_id) {
                                                                     : core::num::integer(member_id);
 }
 
+// The name of the joint at the start (or end) of a member, as the canvas
+// names it; none when no joint stands there.
+std::optional<std::string> end_joint_name(QuorvaneApp& app, std::int64_t member_id, bool start) {
+    if (!app.dg) return std::nullopt;
+    const draw::DrawingStore& dg = *app.dg;
+    for (const draw::MemberRow& m : dg.members) {
+        if (m.id != member_id) continue;
+        const auto node = draw::node_at_world(dg, start ? m.x0 : m.x1, start ? m.y0 : m.y1, 1e-6);
+        if (!node) return std::nullopt;
+        return draw::joint_name(app, node->id);
+    }
+    return std::nullopt;
+}
+
+// A location choice at a member end: the point load there becomes a load
+// on the end's joint, named as drawn.
+std::string end_choice_text(QuorvaneApp& app, std::int64_t member_id, bool start) {
+    const char* end = start ? "Start" : "End";
+    const std::string x = start ? "x = 0" : "x = L";
+    const std::string member_end = start ? "member start" : "member end";
+    if (const auto joint = end_joint_name(app, member_id, start))
+        return std::string(end) + " joint " + *joint + " / " + member_end + " (" + x + " \u2192 a load on joint " +
+               *joint + ")";
+    return std::string(end) + " joint / " + member_end + " (" + x + " \u2192 a load on that joint)";
+}
+
 void configure(QuorvaneApp& app, const tk::Widget& w, std::initializer_list<tk::Obj> options) {
     std::vector<tk::Obj> words{tk::Obj(w), "configure"};
     words.insert(words.end(), options);
@@ -319,17 +345,18 @@ bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, l
                                      std::optional<double> length_in) {
     const double length = length_in ? *length_in : member_length(app, member_id);
     const std::string id = member_title(app, member_id), len = general(length);
-    auto& dlg = ui_tk::TechnicalDialog::open(app, "Point Load Location \u2014 Member " + id,
+    auto& dlg = ui_tk::TechnicalDialog::open(app, "Point Load Location \u2014 Member ",
                                              {.subtitle = "Where should the point load act? Member " + id + " is " +
-                                                          len + " m long"});
+                                                          len + " m long",
+                                              .title_name = id});
     auto accepted = std::make_shared<bool>(false);
     auto x = std::make_shared<double>(0.0);
     auto& choice = dlg.var("midspan");
     auto& custom = dlg.var("");
     dlg.radios("Location", choice,
-               {{"Start joint / member start (x = 0 \u2192 N# load)", "support_a"},
+               {{end_choice_text(app, member_id, true), "support_a"},
                 {"Midspan (x = L / 2)", "midspan"},
-                {"End joint / member end (x = L \u2192 N# load)", "support_b"},
+                {end_choice_text(app, member_id, false), "support_b"},
                 {"Custom distance from member start", "custom"}},
                {.vertical = true});
     const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
@@ -360,8 +387,8 @@ bool configure_member_moment_location(QuorvaneApp& app, std::int64_t member_id, 
     const double length = length_in ? *length_in : member_length(app, member_id);
     const std::string id = member_title(app, member_id), len = general(length);
     auto& dlg = ui_tk::TechnicalDialog::open(
-        app, "Moment Location \u2014 Member " + id,
-        {.subtitle = "Concentrated moment on Member " + id + " \u00b7 L = " + len + " m"});
+        app, "Moment Location \u2014 Member ",
+        {.subtitle = "Concentrated moment on Member " + id + " \u00b7 L = " + len + " m", .title_name = id});
     auto accepted = std::make_shared<bool>(false);
     auto x = std::make_shared<double>(0.0);
     auto& distance = dlg.var(general(load.x && *load.x != 0.0 ? *load.x : 0.0));
@@ -398,7 +425,8 @@ bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic:
         std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     }
     auto& dlg = ui_tk::TechnicalDialog::open(
-        app, "Load Span \u2014 Member " + id, {.subtitle = upper + " on Member " + id + " \u00b7 L = " + len + " m"});
+        app, "Load Span \u2014 Member ",
+        {.subtitle = upper + " on Member " + id + " \u00b7 L = " + len + " m", .title_name = id});
     auto accepted = std::make_shared<bool>(false);
     auto span = std::make_shared<std::pair<double, double>>(0.0, length);
     auto& mode = dlg.var("full");
@@ -476,14 +504,11 @@ tk::Widget open_load_items(QuorvaneApp& app) {
             for (const auto& a : l->applied_targets) targets += (targets.empty() ? "" : ", ") + a;
             std::string type = l->type.value_or("");
             std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-            const std::string lt = l->type.value_or("");
-            // The type's own magnitude (a triangle's peak, a trapezoid's
-            // first end), with its unit.
+            // The size with its unit (a triangle's peak, a trapezoid's two
+            // ends) and the way it acts, as the Load Library lists it.
             const std::vector<std::string> row{core::num::integer(l->id), l->category.value_or("Dead"), type,
                                                targets.empty() ? "Not applied" : targets,
-                                               general(logic::displayed_load_magnitude(*l)) + " " +
-                                                   logic::load_magnitude_unit(lt),
-                                               l->axis_dir && !l->axis_dir->empty() ? *l->axis_dir : "CCW"};
+                                               logic::load_magnitude_text(*l), logic::load_direction_word(*l)};
             i.call({tree, "insert", "", "end", "-id", core::num::integer(l->id), "-values", tk::Obj(row)});
         }
     };

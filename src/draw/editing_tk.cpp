@@ -796,6 +796,28 @@ bool on_right_click(QuorvaneApp& app, int sx, int sy) {
         support_menu(app, *node, typ, sx, sy);
         return true;
     }
+    // A joint's menu.
+    auto joint_menu = [&](Id nid) {
+        if (!dg.sel_nodes.count(nid)) {
+            dg.sel_nodes.insert(nid);
+            render(app);
+        }
+        std::optional<SupportRow> sup;
+        for (const auto& s : dg.supports) {
+            if (s.node == nid) {
+                sup = s;
+                break;
+            }
+        }
+        node_menu(app, nid, sup, sx, sy);
+        return true;
+    };
+    // While nodes are being selected, a joint at a member's end is what the
+    // click is aimed at, not the member it ends.
+    const bool selecting_nodes = app.tools.active_tool == app::Tool::SELECT && app.tools.select_mode == "node";
+    if (selecting_nodes) {
+        if (const auto hit = find_node_near_canvas(dg, app.view, sx, sy)) return joint_menu(hit->id);
+    }
     // 3. A member.
     if (const auto hit = find_member_near_canvas(dg, app.view, sx, sy)) {
         const Id mid = hit->id;
@@ -813,20 +835,7 @@ bool on_right_click(QuorvaneApp& app, int sx, int sy) {
     // 4. A joint.
     const auto hit = find_node_near_canvas(dg, app.view, sx, sy);
     if (!hit) return false;
-    const Id nid = hit->id;
-    if (!dg.sel_nodes.count(nid)) {
-        dg.sel_nodes.insert(nid);
-        render(app);
-    }
-    std::optional<SupportRow> sup;
-    for (const auto& s : dg.supports) {
-        if (s.node == nid) {
-            sup = s;
-            break;
-        }
-    }
-    node_menu(app, nid, sup, sx, sy);
-    return true;
+    return joint_menu(hit->id);
 }
 
 std::optional<tk::Widget> last_context_menu(QuorvaneApp& app) {

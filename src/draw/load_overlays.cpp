@@ -87,7 +87,8 @@ struct Pass {
         o.arrow = "last";
         o.tags = tags;
         ctx.canvas.create(ItemKind::Line, {tip.x - dx, tip.y - dy, tip.x, tip.y}, o);
-        const std::string label = format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN");
+        // The arrow shows the way the load acts; its label gives the size.
+        const std::string label = format_magnitude(d, std::abs(val(d.load.P_kN)), "kN");
         const double n = std::hypot(dx, dy);
         const double ux = n > 0.0 ? dx / n : 0.0, uy = n > 0.0 ? dy / n : 1.0;
         if (std::abs(ux) < 0.5) {
@@ -131,8 +132,7 @@ struct Pass {
     void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
                 const std::vector<std::string>& tags) {
         draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
-        text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN.m"), color,
-             tags);
+        text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, std::abs(val(d.load.M_kNm)), "kN.m"), color, tags);
     }
 
     void distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
@@ -164,20 +164,12 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     const double sx0 = a.x + fvx * q0, sy0 = a.y + fvy * q0;
     const double sx1 = sx0 + fvx * (q1 - q0), sy1 = sy0 + fvy * (q1 - q0);
     const double vx = sx1 - sx0, vy = sy1 - sy0;
-    double mlen = std::hypot(vx, vy);
-    if (mlen == 0.0) mlen = 1.0;
-    double rnx = -vy / mlen, rny = vx / mlen;
-    if (rny < 0) {
-        rnx = -rnx;
-        rny = -rny;
-    }
     // The arrows point where the analysis applies the load: its angle, else
     // its direction word (down when it has none), so a load kept vertical on
     // an inclined member is drawn vertical, not across the member.
     const double angle = l.angle_global_deg ? *l.angle_global_deg : direction_word_angle_deg(l.axis_dir).value_or(-90.0);
     const double t = angle * std::numbers::pi / 180.0;
     double nx = std::cos(t), ny = -std::sin(t);
-    const bool opposite = nx * rnx + ny * rny < -1e-6;
     if (representative < 0) {
         nx = -nx;
         ny = -ny;
@@ -214,14 +206,17 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     // A load turned across an inclined member by its placement says so.
     const std::string across =
         load_turned_across_member(m, l, defined_direction(l, ctx.library)) ? " " + std::string(ACROSS_MEMBER) : "";
-    auto label = [&](double value) { return format_magnitude(d, value, "kN/m", opposite) + across; };
+    // The arrows show the way the load acts: a label gives the size, with a
+    // minus sign only where the intensity acts against the arrows.
+    const double along = representative < 0 ? -1.0 : 1.0;
+    auto label = [&](double value) { return format_magnitude(d, along * value, "kN/m") + across; };
     if (type == "trapezoid") {
         text(top[0] - nx * 10, top[1] - ny * 10, label(w1), color, tags);
         text(top[last] - nx * 10, top[last + 1] - ny * 10, label(w2), color, tags);
     } else if (type == "triangle") {
         const bool peak_at_start = std::abs(w1) >= std::abs(w2);
         const std::size_t i = peak_at_start ? 0 : last;
-        text(top[i] - nx * 10, top[i + 1] - ny * 10, label(std::max(std::abs(w1), std::abs(w2))), color, tags);
+        text(top[i] - nx * 10, top[i + 1] - ny * 10, label(peak_at_start ? w1 : w2), color, tags);
     } else {
         const double dd = stack_offset + max_height + 16.0;
         text(sx0 + vx * 0.5 - nx * dd, sy0 + vy * 0.5 - ny * dd, label(w1), color, tags);

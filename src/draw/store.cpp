@@ -411,8 +411,13 @@ std::string trimmed_upper(std::string_view text) {
     return out;
 }
 
-std::optional<Id> find_name(const std::optional<LetterLabels>& letters, bool joint, const std::string& name) {
+std::optional<Id> find_name(const std::optional<LetterLabels>& letters, bool joint, std::string name) {
     if (!letters || name.empty()) return std::nullopt;
+    // The dash between two joint names typed as a hyphen: "A-AF" for A–AF.
+    if (!joint) {
+        for (std::size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 3))
+            name.replace(at, 1, "\u2013");
+    }
     const auto& names = joint ? letters->node : letters->member;
     for (const auto& [id, text] : names) {
         if (text == name) return id;

@@ -108,7 +108,8 @@ tk::Widget open_support_picker(QuorvaneApp& app, std::optional<std::pair<int, in
     return menu;
 }
 
-ui_tk::TechnicalDialog* change_selected_support(QuorvaneApp& app, std::optional<Id> node_id) {
+ui_tk::TechnicalDialog* change_selected_support(QuorvaneApp& app, std::optional<Id> node_id,
+                                                const std::optional<std::string>& preset_kind) {
     tk::Interp& t = app.tk;
     const tk::Widget root(".");
     Id node = 0;
@@ -135,14 +136,17 @@ ui_tk::TechnicalDialog* change_selected_support(QuorvaneApp& app, std::optional<
     }
     ui_tk::DialogOptions options;
     options.subtitle = "Support type and reaction / link direction";
-    ui_tk::TechnicalDialog& dialog =
-        ui_tk::TechnicalDialog::open(app, "Change Support \u2014 " + joint_name(app, node), options);
-    tk::Var& kind = dialog.var(record->type);
+    options.title_name = joint_name(app, node);
+    ui_tk::TechnicalDialog& dialog = ui_tk::TechnicalDialog::open(app, "Change Support \u2014 ", options);
+    const bool known = preset_kind && std::find(std::begin(SUPPORT_KINDS), std::end(SUPPORT_KINDS),
+                                                std::string_view(*preset_kind)) != std::end(SUPPORT_KINDS);
+    const std::string first_kind = known ? *preset_kind : record->type;
+    tk::Var& kind = dialog.var(first_kind);
     tk::Var& angle = dialog.var(core::num::general(record->angle, 6));
     tk::Var& description = dialog.var(std::string());
     tk::Var* description_ptr = &description;
     kind.on_write([description_ptr](const std::string& value) { description_ptr->set(support_description(value)); });
-    description.set(support_description(record->type));
+    description.set(support_description(first_kind));
     std::vector<std::string> kinds;
     for (std::string_view k : SUPPORT_KINDS) kinds.emplace_back(k);
     dialog.choice("Support type", kind, kinds);
@@ -223,6 +227,9 @@ bool has_member_end_releases(const QuorvaneApp& app) {
 }
 
 void install_support_command_hooks(app::Hooks& hooks) {
+    hooks.tools.change_support_as = [](QuorvaneApp& app, std::int64_t node, const std::string& kind) {
+        change_selected_support(app, node, kind);
+    };
     hooks.tools.change_selected_support = [](QuorvaneApp& app, std::optional<std::int64_t> node) {
         change_selected_support(app, node);
     };

@@ -23,7 +23,7 @@ class TechnicalDialog;
 
 namespace draw {
 
-// Fills hooks.tools.change_selected_support and
+// Fills hooks.tools.change_selected_support, hooks.tools.change_support_as and
 // hooks.side_panels.set_member_end_releases.
 void install_support_command_hooks(app::Hooks& hooks);
 
@@ -48,10 +48,13 @@ platform::tk::Widget open_support_picker(app::QuorvaneApp& app, std::optional<st
 // status "<kind> support selected — click a node to place it.".
 void choose_support_kind(app::QuorvaneApp& app, const std::string& kind, double angle_deg = 90.0);
 
-// The "Change Support — N<id>" dialog of the joint's support; without an
-// id the one selected support.  Answers the dialog, or none when an
-// information box told why there is nothing to edit.
-ui_tk::TechnicalDialog* change_selected_support(app::QuorvaneApp& app, std::optional<Id> node_id = std::nullopt);
+// The "Change Support — <joint>" dialog of the joint's support (the joint
+// named as drawn); without an id the one selected support.  The support
+// type starts at `preset_kind` when that is a support kind (the Support
+// tool's armed kind), else at the support's own.  Answers the dialog, or
+// none when an information box told why there is nothing to edit.
+ui_tk::TechnicalDialog* change_selected_support(app::QuorvaneApp& app, std::optional<Id> node_id = std::nullopt,
+                                                const std::optional<std::string>& preset_kind = std::nullopt);
 
 // ---- member end releases ----
 

@@ -334,7 +334,9 @@ void place_support(QuorvaneApp& app, int sx, int sy) {
     }
     const auto [type, angle] = dg.support_type;
     if (node_has_support(dg, n->id)) {
-        if (app.hooks.tools.change_selected_support) {
+        if (app.hooks.tools.change_support_as) {
+            app.hooks.tools.change_support_as(app, n->id, type);
+        } else if (app.hooks.tools.change_selected_support) {
             app.hooks.tools.change_selected_support(app, n->id);
         } else {
             status(app, "This node already has a support");
@@ -422,13 +424,29 @@ void member_length_label(QuorvaneApp& app, const MemberHit& hit) {
 
 PendingLoad& pending_load(QuorvaneApp& app) { return session(app).pending; }
 
+std::string load_mode_label(const std::optional<std::string>& type) {
+    static const std::map<std::string, std::string, std::less<>> words{
+        {"point", "Point load"},           {"udl", "Uniform load"},         {"triangle", "Triangular load"},
+        {"trapezoid", "Trapezoidal load"}, {"parabola", "Parabolic load"}, {"moment", "Moment"},
+        {"lateral", "Lateral load"}};
+    if (type) {
+        if (const auto it = words.find(*type); it != words.end()) return "Place " + it->second;
+    }
+    return "Place load";
+}
+
 void arm_load(QuorvaneApp& app, logic::LoadPtr load, std::optional<std::string> application_mode,
               std::optional<std::string> target_mode) {
     auto& p = pending_load(app);
+    const std::string label = load_mode_label(load ? load->type : std::nullopt);
     p.load = std::move(load);
     p.application_mode = std::move(application_mode);
     p.target_mode = std::move(target_mode);
     app.set_tool(Tool::LOAD_POINT);
+    // The banner names the load being placed in words.
+    quiet([&] {
+        if (app.hooks.view.show_mode_label) app.hooks.view.show_mode_label(app, label);
+    });
 }
 
 void disarm_load(QuorvaneApp& app) { pending_load(app) = PendingLoad{}; }

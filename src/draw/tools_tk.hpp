@@ -35,7 +35,10 @@ struct PendingLoad {
     std::optional<std::string> target_mode;       // "node_or_member" lets a point load go on a joint
 };
 PendingLoad& pending_load(app::QuorvaneApp& app);
-// Arms `load` and takes the load tool.
+// The canvas banner while a load of `type` is armed, in words: "Place point
+// load", "Place uniform load", …; "Place load" for a type without words.
+std::string load_mode_label(const std::optional<std::string>& type);
+// Arms `load`, takes the load tool and names the load on the banner.
 void arm_load(app::QuorvaneApp& app, logic::LoadPtr load, std::optional<std::string> application_mode,
               std::optional<std::string> target_mode);
 void disarm_load(app::QuorvaneApp& app);

@@ -257,7 +257,7 @@ SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<s
         if (ids.empty()) return;
         std::string text;
         for (const Id id : ids)
-            text += (text.empty() ? "" : ", ") + (joints ? names.joint_with_id(id) : names.member_with_id(id));
+            text += (text.empty() ? "" : ", ") + (joints ? names.joint(id) : names.member(id));
         entries.push_back({ids.size() == 1 ? one : many, std::move(text)});
     };
     add(dg->sel_nodes, "Selected Node", "Selected Nodes", true);

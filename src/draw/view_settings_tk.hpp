@@ -60,8 +60,8 @@ struct SelectionSummary {
 // The sidebar's record of the selection: a selected load wins ("Selected
 // Load" / "Dead udl\nLoad 7", or "Load <id>" when no record has that id);
 // else one entry per non-empty set of nodes, members and supports, ids in
-// ascending order ("Selected Node" / "N4", or "C (N4)" with the letter of
-// `names`; "Selected Items" / one "<label>: <names>" line per entry).  A
+// ascending order ("Selected Node" / "N4", or "C" with the letter of
+// `names`, as the canvas names it; "Selected Items" / one "<label>: <names>" line per entry).  A
 // load id that is not an integer leaves the starting texts.  Null reads as
 // an empty drawing.
 SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<std::string>& selected_load_id,

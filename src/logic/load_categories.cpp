@@ -6,6 +6,7 @@
 
 #include "core/text.hpp"
 #include "core/errors.hpp"
+#include "core/numtext.hpp"
 
 namespace logic {
 
@@ -127,6 +128,74 @@ std::pair<double, double> triangular_end_intensities(const Load& load) {
     const double peak = (load.wmax_kNpm && *load.wmax_kNpm != 0.0) ? *load.wmax_kNpm : 0.0;
     if (load.direction && *load.direction == "RtoL") return {peak, 0.0};
     return {0.0, peak};
+}
+
+namespace {
+
+double number_or_zero(const std::optional<double>& v) { return v && std::isfinite(*v) ? *v : 0.0; }
+
+// A distributed load's two end intensities as drawn (a triangle's by its
+// direction), or a point load's or couple's value twice.
+std::pair<double, double> end_values(const Load& load) {
+    const std::string type = lower(load.type.value_or(""));
+    if (type == "point") return {number_or_zero(load.P_kN), number_or_zero(load.P_kN)};
+    if (type == "udl") return {number_or_zero(load.w_kNpm), number_or_zero(load.w_kNpm)};
+    if (type == "trapezoid") return {number_or_zero(load.w1_kNpm), number_or_zero(load.w2_kNpm)};
+    if (type == "triangle") return triangular_end_intensities(load);
+    if (type == "parabola") return {number_or_zero(load.wmax_kNpm), number_or_zero(load.wmax_kNpm)};
+    return {number_or_zero(load.M_kNm), number_or_zero(load.M_kNm)};
+}
+
+// +1 when the load acts along its defined direction, −1 when against it.
+double sense(const Load& load) {
+    const auto [a, b] = end_values(load);
+    return a + b < 0.0 ? -1.0 : 1.0;
+}
+
+}  // namespace
+
+std::string load_direction_word(const Load& load) {
+    const std::string type = lower(load.type.value_or(""));
+    if (type == "moment") return sense(load) > 0.0 ? "clockwise" : "counter-clockwise";
+    double angle = -90.0;
+    if (load.angle_global_deg && std::isfinite(*load.angle_global_deg)) {
+        angle = *load.angle_global_deg;
+    } else {
+        const std::string axis = lower(trim(load.axis_dir.value_or("")));
+        if (axis == "up") angle = 90.0;
+        else if (axis == "left") angle = 180.0;
+        else if (axis == "right") angle = 0.0;
+    }
+    if (sense(load) < 0.0) angle += 180.0;
+    angle = core::num::floor_mod(angle, 360.0);
+    constexpr std::pair<double, const char*> axes[] = {{0.0, "right"}, {90.0, "up"}, {180.0, "left"}, {270.0, "down"},
+                                                       {360.0, "right"}};
+    for (const auto& [axis, word] : axes) {
+        if (std::abs(angle - axis) < 1e-6) return word;
+    }
+    return "at " + core::num::general(angle, 4) + "\u00b0 from +x";
+}
+
+std::string load_magnitude_text(const Load& load) {
+    const std::string type = lower(load.type.value_or(""));
+    const double s = sense(load);
+    const auto shown = [s](double v) {
+        const double relative = s * v;
+        return core::num::general(relative == 0.0 ? 0.0 : relative, 6);
+    };
+    const auto [a, b] = end_values(load);
+    std::string value;
+    if (type == "trapezoid" && a != b) value = shown(a) + " \u2192 " + shown(b);
+    else if (type == "triangle") value = shown(std::abs(a) >= std::abs(b) ? a : b);
+    else value = shown(a);
+    return value + " " + load_magnitude_unit(type);
+}
+
+std::string load_value_text(const Load& load) {
+    // A zero acts no way.
+    const auto [a, b] = end_values(load);
+    if (a == 0.0 && b == 0.0) return load_magnitude_text(load);
+    return load_magnitude_text(load) + " " + load_direction_word(load);
 }
 
 }  // namespace logic

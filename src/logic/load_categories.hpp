@@ -59,4 +59,19 @@ double displayed_load_magnitude(const Load& load, std::optional<double> magnitud
 // (intensity at the start joint, intensity at the end joint) of a triangle.
 std::pair<double, double> triangular_end_intensities(const Load& load);
 
+// Which way a load acts, in words, as its arrows are drawn: from its angle
+// (else its direction word, down without one), turned round by a negative
+// magnitude (a distributed load's by the sign of its mean intensity):
+// "down", "up", "left", "right", or "at 30° from +x"; a couple "clockwise"
+// for a positive moment, "counter-clockwise" for a negative one.
+std::string load_direction_word(const Load& load);
+// A load's size with its unit, read with load_direction_word: "10 kN",
+// "10 → 30 kN/m" for a trapezoid, a triangle's or parabola's peak.  A value
+// carries a minus sign only where it acts against that word (one end of a
+// trapezoid that changes sign).
+std::string load_magnitude_text(const Load& load);
+// The two together, as every list of loads shows a load: "10 kN down",
+// "10 → 30 kN/m down", "25 kN.m clockwise"; a zero load without a word.
+std::string load_value_text(const Load& load);
+
 }  // namespace logic

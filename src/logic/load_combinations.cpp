@@ -229,15 +229,7 @@ std::string summary_line(const CombinationLoad& display_load, const TargetName& 
     const std::string target = l.member_id ? target_name(true, *l.member_id)
                                : l.node_id ? target_name(false, *l.node_id)
                                            : "N" + core::num::integer_or_none(l.node_id);
-    const std::string type = l.type.value_or("");
-    std::optional<double> magnitude;
-    if (type == "point") magnitude = l.P_kN;
-    else if (type == "udl") magnitude = l.w_kNpm;
-    else if (type == "triangle" || type == "parabola") magnitude = l.wmax_kNpm;
-    else if (type == "trapezoid") magnitude = l.w1_kNpm;
-    else magnitude = l.M_kNm;
-    return source + " " + target + " = " + core::num::general(magnitude.value_or(0.0)) + " " +
-           load_magnitude_unit(type);
+    return source + " " + target + " = " + load_value_text(l);
 }
 
 // --- combinations --------------------------------------------------------------

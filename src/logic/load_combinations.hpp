@@ -108,6 +108,11 @@ std::string summary_line(const CombinationLoad& display_load, const TargetName& 
 
 inline constexpr std::string_view ACI_CODE = "ACI 318-25";
 inline constexpr std::string_view NSCP_CODE = "NSCP 2015";
+// What the templates of both codes leave out of the code's own forms, in
+// one line for every list of generated combinations.
+inline constexpr std::string_view NOT_GENERATED_NOTE =
+    "Not generated: the 0.5W alternative of row 03 and the 0.5(Lr or R) term of rows 04\u00b1; the Load "
+    "Combinations lecture gives the code's full forms.";
 
 // One live-load pattern case: the ids of the placed Live loads it loads.
 using PatternCase = std::set<std::int64_t>;

@@ -15,6 +15,7 @@
 #include "draw/placement.hpp"
 #include "post/legacy_labels.hpp"
 #include "post/student_solution.hpp"
+#include "solution/labels.hpp"
 #include "solver/result.hpp"
 #include "utils/angles.hpp"
 #include "utils/applog.hpp"
@@ -206,7 +207,7 @@ MemberLabels member_labels(const Value& model, const PointLabels* labels) {
         return it == labels->end() ? std::string("?") : it->second;
     };
     MemberLabels out;
-    for (const Member& m : read_members(model)) out[m.id] = name_of(m.i) + name_of(m.j);
+    for (const Member& m : read_members(model)) out[m.id] = solution::labels::pair_name(name_of(m.i), name_of(m.j));
     return out;
 }
 

@@ -214,8 +214,12 @@ void export_xlsx(const model::structure::StructuralModel& model, const solver::r
                  const SolutionDocument& doc, const fs::path& path, std::optional<std::string> paper_format) {
     const auto cls = engine::pipeline::classify(model);
     std::vector<SheetTable> tables;
-    for (const auto& t : ui_tk::result_tables::tables(model, result, cls.get()))
+    // A reaction's sheet row reads as the window's: its size with the
+    // direction word, never a signed value beside a word of the other sense.
+    for (const auto& full : ui_tk::result_tables::tables(model, result, cls.get())) {
+        auto t = ui_tk::result_tables::reaction_sizes(full);
         tables.push_back(SheetTable{t.title, t.columns, t.rows});
+    }
     const std::string bytes = xlsx_bytes(doc, tables, std::move(paper_format));
     _save(path, bytes);
 }

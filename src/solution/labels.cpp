@@ -101,6 +101,13 @@ std::string Labels::reaction_text(int node_id, std::string_view component,
     return s;
 }
 
+std::string pair_name(std::string_view a, std::string_view b) {
+    std::string out(a);
+    if (a.size() > 1 || b.size() > 1) out += "\u2013";
+    out += b;
+    return out;
+}
+
 Labels make_labels(const ms::StructuralModel& model) {
     Labels labels;
 
@@ -138,7 +145,7 @@ Labels make_labels(const ms::StructuralModel& model) {
         std::string a = labels.node.contains(member.i()) ? labels.node.at(member.i()) : "?";
         std::string b = labels.node.contains(member.j()) ? labels.node.at(member.j()) : "?";
         if (end_text_before(b, a)) std::swap(a, b);
-        const std::string base = a + b;
+        const std::string base = pair_name(a, b);
         std::string name = base;
         auto [it, fresh] = counts.try_emplace(base, 1);
         if (!fresh) {

@@ -2,8 +2,8 @@
 //
 // Joints are lettered A, B, …, Z, AA, AB, … (supported joints first, each
 // group ordered by x then y); members are named by the letters of their two
-// end joints (AB, with a subscript ₂…₉ when several members join the same
-// two joints); reactions are written A_x, A_y, M_{A}, A_n for the equation
+// end joints (AB, or A–AF when a joint has two letters, with a subscript
+// ₂…₉ when several members join the same two joints); reactions are written A_x, A_y, M_{A}, A_n for the equation
 // typesetter and Ax, Ay, MA, An as plain text.
 //
 // Every view that names joints, members or reactions takes the names from
@@ -23,6 +23,11 @@ namespace solution::labels {
 // numeral of index + 1 with the digits A…Z (0 "A", 25 "Z", 26 "AA",
 // 701 "ZZ", 702 "AAA").  A negative index throws core::ValueError.
 std::string letters(std::int64_t index);
+
+// The name of a member (or member end, near joint first) from the letters
+// of its two joints: "AB" when both are single letters, else the two
+// separated by an en dash, "A–AF", "AA–F", so the joints read apart.
+std::string pair_name(std::string_view a, std::string_view b);
 
 struct Labels {
     // Joint id -> letter, for the joints that some member uses, in lettering

@@ -20,7 +20,7 @@ std::string near_far(const builder::Ctx& ctx, int member, const std::string& end
     const bool at_i = end == "i";
     const int near = at_i ? m.i() : m.j();
     const int far = at_i ? m.j() : m.i();
-    return ctx.labels.n(near) + ctx.labels.n(far);
+    return labels::pair_name(ctx.labels.n(near), ctx.labels.n(far));
 }
 
 // The caption of the fixed-end moment table: the formulas of the load

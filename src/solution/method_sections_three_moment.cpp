@@ -68,7 +68,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
         std::vector<Row> rows;
         for (const auto& s : rec.spans) {
-            rows.push_back({ctx.labels.n(s.left) + ctx.labels.n(s.right), coef_text(shown(s.L, "length")),
+            rows.push_back({labels::pair_name(ctx.labels.n(s.left), ctx.labels.n(s.right)), coef_text(shown(s.L, "length")),
                             ctx.result.assumes_constant_EI ? std::string("EI")
                                                            : coef_text(shown(s.EI, "rigidity"), 0),
                             coef_text(shown(6.0 * s.Ax_left / s.L, "rigidity")),

@@ -108,6 +108,9 @@ inline constexpr std::string_view ENTER_A_NUMBER = "Enter a number";
 inline constexpr std::string_view CHOOSE_AN_ANSWER = "Choose an answer";
 inline constexpr std::string_view CHECK_DIRECTION = "Check the direction";
 inline constexpr std::string_view CLOSE_TO_ZERO = "That value should be close to zero";
+// A wrong count (a question without a quantity, such as the degree of
+// indeterminacy): a hint that leaves the answer to the student.
+inline constexpr std::string_view COUNT_AGAIN = "Not quite: count the unknowns and the equations of equilibrium again";
 
 // Absolute allowance of each quantity, in internal units.  The "force" entry
 // is also the zero band of every generated direction word and member sense;

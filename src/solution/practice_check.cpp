@@ -114,6 +114,9 @@ Verdict check_number(const Question& q, std::optional<double> typed, std::string
         return {direction_right,
                 std::string(direction_right ? CORRECT : CHECK_DIRECTION), pct};
     }
+    // A count is a whole number: "close to zero" or a percentage off would
+    // give its answer away.
+    if (!q.quantity || q.quantity->empty()) return {false, std::string(COUNT_AGAIN)};
     if (std::abs(expected) <= absolute) return {false, std::string(CLOSE_TO_ZERO)};
     const double pct = 100.0 * error / std::abs(expected);
     return {false, "Off by about " + core::num::fixed(core::num::round_half_even(pct), 0) + " %",

@@ -13,6 +13,7 @@
 #include "core/value.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
+#include "draw/view_settings_tk.hpp"
 #include "style/controls.hpp"
 #include "style/controls_tk.hpp"
 #include "style/geometry_icons.hpp"
@@ -48,8 +49,9 @@ GeometryState* geometry_state(QuorvaneApp& app) {
 }
 
 // The group frame's background, or "" when it cannot be read.
-// The detection line: the drawing's one reading, the sidebar's "Structure"
-// line, so the two never disagree ("Beam" there, "Reads as a beam" here).
+// The detection line: the drawing's one reading (the declared type as the
+// analysis takes it), the sidebar's "Structure" line, so the two never
+// disagree ("Beam" there, "Reads as a beam" here).
 // A reading that is not a kind of structure stands as it is.
 std::string detected_text(const std::string& panel_text) {
     if (panel_text == "Structure geometry incomplete") return panel_text;
@@ -155,6 +157,9 @@ void structure_type_group(QuorvaneApp& app, GeometryState& s, const tk::Widget& 
         if (!app.dg) throw core::ValueError("There is no drawing to declare a structure type for.");
         app.dg->structure_type = code;  // no undo entry, no notification
         refresh();
+        // The sidebar's structure line and the member table's roles read the
+        // declared type too.
+        draw::render_panels(app, true);
     };
     auto selected = std::make_shared<tk::Binding>(
         t.bind(box, "<<ComboboxSelected>>", [on_change](const tk::Event&) { on_change(); }));

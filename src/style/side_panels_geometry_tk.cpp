@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 
+#include "app/analysis_model.hpp"
 #include "core/numtext.hpp"
 #include "draw/coordinate_commands_tk.hpp"
 #include "draw/load_overlays_tk.hpp"
@@ -126,13 +127,14 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         std::stable_sort(members.begin(), members.end(),
                          [](const Named& a, const Named& b) { return a.key < b.key; });
         std::vector<std::vector<std::string>> cells;
+        const std::string reading = app::structure_type_panel_text(&dg);
         for (std::size_t i = 0; i < members.size(); ++i) {
             const draw::MemberRow& m = dg.members[members[i].index];
             const double dx = m.x1 - m.x0, dy = m.y1 - m.y0;
             const double length = std::sqrt(dx * dx + dy * dy);
             cells.push_back({members[i].name, table_number(m.x0), table_number(-m.y0), table_number(m.x1),
                              table_number(-m.y1), table_number(length),
-                             dg.member_roles.contains(m.id) ? "Truss" : "Beam/Frame"});
+                             app::member_role_text(reading, dg.member_roles.contains(m.id))});
             insert_row(t, s.member_table, "member-" + core::num::integer(m.id),
                        std::vector<tk::Obj>(cells.back().begin(), cells.back().end()), stripe(i));
         }

@@ -13,10 +13,12 @@
 #include "draw/load_overlays_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/load_categories.hpp"
+#include "logic/load_combinations.hpp"
 #include "logic/stores.hpp"
 #include "style/controls_tk.hpp"
 #include "style/side_panels_common_tk.hpp"
 #include "style/side_panels_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/workspace_switch_tk.hpp"
 
 namespace style::style {
@@ -129,17 +131,38 @@ std::optional<std::int64_t> as_id(const std::optional<std::string>& text) {
     return text ? core::num::parse_integer(*text) : std::nullopt;
 }
 
+// `column` of `tree` no narrower than its widest text with the cell's
+// padding, so a value such as "10 → 30 kN/m down" or a name such as
+// "NSCP-03+" reads whole; it asks for room for its heading as well and is
+// never narrower than it was made.  A heading the page has no room for is
+// cut first (its tip shows it whole); texts that need more room than the
+// page scroll sideways.
+void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, const std::vector<std::string>& texts) {
+    const std::string font = text_tips::tree_font(t, tree, false);
+    long long need = 0;
+    for (const std::string& text : texts) need = std::max(need, t.call({"font", "measure", font, text}).as_int());
+    need = need > 0 ? need + 14 : 0;
+    const long long heading = t.call({"font", "measure", text_tips::tree_font(t, tree, true), column.heading}).as_int() + 14;
+    t.call({tree, "column", column.key, "-width", std::max<long long>({column.width, need, need > 0 ? heading : 0}),
+            "-minwidth", std::max<long long>(20, need)});
+}
+
 void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     tk::Interp& t = app.tk;
     clear_rows(t, table);
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
     const std::vector<draw::MemberRow> members = app.dg ? app.dg->members : std::vector<draw::MemberRow>{};
+    std::vector<std::vector<std::string>> columns(std::size(LOAD_COLUMNS));
     for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected,
                                                    draw::names(app), members)) {
         std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
+        for (std::size_t c = 0; c < columns.size(); ++c) columns[c].push_back(row.cells[c]);
         insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
     }
+    // A combination's name ("NSCP-02-1") and its "COMB" stand in the first
+    // two columns: every column shows its texts whole, the table scrolls.
+    for (std::size_t c = 0; c < columns.size(); ++c) fit_column(t, table, LOAD_COLUMNS[c], columns[c]);
     if (selected) {
         const std::string id = core::num::integer(*selected);
         if (t.call({table, "exists", id}).as_bool()) {
@@ -284,10 +307,13 @@ void fill_combinations_table(app::QuorvaneApp& app, const tk::Widget& table) {
         clear_rows(t, table);
         const std::vector<core::Value> combinations = app.loads.generated_load_combinations;
         const draw::Names names = draw::names(app);
+        std::vector<std::string> shown_names;
         for (std::size_t index = 0; index < combinations.size(); ++index) {
             const CombinationRow row = combination_row(combinations[index], index, names);
             insert_row(t, table, std::to_string(index), {row.name, row.formula, row.loads, row.preview});
+            shown_names.push_back(row.name);
         }
+        fit_column(t, table, COMBINATION_COLUMNS[0], shown_names);
         if (const auto active = app.loads.active_load_combination_id) {
             const std::string id = std::to_string(*active);
             if (t.call({table, "exists", id}).as_bool()) {
@@ -356,6 +382,13 @@ void build_library(app::QuorvaneApp& app, LoadState& s, const tk::Widget& conten
     }
     s.load_table = make_table(t, content.child("load_table"), LOAD_COLUMNS, 7, "Library.Treeview", "center");
     t.call({"pack", s.load_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    {
+        // Columns fitted to their texts may be wider together than the page.
+        const tk::Widget bar = content.child("load_xbar");
+        t.call({"ttk::scrollbar", bar, "-orient", "horizontal", "-command", tk::Obj::list({s.load_table, "xview"})});
+        t.call({"pack", bar, "-fill", "x", "-padx", 8, "-after", s.load_table});
+        t.call({s.load_table, "configure", "-xscrollcommand", controls::autohide(t, bar)});
+    }
     t.call({s.load_table, "tag", "configure", "selected_load", "-background", "#bfdbfe", "-foreground", "#0f172a"});
     const tk::Widget controls_frame = content.child("controls");
     t.call({"frame", controls_frame, "-bg", FACE});
@@ -452,9 +485,21 @@ void build_combinations(app::QuorvaneApp& app, LoadState& s, const tk::Widget& t
             label(t, tab.child("note"), "Click a combination to draw its factored loads.", "#475569", 9, false,
                   {"-justify", "left", "-wraplength", 370}),
             "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 8})});
+    // The templates leave some of the code's forms out: the list says so.
+    t.call({"pack",
+            label(t, tab.child("not_generated"), logic::load_combinations::NOT_GENERATED_NOTE, "#475569", 8, false,
+                  {"-justify", "left", "-wraplength", 370}),
+            "-anchor", "w", "-padx", 10, "-pady", tk::Obj::list({0, 6})});
     s.combination_table =
         make_table(t, tab.child("combination_table"), COMBINATION_COLUMNS, 15, "Combos.Treeview", "w");
     t.call({"pack", s.combination_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});
+    {
+        const tk::Widget bar = tab.child("combination_xbar");
+        t.call({"ttk::scrollbar", bar, "-orient", "horizontal", "-command",
+                tk::Obj::list({s.combination_table, "xview"})});
+        t.call({"pack", bar, "-fill", "x", "-padx", 8, "-after", s.combination_table});
+        t.call({s.combination_table, "configure", "-xscrollcommand", controls::autohide(t, bar)});
+    }
     t.call({s.combination_table, "tag", "configure", std::string(app::OUT_OF_DATE_TAG), "-foreground", "#94a3b8"});
     s.combination_stale = label(t, tab.child("stale"), app::COMBINATIONS_OUT_OF_DATE_MARK, "#b45309", 9, true,
                                 {"-justify", "left", "-wraplength", 370});

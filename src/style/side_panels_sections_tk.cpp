@@ -33,6 +33,8 @@ constexpr std::string_view NO_SECTIONS =
     "the same EI for every member and give deflections in terms of EI; the stiffness method needs E, A and I for "
     "every member, or the method dialog's default values. Once one member has a section, every member needs one. "
     "Use Create section on the ribbon above.";
+constexpr std::string_view SECTION_HINT = "Click a section to select it; double-click to see or edit it.";
+constexpr std::string_view MATERIAL_HINT = "Select a material to view its properties.";
 constexpr std::string_view NO_MATERIALS = "No saved materials. Use Add/Edit Materials in the Specifications menu.";
 
 struct SectionState {
@@ -82,7 +84,12 @@ void refresh_sections(app::QuorvaneApp& app, SectionState& s) {
         insert_row(t, s.section_table, "section-" + core::num::integer(sec->id),
                    {sec->id, sec->name, material, members.empty() ? "Not applied" : members});
     }
-    if (sections.empty()) s.section_detail.set(NO_SECTIONS);
+    if (sections.empty()) {
+        s.section_detail.set(NO_SECTIONS);
+    } else if (s.section_detail.get() == NO_SECTIONS) {
+        // A section was saved: the empty-list note no longer holds.
+        s.section_detail.set(SECTION_HINT);
+    }
 }
 
 void show_section_detail(app::QuorvaneApp& app, SectionState& s) {
@@ -104,7 +111,7 @@ void build_sections(app::QuorvaneApp& app, SectionState& s, const tk::Widget& ta
     const tk::Widget border = tab.child("section_table_border");
     s.section_table = bordered(t, border, "section_table", SECTION_COLUMNS, 13, true);
     t.call({"grid", border, "-row", 0, "-column", 0, "-sticky", "nsew", "-padx", 8, "-pady", tk::Obj::list({8, 7})});
-    s.section_detail = t.var("Click a section to select it; double-click to see or edit it.");
+    s.section_detail = t.var(std::string(SECTION_HINT));
     const tk::Widget detail = tab.child("detail");
     t.call({"label", detail, "-textvariable", s.section_detail, "-bg", FACE, "-fg", TEXT, "-font",
             controls::tk_font("Segoe UI", 9), "-anchor", "w", "-justify", "left", "-wraplength", 350, "-padx", 2,
@@ -172,7 +179,11 @@ void refresh_materials(app::QuorvaneApp& app, SectionState& s) {
                        {m.id, m.name, m.category.empty() ? m.type : m.category, m.grade.empty() ? "-" : m.grade,
                         core::num::general(m.E_MPa, 6)});
         }
-        if (materials.empty()) s.material_detail.set(NO_MATERIALS);
+        if (materials.empty()) {
+            s.material_detail.set(NO_MATERIALS);
+        } else if (s.material_detail.get() == NO_MATERIALS) {
+            s.material_detail.set(MATERIAL_HINT);
+        }
     } catch (const std::exception&) {
         // A failed refill ends quietly; the rows made so far stay.
     }
@@ -216,7 +227,7 @@ void build_materials(app::QuorvaneApp& app, SectionState& s, const tk::Widget& t
     fit_headings(t, s.material_table, "name");
     text_tips::tree_tips(t, s.material_table);
     t.call({"pack", border, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 7})});
-    s.material_detail = t.var("Select a material to view its properties.");
+    s.material_detail = t.var(std::string(MATERIAL_HINT));
     const tk::Widget detail = tab.child("detail");
     t.call({"ttk::label", detail, "-textvariable", s.material_detail, "-background", FACE, "-foreground", TEXT,
             "-justify", "left", "-wraplength", 370});

@@ -372,8 +372,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
             shown_targets.push_back(names.target(t) + (across.count(t) ? std::string(ACROSS_TARGET_MARK) : ""));
         row.cells = {row.id, load_type_code(load->type.value_or("")), logic::load_category_code(category),
                      shown_targets.empty() ? std::string("Not applied") : joined(shown_targets),
-                     core::num::general(shown_magnitude(*load), 6) + " " +
-                         logic::load_magnitude_unit(load->type.value_or(""))};
+                     logic::load_value_text(*load)};
         row.selected = selected_id && *selected_id == load->id;
         rows.push_back(std::move(row));
     }
@@ -386,8 +385,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
                                                                             : entry(combination, "loads");
         struct Group {
             LoadGroupKey key;
-            double magnitude;
-            std::string unit;
+            std::string value;  // size, unit and direction word
             std::vector<std::string> targets;
         };
         std::vector<Group> groups;
@@ -398,7 +396,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
                 const std::string target = target_text(copy.load, names);
                 auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.key == key; });
                 if (g == groups.end()) {
-                    groups.push_back({key, key.magnitude, key.unit, {}});
+                    groups.push_back({key, logic::load_value_text(copy.load), {}});
                     g = groups.end() - 1;
                 }
                 if (std::find(g->targets.begin(), g->targets.end(), target) == g->targets.end())
@@ -409,7 +407,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
             LoadTableRow row;
             row.id = "combination:" + std::to_string(ci) + ":" + std::to_string(gi);
             row.cells = {shown_name, "COMB", label, joined(groups[gi].targets),
-                         core::num::general(groups[gi].magnitude, 6) + " " + groups[gi].unit};
+                         groups[gi].value};
             rows.push_back(std::move(row));
         }
     }

@@ -277,6 +277,14 @@ void show_tab(app::QuorvaneApp& app, const std::string& name) {
             in.show_drafting_workspace();
         }
     });
+    // The status line names what is shown: Help and Settings say so, and a
+    // "Showing: …" of a workspace left behind (a viewer tab) gives way to
+    // the page now shown.
+    core::guarded([&] {
+        const bool page = is_page_tab(name);
+        const bool stale = app.status_var && app.status_var->get().starts_with("Showing: ");
+        if (page || stale) app.update_status("Showing: " + name);
+    });
     // 7. A stage label that already leads to this page stays.
     std::optional<std::string_view> target;
     if (app.chrome.ribbon_header_active) {

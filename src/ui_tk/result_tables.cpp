@@ -502,6 +502,25 @@ std::pair<std::vector<std::string>, Rows> _truss_member_forces(const std::vector
     return {std::move(headings), std::move(out)};
 }
 
+namespace {
+
+// The "Value" cells of a table with a `sense` column without their leading
+// minus, under `heading`.
+void unsign(std::vector<std::string>& cols, Rows& rows, const char* sense, const char* heading) {
+    const auto v = column_index(cols, "Value");
+    if (!column_index(cols, sense) || !v) return;
+    for (Row& r : rows)
+        if (*v < r.size()) r[*v] = strip_leading_minus(r[*v]);
+    cols[*v] = heading;
+}
+
+}  // namespace
+
+ResultTable reaction_sizes(ResultTable table) {
+    if (table.title == "Reactions") unsign(table.columns, table.rows, "Direction", "Size");
+    return table;
+}
+
 std::vector<ResultTable> for_display(const std::vector<ResultTable>& table_list,
                                      const engine::types::Classification* cls) {
     const bool truss = structure_type(cls) == "truss";
@@ -522,15 +541,8 @@ std::vector<ResultTable> for_display(const std::vector<ResultTable>& table_list,
             if (std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return *k < r.size() && r[*k] == "None"; }))
                 drop_column(cols, rows, *k);
         }
-        const auto unsign = [&](const char* sense, const char* heading) {
-            const auto v = column_index(cols, "Value");
-            if (!column_index(cols, sense) || !v) return;
-            for (Row& r : rows)
-                if (*v < r.size()) r[*v] = strip_leading_minus(r[*v]);
-            cols[*v] = heading;
-        };
-        if (t.title == "Reactions") unsign("Direction", "Size");
-        if (t.title == "Axial") unsign("State", "Force");
+        if (t.title == "Reactions") unsign(cols, rows, "Direction", "Size");
+        if (t.title == "Axial") unsign(cols, rows, "State", "Force");
         if (t.title == "Axial" && truss) std::tie(cols, rows) = _truss_member_forces(cols, rows);
         std::string title = t.title == "Axial" ? "Member forces (T/C)" : t.title == "Extremes" ? "Largest values" : t.title;
         out.push_back({std::move(title), std::move(cols), std::move(rows)});

@@ -101,6 +101,12 @@ std::vector<ResultTable> _cable_tables(const model::structure::StructuralModel& 
 // (with ": " and its formula), the load case's own name, or "None".
 std::string _governing_combination(const solver::result::AnalysisResult& result);
 
+// A "Reactions" table with a "Direction" column as every surface shows it:
+// each "Value" without its leading minus, under the heading "Size", the
+// sense in the "Direction" column alone.  Any other table is returned as
+// it is.
+ResultTable reaction_sizes(ResultTable table);
+
 // The tables as the Tables tab shows them; `table_list` is not changed.
 std::vector<ResultTable> for_display(const std::vector<ResultTable>& table_list,
                                      const engine::types::Classification* cls);

@@ -150,7 +150,7 @@ void TechnicalDialog::set_close_handler(Action handler) {
 void TechnicalDialog::build(std::string_view title, const DialogOptions& options) {
     window_ = new_child(owner_, "dialog");
     tk_.call({"toplevel", window_});
-    tk_.call({"wm", "title", window_, title});
+    tk_.call({"wm", "title", window_, std::string(title) + options.title_name});
     try {
         tk_.call({"wm", "transient", window_, tk_.call({"winfo", "toplevel", owner_})});
     } catch (const tk::TclError&) {
@@ -173,7 +173,7 @@ void TechnicalDialog::build(std::string_view title, const DialogOptions& options
     tk_.call({"frame", heading, "-background", HEADER});
     tk_.call({"pack", heading, "-side", "left", "-fill", "both", "-expand", 1, "-padx", 14, "-pady", pad(8, 6)});
     const tk::Widget title_label = heading.child("title");
-    tk_.call({"label", title_label, "-text", style::controls::sentence(title), "-background", HEADER,
+    tk_.call({"label", title_label, "-text", style::controls::sentence(title) + options.title_name, "-background", HEADER,
               "-foreground", "#ffffff", "-font", tk_font(FONT, 11, true), "-anchor", "w"});
     tk_.call({"pack", title_label, "-fill", "x"});
     if (!options.subtitle.empty()) {

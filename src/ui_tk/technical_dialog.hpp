@@ -112,6 +112,9 @@ struct DialogOptions {
     std::optional<platform::tk::Widget> parent = std::nullopt;  // default: the host's root window
     bool resizable = false;
     std::string accent = std::string(HEADER_LINE);
+    // A name the title ends with (a joint's or member's letters), shown as
+    // drawn after the title: the heading's sentence case never lowers it.
+    std::string title_name = {};
 };
 
 struct FieldOptions {

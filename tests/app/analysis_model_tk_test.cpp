@@ -215,6 +215,26 @@ TEST(StructureTypeText, ByDrawing) {
     cable_damaged.dg = std::make_shared<draw::DrawingStore>(*cable.dg);
     cable_damaged.dg->cable = Value::Map{{"kind", "parabolic"}, {"nodes", Value::Map{}}};
 
+    // A declared type reads as the analysis takes it.
+    auto declared = [](const Drawing& d, const char* type) {
+        Drawing copy = d;
+        copy.dg = std::make_shared<draw::DrawingStore>(*d.dg);
+        copy.dg->structure_type = type;
+        return copy;
+    };
+    auto fixed_at_start = [](Drawing d) {
+        d.dg = std::make_shared<draw::DrawingStore>(*d.dg);
+        d.dg->supports = {{1, "Fixed", 90.0}};
+        return d;
+    };
+    const Drawing frame_as_truss = declared(frame, "truss");
+    const Drawing fixed_frame_as_truss = fixed_at_start(declared(frame, "truss"));
+    const Drawing fixed_truss = fixed_at_start(truss);
+    const Drawing beam_as_frame = declared(beam, "frame");
+    const Drawing frame_as_beam = declared(frame, "beam");
+    const Drawing truss_as_frame = declared(truss, "frame");
+    const Drawing mixed_as_frame = declared(mixed, "frame");
+
     struct Case {
         const char* what;
         const draw::DrawingStore* state;
@@ -234,11 +254,40 @@ TEST(StructureTypeText, ByDrawing) {
         {"cable", cable.dg.get(), "Parabolic cable", {}},
         {"cable and another member", cable_plus.dg.get(), "Frame", {"frame"}},
         {"cable whose joints are no list", cable_damaged.dg.get(), "Frame", {"frame"}},
+        {"frame declared a truss", frame_as_truss.dg.get(), "Truss", {"truss"}},
+        {"declared truss on a fixed support", fixed_frame_as_truss.dg.get(), "Frame", {"frame"}},
+        {"truss members on a fixed support", fixed_truss.dg.get(), "Frame", {"frame"}},
+        {"beam declared a frame", beam_as_frame.dg.get(), "Frame", {"frame"}},
+        {"frame declared a beam", frame_as_beam.dg.get(), "Beam", {"beam"}},
+        {"truss members declared a frame", truss_as_frame.dg.get(), "Truss", {"truss"}},
+        {"truss and frame declared a frame", mixed_as_frame.dg.get(), "Combined Truss + Frame", {"truss", "frame"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(app::structure_type_panel_text(c.state), c.text);
         EXPECT_EQ(app::analysis_member_types(c.state, false), c.kinds);
         EXPECT_EQ(app::analysis_member_types(c.state, true), (Texts{"truss"}));
+    }
+}
+
+// The member table's role follows the drawing's reading: a frame declared a
+// truss is analysed with truss members only, a truss on a fixed support
+// with frame members only.
+TEST(StructureTypeText, MemberRoleFollowsTheReading) {
+    struct Case {
+        const char* reading;
+        bool truss_role;
+        const char* role;
+    };
+    const Case cases[] = {
+        {"Truss", false, "Truss"},
+        {"Frame", true, "Beam/Frame"},
+        {"Beam", false, "Beam/Frame"},
+        {"Combined Truss + Frame", true, "Truss"},
+        {"Combined Truss + Frame", false, "Beam/Frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reading) + (c.truss_role ? " truss role" : ""));
+        EXPECT_EQ(app::member_role_text(c.reading, c.truss_role), c.role);
     }
 }

@@ -426,8 +426,9 @@ TEST(CombinationTargets, RetargetingClonesEachSignatureOntoEachMember) {
     EXPECT_EQ(c.loads[2].load.end, 8.0);
     EXPECT_EQ(c.loads[3].load.x, 2.5);
     EXPECT_EQ(c.loads[4].load.x, 4.0);
-    EXPECT_EQ(c.summary, (std::vector<std::string>{"DL N2 = 10 kN", "DL M4 = 12.5 kN/m", "DL M5 = 12.5 kN/m",
-                                                   "DL M4 = 8 kN", "DL M5 = 8 kN"}));
+    EXPECT_EQ(c.summary, (std::vector<std::string>{"DL N2 = 10 kN down", "DL M4 = 12.5 kN/m down",
+                                                   "DL M5 = 12.5 kN/m down", "DL M4 = 8 kN down",
+                                                   "DL M5 = 8 kN down"}));
 
     // A moment goes to the start of its member.
     lc::GeneratedCombination m;
@@ -516,7 +517,7 @@ TEST_F(CombinationWindowsTest, MemberTargetEditorSavesChecksAndRefuses) {
     EXPECT_EQ(edited.loads[1].load.member_id, 4);
     EXPECT_EQ(edited.loads[3].load.x, 2.5);
     EXPECT_EQ(edited.name, "NSCP-01");
-    EXPECT_EQ(edited.summary.at(1), "DL M4 = 12.5 kN/m");
+    EXPECT_EQ(edited.summary.at(1), "DL M4 = 12.5 kN/m down");
 }
 
 TEST_F(CombinationWindowsTest, LibraryEditOnACombinationRowOpensTheEditor) {

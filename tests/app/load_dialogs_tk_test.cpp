@@ -405,6 +405,26 @@ TEST_F(LoadDialogs, PointAndMomentPrompts) {
     EXPECT_FALSE(app::configure_member_moment_location(app(), 2, m, 6.0));
 }
 
+// The end choices name the joint a load there goes to by its letter, and
+// the heading keeps the member's letters as drawn.
+TEST_F(LoadDialogs, PointLocationNamesTheEndJointsByTheirLetters) {
+    beam(6.0);  // A (2, 10) to B (8, 10)
+    app().view.letter_labels = true;
+    logic::Load p(0, "point", "member");
+    std::vector<std::string> labels;
+    std::string heading;
+    when_shown("Point Load Location \u2014 Member AB", [&](const tk::Widget& w) {
+        for (const tk::Widget& r : radios(w)) labels.push_back(interp->call({r, "cget", "-text"}).str());
+        heading = interp->call({tk::Widget(w.path() + ".header.heading.title"), "cget", "-text"}).str();
+        press(w, "Escape");
+    });
+    EXPECT_FALSE(app::configure_member_point_location(app(), 1, p, 6.0));
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0], "Start joint A / member start (x = 0 \u2192 a load on joint A)");
+    EXPECT_EQ(labels[2], "End joint B / member end (x = L \u2192 a load on joint B)");
+    EXPECT_EQ(heading, "Point load location \u2014 member AB");
+}
+
 TEST_F(LoadDialogs, OnSelectedMembersPlacesOnceAndUndoPutsBackWhatItReplaced) {
     beam(6.0);
     app().dg->append_member_direct(8.0, 10.0, 8.0, 6.0);
@@ -667,9 +687,10 @@ TEST_F(LoadDialogs, LoadItemsWindowListsArmsAndDeletes) {
     EXPECT_EQ(interp->call({tree, "children", ""}).as_strings(),
               (std::vector<std::string>{std::to_string(placed->id), std::to_string(moment->id)}));
     EXPECT_EQ(interp->call({tree, "item", std::to_string(placed->id), "-values"}).as_strings(),
-              (std::vector<std::string>{std::to_string(placed->id), "Dead", "UDL", "M1, M3", "-4 kN/m", "down"}));
+              (std::vector<std::string>{std::to_string(placed->id), "Dead", "UDL", "M1, M3", "4 kN/m", "down"}));
     EXPECT_EQ(interp->call({tree, "item", std::to_string(moment->id), "-values"}).as_strings(),
-              (std::vector<std::string>{std::to_string(moment->id), "Dead", "MOMENT", "Not applied", "-3 kN.m", "CCW"}));
+              (std::vector<std::string>{std::to_string(moment->id), "Dead", "MOMENT", "Not applied", "3 kN.m",
+                                        "counter-clockwise"}));  // a negative couple: counter-clockwise
     shot("load_items_window");
 
     std::string box;

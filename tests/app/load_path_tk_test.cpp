@@ -344,7 +344,7 @@ TEST_F(LoadPathTest, UniformLoadByClickOnDrawingAndClickSeveralOnTwoBeams) {
         EXPECT_NE(load_texts(placed->id).find("DL = 10 kN/m"), std::string::npos) << load_texts(placed->id);
         EXPECT_EQ(load_texts(placed->id).find("\u22a5"), std::string::npos);
     }
-    EXPECT_EQ(library_row(def->id).at(4), "-10 kN/m");
+    EXPECT_EQ(library_row(def->id).at(4), "10 kN/m down");
 }
 
 // A gable frame's rafters loaded with 8 kN/m "Down" by clicks: the load acts
@@ -421,7 +421,7 @@ TEST_F(LoadPathTest, GableRaftersLoadedByClicksCarryTheLoadAcrossThem) {
     key("<Escape>");
     const auto row = library_row(def->id);
     EXPECT_EQ(row.at(3), draw::member_name(app(), cd) + " \u22a5, " + draw::member_name(app(), de) + " \u22a5");
-    EXPECT_EQ(row.at(4), "-8 kN/m");
+    EXPECT_EQ(row.at(4), "8 kN/m down");
 
     // The columns by "On selected members": straight down, as defined, and
     // the status says how a click would differ.
@@ -531,8 +531,8 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         {"canvas letters", canvas_texts, "|C|", false},
         {"canvas member", canvas_texts, "|BC|", false},
         {"worked solution", solution_letters, "C BC"},
-        {"selected joint", [&] { return selection({1}, {}); }, "Selected Node / C (N1)"},
-        {"selected member", [&] { return selection({}, {3}); }, "Selected Member / BC (M3)"},
+        {"selected joint", [&] { return selection({1}, {}); }, "Selected Node / C"},
+        {"selected member", [&] { return selection({}, {3}); }, "Selected Member / BC"},
         {"load library targets", [&] { return table_target(udl->id); }, "BC"},
         {"joint load target", [&] { return table_target(point->id); }, "C"},
         {"span dialog", span_title, "Load Span \u2014 Member BC"},

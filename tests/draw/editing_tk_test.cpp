@@ -247,6 +247,33 @@ TEST_F(EditingTest, JointAndSupportMenus) {
     EXPECT_EQ(status(), "Undid: Delete support");
 }
 
+// A joint at a member's end: in Select-nodes mode a right click on it opens
+// the joint's menu and selects the joint; in other modes the member it ends
+// takes the click.
+TEST_F(EditingTest, SelectingNodesARightClickOnAMemberEndOpensTheJointMenu) {
+    QuorvaneApp& a = build();
+    auto& d = dg();
+    d.add_node_direct(0, 0);
+    d.add_node_direct(6, 0);
+    d.append_member_direct(0, 0, 6, 0);
+    draw::render(a);
+    a.set_tool(app::Tool::SELECT);
+    a.set_select_mode("node");
+    right_click(cx(0) + 2, cy(0));
+    tk::Widget m = menu();
+    EXPECT_EQ(labels(m), std::vector<std::string>{"Add Fixed (90 deg) here"});
+    EXPECT_EQ(d.sel_nodes, std::set<draw::Id>{1});
+    EXPECT_TRUE(d.sel_members.empty());
+    unpost();
+
+    d.sel_nodes.clear();
+    a.set_select_mode("member");
+    right_click(cx(0) + 2, cy(0));
+    m = menu();
+    EXPECT_EQ(labels(m).at(0), "Member " + draw::member_name(a, 1));
+    unpost();
+}
+
 TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     QuorvaneApp& a = build();
     auto& d = dg();

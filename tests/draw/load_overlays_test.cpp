@@ -224,7 +224,8 @@ TEST(LoadOverlays, DistributedDirectionAndSpan) {
         f.run();
         const auto a = f.of(1, ItemKind::Line)[0];
         EXPECT_NEAR(a.coords[1], 50.0, 1e-9);
-        EXPECT_EQ(f.of(1, ItemKind::Text)[0].options.text, "DL = -5 kN/m");  // opposite: shown negative
+        // The arrows point up, the way the load acts: the label gives its size.
+        EXPECT_EQ(f.of(1, ItemKind::Text)[0].options.text, "DL = 5 kN/m");
     }
     {
         Fixture f;

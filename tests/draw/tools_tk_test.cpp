@@ -611,10 +611,13 @@ TEST_F(ToolsTest, SimplySupportedBeamDrawnLoadedAndSolved) {
         return true;
     };
     draw::arm_load(a, point, "single", std::nullopt);
+    // The banner names the armed load in words, never the tool's key.
+    EXPECT_EQ(a.view.mode_label_text, "PLACE POINT LOAD");
     click(175, 300);
     EXPECT_EQ(status(), "Load applied. Crosshair ready.");
     EXPECT_EQ(a.tools.active_tool, Tool::SELECT);
     draw::arm_load(a, udl, "single", std::nullopt);
+    EXPECT_EQ(a.view.mode_label_text, "PLACE UNIFORM LOAD");
     click(175, 300);
     EXPECT_EQ(status(), "Load applied. Crosshair ready.");
     ASSERT_EQ(logic::list_loads_for_member(1).size(), 2u);

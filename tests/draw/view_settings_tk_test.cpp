@@ -469,7 +469,7 @@ TEST_F(ViewSettingsTest, RenderAndTheSettledViewRefreshFillTheReadOuts) {
     dg.sel_members = {2};
     draw::render(a);
     EXPECT_EQ(var(a.installed.selection_heading_var), "Selected Items");
-    EXPECT_EQ(var(a.installed.selection_detail_var), "Selected Nodes: A (N1), C (N3)\nSelected Member: BC (M2)");
+    EXPECT_EQ(var(a.installed.selection_detail_var), "Selected Nodes: A, C\nSelected Member: BC");
     EXPECT_EQ(var(a.installed.structure_type_var), "Beam");
 
     // A selected load from the store wins.
@@ -502,7 +502,7 @@ TEST_F(ViewSettingsTest, RenderAndTheSettledViewRefreshFillTheReadOuts) {
     // The same six panels as installed.refresh_side_panels runs them.
     dg.sel_supports = {1};
     draw::refresh_side_panels(a);
-    EXPECT_EQ(var(a.installed.selection_detail_var), "A (N1)");
+    EXPECT_EQ(var(a.installed.selection_detail_var), "A");
 }
 
 TEST_F(ViewSettingsTest, ReadOutsAndTogglesWithoutTheirControlsDoNothingAndNeverFail) {
@@ -547,7 +547,7 @@ TEST(ViewSettingsProgramWindow, BeamReadOutsAndF8) {
         draw::store(a).sel_members = {1};
         draw::render(a);
         EXPECT_EQ(in.selection_heading_var->get(), "Selected Items");
-        EXPECT_EQ(in.selection_detail_var->get(), "Selected Nodes: A (N1), B (N2)\nSelected Member: AB (M1)");
+        EXPECT_EQ(in.selection_detail_var->get(), "Selected Nodes: A, B\nSelected Member: AB");
 
         interp->call({"focus", "-force", *a.canvas});
         interp->update();

@@ -96,4 +96,43 @@ TEST(LoadCategories, DisplayedMagnitudeAndTriangleEnds) {
     EXPECT_EQ(triangular_end_intensities(t), std::make_pair(0.0, 6.0));
 }
 
+// One convention on every list: a size with the way the load acts, read as
+// its arrows are drawn (the angle, else the direction word, down without
+// one; a negative value turns it round).
+TEST(LoadCategories, ValueTextGivesTheSizeAndTheWayTheLoadActs) {
+    struct Case {
+        const char* what;
+        Load load;
+        std::string text;
+    };
+    auto make = [](const char* type, auto&& set) {
+        Load l(1, type, "member");
+        set(l);
+        return l;
+    };
+    const Case cases[] = {
+        {"point, no direction word", make("point", [](Load& l) { l.P_kN = 10; }), "10 kN down"},
+        {"point up", make("point", [](Load& l) { l.P_kN = 10; l.axis_dir = "up"; }), "10 kN up"},
+        {"negative point down", make("point", [](Load& l) { l.P_kN = -10; l.axis_dir = "down"; }), "10 kN up"},
+        {"point at an angle", make("point", [](Load& l) { l.P_kN = 5; l.angle_global_deg = 30.0; }),
+         "5 kN at 30\u00b0 from +x"},
+        {"angle turned round", make("point", [](Load& l) { l.P_kN = -5; l.angle_global_deg = 30.0; }),
+         "5 kN at 210\u00b0 from +x"},
+        {"angle on an axis", make("point", [](Load& l) { l.P_kN = 5; l.angle_global_deg = -90.0; }), "5 kN down"},
+        {"udl down", make("udl", [](Load& l) { l.w_kNpm = 10; l.axis_dir = "down"; }), "10 kN/m down"},
+        {"trapezoid", make("trapezoid", [](Load& l) { l.w1_kNpm = 10; l.w2_kNpm = 30; l.axis_dir = "down"; }),
+         "10 \u2192 30 kN/m down"},
+        // The mean acts down; the start end acts against it.
+        {"trapezoid through zero", make("trapezoid", [](Load& l) { l.w1_kNpm = -2; l.w2_kNpm = 6; }),
+         "-2 \u2192 6 kN/m down"},
+        {"triangle's peak", make("triangle", [](Load& l) { l.wmax_kNpm = 6; l.axis_dir = "left"; }), "6 kN/m left"},
+        {"clockwise couple", make("moment", [](Load& l) { l.M_kNm = 25; }), "25 kN.m clockwise"},
+        {"counter-clockwise couple", make("moment", [](Load& l) { l.M_kNm = -25; }), "25 kN.m counter-clockwise"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load_value_text(c.load), c.text);
+    }
+}
+
 }  // namespace

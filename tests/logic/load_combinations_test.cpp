@@ -139,7 +139,7 @@ TEST(MergeCombinationUdls, SamePlacementBecomesOneDisplayCopy) {
     EXPECT_EQ(shown[0].combined_source_labels, (Texts{"DL", "LL"}));
     EXPECT_EQ(shown[0].combined_source_label, "DL + LL");
     EXPECT_EQ(shown[0].combination_name, "NSCP-02-1");
-    EXPECT_EQ(summary_line(shown[0]), "DL + LL M1 = 20 kN/m");
+    EXPECT_EQ(summary_line(shown[0]), "DL + LL M1 = 20 kN/m down");
     EXPECT_EQ(shown[1], point);  // passes through with every mark
     // The inputs are not changed.
     EXPECT_EQ(dead.load.w_kNpm, 12.0);
@@ -203,7 +203,7 @@ TEST(MergeCombinationUdls, TwoDeadLoadsKeepOneLabelAndShowCombined) {
     EXPECT_EQ(shown[0].combined_source_labels, Texts{"DL"});
     EXPECT_FALSE(shown[0].combined_source_label);
     EXPECT_EQ(shown[0].load.category, "Custom: Combined");
-    EXPECT_EQ(summary_line(shown[0]), "Combined M4 = 12.5 kN/m");
+    EXPECT_EQ(summary_line(shown[0]), "Combined M4 = 12.5 kN/m down");
     // A copy that merged nothing keeps its own category.
     const auto alone = merge_compatible_combination_udls({scaled(member_udl(1, "Live", 4, 5.0))});
     EXPECT_EQ(alone[0].load.category, "Live");
@@ -234,16 +234,18 @@ TEST(SummaryLine, MagnitudeByKind) {
     crane.load.category = "Custom: Crane";
     CombinationLoad small = make("point", std::nullopt, 8);
     small.load.P_kN = 1.0 / 3.0;
+    // Each line gives the size with the way the load acts (down without a
+    // direction word; a negative couple is counter-clockwise).
     const std::vector<Case> cases = {
-        {make("point", std::nullopt, 3), "DL N3 = 10 kN"},
-        {make("udl", 4, std::nullopt), "DL M4 = 12.5 kN/m"},
-        {make("triangle", 4, std::nullopt), "DL M4 = 4 kN/m"},
-        {make("parabola", 4, std::nullopt), "DL M4 = 4 kN/m"},
-        {make("trapezoid", 4, std::nullopt), "DL M4 = 1 kN/m"},  // the first end only
-        {make("moment", 6, 2), "DL M6 = -2.25 kN.m"},            // a member target wins
-        {zero, "DL M2 = 0 kN"},
-        {crane, "Crane M5 = 12.5 kN/m"},
-        {small, "DL N8 = 0.333333 kN"},
+        {make("point", std::nullopt, 3), "DL N3 = 10 kN down"},
+        {make("udl", 4, std::nullopt), "DL M4 = 12.5 kN/m down"},
+        {make("triangle", 4, std::nullopt), "DL M4 = 4 kN/m down"},
+        {make("parabola", 4, std::nullopt), "DL M4 = 4 kN/m down"},
+        {make("trapezoid", 4, std::nullopt), "DL M4 = 1 \u2192 9 kN/m down"},  // both ends
+        {make("moment", 6, 2), "DL M6 = 2.25 kN.m counter-clockwise"},        // a member target wins
+        {zero, "DL M2 = 0 kN"},  // a zero acts no way
+        {crane, "Crane M5 = 12.5 kN/m down"},
+        {small, "DL N8 = 0.333333 kN down"},
     };
     for (const auto& c : cases) EXPECT_EQ(summary_line(c.load), c.line);
 }
@@ -262,18 +264,20 @@ TEST(GeneratedCombinations, WorkedSetNscpHalfLiveFactor) {
     EXPECT_EQ(formulas(combos),
               (Texts{"1.4D", "1.2D + 1.6L", "1.2D + 0.5L", "1.2D + 1W + 0.5L", "1.2D + -1W + 0.5L", "1.2D + 1E + 0.5L",
                      "1.2D + -1E + 0.5L", "0.9D + 1W", "0.9D + -1W", "0.9D + 1E", "0.9D + -1E"}));
+    // The sizes by hand (1.2·10 + 1.6·5 = 20, 1.2·10 + 0.5·5 = 14.5, 0.9·10 = 9);
+    // a wind or earthquake force taken with −1 acts to the left.
     const std::vector<Texts> summaries = {
-        {"DL M1 = 14 kN/m"},
-        {"DL + LL M1 = 20 kN/m"},
-        {"DL + LL M1 = 14.5 kN/m"},
-        {"DL + LL M1 = 14.5 kN/m", "W N3 = 3 kN"},
-        {"DL + LL M1 = 14.5 kN/m", "W N3 = -3 kN"},
-        {"DL + LL M1 = 14.5 kN/m", "EQ N3 = 4 kN"},
-        {"DL + LL M1 = 14.5 kN/m", "EQ N3 = -4 kN"},
-        {"DL M1 = 9 kN/m", "W N3 = 3 kN"},
-        {"DL M1 = 9 kN/m", "W N3 = -3 kN"},
-        {"DL M1 = 9 kN/m", "EQ N3 = 4 kN"},
-        {"DL M1 = 9 kN/m", "EQ N3 = -4 kN"},
+        {"DL M1 = 14 kN/m down"},
+        {"DL + LL M1 = 20 kN/m down"},
+        {"DL + LL M1 = 14.5 kN/m down"},
+        {"DL + LL M1 = 14.5 kN/m down", "W N3 = 3 kN right"},
+        {"DL + LL M1 = 14.5 kN/m down", "W N3 = 3 kN left"},
+        {"DL + LL M1 = 14.5 kN/m down", "EQ N3 = 4 kN right"},
+        {"DL + LL M1 = 14.5 kN/m down", "EQ N3 = 4 kN left"},
+        {"DL M1 = 9 kN/m down", "W N3 = 3 kN right"},
+        {"DL M1 = 9 kN/m down", "W N3 = 3 kN left"},
+        {"DL M1 = 9 kN/m down", "EQ N3 = 4 kN right"},
+        {"DL M1 = 9 kN/m down", "EQ N3 = 4 kN left"},
     };
     ASSERT_EQ(combos.size(), summaries.size());
     for (std::size_t i = 0; i < combos.size(); ++i) {
@@ -309,7 +313,7 @@ TEST(GeneratedCombinations, LiveFactorOneAndAci) {
     ASSERT_EQ(full.size(), 11u);
     EXPECT_EQ(full[2].name, "NSCP-03-1");
     EXPECT_EQ(full[2].formula, "1.2D + 1L");
-    EXPECT_EQ(full[2].summary, Texts{"DL + LL M1 = 17 kN/m"});
+    EXPECT_EQ(full[2].summary, Texts{"DL + LL M1 = 17 kN/m down"});
     EXPECT_EQ(full[3].formula, "1.2D + 1W + 1L");
 
     for (double f1 : {0.5, 1.0}) {
@@ -320,7 +324,7 @@ TEST(GeneratedCombinations, LiveFactorOneAndAci) {
         EXPECT_EQ(formulas(aci), (Texts{"1.4D", "1.2D + 1.6L", "1.2D + 1L", "1.2D + 1W + 1L", "1.2D + -1W + 1L",
                                         "1.2D + 1E + 1L", "1.2D + -1E + 1L", "0.9D + 1W", "0.9D + -1W", "0.9D + 1E",
                                         "0.9D + -1E"}));
-        EXPECT_EQ(aci[2].summary, Texts{"DL + LL M1 = 17 kN/m"});
+        EXPECT_EQ(aci[2].summary, Texts{"DL + LL M1 = 17 kN/m down"});
         EXPECT_EQ(aci[0].code, "ACI 318-25");
     }
     // Only the exact text selects ACI.
@@ -387,7 +391,7 @@ TEST(GeneratedCombinations, LivePatternsMultiplyLiveRowsOnly) {
     EXPECT_FALSE(combos[5].pattern);
     ASSERT_EQ(combos[2].loads.size(), 2u);
     EXPECT_EQ(combos[2].loads[1].source_load_id, 3);
-    EXPECT_EQ(combos[2].summary, (Texts{"DL M1 = 12 kN/m", "LL M2 = 8 kN/m"}));
+    EXPECT_EQ(combos[2].summary, (Texts{"DL M1 = 12 kN/m down", "LL M2 = 8 kN/m down"}));
 
     // Without patterns the same loads give one run per live row.
     EXPECT_EQ(names(build_generated_load_combinations(loads, "NSCP 2015", 0.5)),
@@ -426,7 +430,7 @@ TEST(GeneratedCombinations, RecordsSurviveTheirStoredForm) {
     EXPECT_EQ(v.get("name"), Value("NSCP-02-1"));
     EXPECT_TRUE(v.get("pattern").is_null());
     EXPECT_EQ(v.get("terms"), Value(Value::List{Value::List{"Dead", 1.2}, Value::List{"Live", 1.6}}));
-    EXPECT_EQ(v.get("summary"), Value(Value::List{"DL + LL M1 = 20 kN/m"}));
+    EXPECT_EQ(v.get("summary"), Value(Value::List{"DL + LL M1 = 20 kN/m down"}));
 
     // A factored copy: the stored load record plus its three marks.
     const Value& copy = v.get("loads").at(1);

@@ -319,6 +319,36 @@ TEST(ExportFiles, WorkbookSheetsReadByLibreOffice) {
     }
 }
 
+// A truss pushed to the right: the pin holds it with 20 kN to the left.  The
+// Reactions sheet gives that reaction as the window does, its size with the
+// direction word (20, "← left"), not a signed value whose sign and word read
+// together as the other sense.
+TEST(ExportFiles, WorkbookReactionsGiveSizesWithTheirDirectionWord) {
+    results_test::PrivateFolders folders;
+    const auto model = std::make_shared<const model::structure::StructuralModel>(test_support::pratt_truss(2, 20.0));
+    const auto cls = app::commands::classify(*model);
+    const auto result = app::commands::run_analysis(*model, "method_of_joints", std::nullopt, std::nullopt, cls);
+    const auto doc = app::commands::build_solution(*model, *result, "student", cls);
+    const fs::path book = folders / "truss.xlsx";
+    se::export_xlsx(*model, *result, *doc, book);
+
+    // The sheets in workbook order are sheet1.xml, sheet2.xml, …
+    const std::string workbook = part(book, "xl/workbook.xml");
+    const std::regex sheet_name(R"re(<sheet name="([^"]*)")re");
+    int index = 0, reactions = 0;
+    for (std::sregex_iterator it(workbook.begin(), workbook.end(), sheet_name), end; it != end; ++it) {
+        ++index;
+        if ((*it)[1].str() == "Reactions") reactions = index;
+    }
+    ASSERT_GT(reactions, 0) << workbook;
+    const std::string sheet = part(book, "xl/worksheets/sheet" + std::to_string(reactions) + ".xml");
+    const std::string strings = part(book, "xl/sharedStrings.xml");
+    EXPECT_EQ(sheet.find("<v>-"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<v>20</v>"), std::string::npos) << sheet;
+    EXPECT_NE(strings.find(">Size<"), std::string::npos);
+    EXPECT_NE(strings.find("\u2190 left"), std::string::npos);
+}
+
 TEST(ExportFiles, WorkbookCellsNumbersTextsAndBorders) {
     results_test::PrivateFolders folders;
     solution::schema::SolutionDocument doc;

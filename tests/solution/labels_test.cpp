@@ -93,11 +93,15 @@ TEST(Labels, MissingEndsAndLongLetters) {
     const Labels labels = make_labels(model);
     EXPECT_EQ(labels.n(27), "AA");
     EXPECT_EQ(labels.n(28), "AB");
-    EXPECT_EQ(labels.m(26), "ZAA");
-    EXPECT_EQ(labels.m(90), "BAA");
-    EXPECT_EQ(labels.m(91), "ZAA\u2082");
+    // A name of two letters stands apart from the other end's: "BAA" could
+    // be B–AA or BA–A.
+    EXPECT_EQ(labels.m(25), "YZ");
+    EXPECT_EQ(labels.m(26), "Z\u2013AA");
+    EXPECT_EQ(labels.m(27), "AA\u2013AB");
+    EXPECT_EQ(labels.m(90), "B\u2013AA");
+    EXPECT_EQ(labels.m(91), "Z\u2013AA\u2082");
     EXPECT_EQ(labels.m(92), "?C");
-    EXPECT_EQ(labels.m(93), "?AA");
+    EXPECT_EQ(labels.m(93), "?\u2013AA");
     EXPECT_EQ(labels.m(94), "??");
     EXPECT_EQ(labels.m(7777), "M7777");
 }

@@ -139,10 +139,12 @@ TEST(PracticeCheck, NumericAnswersByHand) {
         {"101.5 of 100", numeric(100, "force"), "101.5", "SI", {}, false, "Off by about 2 %", 1.5},
         {"102.5 of 100", numeric(100, "force"), "102.5", "SI", {}, false, "Off by about 2 %", 2.5},
         {"degree 0", numeric(0, std::nullopt), "0", "SI", {}, true, "Correct", 0.0},
+        // A wrong count gets the same hint whatever the answer, so the hint
+        // tells neither that it is zero nor how far off it is.
         {"degree 1 of 0", numeric(0, std::nullopt), "1", "SI", {}, false,
-         "That value should be close to zero", std::nullopt},
-        {"degree 3 of 2", numeric(2, std::nullopt), "3", "SI", {}, false, "Off by about 50 %",
-         50.0},
+         "Not quite: count the unknowns and the equations of equilibrium again", std::nullopt},
+        {"degree 3 of 2", numeric(2, std::nullopt), "3", "SI", {}, false,
+         "Not quite: count the unknowns and the equations of equilibrium again", std::nullopt},
         // 12.5 mm; 0.4921 in = 0.01249934 m.
         {"deflection SI", numeric(0.0125, "deflection"), "12.5", "SI", {}, true, "Correct", skip},
         {"deflection US", numeric(0.0125, "deflection"), "0.4921", "US", {}, true, "Correct", skip},

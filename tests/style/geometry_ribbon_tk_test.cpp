@@ -250,13 +250,19 @@ TEST_F(GeometryRibbonTest, StructureTypeReadsTheDrawingAndStoresThePick) {
     interp->call({"event", "generate", v.structure_type_box, "<<ComboboxSelected>>"});
     EXPECT_EQ(app().dg->structure_type, "truss");
     EXPECT_EQ(app().edit.undo_stack.size(), undo_before);
+    // The analysis takes the declared truss as a truss, and so does every
+    // surface at once: the detection line, the sidebar and the member roles.
+    EXPECT_EQ(v.detected_var->get(), "Reads as a truss");
+    EXPECT_EQ(app::structure_type_panel_text(app().dg.get()), "Truss");
+    ASSERT_TRUE(app().installed.structure_type_var);
+    EXPECT_EQ(app().installed.structure_type_var->get(), "Truss");
     // A stored type changed behind the selector shows on the next refresh.
     app().dg->structure_type = "frame";
     EXPECT_TRUE(v.refresh_detected());
     EXPECT_EQ(v.structure_type_var->get(), "Frame");
-    // The detection line reads the drawing as the sidebar does, whatever
-    // type is declared: the straight beam still reads as a beam.
-    EXPECT_EQ(app::structure_type_panel_text(app().dg.get()), "Beam");
+    EXPECT_EQ(v.detected_var->get(), "Reads as a frame");
+    app().dg->structure_type = "auto";
+    EXPECT_TRUE(v.refresh_detected());
     EXPECT_EQ(v.detected_var->get(), "Reads as a beam");
     app().dg->structure_type = "xyz";
     EXPECT_TRUE(v.refresh_detected());

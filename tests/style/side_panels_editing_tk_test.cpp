@@ -14,6 +14,7 @@
 #include "logic/load_combinations.hpp"
 #include "logic/stores.hpp"
 #include "style/ribbons_tk.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
@@ -509,6 +510,51 @@ TEST_F(EditingTest, SupportDialogNeedsExactlyOneSupport) {
     }
 }
 
+// The dialog names the joint by its letter as drawn (a heading in sentence
+// case never lowers it) and starts at the kind it is asked for: the kind
+// the Support tool has armed when a click of that tool opened it.
+TEST_F(EditingTest, SupportDialogKeepsTheJointLetterAndStartsAtTheArmedKind) {
+    QuorvaneApp& a = build();
+    a.view.letter_labels = true;
+    draw::DrawingStore& dg = draw::store(a);
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(6.0, 0.0);
+    dg.supports = {{1, "Hinge", 90.0}};
+    struct Case {
+        std::optional<std::string> preset;
+        std::string kind;
+    };
+    const Case cases[] = {{std::nullopt, "Hinge"}, {"Fixed", "Fixed"}, {"Nonsense", "Hinge"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset.value_or("none"));
+        ui_tk::TechnicalDialog* d = draw::change_selected_support(a, 1, c.preset);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(call({"wm", "title", d->window()}).str(), "Change Support \u2014 A");
+        EXPECT_EQ(call({tk::Widget(d->window().path() + ".header.heading.title"), "cget", "-text"}).str(),
+                  "Change support \u2014 A");
+        std::optional<std::string> kind;
+        for (const auto& w : test_support::descendants(*interp, d->window().path()))
+            if (!kind && call({"winfo", "class", tk::Widget(w)}).str() == "TCombobox") kind = call({tk::Widget(w), "get"}).str();
+        EXPECT_EQ(kind, c.kind);
+        d->close();
+        interp->update();
+    }
+    // The Support tool's click on a joint that has a support asks for the
+    // armed kind.
+    std::optional<std::pair<std::int64_t, std::string>> asked;
+    a.hooks.tools.change_support_as = [&](QuorvaneApp&, std::int64_t node, const std::string& kind) {
+        asked = std::pair{node, kind};
+    };
+    a.set_tool(app::Tool::SUPPORT);
+    draw::set_support_type(a, "Fixed", 90.0);
+    draw::redraw(a);
+    interp->update();
+    const draw::CanvasInt at = draw::to_canvas(a.view, 0.0, 0.0);
+    draw::on_left_click(a, static_cast<int>(at[0]), static_cast<int>(at[1]));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(*asked, (std::pair<std::int64_t, std::string>{1, "Fixed"}));
+}
+
 TEST_F(EditingTest, SupportPickerArmsTheToolAndIsRebuiltEachTime) {
     QuorvaneApp& a = build();
     const tk::Widget first = draw::open_support_picker(a, std::pair{200, 200});
@@ -812,19 +858,19 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
                                              "combination:0:0", "combination:0:1", "combination:0:2",
                                              "combination:2:0"}));
     using Cells = std::array<std::string, 5>;
-    // Every value with its unit.
-    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3 \u22a5, M4, N2", "-5 kN/m"}));
-    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "-10 kN"}));
-    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10 kN"}));
-    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "-2 kN/m"}));  // the start intensity
+    // Every value with its unit and the way it acts, as the canvas draws it.
+    EXPECT_EQ(rows[0].cells, (Cells{n(udl->id), "UDL", "DL", "M3 \u22a5, M4, N2", "5 kN/m down"}));
+    EXPECT_EQ(rows[1].cells, (Cells{n(point->id), "PL", "LL", "Not applied", "10 kN down"}));
+    EXPECT_EQ(rows[2].cells, (Cells{n(up->id), "PL", "C", "Not applied", "10 kN up"}));
+    EXPECT_EQ(rows[3].cells, (Cells{n(trap->id), "TRP", "S", "Not applied", "2 \u2192 99 kN/m down"}));  // both ends
     EXPECT_EQ(rows[4].cells, (Cells{n(moment->id), "M", "DL", "Not applied", "0 kN.m"}));
     EXPECT_TRUE(rows[1].selected);
     EXPECT_FALSE(rows[0].selected || rows[2].selected);
     const std::string label = "1.2DL + 1.6LL + 0.5Lr [P2]";
-    EXPECT_EQ(rows[5].cells, (Cells{"LC1", "COMB", label, "M1, M2", "-6 kN/m"}));
-    EXPECT_EQ(rows[6].cells, (Cells{"LC1", "COMB", label, "M1", "-6 kN/m"}));  // merged label apart
-    EXPECT_EQ(rows[7].cells, (Cells{"LC1", "COMB", label, "M3", "-7.5 kN/m"}));
-    EXPECT_EQ(rows[8].cells, (Cells{"U3", "COMB", "0.9D", "M5", "-1 kN/m"}));
+    EXPECT_EQ(rows[5].cells, (Cells{"LC1", "COMB", label, "M1, M2", "6 kN/m down"}));
+    EXPECT_EQ(rows[6].cells, (Cells{"LC1", "COMB", label, "M1", "6 kN/m down"}));  // merged label apart
+    EXPECT_EQ(rows[7].cells, (Cells{"LC1", "COMB", label, "M3", "7.5 kN/m down"}));
+    EXPECT_EQ(rows[8].cells, (Cells{"U3", "COMB", "0.9D", "M5", "1 kN/m down"}));
     logic::reset_stores();
 }
 
@@ -1013,7 +1059,7 @@ TEST(CombinationRows, NameCountAndPreview) {
 
 // The factored loads of a combination name their joints and members as
 // the drawing letters them: 1.4 × 10 kN at joint 6, lettered D, reads
-// "DL D = 14 kN", never "DL N6".
+// "DL D = 14 kN down", never "DL N6".
 TEST(CombinationRows, FactoredLoadsNameTargetsByTheirLetters) {
     logic::reset_stores();
     auto point = std::make_shared<logic::Load>(0, "point", "node");
@@ -1034,9 +1080,9 @@ TEST(CombinationRows, FactoredLoadsNameTargetsByTheirLetters) {
     draw::Names names;
     names.letters = draw::LetterLabels{{{6, "D"}}, {{9, "BF"}}};
     const auto row = ss::combination_row(combos.front().to_value(), 0, names);
-    EXPECT_EQ(row.preview, "DL D = 14 kN, DL BF = 7 kN/m");
+    EXPECT_EQ(row.preview, "DL D = 14 kN down, DL BF = 7 kN/m down");
     // Without letters (the letter view off) the drawing ids are the names.
-    EXPECT_EQ(ss::combination_row(combos.front().to_value(), 0).preview, "DL N6 = 14 kN, DL M9 = 7 kN/m");
+    EXPECT_EQ(ss::combination_row(combos.front().to_value(), 0).preview, "DL N6 = 14 kN down, DL M9 = 7 kN/m down");
     logic::reset_stores();
 }
 
@@ -1062,4 +1108,26 @@ TEST_F(EditingTest, CombosTableKeepsTheActiveCombinationSelected) {
     call({table, "selection", "set", "2"});
     interp->update();
     EXPECT_EQ(picked, (std::vector<std::int64_t>{2}));
+
+    // A long name reads whole: the Combo column grows to it.
+    a.loads.generated_load_combinations[2]["name"] = core::Value("NSCP-03-12 [P4]");
+    a.installed.refresh_load_combinations_table();
+    interp->update();
+    const long long shown = call({table, "column", "name", "-width"}).as_int();
+    const long long needed =
+        call({"font", "measure", style::text_tips::tree_font(*interp, table, false), "NSCP-03-12 [P4]"}).as_int();
+    EXPECT_GT(shown, needed);
+    // In the Load Library a combination's row carries its name in the first
+    // column: that column grows to it too.
+    a.loads.generated_load_combinations[2]["display_loads"] = core::Value(core::Value::List{display_copy(1, 6.0)});
+    a.installed.refresh_load_assignment_table();
+    interp->update();
+    const tk::Widget library(".main.load_panel.tabs.library.canvas.content.load_table");
+    EXPECT_EQ(values(library.path(), "combination:2:0").at(0), "NSCP-03-12 [P4]");
+    EXPECT_GT(call({library, "column", "id", "-width"}).as_int(),
+              call({"font", "measure", style::text_tips::tree_font(*interp, library, false), "NSCP-03-12 [P4]"}).as_int());
+    // The list says in one line which of the code's forms are not generated.
+    EXPECT_EQ(call({tk::Widget(".main.load_panel.tabs.combos.not_generated"), "cget", "-text"}).str(),
+              "Not generated: the 0.5W alternative of row 03 and the 0.5(Lr or R) term of rows 04\u00b1; the Load "
+              "Combinations lecture gives the code's full forms.");
 }

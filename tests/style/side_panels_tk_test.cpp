@@ -324,6 +324,13 @@ TEST_F(PanelsTest, FreshWindowTablesAndTexts) {
     EXPECT_EQ(needs(none, "slope_deflection"), (std::pair{std::size_t(0), true}));    // the same EI throughout
     EXPECT_EQ(needs(none, "direct_stiffness"), (std::pair{std::size_t(2), true}));    // E, A, I for each member
     EXPECT_EQ(needs(one_missing, "slope_deflection"), (std::pair{std::size_t(1), false}));  // then for every one
+    // Once a section is saved the empty-list note gives way at the next
+    // refill, as the list does.
+    logic::save_section(std::make_shared<logic::Section>(0, "W300", "rect", core::Value::Map{}));
+    in.refresh_section_details_table();
+    EXPECT_EQ(rows(SECTION_TABLE).size(), 1u);
+    EXPECT_EQ(interp->call({"set", call({tk::Widget(SECTIONS + ".sections.detail"), "cget", "-textvariable"})}).str(),
+              "Click a section to select it; double-click to see or edit it.");
     EXPECT_TRUE(rows(RELEASE_TABLE).empty());
     const std::string member_var =
         call({tk::Widget(SECTIONS + ".releases.release_editor.member"), "cget", "-textvariable"}).str();

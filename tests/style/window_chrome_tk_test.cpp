@@ -166,6 +166,33 @@ TEST_F(ChromeTest, StageClicksMarkTheTabAndShowThePage) {
     EXPECT_EQ(shown_page(), "Geometry");
 }
 
+// A viewer tab's "Showing: Practice" never stays on the status line over
+// Help or Settings, nor over a drafting page shown after it.
+TEST_F(ChromeTest, StatusLineNamesThePageShownNotATabLeftBehind) {
+    QuorvaneApp& a = build();
+    ASSERT_TRUE(a.status_var);
+    struct Case {
+        std::string_view label;
+        std::string page;
+        std::string status;
+    };
+    const Case cases[] = {{"Help", "Help", "Showing: Help"},
+                          {"Settings", "Settings", "Showing: Settings"},
+                          {"Geometry", "Geometry", "Showing: Geometry"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label));
+        a.update_status("Showing: Practice");
+        click_strip(tab_middle(c.label));
+        ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == c.page; }, 10000));
+        EXPECT_EQ(a.status_var->get(), c.status);
+    }
+    // Any other message stays when a drafting page is shown.
+    a.update_status("Snap to grid enabled");
+    click_strip(tab_middle("Loads"));
+    ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == "Create Loads"; }, 10000));
+    EXPECT_EQ(a.status_var->get(), "Snap to grid enabled");
+}
+
 TEST_F(ChromeTest, OverlapPicksTheLeftTabAndProjectWithoutAMenuSaysSo) {
     QuorvaneApp& a = build();
     const auto boxes = view().hitboxes;
