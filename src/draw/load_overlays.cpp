@@ -5,11 +5,13 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 #include <tuple>
 
 #include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/placement.hpp"
 #include "draw/render.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/load_combinations.hpp"
@@ -39,12 +41,18 @@ bool is_distributed(const std::string& t) { return t == "udl" || t == "triangle"
 
 std::int64_t member_key(const logic::Load& l) { return l.member_id && *l.member_id != 0 ? *l.member_id : -1; }
 
-const MemberRow* find_member(const std::vector<MemberRow>& members, const std::optional<std::int64_t>& id) {
+// The members by id, the first row of an id winning as in a scan.
+using MemberIndex = std::unordered_map<Id, const MemberRow*>;
+MemberIndex index_members(const std::vector<MemberRow>& members) {
+    MemberIndex out;
+    out.reserve(members.size());
+    for (const auto& m : members) out.emplace(m.id, &m);
+    return out;
+}
+const MemberRow* find_member(const MemberIndex& members, const std::optional<std::int64_t>& id) {
     if (!id) return nullptr;
-    for (const auto& m : members) {
-        if (m.id == *id) return &m;
-    }
-    return nullptr;
+    const auto it = members.find(*id);
+    return it == members.end() ? nullptr : it->second;
 }
 
 struct Pt {
@@ -68,6 +76,12 @@ struct Pass {
     std::map<Id, Pt> nodes;
     double max_peak = 0.0;
     StackOffsets stack;
+    // The definitions in the library by id: a placement's defined direction.
+    std::unordered_map<std::int64_t, const logic::Load*> definitions;
+    // The arrow shafts and glyph lines drawn, and where each label's load
+    // acts; `anchor` is the point of the load being drawn.
+    LabelMarks labels;
+    Pt anchor{0.0, 0.0};
     std::map<std::int64_t, double> lanes;
 
     void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags) {
@@ -76,7 +90,7 @@ struct Pass {
         o.fill = color;
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
-        ctx.canvas.create(ItemKind::Text, {x, y}, o);
+        labels.anchors[ctx.canvas.create(ItemKind::Text, {x, y}, o)] = {anchor.x, anchor.y};
     }
 
     void arrow(const Pt& tip, double dx, double dy, const DisplayLoad& d, const std::string& color,
@@ -87,6 +101,8 @@ struct Pass {
         o.arrow = "last";
         o.tags = tags;
         ctx.canvas.create(ItemKind::Line, {tip.x - dx, tip.y - dy, tip.x, tip.y}, o);
+        labels.marks.push_back({tip.x - dx, tip.y - dy, tip.x, tip.y});
+        anchor = tip;
         const std::string label = format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN");
         const double n = std::hypot(dx, dy);
         const double ux = n > 0.0 ? dx / n : 0.0, uy = n > 0.0 ? dy / n : 1.0;
@@ -103,7 +119,8 @@ struct Pass {
         t.font = MAGNITUDE_FONT;
         t.tags = tags;
         t.anchor = std::string(uy > 0.5 ? "s" : uy < -0.5 ? "n" : "") + (ux > 0.0 ? "e" : "w");
-        ctx.canvas.create(ItemKind::Text, {tip.x - dx - 4.0 * ux, tip.y - dy - 4.0 * uy}, t);
+        labels.anchors[ctx.canvas.create(ItemKind::Text, {tip.x - dx - 4.0 * ux, tip.y - dy - 4.0 * uy}, t)] = {
+            anchor.x, anchor.y};
     }
 
     void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {
@@ -131,12 +148,22 @@ struct Pass {
     void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
                 const std::vector<std::string>& tags) {
         draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
+        anchor = p;
         text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN.m"), color,
              tags);
     }
 
     void distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
                      const std::vector<std::string>& tags);
+
+    // defined_direction over the library, by its index.
+    std::optional<std::string> defined_axis(const logic::Load& l) const {
+        if (l.definition_id) {
+            const auto it = definitions.find(*l.definition_id);
+            if (it != definitions.end()) return it->second->axis_dir;
+        }
+        return l.axis_dir;
+    }
 };
 
 void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
@@ -203,6 +230,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         top.push_back(tx);
         top.push_back(ty);
         ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
+        labels.marks.push_back({tx, ty, x, y});
     }
     ItemOptions oo;
     oo.fill = color;
@@ -210,10 +238,13 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     oo.smooth = type == "parabola";
     oo.tags = tags;
     ctx.canvas.create(ItemKind::Line, top, oo);
+    for (std::size_t k = 0; k + 3 < top.size(); k += 2)
+        labels.marks.push_back({top[k], top[k + 1], top[k + 2], top[k + 3]});
+    anchor = {sx0 + vx * 0.5, sy0 + vy * 0.5};
     const std::size_t last = top.size() - 2;
     // A load turned across an inclined member by its placement says so.
     const std::string across =
-        load_turned_across_member(m, l, defined_direction(l, ctx.library)) ? " " + std::string(ACROSS_MEMBER) : "";
+        load_turned_across_member(m, l, defined_axis(l)) ? " " + std::string(ACROSS_MEMBER) : "";
     auto label = [&](double value) { return format_magnitude(d, value, "kN/m", opposite) + across; };
     if (type == "trapezoid") {
         text(top[0] - nx * 10, top[1] - ny * 10, label(w1), color, tags);
@@ -247,23 +278,60 @@ bool overlaps(const Box& b, const Box& p) {
     return b[0] < p[2] + 2 && p[0] < b[2] + 2 && b[1] < p[3] && p[1] < b[3];
 }
 
-double place_one(const std::vector<Box>& placed, const Box& box, const std::vector<Segment>& segments) {
+namespace pl = placement;
+
+pl::Box to_pl(const Box& b) { return {b[0], b[1], b[2], b[3]}; }
+
+// The settled boxes and the member lines, each in a grid of cells, so that
+// a place tried looks only at what lies near it.
+struct Room {
+    pl::Indexed<pl::Box> placed;
+    pl::Indexed<pl::Seg> segments;
+    // The canvas a label is kept inside (none: no edge).
+    std::optional<Box> inside;
+
+    bool blocked(const Box& b) const {
+        const Box f{b[0], b[1], b[2], b[3]};
+        if (placed.visit({b[0] - 2, b[1], b[2] + 2, b[3]}, [&](std::uint32_t k) {
+                const pl::Box& p = placed[k];
+                return overlaps(f, {p.x0, p.y0, p.x1, p.y1});
+            }))
+            return true;
+        const Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+        return segments.visit(to_pl(grown), [&](std::uint32_t k) {
+            const pl::Seg& s = segments[k];
+            return box_hits_segments(grown, {{s.first.x, s.first.y, s.second.x, s.second.y}});
+        });
+    }
+    // The shift in x and y that brings a box wholly inside the canvas with
+    // its backing (a box wider or taller than the canvas keeps its left or
+    // top edge in): a box lying partly on it, or any box of a load that
+    // acts on the canvas; other boxes stay.
+    std::array<double, 2> kept_inside(const Box& b, bool load_on_canvas) const {
+        if (!inside) return {0.0, 0.0};
+        const Box& c = *inside;
+        if (!load_on_canvas && (b[2] < c[0] || b[0] > c[2] || b[3] < c[1] || b[1] > c[3])) return {0.0, 0.0};
+        auto shift = [](double lo, double hi, double c0, double c1) {
+            if (hi - lo > c1 - c0 || lo < c0) return c0 - lo;
+            return hi > c1 ? c1 - hi : 0.0;
+        };
+        return {shift(b[0] - 2, b[2] + 2, c[0], c[2]), shift(b[1] - 1, b[3] + 1, c[1], c[3])};
+    }
+};
+
+// The first free place of a label: its own, then 1…8 steps of its height +
+// 2 up and down in turn, each kept inside the canvas; none when all 17 are
+// taken.
+std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false) {
     const double h = box[3] - box[1] + 2.0;
     for (int k = 0; k <= 16; ++k) {
         const int step = k == 0 ? 0 : (k % 2 == 1 ? -(k + 1) / 2 : k / 2);
-        const Box b{box[0], box[1] + step * h, box[2], box[3] + step * h};
-        bool blocked = false;
-        for (const auto& p : placed) {
-            if (overlaps(b, p)) {
-                blocked = true;
-                break;
-            }
-        }
-        if (blocked) continue;
-        if (box_hits_segments({b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, segments)) continue;
-        return step * h;
+        const Box stepped{box[0], box[1] + step * h, box[2], box[3] + step * h};
+        const auto [dx, dy] = room.kept_inside(stepped, load_on_canvas);
+        const Box b{stepped[0] + dx, stepped[1] + dy, stepped[2] + dx, stepped[3] + dy};
+        if (!room.blocked(b)) return std::array<double, 2>{dx, step * h + dy};
     }
-    return 0.0;
+    return std::nullopt;
 }
 
 void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags, long long item) {
@@ -382,11 +450,15 @@ StackOffsets stack_offsets(const std::vector<DisplayLoad>& loads, const std::vec
     StackOffsets out;
     std::set<Id> ids;
     for (const auto& m : members) ids.insert(m.id);
+    // The loads of each member in one walk, in the order given.
+    std::unordered_map<std::int64_t, std::vector<const logic::Load*>> by_member;
+    for (const auto& d : loads) {
+        if (d.load.scope == std::optional<std::string>("member")) by_member[member_key(d.load)].push_back(&d.load);
+    }
     for (const Id mid : ids) {
-        std::vector<const logic::Load*> on;
-        for (const auto& d : loads) {
-            if (d.load.scope == std::optional<std::string>("member") && member_key(d.load) == mid) on.push_back(&d.load);
-        }
+        const auto found = by_member.find(mid);
+        if (found == by_member.end()) continue;
+        std::vector<const logic::Load*>& on = found->second;
         std::stable_sort(on.begin(), on.end(), [](const logic::Load* a, const logic::Load* b) {
             return std::pair{load_priority(lower(a->type.value_or(""))), a->id} <
                    std::pair{load_priority(lower(b->type.value_or(""))), b->id};
@@ -479,37 +551,49 @@ bool box_hits_segments(const Box& b, const std::vector<Segment>& segments) {
     return false;
 }
 
-std::vector<double> place_labels(std::vector<Box> placed, const std::vector<Box>& labels,
-                                 const std::vector<Segment>& segments) {
-    std::vector<double> out;
+std::vector<std::optional<double>> place_labels(const std::vector<Box>& placed, const std::vector<Box>& labels,
+                                                const std::vector<Segment>& segments) {
+    Room room;
+    for (const auto& b : placed) room.placed.push_back(to_pl(b));
+    for (const auto& [ax, ay, bx, by] : segments) room.segments.push_back({{ax, ay}, {bx, by}});
+    std::vector<std::optional<double>> out;
     for (const auto& box : labels) {
-        const double dy = place_one(placed, box, segments);
-        out.push_back(dy);
-        placed.push_back({box[0], box[1] + dy, box[2], box[3] + dy});
+        const auto shift = place_one(room, box);
+        out.push_back(shift ? std::optional<double>((*shift)[1]) : std::nullopt);
+        if (shift) room.placed.push_back({box[0], box[1] + (*shift)[1], box[2], box[3] + (*shift)[1]});
     }
     return out;
 }
 
-void separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view) {
+std::string left_out_note(std::size_t n) {
+    return core::num::integer(static_cast<std::int64_t>(n)) + (n == 1 ? " load label" : " load labels") +
+           " left out for room: zoom in to see them.";
+}
+
+std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
+                                 const LabelMarks& marks) {
     canvas.remove("joint_name_back");
-    std::vector<Box> placed;
+    canvas.remove(LOAD_NOTE_TAG);
+    Room room;
+    const auto [w, h] = canvas.size();
+    if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
     for (const long long id : canvas.find_withtag("joint_name")) {
         const auto b = canvas.bbox(std::to_string(id));
         if (!b) continue;
-        placed.push_back(*b);
+        room.placed.push_back(to_pl(*b));
         back(canvas, *b, {"entities", "joint_name_back"}, id);
     }
-    std::vector<Segment> segments;
     try {
         if (dg) {
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
-                segments.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+                room.segments.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
             }
         }
     } catch (const std::exception&) {
-        segments.clear();
+        room.segments.clear();
     }
+    for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
     struct Label {
         long long id;
         double y, x;
@@ -522,17 +606,38 @@ void separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewS
     }
     std::stable_sort(labels.begin(), labels.end(),
                      [](const Label& a, const Label& b) { return std::pair{a.y, a.x} < std::pair{b.y, b.x}; });
+    std::size_t left_out = 0;
     for (const auto& label : labels) {
         const std::string key = std::to_string(label.id);
         const auto box = canvas.bbox(key);
         if (!box) continue;
-        const double dy = place_one(placed, *box, segments);
-        if (dy != 0.0) canvas.move(key, 0.0, dy);
+        const auto at = marks.anchors.find(label.id);
+        const bool on_canvas = room.inside && at != marks.anchors.end() && at->second[0] >= 0.0 &&
+                               at->second[1] >= 0.0 && at->second[0] <= (*room.inside)[2] &&
+                               at->second[1] <= (*room.inside)[3];
+        const auto shift = place_one(room, *box, on_canvas);
+        if (!shift) {
+            // No room within the bounded search: the label goes, its
+            // arrows stay, and the note below counts it.
+            canvas.remove(key);
+            ++left_out;
+            continue;
+        }
+        const auto [dx, dy] = *shift;
+        if (dx != 0.0 || dy != 0.0) canvas.move(key, dx, dy);
         // The moved box is the old one shifted: no second query.
-        const Box moved{(*box)[0], (*box)[1] + dy, (*box)[2], (*box)[3] + dy};
-        placed.push_back(moved);
+        const Box moved{(*box)[0] + dx, (*box)[1] + dy, (*box)[2] + dx, (*box)[3] + dy};
+        room.placed.push_back(to_pl(moved));
         back(canvas, moved, canvas.gettags(label.id), label.id);
     }
+    if (left_out > 0 && room.inside) {
+        ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
+        o.tags = {LOAD_TAG, LOAD_NOTE_TAG};
+        const Box& c = *room.inside;
+        const long long note = canvas.create(ItemKind::Text, {c[2] - 8.0, c[3] - 8.0}, o);
+        if (const auto b = canvas.bbox(std::to_string(note))) back(canvas, *b, {LOAD_TAG, LOAD_NOTE_TAG}, note);
+    }
+    return left_out;
 }
 
 void draw_load_overlays(LoadOverlayContext& ctx) {
@@ -540,12 +645,16 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     ctx.canvas.remove(LOAD_TAG);
     if (!ctx.sets.loads_visible) return;
 
-    Pass pass{ctx, {}, 0.0, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     const auto& members = ctx.dg.members;
+    const MemberIndex member_index = index_members(members);
+    for (const auto& l : ctx.library) {
+        if (l && !l->definition_id) pass.definitions.emplace(l->id, l.get());
+    }
     std::vector<DisplayLoad> shown = shown_loads(ctx.sets, ctx.library);
     for (const auto& d : shown) {
-        if (d.load.scope == std::optional<std::string>("member") && find_member(members, d.load.member_id)) {
+        if (d.load.scope == std::optional<std::string>("member") && find_member(member_index, d.load.member_id)) {
             pass.max_peak = std::max(pass.max_peak, distributed_peak(d.load));
         }
     }
@@ -575,7 +684,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
             if (type == "point") pass.joint_point(d, it->second, color, tags);
             else if (type == "moment") pass.moment(d, it->second, 0.0, color, tags);
         } else if (scope == "member") {
-            const MemberRow* m = find_member(members, l.member_id);
+            const MemberRow* m = find_member(member_index, l.member_id);
             if (!m) continue;
             if (type == "moment") {
                 const double L = world_length(*m);
@@ -590,7 +699,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
             }
         }
     }
-    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view);
+    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels);
 }
 
 }  // namespace draw

@@ -9,6 +9,7 @@
 
 #include "core/angle.hpp"
 #include "core/numtext.hpp"
+#include "draw/placement.hpp"
 
 namespace draw {
 
@@ -439,6 +440,56 @@ void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color
     canvas.create(ItemKind::Line, {cx, cy, cx + L * std::cos(th), cy - L * std::sin(th)}, d);
 }
 
+namespace {
+
+std::array<double, 4> joint_name_box(double x, double y, const std::string& text) {
+    // Bold 10 pt: about 8 px a character and 15 px high, a pixel to spare
+    // each side, centred on (x + 10, y − 10) as the name is drawn.
+    std::size_t chars = 0;
+    for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const double w = 8.0 * double(chars) + 2.0, h = 15.0;
+    return {x + 10 - w / 2, y - 10 - h / 2, x + 10 + w / 2, y - 10 + h / 2};
+}
+
+void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std::string& color) {
+    const auto& dg = ctx.dg;
+    // The selected joints first, then the rest in store order: a name that
+    // would overlap one already drawn is left out, so at a small zoom the
+    // names thin out rather than pile up.
+    std::vector<const NodeRow*> order;
+    order.reserve(dg.nodes.size());
+    for (const auto& n : dg.nodes)
+        if (dg.sel_nodes.count(n.id)) order.push_back(&n);
+    for (const auto& n : dg.nodes)
+        if (!dg.sel_nodes.count(n.id)) order.push_back(&n);
+    placement::Indexed<placement::Box> drawn;
+    for (const NodeRow* n : order) {
+        guarded([&] {
+            std::string text = "N" + core::num::integer(n->id);
+            if (letters) {
+                if (auto f = letters->node.find(n->id); f != letters->node.end()) text = f->second;
+            }
+            const CanvasInt p = to_canvas(ctx.view, n->x, n->y);
+            const auto b = joint_name_box(double(p[0]), double(p[1]), text);
+            const placement::Box box{b[0], b[1], b[2], b[3]};
+            if (drawn.visit(box, [&](std::uint32_t k) {
+                    const placement::Box& o = drawn[k];
+                    return box.x0 < o.x1 && o.x0 < box.x1 && box.y0 < o.y1 && o.y0 < box.y1;
+                }))
+                return;
+            drawn.push_back(box);
+            ItemOptions t;
+            t.text = text;
+            t.fill = color;
+            t.font = Font{"Segoe UI", 10, true};
+            t.tags = {"entities", "joint_name"};
+            ctx.canvas.create(ItemKind::Text, {double(p[0]) + 10, double(p[1]) - 10}, t);
+        });
+    }
+}
+
+}  // namespace
+
 void render(RenderContext& ctx) {
     auto& dg = ctx.dg;
     const auto& v = ctx.view;
@@ -511,22 +562,9 @@ void render(RenderContext& ctx) {
             o.outline = "#ffffff";
             o.tags = ENTITIES;
             ctx.canvas.create(ItemKind::Rectangle, {x - s, y - s, x + s, y + s}, o);
-            if (v.show_node_labels) {
-                guarded([&] {
-                    std::string text = "N" + core::num::integer(n.id);
-                    if (letters_on) {
-                        if (auto f = ctx.letters->node.find(n.id); f != ctx.letters->node.end()) text = f->second;
-                    }
-                    ItemOptions t;
-                    t.text = text;
-                    t.fill = label_color;
-                    t.font = Font{"Segoe UI", 10, true};
-                    t.tags = {"entities", "joint_name"};
-                    ctx.canvas.create(ItemKind::Text, {x + 10, y - 10}, t);
-                });
-            }
         });
     }
+    if (v.show_node_labels) guarded([&] { draw_joint_names(ctx, letters_on ? &*ctx.letters : nullptr, label_color); });
 
     std::map<Id, const NodeRow*> index;
     for (const auto& n : dg.nodes) index[n.id] = &n;

@@ -143,6 +143,7 @@ TEST(LoadOverlays, UdlMomentAndPointStackOnOneMember) {
 
 TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
     Fixture f;
+    f.canvas.canvas_size = {0, 0};  // no canvas edge: the glyph's own geometry
     f.beam(4.0);
     auto udl = on_member(7, "udl", 1);
     udl->w_kNpm = 10.0;
@@ -454,24 +455,28 @@ TEST(LoadOverlays, ColoursAndSelection) {
 }
 
 TEST(LoadOverlays, LabelPlacement) {
+    using Shifts = std::vector<std::optional<double>>;
     const draw::Box b{0, 0, 70, 12};  // h + 2 = 14
     // Same anchor: stays, up, down, up two.
-    EXPECT_EQ(draw::place_labels({}, {b, b, b, b}, {}), (std::vector<double>{0, -14, 14, -28}));
+    EXPECT_EQ(draw::place_labels({}, {b, b, b, b}, {}), (Shifts{0, -14, 14, -28}));
     // Side by side: a 2 px gap is free, 1 px is not.
-    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{72, 0, 142, 12}}, {}), (std::vector<double>{0}));
-    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{71, 0, 141, 12}}, {}), (std::vector<double>{-14}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{72, 0, 142, 12}}, {}), (Shifts{0}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{71, 0, 141, 12}}, {}), (Shifts{-14}));
     // Touching vertically is free.
-    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{0, 12, 70, 24}}, {}), (std::vector<double>{0}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{0, 12, 70, 24}}, {}), (Shifts{0}));
     // A member through the label moves it up one step.
-    EXPECT_EQ(draw::place_labels({}, {b}, {{{-100, 6, 100, 6}}}), (std::vector<double>{-14}));
+    EXPECT_EQ(draw::place_labels({}, {b}, {{{-100, 6, 100, 6}}}), (Shifts{-14}));
     // The backing's margin counts: 2 px beside, 1 px above.
     EXPECT_TRUE(draw::box_hits_segments({-2, -1, 72, 13}, {{{72, -50, 72, 50}}}));
     EXPECT_TRUE(draw::box_hits_segments({-2, -1, 72, 13}, {{{-100, -1, 100, -1}}}));
     EXPECT_FALSE(draw::box_hits_segments({-2, -1, 72, 13}, {{{73, -50, 73, 50}}}));
-    // Nowhere free: the label stays.
+    // Nowhere free within eight steps: the label is left out; the eighth
+    // step up is still tried.
     std::vector<draw::Box> wall;
-    for (int k = -9; k <= 9; ++k) wall.push_back({0, 14.0 * k, 70, 14.0 * k + 12});
-    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (std::vector<double>{0}));
+    for (int k = -8; k <= 8; ++k) wall.push_back({0, 14.0 * k, 70, 14.0 * k + 12});
+    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (Shifts{std::nullopt}));
+    wall.erase(wall.begin());
+    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (Shifts{-112}));
 }
 
 TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
@@ -507,6 +512,7 @@ TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
 
 TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     Fixture f;
+    f.canvas.canvas_size = {0, 0};  // no canvas edge: the steps alone
     f.dg.nodes = {{1, 4.0, 4.0}};
     f.library = {point_on_node(1, 1, 100), point_on_node(2, 1, 100)};
     f.run();
@@ -522,6 +528,65 @@ TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     EXPECT_EQ(items[items.size() - 2].kind, ItemKind::Rectangle);
     EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_2"}));
     EXPECT_EQ(items.back().id, l2[0].id);
+}
+
+// The labels of loads drawn near each edge of a 1000 × 600 canvas lie
+// wholly inside it with their backing, off their own arrows.
+TEST(LoadOverlays, LabelsAtTheCanvasEdgeAreKeptInside) {
+    const struct {
+        double x, y;  // joint, metres (25 px each)
+        const char* axis;
+    } cases[] = {{0.4, 12.0, "right"}, {39.6, 12.0, "left"}, {20.0, 0.4, "down"}, {20.0, 23.6, "up"},
+                 {39.8, 0.2, "down"},  {0.2, 23.8, "up"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, c.x, c.y}};
+        f.library = {point_on_node(1, 1, 20.0, c.axis)};
+        f.run();
+        const auto texts = f.of(1, ItemKind::Text);
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(texts.size(), 1u) << c.axis;
+        ASSERT_EQ(lines.size(), 1u) << c.axis;
+        const auto box = f.canvas.bbox(std::to_string(texts[0].id));
+        ASSERT_TRUE(box);
+        EXPECT_GE((*box)[0] - 2, 0.0) << c.x << " " << c.y << " " << c.axis;
+        EXPECT_GE((*box)[1] - 1, 0.0) << c.x << " " << c.y << " " << c.axis;
+        EXPECT_LE((*box)[2] + 2, 1000.0) << c.x << " " << c.y << " " << c.axis;
+        EXPECT_LE((*box)[3] + 1, 600.0) << c.x << " " << c.y << " " << c.axis;
+        const auto& a = lines[0].coords;
+        EXPECT_FALSE(draw::box_hits_segments(*box, {{{a[0], a[1], a[2], a[3]}}})) << c.axis;
+    }
+}
+
+// Twenty loads at one joint: the labels that find no free place within the
+// bounded search are left out, and a note on the canvas counts them.
+TEST(LoadOverlays, LabelsWithoutRoomAreLeftOutAndCounted) {
+    Fixture f;
+    f.dg.nodes = {{1, 20.0, 16.0}};  // (500, 400) px
+    for (int k = 1; k <= 20; ++k) f.library.push_back(point_on_node(k, 1, 100.0, "right"));
+    f.run();
+    std::vector<draw::Box> labels;
+    for (int k = 1; k <= 20; ++k)
+        for (const auto& t : f.of(k, ItemKind::Text)) labels.push_back(*f.canvas.bbox(std::to_string(t.id)));
+    ASSERT_GT(labels.size(), 0u);
+    ASSERT_LT(labels.size(), 20u);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto &a = labels[i], &b = labels[j];
+            EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << i << " over " << j;
+        }
+    const auto notes = f.canvas.with_tag(draw::LOAD_NOTE_TAG);
+    std::vector<RecordedItem> note_texts;
+    for (const auto& n : notes)
+        if (n.kind == ItemKind::Text) note_texts.push_back(n);
+    ASSERT_EQ(note_texts.size(), 1u);
+    EXPECT_EQ(note_texts[0].options.text, draw::left_out_note(20 - labels.size()));
+    EXPECT_EQ(draw::left_out_note(1), "1 load label left out for room: zoom in to see them.");
+    EXPECT_EQ(draw::left_out_note(3), "3 load labels left out for room: zoom in to see them.");
+    // Room again: the note goes with the next pass.
+    f.library.resize(1);
+    f.run();
+    EXPECT_TRUE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
 }
 
 TEST(LoadOverlays, HiddenLoadsAndDimensionRefreshAfterFailure) {

@@ -465,3 +465,47 @@ TEST(OverlayView, GridAxesCrosshairPreviewAndSnap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Joint names that would overlap at the current zoom thin out: the names
+// drawn never overlap, the selected joint keeps its name, and zoomed in
+// every joint is named again.
+TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
+    const struct {
+        double zoom;
+        bool all_named;
+    } cases[] = {{4.0, false}, {12.0, false}, {60.0, true}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.view.zoom = c.zoom;
+        f.view.origin = {-40, -300};
+        // A 12 × 4 grid of joints 1 m apart, the names N1…N48.
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 12; ++i) f.dg.add_node_direct(double(i), -double(j));
+        f.dg.sel_nodes = {30};
+        draw::render(f.ctx);
+        const auto names = f.canvas.with_tag("joint_name");
+        std::vector<draw::Box> boxes;
+        bool selected_named = false;
+        for (const auto& n : names) {
+            boxes.push_back(*f.canvas.bbox(std::to_string(n.id)));
+            selected_named = selected_named || n.options.text == "N30";
+        }
+        EXPECT_EQ(names.size() == 48, c.all_named) << c.zoom << ": " << names.size() << " names";
+        EXPECT_FALSE(names.empty()) << c.zoom;
+        EXPECT_TRUE(selected_named) << c.zoom;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+                const auto &a = boxes[i], &b = boxes[j];
+                EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
+                    << c.zoom << ": " << names[i].options.text << " over " << names[j].options.text;
+            }
+        // Every joint keeps its square.
+        std::size_t squares = 0;
+        for (const auto& it : f.canvas.items) squares += it.kind == ItemKind::Rectangle;
+        EXPECT_EQ(squares, 48u) << c.zoom;
+    }
+}
+
+}  // namespace
