@@ -2,7 +2,7 @@
 // uniform load on every member: one redraw with the loads shown (the
 // drawing pass and the load overlays with their label separation), and the
 // store work of placing one load on every member at once and deleting the
-// placements again.  Drawn on test_support::IndexedCanvas, whose item
+// placements again, in bulk and one call at a time.  Drawn on test_support::IndexedCanvas, whose item
 // queries cost what the Tk canvas's do, so the figures are the drawing
 // code's own.  One row per size: bays × storeys.
 #include <benchmark/benchmark.h>
@@ -78,7 +78,10 @@ void canvas_redraw_with_loads(benchmark::State& state) {
     state.counters["items"] = double(canvas.item_count());
 }
 
-void bulk_place_and_delete(benchmark::State& state) {
+// Places one copy of a load on every member and deletes them again, either
+// through the bulk calls "On selected members" and the undo use, or one
+// call per member as before them (`one_at_a_time`).
+void bulk_place_and_delete(benchmark::State& state, bool one_at_a_time) {
     Frame f = make_frame(int(state.range(0)), int(state.range(1)));
     logic::reset_stores();
     const auto def = dead_udl();
@@ -92,11 +95,17 @@ void bulk_place_and_delete(benchmark::State& state) {
             plan.emplace_back(m.id, copy);
         }
         std::vector<std::int64_t> created;
-        for (const auto& [id, copy] : plan) {
-            logic::apply_load_to_member(id, copy);
-            created.push_back(copy->id);
+        if (one_at_a_time) {
+            for (const auto& [id, copy] : plan) {
+                logic::apply_load_to_member(id, copy);
+                created.push_back(copy->id);
+            }
+            for (const auto id : created) logic::delete_load(id);
+        } else {
+            logic::apply_loads_to_members(plan);
+            for (const auto& [id, copy] : plan) created.push_back(copy->id);
+            logic::delete_loads(created);
         }
-        for (const auto id : created) logic::delete_load(id);
     }
     state.counters["members"] = double(f.dg->members.size());
 }
@@ -106,7 +115,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(canvas_redraw_with_loads)->Apply(sizes);
-BENCHMARK(bulk_place_and_delete)->Apply(sizes);
+BENCHMARK_CAPTURE(bulk_place_and_delete, bulk, false)->Apply(sizes);
+BENCHMARK_CAPTURE(bulk_place_and_delete, one_at_a_time, true)->Apply(sizes);
 
 }  // namespace
 
