@@ -9,6 +9,7 @@
 
 #include "core/angle.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "draw/placement.hpp"
 
 namespace draw {
@@ -490,6 +491,50 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
 
 }  // namespace
 
+namespace {
+
+// Relative luminance of a colour (0 black … 1 white), none when unread.
+std::optional<double> luminance(const std::string& text) {
+    std::string c = core::text::lower(text);
+    if (c == "white") c = "#ffffff";
+    if (c == "black") c = "#000000";
+    if (c.size() < 4 || c[0] != '#') return std::nullopt;
+    const std::size_t n = c.size() - 1;
+    if (n != 3 && n != 6 && n != 12) return std::nullopt;
+    const std::size_t w = n / 3;
+    double channel[3];
+    for (int k = 0; k < 3; ++k) {
+        double v = 0.0;
+        for (std::size_t i = 0; i < w; ++i) {
+            const char h = c[1 + k * w + i];
+            const int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+            if (d < 0) return std::nullopt;
+            v = v * 16.0 + d;
+        }
+        const double s = v / (std::pow(16.0, double(w)) - 1.0);
+        channel[k] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
+}
+
+}  // namespace
+
+std::string contrasting_color(const std::string& color, const std::string& background) {
+    const auto a = luminance(color), b = luminance(background);
+    if (!a || !b) return color;
+    const double ratio = (std::max(*a, *b) + 0.05) / (std::min(*a, *b) + 0.05);
+    if (ratio >= 3.0) return color;
+    return *b > 0.18 ? "#1f2937" : "#e5e7eb";
+}
+
+std::string canvas_background(CanvasOps& canvas) {
+    try {
+        return canvas.cget("-bg");
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 void render(RenderContext& ctx) {
     auto& dg = ctx.dg;
     const auto& v = ctx.view;
@@ -499,8 +544,10 @@ void render(RenderContext& ctx) {
     const std::string truss_color = color_or(v.truss_member_color, TRUSS_MEMBER_COLOR);
     const std::string sel_color = color_or(v.selection_color, SELECTION_COLOR);
     const std::string node_color = color_or(v.node_color, NODE_COLOR);
-    const std::string label_color = color_or(v.label_color, LABEL_COLOR);
-    const std::string support_color = color_or(v.support_color, SUPPORT_COLOR);
+    // Names and supports stand out from any background the user picks.
+    const std::string background = canvas_background(ctx.canvas);
+    const std::string label_color = contrasting_color(color_or(v.label_color, LABEL_COLOR), background);
+    const std::string support_color = contrasting_color(color_or(v.support_color, SUPPORT_COLOR), background);
     const bool letters_on = v.letter_labels_or_default() && ctx.letters.has_value();
 
     for (const auto& m : dg.members) {
