@@ -25,6 +25,9 @@ constexpr double DIST_BASE = 8.0, DIST_SCALE = 42.0, DIST_GAP = 28.0, PEAK_FLOOR
 constexpr double POINT_LIFT_MAX = 24.0, POINT_GROWTH = 46.0;
 constexpr double MOMENT_LABEL_LIFT = 12.0, MOMENT_GROWTH = 42.0;
 constexpr double LANE_SPACING = 20.0;
+// How far an arrow that would lie along members on both sides of its joint
+// stands beside them, pixels.
+constexpr double SIDE_STEP = 10.0;
 constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
 
 const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
@@ -82,6 +85,8 @@ struct Pass {
     // acts; `anchor` is the point of the load being drawn.
     LabelMarks labels;
     Pt anchor{0.0, 0.0};
+    // Unit canvas directions of the members leaving each joint.
+    std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
     std::map<std::int64_t, double> lanes;
 
     void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags) {
@@ -93,34 +98,47 @@ struct Pass {
         labels.anchors[ctx.canvas.create(ItemKind::Text, {x, y}, o)] = {anchor.x, anchor.y};
     }
 
+    // An arrow of (dx, dy) ending at `tip`, its label beyond the tail; with
+    // `tail_at` the arrow starts at that point instead and its label lies
+    // beyond the head.
     void arrow(const Pt& tip, double dx, double dy, const DisplayLoad& d, const std::string& color,
-               const std::vector<std::string>& tags) {
+               const std::vector<std::string>& tags, std::optional<Pt> tail_at = std::nullopt) {
+        const Pt head = tail_at ? Pt{tail_at->x + dx, tail_at->y + dy} : tip;
         ItemOptions o;
         o.fill = color;
         o.width = 2;
         o.arrow = "last";
         o.tags = tags;
-        ctx.canvas.create(ItemKind::Line, {tip.x - dx, tip.y - dy, tip.x, tip.y}, o);
-        labels.marks.push_back({tip.x - dx, tip.y - dy, tip.x, tip.y});
-        anchor = tip;
+        ctx.canvas.create(ItemKind::Line, {head.x - dx, head.y - dy, head.x, head.y}, o);
+        labels.marks.push_back({head.x - dx, head.y - dy, head.x, head.y});
+        anchor = tail_at ? *tail_at : tip;
         const std::string label = format_magnitude(d, logic::displayed_load_magnitude(d.load), "kN");
         const double n = std::hypot(dx, dy);
         const double ux = n > 0.0 ? dx / n : 0.0, uy = n > 0.0 ? dy / n : 1.0;
+        // The free end of the arrow and the way out from it.
+        const Pt end = tail_at ? head : Pt{tip.x - dx, tip.y - dy};
+        const double ox = tail_at ? ux : -ux, oy = tail_at ? uy : -uy;
         if (std::abs(ux) < 0.5) {
-            // A steep arrow: the label is centred on its line, beyond the tail.
-            text(tip.x - 1.25 * dx, tip.y - 1.25 * dy, label, color, tags);
+            // A steep arrow: the label is centred on its line, beyond the free end.
+            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags);
             return;
         }
-        // A label centred on a flat arrow would lie over its shaft: it ends
-        // just beyond the tail, on the side the arrow comes from.
+        // A label centred on a flat arrow would lie over its shaft: it starts
+        // just beyond the free end, on the far side from the shaft.
         ItemOptions t;
         t.text = label;
         t.fill = color;
         t.font = MAGNITUDE_FONT;
         t.tags = tags;
-        t.anchor = std::string(uy > 0.5 ? "s" : uy < -0.5 ? "n" : "") + (ux > 0.0 ? "e" : "w");
-        labels.anchors[ctx.canvas.create(ItemKind::Text, {tip.x - dx - 4.0 * ux, tip.y - dy - 4.0 * uy}, t)] = {
-            anchor.x, anchor.y};
+        t.anchor = std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w");
+        labels.anchors[ctx.canvas.create(ItemKind::Text, {end.x + 4.0 * ox, end.y + 4.0 * oy}, t)] = {anchor.x,
+                                                                                                        anchor.y};
+    }
+
+    // Whether some member leaves the joint within 10° of direction (ux, uy).
+    bool member_along(const std::vector<std::array<double, 2>>& dirs, double ux, double uy) const {
+        const double cos10 = std::cos(10.0 * std::numbers::pi / 180.0);
+        return std::any_of(dirs.begin(), dirs.end(), [&](const auto& u) { return u[0] * ux + u[1] * uy > cos10; });
     }
 
     void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {
@@ -129,7 +147,18 @@ struct Pass {
         const auto lane_it = lanes.find(d.load.id);
         const double lane = lane_it == lanes.end() ? 0.0 : lane_it->second;
         const double n = std::max(std::hypot(dx, dy), 1.0);
-        const Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
+        Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
+        // An arrow drawn along a member at its joint would read as that
+        // member: it comes from the other side of the joint where that side
+        // is free, else it stands beside the member.
+        const auto found = joint_members.find(d.load.node_id.value_or(0));
+        if (found != joint_members.end() && n > 1.0) {
+            const double ux = dx / n, uy = dy / n;
+            if (member_along(found->second, -ux, -uy)) {
+                if (!member_along(found->second, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
+                tip = {tip.x - uy * SIDE_STEP, tip.y + ux * SIDE_STEP};
+            }
+        }
         arrow(tip, dx, dy, d, color, tags);
     }
 
@@ -645,8 +674,20 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     ctx.canvas.remove(LOAD_TAG);
     if (!ctx.sets.loads_visible) return;
 
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
+    {
+        // Members name their joints by coinciding end points.
+        std::map<std::pair<double, double>, Id> at;
+        for (const auto& n : ctx.dg.nodes) at.emplace(std::pair{n.x, n.y}, n.id);
+        for (const auto& m : ctx.dg.members) {
+            const double vx = (m.x1 - m.x0) * ctx.view.zoom, vy = (m.y1 - m.y0) * ctx.view.zoom;
+            const double L = std::hypot(vx, vy);
+            if (!(L > 0.0)) continue;
+            if (const auto a = at.find({m.x0, m.y0}); a != at.end()) pass.joint_members[a->second].push_back({vx / L, vy / L});
+            if (const auto b = at.find({m.x1, m.y1}); b != at.end()) pass.joint_members[b->second].push_back({-vx / L, -vy / L});
+        }
+    }
     const auto& members = ctx.dg.members;
     const MemberIndex member_index = index_members(members);
     for (const auto& l : ctx.library) {

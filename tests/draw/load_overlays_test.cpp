@@ -4,6 +4,7 @@
 // and the dimension refresh after a failed pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -587,6 +588,66 @@ TEST(LoadOverlays, LabelsWithoutRoomAreLeftOutAndCounted) {
     f.library.resize(1);
     f.run();
     EXPECT_TRUE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
+}
+
+// The least distance from point (px, py) to segment a–b.
+double to_segment(double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax, vy = by - ay, L2 = vx * vx + vy * vy;
+    const double t = L2 > 0 ? std::clamp(((px - ax) * vx + (py - ay) * vy) / L2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - ax - t * vx, py - ay - t * vy);
+}
+
+// A vertical load at a truss joint is not drawn along the vertical member
+// there: it comes from the free side, or stands beside members on both
+// sides.  Joint D at (8, 8) m, (200, 200) px; E 3 m below or above it.
+TEST(LoadOverlays, AJointLoadIsDrawnClearOfTheMembersAtItsJoint) {
+    const struct {
+        const char* what;
+        std::vector<double> member_ends_y;  // the far ends of vertical members at D, metres
+        const char* axis;
+        double p;
+    } cases[] = {
+        {"down, member above", {5.0}, "down", 40.0},  {"down, member below", {11.0}, "down", 40.0},
+        {"up, member below", {11.0}, "up", 40.0},     {"down as a negative up", {11.0}, "up", -40.0},
+        {"members above and below", {5.0, 11.0}, "down", 40.0},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, 8.0, 8.0}};
+        draw::Id id = 1;
+        for (const double y : c.member_ends_y) {
+            f.dg.nodes.push_back({++id, 8.0, y});
+            f.dg.members.push_back({id, 8.0, 8.0, 8.0, y});
+        }
+        // A chord through D too, as in a truss.
+        f.dg.nodes.push_back({10, 4.0, 8.0});
+        f.dg.nodes.push_back({11, 12.0, 8.0});
+        f.dg.members.push_back({10, 4.0, 8.0, 8.0, 8.0});
+        f.dg.members.push_back({11, 8.0, 8.0, 12.0, 8.0});
+        f.library = {point_on_node(1, 1, c.p, c.axis)};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        const auto& a = lines[0].coords;
+        // Every point of the arrow more than 3 px from the vertical members
+        // but at the joint itself.
+        for (int k = 0; k <= 20; ++k) {
+            const double t = k / 20.0, x = a[0] + (a[2] - a[0]) * t, y = a[1] + (a[3] - a[1]) * t;
+            if (std::hypot(x - 200, y - 200) < 4.0) continue;
+            for (const double ey : c.member_ends_y)
+                EXPECT_GT(to_segment(x, y, 200, 200, 200, 25 * ey), 3.0) << c.what << " at t = " << t;
+        }
+        // The arrow still acts at D (its head or tail there, or beside it)
+        // and points the way the load acts: down the screen for all but up.
+        const bool down = (std::string(c.axis) == "down") == (c.p > 0);
+        EXPECT_EQ(a[3] > a[1], down) << c.what;
+        EXPECT_LT(std::min(std::hypot(a[0] - 200, a[1] - 200), std::hypot(a[2] - 200, a[3] - 200)), 11.0) << c.what;
+        // The label off the arrow.
+        const auto texts = f.of(1, ItemKind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_FALSE(draw::box_hits_segments(*f.canvas.bbox(std::to_string(texts[0].id)), {{{a[0], a[1], a[2], a[3]}}}))
+            << c.what;
+    }
 }
 
 TEST(LoadOverlays, HiddenLoadsAndDimensionRefreshAfterFailure) {
