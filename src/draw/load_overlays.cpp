@@ -89,13 +89,16 @@ struct Pass {
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
     std::map<std::int64_t, double> lanes;
 
-    void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags) {
+    // A magnitude label, drawn once the labels are placed.
+    void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags,
+              std::optional<std::string> text_anchor = std::nullopt) {
         ItemOptions o;
         o.text = s;
         o.fill = color;
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
-        labels.anchors[ctx.canvas.create(ItemKind::Text, {x, y}, o)] = {anchor.x, anchor.y};
+        o.anchor = std::move(text_anchor);
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}});
     }
 
     // An arrow of (dx, dy) ending at `tip`, its label beyond the tail; with
@@ -125,14 +128,8 @@ struct Pass {
         }
         // A label centred on a flat arrow would lie over its shaft: it starts
         // just beyond the free end, on the far side from the shaft.
-        ItemOptions t;
-        t.text = label;
-        t.fill = color;
-        t.font = MAGNITUDE_FONT;
-        t.tags = tags;
-        t.anchor = std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w");
-        labels.anchors[ctx.canvas.create(ItemKind::Text, {end.x + 4.0 * ox, end.y + 4.0 * oy}, t)] = {anchor.x,
-                                                                                                        anchor.y};
+        text(end.x + 4.0 * ox, end.y + 4.0 * oy, label, color, tags,
+             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"));
     }
 
     // Whether some member leaves the joint within 10° of direction (ux, uy).
@@ -248,7 +245,14 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     ao.width = 1;
     ao.arrow = "last";
     ao.tags = tags;
+    // Five arrows where the span has room for them on the screen, else
+    // three (ends and middle), else the two ends: arrows closer than about
+    // 12 px would merge.  The outline keeps its five points.
+    const double on_screen = std::hypot(vx, vy);
+    const int every = on_screen >= 48.0 ? 1 : on_screen >= 24.0 ? 2 : 4;
+    int sample = 0;
     for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const bool arrowed = sample++ % every == 0;
         double x = sx0 + vx * f, y = sy0 + vy * f;
         const double intensity = type == "parabola" ? w1 * 4.0 * f * (1.0 - f) : w1 + (w2 - w1) * f;
         const double height = DIST_BASE + DIST_SCALE * std::abs(intensity) / peak;
@@ -258,6 +262,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         const double tx = x - nx * height, ty = y - ny * height;
         top.push_back(tx);
         top.push_back(ty);
+        if (!arrowed) continue;
         ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
         labels.marks.push_back({tx, ty, x, y});
     }
@@ -363,15 +368,44 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     return std::nullopt;
 }
 
-void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags, long long item) {
+// The dark box behind a label, 2 px wider and 1 px taller on each side.
+void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags) {
     ItemOptions o;
     o.fill = LABEL_BACKING_COLOR;
     o.outline = "";
     o.tags = tags;
-    const long long r = canvas.create(ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, o);
-    canvas.raise(std::to_string(r));
-    canvas.raise(std::to_string(item));
+    canvas.create(ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, o);
 }
+
+// The box a label's text takes at its point, from the size of the text
+// measured once on the canvas (a temporary item, centred) and its anchor.
+struct TextSizes {
+    CanvasOps& canvas;
+    std::unordered_map<std::string, std::optional<Box>> sizes;  // text → box about its centre
+
+    std::optional<Box> box(const PendingLabel& l) {
+        auto [it, fresh] = sizes.try_emplace(l.options.text);
+        if (fresh) {
+            ItemOptions probe = l.options;
+            probe.anchor.reset();
+            probe.tags = {LOAD_PROBE_TAG};
+            const long long id = canvas.create(ItemKind::Text, {0.0, 0.0}, probe);
+            it->second = canvas.bbox(std::to_string(id));
+            canvas.remove(std::to_string(id));
+        }
+        if (!it->second) return std::nullopt;
+        const Box& c = *it->second;
+        const double w = c[2] - c[0], h = c[3] - c[1];
+        const std::string a = l.options.anchor.value_or("");
+        const double left = a.find('e') != std::string::npos   ? l.x - w
+                            : a.find('w') != std::string::npos ? l.x
+                                                               : l.x + c[0];
+        const double top = a.find('s') != std::string::npos   ? l.y - h
+                           : a.find('n') != std::string::npos ? l.y
+                                                              : l.y + c[1];
+        return Box{left, top, left + w, top + h};
+    }
+};
 
 }  // namespace
 
@@ -606,12 +640,15 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     Room room;
     const auto [w, h] = canvas.size();
     if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
-    for (const long long id : canvas.find_withtag("joint_name")) {
+    const std::vector<long long> names = canvas.find_withtag("joint_name");
+    for (const long long id : names) {
         const auto b = canvas.bbox(std::to_string(id));
         if (!b) continue;
         room.placed.push_back(to_pl(*b));
-        back(canvas, *b, {"entities", "joint_name_back"}, id);
+        back(canvas, *b, {"entities", "joint_name_back"});
     }
+    // The names over their backings, in one step.
+    if (!names.empty()) canvas.raise("joint_name");
     try {
         if (dg) {
             for (const auto& m : dg->members) {
@@ -623,48 +660,40 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         room.segments.clear();
     }
     for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
-    struct Label {
-        long long id;
-        double y, x;
-    };
-    std::vector<Label> labels;
-    for (const long long id : canvas.find_withtag(LOAD_TAG)) {
-        if (canvas.type(id) != "text") continue;
-        const auto c = canvas.coords(id);
-        labels.push_back({id, c.size() >= 2 ? c[1] : 0.0, c.size() >= 2 ? c[0] : 0.0});
-    }
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const Label& a, const Label& b) { return std::pair{a.y, a.x} < std::pair{b.y, b.x}; });
+    std::vector<const PendingLabel*> labels;
+    labels.reserve(marks.pending.size());
+    for (const auto& l : marks.pending) labels.push_back(&l);
+    std::stable_sort(labels.begin(), labels.end(), [](const PendingLabel* a, const PendingLabel* b) {
+        return std::pair{a->y, a->x} < std::pair{b->y, b->x};
+    });
+    TextSizes sizes{canvas, {}};
     std::size_t left_out = 0;
-    for (const auto& label : labels) {
-        const std::string key = std::to_string(label.id);
-        const auto box = canvas.bbox(key);
+    for (const PendingLabel* label : labels) {
+        const auto box = sizes.box(*label);
         if (!box) continue;
-        const auto at = marks.anchors.find(label.id);
-        const bool on_canvas = room.inside && at != marks.anchors.end() && at->second[0] >= 0.0 &&
-                               at->second[1] >= 0.0 && at->second[0] <= (*room.inside)[2] &&
-                               at->second[1] <= (*room.inside)[3];
+        const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
+                               label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
         const auto shift = place_one(room, *box, on_canvas);
         if (!shift) {
-            // No room within the bounded search: the label goes, its
-            // arrows stay, and the note below counts it.
-            canvas.remove(key);
+            // No room within the bounded search: the label is not drawn,
+            // its arrows are, and the note below counts it.
             ++left_out;
             continue;
         }
         const auto [dx, dy] = *shift;
-        if (dx != 0.0 || dy != 0.0) canvas.move(key, dx, dy);
-        // The moved box is the old one shifted: no second query.
         const Box moved{(*box)[0] + dx, (*box)[1] + dy, (*box)[2] + dx, (*box)[3] + dy};
         room.placed.push_back(to_pl(moved));
-        back(canvas, moved, canvas.gettags(label.id), label.id);
+        // The backing first, so that the text lies over it.
+        back(canvas, moved, label->options.tags);
+        canvas.create(ItemKind::Text, {label->x + dx, label->y + dy}, label->options);
     }
     if (left_out > 0 && room.inside) {
         ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
         o.tags = {LOAD_TAG, LOAD_NOTE_TAG};
         const Box& c = *room.inside;
-        const long long note = canvas.create(ItemKind::Text, {c[2] - 8.0, c[3] - 8.0}, o);
-        if (const auto b = canvas.bbox(std::to_string(note))) back(canvas, *b, {LOAD_TAG, LOAD_NOTE_TAG}, note);
+        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}};
+        if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
+        canvas.create(ItemKind::Text, {note.x, note.y}, o);
     }
     return left_out;
 }

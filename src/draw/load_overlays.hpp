@@ -111,16 +111,25 @@ bool box_hits_segments(const Box& b, const std::vector<Segment>& segments);
 inline constexpr const char* LOAD_NOTE_TAG = "load_label_note";
 // "3 load labels left out for room: zoom in to see them."
 std::string left_out_note(std::size_t n);
-// Backs the joint names and the load labels and moves the labels apart,
-// each kept off the members and the arrows and glyph lines of the loads,
-// and inside the canvas where it lies partly on it or its load acts on it
-// (`anchors`: canvas points by label item); a label with no free place is left out and
-// a note in the canvas's lower right corner counts them.  Answers how many
-// were left out.
-struct LabelMarks {
-    std::vector<Segment> marks;                                    // arrow shafts, glyph lines
-    std::unordered_map<long long, std::array<double, 2>> anchors;  // label item → where its load acts
+// A magnitude label a pass has yet to draw: its point, its text item and
+// the canvas point where its load acts.
+struct PendingLabel {
+    double x = 0.0, y = 0.0;
+    ItemOptions options;
+    std::array<double, 2> load_at{0.0, 0.0};
 };
+struct LabelMarks {
+    std::vector<Segment> marks;          // arrow shafts, glyph lines
+    std::vector<PendingLabel> pending;   // the labels, drawn where they are placed
+};
+// Tag of the temporary item a label's text is measured on.
+inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
+// Backs the joint names, then draws the pending load labels apart, each
+// kept off the members and the arrows and glyph lines of the loads, and
+// inside the canvas where it lies partly on it or its load acts on it; a
+// label with no free place is not drawn, and a note in the canvas's lower
+// right corner counts them.  Each text is measured once on the canvas.
+// Answers how many were left out.
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
                                  const LabelMarks& marks = {});
 

@@ -443,12 +443,32 @@ void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color
 
 namespace {
 
-std::array<double, 4> joint_name_box(double x, double y, const std::string& text) {
-    // Bold 10 pt: about 8 px a character and 15 px high, a pixel to spare
-    // each side, centred on (x + 10, y − 10) as the name is drawn.
+const Font JOINT_NAME_FONT{"Segoe UI", 10, true};
+
+// The mean width of a capital and the height of a joint name, measured
+// once a pass on a temporary item; about 8 × 15 px where the canvas cannot
+// measure.
+std::array<double, 2> joint_name_metrics(CanvasOps& canvas) {
+    ItemOptions probe;
+    probe.text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    probe.font = JOINT_NAME_FONT;
+    probe.tags = {"joint_name_probe"};
+    try {
+        const long long id = canvas.create(ItemKind::Text, {0.0, 0.0}, probe);
+        const auto b = canvas.bbox(std::to_string(id));
+        canvas.remove(std::to_string(id));
+        if (b && (*b)[2] > (*b)[0] && (*b)[3] > (*b)[1]) return {((*b)[2] - (*b)[0]) / 26.0, (*b)[3] - (*b)[1]};
+    } catch (const std::exception&) {
+    }
+    return {8.0, 15.0};
+}
+
+// The box of a name centred on (x + 10, y − 10) as it is drawn, with a
+// pixel to spare each side.
+std::array<double, 4> joint_name_box(double x, double y, const std::string& text, const std::array<double, 2>& m) {
     std::size_t chars = 0;
     for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    const double w = 8.0 * double(chars) + 2.0, h = 15.0;
+    const double w = m[0] * double(chars) + 2.0, h = m[1];
     return {x + 10 - w / 2, y - 10 - h / 2, x + 10 + w / 2, y - 10 + h / 2};
 }
 
@@ -464,6 +484,7 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
     for (const auto& n : dg.nodes)
         if (!dg.sel_nodes.count(n.id)) order.push_back(&n);
     placement::Indexed<placement::Box> drawn;
+    const auto metrics = joint_name_metrics(ctx.canvas);
     for (const NodeRow* n : order) {
         guarded([&] {
             std::string text = "N" + core::num::integer(n->id);
@@ -471,7 +492,7 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
                 if (auto f = letters->node.find(n->id); f != letters->node.end()) text = f->second;
             }
             const CanvasInt p = to_canvas(ctx.view, n->x, n->y);
-            const auto b = joint_name_box(double(p[0]), double(p[1]), text);
+            const auto b = joint_name_box(double(p[0]), double(p[1]), text, metrics);
             const placement::Box box{b[0], b[1], b[2], b[3]};
             if (drawn.visit(box, [&](std::uint32_t k) {
                     const placement::Box& o = drawn[k];
@@ -482,7 +503,7 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
             ItemOptions t;
             t.text = text;
             t.fill = color;
-            t.font = Font{"Segoe UI", 10, true};
+            t.font = JOINT_NAME_FONT;
             t.tags = {"entities", "joint_name"};
             ctx.canvas.create(ItemKind::Text, {double(p[0]) + 10, double(p[1]) - 10}, t);
         });

@@ -259,8 +259,8 @@ void select_table_geometry(app::QuorvaneApp& app, const std::string& kind, const
         }
     };
     guarded([&] { app.set_select_mode(kind); });
+    // One pass: the render draws the load overlays too.
     guarded([&] { draw::render(app, false); });
-    guarded([&] { draw::draw_load_overlays(app); });
     guarded([&] {
         const std::size_t n = picked.size();
         app.update_status("Selected " + std::to_string(n) + " " + kind + (n == 1 ? "" : "s") +

@@ -169,6 +169,31 @@ TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
     EXPECT_EQ(labels[0].options.text, "DL = 10 kN/m");  // the intensity as stored
 }
 
+// A uniform load on a member short on the screen draws fewer arrows, so
+// that they never merge: five from 48 px, three (ends and middle) from
+// 24 px, else the two ends; the outline keeps its five points.
+TEST(LoadOverlays, ShortSpansDrawFewerArrows) {
+    const struct {
+        double zoom;  // a 4 m member: 4 × zoom pixels
+        std::vector<double> arrow_x;
+    } cases[] = {{25.0, {0, 25, 50, 75, 100}}, {12.0, {0, 12, 24, 36, 48}}, {11.0, {0, 22, 44}},
+                 {6.0, {0, 12, 24}},            {5.0, {0, 20}}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.canvas.canvas_size = {0, 0};
+        f.view.zoom = c.zoom;
+        f.beam(4.0);
+        auto udl = on_member(7, "udl", 1);
+        udl->w_kNpm = 10.0;
+        f.library = {udl};
+        f.run();
+        const auto lines = f.of(7, ItemKind::Line);
+        ASSERT_EQ(lines.size(), c.arrow_x.size() + 1) << c.zoom;
+        for (std::size_t k = 0; k < c.arrow_x.size(); ++k) EXPECT_NEAR(lines[k].coords[2], c.arrow_x[k], 1e-9) << c.zoom;
+        EXPECT_EQ(lines.back().coords.size(), 10u) << c.zoom;
+    }
+}
+
 TEST(LoadOverlays, DistributedGlyphHeightsByType) {
     const struct {
         const char* type;
