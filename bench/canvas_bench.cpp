@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/default_properties.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/load_overlays.hpp"
 #include "draw/render.hpp"
@@ -110,11 +111,37 @@ void bulk_place_and_delete(benchmark::State& state, bool one_at_a_time) {
     state.counters["members"] = double(f.dg->members.size());
 }
 
+// "Use default values…" → steel on the loaded frame: the default section
+// and material given to every member, then one redraw with the loads shown,
+// as the method dialog's tile does before it opens the dialog again.
+void method_dialog_defaults(benchmark::State& state) {
+    Frame f = make_frame(int(state.range(0)), int(state.range(1)));
+    load_every_member(f);
+    draw::LoadSetState sets;
+    test_support::IndexedCanvas canvas;
+    const auto sections = logic::stores().member_section;
+    const auto materials = logic::stores().member_material;
+    for (auto _ : state) {
+        state.PauseTiming();
+        logic::stores().member_section = sections;
+        logic::stores().member_material = materials;
+        state.ResumeTiming();
+        const auto r = app::apply_default_properties(f.dg.get(), "frame", "steel", std::nullopt);
+        benchmark::DoNotOptimize(r);
+        draw::RenderContext rc{*f.dg, f.view, canvas, "SI", draw::make_letter_labels(*f.dg), {}};
+        draw::render(rc);
+        draw::LoadOverlayContext lc{*f.dg, f.view, sets, canvas, logic::list_loads()};
+        draw::draw_load_overlays(lc);
+    }
+    state.counters["members"] = double(f.dg->members.size());
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({15, 12})->Args({30, 25})->Args({40, 30})->Args({60, 50})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(canvas_redraw_with_loads)->Apply(sizes);
+BENCHMARK(method_dialog_defaults)->Apply(sizes);
 BENCHMARK_CAPTURE(bulk_place_and_delete, bulk, false)->Apply(sizes);
 BENCHMARK_CAPTURE(bulk_place_and_delete, one_at_a_time, true)->Apply(sizes);
 
