@@ -12,6 +12,11 @@
 #include "draw/hit_test.hpp"
 #include "draw/load_overlays.hpp"
 #include "logic/session.hpp"
+#include "core/numtext.hpp"
+#include "core/ordered_map.hpp"
+#include "draw/render.hpp"
+#include "draw/template_insert.hpp"
+#include "support/indexed_canvas.hpp"
 #include "support/recording_canvas.hpp"
 
 namespace {
@@ -714,6 +719,82 @@ TEST(LoadOverlays, ClickPlacedNormalFollowsTheDirectionWord) {
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(draw::member_load_angle_deg(c.row, c.axis), c.angle, 1e-9) << c.axis.value_or("none");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The largest predefined frame, 30 bays by 25 storeys with a uniform load
+// on every member, fitted to the canvas and drawn with its joint names:
+// every label drawn lies inside the canvas, over no other label, joint
+// name or member, and the labels drawn and those the note counts are one
+// a load.
+TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
+    for (const double zoom_factor : {1.0, 3.0}) {
+        auto dg = std::make_shared<draw::DrawingStore>();
+        core::OrderedMap<std::string, double> params;
+        params.insert_or_assign("bay", 6.0);
+        params.insert_or_assign("height", 3.5);
+        params.insert_or_assign("bays", 30.0);
+        params.insert_or_assign("storeys", 25.0);
+        ASSERT_TRUE(draw::insert_predefined_frame_at(draw::TemplateHost::plain(dg), "Moment Frame (Multi-Storey)", 0.0,
+                                                     0.0, params));
+        ASSERT_EQ(dg->members.size(), 1525u);
+        draw::ViewState view;
+        view.zoom = 1320.0 / 180.0 * zoom_factor;
+        view.origin = {-90.0 * 1320.0 / 180.0 - 40.0, -87.5 * view.zoom - 40.0};
+        test_support::IndexedCanvas canvas;
+        std::vector<LoadPtr> library;
+        for (const auto& m : dg->members) {
+            auto l = on_member(m.id, "udl", m.id);
+            l->w_kNpm = 10.0;
+            library.push_back(l);
+        }
+        draw::RenderContext rc{*dg, view, canvas, "SI", draw::make_letter_labels(*dg), {}};
+        draw::render(rc);
+        draw::LoadSetState sets;
+        draw::LoadOverlayContext ctx{*dg, view, sets, canvas, library};
+        draw::draw_load_overlays(ctx);
+
+        std::vector<draw::Box> labels, names;
+        std::size_t counted = 0;
+        for (const auto* it : canvas.with_tag(draw::LOAD_TAG)) {
+            if (it->kind != ItemKind::Text) continue;
+            if (it->has_tag(draw::LOAD_NOTE_TAG)) {
+                const std::string& t = it->options.text;
+                counted = std::size_t(*core::num::parse_integer(t.substr(0, t.find(' '))));
+                continue;
+            }
+            labels.push_back(test_support::IndexedCanvas::box_of(*it));
+        }
+        for (const auto* it : canvas.with_tag("joint_name")) names.push_back(test_support::IndexedCanvas::box_of(*it));
+        EXPECT_EQ(labels.size() + counted, 1525u) << zoom_factor;
+        EXPECT_GT(labels.size(), 20u) << zoom_factor;
+        std::vector<draw::Segment> members;
+        for (const auto& m : dg->members) {
+            const auto a = draw::to_canvas(view, m.x0, m.y0), b = draw::to_canvas(view, m.x1, m.y1);
+            members.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+        }
+        auto meet = [](const draw::Box& a, const draw::Box& b) {
+            return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+        };
+        int faults = 0;
+        for (std::size_t i = 0; i < labels.size() && faults < 5; ++i) {
+            const auto& b = labels[i];
+            // A label on the canvas at all lies wholly inside it.
+            const bool off = b[2] < 0 || b[0] > 1400 || b[3] < 0 || b[1] > 900;
+            const bool inside = off || (b[0] >= 0 && b[1] >= 0 && b[2] <= 1400 && b[3] <= 900);
+            bool over = draw::box_hits_segments(b, members);
+            for (std::size_t j = 0; j < i && !over; ++j) over = meet(b, labels[j]);
+            for (const auto& n : names) over = over || meet(b, n);
+            if (!inside || over) {
+                ++faults;
+                ADD_FAILURE() << zoom_factor << ": label " << i << " at " << b[0] << ", " << b[1]
+                              << (inside ? " lies over another mark" : " runs off the canvas");
+            }
+        }
     }
 }
 
