@@ -688,8 +688,10 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         canvas.create(ItemKind::Text, {label->x + dx, label->y + dy}, label->options);
     }
     if (left_out > 0 && room.inside) {
+        // Not a load's item: a load pick, the load bounds and the label
+        // search pass it by.
         ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
-        o.tags = {LOAD_TAG, LOAD_NOTE_TAG};
+        o.tags = {LOAD_NOTE_TAG};
         const Box& c = *room.inside;
         const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}};
         if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
@@ -701,6 +703,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
 void draw_load_overlays(LoadOverlayContext& ctx) {
     DimensionRefresh finish{ctx};
     ctx.canvas.remove(LOAD_TAG);
+    ctx.canvas.remove(LOAD_NOTE_TAG);
     if (!ctx.sets.loads_visible) return;
 
     Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}, {}};

@@ -614,7 +614,15 @@ TEST(LoadOverlays, LabelsWithoutRoomAreLeftOutAndCounted) {
     EXPECT_EQ(note_texts[0].options.text, draw::left_out_note(20 - labels.size()));
     EXPECT_EQ(draw::left_out_note(1), "1 load label left out for room: zoom in to see them.");
     EXPECT_EQ(draw::left_out_note(3), "3 load labels left out for room: zoom in to see them.");
-    // Room again: the note goes with the next pass.
+    // The note is no load's item.
+    for (const auto& n : notes) EXPECT_FALSE(n.has_tag(draw::LOAD_TAG));
+    // Room again, or the loads hidden: the note goes with the next pass.
+    f.sets.loads_visible = false;
+    f.run();
+    EXPECT_TRUE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
+    f.sets.loads_visible = true;
+    f.run();
+    EXPECT_FALSE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
     f.library.resize(1);
     f.run();
     EXPECT_TRUE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
@@ -760,14 +768,12 @@ TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
 
         std::vector<draw::Box> labels, names;
         std::size_t counted = 0;
-        for (const auto* it : canvas.with_tag(draw::LOAD_TAG)) {
+        for (const auto* it : canvas.with_tag(draw::LOAD_TAG))
+            if (it->kind == ItemKind::Text) labels.push_back(test_support::IndexedCanvas::box_of(*it));
+        for (const auto* it : canvas.with_tag(draw::LOAD_NOTE_TAG)) {
             if (it->kind != ItemKind::Text) continue;
-            if (it->has_tag(draw::LOAD_NOTE_TAG)) {
-                const std::string& t = it->options.text;
-                counted = std::size_t(*core::num::parse_integer(t.substr(0, t.find(' '))));
-                continue;
-            }
-            labels.push_back(test_support::IndexedCanvas::box_of(*it));
+            const std::string& t = it->options.text;
+            counted = std::size_t(*core::num::parse_integer(t.substr(0, t.find(' '))));
         }
         for (const auto* it : canvas.with_tag("joint_name")) names.push_back(test_support::IndexedCanvas::box_of(*it));
         EXPECT_EQ(labels.size() + counted, 1525u) << zoom_factor;
