@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "app/app.hpp"
 #include "app/load_dialogs_tk.hpp"
@@ -38,14 +39,6 @@ void redraw(QuorvaneApp& app) {
 void refuse(QuorvaneApp& app, const std::string& message) {
     set_load_apply_reason(app, message);
     ui_tk::messages::showwarning(app.tk, "Apply Load", message);
-}
-
-const draw::MemberRow* member_row(QuorvaneApp& app, std::int64_t id) {
-    if (!app.dg) return nullptr;
-    for (const auto& m : app.dg->members) {
-        if (m.id == id) return &m;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -143,9 +136,14 @@ std::string kept_direction_note(QuorvaneApp& app, const logic::Load& def, const 
     const std::string type = def.type.value_or("");
     if (type != "udl" && type != "triangle" && type != "trapezoid" && type != "parabola") return "";
     bool differs = false;
+    std::unordered_map<std::int64_t, const draw::MemberRow*> rows;
+    if (app.dg) {
+        for (const auto& m : app.dg->members) rows.emplace(m.id, &m);
+    }
     for (const auto id : member_ids) {
-        const auto* row = member_row(app, id);
-        if (!row) continue;
+        const auto found = rows.find(id);
+        if (found == rows.end()) continue;
+        const auto* row = found->second;
         logic::Load clicked = def;
         clicked.angle_global_deg = draw::member_load_angle_deg(*row, def.axis_dir);
         differs = differs || draw::load_turned_across_member(*row, clicked, def.axis_dir);
@@ -160,30 +158,42 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     if (!def) return refuse(app, "Not possible: select a created load in the Load Library first.");
     const std::set<std::int64_t> selected = app.dg ? app.dg->sel_members : std::set<std::int64_t>{};
     if (selected.empty()) return refuse(app, "Not possible: select one or more members first (Select \u2192 Members).");
+    // The members by id, the first row of an id winning, as a scan reads them.
+    auto index_rows = [&app] {
+        std::unordered_map<std::int64_t, const draw::MemberRow*> rows;
+        if (app.dg) {
+            for (const auto& m : app.dg->members) rows.emplace(m.id, &m);
+        }
+        return rows;
+    };
+    auto rows = index_rows();
     std::vector<std::int64_t> missing;
     for (const auto id : selected) {
-        if (!member_row(app, id)) missing.push_back(id);
+        if (!rows.count(id)) missing.push_back(id);
     }
     if (!missing.empty()) return refuse(app, "Not possible: selected member(s) " + spoken_members(app, missing) + " no longer exist.");
 
     // Plan every copy first: a cancelled prompt or a bad member adds nothing.
     std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
     const std::vector<std::int64_t> ids(selected.begin(), selected.end());
+    const bool point = def->type.value_or("") == "point";
     for (const auto id : ids) {
-        const auto* row = member_row(app, id);
-        if (!row) return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
+        if (!rows.count(id))
+            return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
+        const draw::MemberRow row = *rows.at(id);  // a copy: a prompt below may change the drawing
         logic::LoadPtr copy;
         try {
-            copy = bulk_member_load_copy(*def, row->x0, row->y0, row->x1, row->y1);
+            copy = bulk_member_load_copy(*def, row.x0, row.y0, row.x1, row.y1);
         } catch (const core::ValueError& e) {
             return refuse(app, std::string("Not possible: ") + e.what() + ".");
         }
-        if (copy->type.value_or("") == "point") {
-            const double L = std::hypot(row->x1 - row->x0, row->y1 - row->y0);
+        if (point) {
+            const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
             if (!configure_member_point_location(app, id, *copy, L)) {
                 set_load_apply_reason(app, "Point-load application canceled; no loads were added.");
                 return;
             }
+            rows = index_rows();
         }
         plan.emplace_back(id, copy);
     }
@@ -191,23 +201,27 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     const auto stored = logic::list_loads();
     if (std::none_of(stored.begin(), stored.end(), [&](const logic::LoadPtr& l) { return l == def; }))
         return refuse(app, "Not possible: select a created load in the Load Library first.");
+    rows = index_rows();
     for (const auto& [id, copy] : plan) {
-        if (!member_row(app, id))
+        if (!rows.count(id))
             return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
     }
-    std::vector<std::int64_t> created;
+    // The placements of this definition on the members planned, which the
+    // copies replace and the undo puts back.
     std::vector<logic::LoadPtr> replaced;
-    for (const auto& [id, copy] : plan) {
-        for (const auto& l : logic::list_loads_for_member(id)) {
-            if (l->definition_id && l->definition_id == copy->definition_id) replaced.push_back(l);
-        }
-        logic::apply_load_to_member(id, copy);
-        created.push_back(copy->id);
+    for (const auto& l : stored) {
+        if (l->definition_id && l->definition_id == def->id && l->scope == std::optional<std::string>("member") &&
+            l->member_id && selected.count(*l->member_id))
+            replaced.push_back(l);
     }
+    logic::apply_loads_to_members(plan);
+    std::vector<std::int64_t> created;
+    created.reserve(plan.size());
+    for (const auto& [id, copy] : plan) created.push_back(copy->id);
     try {
         push_undo(app, "Apply load to selected members", [&app, created, replaced] {
-            for (const auto id : created) logic::delete_load(id);
-            for (const auto& r : replaced) logic::restore_load_placement(r);
+            logic::delete_loads(created);
+            logic::restore_load_placements(replaced);
             redraw(app);
         });
     } catch (const std::exception&) {

@@ -139,17 +139,20 @@ std::optional<std::string> replace_service_load_member_targets(const draw::Drawi
         if (l->scope == "member" && l->member_id && listed.contains(*l->member_id)) kept.insert(*l->member_id);
         else gone.push_back(l->id);
     }
-    for (const auto id : gone) logic::delete_load(id);
+    logic::delete_loads(gone);
     std::vector<std::string> targets;
+    std::set<std::string> listed_targets;
+    std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
     for (const auto id : ids) {
-        const std::string target = "M" + num(id);
-        if (std::find(targets.begin(), targets.end(), target) != targets.end()) continue;
-        targets.push_back(target);
+        std::string target = "M" + num(id);
+        if (!listed_targets.insert(target).second) continue;
+        targets.push_back(std::move(target));
         if (kept.contains(id)) continue;
         const auto& r = checked.rows->at(id);
-        logic::apply_load_to_member(id, bulk_member_load_copy(*definition, r.x0, r.y0, r.x1, r.y1));
+        plan.emplace_back(id, bulk_member_load_copy(*definition, r.x0, r.y0, r.x1, r.y1));
         if (added) added->push_back(id);
     }
+    logic::apply_loads_to_members(plan);
     definition->applied_targets = std::move(targets);
     return std::nullopt;
 }

@@ -401,7 +401,11 @@ void delete_selected(const EditHost& host) {
     for (const logic::LoadPtr& l : plan.loads) {
         if (!l->definition_id && ls.loads.contains(l->id)) removed_standalone.push_back(l);
     }
-    for (const logic::LoadPtr& l : removed_standalone) logic::delete_load(l->id);
+    {
+        std::vector<std::int64_t> ids;
+        for (const logic::LoadPtr& l : removed_standalone) ids.push_back(l->id);
+        logic::delete_loads(ids);
+    }
     std::set<std::int64_t> removed_ids;
     for (const auto& l : removed_loads) removed_ids.insert(l->id);
     for (const auto& l : removed_standalone) removed_ids.insert(l->id);

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 #include <tuple>
 
 #include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/placement.hpp"
 #include "draw/render.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/load_combinations.hpp"
@@ -23,6 +25,9 @@ constexpr double DIST_BASE = 8.0, DIST_SCALE = 42.0, DIST_GAP = 28.0, PEAK_FLOOR
 constexpr double POINT_LIFT_MAX = 24.0, POINT_GROWTH = 46.0;
 constexpr double MOMENT_LABEL_LIFT = 12.0, MOMENT_GROWTH = 42.0;
 constexpr double LANE_SPACING = 20.0;
+// How far an arrow that would lie along members on both sides of its joint
+// stands beside them, pixels.
+constexpr double SIDE_STEP = 10.0;
 constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
 
 const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
@@ -39,12 +44,18 @@ bool is_distributed(const std::string& t) { return t == "udl" || t == "triangle"
 
 std::int64_t member_key(const logic::Load& l) { return l.member_id && *l.member_id != 0 ? *l.member_id : -1; }
 
-const MemberRow* find_member(const std::vector<MemberRow>& members, const std::optional<std::int64_t>& id) {
+// The members by id, the first row of an id winning as in a scan.
+using MemberIndex = std::unordered_map<Id, const MemberRow*>;
+MemberIndex index_members(const std::vector<MemberRow>& members) {
+    MemberIndex out;
+    out.reserve(members.size());
+    for (const auto& m : members) out.emplace(m.id, &m);
+    return out;
+}
+const MemberRow* find_member(const MemberIndex& members, const std::optional<std::int64_t>& id) {
     if (!id) return nullptr;
-    for (const auto& m : members) {
-        if (m.id == *id) return &m;
-    }
-    return nullptr;
+    const auto it = members.find(*id);
+    return it == members.end() ? nullptr : it->second;
 }
 
 struct Pt {
@@ -68,43 +79,64 @@ struct Pass {
     std::map<Id, Pt> nodes;
     double max_peak = 0.0;
     StackOffsets stack;
+    // The definitions in the library by id: a placement's defined direction.
+    std::unordered_map<std::int64_t, const logic::Load*> definitions;
+    // The arrow shafts and glyph lines drawn, and where each label's load
+    // acts; `anchor` is the point of the load being drawn.
+    LabelMarks labels;
+    Pt anchor{0.0, 0.0};
+    // Unit canvas directions of the members leaving each joint.
+    std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
     std::map<std::int64_t, double> lanes;
 
-    void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags) {
+    // A magnitude label, drawn once the labels are placed.
+    void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags,
+              std::optional<std::string> text_anchor = std::nullopt) {
         ItemOptions o;
         o.text = s;
         o.fill = color;
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
-        ctx.canvas.create(ItemKind::Text, {x, y}, o);
+        o.anchor = std::move(text_anchor);
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}});
     }
 
+    // An arrow of (dx, dy) ending at `tip`, its label beyond the tail; with
+    // `tail_at` the arrow starts at that point instead and its label lies
+    // beyond the head.
     void arrow(const Pt& tip, double dx, double dy, const DisplayLoad& d, const std::string& color,
-               const std::vector<std::string>& tags) {
+               const std::vector<std::string>& tags, std::optional<Pt> tail_at = std::nullopt) {
+        const Pt head = tail_at ? Pt{tail_at->x + dx, tail_at->y + dy} : tip;
         ItemOptions o;
         o.fill = color;
         o.width = 2;
         o.arrow = "last";
         o.tags = tags;
-        ctx.canvas.create(ItemKind::Line, {tip.x - dx, tip.y - dy, tip.x, tip.y}, o);
+        ctx.canvas.create(ItemKind::Line, {head.x - dx, head.y - dy, head.x, head.y}, o);
+        labels.marks.push_back({head.x - dx, head.y - dy, head.x, head.y});
+        anchor = tail_at ? *tail_at : tip;
         // The arrow shows the way the load acts; its label gives the size.
         const std::string label = format_magnitude(d, std::abs(val(d.load.P_kN)), "kN");
         const double n = std::hypot(dx, dy);
         const double ux = n > 0.0 ? dx / n : 0.0, uy = n > 0.0 ? dy / n : 1.0;
+        // The free end of the arrow and the way out from it.
+        const Pt end = tail_at ? head : Pt{tip.x - dx, tip.y - dy};
+        const double ox = tail_at ? ux : -ux, oy = tail_at ? uy : -uy;
         if (std::abs(ux) < 0.5) {
-            // A steep arrow: the label is centred on its line, beyond the tail.
-            text(tip.x - 1.25 * dx, tip.y - 1.25 * dy, label, color, tags);
+            // A steep arrow: the label is centred on its line, beyond the free end.
+            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags);
             return;
         }
-        // A label centred on a flat arrow would lie over its shaft: it ends
-        // just beyond the tail, on the side the arrow comes from.
-        ItemOptions t;
-        t.text = label;
-        t.fill = color;
-        t.font = MAGNITUDE_FONT;
-        t.tags = tags;
-        t.anchor = std::string(uy > 0.5 ? "s" : uy < -0.5 ? "n" : "") + (ux > 0.0 ? "e" : "w");
-        ctx.canvas.create(ItemKind::Text, {tip.x - dx - 4.0 * ux, tip.y - dy - 4.0 * uy}, t);
+        // A label centred on a flat arrow would lie over its shaft: it starts
+        // just beyond the free end, on the far side from the shaft.
+        text(end.x + 4.0 * ox, end.y + 4.0 * oy, label, color, tags,
+             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"));
+    }
+
+    // Whether some member leaves the joint within 10° of direction (ux, uy).
+    bool member_along(const std::vector<std::array<double, 2>>& dirs, double ux, double uy) const {
+        const double cos10 = std::cos(10.0 * std::numbers::pi / 180.0);
+        return std::any_of(dirs.begin(), dirs.end(), [&](const auto& u) { return u[0] * ux + u[1] * uy > cos10; });
     }
 
     void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {
@@ -113,7 +145,18 @@ struct Pass {
         const auto lane_it = lanes.find(d.load.id);
         const double lane = lane_it == lanes.end() ? 0.0 : lane_it->second;
         const double n = std::max(std::hypot(dx, dy), 1.0);
-        const Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
+        Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
+        // An arrow drawn along a member at its joint would read as that
+        // member: it comes from the other side of the joint where that side
+        // is free, else it stands beside the member.
+        const auto found = joint_members.find(d.load.node_id.value_or(0));
+        if (found != joint_members.end() && n > 1.0) {
+            const double ux = dx / n, uy = dy / n;
+            if (member_along(found->second, -ux, -uy)) {
+                if (!member_along(found->second, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
+                tip = {tip.x - uy * SIDE_STEP, tip.y + ux * SIDE_STEP};
+            }
+        }
         arrow(tip, dx, dy, d, color, tags);
     }
 
@@ -132,11 +175,21 @@ struct Pass {
     void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
                 const std::vector<std::string>& tags) {
         draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
+        anchor = p;
         text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, std::abs(val(d.load.M_kNm)), "kN.m"), color, tags);
     }
 
     void distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
                      const std::vector<std::string>& tags);
+
+    // defined_direction over the library, by its index.
+    std::optional<std::string> defined_axis(const logic::Load& l) const {
+        if (l.definition_id) {
+            const auto it = definitions.find(*l.definition_id);
+            if (it != definitions.end()) return it->second->axis_dir;
+        }
+        return l.axis_dir;
+    }
 };
 
 void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
@@ -184,7 +237,14 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     ao.width = 1;
     ao.arrow = "last";
     ao.tags = tags;
+    // Five arrows where the span has room for them on the screen, else
+    // three (ends and middle), else the two ends: arrows closer than about
+    // 12 px would merge.  The outline keeps its five points.
+    const double on_screen = std::hypot(vx, vy);
+    const int every = on_screen >= 48.0 ? 1 : on_screen >= 24.0 ? 2 : 4;
+    int sample = 0;
     for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const bool arrowed = sample++ % every == 0;
         double x = sx0 + vx * f, y = sy0 + vy * f;
         const double intensity = type == "parabola" ? w1 * 4.0 * f * (1.0 - f) : w1 + (w2 - w1) * f;
         const double height = DIST_BASE + DIST_SCALE * std::abs(intensity) / peak;
@@ -194,7 +254,9 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         const double tx = x - nx * height, ty = y - ny * height;
         top.push_back(tx);
         top.push_back(ty);
+        if (!arrowed) continue;
         ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
+        labels.marks.push_back({tx, ty, x, y});
     }
     ItemOptions oo;
     oo.fill = color;
@@ -202,10 +264,13 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     oo.smooth = type == "parabola";
     oo.tags = tags;
     ctx.canvas.create(ItemKind::Line, top, oo);
+    for (std::size_t k = 0; k + 3 < top.size(); k += 2)
+        labels.marks.push_back({top[k], top[k + 1], top[k + 2], top[k + 3]});
+    anchor = {sx0 + vx * 0.5, sy0 + vy * 0.5};
     const std::size_t last = top.size() - 2;
     // A load turned across an inclined member by its placement says so.
     const std::string across =
-        load_turned_across_member(m, l, defined_direction(l, ctx.library)) ? " " + std::string(ACROSS_MEMBER) : "";
+        load_turned_across_member(m, l, defined_axis(l)) ? " " + std::string(ACROSS_MEMBER) : "";
     // The arrows show the way the load acts: a label gives the size, with a
     // minus sign only where the intensity acts against the arrows.
     const double along = representative < 0 ? -1.0 : 1.0;
@@ -242,34 +307,100 @@ bool overlaps(const Box& b, const Box& p) {
     return b[0] < p[2] + 2 && p[0] < b[2] + 2 && b[1] < p[3] && p[1] < b[3];
 }
 
-double place_one(const std::vector<Box>& placed, const Box& box, const std::vector<Segment>& segments) {
+namespace pl = placement;
+
+pl::Box to_pl(const Box& b) { return {b[0], b[1], b[2], b[3]}; }
+
+// The settled boxes and the member lines, each in a grid of cells, so that
+// a place tried looks only at what lies near it.
+struct Room {
+    pl::Indexed<pl::Box> placed;
+    pl::Indexed<pl::Seg> segments;
+    // The canvas a label is kept inside (none: no edge).
+    std::optional<Box> inside;
+
+    bool blocked(const Box& b) const {
+        const Box f{b[0], b[1], b[2], b[3]};
+        if (placed.visit({b[0] - 2, b[1], b[2] + 2, b[3]}, [&](std::uint32_t k) {
+                const pl::Box& p = placed[k];
+                return overlaps(f, {p.x0, p.y0, p.x1, p.y1});
+            }))
+            return true;
+        const Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+        return segments.visit(to_pl(grown), [&](std::uint32_t k) {
+            const pl::Seg& s = segments[k];
+            return box_hits_segments(grown, {{s.first.x, s.first.y, s.second.x, s.second.y}});
+        });
+    }
+    // The shift in x and y that brings a box wholly inside the canvas with
+    // its backing (a box wider or taller than the canvas keeps its left or
+    // top edge in): a box lying partly on it, or any box of a load that
+    // acts on the canvas; other boxes stay.
+    std::array<double, 2> kept_inside(const Box& b, bool load_on_canvas) const {
+        if (!inside) return {0.0, 0.0};
+        const Box& c = *inside;
+        if (!load_on_canvas && (b[2] < c[0] || b[0] > c[2] || b[3] < c[1] || b[1] > c[3])) return {0.0, 0.0};
+        auto shift = [](double lo, double hi, double c0, double c1) {
+            if (hi - lo > c1 - c0 || lo < c0) return c0 - lo;
+            return hi > c1 ? c1 - hi : 0.0;
+        };
+        return {shift(b[0] - 2, b[2] + 2, c[0], c[2]), shift(b[1] - 1, b[3] + 1, c[1], c[3])};
+    }
+};
+
+// The first free place of a label: its own, then 1…8 steps of its height +
+// 2 up and down in turn, each kept inside the canvas; none when all 17 are
+// taken.
+std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false) {
     const double h = box[3] - box[1] + 2.0;
     for (int k = 0; k <= 16; ++k) {
         const int step = k == 0 ? 0 : (k % 2 == 1 ? -(k + 1) / 2 : k / 2);
-        const Box b{box[0], box[1] + step * h, box[2], box[3] + step * h};
-        bool blocked = false;
-        for (const auto& p : placed) {
-            if (overlaps(b, p)) {
-                blocked = true;
-                break;
-            }
-        }
-        if (blocked) continue;
-        if (box_hits_segments({b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, segments)) continue;
-        return step * h;
+        const Box stepped{box[0], box[1] + step * h, box[2], box[3] + step * h};
+        const auto [dx, dy] = room.kept_inside(stepped, load_on_canvas);
+        const Box b{stepped[0] + dx, stepped[1] + dy, stepped[2] + dx, stepped[3] + dy};
+        if (!room.blocked(b)) return std::array<double, 2>{dx, step * h + dy};
     }
-    return 0.0;
+    return std::nullopt;
 }
 
-void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags, long long item) {
+// The dark box behind a label, 2 px wider and 1 px taller on each side.
+void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags) {
     ItemOptions o;
     o.fill = LABEL_BACKING_COLOR;
     o.outline = "";
     o.tags = tags;
-    const long long r = canvas.create(ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, o);
-    canvas.raise(std::to_string(r));
-    canvas.raise(std::to_string(item));
+    canvas.create(ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, o);
 }
+
+// The box a label's text takes at its point, from the size of the text
+// measured once on the canvas (a temporary item, centred) and its anchor.
+struct TextSizes {
+    CanvasOps& canvas;
+    std::unordered_map<std::string, std::optional<Box>> sizes;  // text → box about its centre
+
+    std::optional<Box> box(const PendingLabel& l) {
+        auto [it, fresh] = sizes.try_emplace(l.options.text);
+        if (fresh) {
+            ItemOptions probe = l.options;
+            probe.anchor.reset();
+            probe.tags = {LOAD_PROBE_TAG};
+            const long long id = canvas.create(ItemKind::Text, {0.0, 0.0}, probe);
+            it->second = canvas.bbox(std::to_string(id));
+            canvas.remove(std::to_string(id));
+        }
+        if (!it->second) return std::nullopt;
+        const Box& c = *it->second;
+        const double w = c[2] - c[0], h = c[3] - c[1];
+        const std::string a = l.options.anchor.value_or("");
+        const double left = a.find('e') != std::string::npos   ? l.x - w
+                            : a.find('w') != std::string::npos ? l.x
+                                                               : l.x + c[0];
+        const double top = a.find('s') != std::string::npos   ? l.y - h
+                           : a.find('n') != std::string::npos ? l.y
+                                                              : l.y + c[1];
+        return Box{left, top, left + w, top + h};
+    }
+};
 
 }  // namespace
 
@@ -377,11 +508,15 @@ StackOffsets stack_offsets(const std::vector<DisplayLoad>& loads, const std::vec
     StackOffsets out;
     std::set<Id> ids;
     for (const auto& m : members) ids.insert(m.id);
+    // The loads of each member in one walk, in the order given.
+    std::unordered_map<std::int64_t, std::vector<const logic::Load*>> by_member;
+    for (const auto& d : loads) {
+        if (d.load.scope == std::optional<std::string>("member")) by_member[member_key(d.load)].push_back(&d.load);
+    }
     for (const Id mid : ids) {
-        std::vector<const logic::Load*> on;
-        for (const auto& d : loads) {
-            if (d.load.scope == std::optional<std::string>("member") && member_key(d.load) == mid) on.push_back(&d.load);
-        }
+        const auto found = by_member.find(mid);
+        if (found == by_member.end()) continue;
+        std::vector<const logic::Load*>& on = found->second;
         std::stable_sort(on.begin(), on.end(), [](const logic::Load* a, const logic::Load* b) {
             return std::pair{load_priority(lower(a->type.value_or(""))), a->id} <
                    std::pair{load_priority(lower(b->type.value_or(""))), b->id};
@@ -474,73 +609,120 @@ bool box_hits_segments(const Box& b, const std::vector<Segment>& segments) {
     return false;
 }
 
-std::vector<double> place_labels(std::vector<Box> placed, const std::vector<Box>& labels,
-                                 const std::vector<Segment>& segments) {
-    std::vector<double> out;
+std::vector<std::optional<double>> place_labels(const std::vector<Box>& placed, const std::vector<Box>& labels,
+                                                const std::vector<Segment>& segments) {
+    Room room;
+    for (const auto& b : placed) room.placed.push_back(to_pl(b));
+    for (const auto& [ax, ay, bx, by] : segments) room.segments.push_back({{ax, ay}, {bx, by}});
+    std::vector<std::optional<double>> out;
     for (const auto& box : labels) {
-        const double dy = place_one(placed, box, segments);
-        out.push_back(dy);
-        placed.push_back({box[0], box[1] + dy, box[2], box[3] + dy});
+        const auto shift = place_one(room, box);
+        out.push_back(shift ? std::optional<double>((*shift)[1]) : std::nullopt);
+        if (shift) room.placed.push_back({box[0], box[1] + (*shift)[1], box[2], box[3] + (*shift)[1]});
     }
     return out;
 }
 
-void separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view) {
+std::string left_out_note(std::size_t n) {
+    return core::num::integer(static_cast<std::int64_t>(n)) + (n == 1 ? " load label" : " load labels") +
+           " left out for room: zoom in to see them.";
+}
+
+std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
+                                 const LabelMarks& marks) {
     canvas.remove("joint_name_back");
-    std::vector<Box> placed;
-    for (const long long id : canvas.find_withtag("joint_name")) {
+    canvas.remove(LOAD_NOTE_TAG);
+    Room room;
+    const auto [w, h] = canvas.size();
+    if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
+    const std::vector<long long> names = canvas.find_withtag("joint_name");
+    for (const long long id : names) {
         const auto b = canvas.bbox(std::to_string(id));
         if (!b) continue;
-        placed.push_back(*b);
-        back(canvas, *b, {"entities", "joint_name_back"}, id);
+        room.placed.push_back(to_pl(*b));
+        back(canvas, *b, {"entities", "joint_name_back"});
     }
-    std::vector<Segment> segments;
+    // The names over their backings, in one step.
+    if (!names.empty()) canvas.raise("joint_name");
     try {
         if (dg) {
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
-                segments.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+                room.segments.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
             }
         }
     } catch (const std::exception&) {
-        segments.clear();
+        room.segments.clear();
     }
-    struct Label {
-        long long id;
-        double y, x;
-    };
-    std::vector<Label> labels;
-    for (const long long id : canvas.find_withtag(LOAD_TAG)) {
-        if (canvas.type(id) != "text") continue;
-        const auto c = canvas.coords(id);
-        labels.push_back({id, c.size() >= 2 ? c[1] : 0.0, c.size() >= 2 ? c[0] : 0.0});
-    }
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const Label& a, const Label& b) { return std::pair{a.y, a.x} < std::pair{b.y, b.x}; });
-    for (const auto& label : labels) {
-        const std::string key = std::to_string(label.id);
-        const auto box = canvas.bbox(key);
+    for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
+    std::vector<const PendingLabel*> labels;
+    labels.reserve(marks.pending.size());
+    for (const auto& l : marks.pending) labels.push_back(&l);
+    std::stable_sort(labels.begin(), labels.end(), [](const PendingLabel* a, const PendingLabel* b) {
+        return std::pair{a->y, a->x} < std::pair{b->y, b->x};
+    });
+    TextSizes sizes{canvas, {}};
+    std::size_t left_out = 0;
+    for (const PendingLabel* label : labels) {
+        const auto box = sizes.box(*label);
         if (!box) continue;
-        const double dy = place_one(placed, *box, segments);
-        if (dy != 0.0) canvas.move(key, 0.0, dy);
-        // The moved box is the old one shifted: no second query.
-        const Box moved{(*box)[0], (*box)[1] + dy, (*box)[2], (*box)[3] + dy};
-        placed.push_back(moved);
-        back(canvas, moved, canvas.gettags(label.id), label.id);
+        const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
+                               label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
+        const auto shift = place_one(room, *box, on_canvas);
+        if (!shift) {
+            // No room within the bounded search: the label is not drawn,
+            // its arrows are, and the note below counts it.
+            ++left_out;
+            continue;
+        }
+        const auto [dx, dy] = *shift;
+        const Box moved{(*box)[0] + dx, (*box)[1] + dy, (*box)[2] + dx, (*box)[3] + dy};
+        room.placed.push_back(to_pl(moved));
+        // The backing first, so that the text lies over it.
+        back(canvas, moved, label->options.tags);
+        canvas.create(ItemKind::Text, {label->x + dx, label->y + dy}, label->options);
     }
+    if (left_out > 0 && room.inside) {
+        // Not a load's item: a load pick, the load bounds and the label
+        // search pass it by.
+        ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
+        o.tags = {LOAD_NOTE_TAG};
+        const Box& c = *room.inside;
+        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}};
+        if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
+        canvas.create(ItemKind::Text, {note.x, note.y}, o);
+    }
+    return left_out;
 }
 
 void draw_load_overlays(LoadOverlayContext& ctx) {
     DimensionRefresh finish{ctx};
     ctx.canvas.remove(LOAD_TAG);
+    ctx.canvas.remove(LOAD_NOTE_TAG);
     if (!ctx.sets.loads_visible) return;
 
-    Pass pass{ctx, {}, 0.0, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
+    {
+        // Members name their joints by coinciding end points.
+        std::map<std::pair<double, double>, Id> at;
+        for (const auto& n : ctx.dg.nodes) at.emplace(std::pair{n.x, n.y}, n.id);
+        for (const auto& m : ctx.dg.members) {
+            const double vx = (m.x1 - m.x0) * ctx.view.zoom, vy = (m.y1 - m.y0) * ctx.view.zoom;
+            const double L = std::hypot(vx, vy);
+            if (!(L > 0.0)) continue;
+            if (const auto a = at.find({m.x0, m.y0}); a != at.end()) pass.joint_members[a->second].push_back({vx / L, vy / L});
+            if (const auto b = at.find({m.x1, m.y1}); b != at.end()) pass.joint_members[b->second].push_back({-vx / L, -vy / L});
+        }
+    }
     const auto& members = ctx.dg.members;
+    const MemberIndex member_index = index_members(members);
+    for (const auto& l : ctx.library) {
+        if (l && !l->definition_id) pass.definitions.emplace(l->id, l.get());
+    }
     std::vector<DisplayLoad> shown = shown_loads(ctx.sets, ctx.library);
     for (const auto& d : shown) {
-        if (d.load.scope == std::optional<std::string>("member") && find_member(members, d.load.member_id)) {
+        if (d.load.scope == std::optional<std::string>("member") && find_member(member_index, d.load.member_id)) {
             pass.max_peak = std::max(pass.max_peak, distributed_peak(d.load));
         }
     }
@@ -570,7 +752,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
             if (type == "point") pass.joint_point(d, it->second, color, tags);
             else if (type == "moment") pass.moment(d, it->second, 0.0, color, tags);
         } else if (scope == "member") {
-            const MemberRow* m = find_member(members, l.member_id);
+            const MemberRow* m = find_member(member_index, l.member_id);
             if (!m) continue;
             if (type == "moment") {
                 const double L = world_length(*m);
@@ -585,7 +767,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
             }
         }
     }
-    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view);
+    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels);
 }
 
 }  // namespace draw

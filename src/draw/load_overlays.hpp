@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/value.hpp"
@@ -98,12 +99,38 @@ void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<dou
 
 // Where each label goes: labels (boxes in processing order) are tried at
 // 0, −1, +1, … −8, +8 steps of their height + 2 until clear of the settled
-// boxes and of the segments; answers the shift in y of each.
+// boxes and of the segments; answers the shift in y of each, none for a
+// label with no free place among those 17 (it is left out).  The settled
+// boxes and the segments are held in a grid of cells, so the cost grows
+// with the number of labels, not its square.
 using Segment = std::array<double, 4>;  // ax, ay, bx, by
-std::vector<double> place_labels(std::vector<Box> placed, const std::vector<Box>& labels,
-                                 const std::vector<Segment>& segments);
+std::vector<std::optional<double>> place_labels(const std::vector<Box>& placed, const std::vector<Box>& labels,
+                                                const std::vector<Segment>& segments);
 bool box_hits_segments(const Box& b, const std::vector<Segment>& segments);
-// Backs the joint names and the load labels and moves the labels apart.
-void separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view);
+// Tag of the note that counts the labels left out.
+inline constexpr const char* LOAD_NOTE_TAG = "load_label_note";
+// "3 load labels left out for room: zoom in to see them."
+std::string left_out_note(std::size_t n);
+// A magnitude label a pass has yet to draw: its point, its text item and
+// the canvas point where its load acts.
+struct PendingLabel {
+    double x = 0.0, y = 0.0;
+    ItemOptions options;
+    std::array<double, 2> load_at{0.0, 0.0};
+};
+struct LabelMarks {
+    std::vector<Segment> marks;          // arrow shafts, glyph lines
+    std::vector<PendingLabel> pending;   // the labels, drawn where they are placed
+};
+// Tag of the temporary item a label's text is measured on.
+inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
+// Backs the joint names, then draws the pending load labels apart, each
+// kept off the members and the arrows and glyph lines of the loads, and
+// inside the canvas where it lies partly on it or its load acts on it; a
+// label with no free place is not drawn, and a note in the canvas's lower
+// right corner counts them.  Each text is measured once on the canvas.
+// Answers how many were left out.
+std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
+                                 const LabelMarks& marks = {});
 
 }  // namespace draw

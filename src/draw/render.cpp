@@ -9,6 +9,8 @@
 
 #include "core/angle.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
+#include "draw/placement.hpp"
 
 namespace draw {
 
@@ -439,6 +441,121 @@ void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color
     canvas.create(ItemKind::Line, {cx, cy, cx + L * std::cos(th), cy - L * std::sin(th)}, d);
 }
 
+namespace {
+
+const Font JOINT_NAME_FONT{"Segoe UI", 10, true};
+
+// The mean width of a capital and the height of a joint name, measured
+// once a pass on a temporary item; about 8 × 15 px where the canvas cannot
+// measure.
+std::array<double, 2> joint_name_metrics(CanvasOps& canvas) {
+    ItemOptions probe;
+    probe.text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    probe.font = JOINT_NAME_FONT;
+    probe.tags = {"joint_name_probe"};
+    try {
+        const long long id = canvas.create(ItemKind::Text, {0.0, 0.0}, probe);
+        const auto b = canvas.bbox(std::to_string(id));
+        canvas.remove(std::to_string(id));
+        if (b && (*b)[2] > (*b)[0] && (*b)[3] > (*b)[1]) return {((*b)[2] - (*b)[0]) / 26.0, (*b)[3] - (*b)[1]};
+    } catch (const std::exception&) {
+    }
+    return {8.0, 15.0};
+}
+
+// The box of a name centred on (x + 10, y − 10) as it is drawn, with a
+// pixel to spare each side.
+std::array<double, 4> joint_name_box(double x, double y, const std::string& text, const std::array<double, 2>& m) {
+    std::size_t chars = 0;
+    for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const double w = m[0] * double(chars) + 2.0, h = m[1];
+    return {x + 10 - w / 2, y - 10 - h / 2, x + 10 + w / 2, y - 10 + h / 2};
+}
+
+void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std::string& color) {
+    const auto& dg = ctx.dg;
+    // The selected joints first, then the rest in store order: a name that
+    // would overlap one already drawn is left out, so at a small zoom the
+    // names thin out rather than pile up.
+    std::vector<const NodeRow*> order;
+    order.reserve(dg.nodes.size());
+    for (const auto& n : dg.nodes)
+        if (dg.sel_nodes.count(n.id)) order.push_back(&n);
+    for (const auto& n : dg.nodes)
+        if (!dg.sel_nodes.count(n.id)) order.push_back(&n);
+    placement::Indexed<placement::Box> drawn;
+    const auto metrics = joint_name_metrics(ctx.canvas);
+    for (const NodeRow* n : order) {
+        guarded([&] {
+            std::string text = "N" + core::num::integer(n->id);
+            if (letters) {
+                if (auto f = letters->node.find(n->id); f != letters->node.end()) text = f->second;
+            }
+            const CanvasInt p = to_canvas(ctx.view, n->x, n->y);
+            const auto b = joint_name_box(double(p[0]), double(p[1]), text, metrics);
+            const placement::Box box{b[0], b[1], b[2], b[3]};
+            if (drawn.visit(box, [&](std::uint32_t k) {
+                    const placement::Box& o = drawn[k];
+                    return box.x0 < o.x1 && o.x0 < box.x1 && box.y0 < o.y1 && o.y0 < box.y1;
+                }))
+                return;
+            drawn.push_back(box);
+            ItemOptions t;
+            t.text = text;
+            t.fill = color;
+            t.font = JOINT_NAME_FONT;
+            t.tags = {"entities", "joint_name"};
+            ctx.canvas.create(ItemKind::Text, {double(p[0]) + 10, double(p[1]) - 10}, t);
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Relative luminance of a colour (0 black … 1 white), none when unread.
+std::optional<double> luminance(const std::string& text) {
+    std::string c = core::text::lower(text);
+    if (c == "white") c = "#ffffff";
+    if (c == "black") c = "#000000";
+    if (c.size() < 4 || c[0] != '#') return std::nullopt;
+    const std::size_t n = c.size() - 1;
+    if (n != 3 && n != 6 && n != 12) return std::nullopt;
+    const std::size_t w = n / 3;
+    double channel[3];
+    for (int k = 0; k < 3; ++k) {
+        double v = 0.0;
+        for (std::size_t i = 0; i < w; ++i) {
+            const char h = c[1 + k * w + i];
+            const int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+            if (d < 0) return std::nullopt;
+            v = v * 16.0 + d;
+        }
+        const double s = v / (std::pow(16.0, double(w)) - 1.0);
+        channel[k] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
+}
+
+}  // namespace
+
+std::string contrasting_color(const std::string& color, const std::string& background) {
+    const auto a = luminance(color), b = luminance(background);
+    if (!a || !b) return color;
+    const double ratio = (std::max(*a, *b) + 0.05) / (std::min(*a, *b) + 0.05);
+    if (ratio >= 3.0) return color;
+    return *b > 0.18 ? "#1f2937" : "#e5e7eb";
+}
+
+std::string canvas_background(CanvasOps& canvas) {
+    try {
+        return canvas.cget("-bg");
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 void render(RenderContext& ctx) {
     auto& dg = ctx.dg;
     const auto& v = ctx.view;
@@ -448,8 +565,10 @@ void render(RenderContext& ctx) {
     const std::string truss_color = color_or(v.truss_member_color, TRUSS_MEMBER_COLOR);
     const std::string sel_color = color_or(v.selection_color, SELECTION_COLOR);
     const std::string node_color = color_or(v.node_color, NODE_COLOR);
-    const std::string label_color = color_or(v.label_color, LABEL_COLOR);
-    const std::string support_color = color_or(v.support_color, SUPPORT_COLOR);
+    // Names and supports stand out from any background the user picks.
+    const std::string background = canvas_background(ctx.canvas);
+    const std::string label_color = contrasting_color(color_or(v.label_color, LABEL_COLOR), background);
+    const std::string support_color = contrasting_color(color_or(v.support_color, SUPPORT_COLOR), background);
     const bool letters_on = v.letter_labels_or_default() && ctx.letters.has_value();
 
     for (const auto& m : dg.members) {
@@ -511,22 +630,9 @@ void render(RenderContext& ctx) {
             o.outline = "#ffffff";
             o.tags = ENTITIES;
             ctx.canvas.create(ItemKind::Rectangle, {x - s, y - s, x + s, y + s}, o);
-            if (v.show_node_labels) {
-                guarded([&] {
-                    std::string text = "N" + core::num::integer(n.id);
-                    if (letters_on) {
-                        if (auto f = ctx.letters->node.find(n.id); f != ctx.letters->node.end()) text = f->second;
-                    }
-                    ItemOptions t;
-                    t.text = text;
-                    t.fill = label_color;
-                    t.font = Font{"Segoe UI", 10, true};
-                    t.tags = {"entities", "joint_name"};
-                    ctx.canvas.create(ItemKind::Text, {x + 10, y - 10}, t);
-                });
-            }
         });
     }
+    if (v.show_node_labels) guarded([&] { draw_joint_names(ctx, letters_on ? &*ctx.letters : nullptr, label_color); });
 
     std::map<Id, const NodeRow*> index;
     for (const auto& n : dg.nodes) index[n.id] = &n;

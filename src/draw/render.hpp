@@ -62,6 +62,15 @@ void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color
 std::vector<double> rot_to_canvas(double cx, double cy, const std::vector<std::array<double, 2>>& pts,
                                   double angle_deg);
 
+// `color` where it stands out from `background` (a contrast ratio of 3 or
+// more of their relative luminances), else a dark grey on a light
+// background and a light grey on a dark one.  Colours are "#rgb",
+// "#rrggbb", "#rrrrggggbbbb", "white" or "black"; a colour read otherwise
+// is kept.
+std::string contrasting_color(const std::string& color, const std::string& background);
+// The canvas's background colour, "" when it cannot be read.
+std::string canvas_background(CanvasOps& canvas);
+
 // Default colours of the drawing.
 inline constexpr const char* MEMBER_COLOR = "#eab308";
 inline constexpr const char* TRUSS_MEMBER_COLOR = "#2dd4bf";

@@ -72,6 +72,15 @@ void set_selected_load(QuorvaneApp& app, std::optional<Id> id) {
     }
 }
 
+// The marks of a member being drawn: its dashed line ("preview") and the
+// length beside it ("hover").
+void clear_drawing_marks(QuorvaneApp& app) {
+    quiet([&] {
+        canvas(app).remove("preview");
+        canvas(app).remove("hover");
+    });
+}
+
 ItemOptions tagged(const char* tag) {
     ItemOptions o;
     o.tags = {tag};
@@ -366,6 +375,8 @@ void member_click(QuorvaneApp& app, int sx, int sy) {
     }
     const auto start = *dg.member_start;
     dg.member_start.reset();
+    // The dashed line and its length label go with the drawing they showed.
+    clear_drawing_marks(app);
     if (start[0] == n->x && start[1] == n->y) {
         status(app, "Member requires two distinct nodes");
         return;
@@ -576,7 +587,7 @@ void on_left_release(QuorvaneApp& app, int sx, int sy, int state) {
 }
 
 void set_tool(QuorvaneApp& app, Tool) {
-    quiet([&] { canvas(app).remove("preview"); });
+    clear_drawing_marks(app);
     store(app).member_start.reset();
 }
 
@@ -786,7 +797,7 @@ bool main_on_escape(QuorvaneApp& app, const tk::Event* e) {
     if (left != nullptr) {
         quiet([&] { store(app).member_start.reset(); });
         app.edit.member_start.reset();
-        quiet([&] { canvas(app).remove("preview"); });
+        clear_drawing_marks(app);
         quiet([&] { app.set_tool(Tool::SELECT); });
         status(app, left);
         return true;

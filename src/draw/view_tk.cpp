@@ -108,7 +108,7 @@ void draw_axis_indicator(app::QuorvaneApp& app) {
     auto& c = canvas(app);
     c.remove("axis-ind");
     const double h = std::max(1, c.size()[1]);
-    const std::string col = "#e5e7eb";
+    const std::string col = contrasting_color("#e5e7eb", canvas_background(c));
     ItemOptions line;
     line.fill = col;
     line.width = 2;

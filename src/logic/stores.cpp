@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -45,22 +46,32 @@ void delete_all(const std::vector<std::int64_t>& ids) {
     for (std::int64_t id : ids) delete_load(id);
 }
 
-void refresh_definition_targets(std::optional<std::int64_t> definition_id) {
-    if (!definition_id) return;
+// The registers of the given definitions rebuilt from their placements in
+// one walk of the store.
+void refresh_definition_targets(const std::set<std::int64_t>& definition_ids) {
     auto& loads = stores().loads;
-    auto it = loads.find(*definition_id);
-    if (it == loads.end()) return;
-    std::vector<std::string> targets;
+    struct Register {
+        std::vector<std::string> targets;
+        std::unordered_set<std::string> seen;
+    };
+    std::unordered_map<std::int64_t, Register> registers;
+    for (const std::int64_t id : definition_ids)
+        if (loads.contains(id)) registers[id];
+    if (registers.empty()) return;
     for (const auto& [id, load] : loads) {
-        if (load->definition_id != definition_id) continue;
+        if (!load->definition_id) continue;
+        const auto r = registers.find(*load->definition_id);
+        if (r == registers.end()) continue;
         std::optional<std::string> target;
         if (load->scope == "member" && load->member_id) target = target_text('M', *load->member_id);
         else if (load->scope == "node" && load->node_id) target = target_text('N', *load->node_id);
-        if (target && std::find(targets.begin(), targets.end(), *target) == targets.end()) {
-            targets.push_back(*target);
-        }
+        if (target && r->second.seen.insert(*target).second) r->second.targets.push_back(*target);
     }
-    it->second->applied_targets = std::move(targets);
+    for (auto& [id, r] : registers) loads.find(id)->second->applied_targets = std::move(r.targets);
+}
+
+void refresh_definition_targets(std::optional<std::int64_t> definition_id) {
+    if (definition_id) refresh_definition_targets(std::set<std::int64_t>{*definition_id});
 }
 
 void record_application_target(const Load& load, const std::string& target) {
@@ -154,6 +165,67 @@ void delete_load(std::int64_t load_id) {
     }
     auto h = std::find(s.load_history.begin(), s.load_history.end(), load_id);
     if (h != s.load_history.end()) s.load_history.erase(h);
+}
+
+void delete_loads(const std::vector<std::int64_t>& load_ids) {
+    if (load_ids.empty()) return;
+    auto& s = stores();
+    const std::unordered_set<std::int64_t> gone(load_ids.begin(), load_ids.end());
+    std::set<std::int64_t> definitions;
+    core::OrderedMap<std::int64_t, LoadPtr> kept;
+    kept.reserve(s.loads.size());
+    for (const auto& [id, load] : s.loads) {
+        if (!gone.count(id)) {
+            kept.insert_or_assign(id, load);
+        } else if (load->definition_id) {
+            definitions.insert(*load->definition_id);
+        }
+    }
+    s.loads.swap(kept);
+    // Each id's first history entry goes, as one delete_load each would take it.
+    std::unordered_set<std::int64_t> dropped;
+    std::erase_if(s.load_history, [&](std::int64_t id) { return gone.count(id) && dropped.insert(id).second; });
+    refresh_definition_targets(definitions);
+}
+
+void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan) {
+    if (plan.empty()) return;
+    auto& s = stores();
+    // The placements each copy replaces: same definition, same member.
+    using Key = std::pair<std::int64_t, std::int64_t>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::int64_t>()(k.first) * 1000003u ^ std::hash<std::int64_t>()(k.second);
+        }
+    };
+    std::unordered_set<Key, KeyHash> wanted;
+    for (const auto& [member, load] : plan)
+        if (load->definition_id) wanted.insert({*load->definition_id, member});
+    std::vector<std::int64_t> replaced;
+    if (!wanted.empty()) {
+        for (const auto& [id, rec] : s.loads) {
+            if (rec->definition_id && rec->member_id && wanted.count({*rec->definition_id, *rec->member_id}))
+                replaced.push_back(id);
+        }
+    }
+    delete_loads(replaced);
+    // Each definition's register takes the new targets at its end, each once.
+    std::unordered_map<std::int64_t, std::unordered_set<std::string>> registered;
+    for (const auto& [member, load] : plan) {
+        take_id(*load);
+        load->member_id = member;
+        load->scope = "member";
+        s.loads.insert_or_assign(load->id, load);
+        s.load_history.push_back(load->id);
+        if (!load->definition_id) continue;
+        const auto def = s.loads.find(*load->definition_id);
+        if (def == s.loads.end()) continue;
+        auto& targets = def->second->applied_targets;
+        auto [seen, fresh] = registered.try_emplace(*load->definition_id);
+        if (fresh) seen->second.insert(targets.begin(), targets.end());
+        std::string target = target_text('M', member);
+        if (seen->second.insert(target).second) targets.push_back(std::move(target));
+    }
 }
 
 LoadPtr undo_last_load() {
@@ -262,12 +334,27 @@ LoadPtr restore_load_placement(const LoadPtr& placement) {
     return placement;
 }
 
+void restore_load_placements(const std::vector<LoadPtr>& placements) {
+    auto& s = stores();
+    for (const auto& p : placements) {
+        if (!p->definition_id || !s.loads.contains(*p->definition_id)) throw core::ValueError(std::string(DEFINITION_GONE));
+    }
+    std::unordered_set<std::int64_t> in_history(s.load_history.begin(), s.load_history.end());
+    std::set<std::int64_t> definitions;
+    for (const auto& p : placements) {
+        s.loads.insert_or_assign(p->id, p);
+        if (in_history.insert(p->id).second) s.load_history.push_back(p->id);
+        definitions.insert(*p->definition_id);
+    }
+    refresh_definition_targets(definitions);
+}
+
 void delete_load_definition(std::int64_t load_id) {
     std::vector<std::int64_t> ids;
     for (const auto& [id, rec] : stores().loads) {
         if (id == load_id || rec->definition_id == load_id) ids.push_back(id);
     }
-    delete_all(ids);
+    delete_loads(ids);
 }
 
 std::vector<LoadPtr> remove_orphaned_load_placements(const std::vector<std::int64_t>& member_ids,
@@ -282,7 +369,9 @@ std::vector<LoadPtr> remove_orphaned_load_placements(const std::vector<std::int6
         const bool node_gone = rec->scope == "node" && (!rec->node_id || !nodes.contains(*rec->node_id));
         if (member_gone || node_gone) orphans.push_back(rec);
     }
-    for (const auto& rec : orphans) delete_load(rec->id);
+    std::vector<std::int64_t> ids;
+    for (const auto& rec : orphans) ids.push_back(rec->id);
+    delete_loads(ids);
     return orphans;
 }
 

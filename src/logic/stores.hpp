@@ -69,6 +69,9 @@ LoadPtr save_load(LoadPtr load);
 // Removes the load, rebuilds its definition's register, drops the id's first
 // history entry.  Unknown ids change nothing in the store.
 void delete_load(std::int64_t load_id);
+// delete_load of each id in turn, in one walk of the store whatever their
+// number.
+void delete_loads(const std::vector<std::int64_t>& load_ids);
 // Takes the latest placement out of the history and the store.
 LoadPtr undo_last_load();
 
@@ -79,6 +82,11 @@ LoadPtr undo_last_load();
 LoadPtr copy_load_for_application(const Load& load);
 void apply_load_to_member(std::int64_t member_id, const LoadPtr& load);
 void apply_load_to_node(std::int64_t node_id, const LoadPtr& load);
+// apply_load_to_member for each (member, copy) in turn, each member listed
+// once, in time linear in the store and the plan: a copy replaces the
+// placements of its definition on its member, takes its id in plan order
+// and is entered in its definition's register.
+void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan);
 // Stores the definition and pushes its editable values to its placements.
 LoadPtr update_load_definition(const LoadPtr& definition);
 // Stores an edited detached copy of a placement; throws core::ValueError
@@ -86,6 +94,9 @@ LoadPtr update_load_definition(const LoadPtr& definition);
 LoadPtr save_load_placement(const LoadPtr& placement);
 // Puts a deleted placement back (at the end of the store order).
 LoadPtr restore_load_placement(const LoadPtr& placement);
+// restore_load_placement of each in turn, in one walk of the store;
+// core::ValueError before any change when a definition is gone.
+void restore_load_placements(const std::vector<LoadPtr>& placements);
 void delete_load_definition(std::int64_t load_id);
 // Removes the placements whose member or joint is not listed; returns them
 // in store order.  Definitions and standalone loads stay.

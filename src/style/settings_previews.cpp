@@ -58,8 +58,10 @@ Preview canvas_preview(int width, const ColourFn& col, bool crosshair_dashed) {
     p.items.push_back(line({double(x0), double(yt), double(x1), double(yt)}, col("canvas", "selection"), 3));
     p.items.push_back(line({double(x1), double(yt), double(x1), double(yb)}, col("canvas", "member"), 3));
     p.items.push_back(line({double(x0), double(yb), double(x1), double(yt)}, col("canvas", "truss_member"), 3));
+    // The joints named as the canvas letters them: the supported joints
+    // first, then the rest, each group from left to right.
     const std::array<std::pair<const char*, std::array<int, 2>>, 4> nodes = {
-        {{"N1", {x0, yb}}, {"N2", {x0, yt}}, {"N3", {x1, yt}}, {"N4", {x1, yb}}}};
+        {{"A", {x0, yb}}, {"C", {x0, yt}}, {"D", {x1, yt}}, {"B", {x1, yb}}}};
     for (const auto& [name, at] : nodes) {
         const double x = at[0], y = at[1];
         PreviewItem sq;

@@ -97,6 +97,8 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
     try {
         const draw::DrawingStore empty;
         const draw::DrawingStore& dg = app.dg ? *app.dg : empty;
+        // The names once for the whole table: a lookup each would copy them all.
+        const draw::Names names = draw::names(app);
         clear_rows(t, s.node_table);
         struct Named {
             std::pair<std::size_t, std::string> key;
@@ -106,7 +108,7 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         std::vector<Named> joints;
         for (std::size_t i = 0; i < dg.nodes.size(); ++i) {
             const draw::Id id = dg.nodes[i].id;
-            const std::string name = draw::joint_name(app, id);
+            const std::string name = names.joint(id);
             joints.push_back({name_key(name, "N" + core::num::integer(id), id), name, i});
         }
         std::stable_sort(joints.begin(), joints.end(), [](const Named& a, const Named& b) { return a.key < b.key; });
@@ -121,7 +123,7 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         std::vector<Named> members;
         for (std::size_t i = 0; i < dg.members.size(); ++i) {
             const draw::Id id = dg.members[i].id;
-            const std::string name = draw::member_name(app, id);
+            const std::string name = names.member(id);
             members.push_back({name_key(name, "M" + core::num::integer(id), id), name, i});
         }
         std::stable_sort(members.begin(), members.end(),
@@ -145,7 +147,7 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const SupportTableRow& r = rows[i];
             insert_row(t, s.support_table, "support-" + core::num::integer(r.node),
-                       {draw::joint_name(app, r.node), r.type, r.restrains, r.reactions, r.direction}, stripe(i));
+                       {names.joint(r.node), r.type, r.restrains, r.reactions, r.direction}, stripe(i));
         }
         for (draw::Id id : sel_nodes) {
             const std::string row = "node-" + core::num::integer(id);
@@ -259,8 +261,8 @@ void select_table_geometry(app::QuorvaneApp& app, const std::string& kind, const
         }
     };
     guarded([&] { app.set_select_mode(kind); });
+    // One pass: the render draws the load overlays too.
     guarded([&] { draw::render(app, false); });
-    guarded([&] { draw::draw_load_overlays(app); });
     guarded([&] {
         const std::size_t n = picked.size();
         app.update_status("Selected " + std::to_string(n) + " " + kind + (n == 1 ? "" : "s") +

@@ -240,7 +240,8 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
             dg.sel_nodes = nodes;
         }
         dg.sel_supports = {};
-        for (const draw::Id m : dg.sel_members) kept.push_back(draw::member_name(app, m));
+        const draw::Names names = draw::names(app);
+        for (const draw::Id m : dg.sel_members) kept.push_back(names.member(m));
     });
     for (const std::string& row : t.call({table, "children", ""}).as_strings()) {
         t.call({table, "item", row, "-tags", row == picked ? tk::Obj::list({"selected_load"}) : tk::Obj::list({})});

@@ -70,6 +70,7 @@ void refresh_sections(app::QuorvaneApp& app, SectionState& s) {
     clear_rows(t, s.section_table);
     const auto sections = logic::list_sections();
     const auto materials = logic::list_materials();
+    const draw::Names names = draw::names(app);
     for (const logic::SectionPtr& sec : sections) {
         std::string material = "Not linked";
         if (sec->material_id) {
@@ -79,7 +80,7 @@ void refresh_sections(app::QuorvaneApp& app, SectionState& s) {
         std::string members;
         for (const std::int64_t id : logic::members_assigned_to_section(sec->id)) {
             if (!members.empty()) members += ", ";
-            members += draw::member_name(app, id);
+            members += names.member(id);
         }
         insert_row(t, s.section_table, "section-" + core::num::integer(sec->id),
                    {sec->id, sec->name, material, members.empty() ? "Not applied" : members});

@@ -97,8 +97,10 @@ void apply_side_names(app::QuorvaneApp& app) {
 
 void apply_side_grid(app::QuorvaneApp& app) {
     app.view.grid_visible = truth(switch_state(app).side_grid);
+    // The view alone changes: the canvas is redrawn, the tables and the
+    // model-change listeners are not run.
     core::guarded([&] {
-        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+        if (app.canvas) draw::redraw(app, false);
     });
 }
 

@@ -89,6 +89,13 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     EXPECT_EQ(count("start_card"), 0);
     EXPECT_GT(count("grid"), 10);
     EXPECT_EQ(count("axis-ind"), 6);
+    // On a white canvas the axis glyph is drawn dark, not in its light grey.
+    interp->call({*a.canvas, "configure", "-bg", "#ffffff"});
+    draw::redraw(a);
+    for (long long id : interp->call({*a.canvas, "find", "withtag", "axis-ind"}).as_ints())
+        EXPECT_EQ(interp->call({*a.canvas, "itemcget", id, "-fill"}).str(), "#1f2937");
+    interp->call({*a.canvas, "configure", "-bg", "#0f1115"});
+    draw::redraw(a);
     EXPECT_EQ(count("joint_name"), 6);
     EXPECT_GT(count("dimension"), 8);
     // Support glyphs: 14 + 13 + 6 items.

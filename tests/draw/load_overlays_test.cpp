@@ -4,6 +4,7 @@
 // and the dimension refresh after a failed pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,11 @@
 #include "draw/hit_test.hpp"
 #include "draw/load_overlays.hpp"
 #include "logic/session.hpp"
+#include "core/numtext.hpp"
+#include "core/ordered_map.hpp"
+#include "draw/render.hpp"
+#include "draw/template_insert.hpp"
+#include "support/indexed_canvas.hpp"
 #include "support/recording_canvas.hpp"
 
 namespace {
@@ -143,6 +149,7 @@ TEST(LoadOverlays, UdlMomentAndPointStackOnOneMember) {
 
 TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
     Fixture f;
+    f.canvas.canvas_size = {0, 0};  // no canvas edge: the glyph's own geometry
     f.beam(4.0);
     auto udl = on_member(7, "udl", 1);
     udl->w_kNpm = 10.0;
@@ -165,6 +172,31 @@ TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
     EXPECT_NEAR(labels[0].coords[0], 50.0, 1e-9);
     EXPECT_NEAR(labels[0].coords[1], -66.0, 1e-9);  // 50 + 16
     EXPECT_EQ(labels[0].options.text, "DL = 10 kN/m");  // the intensity as stored
+}
+
+// A uniform load on a member short on the screen draws fewer arrows, so
+// that they never merge: five from 48 px, three (ends and middle) from
+// 24 px, else the two ends; the outline keeps its five points.
+TEST(LoadOverlays, ShortSpansDrawFewerArrows) {
+    const struct {
+        double zoom;  // a 4 m member: 4 × zoom pixels
+        std::vector<double> arrow_x;
+    } cases[] = {{25.0, {0, 25, 50, 75, 100}}, {12.0, {0, 12, 24, 36, 48}}, {11.0, {0, 22, 44}},
+                 {6.0, {0, 12, 24}},            {5.0, {0, 20}}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.canvas.canvas_size = {0, 0};
+        f.view.zoom = c.zoom;
+        f.beam(4.0);
+        auto udl = on_member(7, "udl", 1);
+        udl->w_kNpm = 10.0;
+        f.library = {udl};
+        f.run();
+        const auto lines = f.of(7, ItemKind::Line);
+        ASSERT_EQ(lines.size(), c.arrow_x.size() + 1) << c.zoom;
+        for (std::size_t k = 0; k < c.arrow_x.size(); ++k) EXPECT_NEAR(lines[k].coords[2], c.arrow_x[k], 1e-9) << c.zoom;
+        EXPECT_EQ(lines.back().coords.size(), 10u) << c.zoom;
+    }
 }
 
 TEST(LoadOverlays, DistributedGlyphHeightsByType) {
@@ -455,24 +487,28 @@ TEST(LoadOverlays, ColoursAndSelection) {
 }
 
 TEST(LoadOverlays, LabelPlacement) {
+    using Shifts = std::vector<std::optional<double>>;
     const draw::Box b{0, 0, 70, 12};  // h + 2 = 14
     // Same anchor: stays, up, down, up two.
-    EXPECT_EQ(draw::place_labels({}, {b, b, b, b}, {}), (std::vector<double>{0, -14, 14, -28}));
+    EXPECT_EQ(draw::place_labels({}, {b, b, b, b}, {}), (Shifts{0, -14, 14, -28}));
     // Side by side: a 2 px gap is free, 1 px is not.
-    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{72, 0, 142, 12}}, {}), (std::vector<double>{0}));
-    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{71, 0, 141, 12}}, {}), (std::vector<double>{-14}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{72, 0, 142, 12}}, {}), (Shifts{0}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{71, 0, 141, 12}}, {}), (Shifts{-14}));
     // Touching vertically is free.
-    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{0, 12, 70, 24}}, {}), (std::vector<double>{0}));
+    EXPECT_EQ(draw::place_labels({{0, 0, 70, 12}}, {{0, 12, 70, 24}}, {}), (Shifts{0}));
     // A member through the label moves it up one step.
-    EXPECT_EQ(draw::place_labels({}, {b}, {{{-100, 6, 100, 6}}}), (std::vector<double>{-14}));
+    EXPECT_EQ(draw::place_labels({}, {b}, {{{-100, 6, 100, 6}}}), (Shifts{-14}));
     // The backing's margin counts: 2 px beside, 1 px above.
     EXPECT_TRUE(draw::box_hits_segments({-2, -1, 72, 13}, {{{72, -50, 72, 50}}}));
     EXPECT_TRUE(draw::box_hits_segments({-2, -1, 72, 13}, {{{-100, -1, 100, -1}}}));
     EXPECT_FALSE(draw::box_hits_segments({-2, -1, 72, 13}, {{{73, -50, 73, 50}}}));
-    // Nowhere free: the label stays.
+    // Nowhere free within eight steps: the label is left out; the eighth
+    // step up is still tried.
     std::vector<draw::Box> wall;
-    for (int k = -9; k <= 9; ++k) wall.push_back({0, 14.0 * k, 70, 14.0 * k + 12});
-    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (std::vector<double>{0}));
+    for (int k = -8; k <= 8; ++k) wall.push_back({0, 14.0 * k, 70, 14.0 * k + 12});
+    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (Shifts{std::nullopt}));
+    wall.erase(wall.begin());
+    EXPECT_EQ(draw::place_labels(wall, {b}, {}), (Shifts{-112}));
 }
 
 TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
@@ -508,6 +544,7 @@ TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
 
 TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     Fixture f;
+    f.canvas.canvas_size = {0, 0};  // no canvas edge: the steps alone
     f.dg.nodes = {{1, 4.0, 4.0}};
     f.library = {point_on_node(1, 1, 100), point_on_node(2, 1, 100)};
     f.run();
@@ -523,6 +560,133 @@ TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     EXPECT_EQ(items[items.size() - 2].kind, ItemKind::Rectangle);
     EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_2"}));
     EXPECT_EQ(items.back().id, l2[0].id);
+}
+
+// The labels of loads drawn near each edge of a 1000 × 600 canvas lie
+// wholly inside it with their backing, off their own arrows.
+TEST(LoadOverlays, LabelsAtTheCanvasEdgeAreKeptInside) {
+    const struct {
+        double x, y;  // joint, metres (25 px each)
+        const char* axis;
+    } cases[] = {{0.4, 12.0, "right"}, {39.6, 12.0, "left"}, {20.0, 0.4, "down"}, {20.0, 23.6, "up"},
+                 {39.8, 0.2, "down"},  {0.2, 23.8, "up"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, c.x, c.y}};
+        f.library = {point_on_node(1, 1, 20.0, c.axis)};
+        f.run();
+        const auto texts = f.of(1, ItemKind::Text);
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(texts.size(), 1u) << c.axis;
+        ASSERT_EQ(lines.size(), 1u) << c.axis;
+        const auto box = f.canvas.bbox(std::to_string(texts[0].id));
+        ASSERT_TRUE(box);
+        EXPECT_GE((*box)[0] - 2, 0.0) << c.x << " " << c.y << " " << c.axis;
+        EXPECT_GE((*box)[1] - 1, 0.0) << c.x << " " << c.y << " " << c.axis;
+        EXPECT_LE((*box)[2] + 2, 1000.0) << c.x << " " << c.y << " " << c.axis;
+        EXPECT_LE((*box)[3] + 1, 600.0) << c.x << " " << c.y << " " << c.axis;
+        const auto& a = lines[0].coords;
+        EXPECT_FALSE(draw::box_hits_segments(*box, {{{a[0], a[1], a[2], a[3]}}})) << c.axis;
+    }
+}
+
+// Twenty loads at one joint: the labels that find no free place within the
+// bounded search are left out, and a note on the canvas counts them.
+TEST(LoadOverlays, LabelsWithoutRoomAreLeftOutAndCounted) {
+    Fixture f;
+    f.dg.nodes = {{1, 20.0, 16.0}};  // (500, 400) px
+    for (int k = 1; k <= 20; ++k) f.library.push_back(point_on_node(k, 1, 100.0, "right"));
+    f.run();
+    std::vector<draw::Box> labels;
+    for (int k = 1; k <= 20; ++k)
+        for (const auto& t : f.of(k, ItemKind::Text)) labels.push_back(*f.canvas.bbox(std::to_string(t.id)));
+    ASSERT_GT(labels.size(), 0u);
+    ASSERT_LT(labels.size(), 20u);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto &a = labels[i], &b = labels[j];
+            EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << i << " over " << j;
+        }
+    const auto notes = f.canvas.with_tag(draw::LOAD_NOTE_TAG);
+    std::vector<RecordedItem> note_texts;
+    for (const auto& n : notes)
+        if (n.kind == ItemKind::Text) note_texts.push_back(n);
+    ASSERT_EQ(note_texts.size(), 1u);
+    EXPECT_EQ(note_texts[0].options.text, draw::left_out_note(20 - labels.size()));
+    EXPECT_EQ(draw::left_out_note(1), "1 load label left out for room: zoom in to see them.");
+    EXPECT_EQ(draw::left_out_note(3), "3 load labels left out for room: zoom in to see them.");
+    // The note is no load's item.
+    for (const auto& n : notes) EXPECT_FALSE(n.has_tag(draw::LOAD_TAG));
+    // Room again, or the loads hidden: the note goes with the next pass.
+    f.sets.loads_visible = false;
+    f.run();
+    EXPECT_TRUE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
+    f.sets.loads_visible = true;
+    f.run();
+    EXPECT_FALSE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
+    f.library.resize(1);
+    f.run();
+    EXPECT_TRUE(f.canvas.with_tag(draw::LOAD_NOTE_TAG).empty());
+}
+
+// The least distance from point (px, py) to segment a–b.
+double to_segment(double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax, vy = by - ay, L2 = vx * vx + vy * vy;
+    const double t = L2 > 0 ? std::clamp(((px - ax) * vx + (py - ay) * vy) / L2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - ax - t * vx, py - ay - t * vy);
+}
+
+// A vertical load at a truss joint is not drawn along the vertical member
+// there: it comes from the free side, or stands beside members on both
+// sides.  Joint D at (8, 8) m, (200, 200) px; E 3 m below or above it.
+TEST(LoadOverlays, AJointLoadIsDrawnClearOfTheMembersAtItsJoint) {
+    const struct {
+        const char* what;
+        std::vector<double> member_ends_y;  // the far ends of vertical members at D, metres
+        const char* axis;
+        double p;
+    } cases[] = {
+        {"down, member above", {5.0}, "down", 40.0},  {"down, member below", {11.0}, "down", 40.0},
+        {"up, member below", {11.0}, "up", 40.0},     {"down as a negative up", {11.0}, "up", -40.0},
+        {"members above and below", {5.0, 11.0}, "down", 40.0},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, 8.0, 8.0}};
+        draw::Id id = 1;
+        for (const double y : c.member_ends_y) {
+            f.dg.nodes.push_back({++id, 8.0, y});
+            f.dg.members.push_back({id, 8.0, 8.0, 8.0, y});
+        }
+        // A chord through D too, as in a truss.
+        f.dg.nodes.push_back({10, 4.0, 8.0});
+        f.dg.nodes.push_back({11, 12.0, 8.0});
+        f.dg.members.push_back({10, 4.0, 8.0, 8.0, 8.0});
+        f.dg.members.push_back({11, 8.0, 8.0, 12.0, 8.0});
+        f.library = {point_on_node(1, 1, c.p, c.axis)};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        const auto& a = lines[0].coords;
+        // Every point of the arrow more than 3 px from the vertical members
+        // but at the joint itself.
+        for (int k = 0; k <= 20; ++k) {
+            const double t = k / 20.0, x = a[0] + (a[2] - a[0]) * t, y = a[1] + (a[3] - a[1]) * t;
+            if (std::hypot(x - 200, y - 200) < 4.0) continue;
+            for (const double ey : c.member_ends_y)
+                EXPECT_GT(to_segment(x, y, 200, 200, 200, 25 * ey), 3.0) << c.what << " at t = " << t;
+        }
+        // The arrow still acts at D (its head or tail there, or beside it)
+        // and points the way the load acts: down the screen for all but up.
+        const bool down = (std::string(c.axis) == "down") == (c.p > 0);
+        EXPECT_EQ(a[3] > a[1], down) << c.what;
+        EXPECT_LT(std::min(std::hypot(a[0] - 200, a[1] - 200), std::hypot(a[2] - 200, a[3] - 200)), 11.0) << c.what;
+        // The label off the arrow.
+        const auto texts = f.of(1, ItemKind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_FALSE(draw::box_hits_segments(*f.canvas.bbox(std::to_string(texts[0].id)), {{{a[0], a[1], a[2], a[3]}}}))
+            << c.what;
+    }
 }
 
 TEST(LoadOverlays, HiddenLoadsAndDimensionRefreshAfterFailure) {
@@ -564,6 +728,80 @@ TEST(LoadOverlays, ClickPlacedNormalFollowsTheDirectionWord) {
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(draw::member_load_angle_deg(c.row, c.axis), c.angle, 1e-9) << c.axis.value_or("none");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The largest predefined frame, 30 bays by 25 storeys with a uniform load
+// on every member, fitted to the canvas and drawn with its joint names:
+// every label drawn lies inside the canvas, over no other label, joint
+// name or member, and the labels drawn and those the note counts are one
+// a load.
+TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
+    for (const double zoom_factor : {1.0, 3.0}) {
+        auto dg = std::make_shared<draw::DrawingStore>();
+        core::OrderedMap<std::string, double> params;
+        params.insert_or_assign("bay", 6.0);
+        params.insert_or_assign("height", 3.5);
+        params.insert_or_assign("bays", 30.0);
+        params.insert_or_assign("storeys", 25.0);
+        ASSERT_TRUE(draw::insert_predefined_frame_at(draw::TemplateHost::plain(dg), "Moment Frame (Multi-Storey)", 0.0,
+                                                     0.0, params));
+        ASSERT_EQ(dg->members.size(), 1525u);
+        draw::ViewState view;
+        view.zoom = 1320.0 / 180.0 * zoom_factor;
+        view.origin = {-90.0 * 1320.0 / 180.0 - 40.0, -87.5 * view.zoom - 40.0};
+        test_support::IndexedCanvas canvas;
+        std::vector<LoadPtr> library;
+        for (const auto& m : dg->members) {
+            auto l = on_member(m.id, "udl", m.id);
+            l->w_kNpm = 10.0;
+            library.push_back(l);
+        }
+        draw::RenderContext rc{*dg, view, canvas, "SI", draw::make_letter_labels(*dg), {}};
+        draw::render(rc);
+        draw::LoadSetState sets;
+        draw::LoadOverlayContext ctx{*dg, view, sets, canvas, library};
+        draw::draw_load_overlays(ctx);
+
+        std::vector<draw::Box> labels, names;
+        std::size_t counted = 0;
+        for (const auto* it : canvas.with_tag(draw::LOAD_TAG))
+            if (it->kind == ItemKind::Text) labels.push_back(test_support::IndexedCanvas::box_of(*it));
+        for (const auto* it : canvas.with_tag(draw::LOAD_NOTE_TAG)) {
+            if (it->kind != ItemKind::Text) continue;
+            const std::string& t = it->options.text;
+            counted = std::size_t(*core::num::parse_integer(t.substr(0, t.find(' '))));
+        }
+        for (const auto* it : canvas.with_tag("joint_name")) names.push_back(test_support::IndexedCanvas::box_of(*it));
+        EXPECT_EQ(labels.size() + counted, 1525u) << zoom_factor;
+        EXPECT_GT(labels.size(), 20u) << zoom_factor;
+        std::vector<draw::Segment> members;
+        for (const auto& m : dg->members) {
+            const auto a = draw::to_canvas(view, m.x0, m.y0), b = draw::to_canvas(view, m.x1, m.y1);
+            members.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+        }
+        auto meet = [](const draw::Box& a, const draw::Box& b) {
+            return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+        };
+        int faults = 0;
+        for (std::size_t i = 0; i < labels.size() && faults < 5; ++i) {
+            const auto& b = labels[i];
+            // A label on the canvas at all lies wholly inside it.
+            const bool off = b[2] < 0 || b[0] > 1400 || b[3] < 0 || b[1] > 900;
+            const bool inside = off || (b[0] >= 0 && b[1] >= 0 && b[2] <= 1400 && b[3] <= 900);
+            bool over = draw::box_hits_segments(b, members);
+            for (std::size_t j = 0; j < i && !over; ++j) over = meet(b, labels[j]);
+            for (const auto& n : names) over = over || meet(b, n);
+            if (!inside || over) {
+                ++faults;
+                ADD_FAILURE() << zoom_factor << ": label " << i << " at " << b[0] << ", " << b[1]
+                              << (inside ? " lies over another mark" : " runs off the canvas");
+            }
+        }
     }
 }
 

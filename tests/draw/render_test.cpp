@@ -465,3 +465,102 @@ TEST(OverlayView, GridAxesCrosshairPreviewAndSnap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Joint names that would overlap at the current zoom thin out: the names
+// drawn never overlap, the selected joint keeps its name, and zoomed in
+// every joint is named again.
+TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
+    const struct {
+        double zoom;
+        bool all_named;
+    } cases[] = {{4.0, false}, {12.0, false}, {60.0, true}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.view.zoom = c.zoom;
+        f.view.origin = {-40, -300};
+        // A 12 × 4 grid of joints 1 m apart, the names N1…N48.
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 12; ++i) f.dg.add_node_direct(double(i), -double(j));
+        f.dg.sel_nodes = {30};
+        draw::render(f.ctx);
+        const auto names = f.canvas.with_tag("joint_name");
+        std::vector<draw::Box> boxes;
+        bool selected_named = false;
+        for (const auto& n : names) {
+            boxes.push_back(*f.canvas.bbox(std::to_string(n.id)));
+            selected_named = selected_named || n.options.text == "N30";
+        }
+        EXPECT_EQ(names.size() == 48, c.all_named) << c.zoom << ": " << names.size() << " names";
+        EXPECT_FALSE(names.empty()) << c.zoom;
+        EXPECT_TRUE(selected_named) << c.zoom;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+                const auto &a = boxes[i], &b = boxes[j];
+                EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
+                    << c.zoom << ": " << names[i].options.text << " over " << names[j].options.text;
+            }
+        // Every joint keeps its square.
+        std::size_t squares = 0;
+        for (const auto& it : f.canvas.items) squares += it.kind == ItemKind::Rectangle;
+        EXPECT_EQ(squares, 48u) << c.zoom;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Relative luminances by the sRGB formula: #e5e7eb 0.80, #1f2937 0.022,
+// #ef4444 0.23, #0b1220 0.006, white 1.
+TEST(Contrast, ColoursThatVanishOnTheBackgroundAreReplaced) {
+    const struct {
+        const char *color, *background, *expected;
+    } cases[] = {
+        {"#e5e7eb", "#ffffff", "#1f2937"},  // ratio 1.24
+        {"#e5e7eb", "white", "#1f2937"},
+        {"#E5E7EB", "#FFFFFFFFFFFF", "#1f2937"},
+        {"#e5e7eb", "#0b1220", "#e5e7eb"},  // 15.3: kept
+        {"#ef4444", "#ffffff", "#ef4444"},  // 3.76: kept
+        {"#fff", "#f8fafc", "#1f2937"},
+        {"#111827", "black", "#e5e7eb"},
+        {"#1f2937", "#111827", "#e5e7eb"},
+        {"red", "#ffffff", "red"},          // a name not read: kept
+        {"#e5e7eb", "", "#e5e7eb"},
+        {"#e5e7ez", "#ffffff", "#e5e7ez"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(draw::contrasting_color(c.color, c.background), c.expected) << c.color << " on " << c.background;
+}
+
+// On a white canvas the supports and joint names are drawn dark; on the
+// dark default they keep their light grey.
+TEST(Contrast, SupportsAndNamesStandOutFromAWhiteCanvas) {
+    for (const char* bg : {"#ffffff", "#0b1220"}) {
+        Fixture f;
+        f.canvas.background = bg;
+        f.view.origin = {-100, -200};
+        f.dg.add_node_direct(0, 0);
+        f.dg.add_node_direct(4, 0);
+        f.dg.append_member_direct(0, 0, 4, 0);
+        f.dg.supports.push_back({1, "Fixed", 90});
+        f.dg.supports.push_back({2, "Roller", 90});
+        draw::render(f.ctx);
+        const std::string want = std::string(bg) == "#ffffff" ? "#1f2937" : "#e5e7eb";
+        int support_items = 0;
+        for (const auto& it : f.canvas.items) {
+            if (it.has_tag("joint_name")) EXPECT_EQ(it.options.fill, want) << bg;
+            if (it.options.fill == draw::SUPPORT_COLOR || it.options.outline == draw::SUPPORT_COLOR ||
+                it.options.fill == std::string("#1f2937") || it.options.outline == std::string("#1f2937"))
+                ++support_items;
+            if (std::string(bg) == "#ffffff") {
+                EXPECT_NE(it.options.fill.value_or(""), draw::SUPPORT_COLOR) << "an item vanishes on white";
+                EXPECT_NE(it.options.outline.value_or(""), draw::SUPPORT_COLOR) << "an item vanishes on white";
+            }
+        }
+        EXPECT_GT(support_items, 10) << bg;
+    }
+}
+
+}  // namespace

@@ -231,6 +231,27 @@ TEST_F(ToolsTest, MemberToolTextsAndPreview) {
     ASSERT_EQ(dg.members.size(), 1u);
     EXPECT_EQ(dg.members[0], (draw::MemberRow{1, 0, 0, 4, -3}));
     EXPECT_FALSE(dg.member_start);
+    // The member drawn, its dashed line and length label are gone.
+    const auto texts_of = [&] {
+        std::vector<std::string> out;
+        for (long long id : interp->call({*a.canvas, "find", "all"}).as_ints())
+            if (interp->call({*a.canvas, "type", id}).str() == "text")
+                out.push_back(interp->call({*a.canvas, "itemcget", id, "-text"}).str());
+        return out;
+    };
+    EXPECT_EQ(count("preview"), 0);
+    EXPECT_EQ(count("hover"), 0);
+    for (const auto& t : texts_of()) EXPECT_NE(t, "5.000 m");
+    // So with Esc in the middle of the next member.
+    click(200, 225);
+    ev("<Motion>", 103, 303);
+    ASSERT_GE(count("hover"), 1);
+    interp->call({"focus", "-force", *a.canvas});
+    interp->call({"event", "generate", *a.canvas, "<Escape>"});
+    interp->update();
+    EXPECT_EQ(count("preview"), 0);
+    EXPECT_EQ(count("hover"), 0);
+    for (const auto& t : texts_of()) EXPECT_NE(t, "5.000 m");
     // The joint drawn at (4, -3) on the canvas is (4, 3) in the model.
     const auto dict = model::from_canvas::build_model_from_canvas(dg, {});
     EXPECT_EQ(dict.nodes.at(2), (std::pair<double, double>{4.0, 3.0}));

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <random>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +209,117 @@ TEST_F(LoadStore, AssignModeHooks) {
     EXPECT_EQ(stores().assign_mode, "assign_node");
     EXPECT_EQ(stores().pending_load, l);
     EXPECT_FALSE(show_load_dialog("point"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a store holds, as records: ids in store order with their targets,
+// the history and every register.
+struct Snapshot {
+    std::vector<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>>> loads;
+    std::vector<std::int64_t> history;
+    std::vector<std::vector<std::string>> registers;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot() {
+    Snapshot s;
+    for (const auto& l : logic::list_loads()) {
+        s.loads.emplace_back(l->id, l->definition_id, l->member_id);
+        s.registers.push_back(l->applied_targets);
+    }
+    s.history = logic::stores().load_history;
+    return s;
+}
+
+// A store with three definitions and placements of each on some of twelve
+// members, drawn from the seed.
+std::vector<logic::LoadPtr> seeded_store(std::mt19937& rng) {
+    logic::reset_stores();
+    std::vector<logic::LoadPtr> defs;
+    for (int d = 0; d < 3; ++d) {
+        auto def = std::make_shared<logic::Load>(0, "udl", "member");
+        def->w_kNpm = 1.0 + d;
+        defs.push_back(logic::save_load(def));
+    }
+    for (int k = 0; k < 20; ++k) {
+        const auto& def = defs[rng() % defs.size()];
+        logic::apply_load_to_member(1 + std::int64_t(rng() % 12), logic::copy_load_for_application(*def));
+    }
+    return defs;
+}
+
+// Placing on many members at once, and deleting many loads at once, leave
+// the store exactly as one call per member or load does: the same ids in
+// the same order, the same history, the same registers.
+TEST(LoadStoreBulk, PlacingAndDeletingManyMatchOneAtATime) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        auto defs = seeded_store(rng);
+        const auto& def = defs[rng() % defs.size()];
+        std::vector<std::int64_t> members;
+        for (std::int64_t m = 1; m <= 12; ++m)
+            if (rng() % 2) members.push_back(m);
+        const auto before = snapshot();
+        const auto store = logic::stores();
+        std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
+        for (const auto m : members) plan.emplace_back(m, logic::copy_load_for_application(*def));
+        for (const auto& [m, copy] : plan) logic::apply_load_to_member(m, logic::copy_load_for_application(*copy));
+        const auto one_by_one = snapshot();
+        logic::stores() = store;
+        // The store copy shares the records: the registers as they were.
+        for (std::size_t k = 0; k < before.loads.size(); ++k)
+            logic::list_loads()[k]->applied_targets = before.registers[k];
+        logic::apply_loads_to_members(plan);
+        EXPECT_EQ(snapshot(), one_by_one) << "seed " << seed;
+
+        // Delete a seeded choice of loads, definitions among them.
+        std::vector<std::int64_t> gone;
+        for (const auto& l : logic::list_loads())
+            if (rng() % 3 == 0) gone.push_back(l->id);
+        const auto placed = logic::stores();
+        const auto placed_snapshot = snapshot();
+        for (const auto id : gone) logic::delete_load(id);
+        const auto deleted_one_by_one = snapshot();
+        logic::stores() = placed;
+        for (std::size_t k = 0; k < placed_snapshot.loads.size(); ++k)
+            logic::list_loads()[k]->applied_targets = placed_snapshot.registers[k];
+        logic::delete_loads(gone);
+        EXPECT_EQ(snapshot(), deleted_one_by_one) << "seed " << seed;
+    }
+    logic::reset_stores();
+}
+
+// Putting back many placements at once: each in the store and the history
+// once, the registers rebuilt; nothing changes when one's definition is gone.
+TEST(LoadStoreBulk, RestoringManyPlacements) {
+    logic::reset_stores();
+    auto def = std::make_shared<logic::Load>(0, "udl", "member");
+    def = logic::save_load(def);
+    std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
+    for (std::int64_t m = 1; m <= 4; ++m) plan.emplace_back(m, logic::copy_load_for_application(*def));
+    logic::apply_loads_to_members(plan);
+    EXPECT_EQ(def->applied_targets, (std::vector<std::string>{"M1", "M2", "M3", "M4"}));
+    std::vector<logic::LoadPtr> placed;
+    std::vector<std::int64_t> ids;
+    for (const auto& [m, l] : plan) {
+        placed.push_back(l);
+        ids.push_back(l->id);
+    }
+    logic::delete_loads({ids[1], ids[3]});
+    EXPECT_EQ(def->applied_targets, (std::vector<std::string>{"M1", "M3"}));
+    logic::restore_load_placements({placed[1], placed[3]});
+    EXPECT_EQ(def->applied_targets, (std::vector<std::string>{"M1", "M3", "M2", "M4"}));
+    EXPECT_EQ(logic::stores().load_history, (std::vector<std::int64_t>{ids[0], ids[2], ids[1], ids[3]}));
+    auto stray = logic::copy_load_for_application(*def);
+    stray->id = 99;
+    stray->definition_id = 42;
+    const auto before = snapshot();
+    EXPECT_THROW(logic::restore_load_placements({placed[0], stray}), core::ValueError);
+    EXPECT_EQ(snapshot(), before);
+    logic::reset_stores();
 }
 
 }  // namespace

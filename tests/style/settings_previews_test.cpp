@@ -190,8 +190,13 @@ TEST(CanvasPreview, ColoursGoToTheirOwnItems) {
         EXPECT_EQ(r.coords[2] - r.coords[0], 6);
     }
     const auto texts = of_kind(p, Kind::Text);
+    // The joints carry the canvas's letters: the two supported base joints A
+    // and B from left to right, then the two upper joints C and D.
+    const std::vector<std::pair<std::string, double>> named = {{"A", 50}, {"C", 50}, {"D", 380}, {"B", 380}};
+    const std::vector<double> heights = {110, 50, 50, 110};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(texts[i].text, "N" + std::to_string(i + 1));
+        EXPECT_EQ(texts[i].text, named[i].first);
+        EXPECT_EQ(texts[i].coords, (std::vector<double>{named[i].second + 12, heights[i] - 9})) << named[i].first;
         EXPECT_EQ(texts[i].fill, "#ABCDEF");
     }
     EXPECT_EQ(texts[4].fill, "#7dd3fc");  // the dimension keeps its colour
