@@ -249,10 +249,10 @@ TEST(DeflectionSolution, CantileverConditionsAndConjugateSupports) {
     EXPECT_EQ(bc.equations[0].latex, "v(0) = 0\\quad \\mathrm{(support\\ A)}");
     EXPECT_EQ(bc.equations[1].latex, "\\theta(0) = 0\\quad \\mathrm{(support\\ A)}");
     // At the tip the slope is PL²/2EI = 180/EI, not zero: the page does not
-    // claim θ = 0 there.
+    // claim θ = 0 there, and says where the largest deflection is.
     EXPECT_EQ(latex(di.steps[3]),
               (std::vector<std::string>{
-                  "\\theta \\neq 0\\ \\mathrm{there:\\ the\\ deflection\\ is\\ greatest\\ at\\ a\\ free\\ end\\ or\\ hinge}",
+                  "\\mathrm{The\\ largest\\ deflection\\ is\\ at\\ the\\ free\\ end\\ B,\\ where\\ the\\ slope\\ is\\ not\\ zero}",
                   "v_{max} = \\frac{-360.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
                   "3.00\\ \\mathrm{m}"}));
     const Section cj = solve(cantilever(), "conjugate_beam").section();
@@ -399,8 +399,9 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     // The simple span (8 m = 26.2467 ft, 15 kN/m = 1.027826 kip/ft) worked by
     // hand in kip and ft: M(x) = −(w/2)x² + (wL/2)x = −0.513913x² + 13.4885x,
     // EI·θ = −(w/6)x³ + (wL/4)x² + C1 = −0.171304x³ + 6.74427x² + C1, EI·v =
-    // −(w/24)x⁴ + (wL/12)x³ + … = −0.0428261x⁴ + 2.24809x³ + … (the figures
-    // the equations need to give C1);
+    // −(w/24)x⁴ + (wL/12)x³ + … = −0.0428261x⁴ + 2.248089x³ + … (the
+    // figures the equations need to give C1, and the curve to give the
+    // tabled deflections to their two decimals: 7, the span 26.24672 ft);
     // C1 = −wL³/24 = −774.343 kip·ft² (−320 kN·m²); 5wL⁴/384 = 6351.24
     // kip·ft³ (800 kN·m³) at x = 13.12 ft; the tangent at A deviates from B
     // by wL⁴/24 = 20323.974 kip·ft³ over EI.  The L-frame's PL³/3 + PL²h =
@@ -409,11 +410,11 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     test_support::UnitsGuard us("US");
     const Section di = solve(simple_span(), "double_integration").section();
     EXPECT_EQ(latex(di.steps[0]), (std::vector<std::string>{"M(x) = -0.513913x^{2} + 13.4885x"}));
-    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.171304x^{3} + 6.74427x^{2} + C_1");
-    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.0428261x^{4} + 2.24809x^{3} + C_1 x + C_2");
+    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.1713044x^{3} + 6.744268x^{2} + C_1");
+    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.0428261x^{4} + 2.248089x^{3} + C_1 x + C_2");
     EXPECT_EQ(latex(di.steps[2]),
               (std::vector<std::string>{
-                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.2467) = 0\\quad \\mathrm{(support\\ B)}",
+                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.24672) = 0\\quad \\mathrm{(support\\ B)}",
                   "C_1 = -774.343\\ \\mathrm{kip \\cdot ft^{2}},\\quad C_2 = 0\\ \\mathrm{kip \\cdot ft^{3}}"}));
     EXPECT_EQ(latex(di.steps[3])[1],
               "v_{max} = \\frac{-6351.24\\ \\mathrm{kip \\cdot ft^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
