@@ -586,6 +586,51 @@ TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
     }
 }
 
+// A portal with a hinge and a couple at a joint: fixed feet A and B, knees
+// C and D 4 m up, the beam C–D 6 m long with a hinge at C and 10 kN/m on it,
+// a 25 kN·m counter-clockwise couple at D.  By moment distribution: the FEM
+// at D of the beam propped at C is wL²/8 = 45 kN·m (30 + the carry-over 15
+// of the release at C); with the couple D's unbalanced moment is 45 + 25 =
+// 70, balanced by −46.67 into D–B (DF 2/3) and −23.33 into D–C (DF 1/3).
+// Every method that takes it, in SI and in US units, reads as printed.
+TEST(PrintedPages, JointCoupleCountsInItsJointsBalance) {
+    for (const Pass& pass : PASSES) {
+        if (pass.drawn_us) continue;  // drawn in metres, shown in either system
+        const test_support::UnitsGuard guard(pass.system);
+        const ms::StructuralModel model(
+            {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 0, 4), ms::Node(4, 6, 4)},
+            {section_member(1, 1, 3, false), section_member(2, 2, 4, false), ms::Member(3, 3, 4, "auto", true, false, 200e6, 0.01, 1e-4)},
+            {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {ms::NodalLoad(1, 4, 0.0, 0.0, 25.0)},
+            {ms::MemberLoad(1, 3, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+        for (const std::string& method : FRAME_METHODS) {
+            const std::string what = std::string(pass.name) + " by " + method;
+            SCOPED_TRACE(what);
+            const auto solved = try_solve(model, method, "unit_load");
+            if (!solved) continue;
+            check_page(*solved, method, what);
+            if (method != "moment_distribution") continue;
+            const core::Value& t = table_of(solved->doc, "moment_distribution", "Moment distribution table");
+            const core::Value::List& columns = t.get("columns").as_list();
+            ASSERT_EQ(columns.back().as_text(), "Couple at D");
+            const core::Value::List& rows = t.get("rows").as_list();
+            // The couple from the start; D's first balance −2/3 and −1/3 of 70.
+            EXPECT_NEAR(number_of(rows.front().as_list().back().as_text()).value, units::to_display(25.0, "moment"), 0.006);
+            for (const core::Value& row : rows) {
+                const core::Value::List& r = row.as_list();
+                if (r.front().as_text() != "Bal 1") continue;
+                for (std::size_t c = 1; c < columns.size(); ++c) {
+                    if (columns[c].as_text() == "MDB") {
+                        EXPECT_NEAR(number_of(r[c].as_text()).value, units::to_display(-140.0 / 3.0, "moment"), 0.006);
+                    }
+                    if (columns[c].as_text() == "MDC") {
+                        EXPECT_NEAR(number_of(r[c].as_text()).value, units::to_display(-70.0 / 3.0, "moment"), 0.006);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 
 }  // namespace

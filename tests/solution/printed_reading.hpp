@@ -976,11 +976,19 @@ inline void check_md_cycles(const Solved& s, const core::Value& t, const std::st
             if (r[c].as_text() != "\u2014") df[c] = number_of(r[c].as_text());
         }
     }
+    // A couple applied at a joint has a column of its own there, "Couple at
+    // E": it counts in that joint's unbalanced moment.
+    const std::string couple_at = "Couple at ";
+    const auto is_couple = [&](std::size_t c) { return starts_with(columns[c].as_text(), couple_at); };
     for (std::size_t c = 1; c < columns.size(); ++c) {
-        if (columns[c].as_text().size() != 3) return;  // joint names of one letter only
+        const std::size_t size = is_couple(c) ? columns[c].as_text().size() - couple_at.size() + 2 : columns[c].as_text().size();
+        if (size != 3) return;  // joint names of one letter only
     }
-    const auto joint = [&](std::size_t c) { return columns[c].as_text()[1]; };
+    const auto joint = [&](std::size_t c) {
+        return is_couple(c) ? columns[c].as_text().back() : columns[c].as_text()[1];
+    };
     const auto far = [&](std::size_t c) -> std::optional<std::size_t> {
+        if (is_couple(c)) return std::nullopt;
         const std::string name = columns[c].as_text();
         const std::string other = std::string("M") + name[2] + name[1];
         for (std::size_t k = 1; k < columns.size(); ++k) {
