@@ -870,11 +870,28 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     std::vector<Step> steps;
     Step jd;
     jd.title = "Joint displacements";
-    jd.explanation =
-        "The joint rotations and translations are unknowns of the displacement method, so they are "
-        "read directly from its solution (translations in " + numbers::unit_text(length) +
-        (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
-        ", rotations in rad, counter-clockwise positive).";
+    // Where the values come from: the unknowns of the stiffness and the
+    // slope-deflection methods; for any other method, which finds member
+    // forces and not joint displacements, the stiffness method's solution of
+    // the same structure, as the other method assumes it.
+    const std::string& primary = ctx.result.primary_method;
+    std::string source;
+    if (primary == "direct_stiffness") {
+        source = "The joint rotations and translations are the unknowns of the stiffness method, so they are read "
+                 "directly from its solution";
+    } else if (primary == "slope_deflection") {
+        source = "The joint rotations and the sway translations are the unknowns of the slope-deflection method, so "
+                 "they are read from its solution, the other translations following from them as the members, "
+                 "which do not stretch, require";
+    } else {
+        source = std::string("This method finds the member forces, not the joint displacements: the joint rotations and "
+                             "translations are those that the stiffness method gives for the same structure") +
+                 (ctx.truss() ? "" : " with axially rigid members, as this method assumes") +
+                 ", whose member forces agree with this method's";
+    }
+    jd.explanation = source + " (translations in " + numbers::unit_text(length) +
+                     (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
+                     ", rotations in rad, counter-clockwise positive).";
     jd.table = table(core::Value::List{"Joint", numbers::column("u\u2093", length),
                                        numbers::column("uy", length), "\u03b8 (rad)"},
                      std::move(rows), "Joint displacements.");

@@ -9,6 +9,7 @@
 // except the member properties of the given data.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -628,6 +629,91 @@ TEST(PrintedPages, JointCoupleCountsInItsJointsBalance) {
                 }
             }
         }
+    }
+}
+
+// The stiffness method's note on axial deformation claims no bound that a
+// tall, slender frame breaks: one bay 3 m wide, eight storeys of 3.5 m, bars
+// of 10 cm² with I = 10⁻⁴ m⁴, 20 kN at each floor to the right.  The
+// columns' shortening and stretching sways the frame further than rigid
+// members let it, and the base reactions move well beyond 2 %.
+TEST(PrintedPages, AxialNoteClaimsNoBoundAFrameBreaks) {
+    constexpr int storeys = 8;
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 0; k <= storeys; ++k) {
+        nodes.emplace_back(2 * k + 1, 0.0, 3.5 * k);
+        nodes.emplace_back(2 * k + 2, 3.0, 3.5 * k);
+    }
+    int id = 1;
+    for (int k = 0; k < storeys; ++k) {
+        members.emplace_back(id++, 2 * k + 1, 2 * k + 3, "auto", false, false, 200e6, 0.001, 1e-4);
+        members.emplace_back(id++, 2 * k + 2, 2 * k + 4, "auto", false, false, 200e6, 0.001, 1e-4);
+        members.emplace_back(id++, 2 * k + 3, 2 * k + 4, "auto", false, false, 200e6, 0.001, 1e-4);
+        loads.emplace_back(k + 1, 2 * k + 3, 20.0, 0.0);
+    }
+    const ms::StructuralModel model(nodes, members, {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, loads);
+    const Solved stiffness = solve(model, "direct_stiffness");
+    const Solved classical = solve(model, "slope_deflection");
+    double largest = 0.0;
+    for (const auto& r : stiffness.result.reactions) {
+        for (const auto& c : classical.result.reactions) {
+            if (c.node != r.node || c.component != r.component || std::abs(c.value) < 1e-9) continue;
+            largest = std::max(largest, std::abs(r.value - c.value) / std::abs(c.value));
+        }
+    }
+    EXPECT_GT(largest, 0.02) << "the frame should be slender enough to show the difference";
+    std::string note;
+    for (const core::Value& n : stiffness.result.record.get("notes").as_list()) {
+        if (n.as_text().find("axial") != std::string::npos) note = n.as_text();
+    }
+    ASSERT_FALSE(note.empty());
+    // Any percentage the note names bounds the difference.
+    for (std::size_t p = note.find('%'); p != std::string::npos; p = note.find('%', p + 1)) {
+        std::size_t start = p;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(note[start - 1])) || note[start - 1] == '.' ||
+                             note[start - 1] == ' ')) {
+            --start;
+        }
+        const auto bound = core::num::parse_real(trim(note.substr(start, p - start)));
+        ASSERT_TRUE(bound.has_value()) << note;
+        EXPECT_GE(*bound / 100.0, largest) << note << ": the reactions differ by " << 100.0 * largest << " %";
+    }
+}
+
+// The joint displacements of a method that finds end moments come from the
+// stiffness method: the page says so, and its values are the stiffness
+// method's.  A propped cantilever, 6 m, 10 kN/m, EI = 20,000 kN·m²: the
+// rotation at the prop is wL³/48EI = 2.25 × 10⁻³ rad.
+TEST(PrintedPages, JointDisplacementsSayWhereTheyComeFrom) {
+    const ms::StructuralModel model({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {section_member(1, 1, 2, false)},
+                                    {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {},
+                                    {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+    struct Case {
+        const char* method;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"direct_stiffness", "are the unknowns of the stiffness method"},
+        {"slope_deflection", "are the unknowns of the slope-deflection method"},
+        {"moment_distribution", "This method finds the member forces, not the joint displacements"},
+        {"kani", "This method finds the member forces, not the joint displacements"},
+        {"force_method", "This method finds the member forces, not the joint displacements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const Solved s = solve(model, c.method, "from_displacement_method");
+        const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
+        std::string text;
+        for (const auto& st : s.doc.section("deflection")->steps) {
+            if (st.title == "Joint displacements") text = st.explanation;
+        }
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("unknowns of the displacement method"), std::string::npos) << text;
+        const core::Value::List& b = t.get("rows").as_list().back().as_list();
+        EXPECT_EQ(b.front().as_text(), "B");
+        EXPECT_NEAR(std::abs(number_of(b.back().as_text()).value), 2.25e-3, 5e-7) << b.back().as_text();
     }
 }
 
