@@ -676,16 +676,49 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         where = "joint " + ctx.labels.n(ul.target.node);
         dirw = ul.target.component == "x" ? "horizontal" : "vertical";
     }
+    // Why there: the point the analysis finds deflecting most (a beam's
+    // elastic curve, or the largest joint translation of a frame or truss).
+    bool largest = false;
+    if (ul.target.kind == "beam") {
+        try {
+            const sd::BeamLine line(ctx.model, ctx.result);
+            const sd::Curve curve = sd::solve_curve(line);
+            std::optional<sd::ReportPoint> best;
+            for (const sd::ReportPoint& p : sd::critical(line, curve.v))
+                if (!best || std::abs(p.v) > std::abs(best->v)) best = p;
+            largest = best && std::abs(best->x - ul.target.x) <= 1e-9 * (1.0 + line.length);
+        } catch (const core::DeflectionUnavailable&) {
+            largest = false;
+        }
+    } else if (ctx.result.displacements) {
+        double most = 0.0, here = 0.0;
+        for (const auto& [node, dj] : *ctx.result.displacements) {
+            most = std::max({most, std::abs(dj.ux), std::abs(dj.uy)});
+            if (node == ul.target.node) here = std::abs(ul.target.component == "x" ? dj.ux : dj.uy);
+        }
+        largest = most > 0.0 && here >= most;
+    }
+    if (largest) {
+        where += ul.target.kind == "beam" ? " (where the beam deflects most)"
+                                          : " (a joint that moves most, along its larger translation)";
+    }
+
+    // The sense the load points in, and the other.
+    const std::string sense = numbers::direction_word(ul.direction.first, ul.direction.second);
+    const std::string opposite = numbers::direction_word(-ul.direction.first, -ul.direction.second);
+    const std::string one_point =
+        " The method gives the displacement at that one point along that one direction; the displacement "
+        "at another point, or along another direction, takes a load of its own there.";
 
     Step first;
     const bool energy = castigliano(ctx);
     if (energy) {
         first.title = "Castigliano's theorem";
         first.explanation =
-            "A dummy load Q is applied at " + where + " in the " + dirw +
-            " direction. The displacement is the derivative of the strain energy with respect to "
+            "A dummy load Q is applied at " + where + " in the " + dirw + " direction, pointing " + sense +
+            ". The displacement there along Q is the derivative of the strain energy with respect to "
             "Q, evaluated at Q = 0. Because \u2202M/\u2202Q = m (the moment due to a unit load), the "
-            "result is the same integral as the unit-load method.";
+            "result is the same integral as the unit-load method." + one_point;
         first.equations.push_back(
             eq(truss ? "\\Delta = \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}"
                      : "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
@@ -693,9 +726,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                "governing", ctx.n()));
     } else {
         first.title = "Unit-load method";
-        first.explanation = "A unit load is applied at " + where + " in the " + dirw +
-                            " direction (positive " +
-                            (dirw == "vertical" ? "upward" : "to the right") + ").";
+        first.explanation = "A unit load is applied at " + where + " in the " + dirw + " direction, pointing " +
+                            sense + "." + one_point;
         first.equations.push_back(eq(truss ? "\\Delta = \\sum \\frac{N n L}{AE}"
                                            : "\\Delta = \\sum \\int \\frac{M m}{EI} dx",
                                      "governing", ctx.n()));
@@ -823,8 +855,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
 
     Step ds;
     ds.title = "Displacement";
-    ds.explanation = energy ? "A negative value means the displacement is opposite to the dummy load Q."
-                            : "A negative value means the displacement is opposite to the unit load.";
+    ds.explanation = std::string("A positive value is a displacement ") + sense + ", the way the " +
+                     (energy ? "dummy load Q" : "unit load") + " points; a negative one is " + opposite + ".";
     ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
     ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
     steps.push_back(std::move(ds));

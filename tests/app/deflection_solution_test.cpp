@@ -179,7 +179,17 @@ TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
     const core::Value& sum = *cg.steps[1].table;
     EXPECT_EQ(sum.get("columns").as_list().at(1).as_text(), "\u222bM(\u2202M/\u2202Q) dx (kN\u00b7m\u00b3)");
     EXPECT_EQ(sum.get("caption").as_text(), "Strain-energy derivative, summed over the members at Q = 0.");
-    EXPECT_EQ(cg.steps[2].explanation, "A negative value means the displacement is opposite to the dummy load Q.");
+    // Q's point and sense, and what the sign of the answer means: the
+    // midspan deflection 5wL⁴/384 = 800/EI is downward, against Q.
+    EXPECT_NE(cg.steps[0].explanation.find("A dummy load Q is applied at x = 4.00 m from the left end of the beam "
+                                           "(where the beam deflects most) in the vertical direction, pointing "
+                                           "upward."),
+              std::string::npos)
+        << cg.steps[0].explanation;
+    EXPECT_NE(cg.steps[0].explanation.find("at that one point along that one direction"), std::string::npos);
+    EXPECT_EQ(cg.steps[2].explanation,
+              "A positive value is a displacement upward, the way the dummy load Q points; a negative one is downward.");
+    EXPECT_EQ(cg.steps[2].equations[0].latex.find("\\Delta = \\frac{-800.00"), 0u) << cg.steps[2].equations[0].latex;
     // The conjugate moment at the point of largest deflection, summed: the
     // conjugate reaction θ_A = −wL³/24 = −320/EI times 4 m, and the M/EI
     // load between A and x = 4 by its moment about x: (2/3)(4)(120)(1.5) =
@@ -271,13 +281,17 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     const Solved s = solve(l_frame(), "unit_load", down);
     const Section& sec = s.section();
     EXPECT_EQ(sec.steps[0].explanation,
-              "A unit load is applied at joint C in the vertical direction (positive upward).");
+              "A unit load is applied at joint C (a joint that moves most, along its larger translation) in the "
+              "vertical direction, pointing upward. The method gives the "
+              "displacement at that one point along that one direction; the displacement at another point, or along "
+              "another direction, takes a load of its own there.");
     EXPECT_EQ(sec.steps[0].equations[0].latex, "\\Delta = \\sum \\int \\frac{M m}{EI} dx");
     const core::Value& table = *sec.steps[1].table;
     EXPECT_EQ(table.get("columns").as_list().back().as_text(), "\u222bMm/EI dx (\u00d71/EI, kN\u00b7m\u00b3)");
     EXPECT_EQ(table.get("rows").as_list().size(), 2u);
     const Step& disp = sec.steps[2];
-    EXPECT_EQ(disp.explanation, "A negative value means the displacement is opposite to the unit load.");
+    EXPECT_EQ(disp.explanation,
+              "A positive value is a displacement upward, the way the unit load points; a negative one is downward.");
     EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{-1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
     EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
     // A frame's displacement-method deflections: the table only.  Without E
