@@ -587,6 +587,36 @@ TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
     }
 }
 
+// The same kind of beam made indeterminate (a third support at 14 m, a
+// triangular and a trapezoidal load, the overhang at 14–16 m): an iterative
+// method leaves the moment at the free end x = 0 a rounding off zero, and
+// M = −3x² on the overhang still never changes sign there.
+TEST(PrintedPages, NoPointOfContraflexureFromRounding) {
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 2, 0), ms::Node(3, 8, 0), ms::Node(4, 14, 0), ms::Node(5, 16, 0)},
+        {section_member(1, 1, 2, false), section_member(2, 2, 3, false), section_member(3, 3, 4, false),
+         section_member(4, 4, 5, false)},
+        {ms::Support(2, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {ms::NodalLoad(1, 5, 0.0, -10.0)},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 6.0, 6.0),
+         ms::MemberLoad(2, 2, "moment", 1.5, std::nullopt, 0.0, -1.0, -30.0),
+         ms::MemberLoad(3, 3, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 30.0),
+         ms::MemberLoad(4, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 0.0, 12.0)});
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard guard(system);
+        for (const std::string& method : BEAM_METHODS) {
+            const std::string what = std::string(system) + " by " + method;
+            SCOPED_TRACE(what);
+            const auto solved = try_solve(model, method, "unit_load");
+            if (!solved) continue;
+            check_contraflexure(*solved, what);
+            std::string note;
+            for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+            EXPECT_EQ(note.find("\u00d7 10"), std::string::npos) << note;
+            EXPECT_NE(note.find("M changes sign at the couple at x = "), std::string::npos) << note;
+        }
+    }
+}
+
 // A portal with a hinge and a couple at a joint: fixed feet A and B, knees
 // C and D 4 m up, the beam C–D 6 m long with a hinge at C and 10 kN/m on it,
 // a 25 kN·m counter-clockwise couple at D.  By moment distribution: the FEM
