@@ -1,12 +1,15 @@
 #include "solution/deflection_sections.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/linalg.hpp"
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
 #include "solution/builder.hpp"
@@ -112,86 +115,168 @@ double printed_coefficient(const sd::Term& term, int extra, int digits) {
     return v < 0.0 ? -printed : printed;
 }
 
-// The figures of the integrated Macaulay coefficients with which the first
-// two support conditions, EI θ(x) = Σ c_k⟨x − a_k⟩^(n_k+1) + C_1 = 0 and
-// EI v(x) = Σ c_k⟨x − a_k⟩^(n_k+2) + C_1 x + C_2 = 0 read with the printed
-// coefficients and positions, give the printed C_1 and C_2: each constant
-// is a linear form in the printed coefficients.
-int macaulay_digits(const sd::DoubleIntegration& di, const sd::BeamLine& line) {
-    const auto& conditions = di.curve.all_conditions;
-    if (conditions.size() < 2 || !di.EI) return numbers::COEF_DIGITS;
-    const std::size_t n = di.terms.size();
-    // Per condition: (C_1 coefficient, C_2 coefficient) and the weight of
-    // each printed coefficient, θ's first and then v's.
-    struct Form {
-        double alpha = 0.0, beta = 0.0;
-        std::vector<double> w;
-    };
-    std::vector<Form> forms;
-    for (std::size_t r = 0; r < 2; ++r) {
-        const sd::Condition& c = conditions[r];
-        const double x = numbers::read_back(numbers::coef(shown(line.X.at(c.node), "length"))).value;
-        const bool slope = c.kind == "theta";
-        Form f{slope ? 1.0 : x, slope ? 0.0 : 1.0, std::vector<double>(2 * n, 0.0)};
-        for (std::size_t k = 0; k < n; ++k) {
-            const sd::Term t = in_display(di.terms[k]);
-            const double a = numbers::read_back(numbers::coef(t.a)).value;
-            const double p = static_cast<double>(t.n + (slope ? 1 : 2));
-            f.w[(slope ? 0 : n) + k] = x > a ? std::pow(x - a, p) : 0.0;
+// A position along the beam (internal length) as the Macaulay lines print it.
+std::string at_text(double x, int digits) { return numbers::coef(shown(x, "length"), 2, digits); }
+double printed_at(double x, int digits) { return numbers::read_back(at_text(x, digits)).value; }
+
+// The unknowns of the elastic curve, EI times them in the display system:
+// C_1, C_2 and the slope jump at each internal hinge, what the solve left of
+// a zero written 0.
+struct Unknown {
+    double value = 0.0;  // display units
+    std::string kind;    // "rigidity" or "rigidity_length"
+};
+std::vector<Unknown> unknowns_of(const sd::DoubleIntegration& di, const sd::BeamLine& line) {
+    // Solved from the singularity terms themselves (which the page prints),
+    // with the conditions that fix them: the curve of the analysis may
+    // differ from the terms by the rounding of an iterative method.
+    const std::size_t n = 2 + line.hinges.size();
+    const auto& conditions = di.curve.conditions_used;
+    std::vector<double> u(n, 0.0);
+    if (conditions.size() == n) {
+        using core::linalg::Index;
+        core::linalg::Matrix A(static_cast<Index>(n), static_cast<Index>(n));
+        core::linalg::Vector b(static_cast<Index>(n));
+        for (std::size_t r = 0; r < n; ++r) {
+            const auto R = static_cast<Index>(r);
+            const double x = line.X.at(conditions[r].node);
+            const bool slope = conditions[r].kind == "theta";
+            A(R, 0) = slope ? 1.0 : x;
+            A(R, 1) = slope ? 0.0 : 1.0;
+            for (std::size_t h = 0; h < line.hinges.size(); ++h) {
+                const double xh = line.X.at(line.hinges[h]);
+                A(R, static_cast<Index>(2 + h)) = x >= xh ? (slope ? 1.0 : x - xh) : 0.0;
+            }
+            b(R) = -sd::eval_terms(di.terms, x, slope ? 1 : 2);
         }
-        forms.push_back(std::move(f));
-    }
-    const double det = forms[0].alpha * forms[1].beta - forms[1].alpha * forms[0].beta;
-    if (!(std::abs(det) > 1e-12)) return numbers::COEF_DIGITS;
-    // [C_1, C_2] = −A⁻¹ F c.
-    std::vector<std::vector<double>> a(2, std::vector<double>(2 * n, 0.0));
-    for (std::size_t k = 0; k < 2 * n; ++k) {
-        a[0][k] = -(forms[1].beta * forms[0].w[k] - forms[0].beta * forms[1].w[k]) / det;
-        a[1][k] = -(forms[0].alpha * forms[1].w[k] - forms[1].alpha * forms[0].w[k]) / det;
+        if (std::abs(core::linalg::det(A)) > 1e-12) {
+            const core::linalg::Vector sol = core::linalg::solve(A, b);
+            for (std::size_t k = 0; k < n; ++k) u[k] = sol(static_cast<Index>(k));
+        }
     }
     const double ei = *di.EI;
-    std::vector<double> targets, halves;
-    for (const auto& [value, kind] : {std::pair{di.curve.C1 * ei, "rigidity"}, std::pair{di.curve.C2 * ei, "rigidity_length"}}) {
-        const numbers::ReadBack shown_value = numbers::read_back(constant_text(value, kind));
-        targets.push_back(shown_value.value);
-        halves.push_back(shown_value.half_unit);
+    const double slope = di.curve.theta.max_abs() * ei;
+    const double deflection = di.curve.v.max_abs() * ei;
+    std::vector<Unknown> out{{shown(numbers::clean_beside(u[0], slope), "rigidity"), "rigidity"},
+                             {shown(numbers::clean_beside(u[1], deflection), "rigidity_length"), "rigidity_length"}};
+    for (std::size_t h = 0; h < line.hinges.size(); ++h) {
+        out.push_back({shown(numbers::clean_beside(u[2 + h], slope), "rigidity"), "rigidity"});
     }
-    return numbers::substitution_digits(
-        a, {0.0, 0.0},
-        [&](int digits) {
-            std::vector<double> c(2 * n, 0.0);
-            for (std::size_t k = 0; k < n; ++k) {
-                c[k] = printed_coefficient(di.terms[k], 1, digits);
-                c[n + k] = printed_coefficient(di.terms[k], 2, digits);
-            }
-            return c;
-        },
-        targets, halves, numbers::COEF_DIGITS);
+    return out;
 }
+std::string unknown_text(const Unknown& u, int digits) { return numbers::coef(u.value, 3, digits); }
 
-// EI θ(x) as printed with `digits` figures, C_1 left out, at x in the
-// display length unit.
-double printed_slope(const sd::DoubleIntegration& di, int digits, double x) {
-    double sum = 0.0;
+// EI v(x) (or EI θ(x) with `slope`) as printed with `digits` figures, at x
+// in the display length unit, the unknowns as printed.
+double printed_curve(const sd::DoubleIntegration& di, const sd::BeamLine& line, const std::vector<double>& u,
+                     int digits, double x, bool slope) {
+    double sum = slope ? u[0] : u[0] * x + u[1];
     for (const sd::Term& term : di.terms) {
         const sd::Term t = in_display(term);
-        const double a = numbers::read_back(numbers::coef(t.a)).value;
-        if (x > a) sum += printed_coefficient(term, 1, digits) * std::pow(x - a, t.n + 1);
+        const double a = printed_at(term.a, digits);
+        if (x > a) sum += printed_coefficient(term, slope ? 1 : 2, digits) * std::pow(x - a, t.n + (slope ? 1 : 2));
+    }
+    for (std::size_t h = 0; h < line.hinges.size() && 2 + h < u.size(); ++h) {
+        const double xh = printed_at(line.X.at(line.hinges[h]), digits);
+        if (x >= xh) sum += u[2 + h] * (slope ? 1.0 : x - xh);
     }
     return sum;
 }
 
+// The figures, from COEF_DIGITS up, of the Macaulay coefficients, the
+// positions and the unknowns, with which the reader's work holds: the
+// support conditions that fix the unknowns, EI θ(x) = … + Σ EI Δθ_h⟨x −
+// x_h⟩⁰ + C_1 = 0 and EI v(x) = … + Σ EI Δθ_h⟨x − x_h⟩ + C_1 x + C_2 = 0
+// read with the printed numbers, give the printed unknowns; and the printed
+// curve, with the printed unknowns, gives the deflection that the final
+// table prints at each member's ends and middle and at each extreme.
+struct Figures {
+    int terms = numbers::COEF_DIGITS;     // coefficients and positions
+    int unknowns = numbers::COEF_DIGITS;  // C_1, C_2 and the jumps
+};
+Figures macaulay_digits(const sd::DoubleIntegration& di, const sd::BeamLine& line, bool symbolic_values) {
+    const auto& conditions = di.curve.conditions_used;
+    const std::size_t unknowns = 2 + line.hinges.size();
+    if (conditions.size() != unknowns || !di.EI) return {};
+    const std::vector<Unknown> exact = unknowns_of(di, line);
+    std::vector<double> exact_values;
+    for (const Unknown& u : exact) exact_values.push_back(u.value);
+    // The table's stations (internal length) and what it prints there.
+    std::vector<std::pair<double, numbers::ReadBack>> stations;
+    const double ei = *di.EI;
+    const auto table_text = [&](double v) {
+        return symbolic_values ? num(shown(v, "rigidity_length"), 2) : num(shown(v, "deflection"), 3);
+    };
+    std::vector<double> xs;
+    for (const auto& [id, sp] : line.member_span) xs.insert(xs.end(), {sp.lo, (sp.lo + sp.hi) / 2.0, sp.hi});
+    for (const sd::ReportPoint& p : di.points) xs.push_back(p.x);
+    const double size = di.curve.v.max_abs();
+    for (const double x : xs) {
+        const double v = numbers::clean_beside(di.curve.v(x), size);
+        stations.emplace_back(x, numbers::read_back(table_text(v)));
+    }
+    // EI v in the display system to the table's unit.
+    const double to_table = symbolic_values ? 1.0
+                                            : units::quantity("deflection").factor / units::quantity("length").factor /
+                                                  shown(ei, "rigidity");
+    using core::linalg::Index;
+    // The unknowns are printed to figures of their own, fewer than the
+    // terms they are solved from.
+    std::optional<Figures> system_holds;
+    for (int figures = numbers::COEF_DIGITS; figures <= 12; ++figures)
+    for (int digits = figures; digits <= 15; ++digits) {
+        std::vector<double> printed, halves;
+        for (const Unknown& u : exact) {
+            const numbers::ReadBack r = numbers::read_back(unknown_text(u, figures));
+            printed.push_back(r.value);
+            halves.push_back(r.half_unit);
+        }
+        // The conditions as printed: A u = −(the curve without its unknowns).
+        std::vector<std::vector<double>> A(unknowns, std::vector<double>(unknowns, 0.0));
+        std::vector<double> b(unknowns, 0.0);
+        const std::vector<double> none(unknowns, 0.0);
+        for (std::size_t r = 0; r < unknowns; ++r) {
+            const sd::Condition& c = conditions[r];
+            const double x = printed_at(line.X.at(c.node), digits);
+            const bool slope = c.kind == "theta";
+            A[r][0] = slope ? 1.0 : x;
+            A[r][1] = slope ? 0.0 : 1.0;
+            for (std::size_t h = 0; h < line.hinges.size(); ++h) {
+                const double xh = printed_at(line.X.at(line.hinges[h]), digits);
+                A[r][2 + h] = x >= xh ? (slope ? 1.0 : x - xh) : 0.0;
+            }
+            b[r] = -printed_curve(di, line, none, digits, x, slope);
+        }
+        if (!numbers::solves_to(A, b, exact_values, printed, halves)) continue;
+        if (!system_holds) system_holds = Figures{digits, figures};
+        bool holds = true;
+        for (const auto& [x, shown_value] : stations) {
+            const double got = printed_curve(di, line, printed, digits, shown(x, "length"), false) * to_table;
+            if (std::abs(got - shown_value.value) > shown_value.half_unit) {
+                holds = false;
+                break;
+            }
+        }
+        if (holds) return {digits, figures};
+    }
+    // The analysis's own curve may stand a rounding of an iterative method
+    // off the terms': the conditions hold as printed all the same.
+    return system_holds.value_or(Figures{});
+}
+
 // The figures, from `figures` up, with which EI θ(x) = 0 as printed has its
 // root within half a unit of the printed x of the maximum.
-int root_digits(const sd::DoubleIntegration& di, int figures, double x_max, double c1) {
+int root_digits(const sd::DoubleIntegration& di, const sd::BeamLine& line, Figures figures, double x_max) {
     // The x of the maximum as max_line() writes it.
     const numbers::ReadBack x = numbers::read_back(num(shown(x_max, "length"), 2));
-    for (int digits = figures; digits <= 15; ++digits) {
-        const double below = printed_slope(di, digits, x.value - x.half_unit) + c1;
-        const double above = printed_slope(di, digits, x.value + x.half_unit) + c1;
+    std::vector<double> u;
+    for (const Unknown& e : unknowns_of(di, line)) u.push_back(numbers::read_back(unknown_text(e, figures.unknowns)).value);
+    for (int digits = figures.terms; digits <= 15; ++digits) {
+        const double below = printed_curve(di, line, u, digits, x.value - x.half_unit, true);
+        const double above = printed_curve(di, line, u, digits, x.value + x.half_unit, true);
         if (below * above <= 0.0) return digits;
     }
-    return figures;
+    return figures.terms;
 }
 
 // Whether the slope is zero at x (internal length) of the beam line.
@@ -208,19 +293,52 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     std::vector<Step> steps;
 
     const bool constant = di.EI.has_value() && *di.EI != 0.0;
-    std::string th_expr;  // EI θ(x) without C_1, when the singularity form is shown
-    if (!di.terms.empty() && di.macaulay_ok) {
-        int figures = constant ? macaulay_digits(di, line) : numbers::COEF_DIGITS;
-        if (constant && d.max && stationary(di, d.max->x)) {
-            const double c1 = numbers::read_back(constant_text(di.curve.C1 * *di.EI, "rigidity")).value;
-            figures = root_digits(di, figures, d.max->x, c1);
-        }
-        std::string m_expr, v_expr;
+    const bool macaulay = !di.terms.empty() && di.macaulay_ok;
+    // The figures of the Macaulay lines: their coefficients, positions and
+    // unknowns.
+    Figures fig;
+    if (macaulay && constant) {
+        fig = macaulay_digits(di, line, symbolic(ctx));
+        if (d.max && stationary(di, d.max->x)) fig.terms = root_digits(di, line, fig, d.max->x);
+    }
+    const int figures = fig.terms;
+    const std::vector<Unknown> unknowns = constant && macaulay ? unknowns_of(di, line) : std::vector<Unknown>{};
+    // The slope jump at each internal hinge is an unknown of its own, beside
+    // C_1 and C_2: Δθ⟨x − x_h⟩⁰ in θ(x) and Δθ⟨x − x_h⟩ in v(x).
+    struct Jump {
+        std::string symbol;  // "\Delta\theta_{C}"
+        std::string at;      // the hinge's x as printed
+        double value = 0.0;  // θ⁺ − θ⁻, rad (EI times it without E and I)
+        std::string text;    // EI times it as printed, with one EI
+    };
+    std::vector<Jump> jumps;
+    for (std::size_t h = 0; h < line.hinges.size(); ++h) {
+        const int node = line.hinges[h];
+        jumps.push_back({"\\Delta\\theta_{" + ctx.labels.n(node) + "}", at_text(line.X.at(node), figures),
+                         di.curve.hinge_jumps.contains(node) ? di.curve.hinge_jumps.at(node) : 0.0,
+                         !constant ? std::string()
+                         : macaulay ? unknown_text(unknowns[2 + h], fig.unknowns)
+                                    : constant_text(di.curve.hinge_jumps.contains(node) ? di.curve.hinge_jumps.at(node) * *di.EI : 0.0,
+                                                    "rigidity")});
+    }
+    std::string th_expr;  // EI θ(x) without C_1, the jumps by their values, when the singularity form is shown
+    if (macaulay) {
+        std::string m_expr, th_line, v_expr;
         for (std::size_t k = 0; k < di.terms.size(); ++k) {
             const sd::Term t = in_display(di.terms[k]);
             m_expr += tt(t, k == 0, 0);
-            th_expr += tt(t, k == 0, 1, figures);
+            th_line += tt(t, k == 0, 1, figures);
             v_expr += tt(t, k == 0, 2, figures);
+        }
+        th_expr = th_line;
+        std::string th_jumps, v_jumps;
+        for (const Jump& j : jumps) {
+            const std::string bracket = "\\langle x - " + j.at + " \\rangle";
+            th_jumps += " + EI\\," + j.symbol + bracket + "^{0}";
+            v_jumps += " + EI\\," + j.symbol + bracket;
+            if (constant && j.text != "0") {
+                th_expr += (j.text.front() == '-' ? " - " + j.text.substr(1) : " + " + j.text) + bracket + "^{0}";
+            }
         }
         Step m;
         m.title = "Bending moment in singularity (Macaulay) form";
@@ -233,11 +351,15 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         Step integ;
         integ.title = "Integrate twice";
         integ.explanation = "The elastic-curve equation EI v\u2033 = M(x) is integrated twice.";
+        if (!jumps.empty()) {
+            integ.explanation +=
+                " The slope may change abruptly at an internal hinge: the jump \u0394\u03b8 there is one more "
+                "unknown, written \u0394\u03b8\u27e8x \u2212 a\u27e9\u2070 in \u03b8(x) and "
+                "\u0394\u03b8\u27e8x \u2212 a\u27e9 in v(x), a being the hinge's position.";
+        }
         integ.equations.push_back(eq("EI\\frac{d^{2}v}{dx^{2}} = M(x)", "governing", ctx.n()));
-        integ.equations.push_back(
-            eq("EI\\,\\theta(x) = " + th_expr + " + C_1", "substituted", ctx.n()));
-        integ.equations.push_back(
-            eq("EI\\,v(x) = " + v_expr + " + C_1 x + C_2", "substituted", ctx.n()));
+        integ.equations.push_back(eq("EI\\,\\theta(x) = " + th_line + th_jumps + " + C_1", "substituted", ctx.n()));
+        integ.equations.push_back(eq("EI\\,v(x) = " + v_expr + v_jumps + " + C_1 x + C_2", "substituted", ctx.n()));
         steps.push_back(std::move(integ));
     } else {
         Step curve;
@@ -245,6 +367,10 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         curve.explanation =
             "EI v\u2033 = M(x) is integrated region by region with continuity of slope and "
             "deflection between regions.";
+        if (!jumps.empty()) {
+            curve.explanation += " At an internal hinge the deflection is continuous and the slope may jump by "
+                                 "\u0394\u03b8, one more unknown.";
+        }
         curve.equations.push_back(eq("EI\\frac{d^{2}v}{dx^{2}} = M(x)", "governing", ctx.n()));
         steps.push_back(std::move(curve));
     }
@@ -253,24 +379,26 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     bc.title = "Boundary conditions";
     bc.explanation =
         "The deflection is zero at every support; the slope is also zero at a fixed support. These "
-        "conditions give the integration constants.";
+        "conditions give the integration constants";
+    bc.explanation += jumps.empty() ? std::string(".")
+                                    : std::string(" and the slope jump") + (jumps.size() > 1 ? "s" : "") +
+                                          " at the hinge" + (jumps.size() > 1 ? "s." : ".");
     for (const sd::Condition& c : di.curve.all_conditions) {
         const std::string head = c.kind == "theta" ? "\\theta(" : "v(";
-        bc.equations.push_back(eq(head + numbers::coef(shown(line.X.at(c.node), "length")) + ") = 0\\quad \\mathrm{(support\\ " +
+        bc.equations.push_back(eq(head + at_text(line.X.at(c.node), figures) + ") = 0\\quad \\mathrm{(support\\ " +
                                       ctx.labels.n(c.node) + ")}",
                                   "governing"));
     }
-    if (!line.hinges.empty())
-        bc.equations.push_back(
-            eq("\\mathrm{The\\ slope\\ may\\ change\\ abruptly\\ at\\ each\\ internal\\ hinge.}",
-               "governing"));
     if (constant) {
-        const double ei = *di.EI;
-        bc.equations.push_back(eq("C_1 = " + constant_text(di.curve.C1 * ei, "rigidity") + "\\ " +
-                                      numbers::unit("rigidity") + ",\\quad C_2 = " +
-                                      constant_text(di.curve.C2 * ei, "rigidity_length") + "\\ " +
+        const std::string c1 = macaulay ? unknown_text(unknowns[0], fig.unknowns) : constant_text(di.curve.C1 * *di.EI, "rigidity");
+        const std::string c2 = macaulay ? unknown_text(unknowns[1], fig.unknowns)
+                                        : constant_text(di.curve.C2 * *di.EI, "rigidity_length");
+        bc.equations.push_back(eq("C_1 = " + c1 + "\\ " + numbers::unit("rigidity") + ",\\quad C_2 = " + c2 + "\\ " +
                                       numbers::unit("rigidity_length"),
                                   "result"));
+        for (const Jump& j : jumps) {
+            bc.equations.push_back(eq("EI\\," + j.symbol + " = " + j.text + "\\ " + numbers::unit("rigidity"), "result"));
+        }
     } else {
         // EI varies: the constants are the slope and deflection at x = 0 themselves.
         bc.equations.push_back(eq("C_1 = \\theta(0) = " + num(di.curve.C1, 3) +
@@ -278,6 +406,7 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
                                       num(shown(di.curve.C2, "length"), 3) + "\\ " +
                                       numbers::unit("length"),
                                   "result"));
+        for (const Jump& j : jumps) bc.equations.push_back(eq(j.symbol + " = " + num(j.value, 3) + "\\ \\mathrm{rad}", "result"));
     }
     steps.push_back(std::move(bc));
 
@@ -285,15 +414,24 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     Step mx;
     mx.title = "Maximum deflection";
     mx.explanation =
-        "The maximum deflection occurs where the slope is zero (or at a free end or hinge).";
+        "The maximum deflection occurs where the slope is zero, or else at a free end or an internal hinge.";
     // Where the slope is zero there the equation θ(x) = 0 gives x; at a free
     // end or a hinge the slope is not zero and the line says so.
     if (!stationary(di, d.max->x)) {
-        mx.equations.push_back(eq("\\theta \\neq 0\\ \\mathrm{there:\\ the\\ deflection\\ is\\ greatest\\ at\\ a\\ free\\ "
-                                  "end\\ or\\ hinge}",
+        const std::optional<int> joint = line.node_at(d.max->x);
+        std::string where = "x = " + q(d.max->x, "length");
+        if (joint) {
+            const bool hinge = std::find(line.hinges.begin(), line.hinges.end(), *joint) != line.hinges.end();
+            const bool end = *joint == line.order.front() || *joint == line.order.back();
+            if (hinge) where = "the\\ hinge\\ " + ctx.labels.n(*joint);
+            else if (end) where = "the\\ free\\ end\\ " + ctx.labels.n(*joint);
+            else where = "joint\\ " + ctx.labels.n(*joint);
+        }
+        mx.equations.push_back(eq("\\mathrm{The\\ largest\\ deflection\\ is\\ at\\ " + where +
+                                      ",\\ where\\ the\\ slope\\ is\\ not\\ zero}",
                                   "governing"));
     } else if (!th_expr.empty() && constant) {
-        const std::string c1 = constant_text(di.curve.C1 * *di.EI, "rigidity");
+        const std::string c1 = unknown_text(unknowns[0], fig.unknowns);
         const std::string tail = c1 == "0" ? std::string() : c1.front() == '-' ? " - " + c1.substr(1) : " + " + c1;
         mx.equations.push_back(eq("EI\\,\\theta(x) = " + th_expr + tail + " = 0", "substituted"));
     } else {
@@ -538,16 +676,49 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         where = "joint " + ctx.labels.n(ul.target.node);
         dirw = ul.target.component == "x" ? "horizontal" : "vertical";
     }
+    // Why there: the point the analysis finds deflecting most (a beam's
+    // elastic curve, or the largest joint translation of a frame or truss).
+    bool largest = false;
+    if (ul.target.kind == "beam") {
+        try {
+            const sd::BeamLine line(ctx.model, ctx.result);
+            const sd::Curve curve = sd::solve_curve(line);
+            std::optional<sd::ReportPoint> best;
+            for (const sd::ReportPoint& p : sd::critical(line, curve.v))
+                if (!best || std::abs(p.v) > std::abs(best->v)) best = p;
+            largest = best && std::abs(best->x - ul.target.x) <= 1e-9 * (1.0 + line.length);
+        } catch (const core::DeflectionUnavailable&) {
+            largest = false;
+        }
+    } else if (ctx.result.displacements) {
+        double most = 0.0, here = 0.0;
+        for (const auto& [node, dj] : *ctx.result.displacements) {
+            most = std::max({most, std::abs(dj.ux), std::abs(dj.uy)});
+            if (node == ul.target.node) here = std::abs(ul.target.component == "x" ? dj.ux : dj.uy);
+        }
+        largest = most > 0.0 && here >= most;
+    }
+    if (largest) {
+        where += ul.target.kind == "beam" ? " (where the beam deflects most)"
+                                          : " (a joint that moves most, along its larger translation)";
+    }
+
+    // The sense the load points in, and the other.
+    const std::string sense = numbers::direction_word(ul.direction.first, ul.direction.second);
+    const std::string opposite = numbers::direction_word(-ul.direction.first, -ul.direction.second);
+    const std::string one_point =
+        " The method gives the displacement at that one point along that one direction; the displacement "
+        "at another point, or along another direction, takes a load of its own there.";
 
     Step first;
     const bool energy = castigliano(ctx);
     if (energy) {
         first.title = "Castigliano's theorem";
         first.explanation =
-            "A dummy load Q is applied at " + where + " in the " + dirw +
-            " direction. The displacement is the derivative of the strain energy with respect to "
+            "A dummy load Q is applied at " + where + " in the " + dirw + " direction, pointing " + sense +
+            ". The displacement there along Q is the derivative of the strain energy with respect to "
             "Q, evaluated at Q = 0. Because \u2202M/\u2202Q = m (the moment due to a unit load), the "
-            "result is the same integral as the unit-load method.";
+            "result is the same integral as the unit-load method." + one_point;
         first.equations.push_back(
             eq(truss ? "\\Delta = \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}"
                      : "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
@@ -555,9 +726,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                "governing", ctx.n()));
     } else {
         first.title = "Unit-load method";
-        first.explanation = "A unit load is applied at " + where + " in the " + dirw +
-                            " direction (positive " +
-                            (dirw == "vertical" ? "upward" : "to the right") + ").";
+        first.explanation = "A unit load is applied at " + where + " in the " + dirw + " direction, pointing " +
+                            sense + "." + one_point;
         first.equations.push_back(eq(truss ? "\\Delta = \\sum \\frac{N n L}{AE}"
                                            : "\\Delta = \\sum \\int \\frac{M m}{EI} dx",
                                      "governing", ctx.n()));
@@ -685,8 +855,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
 
     Step ds;
     ds.title = "Displacement";
-    ds.explanation = energy ? "A negative value means the displacement is opposite to the dummy load Q."
-                            : "A negative value means the displacement is opposite to the unit load.";
+    ds.explanation = std::string("A positive value is a displacement ") + sense + ", the way the " +
+                     (energy ? "dummy load Q" : "unit load") + " points; a negative one is " + opposite + ".";
     ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
     ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
     steps.push_back(std::move(ds));
@@ -732,11 +902,28 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     std::vector<Step> steps;
     Step jd;
     jd.title = "Joint displacements";
-    jd.explanation =
-        "The joint rotations and translations are unknowns of the displacement method, so they are "
-        "read directly from its solution (translations in " + numbers::unit_text(length) +
-        (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
-        ", rotations in rad, counter-clockwise positive).";
+    // Where the values come from: the unknowns of the stiffness and the
+    // slope-deflection methods; for any other method, which finds member
+    // forces and not joint displacements, the stiffness method's solution of
+    // the same structure, as the other method assumes it.
+    const std::string& primary = ctx.result.primary_method;
+    std::string source;
+    if (primary == "direct_stiffness") {
+        source = "The joint rotations and translations are the unknowns of the stiffness method, so they are read "
+                 "directly from its solution";
+    } else if (primary == "slope_deflection") {
+        source = "The joint rotations and the sway translations are the unknowns of the slope-deflection method, so "
+                 "they are read from its solution, the other translations following from them as the members, "
+                 "which do not stretch, require";
+    } else {
+        source = std::string("This method finds the member forces, not the joint displacements: the joint rotations and "
+                             "translations are those that the stiffness method gives for the same structure") +
+                 (ctx.truss() ? "" : " with axially rigid members, as this method assumes") +
+                 ", whose member forces agree with this method's";
+    }
+    jd.explanation = source + " (translations in " + numbers::unit_text(length) +
+                     (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
+                     ", rotations in rad, counter-clockwise positive).";
     jd.table = table(core::Value::List{"Joint", numbers::column("u\u2093", length),
                                        numbers::column("uy", length), "\u03b8 (rad)"},
                      std::move(rows), "Joint displacements.");
@@ -812,7 +999,7 @@ std::string tt(const sd::Term& t, bool first, int extra, int digits) {
     const double c = t.coef / divisor;
     const bool negative = c < 0.0;
     const bool bracket = std::abs(t.a) > 1e-12;
-    const std::string base = bracket ? "\\langle x - " + numbers::coef(t.a) + " \\rangle" : "x";
+    const std::string base = bracket ? "\\langle x - " + numbers::coef(t.a, 2, digits) + " \\rangle" : "x";
     std::string body = numbers::coef(std::abs(c), 3, digits);
     if (np > 1)
         body += base + "^{" + core::num::integer(np) + "}";

@@ -472,6 +472,41 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         }
     }
     const std::set<int> rotating(setup.rot_nodes.begin(), setup.rot_nodes.end());
+    // A couple applied at a joint that is balanced (or at a pinned end,
+    // released) enters that joint's unbalanced moment: it is a column of
+    // its own at the joint, holding the couple counter-clockwise positive in
+    // the first and the last rows, so that each joint's columns add up to
+    // zero once it is balanced and every unbalanced moment is the sum of the
+    // columns above.  Below it the sway correction, which moves the joints
+    // alone, has no such column.
+    struct Couple {
+        int joint = 0;
+        double moment = 0.0;  // kN·m, counter-clockwise positive
+    };
+    std::vector<Couple> couples;
+    const std::vector<std::string> sway_head = head;
+    {
+        std::map<int, double> at;
+        for (const auto& ld : ctx.model.nodal_loads()) {
+            if (ld.mz() != 0.0) at[ld.node()] += ld.mz();
+        }
+        for (const auto& [joint, mz] : at) {
+            bool released = false, end = false;
+            for (const auto& [id, info] : setup.members) {
+                if (info.i == joint) {
+                    end = true;
+                    released = released || info.zero_i;
+                }
+                if (info.j == joint) {
+                    end = true;
+                    released = released || info.zero_j;
+                }
+            }
+            if (mz == 0.0 || !end || !(rotating.contains(joint) || released)) continue;
+            couples.push_back({joint, mz});
+            head.push_back("Couple at " + ctx.labels.n(joint));
+        }
+    }
     // The stiffness of each end as it is used: 3EI/L where the far end is a
     // pinned end, released first, else 4EI/L.
     bool modified = false;
@@ -501,6 +536,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         form_row.push_back("\u2014");
         k_row.push_back("0");
         df_values.push_back(rotating.contains(root) ? std::optional<double>(0.0) : std::nullopt);
+    }
+    for (std::size_t k = 0; k < couples.size(); ++k) {
+        form_row.push_back("\u2014");
+        k_row.push_back("\u2014");
+        df_values.push_back(std::nullopt);
     }
     // The DF row with `digits` figures.
     const auto df_row = [&](int digits) {
@@ -549,7 +589,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         // the first and the last row only, where it stands from the start to
         // the end.  The last row is the distribution's final moments, the
         // rounding left beside the moments about a joint written 0.
-        const std::size_t width = keys.size() + overhangs.size();
+        const std::size_t width = keys.size() + overhangs.size() + couples.size();
         std::vector<std::vector<std::optional<double>>> cells;
         std::vector<std::string> labels;
         bool released = false;
@@ -573,6 +613,9 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             const bool kept = row.label == "FEM" || last;
             for (const Overhang& o : overhangs) {
                 values.push_back(kept ? std::optional<double>(o.moment * factor("moment")) : std::nullopt);
+            }
+            for (const Couple& c : couples) {
+                values.push_back(kept ? std::optional<double>(c.moment * factor("moment")) : std::nullopt);
             }
             released = released || row.label == solver::methods::moment_distribution::RELEASE_LABEL;
             labels.push_back(row.label);
@@ -681,6 +724,15 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         if (!overhangs.empty()) {
             text += " The moment of an overhang follows from statics; it is known from the start "
                     "and does not change.";
+        }
+        for (const Couple& c : couples) {
+            const std::string joint = ctx.labels.n(c.joint);
+            text += " The couple applied at " + joint + ", " + numbers::qt(std::abs(c.moment), "moment") +
+                    (c.moment > 0.0 ? " counter-clockwise" : " clockwise") + ", is held by the member ends there: they "
+                    "add up to " + numbers::qt(c.moment, "moment") + " counter-clockwise once " + joint +
+                    " is balanced. Its column, Couple at " + joint + ", holds it counter-clockwise positive from "
+                    "the start to the end, so that it counts in every unbalanced moment of " + joint +
+                    " and the columns at " + joint + " add up to zero.";
         }
         text += std::string(swaying ? " Each column of the table adds up to the moment at its end with sway held "
                                       "(the last row); the sway correction below adds the rest"
@@ -855,7 +907,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                          "; the other joints move with them as the members, which do not stretch, require.";
         }
         Step s{"Sway correction", sway_text, std::move(eqs)};
-        s.table = make_table(head, cases,
+        s.table = make_table(sway_head, cases,
                              "Final moments without sway and of each sway case (" +
                                  numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));

@@ -632,11 +632,83 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                                                  "\\ \\mathrm{at}\\ x = " + q(mn.first, "length"),
                                              "result"));
         }
-        std::vector<std::string> zeros;
-        for (const double z : M.zeros()) {
-            if (z > 1e-6 && z < line.length - 1e-6) zeros.push_back("x = " + qt(z, "length"));
+        // A point of contraflexure is where M passes through zero, changing
+        // its sign; at a couple M may change sign by a jump without passing
+        // through zero, and the note says that apart.  A zero counts where
+        // M on each side of it, up to the next zero or break, reaches beyond
+        // the rounding of the moments of the member it lies on.
+        std::vector<std::string> zeros, couples;
+        {
+            const std::vector<double> found = M.zeros();
+            std::vector<double> points(M.breaks().begin(), M.breaks().end());
+            points.insert(points.end(), found.begin(), found.end());
+            std::sort(points.begin(), points.end());
+            const double near = 1e-9 * (1.0 + line.length);
+            const double jump_tol = 1e-9 * (1.0 + M.max_abs());
+            const auto member_size = [&](double x) {
+                double size = 0.0;
+                for (const auto& [id, sp] : line.member_span) {
+                    if (sp.lo - near <= x && x <= sp.hi + near) {
+                        for (int k = 0; k <= 16; ++k) size = std::max(size, std::abs(M(sp.lo + (sp.hi - sp.lo) * k / 16.0)));
+                        size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+                    }
+                }
+                return size;
+            };
+            // The moment of largest size on (a, b), with its sign.
+            const auto largest = [&](double a, double b) {
+                double best = 0.0;
+                for (int k = 1; k < 16; ++k) {
+                    const double v = M(a + (b - a) * k / 16.0);
+                    if (std::abs(v) > std::abs(best)) best = v;
+                }
+                return best;
+            };
+            // The zeros, and the breaks where M is zero beside the member's
+            // moments (at a hinge, say), whichever side the rounding left it.
+            std::vector<double> candidates;
+            for (const double b : M.breaks()) {
+                const double tol = 1e-6 * member_size(b);
+                if (std::abs(M(b, Side::Left)) <= tol && std::abs(M(b, Side::Right)) <= tol) candidates.push_back(b);
+            }
+            for (const double z : found) {
+                bool known = false;
+                for (const double c : candidates) known = known || std::abs(c - z) <= 1e-7 * (1.0 + line.length);
+                if (!known) candidates.push_back(z);
+            }
+            std::sort(candidates.begin(), candidates.end());
+            for (const double z : candidates) {
+                if (!(z > 1e-6 && z < line.length - 1e-6)) continue;
+                const double left = M(z, Side::Left);
+                const double right = M(z, Side::Right);
+                const double tol = 1e-6 * member_size(z);
+                if (std::abs(right - left) > jump_tol) {
+                    if (left * right < 0.0 && std::abs(left) > tol && std::abs(right) > tol) {
+                        couples.push_back("x = " + qt(z, "length"));
+                    }
+                    continue;
+                }
+                double before = 0.0, after = line.length;
+                for (const double p : points) {
+                    if (p < z - 1e-7 * (1.0 + line.length)) before = p;
+                    if (p > z + 1e-7 * (1.0 + line.length)) {
+                        after = p;
+                        break;
+                    }
+                }
+                const double l = largest(before, z);
+                const double r = largest(z, after);
+                if (l * r < 0.0 && std::abs(l) > tol && std::abs(r) > tol) zeros.push_back("x = " + qt(z, "length"));
+            }
         }
-        if (!zeros.empty()) step.note = "Points of contraflexure (M = 0): " + join(zeros, ", ");
+        std::string note;
+        if (!zeros.empty()) note = "Points of contraflexure (M = 0): " + join(zeros, ", ");
+        if (!couples.empty()) {
+            note += std::string(note.empty() ? "" : "; ") + "M changes sign at the couple" +
+                    (couples.size() > 1 ? "s" : "") + " at " + join(couples, ", ") +
+                    " by a jump, without passing through zero";
+        }
+        if (!note.empty()) step.note = note;
         step.figure = ctx.fig("bmd", detail::beam_diagram_scene(ctx, "M"),
                               "Bending-moment diagram (sagging moment plotted above the axis).");
         bmd.steps.push_back(std::move(step));

@@ -71,6 +71,10 @@ std::pair<int, int> bounded_method_dialog_size(long long screen_width, long long
 
 int method_dialog_wrap_width(int dialog_width) { return std::max(260, dialog_width - 110); }
 
+std::string_view constant_stiffness_note(std::string_view stype) {
+    return stype == "truss" ? CONSTANT_EA_NOTE : CONSTANT_EI_NOTE;
+}
+
 std::string static_condition(const Determinacy& determinacy) {
     const long long degree = determinacy.degree();
     if (degree == 0) return "Statically determinate";

@@ -94,6 +94,12 @@ inline constexpr std::string_view FROM_DISPLACEMENT = "from_displacement_method"
 inline constexpr std::string_view METHOD_OF_SECTIONS = "method_of_sections";
 inline constexpr std::string_view CONSTANT_EI_NOTE =
     "E and I are not assigned: the deflection will be shown in terms of EI.";
+// A truss's bars need E and A: its deflections are over EA.
+inline constexpr std::string_view CONSTANT_EA_NOTE =
+    "E and A are not assigned: the deflection will be shown in terms of EA.";
+// The note under the deflection list when no member has its properties, for
+// a structure of type `stype`.
+std::string_view constant_stiffness_note(std::string_view stype);
 inline constexpr std::string_view CUT_PICK_PROMPT =
     "Click the members crossed by the cut (up to 4), then press Enter. Esc cancels.";
 // The most members a section cut takes: four through a K panel.

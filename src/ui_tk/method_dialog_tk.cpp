@@ -183,7 +183,7 @@ void build_deflection(const StatePtr& state) {
         state->deflection->set(default_deflection(offers, current, slow));
     }
     if (state->cls->assumes_constant_EI()) {
-        tk.call({state->defl_note, "configure", "-text", CONSTANT_EI_NOTE});
+        tk.call({state->defl_note, "configure", "-text", constant_stiffness_note(state->cls->structure_type())});
     }
     update_slow_note(state);
 }

@@ -179,7 +179,17 @@ TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
     const core::Value& sum = *cg.steps[1].table;
     EXPECT_EQ(sum.get("columns").as_list().at(1).as_text(), "\u222bM(\u2202M/\u2202Q) dx (kN\u00b7m\u00b3)");
     EXPECT_EQ(sum.get("caption").as_text(), "Strain-energy derivative, summed over the members at Q = 0.");
-    EXPECT_EQ(cg.steps[2].explanation, "A negative value means the displacement is opposite to the dummy load Q.");
+    // Q's point and sense, and what the sign of the answer means: the
+    // midspan deflection 5wL⁴/384 = 800/EI is downward, against Q.
+    EXPECT_NE(cg.steps[0].explanation.find("A dummy load Q is applied at x = 4.00 m from the left end of the beam "
+                                           "(where the beam deflects most) in the vertical direction, pointing "
+                                           "upward."),
+              std::string::npos)
+        << cg.steps[0].explanation;
+    EXPECT_NE(cg.steps[0].explanation.find("at that one point along that one direction"), std::string::npos);
+    EXPECT_EQ(cg.steps[2].explanation,
+              "A positive value is a displacement upward, the way the dummy load Q points; a negative one is downward.");
+    EXPECT_EQ(cg.steps[2].equations[0].latex.find("\\Delta = \\frac{-800.00"), 0u) << cg.steps[2].equations[0].latex;
     // The conjugate moment at the point of largest deflection, summed: the
     // conjugate reaction θ_A = −wL³/24 = −320/EI times 4 m, and the M/EI
     // load between A and x = 4 by its moment about x: (2/3)(4)(120)(1.5) =
@@ -249,10 +259,10 @@ TEST(DeflectionSolution, CantileverConditionsAndConjugateSupports) {
     EXPECT_EQ(bc.equations[0].latex, "v(0) = 0\\quad \\mathrm{(support\\ A)}");
     EXPECT_EQ(bc.equations[1].latex, "\\theta(0) = 0\\quad \\mathrm{(support\\ A)}");
     // At the tip the slope is PL²/2EI = 180/EI, not zero: the page does not
-    // claim θ = 0 there.
+    // claim θ = 0 there, and says where the largest deflection is.
     EXPECT_EQ(latex(di.steps[3]),
               (std::vector<std::string>{
-                  "\\theta \\neq 0\\ \\mathrm{there:\\ the\\ deflection\\ is\\ greatest\\ at\\ a\\ free\\ end\\ or\\ hinge}",
+                  "\\mathrm{The\\ largest\\ deflection\\ is\\ at\\ the\\ free\\ end\\ B,\\ where\\ the\\ slope\\ is\\ not\\ zero}",
                   "v_{max} = \\frac{-360.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\quad \\mathrm{at}\\ x = "
                   "3.00\\ \\mathrm{m}"}));
     const Section cj = solve(cantilever(), "conjugate_beam").section();
@@ -271,13 +281,17 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     const Solved s = solve(l_frame(), "unit_load", down);
     const Section& sec = s.section();
     EXPECT_EQ(sec.steps[0].explanation,
-              "A unit load is applied at joint C in the vertical direction (positive upward).");
+              "A unit load is applied at joint C (a joint that moves most, along its larger translation) in the "
+              "vertical direction, pointing upward. The method gives the "
+              "displacement at that one point along that one direction; the displacement at another point, or along "
+              "another direction, takes a load of its own there.");
     EXPECT_EQ(sec.steps[0].equations[0].latex, "\\Delta = \\sum \\int \\frac{M m}{EI} dx");
     const core::Value& table = *sec.steps[1].table;
     EXPECT_EQ(table.get("columns").as_list().back().as_text(), "\u222bMm/EI dx (\u00d71/EI, kN\u00b7m\u00b3)");
     EXPECT_EQ(table.get("rows").as_list().size(), 2u);
     const Step& disp = sec.steps[2];
-    EXPECT_EQ(disp.explanation, "A negative value means the displacement is opposite to the unit load.");
+    EXPECT_EQ(disp.explanation,
+              "A positive value is a displacement upward, the way the unit load points; a negative one is downward.");
     EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{-1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
     EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
     // A frame's displacement-method deflections: the table only.  Without E
@@ -399,8 +413,9 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     // The simple span (8 m = 26.2467 ft, 15 kN/m = 1.027826 kip/ft) worked by
     // hand in kip and ft: M(x) = −(w/2)x² + (wL/2)x = −0.513913x² + 13.4885x,
     // EI·θ = −(w/6)x³ + (wL/4)x² + C1 = −0.171304x³ + 6.74427x² + C1, EI·v =
-    // −(w/24)x⁴ + (wL/12)x³ + … = −0.0428261x⁴ + 2.24809x³ + … (the figures
-    // the equations need to give C1);
+    // −(w/24)x⁴ + (wL/12)x³ + … = −0.0428261x⁴ + 2.248089x³ + … (the
+    // figures the equations need to give C1, and the curve to give the
+    // tabled deflections to their two decimals: 7, the span 26.24672 ft);
     // C1 = −wL³/24 = −774.343 kip·ft² (−320 kN·m²); 5wL⁴/384 = 6351.24
     // kip·ft³ (800 kN·m³) at x = 13.12 ft; the tangent at A deviates from B
     // by wL⁴/24 = 20323.974 kip·ft³ over EI.  The L-frame's PL³/3 + PL²h =
@@ -409,11 +424,11 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     test_support::UnitsGuard us("US");
     const Section di = solve(simple_span(), "double_integration").section();
     EXPECT_EQ(latex(di.steps[0]), (std::vector<std::string>{"M(x) = -0.513913x^{2} + 13.4885x"}));
-    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.171304x^{3} + 6.74427x^{2} + C_1");
-    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.0428261x^{4} + 2.24809x^{3} + C_1 x + C_2");
+    EXPECT_EQ(latex(di.steps[1])[1], "EI\\,\\theta(x) = -0.1713044x^{3} + 6.744268x^{2} + C_1");
+    EXPECT_EQ(latex(di.steps[1])[2], "EI\\,v(x) = -0.0428261x^{4} + 2.248089x^{3} + C_1 x + C_2");
     EXPECT_EQ(latex(di.steps[2]),
               (std::vector<std::string>{
-                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.2467) = 0\\quad \\mathrm{(support\\ B)}",
+                  "v(0) = 0\\quad \\mathrm{(support\\ A)}", "v(26.24672) = 0\\quad \\mathrm{(support\\ B)}",
                   "C_1 = -774.343\\ \\mathrm{kip \\cdot ft^{2}},\\quad C_2 = 0\\ \\mathrm{kip \\cdot ft^{3}}"}));
     EXPECT_EQ(latex(di.steps[3])[1],
               "v_{max} = \\frac{-6351.24\\ \\mathrm{kip \\cdot ft^{3}}}{EI}\\quad \\mathrm{at}\\ x = "

@@ -9,6 +9,7 @@
 // except the member properties of the given data.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -254,6 +255,59 @@ Generated truss(Rng& rng, const Scale& s) {
                                       loads)};
 }
 
+// A Gerber beam: a fixed end and a hinge, then a roller and an overhang
+// (the hinge carried by the part beyond it), or a pin and two rollers with
+// the hinge in the second span; uniform loads on some members and a point
+// load at the free end or in a span.
+Generated gerber(Rng& rng, const Scale& s) {
+    const bool symbolic = chance(rng, 0.25);
+    const bool cantilevered = chance(rng, 0.5);
+    const auto len = [&](int si_lo, int si_hi) {
+        return s.us ? one_of(rng, std::vector<int>{si_lo * 3, si_lo * 3 + 2, si_hi * 3}) : pick(rng, si_lo, si_hi);
+    };
+    std::vector<int> lengths;
+    std::vector<std::string> kinds;  // the support at each joint, "" for none
+    if (cantilevered) {
+        lengths = {len(2, 5), len(4, 7), len(1, 3)};
+        kinds = {"fixed", "", "roller", ""};
+    } else {
+        lengths = {len(4, 7), len(1, 3), len(3, 6)};
+        kinds = {"pin", "roller", "", "roller"};
+    }
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0)};
+    double x = 0.0;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        x += s.length(lengths[k]);
+        nodes.emplace_back(static_cast<int>(k) + 2, x, 0.0);
+    }
+    const int hinge = cantilevered ? 2 : 3;  // the joint where a member end is released
+    std::vector<ms::Member> members;
+    for (int k = 1; k <= 3; ++k) members.push_back(section_member(k, k, k + 1, symbolic, k + 1 == hinge));
+    std::vector<ms::Support> supports;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!kinds[k].empty()) supports.emplace_back(static_cast<int>(k) + 1, kinds[k]);
+    }
+    std::vector<ms::MemberLoad> loads;
+    std::vector<ms::NodalLoad> joint_loads;
+    int id = 1;
+    const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0, 1.5}) : one_of(rng, std::vector<double>{6, 10, 12});
+    for (int k = 1; k <= 3; ++k) {
+        if (k == 1 || chance(rng, 0.6)) {
+            const double L = s.length(lengths[static_cast<std::size_t>(k - 1)]);
+            loads.emplace_back(id++, k, "linear", 0.0, L, 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+        }
+    }
+    const double p = s.us ? one_of(rng, std::vector<double>{5, 8, 10}) : one_of(rng, std::vector<double>{20, 30});
+    if (cantilevered) {
+        joint_loads.emplace_back(1, 4, 0.0, -s.force(p));
+    } else if (lengths[2] >= 2) {
+        loads.emplace_back(id++, 3, "point", s.length(pick(rng, 1, lengths[2] - 1)), std::nullopt, 0.0, -1.0, s.force(p));
+    }
+    std::string name = std::string("Gerber beam ") + (cantilevered ? "on a fixed end and a roller" : "on a pin and two rollers") +
+                       (symbolic ? " without a section" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
+}
+
 const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};
@@ -344,7 +398,22 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     if (has_section(s.doc, "regions")) {
         check_regions(s, what);
         check_region_ends(s, what);
+        check_contraflexure(s, what);
     }
+}
+
+// The deflection sections alone, and what the page says of the moment's
+// signs: for structures whose other sections other families of checks read.
+void check_deflection_page(const Solved& s, const std::string& /*method*/, const std::string& what) {
+    const std::string& deflection = s.result.deflection_method.value_or("");
+    ASSERT_TRUE(has_section(s.doc, "deflection")) << what;
+    if (deflection == "double_integration") check_macaulay(s, what);
+    if ((deflection == "unit_load" || deflection == "castigliano_deflection") &&
+        has_table(s.doc, "deflection", "Member contributions")) {
+        check_virtual_work_sum(s, what);
+    }
+    check_no_noise(s, what);
+    check_contraflexure(s, what);
 }
 
 struct Family {
@@ -353,6 +422,7 @@ struct Family {
     const std::vector<std::string>* methods;
     const std::vector<std::string>* deflections;
     int count;
+    void (*check)(const Solved&, const std::string&, const std::string&) = check_page;
 };
 
 // The three ways a page meets its numbers: a structure drawn in metres and
@@ -388,7 +458,7 @@ void sweep(const Family& f, unsigned seed) {
                 if (!s) continue;
                 ++solved;
                 try {
-                    check_page(*s, method, what);
+                    f.check(*s, method, what);
                 } catch (const std::exception& e) {
                     ADD_FAILURE() << what << ": the page could not be read back: " << e.what();
                 }
@@ -406,6 +476,276 @@ TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BE
 TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 16}, 78); }
 
 TEST(PrintedPages, GableFramesReadAsPrinted) { sweep({"gable", gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 14}, 80); }
+
+// A hinge's slope jump is an unknown of the elastic curve beside C₁ and C₂.
+const std::vector<std::string> GERBER_DEFLECTIONS{"double_integration", "unit_load", "castigliano_deflection"};
+
+TEST(PrintedPages, GerberBeamsReadAsPrinted) {
+    sweep({"gerber", gerber, &BEAM_METHODS, &GERBER_DEFLECTIONS, 12, check_deflection_page}, 83);
+}
+
+// A Gerber beam worked by hand: fixed at A (x = 0), a hinge C at 4 m, a
+// roller B at 10 m and a free end D at 12 m; 12 kN/m on A–B and 30 kN down
+// at D; EI = 20,000 kN·m².  The part C–D on the roller: B_y·6 = 72·3 + 30·8,
+// B_y = 76 kN; the hinge passes 26 kN down to A–C: A_y = 74 kN, M_A = 200
+// kN·m.  EI v = −100x² + 12.333x³ − 0.5x⁴ + … with C₁ = C₂ = 0 (the fixed
+// end); v(10) = 0 gives 6·EIΔθ_C = 2,666.67, EIΔθ_C = 444.444 kN·m²; then
+// EI v(4) = −938.67 and EI v(12) = +208.89 kN·m³ (10.444 mm up).
+TEST(PrintedPages, GerberBeamJumpsAtItsHinge) {
+    for (const char* system : {"SI", "US"}) {
+        for (const bool with_section : {true, false}) {
+            const test_support::UnitsGuard guard(system);
+            SCOPED_TRACE(std::string(system) + (with_section ? "" : " without a section"));
+            const auto member = [&](int id, int i, int j, bool hinge) {
+                return with_section ? ms::Member(id, i, j, "auto", false, hinge, 200e6, 0.01, 1e-4)
+                                    : ms::Member(id, i, j, "auto", false, hinge);
+            };
+            const Solved s = solve(
+                ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 12, 0)},
+                                    {member(1, 1, 2, true), member(2, 2, 3, false), member(3, 3, 4, false)},
+                                    {ms::Support(1, "fixed"), ms::Support(3, "roller")}, {ms::NodalLoad(1, 4, 0.0, -30.0)},
+                                    {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 12.0, 12.0),
+                                     ms::MemberLoad(2, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 12.0, 12.0)}),
+                "classical_equilibrium", "double_integration");
+            check_macaulay(s, system);
+            // The jump as printed, in kN·m² or kip·ft².
+            std::optional<Printed> jump;
+            std::string largest;
+            for (const Equation& e : lines_of(s.doc, "deflection")) {
+                if (starts_with(e.latex, "EI\\,\\Delta\\theta_{")) jump = printed_value(e.latex).second;
+                if (e.latex.find("largest\\ deflection") != std::string::npos) largest = e.latex;
+            }
+            ASSERT_TRUE(jump.has_value());
+            EXPECT_NEAR(jump->value, units::to_display(4000.0 / 9.0, "rigidity"), jump->half_unit * TIE);
+            // The largest deflection is at the hinge (EI v = −938.67 there),
+            // where the slope jumps: the page says so in words that read true.
+            EXPECT_NE(largest.find("hinge\\ C"), std::string::npos) << largest;
+            // The tip deflection of the final table: 208.89/EI up.
+            bool tip = false;
+            for (const core::Value& t : s.doc.final_tables) {
+                if (t.get("title").as_text().find("Deflection") == std::string::npos) continue;
+                for (const core::Value& row : t.get("rows").as_list()) {
+                    const core::Value::List& r = row.as_list();
+                    if (r[1].as_text() != "End D") continue;
+                    const double want = with_section ? units::to_display(208.888889 / 20000.0, "deflection")
+                                                     : units::to_display(208.888889, "rigidity_length");
+                    const Printed p = number_of(r[3].as_text());
+                    EXPECT_NEAR(p.value, want, p.half_unit * TIE);
+                    tip = true;
+                }
+            }
+            EXPECT_TRUE(tip);
+        }
+    }
+}
+
+// A beam with a couple on its span and two overhangs, worked by hand:
+// free end at 0, pin B at 2 m, roller C at 8 m, free end D at 10 m; 6 kN/m
+// on the left overhang, a clockwise 30 kN·m couple at 3.5 m, 20 kN down at
+// 6 m and 10 kN down at D.  ΣM_B: 6C_y = 30 + 80 + 80 − 12, C_y = 29.667 kN,
+// B_y = 12.333 kN.  M = −3x² on the overhang (never changing sign), −11.50
+// kN·m just left of the couple and +18.50 just right of it (a change of sign
+// by a jump, not through zero), 19.33 at 6 m, 0 at x = 6 + 19.333/19.667 =
+// 6.983 m (the one point of contraflexure), −20.00 at C.  In feet and kip
+// (lengths × 3, loads as given) the same page reads the same way.
+TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
+    for (const Pass& pass : PASSES) {
+        const test_support::UnitsGuard guard(pass.system);
+        const Scale s{pass.drawn_us};
+        const double unit = pass.drawn_us ? 3.0 : 1.0;  // a span of 6 m, or of 18 ft
+        const ms::StructuralModel model(
+            {ms::Node(1, 0, 0), ms::Node(2, s.length(2 * unit), 0), ms::Node(3, s.length(8 * unit), 0),
+             ms::Node(4, s.length(10 * unit), 0)},
+            {section_member(1, 1, 2, false), section_member(2, 2, 3, false), section_member(3, 3, 4, false)},
+            {ms::Support(2, "pin"), ms::Support(3, "roller")}, {ms::NodalLoad(1, 4, 0.0, -s.force(10))},
+            {ms::MemberLoad(1, 1, "linear", 0.0, s.length(2 * unit), 0.0, -1.0, 0.0, s.intensity(6), s.intensity(6)),
+             ms::MemberLoad(2, 2, "moment", s.length(1.5 * unit), std::nullopt, 0.0, -1.0,
+                            -(pass.drawn_us ? 30.0 * units::KNM_PER_KIPFT : 30.0)),
+             ms::MemberLoad(3, 2, "point", s.length(4 * unit), std::nullopt, 0.0, -1.0, s.force(20))});
+        for (const std::string& method : BEAM_METHODS) {
+            const std::string what = std::string(pass.name) + " by " + method;
+            SCOPED_TRACE(what);
+            const auto solved = try_solve(model, method, "unit_load");
+            if (!solved) continue;
+            check_page(*solved, method, what);
+            std::string note;
+            for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+            // In SI one point of contraflexure, at 6.983 m (22.910 ft), and
+            // the jump at the couple.  In feet the couple at 10.5 ft leaves M
+            // negative on both sides (−73.50 and −43.50 kip·ft): B_y = 43.667
+            // kip, M = 7.6667x − 124 up to the point load, 0 at 16.174 ft;
+            // then 14 − 12.333(x − 18), 0 at 19.135 ft.
+            const std::string expected =
+                pass.drawn_us ? "Points of contraflexure (M = 0): x = 16.17 ft, x = 19.14 ft"
+                              : "Points of contraflexure (M = 0): " +
+                                    std::string(pass.system == std::string("US") ? "x = 22.91 ft" : "x = 6.98 m") +
+                                    "; M changes sign at the couple at " +
+                                    (pass.system == std::string("US") ? "x = 11.48 ft" : "x = 3.50 m") +
+                                    " by a jump, without passing through zero";
+            EXPECT_EQ(note, expected);
+        }
+    }
+}
+
+// The same kind of beam made indeterminate (a third support at 14 m, a
+// triangular and a trapezoidal load, the overhang at 14–16 m): an iterative
+// method leaves the moment at the free end x = 0 a rounding off zero, and
+// M = −3x² on the overhang still never changes sign there.
+TEST(PrintedPages, NoPointOfContraflexureFromRounding) {
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 2, 0), ms::Node(3, 8, 0), ms::Node(4, 14, 0), ms::Node(5, 16, 0)},
+        {section_member(1, 1, 2, false), section_member(2, 2, 3, false), section_member(3, 3, 4, false),
+         section_member(4, 4, 5, false)},
+        {ms::Support(2, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {ms::NodalLoad(1, 5, 0.0, -10.0)},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 6.0, 6.0),
+         ms::MemberLoad(2, 2, "moment", 1.5, std::nullopt, 0.0, -1.0, -30.0),
+         ms::MemberLoad(3, 3, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 30.0),
+         ms::MemberLoad(4, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 0.0, 12.0)});
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard guard(system);
+        for (const std::string& method : BEAM_METHODS) {
+            const std::string what = std::string(system) + " by " + method;
+            SCOPED_TRACE(what);
+            const auto solved = try_solve(model, method, "unit_load");
+            if (!solved) continue;
+            check_contraflexure(*solved, what);
+            std::string note;
+            for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+            EXPECT_EQ(note.find("\u00d7 10"), std::string::npos) << note;
+            EXPECT_NE(note.find("M changes sign at the couple at x = "), std::string::npos) << note;
+        }
+    }
+}
+
+// A portal with a hinge and a couple at a joint: fixed feet A and B, knees
+// C and D 4 m up, the beam C–D 6 m long with a hinge at C and 10 kN/m on it,
+// a 25 kN·m counter-clockwise couple at D.  By moment distribution: the FEM
+// at D of the beam propped at C is wL²/8 = 45 kN·m (30 + the carry-over 15
+// of the release at C); with the couple D's unbalanced moment is 45 + 25 =
+// 70, balanced by −46.67 into D–B (DF 2/3) and −23.33 into D–C (DF 1/3).
+// Every method that takes it, in SI and in US units, reads as printed.
+TEST(PrintedPages, JointCoupleCountsInItsJointsBalance) {
+    for (const Pass& pass : PASSES) {
+        if (pass.drawn_us) continue;  // drawn in metres, shown in either system
+        const test_support::UnitsGuard guard(pass.system);
+        const ms::StructuralModel model(
+            {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 0, 4), ms::Node(4, 6, 4)},
+            {section_member(1, 1, 3, false), section_member(2, 2, 4, false), ms::Member(3, 3, 4, "auto", true, false, 200e6, 0.01, 1e-4)},
+            {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {ms::NodalLoad(1, 4, 0.0, 0.0, 25.0)},
+            {ms::MemberLoad(1, 3, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+        for (const std::string& method : FRAME_METHODS) {
+            const std::string what = std::string(pass.name) + " by " + method;
+            SCOPED_TRACE(what);
+            const auto solved = try_solve(model, method, "unit_load");
+            if (!solved) continue;
+            check_page(*solved, method, what);
+            if (method != "moment_distribution") continue;
+            const core::Value& t = table_of(solved->doc, "moment_distribution", "Moment distribution table");
+            const core::Value::List& columns = t.get("columns").as_list();
+            ASSERT_EQ(columns.back().as_text(), "Couple at D");
+            const core::Value::List& rows = t.get("rows").as_list();
+            // The couple from the start; D's first balance −2/3 and −1/3 of 70.
+            EXPECT_NEAR(number_of(rows.front().as_list().back().as_text()).value, units::to_display(25.0, "moment"), 0.006);
+            for (const core::Value& row : rows) {
+                const core::Value::List& r = row.as_list();
+                if (r.front().as_text() != "Bal 1") continue;
+                for (std::size_t c = 1; c < columns.size(); ++c) {
+                    if (columns[c].as_text() == "MDB") {
+                        EXPECT_NEAR(number_of(r[c].as_text()).value, units::to_display(-140.0 / 3.0, "moment"), 0.006);
+                    }
+                    if (columns[c].as_text() == "MDC") {
+                        EXPECT_NEAR(number_of(r[c].as_text()).value, units::to_display(-70.0 / 3.0, "moment"), 0.006);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The stiffness method's note on axial deformation claims no bound that a
+// tall, slender frame breaks: one bay 3 m wide, eight storeys of 3.5 m, bars
+// of 10 cm² with I = 10⁻⁴ m⁴, 20 kN at each floor to the right.  The
+// columns' shortening and stretching sways the frame further than rigid
+// members let it, and the base reactions move well beyond 2 %.
+TEST(PrintedPages, AxialNoteClaimsNoBoundAFrameBreaks) {
+    constexpr int storeys = 8;
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 0; k <= storeys; ++k) {
+        nodes.emplace_back(2 * k + 1, 0.0, 3.5 * k);
+        nodes.emplace_back(2 * k + 2, 3.0, 3.5 * k);
+    }
+    int id = 1;
+    for (int k = 0; k < storeys; ++k) {
+        members.emplace_back(id++, 2 * k + 1, 2 * k + 3, "auto", false, false, 200e6, 0.001, 1e-4);
+        members.emplace_back(id++, 2 * k + 2, 2 * k + 4, "auto", false, false, 200e6, 0.001, 1e-4);
+        members.emplace_back(id++, 2 * k + 3, 2 * k + 4, "auto", false, false, 200e6, 0.001, 1e-4);
+        loads.emplace_back(k + 1, 2 * k + 3, 20.0, 0.0);
+    }
+    const ms::StructuralModel model(nodes, members, {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, loads);
+    const Solved stiffness = solve(model, "direct_stiffness");
+    const Solved classical = solve(model, "slope_deflection");
+    double largest = 0.0;
+    for (const auto& r : stiffness.result.reactions) {
+        for (const auto& c : classical.result.reactions) {
+            if (c.node != r.node || c.component != r.component || std::abs(c.value) < 1e-9) continue;
+            largest = std::max(largest, std::abs(r.value - c.value) / std::abs(c.value));
+        }
+    }
+    EXPECT_GT(largest, 0.02) << "the frame should be slender enough to show the difference";
+    std::string note;
+    for (const core::Value& n : stiffness.result.record.get("notes").as_list()) {
+        if (n.as_text().find("axial") != std::string::npos) note = n.as_text();
+    }
+    ASSERT_FALSE(note.empty());
+    // Any percentage the note names bounds the difference.
+    for (std::size_t p = note.find('%'); p != std::string::npos; p = note.find('%', p + 1)) {
+        std::size_t start = p;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(note[start - 1])) || note[start - 1] == '.' ||
+                             note[start - 1] == ' ')) {
+            --start;
+        }
+        const auto bound = core::num::parse_real(trim(note.substr(start, p - start)));
+        ASSERT_TRUE(bound.has_value()) << note;
+        EXPECT_GE(*bound / 100.0, largest) << note << ": the reactions differ by " << 100.0 * largest << " %";
+    }
+}
+
+// The joint displacements of a method that finds end moments come from the
+// stiffness method: the page says so, and its values are the stiffness
+// method's.  A propped cantilever, 6 m, 10 kN/m, EI = 20,000 kN·m²: the
+// rotation at the prop is wL³/48EI = 2.25 × 10⁻³ rad.
+TEST(PrintedPages, JointDisplacementsSayWhereTheyComeFrom) {
+    const ms::StructuralModel model({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {section_member(1, 1, 2, false)},
+                                    {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {},
+                                    {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+    struct Case {
+        const char* method;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"direct_stiffness", "are the unknowns of the stiffness method"},
+        {"slope_deflection", "are the unknowns of the slope-deflection method"},
+        {"moment_distribution", "This method finds the member forces, not the joint displacements"},
+        {"kani", "This method finds the member forces, not the joint displacements"},
+        {"force_method", "This method finds the member forces, not the joint displacements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const Solved s = solve(model, c.method, "from_displacement_method");
+        const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
+        std::string text;
+        for (const auto& st : s.doc.section("deflection")->steps) {
+            if (st.title == "Joint displacements") text = st.explanation;
+        }
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("unknowns of the displacement method"), std::string::npos) << text;
+        const core::Value::List& b = t.get("rows").as_list().back().as_list();
+        EXPECT_EQ(b.front().as_text(), "B");
+        EXPECT_NEAR(std::abs(number_of(b.back().as_text()).value), 2.25e-3, 5e-7) << b.back().as_text();
+    }
+}
 
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 

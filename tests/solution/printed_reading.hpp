@@ -696,10 +696,41 @@ inline double macaulay_at(std::string_view expr, double x) {
     return sum;
 }
 
-// The two boundary conditions as printed, solved for C₁ and C₂ with the
-// printed EI·θ(x) and EI·v(x), against the printed constants.
+// A printed EI·θ(x) or EI·v(x) split into its numbers and the unknown
+// slope jump of each internal hinge, "EI\,\Delta\theta_{C}\langle x - 4.00
+// \rangle^{0}": the symbol and the hinge's x.
+struct Curve {
+    std::string numbers;
+    std::vector<std::pair<std::string, double>> jumps;
+};
+
+inline Curve curve_of(std::string_view expr) {
+    Curve out;
+    for (auto [sign, piece] : signed_pieces(expr)) {
+        if (starts_with(piece, "EI\\,\\Delta\\theta_{")) {
+            const std::size_t close = piece.find('}');
+            std::size_t p = piece.find("\\langle x - ");
+            if (p == std::string::npos) throw std::runtime_error("a jump without its bracket: " + piece);
+            p += 12;
+            out.jumps.emplace_back(piece.substr(4, close + 1 - 4), read_number(piece, p)->value);
+            continue;
+        }
+        if (!out.numbers.empty()) out.numbers += sign < 0 ? " - " : " + ";
+        else if (sign < 0) out.numbers += "-";
+        out.numbers += piece;
+    }
+    return out;
+}
+
+// The boundary conditions as printed, in order, taken as a reader takes
+// them: each one that is not implied by those before (the unknowns being
+// C₁, C₂ and a slope jump per internal hinge) until there are as many as
+// unknowns, solved with the printed EI·θ(x) and EI·v(x), give the printed
+// C₁, C₂ and jumps; then the printed curve with the printed constants gives
+// the deflections of the final table.
 inline void check_macaulay(const Solved& s, const std::string& what) {
-    std::string theta, v, zero_slope;
+    std::string zero_slope;
+    std::optional<Curve> theta, v;
     std::optional<Printed> x_max;
     std::vector<std::pair<bool, double>> conditions;  // (slope?, x)
     std::map<std::string, Printed> printed;
@@ -711,9 +742,9 @@ inline void check_macaulay(const Solved& s, const std::string& what) {
                    starts_with(t, "v_{max} = ") && t.find(at) != std::string::npos) {
             x_max = number_of(t.substr(t.find(at) + at.size()));
         } else if (starts_with(t, "EI\\,\\theta(x) = ")) {
-            theta = t.substr(16, t.rfind(" + C_1") - 16);
+            theta = curve_of(t.substr(16, t.rfind(" + C_1") - 16));
         } else if (starts_with(t, "EI\\,v(x) = ")) {
-            v = t.substr(11, t.rfind(" + C_1 x + C_2") - 11);
+            v = curve_of(t.substr(11, t.rfind(" + C_1 x + C_2") - 11));
         } else if (starts_with(t, "v(") || starts_with(t, "\\theta(")) {
             std::size_t p = t.find('(') + 1;
             conditions.emplace_back(t[0] == '\\', read_number(t, p)->value);
@@ -721,25 +752,55 @@ inline void check_macaulay(const Solved& s, const std::string& what) {
             const std::size_t comma = t.find(",\\quad ");
             printed["C_1"] = printed_value(t.substr(0, comma)).second;
             printed["C_2"] = printed_value(t.substr(comma + 7)).second;
+        } else if (starts_with(t, "EI\\,\\Delta\\theta_{")) {
+            const auto [symbol, p] = printed_value(t);
+            printed[symbol.substr(4)] = p;
         }
     }
-    ASSERT_FALSE(theta.empty() || v.empty()) << what;
-    ASSERT_GE(conditions.size(), 2u) << what;
-    std::vector<Linear> eqs;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const auto [slope, x] = conditions[k];
+    ASSERT_TRUE(theta && v) << what;
+    std::vector<std::string> unknowns{"C_1", "C_2"};
+    for (const auto& [symbol, x] : v->jumps) unknowns.push_back(symbol);
+    ASSERT_EQ(theta->jumps.size(), v->jumps.size()) << what << ": EI θ(x) and EI v(x) jump at other hinges";
+    const auto row_of = [&](bool slope, double x) {
         Linear l;
         if (slope) {
-            l.constant = macaulay_at(theta, x);
+            l.constant = macaulay_at(theta->numbers, x);
             l.coef["C_1"] = 1.0;
+            for (const auto& [symbol, xh] : theta->jumps) l.coef[symbol] = x >= xh ? 1.0 : 0.0;
         } else {
-            l.constant = macaulay_at(v, x);
+            l.constant = macaulay_at(v->numbers, x);
             l.coef["C_1"] = x;
             l.coef["C_2"] = 1.0;
+            for (const auto& [symbol, xh] : v->jumps) l.coef[symbol] = std::max(0.0, x - xh);
         }
-        eqs.push_back(l);
+        return l;
+    };
+    std::vector<Linear> eqs;
+    {
+        std::vector<std::vector<double>> taken;
+        for (const auto& [slope, x] : conditions) {
+            if (eqs.size() == unknowns.size()) break;
+            const Linear l = row_of(slope, x);
+            std::vector<double> row;
+            for (const std::string& u : unknowns) row.push_back(l.coef.contains(u) ? l.coef.at(u) : 0.0);
+            taken.push_back(row);
+            core::linalg::Matrix m(static_cast<core::linalg::Index>(taken.size()),
+                                   static_cast<core::linalg::Index>(unknowns.size()));
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                for (std::size_t j = 0; j < unknowns.size(); ++j) {
+                    m(static_cast<core::linalg::Index>(i), static_cast<core::linalg::Index>(j)) = taken[i][j];
+                }
+            }
+            if (core::linalg::matrix_rank(m) < static_cast<core::linalg::Index>(taken.size())) {
+                taken.pop_back();
+                continue;
+            }
+            eqs.push_back(l);
+        }
     }
-    expect_printed(solve_printed(eqs, {"C_1", "C_2"}), printed, what);
+    ASSERT_EQ(eqs.size(), unknowns.size()) << what << ": the printed conditions do not fix the unknowns";
+    for (const std::string& u : unknowns) ASSERT_TRUE(printed.contains(u)) << what << ": no printed " << u;
+    expect_printed(solve_printed(eqs, unknowns), printed, what);
     // θ(x) = 0 as printed has its root where the maximum is printed: the
     // slope changes sign across half a unit of the printed x.
     if (!zero_slope.empty()) {
@@ -748,6 +809,61 @@ inline void check_macaulay(const Solved& s, const std::string& what) {
         const double above = macaulay_at(zero_slope, x_max->value + x_max->half_unit * TIE);
         EXPECT_LE(below * above, 0.0) << what << ": EI θ(x) = " << zero_slope << " has no root at x = " << x_max->value;
     }
+    // The printed curve with the printed constants at each point of the
+    // deflection table: EI·v over the beam's EI (in the deflection unit), or
+    // EI·v itself where EI is a symbol.
+    const auto& first = s.model.members().front();
+    const bool numeric = first.E().has_value() && first.I().has_value();
+    const double ei = numeric ? units::to_display(*first.E() * *first.I(), "rigidity") : 1.0;
+    const double per_length = numeric ? units::quantity("deflection").factor / units::quantity("length").factor : 1.0;
+    const auto curve_at = [&](double x) {
+        double sum = macaulay_at(v->numbers, x) + printed.at("C_1").value * x + printed.at("C_2").value;
+        for (const auto& [symbol, xh] : v->jumps) sum += printed.at(symbol).value * std::max(0.0, x - xh);
+        return sum / ei * per_length;
+    };
+    std::size_t read = 0;
+    for (const core::Value& t : s.doc.final_tables) {
+        if (t.get("title").as_text().find("Deflection") == std::string::npos) continue;
+        int member = 0;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            const core::Value::List& r = row.as_list();
+            if (r.size() < 4) continue;
+            if (!r[0].as_text().empty()) ++member;  // each member's rows, in the model's order
+            const std::string xs = r[2].as_text(), vs = r[3].as_text();
+            if (xs == "\u2014" || vs == "\u2014" || vs.find("EI") != std::string::npos) continue;
+            const auto& m = s.model.members()[static_cast<std::size_t>(member - 1)];
+            const double xi = units::to_display(s.model.node(m.i()).x(), "length");
+            const double xj = units::to_display(s.model.node(m.j()).x(), "length");
+            const Printed px = number_of(xs), pv = number_of(vs);
+            // The ends and the midspan where the table prints them, else the
+            // printed x (of an extreme, where the slope is zero).
+            double local = px.value;
+            bool station = false;
+            for (const double c : {0.0, std::abs(xj - xi) / 2.0, std::abs(xj - xi)}) {
+                if (std::abs(c - px.value) <= px.half_unit * TIE && (!station || std::abs(c - px.value) < std::abs(local - px.value))) {
+                    local = c;
+                    station = true;
+                }
+            }
+            const double x = xi + (xj >= xi ? local : -local);
+            double got = curve_at(x);
+            // An extreme inside a member: the reader finds it about the
+            // printed x, within half a unit of it.
+            if (!station) {
+                for (int k = -10; k <= 10; ++k) {
+                    const double g = curve_at(x + k * px.half_unit / 10.0);
+                    if (std::abs(g - pv.value) < std::abs(got - pv.value)) got = g;
+                }
+            }
+            // A millionth of the value more for the analysis's own curve,
+            // which the table prints, where it lies on a rounding tie.
+            EXPECT_LE(std::abs(got - pv.value), pv.half_unit * TIE + 1e-6 * std::abs(pv.value))
+                << what << ": the printed EI v(x) at x = " << x << " gives " << got << ", the deflection table prints "
+                << pv.value;
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 0u) << what << ": no deflection table read";
 }
 
 // Unit load and Castigliano: the member contributions as printed add up to
@@ -860,11 +976,19 @@ inline void check_md_cycles(const Solved& s, const core::Value& t, const std::st
             if (r[c].as_text() != "\u2014") df[c] = number_of(r[c].as_text());
         }
     }
+    // A couple applied at a joint has a column of its own there, "Couple at
+    // E": it counts in that joint's unbalanced moment.
+    const std::string couple_at = "Couple at ";
+    const auto is_couple = [&](std::size_t c) { return starts_with(columns[c].as_text(), couple_at); };
     for (std::size_t c = 1; c < columns.size(); ++c) {
-        if (columns[c].as_text().size() != 3) return;  // joint names of one letter only
+        const std::size_t size = is_couple(c) ? columns[c].as_text().size() - couple_at.size() + 2 : columns[c].as_text().size();
+        if (size != 3) return;  // joint names of one letter only
     }
-    const auto joint = [&](std::size_t c) { return columns[c].as_text()[1]; };
+    const auto joint = [&](std::size_t c) {
+        return is_couple(c) ? columns[c].as_text().back() : columns[c].as_text()[1];
+    };
     const auto far = [&](std::size_t c) -> std::optional<std::size_t> {
+        if (is_couple(c)) return std::nullopt;
         const std::string name = columns[c].as_text();
         const std::string other = std::string("M") + name[2] + name[1];
         for (std::size_t k = 1; k < columns.size(); ++k) {
@@ -1326,6 +1450,135 @@ inline void check_region_ends(const Solved& s, const std::string& what) {
         const Printed x = number_of(result.substr(4, result.find("\\ ") - 4));
         expect_substituted(poly_root(poly, x.value), x, what + ", " + line);
     }
+}
+
+// The points where the bending moment changes sign, as the reader finds
+// them from the printed regions: a point of contraflexure where a region's
+// printed M(x) passes through zero, beyond the rounding of its moments; a
+// change of sign by a jump where M at the end of one region and at the start
+// of the next differ in sign.  The note of the moment diagram lists each
+// kind as such, every one and no other, to half a unit of the printed x.
+inline void check_contraflexure(const Solved& s, const std::string& what) {
+    const auto* regions = s.doc.section("regions");
+    const auto* bmd = s.doc.section("bmd");
+    if (regions == nullptr || bmd == nullptr) return;
+    struct Region {
+        double a, b, half;  // the printed ends and half a unit of them
+        std::string m;
+    };
+    std::vector<Region> list;
+    for (const auto& st : regions->steps) {
+        if (!starts_with(st.title, "Region ")) continue;
+        const std::string range = st.title.substr(st.title.find(": ") + 2);
+        // The ends where the reader knows them from the given data: the
+        // joints and the ends of the loads, of which the title prints the
+        // rounded positions.
+        const auto exact = [&](const Printed& p) {
+            for (const auto& n : s.model.nodes()) {
+                const double x = units::to_display(n.x(), "length");
+                if (std::abs(x - p.value) <= p.half_unit * TIE) return x;
+            }
+            for (const auto& ld : s.model.member_loads()) {
+                const double x0 = s.model.node(s.model.member(ld.member()).i()).x();
+                for (const double x : {x0 + ld.a(), x0 + ld.b().value_or(ld.a())}) {
+                    if (std::abs(units::to_display(x, "length") - p.value) <= p.half_unit * TIE) {
+                        return units::to_display(x, "length");
+                    }
+                }
+            }
+            return p.value;
+        };
+        const Printed a = number_of(range), b = number_of(range.substr(range.rfind(" ") + 1));
+        Region r{exact(a), exact(b), b.half_unit, {}};  // (a "0" reads within 0.5)
+        for (const Equation& e : st.equations) {
+            if (e.role == "result" && starts_with(e.latex, "M(x) = ")) r.m = e.latex.substr(7);
+        }
+        if (!r.m.empty()) list.push_back(r);
+    }
+    if (list.empty()) return;
+    double size = 0.0;
+    for (const Region& r : list) {
+        for (int k = 0; k <= 32; ++k) size = std::max(size, std::abs(poly_at(r.m, r.a + (r.b - r.a) * k / 32.0)));
+    }
+    // Beyond the rounding of the printed coefficients near a zero at a
+    // region's end.
+    const double tol = 1e-4 * size;
+    // What the printed regions give.
+    std::vector<double> through, jumps;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const Region& r = list[k];
+        constexpr int N = 400;
+        double x0 = r.a, v0 = poly_at(r.m, r.a);
+        for (int i = 1; i <= N; ++i) {
+            const double x1 = r.a + (r.b - r.a) * i / N;
+            const double v1 = poly_at(r.m, x1);
+            if (std::abs(v1) > tol) {
+                if (std::abs(v0) > tol && v0 * v1 < 0.0) {
+                    double lo = x0, hi = x1;
+                    for (int it = 0; it < 60; ++it) {
+                        const double mid = (lo + hi) / 2.0;
+                        (poly_at(r.m, mid) * v0 > 0.0 ? lo : hi) = mid;
+                    }
+                    // A zero at the region's end, which the printed ends
+                    // place within a unit, is where M meets a joint.
+                    const double z = (lo + hi) / 2.0;
+                    if (z > r.a + 2.0 * r.half && z < r.b - 2.0 * r.half) through.push_back(z);
+                }
+                x0 = x1;
+                v0 = v1;
+            }
+        }
+        if (k + 1 < list.size()) {
+            const Region& n = list[k + 1];
+            const double left = poly_at(r.m, r.b), right = poly_at(n.m, n.a);
+            if (std::abs(left) > tol && std::abs(right) > tol && left * right < 0.0) jumps.push_back(r.b);
+            // M zero where the regions meet (at a hinge, say), of one sign
+            // before and the other after.
+            if (std::abs(left) <= 10.0 * tol && std::abs(right) <= 10.0 * tol) {
+                // The first moment beyond the rounding on each side.
+                double before = 0.0, after = 0.0;
+                for (int i = 1; i <= 400 && (before == 0.0 || after == 0.0); ++i) {
+                    const double vb = poly_at(r.m, r.b - (r.b - r.a) * i / 400.0);
+                    const double va = poly_at(n.m, n.a + (n.b - n.a) * i / 400.0);
+                    if (before == 0.0 && std::abs(vb) > 10.0 * tol) before = vb;
+                    if (after == 0.0 && std::abs(va) > 10.0 * tol) after = va;
+                }
+                if (std::abs(before) > 10.0 * tol && std::abs(after) > 10.0 * tol && before * after < 0.0) {
+                    through.push_back(r.b);
+                }
+            }
+        }
+    }
+    // What the note lists: "Points of contraflexure (M = 0): x = …, x = …"
+    // and "M changes sign at the couple(s) at x = … by a jump…".
+    std::string note;
+    for (const auto& st : bmd->steps) {
+        if (st.note) note += *st.note;
+    }
+    const auto positions = [&](const std::string& head) {
+        std::vector<Printed> out;
+        const std::size_t at = note.find(head);
+        if (at == std::string::npos) return out;
+        std::string part = note.substr(at + head.size());
+        part = part.substr(0, part.find(';'));
+        for (std::size_t p = part.find("x = "); p != std::string::npos; p = part.find("x = ", p + 1)) {
+            std::size_t q = p + 4;
+            out.push_back(*read_number(part, q));
+        }
+        return out;
+    };
+    const auto same = [&](const std::vector<double>& got, const std::vector<Printed>& listed, const std::string& kind) {
+        std::string found;
+        for (const double x : got) found += " " + core::num::fixed(x, 4);
+        EXPECT_EQ(got.size(), listed.size()) << what << ": the printed regions give " << got.size() << " " << kind
+                                             << " (x =" << found << "), the note lists " << listed.size() << ": " << note;
+        for (std::size_t k = 0; k < std::min(got.size(), listed.size()); ++k) {
+            EXPECT_LE(std::abs(got[k] - listed[k].value), listed[k].half_unit * TIE)
+                << what << ": " << kind << " at x = " << got[k] << ", the note lists " << listed[k].value;
+        }
+    };
+    same(through, positions("Points of contraflexure (M = 0): "), "points of contraflexure");
+    same(jumps, positions("M changes sign at the couple"), "changes of sign by a jump");
 }
 
 // The method of joints as printed: at each joint the last line of each axis

@@ -174,6 +174,16 @@ TEST(MethodDialogDeflection, DisplacementMethodsPutTheirOwnResultsFirst) {
                     .empty());
 }
 
+// Without E and the section a beam or frame's deflection is over EI, a
+// truss's over EA: the note names what the structure needs.
+TEST(MethodDialogDeflection, ConstantStiffnessNoteNamesWhatTheStructureNeeds) {
+    EXPECT_EQ(md::constant_stiffness_note("truss"), "E and A are not assigned: the deflection will be shown in terms of EA.");
+    for (const char* stype : {"beam", "frame"}) {
+        EXPECT_EQ(md::constant_stiffness_note(stype),
+                  "E and I are not assigned: the deflection will be shown in terms of EI.");
+    }
+}
+
 TEST(MethodDialogCut, PickRulesAndCutLine) {
     std::vector<int> picked;
     EXPECT_TRUE(md::add_cut_member(picked, 2));

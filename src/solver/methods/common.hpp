@@ -44,9 +44,11 @@ using model::structure::StructuralModel;
 using result::AnalysisResult;
 
 // Note added to the record of a matrix stiffness result of a beam or frame.
+// The difference depends on the frame (a few per cent and more in tall or
+// slender frames), so the note states no bound.
 inline constexpr std::string_view AXIAL_NOTE =
     "Includes axial deformation; the classical methods assume axially rigid members, so their "
-    "results can differ slightly (typically well under 2 %).";
+    "results differ from these, the more so the taller or more slender the frame.";
 
 // The cross-check passes when the largest difference is at most
 // CROSSCHECK_TOL × scale; a result that does not pass is withheld when the
