@@ -292,6 +292,54 @@ bool has_table(const SolutionDocument& doc, const std::string& key, const std::s
     return false;
 }
 
+// Equilibrium matrix: the joint equations "Joint A (x): 0.707107F_{AB} +
+// F_{AC} - 20.00 = 0", two a joint, are solved together as printed (there
+// are three more of them than bar forces, the reactions being known, so the
+// reader's system is consistent and its solution that of any full set), and
+// each equation that holds one bar force alone is solved by itself: both
+// give every printed force.
+inline void check_eqmatrix(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("equilibrium_matrix");
+    if (section == nullptr) return;
+    std::vector<Linear> rows;
+    std::map<std::string, Printed> printed;
+    for (const auto& st : section->steps) {
+        for (const Equation& e : st.equations) {
+            if (starts_with(e.latex, "\\mathrm{Joint\\ ")) {
+                const std::size_t colon = e.latex.find("):\\ ");
+                ASSERT_NE(colon, std::string::npos) << what << ": " << e.latex;
+                rows.push_back(linear(sides(e.latex.substr(colon + 4)).first));
+            } else if (e.role == "result" && starts_with(e.latex, "F_{")) {
+                const auto [symbol, p] = printed_value(e.latex);
+                printed[symbol] = p;
+            }
+        }
+    }
+    ASSERT_FALSE(printed.empty()) << what;
+    const std::vector<std::string> keys = keys_of(printed);
+    const auto n = static_cast<core::linalg::Index>(keys.size());
+    core::linalg::Matrix A = core::linalg::Matrix::Zero(static_cast<core::linalg::Index>(rows.size()), n);
+    core::linalg::Vector b = core::linalg::Vector::Zero(static_cast<core::linalg::Index>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto row = static_cast<core::linalg::Index>(r);
+        b(row) = -rows[r].constant;
+        for (const auto& [symbol, c] : rows[r].coef) {
+            const auto it = std::find(keys.begin(), keys.end(), symbol);
+            ASSERT_NE(it, keys.end()) << what << ": " << symbol << " has no printed value";
+            A(row, it - keys.begin()) += c;
+        }
+        if (rows[r].coef.size() == 1) {
+            const auto& [symbol, c] = *rows[r].coef.begin();
+            expect_substituted(-rows[r].constant / c, printed.at(symbol), what + ", the equation of " + symbol + " alone");
+        }
+    }
+    const core::linalg::LstsqResult x = core::linalg::lstsq(A, b);
+    ASSERT_EQ(x.rank, n) << what;
+    std::map<std::string, double> solved;
+    for (core::linalg::Index k = 0; k < n; ++k) solved[keys[static_cast<std::size_t>(k)]] = x.x(k);
+    expect_printed(solved, printed, what + ", the joint equations solved together");
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
@@ -323,6 +371,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     }
     if (method == "method_of_joints") check_joints(s, what);
     if (method == "method_of_sections") check_sections(s, what);
+    if (method == "equilibrium_matrix") check_eqmatrix(s, what);
     if (method == "direct_stiffness") check_stiffness_system(s, what);
     // The deflection sections, where the page holds them.
     const std::string& deflection = s.result.deflection_method.value_or("");
