@@ -479,6 +479,19 @@ std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symb
     return substitute(eq, known, symbols, std::string(), Grain::PLAIN).latex;
 }
 
+PrintedLine printed_line(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
+                         const std::vector<std::string>& keys, bool fine) {
+    const Grain grain = fine ? Grain::FINE : Grain::PLAIN;
+    PrintedLine out;
+    const Substituted whole = substitute(eq, known, symbols, std::string(), grain);
+    out.latex = whole.latex;
+    out.constant = whole.constant;
+    for (const std::string& key : keys) {
+        out.coefs.push_back(eq.coefs.contains(key) ? substitute(eq, known, symbols, key, grain).coef : 0.0);
+    }
+    return out;
+}
+
 Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
                   const KeySymbols& symbols, std::string_view unit_latex,
                   std::optional<int> number) {

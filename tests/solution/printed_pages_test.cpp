@@ -254,6 +254,107 @@ Generated truss(Rng& rng, const Scale& s) {
                                       loads)};
 }
 
+// A Gerber beam: either a fixed end, an internal hinge and a roller, or a
+// pin, a roller, a hinge in the second span and a roller; sometimes an
+// overhang with a load at its tip; a uniform or a point load on each
+// member.  The hinge is a released member end.
+Generated gerber(Rng& rng, const Scale& s) {
+    const bool fixed = chance(rng, 0.5);
+    const bool overhang = chance(rng, 0.4);
+    std::vector<int> spans;  // the members' lengths, in display units
+    const auto span = [&](int lo_si, int hi_si, int lo_us, int hi_us) {
+        spans.push_back(s.us ? pick(rng, lo_us, hi_us) : pick(rng, lo_si, hi_si));
+    };
+    std::vector<std::string> kinds;  // the support at the start of each member's far end
+    if (fixed) {
+        span(2, 5, 8, 16);  // to the hinge
+        span(4, 8, 12, 25);  // to the roller
+    } else {
+        span(4, 7, 12, 24);  // to the first roller
+        span(1, 3, 4, 10);  // to the hinge
+        span(4, 7, 12, 24);  // to the last roller
+    }
+    if (overhang) span(1, 3, 4, 8);
+    const std::size_t hinge_member = fixed ? 0 : 1;  // released at its far end
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0)};
+    double x = 0.0;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        x += s.length(spans[k]);
+        nodes.emplace_back(static_cast<int>(k) + 2, x, 0.0);
+    }
+    std::vector<ms::Member> members;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        members.push_back(ms::Member(static_cast<int>(k) + 1, static_cast<int>(k) + 1, static_cast<int>(k) + 2,
+                                     "auto", false, k == hinge_member, 200e6, 0.01, 1e-4));
+    }
+    std::vector<ms::Support> supports{ms::Support(1, fixed ? "fixed" : "pin")};
+    if (fixed) {
+        supports.emplace_back(3, "roller");
+    } else {
+        supports.emplace_back(2, "roller");
+        supports.emplace_back(4, "roller");
+    }
+    std::vector<ms::MemberLoad> loads;
+    std::vector<ms::NodalLoad> joint_loads;
+    int id = 1;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const double L = s.length(spans[k]);
+        if (overhang && k + 1 == spans.size()) {
+            joint_loads.emplace_back(1, static_cast<int>(nodes.size()), 0.0,
+                                     -s.force(s.us ? one_of(rng, std::vector<double>{2, 5, 6}) : one_of(rng, std::vector<double>{10, 20, 30})));
+            continue;
+        }
+        if (spans[k] >= 2 && chance(rng, 0.4)) {
+            const double p = s.us ? one_of(rng, std::vector<double>{4, 5, 8, 10}) : one_of(rng, std::vector<double>{15, 20, 25});
+            loads.emplace_back(id++, members[k].id(), "point", s.length(pick(rng, 1, spans[k] - 1)), std::nullopt, 0.0,
+                               -1.0, s.force(p));
+        } else {
+            const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0, 1.2, 2.0}) : one_of(rng, std::vector<double>{6, 10, 12});
+            loads.emplace_back(id++, members[k].id(), "linear", 0.0, L, 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+        }
+    }
+    std::string name = std::string("Gerber beam ") + (fixed ? "from a fixed end" : "of two spans") +
+                       (overhang ? " with an overhang" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
+}
+
+// A three-hinged arch: two pinned feet, of equal or unequal level, and a
+// crown hinge (a released member end), sometimes with a knee on the left
+// leg; a load at the crown, down and sometimes sideways, and a uniform load
+// on a leg.
+Generated arch(Rng& rng, const Scale& s) {
+    const int span = s.us ? one_of(rng, std::vector<int>{24, 30, 32}) : one_of(rng, std::vector<int>{8, 10, 12});
+    const int crown_x = s.us ? pick(rng, 10, span - 10) : pick(rng, 3, span - 3);
+    const int rise = s.us ? one_of(rng, std::vector<int>{10, 12, 15}) : pick(rng, 3, 5);
+    const int right_y = chance(rng, 0.5) ? 0 : (s.us ? 3 : 1);
+    const bool knee = chance(rng, 0.4);
+    std::vector<ms::Node> nodes{ms::Node(1, 0.0, 0.0), ms::Node(2, s.length(crown_x), s.length(rise)),
+                                ms::Node(3, s.length(span), s.length(right_y))};
+    std::vector<ms::Member> members;
+    const auto mem = [](int id, int i, int j, bool rel_j) {
+        return ms::Member(id, i, j, "auto", false, rel_j, 200e6, 0.01, 1e-4);
+    };
+    if (knee) {
+        nodes.emplace_back(4, 0.0, s.length(rise - (s.us ? 4 : 1)));
+        members = {mem(1, 1, 4, false), mem(2, 4, 2, true), mem(3, 2, 3, false)};
+    } else {
+        members = {mem(1, 1, 2, true), mem(2, 2, 3, false)};
+    }
+    const double p = s.force(s.us ? one_of(rng, std::vector<double>{4, 5, 10}) : one_of(rng, std::vector<double>{10, 20, 25}));
+    const double h = chance(rng, 0.5) ? s.force(s.us ? 2 : 8) : 0.0;
+    const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0}) : one_of(rng, std::vector<double>{4, 6});
+    const ms::Member& leg = members.back();
+    const auto& a = nodes[static_cast<std::size_t>(leg.i() - 1)];
+    const auto& b = nodes[static_cast<std::size_t>(leg.j() - 1)];
+    const double L = std::hypot(b.x() - a.x(), b.y() - a.y());
+    std::string name = std::string("three-hinged arch") + (knee ? " with a knee" : "") +
+                       (right_y != 0 ? ", feet at two levels" : "") + (h != 0.0 ? ", pushed sideways" : "");
+    return {name, ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(3, "pin")},
+                                      {ms::NodalLoad(1, 2, h, -p)},
+                                      {ms::MemberLoad(1, leg.id(), "linear", 0.0, L, 0.0, -1.0, 0.0, s.intensity(w),
+                                                      s.intensity(w))})};
+}
+
 const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};
@@ -264,6 +365,10 @@ const std::vector<std::string> TRUSS_METHODS{"method_of_joints", "method_of_sect
                                              "equilibrium_matrix", "force_method", "direct_stiffness"};
 const std::vector<std::string> BEAM_DEFLECTIONS{"double_integration", "moment_area", "conjugate_beam",
                                                 "unit_load", "castigliano_deflection", "from_displacement_method"};
+// The deflection methods whose pages a hinge between supports does not
+// change in kind.
+const std::vector<std::string> GERBER_DEFLECTIONS{"unit_load", "castigliano_deflection", "conjugate_beam",
+                                                  "from_displacement_method"};
 const std::vector<std::string> FRAME_DEFLECTIONS{"unit_load", "castigliano_deflection", "from_displacement_method"};
 
 // ---------------------------------------------------------------------------
@@ -340,6 +445,57 @@ inline void check_eqmatrix(const Solved& s, const std::string& what) {
     expect_printed(solved, printed, what + ", the joint equations solved together");
 }
 
+// The reactions that no single equation gives: each equation of the step
+// is named by what it is taken about ("Moments about hinge C (portion
+// AC):"), and the equations, read with their printed numbers and solved
+// together, give every printed reaction.
+inline void check_simultaneous(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("reactions");
+    if (section == nullptr) return;
+    for (const auto& st : section->steps) {
+        if (st.title != "Solve the remaining equations together") continue;
+        std::map<std::string, Printed> printed;
+        std::vector<std::string> lines;
+        for (const Equation& e : st.equations) {
+            if (e.role == "substituted") lines.push_back(e.latex);
+            if (e.role == "result") {
+                const auto [symbol, p] = printed_value(e.latex);
+                printed[symbol] = p;
+            }
+        }
+        ASSERT_EQ(lines.size(), printed.size()) << what;
+        std::vector<Linear> rows;
+        for (const std::string& line : lines) {
+            const bool labelled = starts_with(line, "\\mathrm{");
+            EXPECT_TRUE(labelled) << what << ": no label says what " << line << " is taken about";
+            if (labelled) {
+                const std::string label = line.substr(0, line.find(":}\\ "));
+                EXPECT_TRUE(label.find("Moments\\ about\\ ") != std::string::npos ||
+                            label.find("forces") != std::string::npos)
+                    << what << ": " << label;
+            }
+            Linear l;
+            for (auto [sign, piece] : signed_pieces(sides(labelled ? after_label(line) : line).first)) {
+                if (starts_with(piece, "-")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                }
+                bool found = false;
+                for (const auto& [symbol, p] : printed) {
+                    const std::size_t at = piece.find(symbol);
+                    if (at == std::string::npos) continue;
+                    l.coef[symbol] += sign * product(piece.substr(0, at) + piece.substr(at + symbol.size()));
+                    found = true;
+                    break;
+                }
+                if (!found) l.constant += sign * product(piece);
+            }
+            rows.push_back(l);
+        }
+        expect_printed(solve_printed(rows, keys_of(printed)), printed, what + ", " + st.title);
+    }
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
@@ -389,6 +545,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     check_no_noise(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
         check_reaction_steps(s, what);
+        check_simultaneous(s, what);
     }
     if (has_section(s.doc, "regions")) {
         check_regions(s, what);
@@ -455,6 +612,10 @@ TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BE
 TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 16}, 78); }
 
 TEST(PrintedPages, GableFramesReadAsPrinted) { sweep({"gable", gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 14}, 80); }
+
+TEST(PrintedPages, GerberBeamsReadAsPrinted) { sweep({"gerber", gerber, &BEAM_METHODS, &GERBER_DEFLECTIONS, 14}, 81); }
+
+TEST(PrintedPages, ArchesReadAsPrinted) { sweep({"arch", arch, &FRAME_METHODS, &FRAME_DEFLECTIONS, 12}, 82); }
 
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 
