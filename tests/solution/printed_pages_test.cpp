@@ -496,6 +496,91 @@ inline void check_simultaneous(const Solved& s, const std::string& what) {
     }
 }
 
+// The member stiffnesses as a reader forms them from the fixed-end moment
+// table's L and EI: moment distribution prints K = 4EI/L or 3EI/L for each
+// member end, Kani the rotation factors u = −½ K/ΣK with K = EI/L; both must
+// follow from the table's numbers (in US units its lengths are feet that
+// are not round).
+inline void check_stiffness_factors(const Solved& s, const std::string& what, const std::string& method) {
+    const auto* section = s.doc.section(method);
+    if (section == nullptr) return;
+    std::map<std::string, std::pair<double, double>> L_EI;  // member name -> (L, EI), EI 1 when symbolic
+    const core::Value& fem = table_of(s.doc, method, "Fixed-end moments");
+    for (const core::Value& row : fem.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        const std::string ei = r.at(2).as_text();
+        L_EI[r.at(0).as_text()] = {number_of(r.at(1).as_text()).value, ei == "EI" ? 1.0 : number_of(ei).value};
+    }
+    // The member of an end "MAB" (near A, far B) and its near joint.
+    const auto member_of = [&](const std::string& end) -> std::optional<std::pair<std::string, std::string>> {
+        const std::string ends = end.substr(1);
+        for (const auto& [name, v] : L_EI) {
+            for (std::size_t cut = 1; cut < name.size(); ++cut) {
+                const std::string a = name.substr(0, cut);
+                const std::string b = name.substr(cut);
+                if (ends == a + b) return std::pair{name, a};
+                if (ends == b + a) return std::pair{name, b};
+            }
+        }
+        return std::nullopt;
+    };
+    if (method == "moment_distribution") {
+        const core::Value& t = table_of(s.doc, method, "Stiffness and distribution factors");
+        const core::Value::List& columns = t.get("columns").as_list();
+        const core::Value::List* form = nullptr;
+        const core::Value::List* k = nullptr;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            if (row.as_list().front().as_text() == "K =") form = &row.as_list();
+            if (row.as_list().front().as_text() == "K") k = &row.as_list();
+        }
+        ASSERT_TRUE(form != nullptr && k != nullptr) << what;
+        for (std::size_t c = 1; c < columns.size(); ++c) {
+            const std::string f = form->at(c).as_text();
+            if (f != "4EI/L" && f != "3EI/L") continue;
+            const auto m = member_of(columns[c].as_text());
+            ASSERT_TRUE(m.has_value()) << what << ": " << columns[c].as_text();
+            const auto [L, EI] = L_EI.at(m->first);
+            expect_substituted((f == "4EI/L" ? 4.0 : 3.0) * EI / L, number_of(k->at(c).as_text()),
+                               what + ", K of " + columns[c].as_text() + " from the table's L and EI");
+        }
+        return;
+    }
+    const core::Value& t = table_of(s.doc, method, "Rotation factors");
+    std::vector<std::pair<std::string, Printed>> u;
+    for (const core::Value& row : t.get("rows").as_list()) {
+        u.emplace_back(row.as_list().at(0).as_text(), number_of(row.as_list().at(1).as_text()));
+    }
+    for (const auto& [end, printed] : u) {
+        const auto m = member_of(end);
+        ASSERT_TRUE(m.has_value()) << what << ": " << end;
+        double sum = 0.0;
+        for (const auto& [other, p] : u) {
+            const auto o = member_of(other);
+            if (o && o->second == m->second) sum += L_EI.at(o->first).second / L_EI.at(o->first).first;
+        }
+        const auto [L, EI] = L_EI.at(m->first);
+        expect_substituted(-0.5 * (EI / L) / sum, printed, what + ", u of " + end + " from the table's L and EI");
+    }
+}
+
+// The virtual-work table written alike, column by column: every number of
+// a column (the exponent form and "0" aside) has one count of decimals, so
+// "60.00" and "-44.72136" never stand in one column.
+inline void check_contribution_columns(const Solved& s, const std::string& what) {
+    const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
+    const core::Value::List& columns = table.get("columns").as_list();
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        core::Value::List one;
+        for (const core::Value& row : table.get("rows").as_list()) {
+            one.push_back(core::Value(core::Value::List{"", row.as_list().at(c)}));
+        }
+        core::Value::Map column;
+        column.insert_or_assign("rows", core::Value(std::move(one)));
+        EXPECT_LE(decimals_of_cells(core::Value(std::move(column))).size(), 1u)
+            << what << ": the column " << columns[c].as_text() << " mixes counts of decimals";
+    }
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
@@ -525,6 +610,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
             }
         }
     }
+    if (method == "moment_distribution" || method == "kani") check_stiffness_factors(s, what, method);
     if (method == "method_of_joints") check_joints(s, what);
     if (method == "method_of_sections") check_sections(s, what);
     if (method == "equilibrium_matrix") check_eqmatrix(s, what);
@@ -536,6 +622,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
         if (deflection == "moment_area") check_moment_area(s, what);
         if ((deflection == "unit_load" || deflection == "castigliano_deflection") && has_table(s.doc, "deflection", "Member contributions")) {
             check_virtual_work_sum(s, what);
+            check_contribution_columns(s, what);
         }
     }
     if (method == "force_method" && s.model.members().front().role() == "truss" && has_section(s.doc, "tc")) {
