@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/numtext.hpp"
@@ -581,6 +582,55 @@ inline void check_contribution_columns(const Solved& s, const std::string& what)
     }
 }
 
+// A member's step: its N(x'), V(x') and M(x'), evaluated at the ends of
+// their range as the range prints them, give the end forces of its table
+// (the first piece at the start joint, the last at the end joint).
+inline void check_member_ends(const Solved& s, const std::string& what) {
+    const auto* members = s.doc.section("members");
+    if (members == nullptr) return;
+    std::size_t checked = 0;
+    for (const auto& st : members->steps) {
+        if (!starts_with(st.title, "Member ") || !st.table) continue;
+        struct Piece {
+            double from = 0.0, to = 0.0;
+            std::map<std::string, std::string> lines;  // "N", "V", "M" → polynomial
+        };
+        std::vector<Piece> pieces;
+        for (const Equation& e : st.equations) {
+            const std::string& t = e.latex;
+            if (t.size() < 8 || t.substr(1, 7) != "(x') = ") continue;
+            const std::string field = t.substr(0, 1);
+            std::string body = t.substr(8);
+            if (const std::size_t range = body.find("\\quad ("); range != std::string::npos) {
+                const std::string r = body.substr(range + 7);
+                Piece p;
+                p.from = number_of(r).value;
+                p.to = number_of(r.substr(r.find("\\leq x' \\leq ") + 13)).value;
+                pieces.push_back(p);
+                body = body.substr(0, range);
+            }
+            ASSERT_FALSE(pieces.empty()) << what << ": " << t;
+            std::string x = body;
+            for (std::size_t at = x.find("x'"); at != std::string::npos; at = x.find("x'")) x.erase(at + 1, 1);
+            pieces.back().lines[field] = x;
+        }
+        if (pieces.empty()) continue;
+        const core::Value::List& rows = st.table->get("rows").as_list();
+        const core::Value::List& columns = st.table->get("columns").as_list();
+        for (const auto& [row, piece, x] : {std::tuple{0, &pieces.front(), pieces.front().from},
+                                            std::tuple{1, &pieces.back(), pieces.back().to}}) {
+            for (std::size_t c = 1; c < columns.size(); ++c) {
+                const std::string field = columns[c].as_text().substr(0, 1);
+                if (!piece->lines.contains(field)) continue;
+                expect_substituted(poly_at(piece->lines.at(field), x), number_of(rows.at(static_cast<std::size_t>(row)).as_list().at(c).as_text()),
+                                   what + ", " + st.title + ": " + field + "(x') at x' = " + core::num::fixed_display(x, 6));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
@@ -630,6 +680,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     }
     check_resultants(s, what);
     check_no_noise(s, what);
+    check_member_ends(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
         check_reaction_steps(s, what);
         check_simultaneous(s, what);
