@@ -631,6 +631,31 @@ inline void check_member_ends(const Solved& s, const std::string& what) {
     EXPECT_GT(checked, 0u) << what;
 }
 
+// The closing equilibrium checks: a substituted line "(8.54) + (8.99) -
+// 6.74 - 10.79 = 0" under "0 = 0" sums, with its printed numbers, to zero
+// at the two decimals of the page.
+inline void check_verification(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("verification");
+    if (section == nullptr) return;
+    for (const auto& st : section->steps) {
+        const Equation* substituted = nullptr;
+        for (const Equation& e : st.equations) {
+            if (e.role == "substituted") substituted = &e;
+            if (e.role != "result" || e.latex != "0 = 0" || substituted == nullptr) continue;
+            double sum = 0.0;
+            for (auto [sign, piece] : signed_pieces(sides(substituted->latex).first)) {
+                if (starts_with(piece, "-")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                }
+                sum += sign * product(piece);
+            }
+            EXPECT_LE(std::abs(sum), 0.005 * TIE) << what << ", " << st.title << ": " << substituted->latex
+                                                  << " sums to " << sum << ", not 0";
+        }
+    }
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
@@ -681,6 +706,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     check_resultants(s, what);
     check_no_noise(s, what);
     check_member_ends(s, what);
+    check_verification(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
         check_reaction_steps(s, what);
         check_simultaneous(s, what);
