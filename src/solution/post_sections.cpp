@@ -153,6 +153,26 @@ std::string member_line(const Poly& piece, std::string_view kind, double size, c
     return equations::poly_latex(shown, "x'", 2, equations::poly_digits(shown, ends));
 }
 
+// The position of an extreme `value` of `field` (internal units) as its
+// line writes it, "10.39\ \mathrm{ft}": with two decimals, or, where the
+// field at the position so written would print otherwise than the extreme
+// (a length in feet that is not round), with the figures of a coefficient
+// that print it.
+std::string extreme_position(const Piecewise& field, double x, double value, std::string_view kind) {
+    const std::string want = num(dv(value, kind));
+    const double shown = dv(x, "length");
+    std::string text = num(shown);
+    for (int digits = numbers::COEF_DIGITS - 1; digits <= 12; ++digits) {
+        if (digits >= numbers::COEF_DIGITS) text = numbers::coef(shown, 2, digits);
+        const double read = units::from_display(numbers::read_back(text).value, "length");
+        if (num(dv(field(read, Side::Left), kind)) == want || num(dv(field(read, Side::Right), kind)) == want) break;
+    }
+    return text;
+}
+std::string extreme_at(const Piecewise& field, double x, double value, std::string_view kind) {
+    return extreme_position(field, x, value, kind) + "\\ " + unit("length");
+}
+
 // A piece of a member's fields, each given as (piece, kind, the field's
 // largest value), and the ends of its stretch (display units).
 struct PieceFields {
@@ -404,7 +424,14 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             if (z > x0 + 1e-9 && z < x1 - 1e-9) zeros.push_back(dv(z, "length"));
         }
         const int result_v = equations::poly_digits(Vd, ends, zeros);
-        const int result_m = equations::poly_digits(Md, ends);
+        // The moment's extremes are read off this polynomial at their
+        // positions as printed, when they lie in the region.
+        std::vector<double> m_at = ends;
+        for (const auto& [xe, ve] : {M.max(), M.min()}) {
+            if (xe < x0 - 1e-9 || xe > x1 + 1e-9) continue;
+            m_at.push_back(numbers::read_back(extreme_position(M, xe, ve, "moment")).value);
+        }
+        const int result_m = equations::poly_digits(Md, m_at);
         // The terms carry reactions found earlier; where their two decimals
         // would not add up to the printed result's coefficients, they are
         // written with the figures of an equation's coefficients instead.
@@ -662,12 +689,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         const auto mn = M.min();
         if (mx.second > 1e-9) {
             step.equations.push_back(line_eq("M_{max}^{+} = " + q(mx.second, "moment") +
-                                                 "\\ \\mathrm{at}\\ x = " + q(mx.first, "length"),
+                                                 "\\ \\mathrm{at}\\ x = " + extreme_at(M, mx.first, mx.second, "moment"),
                                              "result"));
         }
         if (mn.second < -1e-9) {
             step.equations.push_back(line_eq("M_{max}^{-} = " + q(mn.second, "moment") +
-                                                 "\\ \\mathrm{at}\\ x = " + q(mn.first, "length"),
+                                                 "\\ \\mathrm{at}\\ x = " + extreme_at(M, mn.first, mn.second, "moment"),
                                              "result"));
         }
         std::vector<std::string> zeros;

@@ -656,6 +656,50 @@ inline void check_verification(const Solved& s, const std::string& what) {
     }
 }
 
+// The largest moments "M_{max}^{+} = 3.07 kip·ft at x = 10.39 ft": the
+// printed M(x) of a region that holds the printed x (its printed range, to
+// half a unit of its last digit), evaluated there, gives the printed moment.
+inline void check_extreme_positions(const Solved& s, const std::string& what) {
+    const auto* regions = s.doc.section("regions");
+    const auto* bmd = s.doc.section("bmd");
+    if (regions == nullptr || bmd == nullptr) return;
+    struct Region {
+        double from = 0.0, to = 0.0;
+        std::string M;
+    };
+    std::vector<Region> found;
+    for (const auto& st : regions->steps) {
+        if (!starts_with(st.title, "Region ")) continue;
+        const std::string range = st.title.substr(st.title.find(": ") + 2);
+        const std::string le = "\u2264 x \u2264 ";
+        Region r;
+        r.from = number_of(range).value;
+        r.to = number_of(range.substr(range.find(le) + le.size())).value;
+        for (const Equation& e : st.equations) {
+            if (e.role == "result" && starts_with(e.latex, "M(x) = ")) r.M = sides(e.latex).second;
+        }
+        if (!r.M.empty()) found.push_back(r);
+    }
+    for (const auto& st : bmd->steps) {
+        for (const Equation& e : st.equations) {
+            if (!starts_with(e.latex, "M_{max}^{")) continue;
+            const std::size_t at = e.latex.find("\\ \\mathrm{at}\\ x = ");
+            ASSERT_NE(at, std::string::npos) << what << ": " << e.latex;
+            const Printed m = number_of(e.latex.substr(e.latex.find(" = ") + 3));
+            const Printed x = number_of(e.latex.substr(at + 19));
+            bool holds = false;
+            std::string got;
+            for (const Region& r : found) {
+                if (x.value < r.from - 0.005 || x.value > r.to + 0.005) continue;
+                const double v = poly_at(r.M, x.value);
+                got += " " + core::num::fixed_display(v, 4);
+                holds = holds || std::abs(v - m.value) <= m.half_unit * TIE;
+            }
+            EXPECT_TRUE(holds) << what << ": " << e.latex << ", the regions' M(x) there give" << got;
+        }
+    }
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
@@ -714,6 +758,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     if (has_section(s.doc, "regions")) {
         check_regions(s, what);
         check_region_ends(s, what);
+        check_extreme_positions(s, what);
     }
 }
 
