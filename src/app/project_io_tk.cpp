@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "app/app.hpp"
@@ -70,6 +72,31 @@ Value::List remove_obsolete_placements(QuorvaneApp& app) {
     (void)app;
 #endif
     return ids;
+}
+
+// Sections, materials, truss roles and end releases given to member ids
+// that the drawing lacks would pass, unseen, to the next member drawn under
+// such an id: they go, as placements on such members do.
+void remove_obsolete_member_properties(QuorvaneApp& app) {
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    if (!app.dg) return;
+    std::set<std::int64_t> drawn;
+    for (const auto& m : app.dg->members) drawn.insert(m.id);
+    const auto prune = [&drawn](auto& map) {
+        std::vector<std::int64_t> gone;
+        for (const auto& [id, value] : map) {
+            if (!drawn.contains(id)) gone.push_back(id);
+        }
+        for (const std::int64_t id : gone) map.erase(id);
+    };
+    logic::PropertyStores& stores = logic::stores();
+    prune(stores.member_section);
+    prune(stores.member_material);
+    prune(app.dg->member_roles);
+    prune(app.dg->member_releases);
+#else
+    (void)app;
+#endif
 }
 
 }  // namespace
@@ -230,6 +257,7 @@ void apply(QuorvaneApp& app, const Value& data) {
     // be dropped silently by the next analysis: they go now, and the load
     // report names them so that Open can say so.
     const Value::List obsolete = remove_obsolete_placements(app);
+    remove_obsolete_member_properties(app);
     if (!obsolete.empty() && report.is_map()) report.as_map().insert_or_assign("placements", Value(obsolete));
     app.project.project_load_report = report;
 

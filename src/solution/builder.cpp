@@ -763,6 +763,22 @@ std::vector<equations::OrderStep> needed_steps(const std::vector<equations::Orde
 
 }  // namespace
 
+namespace {
+
+// What an equation of the reactions' working is taken about: "Moments about
+// A", "Moments about hinge C (portion AB)", "Sum of vertical forces",
+// "Joint D: sum of horizontal forces".
+std::string equation_label(const LinEq& eq) {
+    if (eq.kind == "M" && eq.body == "whole") return "Moments about " + eq.about;
+    if (eq.kind == "M") return "Moments about hinge " + eq.about + " (" + eq.body + ")";
+    const bool vertical = eq.kind == "Fy";
+    const std::string sum = std::string("sum of ") + (vertical ? "vertical" : "horizontal") + " forces";
+    if (eq.body != "whole") return "Joint " + eq.about + ": " + sum;
+    return "S" + sum.substr(1);
+}
+
+}  // namespace
+
 schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     const StructuralModel& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
@@ -955,9 +971,35 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         s.explanation =
             "No remaining equation contains only one unknown, so these equilibrium equations are "
             "solved together by substitution.";
-        for (const LinEq& eq : sim.chosen) {
+        // Each equation written as the single steps write it, or, where the
+        // system so printed would give another last digit than the printed
+        // answers, with every number of its terms to the figures of a
+        // coefficient; each named by the part and point it is taken about.
+        std::vector<double> exact;
+        std::vector<double> printed;
+        std::vector<double> halves;
+        for (const std::string& key : ord.open) {
+            exact.push_back(finite(sim.solution.at(key)));
+            const numbers::ReadBack r = numbers::read_back(num(exact.back()));
+            printed.push_back(r.value);
+            halves.push_back(r.half_unit);
+        }
+        std::vector<equations::PrintedLine> lines;
+        for (const bool fine : {false, true}) {
+            lines.clear();
+            std::vector<std::vector<double>> a;
+            std::vector<double> b;
+            for (const LinEq& eq : sim.chosen) {
+                lines.push_back(equations::printed_line(eq, known, symbols, ord.open, fine));
+                a.push_back(lines.back().coefs);
+                b.push_back(-lines.back().constant);
+            }
+            if (numbers::solves_to(a, b, exact, printed, halves)) break;
+        }
+        for (std::size_t k = 0; k < sim.chosen.size(); ++k) {
             schema::Equation e;
-            e.latex = equations::expr(eq, known, symbols);
+            e.latex = "\\mathrm{" + replace_all(equation_label(sim.chosen[k]), " ", "\\ ") + ":}\\ " +
+                      lines[k].latex;
             e.number = ctx.n();
             e.role = "substituted";
             s.equations.push_back(std::move(e));

@@ -51,6 +51,15 @@ std::string load_word(const std::string& kind) {
 double shown(double v, std::string_view kind) { return units::to_display(v, kind); }
 std::string factor(double v, std::string_view kind) { return numbers::coef(shown(v, kind)); }
 
+// A later term of a sum, `v` added (or subtracted when `minus`), its sign
+// taken into the operator: " + 3.60" for "− (−3.60)", never " - -3.60".
+std::string then(double v, std::string_view kind, bool minus = false) {
+    const double signed_value = minus ? -v : v;
+    const std::string magnitude = factor(std::abs(v), kind);
+    if (numbers::read_back(magnitude).value == 0.0) return (minus ? " - " : " + ") + magnitude;
+    return (signed_value < 0.0 ? " - " : " + ") + magnitude;
+}
+
 Equation make_eq(std::string latex, const char* role) {
     Equation e;
     e.latex = std::move(latex);
@@ -180,9 +189,9 @@ Section reactions_section(Work& w) {
         st.equations.push_back(gov(
             "V_{left} = V^{0}_{left} - H \\frac{h}{L}, \\quad V_{right} = V^{0}_{right} + H "
             "\\frac{h}{L}"));
-        st.equations.push_back(sub("V_{left} = " + factor(r.beam->V0a, "force") + " - " + factor(s, "force") +
+        st.equations.push_back(sub("V_{left} = " + factor(r.beam->V0a, "force") + then(s, "force", true) +
                                    " = " + q(r.V_a, "force")));
-        st.equations.push_back(sub("V_{right} = " + factor(r.beam->V0b, "force") + " + " + factor(s, "force") +
+        st.equations.push_back(sub("V_{right} = " + factor(r.beam->V0b, "force") + then(s, "force") +
                                    " = " + q(r.V_b, "force")));
     }
     if (r.direct_a != 0.0 || r.direct_b != 0.0)
@@ -248,7 +257,8 @@ Section forces_section(Work& w) {
                                                       numbers::column("y", "length"), numbers::column("T", "force")}));
     tab.insert_or_assign("rows", Value(std::move(rows)));
     tab.insert_or_assign("caption",
-                         Value("Position (from the left support) and tension at each joint"));
+                         Value("Position (from the left support) and tension at each joint; where two "
+                               "segments meet, T is the larger of their two tensions."));
     st.table = Value(std::move(tab));
     Section sec = section("forces", "4 \u2014 Tension Along the Cable", {std::move(st)});
     w.ctx.gates.insert_or_assign("tension", true);
@@ -296,15 +306,15 @@ Section verification_section(Work& w) {
         double error;
     };
     const CheckRow checks[] = {
-        {"Horizontal forces", "\\sum F_x = " + factor(w.ax, "force") + " + " + factor(w.bx, "force") + " = 0",
+        {"Horizontal forces", "\\sum F_x = " + factor(w.ax, "force") + then(w.bx, "force") + " = 0",
          w.ax + w.bx},
         {"Vertical forces",
-         "\\sum F_y = " + factor(w.ay, "force") + " + " + factor(w.by, "force") + " - " +
-             factor(r.total_down + r.direct_a + r.direct_b, "force") + " = 0",
+         "\\sum F_y = " + factor(w.ay, "force") + then(w.by, "force") +
+             then(r.total_down + r.direct_a + r.direct_b, "force", true) + " = 0",
          w.ay + w.by - r.total_down - r.direct_a - r.direct_b},
         {"Moments about " + w.na,
-         "\\sum M_{" + w.na + "} = " + factor(r.span * r.V_b, "moment") + " - " + factor(r.rise * r.H, "moment") +
-             " - " + factor(r.moment_a, "moment") + " = 0",
+         "\\sum M_{" + w.na + "} = " + factor(r.span * r.V_b, "moment") + then(r.rise * r.H, "moment", true) +
+             then(r.moment_a, "moment", true) + " = 0",
          r.span * r.V_b - r.rise * r.H - r.moment_a},
         {"Sag", "d(x_s) = " + q(r.sag_found, "length"), r.sag_found - r.sag},
     };

@@ -783,29 +783,49 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         },
         {total.value}, {total.half_unit}, numbers::COEF_DIGITS);
     // A bar's factors N, n, L and AE take the figures with which their
-    // product, N·n·L/AE as printed, gives its printed contribution.
+    // product, N·n·L/AE as printed, gives its printed contribution; each
+    // column is written alike, with one count of decimals
+    // (numbers::column_text).
     const double per_length = shown(1.0, "deflection") / shown(1.0, "length");
     int factor_digits = numbers::COEF_DIGITS;
+    struct Factors {
+        std::vector<std::string> N, n, L, EA;
+    };
+    std::vector<double> N_values, n_values, L_values, EA_values;
+    if (truss) {
+        for (const core::Value& r : ul.rows.as_list()) {
+            N_values.push_back(shown(r.get("N").as_number(), "force"));
+            n_values.push_back(r.get("n").as_number());
+            L_values.push_back(shown(r.get("L").as_number(), "length"));
+            EA_values.push_back(sym ? 0.0 : shown(r.get("EA").as_number(), "force"));
+        }
+    }
+    const auto factors = [&](int d) {
+        return Factors{numbers::column_text(N_values, 2, d), numbers::column_text(n_values, 4, d),
+                       numbers::column_text(L_values, 2, d), numbers::column_text(EA_values, 0, d)};
+    };
     if (truss) {
         const auto read = [](const std::string& t) { return numbers::read_back(t).value; };
         const auto holds = [&](int d) {
+            const Factors f = factors(d);
+            std::size_t k = 0;
             for (const core::Value& r : ul.rows.as_list()) {
                 const numbers::ReadBack c =
                     numbers::read_back(written(shown(r.get("value").as_number(), kind), figures, false));
-                double v = read(numbers::coef(shown(r.get("N").as_number(), "force"), 2, d)) *
-                           read(numbers::coef(r.get("n").as_number(), 4, d)) *
-                           read(numbers::coef(shown(r.get("L").as_number(), "length"), 2, d));
+                double v = read(f.N[k]) * read(f.n[k]) * read(f.L[k]);
                 if (!sym) {
-                    const double ae = read(numbers::coef(shown(r.get("EA").as_number(), "force"), 0, d));
+                    const double ae = read(f.EA[k]);
                     if (ae == 0.0) return false;
                     v = v / ae * per_length;
                 }
+                ++k;
                 if (std::abs(v - c.value) > c.half_unit * (1.0 + 1e-6)) return false;
             }
             return true;
         };
         while (factor_digits < 12 && !holds(factor_digits)) ++factor_digits;
     }
+    const Factors bar_factors = truss ? factors(factor_digits) : Factors{};
     std::vector<double> integrals;
     if (!truss) {
         for (const core::Value& r : ul.rows.as_list()) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
@@ -817,12 +837,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         const double v = r.get("value").as_number();
         const std::string last = written(shown(v, kind), figures, true);
         if (truss) {
-            rows.push_back(core::Value(core::Value::List{
-                member, numbers::coef_text(shown(r.get("N").as_number(), "force"), 2, factor_digits),
-                numbers::coef_text(r.get("n").as_number(), 4, factor_digits),
-                numbers::coef_text(shown(r.get("L").as_number(), "length"), 2, factor_digits),
-                sym ? std::string("AE") : numbers::coef_text(shown(r.get("EA").as_number(), "force"), 0, factor_digits),
-                last}));
+            const std::size_t k = rows.size();
+            rows.push_back(core::Value(core::Value::List{member, bar_factors.N[k], bar_factors.n[k], bar_factors.L[k],
+                                                         sym ? std::string("AE") : bar_factors.EA[k], last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
                 member, integral_text[rows.size()],

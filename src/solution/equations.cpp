@@ -479,6 +479,19 @@ std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symb
     return substitute(eq, known, symbols, std::string(), Grain::PLAIN).latex;
 }
 
+PrintedLine printed_line(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
+                         const std::vector<std::string>& keys, bool fine) {
+    const Grain grain = fine ? Grain::FINE : Grain::PLAIN;
+    PrintedLine out;
+    const Substituted whole = substitute(eq, known, symbols, std::string(), grain);
+    out.latex = whole.latex;
+    out.constant = whole.constant;
+    for (const std::string& key : keys) {
+        out.coefs.push_back(eq.coefs.contains(key) ? substitute(eq, known, symbols, key, grain).coef : 0.0);
+    }
+    return out;
+}
+
 Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
                   const KeySymbols& symbols, std::string_view unit_latex,
                   std::optional<int> number) {
@@ -511,7 +524,11 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
         return std::isfinite(reader) &&
                std::fabs(reader - answer.value) <= answer.half_unit * (1.0 - 1e-6);
     };
+    // The simplified lines carry the substituted line's terms summed as
+    // printed (`shown_constant`), so that each line follows from the one
+    // above it; with exact numbers that is the constant itself.
     Grain grain = Grain::PLAIN;
+    double shown_constant = substitute(eq, known, symbols, target, Grain::PLAIN).constant;
     for (const Grain g : {Grain::PLAIN, Grain::CARRIED, Grain::FINE}) {
         const Substituted s = substitute(eq, known, symbols, target, g);
         bool ok = s.coef != 0.0 && gives_answer(-s.constant / s.coef);
@@ -521,14 +538,18 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
                                                      : num(coef, coef_decimals))
                                  .value;
             const double r =
-                numbers::read_back(fine ? numbers::coef(rhs) : num(rhs)).value;
+                numbers::read_back(fine ? numbers::coef(-s.constant) : num(-s.constant)).value;
             ok = c != 0.0 && gives_answer(r / c);
         }
         if (ok) {
             grain = g;
+            shown_constant = s.constant;
             break;
         }
     }
+    // Where no grain gives the answer, and for a constant within the noise
+    // floor, the lines keep the exact numbers.
+    if (!gives_answer(-shown_constant / coef) || std::fabs(constant) <= SHOWN) shown_constant = constant;
     const bool fine = grain == Grain::FINE;
     const auto write = [fine](double v, int decimals = 2) {
         return fine ? numbers::coef(v, decimals) : num(v, decimals);
@@ -545,11 +566,11 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
     };
 
     if (std::fabs(constant) > SHOWN) {
-        simplified(lhs + (constant > 0 ? " + " : " - ") + write(std::fabs(constant)) + " = 0");
+        simplified(lhs + (shown_constant > 0 ? " + " : " - ") + write(std::fabs(shown_constant)) + " = 0");
     }
     if (!unit_coef) {
-        simplified(lhs + " = " + write(rhs));
-        simplified(sym + " = \\frac{" + write(rhs) + "}{" + write(coef, coef_decimals) + "}");
+        simplified(lhs + " = " + write(-shown_constant));
+        simplified(sym + " = \\frac{" + write(-shown_constant) + "}{" + write(coef, coef_decimals) + "}");
     }
     result.value = value;
     result.answer = sym + " = " + answer_number + "\\ " + std::string(unit_latex);

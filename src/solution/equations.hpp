@@ -233,6 +233,18 @@ std::string fmt_arm(double value);
 // coefficient × value.  "0 = 0" without terms.
 std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols);
 
+// The equation as expr() writes it (`fine`: every number of its terms with
+// the figures of a coefficient, numbers::coef), and as its reader takes
+// it: the printed coefficient of each of `keys` (0 for a key it does not
+// hold) and the printed constant, the products of the numbers written.
+struct PrintedLine {
+    std::string latex;
+    std::vector<double> coefs;
+    double constant = 0.0;
+};
+PrintedLine printed_line(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
+                         const std::vector<std::string>& keys, bool fine);
+
 struct Presented {
     std::vector<schema::Equation> lines;  // governing, substituted, simplified…, result
     double value = 0.0;                   // the target's value

@@ -130,10 +130,35 @@ core::Value _fem_table(const builder::Ctx& ctx,
     using numbers::coef_text;
     using numbers::column;
     const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
+    // A reader forms each stiffness K = k·EI/L (k = 4 or 3 for moment
+    // distribution, 1 for Kani) from this table's L and EI, so they carry
+    // the figures that give K as the pages print it (numbers::coef): more
+    // than the displayed length's two decimals where a length in feet is
+    // not round.
+    const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+    int figures = numbers::COEF_DIGITS;
+    for (; figures < 12; ++figures) {
+        bool holds = true;
+        for (const auto& [id, info] : setup.members) {
+            const double L = shown(info.L, "length");
+            const double EI = setup.constant_EI ? 1.0 : shown(info.EI, "rigidity");
+            if (!(L > 0.0) || !std::isfinite(EI)) continue;
+            const double L_read = read(numbers::coef(L, 2, figures));
+            const double EI_read = setup.constant_EI ? 1.0 : read(numbers::coef(EI, 0, figures));
+            for (const double k : {1.0, 3.0, 4.0}) {
+                const numbers::ReadBack K = numbers::read_back(numbers::coef(k * EI / L));
+                holds = holds && std::fabs(k * EI_read / L_read - K.value) <= K.half_unit * (1.0 - 1e-6);
+            }
+            // Ratios of stiffnesses (distribution and rotation factors, of
+            // six figures) stay true to their last figure too.
+            holds = holds && std::fabs(EI_read / L_read - EI / L) <= 1e-7 * std::fabs(EI / L);
+        }
+        if (holds) break;
+    }
     std::vector<Row> rows;
     for (const auto& [id, info] : setup.members) {
-        rows.push_back({ctx.labels.m(info.id), cell(info.L, "length"),
-                        setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0),
+        rows.push_back({ctx.labels.m(info.id), coef_text(shown(info.L, "length"), 2, figures),
+                        setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0, figures),
                         coef_text(shown(-info.fem_i, "moment"), 2, digits),
                         coef_text(shown(-info.fem_j, "moment"), 2, digits)});
     }

@@ -432,6 +432,79 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
     return 15;
 }
 
+namespace {
+
+// The least-squares solution of a·x = b (rows >= n), or nothing when the
+// sizes do not match or a has not full column rank.
+std::optional<std::vector<double>> solve_least_squares(const std::vector<std::vector<double>>& a,
+                                                       const std::vector<double>& b, std::size_t n) {
+    const std::size_t rows = b.size();
+    if (n == 0 || rows < n || a.size() != rows) return std::nullopt;
+    using core::linalg::Index;
+    core::linalg::Matrix A(static_cast<Index>(rows), static_cast<Index>(n));
+    core::linalg::Vector B(static_cast<Index>(rows));
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (a[r].size() != n) return std::nullopt;
+        for (std::size_t c = 0; c < n; ++c) A(static_cast<Index>(r), static_cast<Index>(c)) = a[r][c];
+        B(static_cast<Index>(r)) = b[r];
+    }
+    const core::linalg::LstsqResult x = core::linalg::lstsq(A, B);
+    if (x.rank < static_cast<Index>(n)) return std::nullopt;
+    std::vector<double> out(n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = x.x(static_cast<Index>(k));
+    if (std::any_of(out.begin(), out.end(), [](double v) { return !std::isfinite(v); })) return std::nullopt;
+    return out;
+}
+
+// Whether `got` is the printed answer by the rule of solves_to.
+bool gives_printed(double got, double exact, double printed, double half) {
+    const double margin = half * (1.0 - 1e-6);
+    return std::fabs(exact - printed) <= margin ? std::fabs(got - printed) <= margin
+                                                : std::fabs(got - exact) <= 1e-3 * half;
+}
+
+}  // namespace
+
+int consistent_system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                             const std::vector<double>& printed, const std::vector<double>& half_unit,
+                             const std::function<double(double, int)>& written_coef,
+                             const std::function<double(double, int)>& written_rhs) {
+    const std::size_t n = printed.size();
+    if (half_unit.size() != n) return COEF_DIGITS;
+    const std::optional<std::vector<double>> exact = solve_least_squares(a, b, n);
+    if (!exact) return COEF_DIGITS;
+    for (int digits = COEF_DIGITS; digits < 15; ++digits) {
+        core::cancel::check();
+        std::vector<std::vector<double>> ar(a.size(), std::vector<double>(n));
+        std::vector<double> br(b.size());
+        bool holds = true;
+        for (std::size_t r = 0; r < a.size() && holds; ++r) {
+            br[r] = written_rhs(b[r], digits);
+            std::optional<std::size_t> only;
+            int count = 0;
+            for (std::size_t c = 0; c < n; ++c) {
+                ar[r][c] = a[r][c] == 0.0 ? 0.0 : written_coef(a[r][c], digits);
+                if (ar[r][c] != 0.0) {
+                    only = c;
+                    ++count;
+                }
+            }
+            if (count == 1) {
+                const std::size_t k = *only;
+                holds = gives_printed(br[r] / ar[r][k], (*exact)[k], printed[k], half_unit[k]);
+            }
+        }
+        if (!holds) continue;
+        const std::optional<std::vector<double>> got = solve_least_squares(ar, br, n);
+        if (!got) continue;
+        for (std::size_t k = 0; k < n && holds; ++k) {
+            holds = gives_printed((*got)[k], (*exact)[k], printed[k], half_unit[k]);
+        }
+        if (holds) return digits;
+    }
+    return 15;
+}
+
 double half_unit(double value, int decimals) {
     require_decimals(decimals);
     const double v = clean(value);

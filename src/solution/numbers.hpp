@@ -188,6 +188,21 @@ bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<doub
                const std::vector<double>& exact, const std::vector<double>& printed,
                const std::vector<double>& half_unit);
 
+// The significant figures that a consistent system of more equations than
+// unknowns (`a` rows × n, rows >= n, right-hand sides `b`) needs when it is
+// printed, each coefficient written as written_coef(v, digits) reads and
+// each right-hand side as written_rhs(v, digits) reads: the smallest from
+// COEF_DIGITS up (at most 15) for which the printed system solved as a
+// whole (its least-squares solution, the solution of a consistent system)
+// gives every x_k to its printed value by the rule of solves_to, and so does
+// each printed row that alone holds one unknown, solved by itself.  Rows
+// without an unknown, sizes that do not match or a system without full
+// column rank give COEF_DIGITS.
+int consistent_system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+                             const std::vector<double>& printed, const std::vector<double>& half_unit,
+                             const std::function<double(double, int)>& written_coef,
+                             const std::function<double(double, int)>& written_rhs);
+
 // Half a unit of the last digit that num(value, decimals) writes.
 double half_unit(double value, int decimals = 2);
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,63 @@ Poly without_noise(const Poly& p, double reach, double size) {
 std::string member_line(const Poly& piece, std::string_view kind, double size, const std::vector<double>& ends) {
     const Poly shown = without_noise(in_display(piece, kind), ends.back(), dv(size, kind));
     return equations::poly_latex(shown, "x'", 2, equations::poly_digits(shown, ends));
+}
+
+// The position of an extreme `value` of `field` (internal units) as its
+// line writes it, "10.39\ \mathrm{ft}": with two decimals, or, where the
+// field at the position so written would print otherwise than the extreme
+// (a length in feet that is not round), with the figures of a coefficient
+// that print it.
+std::string extreme_position(const Piecewise& field, double x, double value, std::string_view kind) {
+    const std::string want = num(dv(value, kind));
+    const double shown = dv(x, "length");
+    std::string text = num(shown);
+    for (int digits = numbers::COEF_DIGITS - 1; digits <= 12; ++digits) {
+        if (digits >= numbers::COEF_DIGITS) text = numbers::coef(shown, 2, digits);
+        const double read = units::from_display(numbers::read_back(text).value, "length");
+        if (num(dv(field(read, Side::Left), kind)) == want || num(dv(field(read, Side::Right), kind)) == want) break;
+    }
+    return text;
+}
+std::string extreme_at(const Piecewise& field, double x, double value, std::string_view kind) {
+    return extreme_position(field, x, value, kind) + "\\ " + unit("length");
+}
+
+// A piece of a member's fields, each given as (piece, kind, the field's
+// largest value), and the ends of its stretch (display units).
+struct PieceFields {
+    std::vector<std::tuple<const Poly*, std::string_view, double>> fields;
+    std::vector<double> ends;
+};
+
+// The ends of a piece as its range "(0 ≤ x' ≤ L)" writes them: with two
+// decimals, or, where a field evaluated at an end so written would print
+// otherwise than at the end itself (a length in feet that is not round),
+// with the figures of a coefficient that read alike.  `read` holds the
+// ends as those texts read.
+struct WrittenEnds {
+    std::vector<std::string> text;
+    std::vector<double> read;
+};
+WrittenEnds written_ends(const PieceFields& piece) {
+    std::vector<Poly> shown;
+    for (const auto& [poly, kind, size] : piece.fields) {
+        shown.push_back(without_noise(in_display(*poly, kind), piece.ends.back(), dv(size, kind)));
+    }
+    WrittenEnds out;
+    for (const double x : piece.ends) {
+        std::string text = num(x);
+        for (int digits = numbers::COEF_DIGITS - 1; digits <= 12; ++digits) {
+            if (digits >= numbers::COEF_DIGITS) text = numbers::coef(x, 2, digits);
+            const double read = numbers::read_back(text).value;
+            const bool holds = std::all_of(shown.begin(), shown.end(),
+                                           [&](const Poly& p) { return num(p(read)) == num(p(x)); });
+            if (holds) break;
+        }
+        out.text.push_back(text);
+        out.read.push_back(numbers::read_back(text).value);
+    }
+    return out;
 }
 
 // The figure of one internal-force diagram: the structure without loads or
@@ -366,7 +424,14 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             if (z > x0 + 1e-9 && z < x1 - 1e-9) zeros.push_back(dv(z, "length"));
         }
         const int result_v = equations::poly_digits(Vd, ends, zeros);
-        const int result_m = equations::poly_digits(Md, ends);
+        // The moment's extremes are read off this polynomial at their
+        // positions as printed, when they lie in the region.
+        std::vector<double> m_at = ends;
+        for (const auto& [xe, ve] : {M.max(), M.min()}) {
+            if (xe < x0 - 1e-9 || xe > x1 + 1e-9) continue;
+            m_at.push_back(numbers::read_back(extreme_position(M, xe, ve, "moment")).value);
+        }
+        const int result_m = equations::poly_digits(Md, m_at);
         // The terms carry reactions found earlier; where their two decimals
         // would not add up to the printed result's coefficients, they are
         // written with the figures of an equation's coefficients instead.
@@ -624,12 +689,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         const auto mn = M.min();
         if (mx.second > 1e-9) {
             step.equations.push_back(line_eq("M_{max}^{+} = " + q(mx.second, "moment") +
-                                                 "\\ \\mathrm{at}\\ x = " + q(mx.first, "length"),
+                                                 "\\ \\mathrm{at}\\ x = " + extreme_at(M, mx.first, mx.second, "moment"),
                                              "result"));
         }
         if (mn.second < -1e-9) {
             step.equations.push_back(line_eq("M_{max}^{-} = " + q(mn.second, "moment") +
-                                                 "\\ \\mathrm{at}\\ x = " + q(mn.first, "length"),
+                                                 "\\ \\mathrm{at}\\ x = " + extreme_at(M, mn.first, mn.second, "moment"),
                                              "result"));
         }
         // A point of contraflexure is where M passes through zero, changing
@@ -1105,10 +1170,14 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         step.equations.reserve(step.equations.size() + 3 * np.size());
         for (std::size_t p = 0; p + 1 < br.size(); ++p) {
-            const std::vector<double> ends{dv(br[p], "length"), dv(br[p + 1], "length")};
+            const WrittenEnds written = written_ends(
+                {{{&np[p], "force", f.N.max_abs()}, {&vp[p], "force", f.V.max_abs()},
+                  {&f.M.pieces()[p], "moment", f.M.max_abs()}},
+                 {dv(br[p], "length"), dv(br[p + 1], "length")}});
+            const std::vector<double>& ends = written.read;
             step.equations.push_back(
                 line_eq("N(x') = " + member_line(np[p], "force", f.N.max_abs(), ends) + "\\ " + unit("force") +
-                            "\\quad (" + num(ends[0]) + " \\leq x' \\leq " + num(ends[1]) + ")",
+                            "\\quad (" + written.text[0] + " \\leq x' \\leq " + written.text[1] + ")",
                         "result"));
             step.equations.push_back(
                 line_eq("V(x') = " + member_line(vp[p], "force", f.V.max_abs(), ends) + "\\ " + unit("force"),
@@ -1239,10 +1308,13 @@ std::vector<schema::Section> beam_column_sections(
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> vp = detail::pieces(f.V, br);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
-            const std::vector<double> ends{dv(br[k], "length"), dv(br[k + 1], "length")};
+            const WrittenEnds written = written_ends(
+                {{{&vp[k], "force", f.V.max_abs()}, {&f.M.pieces()[k], "moment", f.M.max_abs()}},
+                 {dv(br[k], "length"), dv(br[k + 1], "length")}});
+            const std::vector<double>& ends = written.read;
             step.equations.push_back(
                 line_eq("V(x') = " + member_line(vp[k], "force", f.V.max_abs(), ends) + "\\ " + unit("force") +
-                            "\\quad (" + num(ends[0]) + " \\leq x' \\leq " + num(ends[1]) + ")",
+                            "\\quad (" + written.text[0] + " \\leq x' \\leq " + written.text[1] + ")",
                         "result"));
             step.equations.push_back(line_eq(
                 "M(x') = " + member_line(f.M.pieces()[k], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),

@@ -1189,11 +1189,27 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
         return force_shown(sum);
     };
 
-    std::vector<Equation> joint_lines;
+    // The system [A]{F} = -{P}, one row a joint's direction: its direction
+    // cosines and its known force.  It is printed with the figures that make
+    // it, solved with its printed numbers, give the printed forces.
+    struct Row {
+        int joint = 0;
+        bool along_x = true;
+        std::vector<double> cosines;  // one a member, in model order
+        double known = 0.0;
+    };
+    std::vector<int> member_ids;
+    std::map<int, std::size_t> column_of;
+    for (const auto& m : model.members()) {
+        column_of.emplace(m.id(), member_ids.size());
+        member_ids.push_back(m.id());
+    }
+    std::vector<Row> rows;
     for (int joint : model.used_node_ids()) {
         const auto& here = model.node(joint);
         for (const bool along_x : {true, false}) {
-            std::string terms;
+            Row row{joint, along_x, std::vector<double>(member_ids.size(), 0.0), 0.0};
+            bool any = false;
             for (const auto& m : model.members_at(joint)) {
                 const auto& far = model.node(m.i() == joint ? m.j() : m.i());
                 const double dx = far.x() - here.x();
@@ -1202,17 +1218,45 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
                 if (L == 0.0) throw core::ZeroDivisionError("float division by zero");
                 const double c = (along_x ? dx : dy) / L;
                 if (std::abs(c) > 1e-12) {
-                    terms += numbers::term(c, symbol(labels, m.id()), terms.empty(), 3);
+                    row.cosines[column_of.at(m.id())] += c;
+                    any = true;
                 }
             }
-            if (terms.empty()) continue;
-            const double p = known(joint, along_x);
-            const std::string p_text = num(std::abs(p), 2);
-            if (numbers::read_back(p_text).value != 0.0) terms += (p < 0.0 ? " - " : " + ") + p_text;
-            joint_lines.push_back(Equation{"\\mathrm{Joint\\ " + labels.n(joint) + "}\\ (" +
-                                               (along_x ? "x" : "y") + "):\\ " + terms + " = 0",
-                                           std::nullopt, "governing"});
+            if (!any) continue;
+            row.known = known(joint, along_x);
+            rows.push_back(std::move(row));
         }
+    }
+    std::vector<std::vector<double>> a;
+    std::vector<double> b;
+    for (const Row& row : rows) {
+        a.push_back(row.cosines);
+        b.push_back(-row.known);
+    }
+    std::vector<double> printed;
+    std::vector<double> halves;
+    for (const int id : member_ids) {
+        const numbers::ReadBack r = numbers::read_back(num(force_shown(ctx.result.axial.at(id))));
+        printed.push_back(r.value);
+        halves.push_back(r.half_unit);
+    }
+    const int digits = numbers::consistent_system_digits(
+        a, b, printed, halves,
+        [](double v, int d) { return numbers::read_back(numbers::coef(v, 3, d)).value; },
+        [](double v, int d) { return numbers::read_back(numbers::coef(v, 2, d)).value; });
+
+    std::vector<Equation> joint_lines;
+    for (const Row& row : rows) {
+        std::string terms;
+        for (std::size_t k = 0; k < member_ids.size(); ++k) {
+            if (row.cosines[k] == 0.0) continue;
+            terms += numbers::coef_term(row.cosines[k], symbol(labels, member_ids[k]), terms.empty(), 3, digits);
+        }
+        const std::string p_text = numbers::coef(std::abs(row.known), 2, digits);
+        if (numbers::read_back(p_text).value != 0.0) terms += (row.known < 0.0 ? " - " : " + ") + p_text;
+        joint_lines.push_back(Equation{"\\mathrm{Joint\\ " + labels.n(row.joint) + "}\\ (" +
+                                           (row.along_x ? "x" : "y") + "):\\ " + terms + " = 0",
+                                       std::nullopt, "governing"});
     }
     std::vector<Equation> results;
     for (const auto& m : model.members()) {

@@ -156,8 +156,14 @@ schema::Section verification_section(builder::Ctx& ctx, int number) {
         schema::Step step;
         step.title = title;
         step.equations.push_back(schema::Equation{e.governing, std::nullopt, "governing"});
-        step.equations.push_back(
-            schema::Equation{eq::expr(e, known, symbols), std::nullopt, "substituted"});
+        // The line as the other steps write it, or, where its printed
+        // numbers would not sum to zero at two decimals (feet and kips that
+        // are not round), with the figures of a coefficient.
+        eq::PrintedLine line = eq::printed_line(e, known, symbols, {}, false);
+        if (passed && !(std::abs(line.constant) < 0.005 * (1.0 - 1e-6))) {
+            line = eq::printed_line(e, known, symbols, {}, true);
+        }
+        step.equations.push_back(schema::Equation{line.latex, std::nullopt, "substituted"});
         step.equations.push_back(
             schema::Equation{passed ? "0 = 0" : num(r) + " \\neq 0", std::nullopt, "result"});
         step.checks.push_back(passed ? schema::Check{"\\checkmark\\ \\mathrm{Satisfied}", true}

@@ -222,6 +222,30 @@ TEST(CableSolution, CatenaryForms) {
     EXPECT_EQ(g.doc->sections[1].steps[0].title, "General Cable Theorem");
 }
 
+// The far support 8 m below the near one: the chord term H·h/L = 1600 ×
+// (−8)/80 = −160 kN, so by hand V_left = 400 + 160 = 560 kN and V_right =
+// 400 − 160 = 240 kN, and about A: 80 × 240 − (−8) × 1600 − 10 × 80 × 40 =
+// 19200 + 12800 − 32000 = 0.  A negative term is subtracted, not added with
+// its sign ("400.00 - -160.00"); the joint table says which tension it
+// gives where two segments meet.
+TEST(CableSolution, NegativeTermsReadWithOneSign) {
+    const Solved s = solve(cable("parabolic", 5.0, 10.0, 40.0, -8.0));
+    const SolutionDocument& doc = *s.doc;
+    EXPECT_EQ(latex(doc.sections[2].steps[0])[1], "V_{left} = 400.00 + 160.00 = 560.00\\ \\mathrm{kN}");
+    EXPECT_EQ(latex(doc.sections[2].steps[0])[2], "V_{right} = 400.00 - 160.00 = 240.00\\ \\mathrm{kN}");
+    const Section& verification = doc.sections[5];
+    EXPECT_EQ(verification.steps[1].equations[0].latex, "\\sum F_y = 560.00 + 240.00 - 800.00 = 0");
+    EXPECT_EQ(verification.steps[2].equations[0].latex, "\\sum M_{A} = 19200.00 + 12800.00 - 32000.00 = 0");
+    for (const auto& sec : doc.sections)
+        for (const auto& st : sec.steps)
+            for (const auto& e : st.equations) {
+                EXPECT_EQ(e.latex.find("- -"), std::string::npos) << e.latex;
+                EXPECT_EQ(e.latex.find("+ -"), std::string::npos) << e.latex;
+            }
+    const std::string caption = doc.sections[3].steps[0].table->get("caption").as_text();
+    EXPECT_NE(caption.find("T is the larger of their two tensions"), std::string::npos) << caption;
+}
+
 TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
     // A given title is kept; B lower than A reads "below".
     const Solved s = solve(cable("parabolic", 5.0, 10.0, 40.0, -4.0, {}, 13, 78.0, "Footbridge"));

@@ -749,7 +749,7 @@ TEST(Characteristics, SymmetricAndMissingStiffnessTags) {
     const auto m = build({Node(1, 0, 0), Node(2, 6, 0)}, {plain(1, 1, 2)},
                          {Support(1, "pin"), Support(2, "roller")});
     const auto got = ac::characteristics(m, "beam", 0, make_labels(m));
-    EXPECT_EQ(got.tags, (Tags{"missing_EI:AB", "symmetric"}));
+    EXPECT_EQ(got.tags, (Tags{"missing_EA:AB", "missing_EI:AB", "symmetric"}));
 
     // E and A without I still lacks EI; a truss member with E and A is fine.
     const auto t = build({Node(1, 0, 0), Node(2, 6, 0), Node(3, 2, 4)},

@@ -172,6 +172,36 @@ TEST(Classify, DeterminateBeamTitlesAndDeflectionOffers) {
               "Classical Determinate Frame Analysis");
 }
 
+// The stiffness method of a beam or frame needs E, A and I of every member:
+// a member with E and I but no A makes it wait, saying what is missing,
+// while the methods that need only E and I stay open.  A truss member needs
+// E and A only.
+TEST(Classify, AMemberWithoutAreaHoldsBackOnlyTheStiffnessMethod) {
+    const Member no_area(1, 1, 2, "auto", false, false, test_support::kE, std::nullopt, test_support::kI);
+    const struct {
+        const char* name;
+        StructuralModel model;
+    } cases[] = {
+        {"propped cantilever", StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {no_area},
+                                               {Support(1, "fixed"), Support(2, "roller")}, {}, {udl(1, 1, 6.0)})},
+        {"simple beam", StructuralModel({Node(1, 0, 0), Node(2, 6, 0)}, {no_area},
+                                        {Support(1, "pin"), Support(2, "roller")}, {}, {udl(1, 1, 6.0)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Classification got = run(c.model);
+        const auto stiffness = got.find("direct_stiffness");
+        ASSERT_TRUE(stiffness.has_value());
+        EXPECT_EQ(stiffness->state(), MethodState::NEEDS_DATA);
+        EXPECT_FALSE(stiffness->selectable());
+        EXPECT_EQ(stiffness->needs(), std::vector<std::string>{"E, A and I for Member AB"});
+        for (const auto& o : got.methods()) {
+            if (o.code() != "direct_stiffness") EXPECT_TRUE(o.needs().empty()) << o.code();
+        }
+        EXPECT_TRUE(got.recommended().has_value());
+    }
+}
+
 TEST(Classify, PortalUnderLateralLoadOnlyOffersTheApproximateMethods) {
     const Classification c = run(portal({NodalLoad(1, 2, 10.0, 0.0)}));
     for (const char* tag : {"sway_possible", "orthogonal", "lateral_load", "lateral_only"})

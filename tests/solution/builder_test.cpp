@@ -315,8 +315,9 @@ TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
     // The beam of ss_beam in US units, by hand: L = 6 m = 19.69 ft; P1 =
     // 12 kN = 2.70 kip at 2 m = 6.56 ft; w1 = 5 kN/m = 0.34 kip/ft, W1 =
     // 30 kN = 6.74 kip at 3 m = 9.84 ft.  ΣM_A: 19.69 B_y = 2.70·6.56 +
-    // 6.74·9.84 = 84.08 → B_y = 4.27 kip (19 kN); ΣM_B: 2.70·13.12 +
-    // 6.74·9.84 = 101.78 → A_y = 5.17 kip (23 kN).  The resultant's factors
+    // 6.74·9.84 = 17.71 + 66.32 = 84.03 (the line's own numbers; the exact
+    // moments give 84.08) → B_y = 4.27 kip (19 kN); ΣM_B: 2.70·13.12 +
+    // 6.74·9.84 = 101.75 → A_y = 5.17 kip (23 kN).  The resultant's factors
     // keep the figures of coefficients: 0.342609 × 19.685 = 6.7443 reads
     // 6.74, where 0.34 × 19.69 would give 6.69.
     UnitsGuard us("US");
@@ -331,8 +332,8 @@ TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
     EXPECT_EQ(latex(rx.steps[1].equations),
               (std::vector<std::string>{"\\sum M_{A} = 0",
                                         "B_y(19.69) - 2.70(6.56) - 6.74(9.84) = 0",
-                                        "19.69B_y - 84.08 = 0", "19.69B_y = 84.08",
-                                        "B_y = \\frac{84.08}{19.69}",
+                                        "19.69B_y - 84.03 = 0", "19.69B_y = 84.03",
+                                        "B_y = \\frac{84.03}{19.69}",
                                         "B_y = 4.27\\ \\mathrm{kip}"}));
     EXPECT_EQ(rx.steps[1].answer, std::optional<std::string>("B_y = 4.27\\ \\mathrm{kip}"));
     EXPECT_EQ(rx.steps[2].equations.back().latex, "A_y = 5.17\\ \\mathrm{kip}");

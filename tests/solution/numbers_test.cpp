@@ -285,6 +285,37 @@ TEST(Numbers, SystemDigitsGrowWithTheConditionOfTheSystem) {
     EXPECT_DOUBLE_EQ(half_unit(0.0), 0.005);
 }
 
+// A consistent system of more equations than unknowns (the joint equations
+// of a truss whose reactions are known) solved as printed.
+TEST(Numbers, ConsistentSystemDigitsHoldTheWholeSystemAndEachLoneRow) {
+    const auto significant = [](double v, int d) { return read_back(coef(v, 0, d)).value; };
+    // The system of SystemDigitsGrowWithTheConditionOfTheSystem with its
+    // two rows added as a third: x = 9.7949999, y = 1, printed 9.79 and
+    // 1.00.  Six figures (30.3850, 11.7950, 42.1800) give x = 9.795, which
+    // no longer reads 9.79; nine give the exact answer.
+    EXPECT_EQ(consistent_system_digits({{3.0, 1.0}, {1.0, 2.0}, {4.0, 3.0}}, {30.3849997, 11.7949999, 42.1799996},
+                                       {9.79, 1.0}, {0.005, 0.005}, significant, significant),
+              9);
+    // A joint equation with one bar: 0.928477 F + 83.3333 = 0 gives the
+    // printed −89.75 (83.3333 / 0.928477 = 89.7527); three decimals of the
+    // cosine, 0.928, would give −89.80, so no count of figures of the known
+    // force helps when the cosine keeps three decimals.
+    const double c = 1.0 / std::sqrt(1.16);
+    const double P = 250.0 / 3.0;
+    const auto cosine = [](double v, int d) { return read_back(coef(v, 3, d)).value; };
+    const auto force = [](double v, int d) { return read_back(coef(v, 2, d)).value; };
+    EXPECT_EQ(consistent_system_digits({{c}, {1.0}}, {-P, -P / c}, {-89.75}, {0.005}, cosine, force), COEF_DIGITS);
+    EXPECT_NEAR(-read_back(coef(P, 2, COEF_DIGITS)).value / read_back(coef(c, 3, COEF_DIGITS)).value, -89.7527,
+                5e-4);
+    const auto three_decimals = [](double v, int) { return read_back(num(v, 3)).value; };
+    EXPECT_EQ(consistent_system_digits({{c}, {1.0}}, {-P, -P / c}, {-89.75}, {0.005}, three_decimals, force), 15);
+    // Nothing to measure: the plain figures.
+    EXPECT_EQ(consistent_system_digits({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.0, 0.0}, {0.005, 0.005}, significant,
+                                       significant),
+              COEF_DIGITS);
+    EXPECT_EQ(consistent_system_digits({{1.0}}, {1.0, 2.0}, {1.0}, {0.005}, significant, significant), COEF_DIGITS);
+}
+
 TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
     struct Case {
         const char* text;

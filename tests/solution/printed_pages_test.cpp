@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/numtext.hpp"
@@ -308,6 +309,107 @@ Generated gerber(Rng& rng, const Scale& s) {
     return {name, ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
 }
 
+// A Gerber beam: either a fixed end, an internal hinge and a roller, or a
+// pin, a roller, a hinge in the second span and a roller; sometimes an
+// overhang with a load at its tip; a uniform or a point load on each
+// member.  The hinge is a released member end.
+Generated gerber_spans(Rng& rng, const Scale& s) {
+    const bool fixed = chance(rng, 0.5);
+    const bool overhang = chance(rng, 0.4);
+    std::vector<int> spans;  // the members' lengths, in display units
+    const auto span = [&](int lo_si, int hi_si, int lo_us, int hi_us) {
+        spans.push_back(s.us ? pick(rng, lo_us, hi_us) : pick(rng, lo_si, hi_si));
+    };
+    std::vector<std::string> kinds;  // the support at the start of each member's far end
+    if (fixed) {
+        span(2, 5, 8, 16);  // to the hinge
+        span(4, 8, 12, 25);  // to the roller
+    } else {
+        span(4, 7, 12, 24);  // to the first roller
+        span(1, 3, 4, 10);  // to the hinge
+        span(4, 7, 12, 24);  // to the last roller
+    }
+    if (overhang) span(1, 3, 4, 8);
+    const std::size_t hinge_member = fixed ? 0 : 1;  // released at its far end
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0)};
+    double x = 0.0;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        x += s.length(spans[k]);
+        nodes.emplace_back(static_cast<int>(k) + 2, x, 0.0);
+    }
+    std::vector<ms::Member> members;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        members.push_back(ms::Member(static_cast<int>(k) + 1, static_cast<int>(k) + 1, static_cast<int>(k) + 2,
+                                     "auto", false, k == hinge_member, 200e6, 0.01, 1e-4));
+    }
+    std::vector<ms::Support> supports{ms::Support(1, fixed ? "fixed" : "pin")};
+    if (fixed) {
+        supports.emplace_back(3, "roller");
+    } else {
+        supports.emplace_back(2, "roller");
+        supports.emplace_back(4, "roller");
+    }
+    std::vector<ms::MemberLoad> loads;
+    std::vector<ms::NodalLoad> joint_loads;
+    int id = 1;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const double L = s.length(spans[k]);
+        if (overhang && k + 1 == spans.size()) {
+            joint_loads.emplace_back(1, static_cast<int>(nodes.size()), 0.0,
+                                     -s.force(s.us ? one_of(rng, std::vector<double>{2, 5, 6}) : one_of(rng, std::vector<double>{10, 20, 30})));
+            continue;
+        }
+        if (spans[k] >= 2 && chance(rng, 0.4)) {
+            const double p = s.us ? one_of(rng, std::vector<double>{4, 5, 8, 10}) : one_of(rng, std::vector<double>{15, 20, 25});
+            loads.emplace_back(id++, members[k].id(), "point", s.length(pick(rng, 1, spans[k] - 1)), std::nullopt, 0.0,
+                               -1.0, s.force(p));
+        } else {
+            const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0, 1.2, 2.0}) : one_of(rng, std::vector<double>{6, 10, 12});
+            loads.emplace_back(id++, members[k].id(), "linear", 0.0, L, 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+        }
+    }
+    std::string name = std::string("Gerber beam ") + (fixed ? "from a fixed end" : "of two spans") +
+                       (overhang ? " with an overhang" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
+}
+
+// A three-hinged arch: two pinned feet, of equal or unequal level, and a
+// crown hinge (a released member end), sometimes with a knee on the left
+// leg; a load at the crown, down and sometimes sideways, and a uniform load
+// on a leg.
+Generated arch(Rng& rng, const Scale& s) {
+    const int span = s.us ? one_of(rng, std::vector<int>{24, 30, 32}) : one_of(rng, std::vector<int>{8, 10, 12});
+    const int crown_x = s.us ? pick(rng, 10, span - 10) : pick(rng, 3, span - 3);
+    const int rise = s.us ? one_of(rng, std::vector<int>{10, 12, 15}) : pick(rng, 3, 5);
+    const int right_y = chance(rng, 0.5) ? 0 : (s.us ? 3 : 1);
+    const bool knee = chance(rng, 0.4);
+    std::vector<ms::Node> nodes{ms::Node(1, 0.0, 0.0), ms::Node(2, s.length(crown_x), s.length(rise)),
+                                ms::Node(3, s.length(span), s.length(right_y))};
+    std::vector<ms::Member> members;
+    const auto mem = [](int id, int i, int j, bool rel_j) {
+        return ms::Member(id, i, j, "auto", false, rel_j, 200e6, 0.01, 1e-4);
+    };
+    if (knee) {
+        nodes.emplace_back(4, 0.0, s.length(rise - (s.us ? 4 : 1)));
+        members = {mem(1, 1, 4, false), mem(2, 4, 2, true), mem(3, 2, 3, false)};
+    } else {
+        members = {mem(1, 1, 2, true), mem(2, 2, 3, false)};
+    }
+    const double p = s.force(s.us ? one_of(rng, std::vector<double>{4, 5, 10}) : one_of(rng, std::vector<double>{10, 20, 25}));
+    const double h = chance(rng, 0.5) ? s.force(s.us ? 2 : 8) : 0.0;
+    const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0}) : one_of(rng, std::vector<double>{4, 6});
+    const ms::Member& leg = members.back();
+    const auto& a = nodes[static_cast<std::size_t>(leg.i() - 1)];
+    const auto& b = nodes[static_cast<std::size_t>(leg.j() - 1)];
+    const double L = std::hypot(b.x() - a.x(), b.y() - a.y());
+    std::string name = std::string("three-hinged arch") + (knee ? " with a knee" : "") +
+                       (right_y != 0 ? ", feet at two levels" : "") + (h != 0.0 ? ", pushed sideways" : "");
+    return {name, ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(3, "pin")},
+                                      {ms::NodalLoad(1, 2, h, -p)},
+                                      {ms::MemberLoad(1, leg.id(), "linear", 0.0, L, 0.0, -1.0, 0.0, s.intensity(w),
+                                                      s.intensity(w))})};
+}
+
 const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};
@@ -318,6 +420,10 @@ const std::vector<std::string> TRUSS_METHODS{"method_of_joints", "method_of_sect
                                              "equilibrium_matrix", "force_method", "direct_stiffness"};
 const std::vector<std::string> BEAM_DEFLECTIONS{"double_integration", "moment_area", "conjugate_beam",
                                                 "unit_load", "castigliano_deflection", "from_displacement_method"};
+// The deflection methods of a beam with a hinge between supports (the
+// elastic curve carries the hinge's slope jump as an unknown).
+const std::vector<std::string> GERBER_SPAN_DEFLECTIONS{"double_integration", "unit_load", "castigliano_deflection",
+                                                       "conjugate_beam", "from_displacement_method"};
 const std::vector<std::string> FRAME_DEFLECTIONS{"unit_load", "castigliano_deflection", "from_displacement_method"};
 
 // ---------------------------------------------------------------------------
@@ -344,6 +450,308 @@ bool has_table(const SolutionDocument& doc, const std::string& key, const std::s
         if (st.title == title && st.table) return true;
     }
     return false;
+}
+
+// Equilibrium matrix: the joint equations "Joint A (x): 0.707107F_{AB} +
+// F_{AC} - 20.00 = 0", two a joint, are solved together as printed (there
+// are three more of them than bar forces, the reactions being known, so the
+// reader's system is consistent and its solution that of any full set), and
+// each equation that holds one bar force alone is solved by itself: both
+// give every printed force.
+inline void check_eqmatrix(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("equilibrium_matrix");
+    if (section == nullptr) return;
+    std::vector<Linear> rows;
+    std::map<std::string, Printed> printed;
+    for (const auto& st : section->steps) {
+        for (const Equation& e : st.equations) {
+            if (starts_with(e.latex, "\\mathrm{Joint\\ ")) {
+                const std::size_t colon = e.latex.find("):\\ ");
+                ASSERT_NE(colon, std::string::npos) << what << ": " << e.latex;
+                rows.push_back(linear(sides(e.latex.substr(colon + 4)).first));
+            } else if (e.role == "result" && starts_with(e.latex, "F_{")) {
+                const auto [symbol, p] = printed_value(e.latex);
+                printed[symbol] = p;
+            }
+        }
+    }
+    ASSERT_FALSE(printed.empty()) << what;
+    const std::vector<std::string> keys = keys_of(printed);
+    const auto n = static_cast<core::linalg::Index>(keys.size());
+    core::linalg::Matrix A = core::linalg::Matrix::Zero(static_cast<core::linalg::Index>(rows.size()), n);
+    core::linalg::Vector b = core::linalg::Vector::Zero(static_cast<core::linalg::Index>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto row = static_cast<core::linalg::Index>(r);
+        b(row) = -rows[r].constant;
+        for (const auto& [symbol, c] : rows[r].coef) {
+            const auto it = std::find(keys.begin(), keys.end(), symbol);
+            ASSERT_NE(it, keys.end()) << what << ": " << symbol << " has no printed value";
+            A(row, it - keys.begin()) += c;
+        }
+        if (rows[r].coef.size() == 1) {
+            const auto& [symbol, c] = *rows[r].coef.begin();
+            expect_substituted(-rows[r].constant / c, printed.at(symbol), what + ", the equation of " + symbol + " alone");
+        }
+    }
+    const core::linalg::LstsqResult x = core::linalg::lstsq(A, b);
+    ASSERT_EQ(x.rank, n) << what;
+    std::map<std::string, double> solved;
+    for (core::linalg::Index k = 0; k < n; ++k) solved[keys[static_cast<std::size_t>(k)]] = x.x(k);
+    expect_printed(solved, printed, what + ", the joint equations solved together");
+}
+
+// The reactions that no single equation gives: each equation of the step
+// is named by what it is taken about ("Moments about hinge C (portion
+// AC):"), and the equations, read with their printed numbers and solved
+// together, give every printed reaction.
+inline void check_simultaneous(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("reactions");
+    if (section == nullptr) return;
+    for (const auto& st : section->steps) {
+        if (st.title != "Solve the remaining equations together") continue;
+        std::map<std::string, Printed> printed;
+        std::vector<std::string> lines;
+        for (const Equation& e : st.equations) {
+            if (e.role == "substituted") lines.push_back(e.latex);
+            if (e.role == "result") {
+                const auto [symbol, p] = printed_value(e.latex);
+                printed[symbol] = p;
+            }
+        }
+        ASSERT_EQ(lines.size(), printed.size()) << what;
+        std::vector<Linear> rows;
+        for (const std::string& line : lines) {
+            const bool labelled = starts_with(line, "\\mathrm{");
+            EXPECT_TRUE(labelled) << what << ": no label says what " << line << " is taken about";
+            if (labelled) {
+                const std::string label = line.substr(0, line.find(":}\\ "));
+                EXPECT_TRUE(label.find("Moments\\ about\\ ") != std::string::npos ||
+                            label.find("forces") != std::string::npos)
+                    << what << ": " << label;
+            }
+            Linear l;
+            for (auto [sign, piece] : signed_pieces(sides(labelled ? after_label(line) : line).first)) {
+                if (starts_with(piece, "-")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                }
+                bool found = false;
+                for (const auto& [symbol, p] : printed) {
+                    const std::size_t at = piece.find(symbol);
+                    if (at == std::string::npos) continue;
+                    l.coef[symbol] += sign * product(piece.substr(0, at) + piece.substr(at + symbol.size()));
+                    found = true;
+                    break;
+                }
+                if (!found) l.constant += sign * product(piece);
+            }
+            rows.push_back(l);
+        }
+        expect_printed(solve_printed(rows, keys_of(printed)), printed, what + ", " + st.title);
+    }
+}
+
+// The member stiffnesses as a reader forms them from the fixed-end moment
+// table's L and EI: moment distribution prints K = 4EI/L or 3EI/L for each
+// member end, Kani the rotation factors u = −½ K/ΣK with K = EI/L; both must
+// follow from the table's numbers (in US units its lengths are feet that
+// are not round).
+inline void check_stiffness_factors(const Solved& s, const std::string& what, const std::string& method) {
+    const auto* section = s.doc.section(method);
+    if (section == nullptr) return;
+    std::map<std::string, std::pair<double, double>> L_EI;  // member name -> (L, EI), EI 1 when symbolic
+    const core::Value& fem = table_of(s.doc, method, "Fixed-end moments");
+    for (const core::Value& row : fem.get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        const std::string ei = r.at(2).as_text();
+        L_EI[r.at(0).as_text()] = {number_of(r.at(1).as_text()).value, ei == "EI" ? 1.0 : number_of(ei).value};
+    }
+    // The member of an end "MAB" (near A, far B) and its near joint.
+    const auto member_of = [&](const std::string& end) -> std::optional<std::pair<std::string, std::string>> {
+        const std::string ends = end.substr(1);
+        for (const auto& [name, v] : L_EI) {
+            for (std::size_t cut = 1; cut < name.size(); ++cut) {
+                const std::string a = name.substr(0, cut);
+                const std::string b = name.substr(cut);
+                if (ends == a + b) return std::pair{name, a};
+                if (ends == b + a) return std::pair{name, b};
+            }
+        }
+        return std::nullopt;
+    };
+    if (method == "moment_distribution") {
+        const core::Value& t = table_of(s.doc, method, "Stiffness and distribution factors");
+        const core::Value::List& columns = t.get("columns").as_list();
+        const core::Value::List* form = nullptr;
+        const core::Value::List* k = nullptr;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            if (row.as_list().front().as_text() == "K =") form = &row.as_list();
+            if (row.as_list().front().as_text() == "K") k = &row.as_list();
+        }
+        ASSERT_TRUE(form != nullptr && k != nullptr) << what;
+        for (std::size_t c = 1; c < columns.size(); ++c) {
+            const std::string f = form->at(c).as_text();
+            if (f != "4EI/L" && f != "3EI/L") continue;
+            const auto m = member_of(columns[c].as_text());
+            ASSERT_TRUE(m.has_value()) << what << ": " << columns[c].as_text();
+            const auto [L, EI] = L_EI.at(m->first);
+            expect_substituted((f == "4EI/L" ? 4.0 : 3.0) * EI / L, number_of(k->at(c).as_text()),
+                               what + ", K of " + columns[c].as_text() + " from the table's L and EI");
+        }
+        return;
+    }
+    const core::Value& t = table_of(s.doc, method, "Rotation factors");
+    std::vector<std::pair<std::string, Printed>> u;
+    for (const core::Value& row : t.get("rows").as_list()) {
+        u.emplace_back(row.as_list().at(0).as_text(), number_of(row.as_list().at(1).as_text()));
+    }
+    for (const auto& [end, printed] : u) {
+        const auto m = member_of(end);
+        ASSERT_TRUE(m.has_value()) << what << ": " << end;
+        double sum = 0.0;
+        for (const auto& [other, p] : u) {
+            const auto o = member_of(other);
+            if (o && o->second == m->second) sum += L_EI.at(o->first).second / L_EI.at(o->first).first;
+        }
+        const auto [L, EI] = L_EI.at(m->first);
+        expect_substituted(-0.5 * (EI / L) / sum, printed, what + ", u of " + end + " from the table's L and EI");
+    }
+}
+
+// The virtual-work table written alike, column by column: every number of
+// a column (the exponent form and "0" aside) has one count of decimals, so
+// "60.00" and "-44.72136" never stand in one column.
+inline void check_contribution_columns(const Solved& s, const std::string& what) {
+    const core::Value& table = table_of(s.doc, "deflection", "Member contributions");
+    const core::Value::List& columns = table.get("columns").as_list();
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        core::Value::List one;
+        for (const core::Value& row : table.get("rows").as_list()) {
+            one.push_back(core::Value(core::Value::List{"", row.as_list().at(c)}));
+        }
+        core::Value::Map column;
+        column.insert_or_assign("rows", core::Value(std::move(one)));
+        EXPECT_LE(decimals_of_cells(core::Value(std::move(column))).size(), 1u)
+            << what << ": the column " << columns[c].as_text() << " mixes counts of decimals";
+    }
+}
+
+// A member's step: its N(x'), V(x') and M(x'), evaluated at the ends of
+// their range as the range prints them, give the end forces of its table
+// (the first piece at the start joint, the last at the end joint).
+inline void check_member_ends(const Solved& s, const std::string& what) {
+    const auto* members = s.doc.section("members");
+    if (members == nullptr) return;
+    std::size_t checked = 0;
+    for (const auto& st : members->steps) {
+        if (!starts_with(st.title, "Member ") || !st.table) continue;
+        struct Piece {
+            double from = 0.0, to = 0.0;
+            std::map<std::string, std::string> lines;  // "N", "V", "M" → polynomial
+        };
+        std::vector<Piece> pieces;
+        for (const Equation& e : st.equations) {
+            const std::string& t = e.latex;
+            if (t.size() < 8 || t.substr(1, 7) != "(x') = ") continue;
+            const std::string field = t.substr(0, 1);
+            std::string body = t.substr(8);
+            if (const std::size_t range = body.find("\\quad ("); range != std::string::npos) {
+                const std::string r = body.substr(range + 7);
+                Piece p;
+                p.from = number_of(r).value;
+                p.to = number_of(r.substr(r.find("\\leq x' \\leq ") + 13)).value;
+                pieces.push_back(p);
+                body = body.substr(0, range);
+            }
+            ASSERT_FALSE(pieces.empty()) << what << ": " << t;
+            std::string x = body;
+            for (std::size_t at = x.find("x'"); at != std::string::npos; at = x.find("x'")) x.erase(at + 1, 1);
+            pieces.back().lines[field] = x;
+        }
+        if (pieces.empty()) continue;
+        const core::Value::List& rows = st.table->get("rows").as_list();
+        const core::Value::List& columns = st.table->get("columns").as_list();
+        for (const auto& [row, piece, x] : {std::tuple{0, &pieces.front(), pieces.front().from},
+                                            std::tuple{1, &pieces.back(), pieces.back().to}}) {
+            for (std::size_t c = 1; c < columns.size(); ++c) {
+                const std::string field = columns[c].as_text().substr(0, 1);
+                if (!piece->lines.contains(field)) continue;
+                expect_substituted(poly_at(piece->lines.at(field), x), number_of(rows.at(static_cast<std::size_t>(row)).as_list().at(c).as_text()),
+                                   what + ", " + st.title + ": " + field + "(x') at x' = " + core::num::fixed_display(x, 6));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u) << what;
+}
+
+// The closing equilibrium checks: a substituted line "(8.54) + (8.99) -
+// 6.74 - 10.79 = 0" under "0 = 0" sums, with its printed numbers, to zero
+// at the two decimals of the page.
+inline void check_verification(const Solved& s, const std::string& what) {
+    const auto* section = s.doc.section("verification");
+    if (section == nullptr) return;
+    for (const auto& st : section->steps) {
+        const Equation* substituted = nullptr;
+        for (const Equation& e : st.equations) {
+            if (e.role == "substituted") substituted = &e;
+            if (e.role != "result" || e.latex != "0 = 0" || substituted == nullptr) continue;
+            double sum = 0.0;
+            for (auto [sign, piece] : signed_pieces(sides(substituted->latex).first)) {
+                if (starts_with(piece, "-")) {
+                    sign = -sign;
+                    piece = piece.substr(1);
+                }
+                sum += sign * product(piece);
+            }
+            EXPECT_LE(std::abs(sum), 0.005 * TIE) << what << ", " << st.title << ": " << substituted->latex
+                                                  << " sums to " << sum << ", not 0";
+        }
+    }
+}
+
+// The largest moments "M_{max}^{+} = 3.07 kip·ft at x = 10.39 ft": the
+// printed M(x) of a region that holds the printed x (its printed range, to
+// half a unit of its last digit), evaluated there, gives the printed moment.
+inline void check_extreme_positions(const Solved& s, const std::string& what) {
+    const auto* regions = s.doc.section("regions");
+    const auto* bmd = s.doc.section("bmd");
+    if (regions == nullptr || bmd == nullptr) return;
+    struct Region {
+        double from = 0.0, to = 0.0;
+        std::string M;
+    };
+    std::vector<Region> found;
+    for (const auto& st : regions->steps) {
+        if (!starts_with(st.title, "Region ")) continue;
+        const std::string range = st.title.substr(st.title.find(": ") + 2);
+        const std::string le = "\u2264 x \u2264 ";
+        Region r;
+        r.from = number_of(range).value;
+        r.to = number_of(range.substr(range.find(le) + le.size())).value;
+        for (const Equation& e : st.equations) {
+            if (e.role == "result" && starts_with(e.latex, "M(x) = ")) r.M = sides(e.latex).second;
+        }
+        if (!r.M.empty()) found.push_back(r);
+    }
+    for (const auto& st : bmd->steps) {
+        for (const Equation& e : st.equations) {
+            if (!starts_with(e.latex, "M_{max}^{")) continue;
+            const std::size_t at = e.latex.find("\\ \\mathrm{at}\\ x = ");
+            ASSERT_NE(at, std::string::npos) << what << ": " << e.latex;
+            const Printed m = number_of(e.latex.substr(e.latex.find(" = ") + 3));
+            const Printed x = number_of(e.latex.substr(at + 19));
+            bool holds = false;
+            std::string got;
+            for (const Region& r : found) {
+                if (x.value < r.from - 0.005 || x.value > r.to + 0.005) continue;
+                const double v = poly_at(r.M, x.value);
+                got += " " + core::num::fixed_display(v, 4);
+                holds = holds || std::abs(v - m.value) <= m.half_unit * TIE;
+            }
+            EXPECT_TRUE(holds) << what << ": " << e.latex << ", the regions' M(x) there give" << got;
+        }
+    }
 }
 
 // The checks of one page: the method's own family, then whatever the page
@@ -375,8 +783,10 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
             }
         }
     }
+    if (method == "moment_distribution" || method == "kani") check_stiffness_factors(s, what, method);
     if (method == "method_of_joints") check_joints(s, what);
     if (method == "method_of_sections") check_sections(s, what);
+    if (method == "equilibrium_matrix") check_eqmatrix(s, what);
     if (method == "direct_stiffness") check_stiffness_system(s, what);
     // The deflection sections, where the page holds them.
     const std::string& deflection = s.result.deflection_method.value_or("");
@@ -385,6 +795,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
         if (deflection == "moment_area") check_moment_area(s, what);
         if ((deflection == "unit_load" || deflection == "castigliano_deflection") && has_table(s.doc, "deflection", "Member contributions")) {
             check_virtual_work_sum(s, what);
+            check_contribution_columns(s, what);
         }
     }
     if (method == "force_method" && s.model.members().front().role() == "truss" && has_section(s.doc, "tc")) {
@@ -392,13 +803,17 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     }
     check_resultants(s, what);
     check_no_noise(s, what);
+    check_member_ends(s, what);
+    check_verification(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
         check_reaction_steps(s, what);
+        check_simultaneous(s, what);
     }
     if (has_section(s.doc, "regions")) {
         check_regions(s, what);
         check_region_ends(s, what);
         check_contraflexure(s, what);
+        check_extreme_positions(s, what);
     }
 }
 
@@ -746,6 +1161,11 @@ TEST(PrintedPages, JointDisplacementsSayWhereTheyComeFrom) {
         EXPECT_NEAR(std::abs(number_of(b.back().as_text()).value), 2.25e-3, 5e-7) << b.back().as_text();
     }
 }
+TEST(PrintedPages, GerberBeamsOfSpansReadAsPrinted) {
+    sweep({"gerber of spans", gerber_spans, &BEAM_METHODS, &GERBER_SPAN_DEFLECTIONS, 14}, 81);
+}
+
+TEST(PrintedPages, ArchesReadAsPrinted) { sweep({"arch", arch, &FRAME_METHODS, &FRAME_DEFLECTIONS, 12}, 82); }
 
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 

@@ -1196,6 +1196,10 @@ inline void check_reaction_steps(const Solved& s, const std::string& what) {
     for (const auto& section : s.doc.sections) {
         if (section.key != "reactions") continue;
         for (const auto& step : section.steps) {
+            if (step.title == "Solve the remaining equations together") {  // read as a system elsewhere
+                ++solved;
+                continue;
+            }
             const Equation* substituted = nullptr;
             const Equation* quotient = nullptr;
             for (const Equation& e : step.equations) {
@@ -1223,9 +1227,13 @@ inline void check_reaction_steps(const Solved& s, const std::string& what) {
                     const std::string& q = quotient->latex;
                     const std::size_t num_at = q.find("\\frac{") + 6;
                     const std::size_t den_at = q.find("}{", num_at) + 2;
-                    expect_substituted(number_of(q.substr(num_at, q.find('}', num_at) - num_at)).value /
-                                           number_of(q.substr(den_at, q.rfind('}') - den_at)).value,
-                                       p, what + ", " + q);
+                    const Printed top = number_of(q.substr(num_at, q.find('}', num_at) - num_at));
+                    const Printed bottom = number_of(q.substr(den_at, q.rfind('}') - den_at));
+                    expect_substituted(top.value / bottom.value, p, what + ", " + q);
+                    // The quotient's numbers follow from the substituted line:
+                    // its terms summed as printed, its coefficients added.
+                    expect_substituted(-constant, top, what + ", the numerator of " + q + " from " + substituted->latex);
+                    expect_substituted(coef, bottom, what + ", the denominator of " + q + " from " + substituted->latex);
                 }
                 ++solved;
                 substituted = nullptr;

@@ -132,12 +132,14 @@ TEST(Verification, MomentPointIsTheSupportFarthestRightFirstListedOnTie) {
     EXPECT_TRUE(f.ctx.gates.at("verification"));
 
     // In US units the check is written in kip and ft: 10 kN = 2.25 kip at
-    // 3 m = 9.84 ft, M_A = 30 kN·m = 22.13 kip·ft.
+    // 3 m = 9.84 ft, M_A = 30 kN·m = 22.13 kip·ft.  Those figures would sum
+    // to 22.13 − 22.14 = −0.01, so the moment check carries more:
+    // 22.1269 − 2.24809 × 9.84252 = 0.0000.
     UnitsGuard us("US");
     Fixture g(cant, "beam", r);
     const auto u = solution::verification::verification_section(g.ctx, 1);
     EXPECT_EQ(u.steps[1].equations[1].latex, "(2.25) - 2.25 = 0");
-    EXPECT_EQ(u.steps[2].equations[1].latex, "(22.13) - 2.25(9.84) = 0");
+    EXPECT_EQ(u.steps[2].equations[1].latex, "(22.1269) - 2.24809(9.84252) = 0");
     EXPECT_EQ(u.steps[2].equations[2].latex, "0 = 0");
     EXPECT_TRUE(g.ctx.gates.at("verification"));
 }

@@ -330,6 +330,44 @@ TEST_F(ProjectActionsTest, OpenWarnsOfRemovedObsoletePlacements) {
               "because saving will not keep them.");
 }
 
+// A file whose session gives a section and a material, and whose drawing
+// gives a truss role and an end release, to a member id that no member has
+// (and whose counter hands that id out next) opens without them: the next
+// member drawn takes that id and inherits nothing.  What names a member
+// that is there stays.
+TEST_F(ProjectActionsTest, OpenDropsPropertiesOfMembersNotInTheDrawing) {
+    QuorvaneApp& a = *window;
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, 0);
+    dg.add_node_direct(6, 0);
+    const auto kept = dg.append_member_direct(0, 0, 6, 0);
+    Value data = io::snapshot(a);
+    Value::Map& session = data.as_map().at("session").as_map();
+    Value::Map& canvas = data.as_map().at("canvas").as_map();
+    const std::string orphan = std::to_string(kept + 1);
+    const std::string here = std::to_string(kept);
+    session["member_section"] = Value::Map{{orphan, 1}, {here, 1}};
+    session["member_material"] = Value::Map{{orphan, 1}, {here, 1}};
+    canvas["member_roles"] = Value::Map{{orphan, "truss"}, {here, "truss"}};
+    canvas["member_releases"] = Value::Map{{orphan, Value::Map{{"i", true}, {"j", false}}}};
+    canvas["next_member_id"] = kept + 1;
+    const fs::path file = folders.path() / "orphans.qvn";
+    persistence::write(file, Value(data));
+    io::reset(a);
+
+    ASSERT_TRUE(pa::open_path(a, file.string()));
+    auto& opened = draw::store(a);
+    EXPECT_TRUE(logic::stores().member_section.contains(kept));
+    EXPECT_TRUE(logic::stores().member_material.contains(kept));
+    EXPECT_TRUE(opened.member_roles.contains(kept));
+    const auto drawn = opened.append_member_direct(0, 0, 0, 4);
+    EXPECT_EQ(drawn, kept + 1);
+    EXPECT_FALSE(logic::stores().member_section.contains(drawn));
+    EXPECT_FALSE(logic::stores().member_material.contains(drawn));
+    EXPECT_FALSE(opened.member_roles.contains(drawn));
+    EXPECT_FALSE(opened.member_releases.contains(drawn));
+}
+
 TEST_F(ProjectActionsTest, DiscardQuestionAndSaveFailures) {
     QuorvaneApp& a = *window;
     EXPECT_TRUE(pa::confirm_discard(a));  // clean: nothing asked

@@ -261,12 +261,24 @@ bool too_large(const StructuralModel& model) {
     }
 }
 
-bool loads_beyond_resolution(const StructuralModel& model) {
+namespace {
+
+// The smallest and the largest size of the model's loads (a force by its
+// magnitude, a couple over the reference length of `_scales`), and that
+// length; nothing when the model has no scales.  Both sizes are 0 without
+// a load of any size.
+struct LoadSizes {
+    double smallest = 0.0;
+    double largest = 0.0;
     double ref_len = 1.0;
+};
+
+std::optional<LoadSizes> load_sizes(const StructuralModel& model) {
+    LoadSizes out;
     try {
-        ref_len = std::get<2>(_scales(model));
+        out.ref_len = std::get<2>(_scales(model));
     } catch (const core::ValueError&) {
-        return false;  // its analysis says what cannot be computed
+        return std::nullopt;  // its analysis says what cannot be computed
     }
     double smallest = std::numeric_limits<double>::infinity();
     double largest = 0.0;
@@ -277,11 +289,11 @@ bool loads_beyond_resolution(const StructuralModel& model) {
     };
     for (const NodalLoad& p : model.nodal_loads()) {
         take(std::hypot(p.fx(), p.fy()));
-        take(std::abs(p.mz()) / ref_len);
+        take(std::abs(p.mz()) / out.ref_len);
     }
     for (const auto& ld : model.member_loads()) {
         if (ld.kind() == "moment") {
-            take(std::abs(ld.p()) / ref_len);
+            take(std::abs(ld.p()) / out.ref_len);
             continue;
         }
         try {
@@ -290,7 +302,19 @@ bool loads_beyond_resolution(const StructuralModel& model) {
             // A load without a size takes no part.
         }
     }
-    return largest > LOAD_RATIO_LIMIT * smallest;
+    if (largest > 0.0) {
+        out.smallest = smallest;
+        out.largest = largest;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool loads_beyond_resolution(const StructuralModel& model) {
+    const std::optional<LoadSizes> sizes = load_sizes(model);
+    if (!sizes || sizes->largest == 0.0) return false;
+    return sizes->largest > LOAD_RATIO_LIMIT * sizes->smallest;
 }
 
 std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
@@ -575,15 +599,25 @@ namespace {
 // the model say nothing about the rounding at one support, however many.
 void zero_rounding_reactions(const StructuralModel& model, AnalysisResult& result) {
     static_assert(solver::result::REACTION_ZERO_TOL == REL_TOL);
+    // The least scale a support is judged against: 1 kN (1 kN·m), or the
+    // size of the model's largest load when that is smaller, so that the
+    // reactions of small loads (1e-5 kN) are never taken for rounding.
+    double floor_force = 1.0;
+    double floor_moment = 1.0;
+    if (const std::optional<LoadSizes> sizes = load_sizes(model); sizes && sizes->largest > 0.0) {
+        floor_force = std::min(1.0, sizes->largest);
+        floor_moment = std::min(1.0, sizes->largest * std::max(1.0, sizes->ref_len));
+    }
     struct Local {
-        double force = 1.0;   // kN
-        double moment = 1.0;  // kN·m
+        double force = 0.0;   // kN
+        double moment = 0.0;  // kN·m
         double end_moment = 0.0;
         double length = 0.0;
     };
     std::unordered_map<int, Local> at;
     for (const ReactionEntry& r : result.reactions) {
         Local& l = at[r.node];
+        l.force = std::max(l.force, floor_force);
         if (r.component != "Mz") l.force = std::max(l.force, std::abs(r.value));
     }
     if (at.empty()) return;
@@ -613,7 +647,7 @@ void zero_rounding_reactions(const StructuralModel& model, AnalysisResult& resul
             l.length = std::max(l.length, length);
         }
     }
-    for (auto& [node, l] : at) l.moment = std::max({1.0, l.end_moment, l.force * l.length});
+    for (auto& [node, l] : at) l.moment = std::max({floor_moment, l.end_moment, l.force * l.length});
     for (ReactionEntry& r : result.reactions) {
         const Local& l = at.at(r.node);
         r.value = solver::result::zero_if_rounding(r.value, r.component == "Mz" ? l.moment : l.force);

@@ -660,3 +660,38 @@ TEST(SolverRunRegistered, ClassicalEquilibriumRefusesAnIndeterminateBeam) {
 }
 
 }  // namespace
+
+// A reaction is judged zero against the loads' own size, however small they
+// are: a small load is a load, and its reactions are the same fractions of
+// it as those of a large one.  By statics the simple 6 m beam under P at
+// 5.925 m has A_y = 0.0125 P; the 6 m propped cantilever under P at 1.5 m
+// from its fixed end has the roller's R = P a²(3L − a)/(2L³) = 0.0859375 P,
+// the fixed end 0.9140625 P and M = P a − R L = 0.984375 P (counter-
+// clockwise).  Each must come out so, not 0, whether P is 20 kN or 1e-7 kN.
+TEST(SolverRunRegistered, ReactionsOfSmallLoadsAreNotTakenForRounding) {
+    using model::structure::Support;
+    for (const double P : {20.0, 1e-5, 1e-7}) {
+        SCOPED_TRACE(P);
+        const StructuralModel simple({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
+                                     {Support(1, "pin"), Support(2, "roller")}, {},
+                                     {test_support::point_load(1, 1, 5.925, P)});
+        for (const char* code : {"classical_equilibrium", "direct_stiffness"}) {
+            const AnalysisResult r = solver::methods::run(simple, classification("beam", 0), code);
+            ASSERT_TRUE(r.ok) << code << ": " << r.message;
+            EXPECT_NEAR(r.reaction(1, "Ry"), 0.0125 * P, 1e-9 * P) << code;
+            EXPECT_NEAR(r.reaction(2, "Rn"), 0.9875 * P, 1e-9 * P) << code;
+            EXPECT_TRUE(r.checks.get("all_satisfied").as_bool()) << code;
+        }
+        const StructuralModel propped({Node(1, 0, 0), Node(2, 6, 0)}, {beam_member(1, 1, 2)},
+                                      {Support(1, "fixed"), Support(2, "roller")}, {},
+                                      {test_support::point_load(1, 1, 1.5, P)});
+        for (const char* code : {"force_method", "flexibility_matrix", "castigliano", "three_moment",
+                                 "slope_deflection", "moment_distribution", "kani", "direct_stiffness"}) {
+            const AnalysisResult r = solver::methods::run(propped, classification("beam", 1), code);
+            ASSERT_TRUE(r.ok) << code << ": " << r.message;
+            EXPECT_NEAR(r.reaction(2, "Rn"), 0.0859375 * P, 1e-6 * P) << code;
+            EXPECT_NEAR(r.reaction(1, "Ry"), 0.9140625 * P, 1e-6 * P) << code;
+            EXPECT_NEAR(r.reaction(1, "Mz"), 0.984375 * P, 1e-6 * P) << code;
+        }
+    }
+}
