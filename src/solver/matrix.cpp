@@ -425,6 +425,37 @@ MechanismMode mechanism_mode(const Vector& full, const std::vector<std::string>&
     return mode;
 }
 
+// Whether every eigenvalue of the symmetric A exceeds 1e-9 of its
+// Gershgorin bound (itself at least the largest eigenvalue), by a Cholesky
+// factorisation of A shifted by that much: ten times the eigenvalue test's
+// limit, far above the factorisation's rounding, so the test can only find
+// it stable (the sparse path's first test, dense).
+bool stable_beyond_doubt(const Matrix& A) {
+    const double bound = A.cwiseAbs().rowwise().sum().maxCoeff();
+    if (!(bound > 0.0) || !std::isfinite(bound)) return false;
+    const Matrix shifted = A - (1e-9 * bound) * Matrix::Identity(A.rows(), A.cols());
+    const Eigen::LLT<Matrix> llt(shifted);
+    return llt.info() == Eigen::Success && llt.matrixLLT().diagonal().allFinite();
+}
+
+// The eigenvalue test of the symmetric reduced stiffness A on the basis Z:
+// the eigenvalues below 1e-10 of the largest magnitude (at least 1e-30) are
+// zero-energy directions; with any, `result` becomes the mechanism with
+// their modes (the eigenvectors, formed only then).
+void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const std::vector<std::string>& labels,
+                           MatrixResult& result) {
+    const Vector values = la::eigvalsh(A);
+    const double lam = std::max(max_abs(values), 1e-30);
+    std::vector<Index> zero;
+    for (Index k = 0; k < values.size(); ++k)
+        if (values(k) < 1e-10 * lam) zero.push_back(k);
+    if (zero.empty()) return;
+    const la::Eigh eig = la::eigh(A);
+    for (Index k : zero) result.mechanism_modes.push_back(mechanism_mode(Z * eig.vectors.col(k), labels));
+    result.ok = false;
+    result.message = std::string(UNSTABLE_MESSAGE);
+}
+
 SolveOptions check_options(const SolveOptions& options) {
     // Stability does not depend on the stiffnesses: decide with unit
     // properties and the eigenvalue test (the same constraints, locks and
@@ -465,16 +496,11 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     // --- mechanism test --------------------------------------------------------
     if (Kr.size() > 0 && (options.check_only || options.unit_properties)) {
         const Matrix sym = (Kr + Kr.transpose()) / 2.0;
-        const la::Eigh eig = la::eigh(sym);
-        const double lam = std::max(max_abs(eig.values), 1e-30);
-        std::vector<Index> zero;
-        for (Index k = 0; k < eig.values.size(); ++k)
-            if (eig.values(k) < 1e-10 * lam) zero.push_back(k);
-        if (!zero.empty()) {
-            for (Index k : zero)
-                result.mechanism_modes.push_back(mechanism_mode(Z * eig.vectors.col(k), s.labels));
-            unstable();
-            return result;
+        if (stable_beyond_doubt(sym)) {
+            if (options.check_only) return result;
+        } else {
+            decide_by_eigenvalues(sym, Z, s.labels, result);
+            if (!result.ok) return result;
         }
     }
     if (options.check_only) return result;
