@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/commands.hpp"
@@ -56,6 +57,9 @@ void register_cases() {
     for (const auto& [bays, storeys] : SIZES) {
         const std::string size = std::to_string(bays) + "x" + std::to_string(storeys);
         for (const char* primary : PRIMARIES) {
+            // The slope-deflection record holds its equations as a dense
+            // matrix: over 800 MB at 100 x 100.
+            if (bays >= 100 && std::string_view(primary) == "slope_deflection") continue;
             for (const char* deflection : DEFLECTIONS) {
                 const std::string name =
                     "BM_Frame/" + size + "/" + primary + "/" + (deflection ? deflection : "none");
