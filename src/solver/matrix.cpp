@@ -653,8 +653,8 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
         }
         if (!(bound > 0.0) || !core::sparse::positive_definite_above(Kr, 1e-9 * bound)) {
             if (dense_fits && !options.check_only) return solve_dense(model, kind, options, s);
-            const double closer = dense_fits ? core::sparse::eigenvalue_bound(Kr) : bound;
             if (dense_fits) {
+                const double closer = core::sparse::eigenvalue_bound(Kr);
                 if (!(closer < bound) || !core::sparse::positive_definite_above(Kr, 2e-10 * closer))
                     return solve_dense(model, kind, options, s);
             } else {
