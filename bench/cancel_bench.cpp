@@ -3,8 +3,9 @@
 // on the predefined moment frame's shape (bays 6 m, storeys 3.5 m, fixed
 // bases, 10 kN lateral at each floor, 10 kN/m on every beam): every primary
 // method the method dialog offers the frame, each with every deflection
-// method it offers that primary, on the 10 x 10 and the 20 x 25 frame, and
-// the force method as the primary method on the 10 x 10 frame.
+// method it offers that primary, on frames from 10 x 10 to 50 x 50 (bays x
+// storeys), and the force method as the primary method on the 10 x 10
+// frame.
 //
 // The run is made once to its end, timing the stretches between the
 // cancellation checks (core/cancel.hpp), and then again cancelled at
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,9 +55,11 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 const StructuralModel& frame(int bays, int storeys) {
-    static const StructuralModel small = test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0, 0.0);
-    static const StructuralModel large = test_support::storey_frame(25, 20, 3.5, 6.0, 10.0, 10.0, 0.0);
-    return bays == 10 && storeys == 10 ? small : large;
+    static std::map<std::pair<int, int>, StructuralModel> made;
+    const auto it = made.find({bays, storeys});
+    if (it != made.end()) return it->second;
+    return made.emplace(std::pair{bays, storeys}, test_support::storey_frame(storeys, bays, 3.5, 6.0, 10.0, 10.0, 0.0))
+        .first->second;
 }
 
 struct Timing {
@@ -163,7 +167,8 @@ constexpr const char* PRIMARIES[] = {"moment_distribution", "kani", "direct_stif
 constexpr const char* DEFLECTIONS[] = {"from_displacement_method", "unit_load", "castigliano_deflection"};
 
 void register_cases() {
-    for (const auto& [bays, storeys] : {std::pair{10, 10}, std::pair{20, 25}}) {
+    for (const auto& [bays, storeys] :
+         {std::pair{10, 10}, std::pair{20, 25}, std::pair{30, 25}, std::pair{40, 30}, std::pair{50, 50}}) {
         for (const char* primary : PRIMARIES) {
             for (const char* deflection : DEFLECTIONS) {
                 const std::string name = "BM_Cancel_" + std::to_string(bays) + "x" + std::to_string(storeys) + "/" +

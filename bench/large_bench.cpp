@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -207,6 +208,48 @@ void BM_ClassroomClassifyRun(benchmark::State& s) {
 void BM_ClassroomDocument(benchmark::State& s) { document_bench(s, test_support::propped_cantilever()); }
 BENCHMARK(BM_ClassroomClassifyRun)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassroomDocument)->Unit(benchmark::kMicrosecond);
+
+// What a student waits for on a classroom model: classify, run the method
+// the method dialog offers first (or the direct stiffness method) and build
+// the worked solution, together.
+// `method` empty: the recommended one.
+void whole_bench(benchmark::State& state, const StructuralModel& m, std::string code = {}) {
+    if (code.empty()) {
+        const auto first = app::commands::classify(m)->recommended("primary");
+        if (!first) {
+            state.SkipWithError("no recommended method");
+            return;
+        }
+        code = first->code();
+    }
+    state.SetLabel(code);
+    for (auto _ : state) {
+        auto cls = app::commands::classify(m);
+        auto r = app::commands::run_analysis(m, code, std::nullopt, std::nullopt, cls);
+        if (!r->ok) {
+            state.SkipWithError(r->message.c_str());
+            return;
+        }
+        auto doc = app::commands::build_solution(m, *r, "student", cls);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+// A portal of two bays on fixed bases (6 m bays, 3.5 m high, a lateral
+// load and 15 kN/m on both beams) and a Pratt truss of ten panels.
+void BM_ClassroomPortalTwoBays(benchmark::State& s) {
+    whole_bench(s, test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0));
+}
+void BM_ClassroomPrattTenPanels(benchmark::State& s) { whole_bench(s, test_support::pratt_truss(10)); }
+void BM_ClassroomPortalTwoBaysStiffness(benchmark::State& s) {
+    whole_bench(s, test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
+}
+void BM_ClassroomPrattTenPanelsStiffness(benchmark::State& s) {
+    whole_bench(s, test_support::pratt_truss(10), "direct_stiffness");
+}
+BENCHMARK(BM_ClassroomPortalTwoBays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassroomPrattTenPanels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassroomPortalTwoBaysStiffness)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassroomPrattTenPanelsStiffness)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

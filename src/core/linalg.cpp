@@ -285,6 +285,16 @@ Eigh eigh(const Matrix& A) {
     return out;
 }
 
+Vector eigvalsh(const Matrix& A) {
+    require_square(A);
+    if (A.rows() == 0) return Vector(0);
+    const Matrix lower = A.triangularView<Eigen::Lower>();
+    if (!lower.allFinite()) throw ValueError("Eigenvalues did not converge");
+    Eigen::SelfAdjointEigenSolver<Matrix> es(A, Eigen::EigenvaluesOnly);
+    if (es.info() != Eigen::Success) throw ValueError("Eigenvalues did not converge");
+    return es.eigenvalues();
+}
+
 std::vector<std::complex<double>> roots(const std::vector<double>& coeffs) {
     for (double c : coeffs)
         if (!std::isfinite(c)) throw ValueError("Array must not contain infs or NaNs");

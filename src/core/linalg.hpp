@@ -151,6 +151,11 @@ struct Eigh {
 };
 Eigh eigh(const Matrix& A);
 
+// The eigenvalues alone, the very numbers of eigh(A).values (the same
+// reduction and iteration, without forming the eigenvectors: several times
+// quicker); the same errors.
+Vector eigvalsh(const Matrix& A);
+
 // All complex roots of the polynomial c[0]·x^N + c[1]·x^(N−1) + … + c[N]
 // (coefficients from the highest power down), as the eigenvalues of its
 // balanced companion matrix.  Leading zero coefficients are dropped; each

@@ -1,8 +1,12 @@
 #include "core/numtext.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -204,19 +208,25 @@ constexpr int HALF_ULPS = 16;
 // last shown digit; when the window around v is not far below it (so many
 // digits that the window could hold more than one boundary) v is written
 // as it is.
+//
+// The values HALF_ULPS steps toward zero and away from it are those of
+// repeated std::nextafter: the bit pattern of |v| read as an integer moves
+// by one per step (stopping at zero and at infinity).  Each format rounds
+// correctly, so its text follows the rounded value, which never falls as
+// the value grows in magnitude: when the side away from zero gives the text
+// of the side toward zero, v between them gives that text too, and
+// otherwise the side away from zero is the answer; either way it is the
+// text of the side away from zero.
 template <class Format>
 std::string half_away(double v, double unit, Format format) {
     if (!std::isfinite(v) || v == 0.0) return format(v);
-    double toward = v, away = v;
-    const double outward = std::copysign(std::numeric_limits<double>::infinity(), v);
-    for (int k = 0; k < HALF_ULPS; ++k) {
-        toward = std::nextafter(toward, 0.0);
-        away = std::nextafter(away, outward);
-    }
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(v));
+    const std::uint64_t infinity = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
+    const std::uint64_t steps = HALF_ULPS;
+    const double toward = std::copysign(std::bit_cast<double>(bits > steps ? bits - steps : std::uint64_t{0}), v);
+    const double away = std::copysign(std::bit_cast<double>(std::min(bits + steps, infinity)), v);
     if (!(std::fabs(away - toward) < 1e-3 * unit)) return format(v);
-    std::string outer = format(away);
-    if (outer == format(toward)) return format(v);
-    return outer;
+    return format(away);
 }
 
 // One step of the last digit of `digits` digits after the first
@@ -229,7 +239,15 @@ double significant_unit(double v, int digits) {
 
 std::string fixed_display(double v, int decimals) {
     if (decimals < 0) decimals = 0;
-    return half_away(v, std::pow(10.0, -decimals), [decimals](double x) { return fixed(x, decimals); });
+    // One step of the last shown digit, std::pow's own value.
+    static const std::array<double, 24> units = [] {
+        std::array<double, 24> u{};
+        for (std::size_t k = 0; k < u.size(); ++k) u[k] = std::pow(10.0, -static_cast<double>(k));
+        return u;
+    }();
+    const double unit = static_cast<std::size_t>(decimals) < units.size() ? units[static_cast<std::size_t>(decimals)]
+                                                                         : std::pow(10.0, -decimals);
+    return half_away(v, unit, [decimals](double x) { return fixed(x, decimals); });
 }
 
 std::string scientific_display(double v, int decimals) {

@@ -1,5 +1,7 @@
 #include "core/sparse.hpp"
 
+#include "core/cancel.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <Eigen/Eigenvalues>
 #include <Eigen/OrderingMethods>
 
 #include <cholmod.h>
@@ -668,6 +671,136 @@ double max_abs(const SparseMatrix& A) {
     for (Index c = 0; c < A.outerSize(); ++c)
         for (SparseMatrix::InnerIterator it(A, c); it; ++it) m = std::max(m, std::abs(it.value()));
     return m;
+}
+
+namespace {
+
+// A fixed pseudo-random start with a share of every mode, unit length.
+Vector pseudo_random_start(Index n, std::uint64_t seed) {
+    Vector v(n);
+    std::uint64_t state = seed;
+    for (Index k = 0; k < n; ++k) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        v(k) = static_cast<double>(state >> 11) * 0x1p-52 - 1.0;
+    }
+    return v.normalized();
+}
+
+// Orthonormal columns spanning those of V (modified Gram–Schmidt, twice);
+// a column that nothing is left of is dropped.
+Matrix orthonormal_columns(const Matrix& V) {
+    Matrix Q(V.rows(), V.cols());
+    Index k = 0;
+    for (Index c = 0; c < V.cols(); ++c) {
+        Vector v = V.col(c);
+        const double size = v.norm();
+        for (int pass = 0; pass < 2; ++pass)
+            for (Index j = 0; j < k; ++j) v -= Q.col(j).dot(v) * Q.col(j);
+        const double left = v.norm();
+        if (!(left > 1e-10 * size) || !std::isfinite(left)) continue;
+        Q.col(k++) = v / left;
+    }
+    return Q.leftCols(k);
+}
+
+}  // namespace
+
+EigenvalueBracket largest_eigenvalue(const SparseMatrix& A) {
+    const double gershgorin = gershgorin_bound(A);
+    if (A.rows() == 0 || !(gershgorin > 0.0) || !std::isfinite(gershgorin)) return {0.0, 0.0};
+    // Lanczos with full reorthogonalisation: the largest eigenvalue of the
+    // tridiagonal matrix of the steps so far is a Ritz value, never above the
+    // largest eigenvalue of A, and after a few dozen steps close to it.
+    const Index n = A.rows();
+    const Index steps = std::min<Index>(60, n);
+    Matrix Q(n, steps);
+    Vector alpha = Vector::Zero(steps);
+    Vector beta = Vector::Zero(steps);
+    Q.col(0) = pseudo_random_start(n, 0x9E3779B97F4A7C15ull);
+    Index m = 0;
+    for (Index k = 0; k < steps; ++k) {
+        Vector w = A * Q.col(k);
+        alpha(k) = Q.col(k).dot(w);
+        m = k + 1;
+        for (int pass = 0; pass < 2; ++pass)
+            for (Index j = 0; j <= k; ++j) w -= Q.col(j).dot(w) * Q.col(j);
+        const double b = w.norm();
+        if (!std::isfinite(b)) return {gershgorin, gershgorin};
+        if (k + 1 == steps || !(b > 1e-12 * gershgorin)) break;
+        beta(k) = b;
+        Q.col(k + 1) = w / b;
+    }
+    Matrix T = Matrix::Zero(m, m);
+    for (Index k = 0; k < m; ++k) {
+        T(k, k) = alpha(k);
+        if (k + 1 < m) T(k, k + 1) = T(k + 1, k) = beta(k);
+    }
+    const double ritz = Eigen::SelfAdjointEigenSolver<Matrix>(T, Eigen::EigenvaluesOnly).eigenvalues().maxCoeff();
+    if (!(ritz > 0.0) || !std::isfinite(ritz)) return {0.0, gershgorin};
+    const double lower = std::min(ritz, gershgorin);
+    const SparseMatrix negated = -A;
+    for (const double margin : {1e-6, 1e-3, 1e-1}) {
+        const double upper = lower * (1.0 + margin);
+        if (!(upper < gershgorin)) break;
+        if (positive_definite_above(negated, -upper)) return {lower, upper};
+    }
+    return {lower, gershgorin};
+}
+
+std::optional<LowModes> modes_below(const SparseMatrix& A, double limit) {
+    const Index n = A.rows();
+    if (n == 0 || !(limit > 0.0) || !std::isfinite(limit)) return std::nullopt;
+    // With every diagonal entry stored the shift enters the pivots alone.
+    SparseMatrix I(n, n);
+    I.setIdentity();
+    const SparseMatrix S = A + limit * I;
+    const Factor f = factorise(S);
+    if (!f.ok) return std::nullopt;
+    // The eigenvalues λ < limit of A are those with 1/(λ + limit) > 1/(2·limit)
+    // of the inverse of A + limit·I, its largest.  Subspace iteration on a
+    // block of `width` columns: settled when the Ritz pairs below the limit
+    // have residuals far below it and the block reaches past them (its next
+    // Ritz value above the limit, and not near it, or steady for twenty
+    // steps); a block whose Ritz values all lie below the limit is widened.
+    // Quick where the modes stand apart from the rest of the spectrum, as a
+    // mechanism's do.
+    // A residual far below the limit, or at the rounding of products with A.
+    const double tolerance = 1e-6 * limit + 1e-13 * gershgorin_bound(A);
+    for (Index width = std::min<Index>(n, 6);; width = std::min(n, 2 * width)) {
+        Matrix V(n, width);
+        for (Index c = 0; c < width; ++c)
+            V.col(c) = pseudo_random_start(n, 0x9E3779B97F4A7C15ull + 7919u * static_cast<std::uint64_t>(c));
+        Vector theta;
+        Matrix ritz;
+        Index below = 0;
+        bool settled = false;
+        for (int it = 0; it < 100 && !settled; ++it) {
+            core::cancel::check();
+            Matrix W(n, V.cols());
+            for (Index c = 0; c < V.cols(); ++c) W.col(c) = solve_with(f, V.col(c));
+            if (!W.allFinite()) return std::nullopt;
+            const Matrix Q = orthonormal_columns(W);
+            if (Q.cols() == 0) return std::nullopt;
+            const Matrix AQ = A * Q;
+            const Matrix H = Q.transpose() * AQ;
+            const Eigen::SelfAdjointEigenSolver<Matrix> eig((H + H.transpose()) / 2.0);
+            theta = eig.eigenvalues();
+            ritz = Q * eig.eigenvectors();
+            V = ritz;
+            below = 0;
+            while (below < theta.size() && theta(below) < limit) ++below;
+            if (below == theta.size()) break;
+            const Matrix R = AQ * eig.eigenvectors().leftCols(below) - ritz.leftCols(below) * theta.head(below).asDiagonal();
+            settled = true;
+            for (Index c = 0; c < below && settled; ++c) settled = R.col(c).norm() <= tolerance;
+            if (settled && theta(below) < 4.0 * limit) settled = it >= 20;
+        }
+        if (settled) return LowModes{ritz.leftCols(below), theta.head(below)};
+        if (below < theta.size() || width >= n) {
+            if (width >= n && below == theta.size()) return LowModes{ritz, theta};
+            return std::nullopt;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

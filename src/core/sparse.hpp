@@ -75,6 +75,33 @@ double max_abs(const SparseMatrix& A);
 // matrix.
 double eigenvalue_bound(const SparseMatrix& A);
 
+// Where the largest eigenvalue of the symmetric A lies: `lower` is the
+// largest Ritz value of sixty Lanczos steps (full reorthogonalisation, from
+// a fixed pseudo-random start), never above the largest eigenvalue; `upper`
+// the first of (1 + 1e-6)·lower, (1 + 1e-3)·lower and (1 + 1e-1)·lower for
+// which upper·I − A is positive definite by the factorisation of
+// `positive_definite_above`, else the Gershgorin bound.  Both 0 for an
+// empty or zero matrix.
+struct EigenvalueBracket {
+    double lower = 0.0;
+    double upper = 0.0;
+};
+EigenvalueBracket largest_eigenvalue(const SparseMatrix& A);
+
+// Orthonormal vectors spanning the eigenvectors of the symmetric positive
+// semi-definite A (all of it read) whose eigenvalues lie below `limit`
+// (limit > 0), in ascending order of their Ritz values, by subspace
+// iteration with the factorisation of A + limit·I: the eigenvalues below
+// the limit become the largest of its inverse.  Each column comes with its
+// Ritz value.  Absent when A + limit·I is not positive definite by the
+// factorisation or the iteration does not settle; each iteration begins
+// with core::cancel::check().
+struct LowModes {
+    Matrix vectors;  // n × k
+    Vector values;   // k, ascending
+};
+std::optional<LowModes> modes_below(const SparseMatrix& A, double limit);
+
 // ---------------------------------------------------------------------------
 // Independent columns
 

@@ -107,6 +107,12 @@ double max_abs(const Vector& v) { return v.size() == 0 ? 0.0 : v.cwiseAbs().maxC
 //   kGrowthLimit:   largest stiffness × largest displacement relative to the
 //                   largest reduced load (a condition-number-like ratio).
 constexpr double kResidualLimit = 1e-10;
+
+// Reduced systems of at most this many unknowns may leave a doubtful
+// stability verdict to the dense eigenvalue test, which takes well under
+// half a second there (its decompositions cannot stop for a cancel); larger
+// ones are settled by the sparse test alone.
+constexpr Index DENSE_TEST_UP_TO = 400;
 constexpr double kGrowthLimit = 1e12;
 
 // Models with at least this many members find the work-equivalent joint
@@ -405,6 +411,51 @@ void push_reaction(const StructuralModel& model, const ReactionDef& def, double 
     result.reactions.push_back(std::move(entry));
 }
 
+// A mode from its displacement vector over every DOF: divided by its peak
+// magnitude (1 when it is zero), entries of at most 1e-9 of the peak left
+// out.
+MechanismMode mechanism_mode(const Vector& full, const std::vector<std::string>& labels) {
+    double peak = max_abs(full);
+    if (peak == 0.0) peak = 1.0;
+    MechanismMode mode;
+    for (Index q = 0; q < full.size(); ++q) {
+        if (std::abs(full(q)) > 1e-09 * peak)
+            mode.insert_or_assign(labels[static_cast<std::size_t>(q)], full(q) / peak);
+    }
+    return mode;
+}
+
+// Whether every eigenvalue of the symmetric A exceeds 1e-9 of its
+// Gershgorin bound (itself at least the largest eigenvalue), by a Cholesky
+// factorisation of A shifted by that much: ten times the eigenvalue test's
+// limit, far above the factorisation's rounding, so the test can only find
+// it stable (the sparse path's first test, dense).
+bool stable_beyond_doubt(const Matrix& A) {
+    const double bound = A.cwiseAbs().rowwise().sum().maxCoeff();
+    if (!(bound > 0.0) || !std::isfinite(bound)) return false;
+    const Matrix shifted = A - (1e-9 * bound) * Matrix::Identity(A.rows(), A.cols());
+    const Eigen::LLT<Matrix> llt(shifted);
+    return llt.info() == Eigen::Success && llt.matrixLLT().diagonal().allFinite();
+}
+
+// The eigenvalue test of the symmetric reduced stiffness A on the basis Z:
+// the eigenvalues below 1e-10 of the largest magnitude (at least 1e-30) are
+// zero-energy directions; with any, `result` becomes the mechanism with
+// their modes (the eigenvectors, formed only then).
+void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const std::vector<std::string>& labels,
+                           MatrixResult& result) {
+    const Vector values = la::eigvalsh(A);
+    const double lam = std::max(max_abs(values), 1e-30);
+    std::vector<Index> zero;
+    for (Index k = 0; k < values.size(); ++k)
+        if (values(k) < 1e-10 * lam) zero.push_back(k);
+    if (zero.empty()) return;
+    const la::Eigh eig = la::eigh(A);
+    for (Index k : zero) result.mechanism_modes.push_back(mechanism_mode(Z * eig.vectors.col(k), labels));
+    result.ok = false;
+    result.message = std::string(UNSTABLE_MESSAGE);
+}
+
 SolveOptions check_options(const SolveOptions& options) {
     // Stability does not depend on the stiffnesses: decide with unit
     // properties and the eigenvalue test (the same constraints, locks and
@@ -445,25 +496,11 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     // --- mechanism test --------------------------------------------------------
     if (Kr.size() > 0 && (options.check_only || options.unit_properties)) {
         const Matrix sym = (Kr + Kr.transpose()) / 2.0;
-        const la::Eigh eig = la::eigh(sym);
-        const double lam = std::max(max_abs(eig.values), 1e-30);
-        std::vector<Index> zero;
-        for (Index k = 0; k < eig.values.size(); ++k)
-            if (eig.values(k) < 1e-10 * lam) zero.push_back(k);
-        if (!zero.empty()) {
-            for (Index k : zero) {
-                const Vector full = Z * eig.vectors.col(k);
-                double peak = max_abs(full);
-                if (peak == 0.0) peak = 1.0;
-                MechanismMode mode;
-                for (Index q = 0; q < n_dof; ++q) {
-                    if (std::abs(full(q)) > 1e-09 * peak)
-                        mode.insert_or_assign(s.labels[static_cast<std::size_t>(q)], full(q) / peak);
-                }
-                result.mechanism_modes.push_back(std::move(mode));
-            }
-            unstable();
-            return result;
+        if (stable_beyond_doubt(sym)) {
+            if (options.check_only) return result;
+        } else {
+            decide_by_eigenvalues(sym, Z, s.labels, result);
+            if (!result.ok) return result;
         }
     }
     if (options.check_only) return result;
@@ -598,14 +635,41 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     // wider band: with so small an eigenvalue its numbers are the reference
     // path's.)  Anything else is decided, with its modes, by the eigenvalue
     // test.
+    //
+    // A system too large for the dense test within a moment is settled here
+    // whatever its eigenvalues: the largest eigenvalue is bracketed closely
+    // (core::sparse::largest_eigenvalue), and the structure is stable when
+    // every eigenvalue exceeds the limit taken on the bracket's lower end, the
+    // largest Ritz value (with so close a bracket the two ends give one
+    // verdict but for eigenvalues within a thousandth of the limit, inside
+    // the rounding of any eigenvalue test); otherwise the eigenvectors below
+    // the limit are found by subspace iteration (core::sparse::modes_below)
+    // and become the mechanism modes, in ascending order of eigenvalue.
     if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
+        const bool dense_fits = Kr.rows() <= DENSE_TEST_UP_TO;
         const double bound = core::sparse::gershgorin_bound(Kr);
-        if (!(bound > 0.0) || !std::isfinite(bound)) return solve_dense(model, kind, options, s);
-        if (!core::sparse::positive_definite_above(Kr, 1e-9 * bound)) {
-            if (!options.check_only) return solve_dense(model, kind, options, s);
-            const double closer = core::sparse::eigenvalue_bound(Kr);
-            if (!(closer < bound) || !core::sparse::positive_definite_above(Kr, 2e-10 * closer))
-                return solve_dense(model, kind, options, s);
+        if (!(bound > 0.0) || !std::isfinite(bound)) {
+            if (dense_fits || !std::isfinite(bound)) return solve_dense(model, kind, options, s);
+        }
+        if (!(bound > 0.0) || !core::sparse::positive_definite_above(Kr, 1e-9 * bound)) {
+            if (dense_fits && !options.check_only) return solve_dense(model, kind, options, s);
+            if (dense_fits) {
+                const double closer = core::sparse::eigenvalue_bound(Kr);
+                if (!(closer < bound) || !core::sparse::positive_definite_above(Kr, 2e-10 * closer))
+                    return solve_dense(model, kind, options, s);
+            } else {
+                const core::sparse::EigenvalueBracket top = core::sparse::largest_eigenvalue(Kr);
+                const double limit = 1e-10 * std::max(top.lower, 1e-30);
+                if (!core::sparse::positive_definite_above(Kr, limit)) {
+                    if (const std::optional<core::sparse::LowModes> low = core::sparse::modes_below(Kr, limit)) {
+                        for (Index k = 0; k < low->vectors.cols(); ++k)
+                            result.mechanism_modes.push_back(
+                                mechanism_mode(Vector(Z * low->vectors.col(k)), s.labels));
+                    }
+                    unstable();
+                    return result;
+                }
+            }
         }
     }
     if (options.check_only) return result;

@@ -151,7 +151,10 @@ struct SolveOptions {
 // solved by an L·D·Lᵀ factorisation with a fill-reducing ordering, and
 // stability is proved by a shifted factorisation; whatever that path cannot
 // settle (a doubtful pivot, an eigenvalue near the test's limit, another
-// constraint set) is decided by the dense reference path below.
+// constraint set) is decided by the dense reference path below, except the
+// stability test of a reduced system of more than 400 unknowns, which the
+// sparse path settles itself (the largest eigenvalue bracketed by Lanczos
+// steps, the modes found by subspace iteration).
 //
 // `kind` "truss" gives a truss analysis (2 DOF per joint,
 // axial members only, member loads not assembled); any other text a frame

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <initializer_list>
 #include <string>
@@ -441,6 +442,34 @@ TEST(LinalgEigh, AscendingValuesWithOrthonormalVectors) {
     expect_orthonormal_columns(k.vectors);
     EXPECT_LT(max_abs(K * k.vectors - k.vectors * k.values.asDiagonal()), 1e-14);
     EXPECT_TRUE(la::span_equal(k.vectors.col(0), vec({1, 1, 1})));
+}
+
+// The eigenvalues alone are eigh's to the bit (the stability test decides
+// on them and takes the eigenvectors only for a mechanism): the 3 × 3
+// path's 0, 1, 3, and seeded symmetric matrices of 1 to 60 rows, some with
+// repeated or zero eigenvalues.
+TEST(LinalgEigh, EigenvaluesAloneAreEighsToTheBit) {
+    const Vector path = la::eigvalsh(mat(3, 3, {1, -1, 0, -1, 2, -1, 0, -1, 1}));
+    ASSERT_EQ(path.size(), 3);
+    EXPECT_NEAR(path[0], 0.0, 1e-14);
+    EXPECT_NEAR(path[1], 1.0, 1e-14);
+    EXPECT_NEAR(path[2], 3.0, 1e-14);
+    std::uint64_t state = 99;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
+    };
+    for (int n = 1; n <= 60; n += 7) {
+        Matrix B(n, (n + 1) / 2);
+        for (Eigen::Index k = 0; k < B.size(); ++k) B.data()[k] = next();
+        const Matrix A = B * B.transpose();  // rank (n + 1) / 2: zero eigenvalues
+        const Vector alone = la::eigvalsh(A);
+        const Vector with = la::eigh(A).values;
+        ASSERT_EQ(alone.size(), with.size());
+        for (Eigen::Index k = 0; k < alone.size(); ++k) EXPECT_EQ(alone[k], with[k]) << n << " " << k;
+    }
+    EXPECT_EQ(la::eigvalsh(Matrix(0, 0)).size(), 0);
+    EXPECT_THROW(la::eigvalsh(mat(2, 2, {1, 0, NAN, 1})), core::ValueError);
 }
 
 TEST(LinalgEigh, EmptyAndNonFinite) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -404,5 +405,63 @@ TEST(NumText, TextsHoldNoFormattingRoom) {
                                     core::num::scientific(12345.678, 2), core::num::fixed(1e300, 1)}) {
         // Short texts stay within the string itself; longer ones get about their size.
         EXPECT_LE(text.capacity(), std::max<std::size_t>(15, text.size() + 16)) << text;
+    }
+}
+
+namespace {
+
+// The display rule spelt out step by step: the values sixteen steps of
+// std::nextafter toward and away from zero, the plain text of v when the
+// window is not far below one step of the last digit or when both sides
+// read alike, else the text of the side away from zero.
+template <class Format>
+std::string display_by_steps(double v, double unit, Format format) {
+    if (!std::isfinite(v) || v == 0.0) return format(v);
+    double toward = v, away = v;
+    for (int k = 0; k < 16; ++k) {
+        toward = std::nextafter(toward, 0.0);
+        away = std::nextafter(away, std::copysign(kInf, v));
+    }
+    if (!(std::fabs(away - toward) < 1e-3 * unit)) return format(v);
+    const std::string outer = format(away);
+    return outer == format(toward) ? format(v) : outer;
+}
+
+}  // namespace
+
+// Seeded values on, next to and far from the halves of every precision a
+// solution shows, of both signs and many sizes (subnormal and huge ones
+// too): each display form gives the text of the rule spelt out step by step.
+TEST(NumText, DisplayFormsFollowTheRuleOnSeededValues) {
+    std::uint64_t state = 12345;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    std::vector<double> values{4.9e-324, -4.9e-324, 2.2e-308, 1.7976931348623157e308, -1.7976931348623157e308};
+    for (int k = 0; k < 4000; ++k) {
+        const int decimals = static_cast<int>(next() % 7);
+        const double half = (static_cast<double>(next() % 200000) + 0.5) * std::pow(10.0, -decimals);
+        const double scale = std::pow(10.0, static_cast<double>(next() % 9) - 4.0);
+        const int off = static_cast<int>(next() % 41) - 20;
+        double v = ulps_in(half * scale, off);
+        if (next() % 2) v = -v;
+        values.push_back(v);
+        values.push_back(static_cast<double>(next()) * 0x1p-40 - 4096.0);
+    }
+    for (const double v : values) {
+        for (int d = 0; d <= 6; ++d) {
+            SCOPED_TRACE(::testing::Message() << v << " at " << d);
+            ASSERT_EQ(num::fixed_display(v, d),
+                      display_by_steps(v, std::pow(10.0, -d), [d](double x) { return num::fixed(x, d); }));
+            if (v == 0.0) continue;
+            const double sig = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - d);
+            ASSERT_EQ(num::scientific_display(v, d),
+                      display_by_steps(v, sig, [d](double x) { return num::scientific(x, d); }));
+            const int s = d + 1;
+            const double gsig = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - (s - 1));
+            ASSERT_EQ(num::general_display(v, s),
+                      display_by_steps(v, gsig, [s](double x) { return num::general(x, s); }));
+        }
     }
 }

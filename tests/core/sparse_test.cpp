@@ -408,3 +408,77 @@ TEST(SparseSolve, EigenvalueBoundIsCloseAboveTheLargestEigenvalue) {
     }
     EXPECT_EQ(core::sparse::eigenvalue_bound(SparseMatrix(0, 0)), 0.0);
 }
+
+namespace {
+
+// The Laplacian of a path of n unknowns with free ends: singular, its null
+// space the constant vector.
+SparseMatrix free_path(int n) {
+    std::vector<Triplet> t;
+    for (int k = 0; k < n; ++k) {
+        t.emplace_back(k, k, (k == 0 || k == n - 1) ? 1.0 : 2.0);
+        if (k + 1 < n) {
+            t.emplace_back(k, k + 1, -1.0);
+            t.emplace_back(k + 1, k, -1.0);
+        }
+    }
+    SparseMatrix A(n, n);
+    A.setFromTriplets(t.begin(), t.end());
+    return A;
+}
+
+}  // namespace
+
+// The grid Laplacian's largest eigenvalue 4 + 4·cos(π/(m+1)) lies in the
+// bracket, and the bracket is a thousandth wide at most, also on grids whose
+// top eigenvalues crowd together.
+TEST(SparseSolve, LargestEigenvalueIsBracketedClosely) {
+    for (const int m : {3, 10, 40}) {
+        SCOPED_TRACE(m);
+        const double largest = 4.0 + 4.0 * std::cos(std::numbers::pi / (m + 1));
+        const core::sparse::EigenvalueBracket b = core::sparse::largest_eigenvalue(grid(m));
+        EXPECT_LE(b.lower, largest * (1.0 + 1e-12));
+        EXPECT_GE(b.upper, largest);
+        EXPECT_LE(b.upper, 1.001 * b.lower);
+    }
+    const core::sparse::EigenvalueBracket empty = core::sparse::largest_eigenvalue(SparseMatrix(0, 0));
+    EXPECT_EQ(empty.lower, 0.0);
+    EXPECT_EQ(empty.upper, 0.0);
+}
+
+// The eigenvectors below a limit of a positive semi-definite matrix made of
+// `count` free paths of twenty unknowns (each constant on one path: its
+// null space) and one path held at an end (definite, smallest eigenvalue
+// 2 − 2·cos(π/41)): exactly the null space, one vector per free path, also
+// when there are more of them than the first block holds; nothing below a
+// limit under the smallest eigenvalue of a definite matrix.
+TEST(SparseSolve, ModesBelowALimitAreTheLowestEigenvectors) {
+    const int len = 20;
+    for (const int count : {1, 3, 10}) {
+        SCOPED_TRACE(count);
+        const int n = len * (count + 1);
+        std::vector<Triplet> t;
+        for (int p = 0; p <= count; ++p) {
+            const SparseMatrix path = free_path(len);
+            for (int c = 0; c < len; ++c)
+                for (SparseMatrix::InnerIterator it(path, c); it; ++it)
+                    t.emplace_back(p * len + it.row(), p * len + c, it.value());
+        }
+        t.emplace_back(count * len, count * len, 1.0);
+        SparseMatrix A(n, n);
+        A.setFromTriplets(t.begin(), t.end());
+        const double limit = 1e-6;
+        const std::optional<core::sparse::LowModes> low = core::sparse::modes_below(A, limit);
+        ASSERT_TRUE(low.has_value());
+        ASSERT_EQ(low->vectors.cols(), count);
+        core::sparse::Matrix exact = core::sparse::Matrix::Zero(n, count);
+        for (int p = 0; p < count; ++p) exact.block(p * len, p, len, 1).setConstant(1.0 / std::sqrt(len));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_NEAR(low->values(k), 0.0, 1e-12);
+            EXPECT_NEAR((exact.transpose() * low->vectors.col(k)).norm(), 1.0, 1e-9);
+        }
+    }
+    const std::optional<core::sparse::LowModes> none = core::sparse::modes_below(grid(6), 0.1);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->vectors.cols(), 0);
+}

@@ -415,3 +415,71 @@ TEST(MatrixAgreement, StabilityNearTheLimitIsTheEigenvalueTests) {
         EXPECT_EQ(s.mechanism_modes, d.mechanism_modes);
     }
 }
+
+namespace {
+
+// Two mode lists alike up to each mode's sign and the rounding of the two
+// eigenvector computations: the same labels, values within 1e-6.
+void expect_same_modes(const std::vector<solver::matrix::MechanismMode>& a,
+                       const std::vector<solver::matrix::MechanismMode>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        ASSERT_EQ(a[k].size(), b[k].size()) << "mode " << k;
+        const double sign = a[k].begin()->second * b[k].begin()->second < 0.0 ? -1.0 : 1.0;
+        for (const auto& [label, value] : a[k]) {
+            ASSERT_TRUE(b[k].contains(label)) << label;
+            EXPECT_NEAR(value, sign * b[k].at(label), 1e-6) << label;
+        }
+    }
+}
+
+}  // namespace
+
+// Systems too large for the dense test to settle a doubt within a moment
+// (here about 420 unknowns) are settled by the sparse test alone, with the
+// dense test's verdict on either side of its limit, and a mechanism's modes
+// alike: a 140-joint chain on a pin and a roller turned ever closer to the
+// chain's axis (its smallest eigenvalue falls with the angle's square, from
+// clearly stable to a mechanism for the test), and a long beam on vertical
+// rollers, which slides sideways (one mode: every joint along +X or −X by
+// the same amount).
+TEST(MatrixAgreement, LargeSystemsAreSettledWithoutTheDenseTest) {
+    const auto chain = [](int joints, const std::vector<Support>& supports) {
+        std::vector<Node> nodes;
+        std::vector<Member> members;
+        for (int k = 0; k < joints; ++k) nodes.emplace_back(k + 1, 0.5 * k, 0.0);
+        for (int k = 0; k + 1 < joints; ++k) members.push_back(steel(k + 1, k + 1, k + 2));
+        return StructuralModel(nodes, members, supports);
+    };
+    SolveOptions check;
+    check.unit_properties = true;
+    check.check_only = true;
+    SolveOptions reference = check;
+    reference.dense = true;
+    std::vector<bool> verdicts;
+    for (const double angle : {5.0, 1.0, 0.1, 0.03, 0.01, 0.003, 0.001}) {
+        SCOPED_TRACE(angle);
+        const StructuralModel m = chain(140, {Support(1, "pin"), Support(140, "roller", angle)});
+        const MatrixResult s = solver::matrix::solve(m, "frame", check);
+        const MatrixResult d = solver::matrix::solve(m, "frame", reference);
+        EXPECT_EQ(s.ok, d.ok);
+        expect_same_modes(s.mechanism_modes, d.mechanism_modes);
+        verdicts.push_back(d.ok);
+    }
+    EXPECT_TRUE(std::count(verdicts.begin(), verdicts.end(), true) > 0);
+    EXPECT_TRUE(std::count(verdicts.begin(), verdicts.end(), false) > 0);
+
+    std::vector<Support> rollers;
+    for (int k = 1; k <= 151; k += 10) rollers.emplace_back(k, "roller");
+    const solver::matrix::Stability slides = solver::matrix::is_stable(chain(151, rollers), "frame");
+    EXPECT_FALSE(slides.ok);
+    ASSERT_EQ(slides.modes.size(), 1u);
+    const solver::matrix::MechanismMode& mode = slides.modes[0];
+    ASSERT_EQ(mode.size(), 151u);
+    const double first = mode.begin()->second;
+    EXPECT_NEAR(std::abs(first), 1.0, 1e-9);
+    for (const auto& [label, value] : mode) {
+        EXPECT_EQ(label.rfind("ux@", 0), 0u) << label;
+        EXPECT_NEAR(value, first, 1e-9) << label;
+    }
+}

@@ -67,10 +67,13 @@ double estimated_seconds(const model::structure::StructuralModel& model,
     if (method != "unit_load" && method != "castigliano_deflection") return 0.0;
     const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
     const double n = per_joint * static_cast<double>(model.used_node_ids().size());
-    // 46 ms at n = 1560 and 7 ms at n = 363 grow as n^1.3; the power 1.5
-    // and the round 50 ms keep the estimate on the safe side.
+    // The stability test and the choice of redundants stay sparse at every
+    // size: beside the direct stiffness run it adds about 0.05 s at
+    // n = 2418 (30 x 25 bays), 0.13 s at 7803 (50 x 50) and 0.7 s at 30603
+    // (100 x 100) on a loaded machine, growing as n^1.04; the power 1.1
+    // and the round 50 ms at 1560 keep the estimate on the safe side.
     constexpr double SECONDS_AT_1560 = 0.05;
-    return SECONDS_AT_1560 * std::pow(n / 1560.0, 1.5);
+    return SECONDS_AT_1560 * std::pow(n / 1560.0, 1.1);
 }
 
 }  // namespace solver::deflection

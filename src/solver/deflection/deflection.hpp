@@ -33,9 +33,9 @@ Record compute(const model::structure::StructuralModel& model,
 // its redundants in one sparse elimination and solves the released
 // structure by sparse statics, so its cost grows a little faster than the
 // number of joint equations (3 per frame joint, 2 per truss joint):
-// bench/deflection_bench.cpp times the 20-bay, 25-storey frame of 1,560
-// equations at about 46 ms and the 10 × 10 frame of 363 at about 7 ms.
-// Keep it in step with unit_load.
+// bench/deflection_bench.cpp times it beside the direct stiffness run on
+// frames up to 100 × 100 bays (30,603 equations, about 0.7 s more).  Keep
+// it in step with unit_load.
 double estimated_seconds(const model::structure::StructuralModel& model,
                          const engine::types::Classification& cls, std::string_view method);
 

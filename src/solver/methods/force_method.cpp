@@ -702,6 +702,7 @@ std::optional<Equilibrium> equilibrium_matrix(const StructuralModel& model, bool
 // before it; remainders up to kDoubt leave the verdict to the trials.
 constexpr double kDependent = 1e-10;
 constexpr double kDoubt = 1e-7;
+constexpr std::size_t CONFIRMED_UP_TO = 150;
 
 // The choice in one elimination, or absent where only the trials can
 // answer (see `choose_redundants`).
@@ -761,10 +762,19 @@ std::optional<std::vector<Redundant>> choose_in_one_pass(const StructuralModel& 
     }
     if (members_out >= model.members().size()) return std::nullopt;
 
-    // The chosen set as a whole: determinate by count, and stable.
+    // The chosen set as a whole: determinate by count, and stable.  The
+    // stability test confirms the elimination on structures of up to
+    // CONFIRMED_UP_TO joints.  On larger ones the elimination's verdict
+    // stands: every column left is independent beyond doubt, so the primary
+    // structure's equilibrium matrix is square and regular, and a relative
+    // eigenvalue limit of the stiffness would read a large determinate
+    // structure hanging far from its few supports (its smallest eigenvalue
+    // falls with the cube of its reach) as a mechanism.
     const ModelPtr primary = apply_releases(model, chosen);
     if (engine::determinacy::determinacy(*primary, stype).degree() != 0) return std::nullopt;
-    if (!matrix::is_stable(*primary, truss ? "truss" : "frame").ok) return std::nullopt;
+    if (primary->used_node_ids().size() <= CONFIRMED_UP_TO &&
+        !matrix::is_stable(*primary, truss ? "truss" : "frame").ok)
+        return std::nullopt;
     return chosen;
 }
 

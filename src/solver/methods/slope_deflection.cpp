@@ -2,14 +2,26 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/errors.hpp"
+#include "core/cancel.hpp"
 #include "core/linalg.hpp"
+#include "core/sparse.hpp"
 
 namespace solver::methods::slope_deflection {
 
 namespace dp = displacement;
+
+namespace {
+
+// Systems of more unknowns than this are solved sparse first; the
+// remainder below which a column counts as dependent on those before it.
+constexpr std::size_t SPARSE_FROM = 400;
+constexpr double SPARSE_DOUBT = 1e-7;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // System
@@ -188,7 +200,29 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
 
     const std::size_t n = sys.A.empty() ? 0 : sys.A.front().size();
     std::vector<double> x;
-    if (n > 0) {
+    if (n > SPARSE_FROM && sys.A.size() == n) {
+        // Each equation couples a joint with its neighbours only: a sparse
+        // LU in a moment, where the dense one takes seconds without a
+        // chance to stop.  A system it leaves in doubt goes to the dense
+        // solve below.
+        std::vector<core::sparse::Triplet> t;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r % 256 == 0) core::cancel::check();
+            for (std::size_t c = 0; c < n; ++c) {
+                if (sys.A[r][c] != 0.0)
+                    t.emplace_back(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c), sys.A[r][c]);
+            }
+        }
+        core::sparse::SparseMatrix S(static_cast<core::linalg::Index>(n), static_cast<core::linalg::Index>(n));
+        S.setFromTriplets(t.begin(), t.end());
+        if (const std::optional<core::sparse::SparseLu> lu = core::sparse::SparseLu::factor(S, SPARSE_DOUBT)) {
+            const core::linalg::Vector b = Eigen::Map<const core::linalg::Vector>(
+                sys.b.data(), static_cast<core::linalg::Index>(sys.b.size()));
+            if (const std::optional<core::linalg::Vector> sol = lu->solve(b))
+                x.assign(sol->data(), sol->data() + sol->size());
+        }
+    }
+    if (n > 0 && x.empty()) {
         core::linalg::Matrix A(static_cast<core::linalg::Index>(sys.A.size()),
                                static_cast<core::linalg::Index>(n));
         core::linalg::Vector b(static_cast<core::linalg::Index>(sys.b.size()));

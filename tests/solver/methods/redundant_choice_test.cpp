@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "engine/determinacy.hpp"
 #include "engine/engine.hpp"
 #include "model/structure.hpp"
+#include "solver/matrix.hpp"
+#include "solver/statics.hpp"
 #include "support/structures.hpp"
 
 namespace {
@@ -229,6 +232,8 @@ TEST(RedundantChoice, PlainStructuresNeedNoTrials) {
     const std::vector<Case> cases = {
         {"storey frame 3 x 3", test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0)},
         {"storey frame 5 x 5", test_support::storey_frame(5, 5, 3.5, 6.0, 10.0, 10.0)},
+        // 156 joints: the choice is not confirmed by the stiffness test.
+        {"storey frame 11 x 12", test_support::storey_frame(11, 12, 3.5, 6.0, 10.0, 10.0)},
         {"Pratt truss, extra support", [] {
              StructuralModel m = test_support::pratt_truss(6);
              std::vector<Support> s = m.supports();
@@ -247,6 +252,35 @@ TEST(RedundantChoice, PlainStructuresNeedNoTrials) {
         EXPECT_EQ(*fast, fm::detail::choose_redundants_by_trials(c.model, cls->structure_type(),
                                                                  cls->degree()));
     }
+}
+
+// A frame of 50 bays and 50 storeys: its primary structure stands on one
+// base, so far from most of its joints that the stiffness test's relative
+// eigenvalue limit reads it as a mechanism; the elimination still chooses
+// at once, and statics solves the primary structure under a load at its
+// far corner alone (its equilibrium equations have one solution: the
+// reactions balance the load).
+TEST(RedundantChoice, LargeFrameIsChosenByTheEliminationAlone) {
+    const StructuralModel m = test_support::storey_frame(50, 50, 3.5, 6.0, 10.0, 10.0);
+    const int degree = 3 * 50 * 50;
+    const auto fast = fm::detail::choose_redundants_in_one_pass(m, "frame", degree);
+    ASSERT_TRUE(fast.has_value());
+    ASSERT_EQ(static_cast<int>(fast->size()), degree);
+    const ModelPtr primary = fm::apply_releases(m, *fast);
+    EXPECT_EQ(engine::determinacy::determinacy(*primary, "frame").degree(), 0);
+    EXPECT_FALSE(solver::matrix::is_stable(*primary, "frame").ok);
+    const int corner = 51 * 51;
+    const ModelPtr loaded = primary->replace({.nodal_loads = std::vector<NodalLoad>{NodalLoad(1, corner, 1.0, -1.0)},
+                                              .member_loads = std::vector<MemberLoad>{}});
+    const solver::statics::DeterminateResult r = solver::statics::solve_determinate(*loaded, "frame");
+    double fx = 0.0;
+    double fy = 0.0;
+    for (const auto& rec : r.reactions) {
+        if (rec.component == "Rx") fx += rec.value;
+        if (rec.component == "Ry") fy += rec.value;
+    }
+    EXPECT_NEAR(fx, -1.0, 1e-9);
+    EXPECT_NEAR(fy, 1.0, 1e-9);
 }
 
 }  // namespace

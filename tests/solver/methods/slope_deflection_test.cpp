@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include <Eigen/Dense>
+
 #include "core/errors.hpp"
 #include "core/value.hpp"
 #include "support/indeterminate_frames.hpp"
@@ -237,6 +239,24 @@ TEST(SlopeDeflectionSolve, RefusalsAndSingularSystems) {
                                       {ms::Support(1, "roller"), ms::Support(2, "roller")});
     EXPECT_THROW(sd::solve(sliding, classification("beam"), AnalysisOptions{}),
                  core::SingularMatrixError);
+}
+
+// A frame of 20 bays and 20 storeys: 420 joint rotations and 20 sways.  The
+// solution of its equations is the dense LU's to rounding, and solves them.
+TEST(SlopeDeflectionSolve, LargeSystemIsSolvedAsTheDenseLuSolvesIt) {
+    const auto rec = solved(test_support::storey_frame(20, 20, 3.5, 6.0, 10.0, 10.0), "frame");
+    const auto n = static_cast<Eigen::Index>(rec.solution.size());
+    ASSERT_EQ(n, 440);
+    Eigen::MatrixXd A(n, n);
+    Eigen::VectorXd b(n);
+    for (Eigen::Index r = 0; r < n; ++r) {
+        for (Eigen::Index c = 0; c < n; ++c) A(r, c) = rec.A[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        b(r) = rec.b[static_cast<std::size_t>(r)];
+    }
+    const Eigen::VectorXd dense = Eigen::PartialPivLU<Eigen::MatrixXd>(A).solve(b);
+    const Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(rec.solution.data(), n);
+    EXPECT_LE((A * x - b).cwiseAbs().maxCoeff(), 1e-9 * b.cwiseAbs().maxCoeff());
+    EXPECT_LE((x - dense).cwiseAbs().maxCoeff(), 1e-9 * dense.cwiseAbs().maxCoeff());
 }
 
 }  // namespace
