@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -381,6 +382,74 @@ TEST(Pagination, TablesSplitWhenTwoRowsFitElseMove) {
     ASSERT_EQ(moved.size(), 40u);
     EXPECT_EQ(moved.front().second, 1);
     EXPECT_EQ(moved.back().second, 2);
+}
+
+// A table's title and its table as one unit (as the final tables come),
+// after a block of every height from half a page to nearly a whole one:
+// the title is never left at a page's foot without the table's first rows
+// (short tables, and tables whose rows fit but whose caption does not,
+// included), and no piece of the table is drawn past the page's foot.
+TEST(Pagination, ATableTitleIsNeverLeftWithoutItsFirstRows) {
+    for (const int rows : {1, 2, 3, 4, 5, 8, 15}) {
+        for (double top = 400; top < 800; top += 3.5) {
+            SCOPED_TRACE(std::to_string(rows) + " rows after " + std::to_string(top) + " px");
+            RowLog log;
+            const auto pages = run([&] {
+                std::vector<Unit> u;
+                u.push_back(unit(fixed("top", top)));
+                u.push_back(unit(fixed("title", 30, true),
+                                 std::make_unique<RecordingTable>(std::make_shared<const Value>(numbered_table(rows)),
+                                                                  std::nullopt, true, &log)));
+                return u;
+            });
+            const auto where = places(pages);
+            const auto drawn = drawn_rows(pages);
+            ASSERT_EQ(drawn.size(), static_cast<std::size_t>(rows));
+            ASSERT_EQ(drawn.front().first, "row 1");
+            EXPECT_EQ(where.at("title").page, drawn.front().second);
+            // A table of up to three rows stays whole; a longer one keeps
+            // three rows with its title.
+            const std::size_t kept =
+                static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(), [&](const auto& r) {
+                    return r.second == drawn.front().second;
+                }));
+            EXPECT_GE(kept, std::min<std::size_t>(static_cast<std::size_t>(rows), 3));
+            for (const double bottom : log.bottoms) EXPECT_LE(bottom, 96.0 + 816.0 + 1e-9);
+        }
+    }
+}
+
+// A title and its 15-row table (about 393 px with the caption) after a
+// 500 px block: the 316 px left take the title and the first rows, the
+// rest goes on the next page under its repeated heading row, instead of
+// the whole unit moving and leaving the foot blank.
+TEST(Pagination, ATableFillsTheFootOfThePageItCanStartIn) {
+    RowLog log;
+    const auto pages = run([&] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 500)));
+        u.push_back(unit(fixed("title", 30, true),
+                         std::make_unique<RecordingTable>(std::make_shared<const Value>(numbered_table(15)),
+                                                          std::nullopt, true, &log)));
+        u.push_back(unit(fixed("after", 100)));
+        return u;
+    });
+    const auto where = places(pages);
+    const auto drawn = drawn_rows(pages);
+    EXPECT_EQ(where.at("title").page, 0);
+    ASSERT_EQ(drawn.size(), 15u);
+    // floor((816 − 500 − 30 − 21.27 − 10) / 21.27) = 11 rows on the first page.
+    EXPECT_EQ(drawn[10], (std::pair<std::string, int>{"row 11", 0}));
+    EXPECT_EQ(drawn[11], (std::pair<std::string, int>{"row 12", 1}));
+    EXPECT_EQ(where.at("after").page, 1);
+    // A unit without a table still moves whole.
+    const auto moved = places(run([] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 500)));
+        u.push_back(unit(fixed("title", 30, true), fixed("body", 390)));
+        return u;
+    }));
+    EXPECT_EQ(moved.at("title").page, 1);
 }
 
 TEST(Pagination, EveryRowOfAHundredTwentyRowTableExactlyOnce) {
