@@ -121,6 +121,18 @@ void export_xlsx(const model::structure::StructuralModel& model, const solver::r
                  const SolutionDocument& doc, const std::filesystem::path& path,
                  std::optional<std::string> paper_format = std::nullopt);
 
+// `export_docx` and `export_xlsx` reporting to `control` as a PDF export
+// does (`threads` unused): `cancelled` is asked before each step of the
+// solution and each figure (a figure's drawing runs to its end), `progress`
+// gets (0, n) and then the steps or sheets done of n, `confirm` has the last
+// word before the save.  Throws ExportCancelled; nothing is left at the path
+// then.
+void export_docx(const DocumentPtr& doc, const std::filesystem::path& path, std::optional<std::string> paper_format,
+                 const PdfExportControl& control);
+void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,
+                 const SolutionDocument& doc, const std::filesystem::path& path,
+                 std::optional<std::string> paper_format, const PdfExportControl& control);
+
 // One result table as the workbook writes it: (title, columns, rows).
 struct SheetTable {
     std::string title;
