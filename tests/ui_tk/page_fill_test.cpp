@@ -2,7 +2,9 @@
 // turns them: no page ends on a heading (a heading goes with what it
 // introduces), and no page is left with a blank foot that the figure
 // starting the next page would have filled at a slightly smaller size.
-// With $QV_PAGE_COUNTS set, the page count of each document is printed.
+// With $QV_PAGE_COUNTS set, the page count of each document is printed;
+// with $QUORVANE_SHOT_DIR set, each document's PDF is written there for a
+// look.
 #include "ui_tk/paged_layout.hpp"
 
 #include "app/commands.hpp"
@@ -116,6 +118,12 @@ TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
             SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(s));
             const auto doc = solve(c);
             const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+            if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"); dir != nullptr && *dir != 0 && s == 2.0) {
+                std::string name = c.name;
+                for (char& ch : name)
+                    if (ch == ' ' || ch == ',') ch = '_';
+                pl::save_pdf(pl::layout(doc, s), std::string(dir) + "/pages_" + name + ".pdf", 96.0 * s);
+            }
             for (std::size_t k = 0; k < plans.size(); ++k) {
                 SCOPED_TRACE("content page " + std::to_string(k + 1));
                 const auto& placed = plans[k].placed;
