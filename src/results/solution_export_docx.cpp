@@ -368,17 +368,16 @@ std::string docx_bytes(const SolutionDocument& doc, std::optional<std::string> p
 
 void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper_format) {
     if (!doc) throw core::ValueError("no document to export");
-    const std::string bytes = docx_bytes(*doc, std::move(paper_format));
-    _save(path, bytes);
+    detail::build_docx(*doc, std::move(paper_format)).save(path);
 }
 
 void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper_format,
                  const PdfExportControl& control) {
     if (!doc) throw core::ValueError("no document to export");
-    const std::string bytes = detail::build_docx(*doc, std::move(paper_format), &control).bytes();
+    const docx::Document d = detail::build_docx(*doc, std::move(paper_format), &control);
     const bool save = control.confirm ? control.confirm() : !(control.cancelled && control.cancelled());
     if (!save) throw ExportCancelled();
-    _save(path, bytes);
+    d.save(path);
 }
 
 }  // namespace results::solution_export

@@ -474,6 +474,8 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
 #endif
 }
 
+fs::path temp_path_beside(const fs::path& target) { return folder_of(target) / fs::path(hidden_temp_name()); }
+
 // ---------------------------------------------------------------------------
 // A file written piece by piece, published at commit
 

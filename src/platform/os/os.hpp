@@ -106,6 +106,10 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// A path for a temporary file beside `target` (its folder, a short hidden
+// name of its own that no file is likely to have); nothing is created.
+std::filesystem::path temp_path_beside(const std::filesystem::path& target);
+
 // Reads a whole file as bytes.  Throws std::filesystem::filesystem_error.
 std::string read_file(const std::filesystem::path& path);
 
