@@ -272,6 +272,11 @@ double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::ve
     for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) {
         const auto* table = dynamic_cast<const TableBlock*>(unit[k + 1].get());
         if (table != nullptr) return after + table->min_height(s);
+        // Of an equation group only its first equation: the group breaks
+        // below it when the rest does not fit.
+        const auto* group = dynamic_cast<const EquationGroup*>(unit[k + 1].get());
+        if (group != nullptr && group->eqs().size() >= 2)
+            return after + EquationGroup({group->eqs().front()}).height(s);
         after += heights[k + 1];
     }
     return after;
@@ -414,10 +419,22 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             if (y > 0 && y + bh + after > limit) {
                 auto* table = dynamic_cast<TableBlock*>(b.get());
                 auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
+                // An equation group that a heading above keeps with it breaks
+                // below its first equations rather than leave the heading
+                // standing alone.
+                auto* group = dynamic_cast<EquationGroup*>(b.get());
+                auto group_parts = group != nullptr && i > 0 && unit[i - 1]->keep_with_next
+                                       ? group->split(s, limit - y)
+                                       : std::nullopt;
+                if (group_parts && group_parts->first->height(s) > limit - y) group_parts.reset();
                 if (parts) {
                     place(std::move(parts->first));
                     new_page();
                     go_on_with(std::move(parts->second));
+                } else if (group_parts) {
+                    place(std::move(group_parts->first));
+                    new_page();
+                    go_on_with(std::move(group_parts->second));
                 } else {
                     new_page();
                 }

@@ -512,6 +512,37 @@ TEST(Pagination, AnEquationGroupLongerThanAPageBreaksBetweenEquations) {
     EXPECT_GE(pages.size(), 4u);
 }
 
+// A step's title kept with an equation group longer than a page, after a
+// block of every height up to nearly a page: the title stays with the
+// group's first equation, and no page holds the title alone (a page blank
+// but for its heading); the group breaks between its equations.
+TEST(Pagination, AHeadingKeptWithALongEquationGroupNeverStandsAlone) {
+    std::vector<sch::Equation> eqs;
+    for (int k = 1; k <= 70; ++k) {
+        sch::Equation e;
+        e.latex = "M_{" + std::to_string(k) + "} = " + std::to_string(k) + ".00";
+        e.highlights = {"eq" + std::to_string(k)};
+        eqs.push_back(e);
+    }
+    for (const double top : {0.0, 300.0, 700.0, 770.0}) {
+        SCOPED_TRACE("after " + std::to_string(top) + " px");
+        const auto pages = run([&] {
+            std::vector<Unit> u;
+            if (top > 0) u.push_back(unit(fixed("top", top)));
+            u.push_back(unit(fixed("STEP 9", 30, true), std::make_unique<EquationGroup>(eqs)));
+            return u;
+        });
+        const auto at = places(pages);
+        EXPECT_EQ(at.at("STEP 9").page, at.at("eq1").page);
+        // The title's page holds more than the title.
+        std::size_t marks = 0;
+        for (const Region& r : pages[static_cast<std::size_t>(at.at("STEP 9").page) + 1].painted()->regions)
+            marks += r.kind == "equation" ? 1 : 0;
+        EXPECT_GE(marks, 2u);
+        for (int k = 1; k <= 70; ++k) EXPECT_EQ(at.count("eq" + std::to_string(k)), 1u) << k;
+    }
+}
+
 TEST(Pagination, AFigureTallerThanThePageIsShrunkOnAFreshPage) {
     std::vector<std::pair<int, int>> sizes;
     set_figure_renderer([&](const Value&, int w, int h, double s, const std::vector<std::string>&) {
