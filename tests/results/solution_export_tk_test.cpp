@@ -79,13 +79,18 @@ protected:
 
     // Runs `step` every 30 ms while the command waits, until it answers true.
     void when(std::function<bool()> step) {
+        // The fixture keeps the step and its timer; the step holds neither
+        // itself nor its timer for good, so nothing outlives the fixture.
         auto slot = std::make_shared<std::function<void()>>();
         auto timer = std::make_shared<tk::Timer>();
-        *slot = [this, step, slot, timer] {
-            if (!step()) *timer = tk.after(30, *slot);
+        *slot = [this, step, weak_slot = std::weak_ptr(slot), weak_timer = std::weak_ptr(timer)] {
+            const auto again = weak_slot.lock();
+            const auto t = weak_timer.lock();
+            if (!step() && again && t) *t = tk.after(30, *again);
         };
         *timer = tk.after(30, *slot);
         steps.push_back(timer);
+        slots.push_back(slot);
     }
 
     // The mapped dialog titled `title` and the first widget of class `cls` in it.
@@ -150,6 +155,7 @@ protected:
     std::unique_ptr<Host> host;
     std::shared_ptr<ui_tk::SolutionViewer> viewer;
     std::vector<std::shared_ptr<tk::Timer>> steps;
+    std::vector<std::shared_ptr<std::function<void()>>> slots;
 };
 
 TEST_F(ExportCommand, PdfOfBothSolutionsOnA4) {
