@@ -426,6 +426,11 @@ TEST_F(WordExport, ProblemWithoutFigureFailsAndWritesNothing) {
 // document.
 TEST(DocxPackage, PicturesComeBackWholeAndSaveReplacesAtomically) {
     results_test::PrivateFolders folders;
+    // A temporary folder of this test's own, so documents of other tests
+    // running beside it keep their scratch files elsewhere.
+    std::filesystem::create_directories(folders / "tmp");
+    utils_test::ScopedEnv tmp;
+    tmp.set("TMPDIR", (folders / "tmp").string());
     const auto scratch = [] {
         std::vector<std::string> names;
         const auto folder = platform::os::private_temp_dir("quorvane");
