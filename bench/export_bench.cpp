@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "heap_counter.hpp"
@@ -135,6 +136,37 @@ void BM_FramePdfExport(benchmark::State& state) {
     fs::remove_all(folder, ignored);
 }
 BENCHMARK(BM_FramePdfExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with every figure drawn as a blank image of its size: what the
+// export itself costs (pages painted with their text and equations,
+// fitted, compressed and written) apart from drawing the figures, whose
+// label placement on a frame of this size takes most of the time above.
+void BM_FramePdfExportBlankFigures(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    ui_tk::paged_layout::set_figure_renderer(
+        [](const core::Value&, int w, int h, double scale, const std::vector<std::string>&) {
+            return platform::gfx::RgbImage(std::max(1, static_cast<int>(w * scale)),
+                                           std::max(1, static_cast<int>(h * scale)));
+        });
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.pdf";
+    measure(state, file, [&](std::chrono::steady_clock::time_point start, double& layout_s) {
+        se::PdfExportControl control;
+        control.progress = [&](int done, int) {
+            if (done == 0)
+                layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        return se::export_pdf(s.doc, file, A4, control);
+    });
+    ui_tk::paged_layout::set_figure_renderer({});
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FramePdfExportBlankFigures)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The part of the PDF export that runs one page at a time: painting each
 // page of the document at the PDF's scale (its figures drawn), with no
