@@ -520,6 +520,7 @@ TEST_F(LongExport, WordAndWorkbookAreWrittenOnTheWorkerAndCancelLeavesNoFile) {
                 const int total = gate->reported();
                 if (!w || total < 1 || !shows(*w, c.unit + std::to_string(total))) return false;
                 seen = true;
+                if (cancel) test_support::screenshot(tk, std::string("export_progress_") + c.kind, 100);
                 if (cancel) tk.call({*find(*w, "TButton"), "invoke"});
                 gate->release();
                 return true;
