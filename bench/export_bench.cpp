@@ -1,24 +1,49 @@
-// The PDF export of the worked solution of the six-panel Pratt truss
-// (method of joints with unit-load deflections, "student" mode) on A4:
-// the page breaks, every page painted at 192 dpi, fitted to its sheet,
-// compressed and written, the work a long export hands to its worker
-// threads.  `pages` is the page count of the file, `MB` its size.
+// The exports of the worked solution: PDF, DOCX and XLSX.
+//
+// BM_PrattTrussPdfExport: the six-panel Pratt truss (method of joints with
+// unit-load deflections, "student" mode) on A4 with 0, 1, 4 and 8 helper
+// threads (0: the default).
+//
+// BM_FramePdfExport / BM_FrameDocxExport / BM_FrameXlsxExport: the worked
+// solution of large moment frames by the stiffness method ("student"
+// mode): 10 × 10 (bay 6 m, storey 3.5 m, 15 kN/m on every beam) and the
+// largest predefined moment frame, 30 bays × 25 storeys.  The PDF goes on
+// A4 (every page resampled) with the default helpers; the time includes the
+// page breaks of the whole document (`layout_s`, until the page count is
+// known).  Counters: `pages`, `ms_per_page` (the time after the page
+// breaks, per page), `MB` (the file) and `peak_MB`, the largest heap in use
+// above what was in use before the export (bench/heap_counter).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/commands.hpp"
+#include "heap_counter.hpp"
+#include "model/structure.hpp"
 #include "platform/os/os.hpp"
 #include "results/solution_export.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace se = results::solution_export;
+using model::structure::StructuralModel;
 
 const std::string A4 = "A4 \u2014 210 \u00d7 297 mm";
+
+// A folder of this run's own, so runs side by side keep apart.
+fs::path own_folder() {
+    const fs::path folder = platform::os::private_temp_dir("quorvane-export-bench") /
+                            ("export-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder);
+    return folder;
+}
 
 void BM_PrattTrussPdfExport(benchmark::State& state) {
     const auto model = test_support::pratt_truss();
@@ -28,7 +53,7 @@ void BM_PrattTrussPdfExport(benchmark::State& state) {
         return;
     }
     const auto doc = app::commands::build_solution(model, *result, "student");
-    const fs::path folder = platform::os::private_temp_dir("quorvane-bench");
+    const fs::path folder = own_folder();
     const fs::path file = folder / "pratt.pdf";
     int pages = 0;
     se::PdfExportControl control;
@@ -49,6 +74,159 @@ BENCHMARK(BM_PrattTrussPdfExport)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// Argument 0 is a 10 × 10 frame, 1 the 30-bay, 25-storey frame.
+StructuralModel frame(int which) {
+    if (which == 0) return test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0);
+    return test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0);
+}
+
+struct Solved {
+    StructuralModel model;
+    solver::result::AnalysisResultPtr run;
+    se::DocumentPtr doc;
+
+    explicit Solved(int which)
+        : model(frame(which)), run(app::commands::run_analysis(model, "direct_stiffness")),
+          doc(run->ok ? app::commands::build_solution(model, *run, "student") : nullptr) {}
+};
+
+// Runs `write` once with the heap counted; sets the time and peak
+// counters.  `write` returns the page count (0 for none) and may set
+// `layout_s`, the seconds until the page count was known.
+template <typename Write>
+void measure(benchmark::State& state, const fs::path& file, Write write) {
+    double peak_mb = 0.0, seconds = 0.0, layout_s = 0.0;
+    int pages = 0;
+    for (auto _ : state) {
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
+        const auto start = std::chrono::steady_clock::now();
+        pages = write(start, layout_s);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak_mb = bench_heap::peak_mb_since(base);
+    }
+    state.counters["peak_MB"] = peak_mb;
+    state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+    if (pages > 0) {
+        state.counters["pages"] = pages;
+        state.counters["layout_s"] = layout_s;
+        // The export's own work per page, after the page breaks are known.
+        state.counters["ms_per_page"] = (seconds - layout_s) * 1000.0 / pages;
+    }
+}
+
+void BM_FramePdfExport(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.pdf";
+    measure(state, file, [&](std::chrono::steady_clock::time_point start, double& layout_s) {
+        se::PdfExportControl control;
+        control.progress = [&](int done, int) {
+            if (done == 0)
+                layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        return se::export_pdf(s.doc, file, A4, control);
+    });
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FramePdfExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with every figure drawn as a blank image of its size: what the
+// export itself costs (pages painted with their text and equations,
+// fitted, compressed and written) apart from drawing the figures, whose
+// label placement on a frame of this size takes most of the time above.
+void BM_FramePdfExportBlankFigures(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    ui_tk::paged_layout::set_figure_renderer(
+        [](const core::Value&, int w, int h, double scale, const std::vector<std::string>&) {
+            return platform::gfx::RgbImage(std::max(1, static_cast<int>(w * scale)),
+                                           std::max(1, static_cast<int>(h * scale)));
+        });
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.pdf";
+    measure(state, file, [&](std::chrono::steady_clock::time_point start, double& layout_s) {
+        se::PdfExportControl control;
+        control.progress = [&](int done, int) {
+            if (done == 0)
+                layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        return se::export_pdf(s.doc, file, A4, control);
+    });
+    ui_tk::paged_layout::set_figure_renderer({});
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FramePdfExportBlankFigures)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part of the PDF export that runs one page at a time: painting each
+// page of the document at the PDF's scale (its figures drawn), with no
+// fitting, compression or file.
+void BM_FramePagePainting(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    std::size_t pages = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& page : laid) {
+            benchmark::DoNotOptimize(page.image.decode().width());
+            page.unpaint();
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        pages = laid.size();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["ms_per_page"] = seconds * 1000.0 / static_cast<double>(std::max<std::size_t>(pages, 1));
+}
+BENCHMARK(BM_FramePagePainting)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameDocxExport(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.docx";
+    measure(state, file, [&](auto, double&) {
+        se::export_docx(s.doc, file, A4);
+        return 0;
+    });
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FrameDocxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameXlsxExport(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.xlsx";
+    measure(state, file, [&](auto, double&) {
+        se::export_xlsx(s.model, *s.run, *s.doc, file, A4);
+        return 0;
+    });
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FrameXlsxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

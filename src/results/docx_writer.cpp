@@ -5,12 +5,16 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/text.hpp"
+#include "platform/os/os.hpp"
 
 namespace results::docx {
 
@@ -520,7 +524,10 @@ std::string document_rels_xml(std::size_t images, bool footer) {
     return to_xml(doc);
 }
 
-// An in-memory zip.
+}  // namespace
+
+// A zip made in memory, or (given a path) written to that file when it
+// is finished.
 class ZipOut {
 public:
     ZipOut() {
@@ -533,6 +540,12 @@ public:
             fail("cannot make the package");
         }
         zip_source_keep(source_);
+    }
+    explicit ZipOut(const std::filesystem::path& file) : file_(file) {
+        zip_error_init(&error_);
+        int code = 0;
+        archive_ = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+        if (!archive_) fail("cannot make the package");
     }
     ~ZipOut() {
         if (archive_) zip_discard(archive_);
@@ -547,9 +560,29 @@ public:
         const std::string& d = *parts_.back();
         zip_source_t* s = zip_source_buffer(archive_, d.data(), d.size(), 0);
         if (!s) fail("cannot add " + name);
-        if (zip_file_add(archive_, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(s);
-            fail("cannot add " + name);
+        put(name, s);
+    }
+    // `length` bytes of `file` from `start`, read when the zip is finished.
+    void add_file_part(const std::string& name, const std::filesystem::path& file, std::uint64_t start,
+                       std::uint64_t length) {
+        zip_source_t* s = zip_source_file(archive_, file.string().c_str(), start, static_cast<zip_int64_t>(length));
+        if (!s) fail("cannot add " + name);
+        put(name, s);
+    }
+
+    // Finishes a zip made with a path: the file is written.  A failure of
+    // the file system is a std::filesystem::filesystem_error.
+    void close() {
+        zip_t* a = archive_;
+        archive_ = nullptr;
+        if (zip_close(a) != 0) {
+            zip_error_t* e = zip_get_error(a);
+            const int code = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
+            zip_discard(a);
+            if (code != 0)
+                throw std::filesystem::filesystem_error("cannot write file", file_,
+                                                        std::error_code(code, std::generic_category()));
+            fail("cannot finish the package");
         }
     }
 
@@ -571,12 +604,21 @@ public:
     }
 
 private:
+    void put(const std::string& name, zip_source_t* s) {
+        if (zip_file_add(archive_, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(s);
+            fail("cannot add " + name);
+        }
+    }
     [[noreturn]] static void fail(const std::string& what) { throw std::runtime_error("DOCX: " + what); }
+    std::filesystem::path file_;
     zip_error_t error_{};
     zip_source_t* source_ = nullptr;
     zip_t* archive_ = nullptr;
     std::vector<std::unique_ptr<std::string>> parts_;
 };
+
+namespace {
 
 std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view png) {
     if (png.size() < 24 || png.substr(1, 3) != "PNG" || png.substr(12, 4) != "IHDR")
@@ -676,11 +718,55 @@ void Document::add_section() {
     ++sections_;
 }
 
+// The scratch file of a document's pictures, in the per-user private
+// temporary folder; removed when the last document sharing it goes.
+struct Document::PictureStore {
+    std::filesystem::path path;
+    std::FILE* out = nullptr;
+    std::uint64_t size = 0;
+
+    PictureStore() {
+        std::random_device seed;
+        const std::filesystem::path folder = platform::os::private_temp_dir("quorvane");
+        for (int attempt = 0; attempt < 16 && !out; ++attempt) {
+            path = folder / ("docx-pictures-" + std::to_string(seed()) + std::to_string(seed()) + ".bin");
+            out = std::fopen(path.string().c_str(), "wbx");
+        }
+        if (!out)
+            throw std::filesystem::filesystem_error("cannot create the pictures' scratch file", path,
+                                                    std::error_code(errno, std::generic_category()));
+    }
+    ~PictureStore() {
+        if (out) std::fclose(out);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
+
+    // Appends `png`; its offset in the file.
+    std::uint64_t put(std::string_view png) {
+        const std::uint64_t at = size;
+        if (std::fwrite(png.data(), 1, png.size(), out) != png.size())
+            throw std::filesystem::filesystem_error("cannot write the pictures' scratch file", path,
+                                                    std::error_code(errno, std::generic_category()));
+        size += png.size();
+        return at;
+    }
+    // Everything written is in the file, for the zip to read.
+    void flush() const {
+        if (std::fflush(out) != 0)
+            throw std::filesystem::filesystem_error("cannot write the pictures' scratch file", path,
+                                                    std::error_code(errno, std::generic_category()));
+    }
+};
+
 void Document::add_picture(Run& run, std::string png, double width_in) {
     const auto [pw, ph] = png_size(png);
     if (pw == 0 || ph == 0) throw core::ValueError("empty picture");
     if (!std::isfinite(width_in) || width_in <= 0.0) throw core::ValueError("the picture width must be positive");
-    images_.push_back(std::move(png));
+    if (!pictures_) pictures_ = std::make_shared<PictureStore>();
+    images_.emplace_back(pictures_->put(png), png.size());
     Picture pic;
     pic.rel_id = image_rel(images_.size());
     pic.cx = static_cast<std::int64_t>(core::num::round_half_even(width_in * EMU_PER_INCH));
@@ -714,8 +800,34 @@ std::string Document::document_xml() const {
     return to_xml(doc);
 }
 
+void Document::save(const std::filesystem::path& path) const {
+    // A hidden name beside the target, which libzip writes (through a
+    // temporary file of its own) when the zip is closed; it then takes the
+    // target's name.
+    const std::filesystem::path hidden = platform::os::temp_path_beside(path);
+    try {
+        ZipOut zip(hidden);
+        add_parts(zip);
+        zip.close();
+        std::error_code ec;
+        const auto old = std::filesystem::status(path, ec);
+        if (!ec && std::filesystem::is_regular_file(old))
+            std::filesystem::permissions(hidden, old.permissions(), ec);
+        std::filesystem::rename(hidden, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(hidden, ignored);
+        throw;
+    }
+}
+
 std::string Document::bytes() const {
     ZipOut zip;
+    add_parts(zip);
+    return zip.finish();
+}
+
+void Document::add_parts(ZipOut& zip) const {
     const bool footer = footer_.has_value();
     zip.add("[Content_Types].xml", content_types_xml(footer));
     zip.add("_rels/.rels", package_rels_xml());
@@ -727,9 +839,10 @@ std::string Document::bytes() const {
     zip.add("word/settings.xml", settings_xml());
     if (footer) zip.add("word/footer1.xml", footer_xml(*footer_));
     zip.add("word/_rels/document.xml.rels", document_rels_xml(images_.size(), footer));
+    if (pictures_) pictures_->flush();
     for (std::size_t n = 0; n < images_.size(); ++n)
-        zip.add("word/media/image" + num(static_cast<std::int64_t>(n + 1)) + ".png", images_[n]);
-    return zip.finish();
+        zip.add_file_part("word/media/image" + num(static_cast<std::int64_t>(n + 1)) + ".png", pictures_->path,
+                          images_[n].first, images_[n].second);
 }
 
 }  // namespace results::docx

@@ -2,7 +2,8 @@
 // tabs, line breaks, inline PNG pictures and page fields; tables; sections
 // with page size, margins, a footer and page numbering; the styles a
 // worked-solution export names; the title and author.  `bytes` gives the
-// whole package (a zip made in memory with libzip, XML made with pugixml).
+// whole package (a zip made in memory with libzip, XML made with pugixml),
+// `save` writes it to a file; pictures wait in a scratch file until then.
 //
 //     results::docx::Document d;
 //     d.section().page_w = 12240;                 // twips (1/1440 in)
@@ -30,10 +31,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -158,6 +161,8 @@ struct Table {
 
 using Block = std::variant<Paragraph, Table>;
 
+class ZipOut;
+
 class Document {
 public:
     Document();
@@ -192,6 +197,13 @@ public:
 
     // The package.  Throws std::runtime_error when the zip cannot be made.
     std::string bytes() const;
+    // The package written to `path`: zipped into a hidden file beside it
+    // that then takes its name, so `path` holds either its old content or
+    // the whole package; the pictures are read from their scratch file as
+    // they are zipped, never all held at once.  std::runtime_error when the
+    // zip cannot be made, std::filesystem::filesystem_error when the file
+    // cannot be written or replaced; nothing is left beside `path` then.
+    void save(const std::filesystem::path& path) const;
     // The main part alone (word/document.xml), for tests.
     std::string document_xml() const;
 
@@ -199,7 +211,13 @@ private:
     std::deque<Block> blocks_;
     Section section_;
     int sections_ = 0;
-    std::vector<std::string> images_;  // PNG bytes, image1.png ...
+    // The PNG pictures, image1.png ..., kept in a scratch file of their
+    // own (removed with the last document that shares it) as they come, so
+    // a long document holds none of them in memory.
+    void add_parts(ZipOut& zip) const;
+    struct PictureStore;
+    std::shared_ptr<PictureStore> pictures_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> images_;  // (offset, size) in the store
     int next_drawing_ = 1;
     std::optional<std::deque<Paragraph>> footer_;
 };

@@ -242,6 +242,10 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     const std::string name = _paper(paper);
     if (!paper_format(name)) throw core::ValueError("Unknown PDF paper format: " + name);
     const auto cancelled = [&control] { return control.cancelled && control.cancelled(); };
+    // The file is written as its pages come, under a temporary name beside
+    // the target that it takes only once complete; a cancellation or an
+    // error removes it.
+    platform::os::AtomicFile file(path);
     std::vector<pl::Page> pages;
     try {
         pl::LayoutOptions options;
@@ -250,23 +254,23 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     } catch (const pl::LayoutCancelled&) {
         throw ExportCancelled();
     }
+    if (pages.empty()) throw core::ValueError("there are no pages to save");
     const int total = static_cast<int>(pages.size());
     if (control.progress) control.progress(0, total);
     const double dpi = 96.0 * PDF_SCALE;
-    std::string bytes;
+    pl::PdfWriter writer([&file](std::string_view bytes) { file.write(bytes); }, dpi,
+                         pl::PdfInfo{doc->title, AUTHOR});
     {
         SheetPipeline sheets(pages, name, dpi, control.cancelled, helper_count(control.threads));
-        bytes = pl::pdf_of_images(
-            pages.size(),
-            [&](std::size_t k) {
-                if (k > 0 && control.progress) control.progress(static_cast<int>(k), total);
-                return sheets.take(k);
-            },
-            dpi, pl::PdfInfo{doc->title, AUTHOR});
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            writer.add(sheets.take(k));
+            if (k + 1 < pages.size() && control.progress) control.progress(static_cast<int>(k + 1), total);
+        }
     }
+    writer.finish();
     if (control.confirm ? !control.confirm() : cancelled()) throw ExportCancelled();
     if (control.progress) control.progress(total, total);
-    _save(path, bytes);
+    file.commit();
     return total;
 }
 

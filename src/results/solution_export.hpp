@@ -9,19 +9,25 @@
 //     export_docx(doc, "beam.docx");
 //     export_xlsx(model, result, doc, "beam.xlsx");
 //
-// Files.  Every writer builds the whole file in memory and hands the bytes
-// to `_save`, the one atomic writer (platform::os::write_file_atomic: an
-// exclusive temporary beside the target, renamed over it), so a failure
-// leaves an earlier file untouched and no partial file.  A failure to
-// create, write or replace the file is a std::system_error (a
+// Files.  Every file is written under a temporary name beside the target
+// that takes the target's name only once the file is complete, so a
+// failure or a cancellation leaves an earlier file untouched and no
+// partial file.  The PDF goes into its file page by page as the pages are
+// made (platform::os::AtomicFile), holding only the pages under way and
+// the objects' offsets; the Word document keeps its pictures in a scratch
+// file until it is zipped into its file (docx::Document::save); the
+// workbook is made by libxlsxwriter in a scratch file and saved by `_save`
+// (platform::os::write_file_atomic).  A failure to create, write or
+// replace the file is a std::system_error (a
 // std::filesystem::filesystem_error); any other failure is some other
 // exception.
 //
-// Threads.  Everything runs on the caller's thread, which may be a worker;
+// Threads.  Everything runs on the caller's thread, which may be a worker
+// (the viewer runs every export on one, with its progress and Cancel);
 // `export_pdf` takes the paged layout's RENDER_LOCK while it lays the pages
 // out and paints each page under it, and fits and compresses several pages
-// at once on threads of its own, joined before it returns.  No state
-// is kept between calls.
+// at once on threads of its own, joined before it returns; the file is the
+// same whatever their number.  No state is kept between calls.
 #pragma once
 
 #include <filesystem>
@@ -120,6 +126,18 @@ std::string docx_bytes(const SolutionDocument& doc, std::optional<std::string> p
 void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,
                  const SolutionDocument& doc, const std::filesystem::path& path,
                  std::optional<std::string> paper_format = std::nullopt);
+
+// `export_docx` and `export_xlsx` reporting to `control` as a PDF export
+// does (`threads` unused): `cancelled` is asked before each step of the
+// solution and each figure (a figure's drawing runs to its end), `progress`
+// gets (0, n) and then the steps or sheets done of n, `confirm` has the last
+// word before the save.  Throws ExportCancelled; nothing is left at the path
+// then.
+void export_docx(const DocumentPtr& doc, const std::filesystem::path& path, std::optional<std::string> paper_format,
+                 const PdfExportControl& control);
+void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,
+                 const SolutionDocument& doc, const std::filesystem::path& path,
+                 std::optional<std::string> paper_format, const PdfExportControl& control);
 
 // One result table as the workbook writes it: (title, columns, rows).
 struct SheetTable {

@@ -20,8 +20,10 @@ std::vector<std::string> value_texts(const core::Value* list);
 // Appends the cover page to `d` and closes its section (the next section
 // starts on a new page).
 void docx_cover(docx::Document& d, const SolutionDocument& doc, double text_w);
-// The whole Word document of `doc`, not yet packed.
-docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format);
+// The whole Word document of `doc`, not yet packed; with `control`, asked
+// and told as export_docx says.
+docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format,
+                          const PdfExportControl* control = nullptr);
 
 // Displayed size of a figure picture on a workbook sheet, in pixels, and
 // the scale that gives it for an image of `px` pixels at 300 per inch.

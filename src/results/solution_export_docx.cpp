@@ -53,7 +53,13 @@ constexpr const char* COVER_FONT = "Segoe UI";
 // The block writers of one export, bound to its document and text width.
 class Writer {
 public:
-    Writer(Document& d, double text_w) : d(d), text_w(text_w) {}
+    Writer(Document& d, double text_w, const PdfExportControl* control = nullptr)
+        : d(d), text_w(text_w), control(control) {}
+
+    // Throws ExportCancelled when the export is cancelled.
+    void check() const {
+        if (control && control->cancelled && control->cancelled()) throw ExportCancelled();
+    }
 
     Paragraph& heading(const std::string& text, double size, gfx::Rgb8 color = HEADING_INK, double before = 12) {
         Paragraph& p = d.add_paragraph();
@@ -109,6 +115,7 @@ public:
     }
 
     void figure(const sch::Figure& fig) {
+        check();
         // A member-force figure too crowded for its values at 620 wide is
         // drawn wider, as on the pages, and set no wider than the text.
         const int w = pl::figure_width(fig, 620, 300);
@@ -159,6 +166,7 @@ public:
 
     Document& d;
     double text_w;
+    const PdfExportControl* control = nullptr;
 };
 
 void picture_paragraph_run(Document& d, Paragraph& p, std::string png, double width_in) {
@@ -260,7 +268,8 @@ void docx_cover(Document& d, const SolutionDocument& doc, double text_w) {
     d.add_section();
 }
 
-Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format) {
+Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format,
+                    const PdfExportControl* control) {
     const std::string paper = _paper(paper_format);
     const auto* row = solution_export::paper_format(paper);
     const double paper_w = row->width_in;
@@ -277,7 +286,16 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     d.title = doc.title;
     d.author = AUTHOR;
 
-    Writer w(d, text_w);
+    Writer w(d, text_w, control);
+    // Progress counts the visible steps.
+    int total = 0, done = 0;
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps) total += step.visible_in(doc.mode) ? 1 : 0;
+    const auto report = [&] {
+        if (control && control->progress) control->progress(done, total);
+    };
+    w.check();
+    report();
     docx_cover(d, doc, text_w);
 
     w.heading(doc.title, 14, HEADING_INK, 0);
@@ -295,6 +313,9 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         w.heading(section.heading, 14);
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
+            w.check();
+            if (done > 0) report();
+            ++done;
             if (!step.title.empty()) w.heading(step.title, 13, BLUE_HEADING, 8);
             if (!step.explanation.empty() && !compact) w.para(step.explanation);
             for (const sch::Equation& eq : step.equations) {
@@ -347,8 +368,16 @@ std::string docx_bytes(const SolutionDocument& doc, std::optional<std::string> p
 
 void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper_format) {
     if (!doc) throw core::ValueError("no document to export");
-    const std::string bytes = docx_bytes(*doc, std::move(paper_format));
-    _save(path, bytes);
+    detail::build_docx(*doc, std::move(paper_format)).save(path);
+}
+
+void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper_format,
+                 const PdfExportControl& control) {
+    if (!doc) throw core::ValueError("no document to export");
+    const docx::Document d = detail::build_docx(*doc, std::move(paper_format), &control);
+    const bool save = control.confirm ? control.confirm() : !(control.cancelled && control.cancelled());
+    if (!save) throw ExportCancelled();
+    d.save(path);
 }
 
 }  // namespace results::solution_export

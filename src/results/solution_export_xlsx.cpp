@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -139,10 +140,17 @@ void write_title(Book& book, lxw_worksheet* ws, const std::string& title) {
     write_text(ws, 0, 0, title, book.title);
 }
 
-void figure_sheets(Book& book, const SolutionDocument& doc) {
+void check(const PdfExportControl* control) {
+    if (control && control->cancelled && control->cancelled()) throw ExportCancelled();
+}
+
+void figure_sheets(Book& book, const SolutionDocument& doc, const PdfExportControl* control,
+                   const std::function<void()>& figure_done) {
     lxw_worksheet* structure = book.sheet("Structure");
     write_title(book, structure, doc.title);
+    check(control);
     if (doc.problem.figure) put(book, structure, *doc.problem.figure, 3, "The structure and its loading");
+    figure_done();
 
     std::map<std::pair<std::string, std::string>, const sch::Figure*> found;
     for (const sch::Section& section : doc.sections) {
@@ -160,25 +168,39 @@ void figure_sheets(Book& book, const SolutionDocument& doc) {
     write_title(book, figures, doc.title);
     int row = 3;
     for (const auto& [fig, heading] : kept) {
+        check(control);
         put(book, figures, *fig, row, heading);
+        figure_done();
         row += 23;
     }
 }
 
-}  // namespace
-
-std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable>& tables,
-                       std::optional<std::string> paper_format) {
+// The workbook's bytes; with `control`, asked before each figure and each
+// table sheet, and told the figures and sheets done of all of them.
+std::string workbook_bytes(const SolutionDocument& doc, const std::vector<SheetTable>& tables,
+                           std::optional<std::string> paper_format, const PdfExportControl* control) {
     const utils::preferences::FooterParts parts = utils::preferences::footer_parts(doc.title);
     const int code = xlsx_paper_code(_paper(paper_format));
     const std::string footer = _xlsx_footer(parts.left, parts.page_numbers);
+    // At most the problem figure and one figure for each kept kind.
+    int done = 0;
+    const int total = static_cast<int>(tables.size() + 1 + std::size(XLSX_FIGURES));
+    const auto report = [&] {
+        if (control && control->progress) control->progress(std::min(done, total), total);
+    };
+    check(control);
+    report();
     Book book;
-    figure_sheets(book, doc);
+    figure_sheets(book, doc, control, [&] {
+        ++done;
+        report();
+    });
     const auto finish_sheet = [&](lxw_worksheet* ws) {
         if (!footer.empty()) Book::check(worksheet_set_footer(ws, footer.c_str()));
         worksheet_set_paper(ws, static_cast<std::uint8_t>(code));
     };
     for (const SheetTable& t : tables) {
+        check(control);
         lxw_worksheet* ws = book.sheet(sheet_name(t.title, book.names));
         write_title(book, ws, doc.title);
         const auto ncols = static_cast<lxw_col_t>(t.columns.size());
@@ -203,6 +225,8 @@ std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable
             Book::check(worksheet_set_column(ws, c, c, std::max(12.0, chars + 4), nullptr));
         }
         finish_sheet(ws);
+        ++done;
+        report();
     }
     for (const auto& [name, ws] : book.sheets) {
         if (name == "Structure" || name == "Figures") finish_sheet(ws);
@@ -210,8 +234,22 @@ std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable
     return book.finish();
 }
 
+}  // namespace
+
+std::string xlsx_bytes(const SolutionDocument& doc, const std::vector<SheetTable>& tables,
+                       std::optional<std::string> paper_format) {
+    return workbook_bytes(doc, tables, std::move(paper_format), nullptr);
+}
+
 void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,
                  const SolutionDocument& doc, const fs::path& path, std::optional<std::string> paper_format) {
+    export_xlsx(model, result, doc, path, std::move(paper_format), PdfExportControl{});
+}
+
+void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,
+                 const SolutionDocument& doc, const fs::path& path, std::optional<std::string> paper_format,
+                 const PdfExportControl& control) {
+    check(&control);
     const auto cls = engine::pipeline::classify(model);
     std::vector<SheetTable> tables;
     // A reaction's sheet row reads as the window's: its size with the
@@ -220,7 +258,9 @@ void export_xlsx(const model::structure::StructuralModel& model, const solver::r
         auto t = ui_tk::result_tables::reaction_sizes(full);
         tables.push_back(SheetTable{t.title, t.columns, t.rows});
     }
-    const std::string bytes = xlsx_bytes(doc, tables, std::move(paper_format));
+    const std::string bytes = workbook_bytes(doc, tables, std::move(paper_format), &control);
+    const bool save = control.confirm ? control.confirm() : !(control.cancelled && control.cancelled());
+    if (!save) throw ExportCancelled();
     _save(path, bytes);
 }
 

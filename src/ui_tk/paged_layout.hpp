@@ -57,6 +57,7 @@
 #include "utils/preferences.hpp"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -434,11 +435,14 @@ public:
     Layout layout(double s) const;
 
     double height(double s) const override;
-    // The heading row, at most three rows and the spacing: what must fit
-    // below a heading kept with the table.
+    // What must fit below a heading kept with the table: the heading row,
+    // three rows and the spacing; the whole table (caption included) when
+    // it has no more than three rows, since it is not split then.
     double min_height(double s) const;
     // The rows that fit into `avail` pixels (at least two) and the rest,
-    // which takes the caption; none when fewer than two rows fit or all do.
+    // which takes the caption (at least one row, so when the rows fit but
+    // the caption does not, the last row goes on with it); none when fewer
+    // than two rows fit or the whole table does.
     virtual std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> split(
         double s, double avail) const;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
@@ -447,6 +451,14 @@ public:
     std::vector<core::Value> rows;
     bool show_caption;
 };
+
+// Whether a unit that does not fit the `room` left on a page can begin
+// there all the same: it holds a table, and its blocks up to that table
+// with the table's first rows (min_height) fit, so the table is split to
+// fill the page instead of the unit moving whole and leaving the foot
+// blank.  `heights` are the blocks' heights at scale s.
+bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,
+                     double room, double s);
 
 // The blocks of one step table: the whole table when it has at most nine
 // columns or is a matrix, else panels of at most eight value columns, each
@@ -541,6 +553,33 @@ struct PdfImage {
     std::string deflated;
 };
 PdfImage pdf_image(const Image& image);
+
+// A PDF written page by page as its pages come, so a long document never
+// needs to be held whole: each `add` hands the page's objects to `sink` at
+// once, and only the objects' offsets are kept for the cross-reference
+// table that `finish` writes with the page tree and the trailer.  The same
+// bytes as `pdf_of_images` for the same pages.  core::ValueError for a dpi
+// that is not a positive number, an empty page image or `finish` without a
+// page; an error of `sink` passes through.
+class PdfWriter {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    PdfWriter(Sink sink, double dpi, const PdfInfo& info = {});
+    void add(const PdfImage& page);
+    void finish();
+    std::size_t pages() const { return pages_; }
+
+private:
+    void begin(std::size_t id);
+    void put(std::string_view bytes);
+
+    Sink sink_;
+    double points_ = 0.0;
+    std::uint64_t at_ = 0;
+    std::vector<std::uint64_t> offsets_;
+    std::size_t pages_ = 0;
+    bool finished_ = false;
+};
 
 // `pdf_bytes` of images already compressed: page k shows `page(k)` (asked
 // for in page order, one at a time); the same errors.

@@ -272,6 +272,11 @@ double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::ve
     for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) {
         const auto* table = dynamic_cast<const TableBlock*>(unit[k + 1].get());
         if (table != nullptr) return after + table->min_height(s);
+        // Of an equation group only its first equation: the group breaks
+        // below it when the rest does not fit.
+        const auto* group = dynamic_cast<const EquationGroup*>(unit[k + 1].get());
+        if (group != nullptr && group->eqs().size() >= 2)
+            return after + EquationGroup({group->eqs().front()}).height(s);
         after += heights[k + 1];
     }
     return after;
@@ -395,7 +400,10 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             heights.back() = unit.back()->height(s);
             unit_h += heights.back();
         }
-        if (y > 0 && y + unit_h > limit && unit_h <= limit) new_page();
+        // A unit that would fit a page of its own moves to the next page,
+        // unless it holds a table that can begin here and fill the foot.
+        if (y > 0 && y + unit_h > limit && unit_h <= limit && !table_can_begin(unit, heights, limit - y, s))
+            new_page();
 
         for (std::size_t i = 0; i < unit.size(); ++i) {
             check();
@@ -411,10 +419,22 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             if (y > 0 && y + bh + after > limit) {
                 auto* table = dynamic_cast<TableBlock*>(b.get());
                 auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
+                // An equation group that a heading above keeps with it breaks
+                // below its first equations rather than leave the heading
+                // standing alone.
+                auto* group = dynamic_cast<EquationGroup*>(b.get());
+                auto group_parts = group != nullptr && i > 0 && unit[i - 1]->keep_with_next
+                                       ? group->split(s, limit - y)
+                                       : std::nullopt;
+                if (group_parts && group_parts->first->height(s) > limit - y) group_parts.reset();
                 if (parts) {
                     place(std::move(parts->first));
                     new_page();
                     go_on_with(std::move(parts->second));
+                } else if (group_parts) {
+                    place(std::move(group_parts->first));
+                    new_page();
+                    go_on_with(std::move(group_parts->second));
                 } else {
                     new_page();
                 }
@@ -603,63 +623,89 @@ PdfImage pdf_image(const Image& image) {
     return out;
 }
 
-std::string pdf_of_images(std::size_t count, const std::function<PdfImage(std::size_t)>& page, double dpi,
-                          const PdfInfo& info) {
-    if (count == 0) throw core::ValueError("there are no pages to save");
+// Objects: 1 catalogue, 2 page tree (written last, when the pages are
+// known), 3 information, then per page its page, contents and image.
+namespace {
+std::size_t page_id(std::size_t k) { return 4 + 3 * k; }
+}  // namespace
+
+PdfWriter::PdfWriter(Sink sink, double dpi, const PdfInfo& info) : sink_(std::move(sink)) {
     if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
-    const double points = 72.0 / dpi;
-    // Objects: 1 catalogue, 2 page tree, 3 information, then per page its
-    // page, contents and image.
-    std::string out = "%PDF-1.5\n%\xB5\xED\xAE\xFB\n";
-    std::vector<std::size_t> offsets;
-    const auto begin = [&](std::size_t id) {
-        if (offsets.size() < id) offsets.resize(id);
-        offsets[id - 1] = out.size();
-        out += std::to_string(id) + " 0 obj\n";
-    };
-    const auto page_id = [](std::size_t k) { return 4 + 3 * k; };
+    points_ = 72.0 / dpi;
+    put("%PDF-1.5\n%\xB5\xED\xAE\xFB\n");
     begin(1);
-    out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    begin(2);
-    out += "<< /Type /Pages /Kids [";
-    for (std::size_t k = 0; k < count; ++k) out += " " + std::to_string(page_id(k)) + " 0 R";
-    out += " ] /Count " + std::to_string(count) + " >>\nendobj\n";
+    put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
     begin(3);
     // Texts a reader would refuse (invalid UTF-8, noncharacters) are cleaned first.
     const std::string title = core::text::interchange_text(info.title);
     const std::string author = core::text::interchange_text(info.author);
-    out += "<< /Producer (Quorvane)";
+    std::string out = "<< /Producer (Quorvane)";
     if (!title.empty()) out += " /Title " + pdf_text(title);
     if (!author.empty()) out += " /Author " + pdf_text(author);
     out += " >>\nendobj\n";
-    for (std::size_t k = 0; k < count; ++k) {
-        const PdfImage image = page(k);
-        if (image.width < 1 || image.height < 1) throw core::ValueError("the page image is empty");
-        const std::string w = pdf_number(image.width * points);
-        const std::string h = pdf_number(image.height * points);
-        const std::size_t id = page_id(k);
-        begin(id);
-        out += "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Resources << /XObject << /Im0 " +
-               std::to_string(id + 2) + " 0 R >> >> /Contents " + std::to_string(id + 1) + " 0 R >>\nendobj\n";
-        const std::string contents = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
-        begin(id + 1);
-        out += "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "endstream\nendobj\n";
-        begin(id + 2);
-        out += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
-               std::to_string(image.height) +
-               " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length " +
-               std::to_string(image.deflated.size()) + " >>\nstream\n";
-        out += image.deflated;
-        out += "\nendstream\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t at : offsets) {
+    put(out);
+}
+
+void PdfWriter::put(std::string_view bytes) {
+    sink_(bytes);
+    at_ += bytes.size();
+}
+
+void PdfWriter::begin(std::size_t id) {
+    if (offsets_.size() < id) offsets_.resize(id);
+    offsets_[id - 1] = at_;
+    put(std::to_string(id) + " 0 obj\n");
+}
+
+void PdfWriter::add(const PdfImage& image) {
+    if (finished_) throw std::logic_error("the PDF is already finished");
+    if (image.width < 1 || image.height < 1) throw core::ValueError("the page image is empty");
+    const std::string w = pdf_number(image.width * points_);
+    const std::string h = pdf_number(image.height * points_);
+    const std::size_t id = page_id(pages_);
+    begin(id);
+    put("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Resources << /XObject << /Im0 " +
+        std::to_string(id + 2) + " 0 R >> >> /Contents " + std::to_string(id + 1) + " 0 R >>\nendobj\n");
+    const std::string contents = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
+    begin(id + 1);
+    put("<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "endstream\nendobj\n");
+    begin(id + 2);
+    put("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+        std::to_string(image.height) +
+        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length " +
+        std::to_string(image.deflated.size()) + " >>\nstream\n");
+    put(image.deflated);
+    put("\nendstream\nendobj\n");
+    ++pages_;
+}
+
+void PdfWriter::finish() {
+    if (finished_) throw std::logic_error("the PDF is already finished");
+    if (pages_ == 0) throw core::ValueError("there are no pages to save");
+    begin(2);
+    std::string out = "<< /Type /Pages /Kids [";
+    for (std::size_t k = 0; k < pages_; ++k) out += " " + std::to_string(page_id(k)) + " 0 R";
+    out += " ] /Count " + std::to_string(pages_) + " >>\nendobj\n";
+    put(out);
+    const std::uint64_t xref = at_;
+    out = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::uint64_t at : offsets_) {
         std::string n = std::to_string(at);
         out += std::string(10 - std::min<std::size_t>(10, n.size()), '0') + n + " 00000 n \n";
     }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+    out += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
+    put(out);
+    finished_ = true;
+}
+
+std::string pdf_of_images(std::size_t count, const std::function<PdfImage(std::size_t)>& page, double dpi,
+                          const PdfInfo& info) {
+    if (count == 0) throw core::ValueError("there are no pages to save");
+    std::string out;
+    PdfWriter writer([&out](std::string_view bytes) { out.append(bytes); }, dpi, info);
+    for (std::size_t k = 0; k < count; ++k) writer.add(page(k));
+    writer.finish();
     return out;
 }
 

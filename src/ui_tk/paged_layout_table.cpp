@@ -178,17 +178,24 @@ double TableBlock::height(double s) const {
     return h;
 }
 
+// Rows a heading keeps with its table at least.
+constexpr std::size_t FIRST_ROWS = 3;
+
 double TableBlock::min_height(double s) const {
+    if (rows.size() <= FIRST_ROWS) return height(s);
     const double row_h = row_height(*table, s);
-    return row_h * (static_cast<double>(std::min<std::size_t>(rows.size(), 3)) + 1) + 10 * s;
+    return row_h * (static_cast<double>(FIRST_ROWS) + 1) + 10 * s;
 }
 
 std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> TableBlock::split(
     double s, double avail) const {
     const double row_h = row_height(*table, s);
     const double n = std::floor((avail - row_h - 10 * s) / row_h);
-    if (!(n >= 2) || n >= static_cast<double>(rows.size())) return std::nullopt;
-    const auto cut = static_cast<std::ptrdiff_t>(n);
+    if (!(n >= 2) || height(s) <= avail) return std::nullopt;
+    // All rows fit but the caption does not: the last row goes with it.
+    const double cut_rows = std::min(n, static_cast<double>(rows.size()) - 1);
+    if (cut_rows < 2) return std::nullopt;
+    const auto cut = static_cast<std::ptrdiff_t>(cut_rows);
     auto head = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin(), rows.begin() + cut), false);
     auto rest = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin() + cut, rows.end()), true);
     return std::pair{std::move(head), std::move(rest)};
@@ -232,6 +239,17 @@ void TableBlock::draw(Page& page, double x, double y, double s, const DrawContex
         painter.line(x0 + total + 6 * s, top, x0 + total + 6 * s, yy, INK, bar);
     }
     if (show_caption && !caption_of(*table).empty()) caption_block(*table).draw(page, x, yy + 3 * s, s, ctx);
+}
+
+bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,
+                     double room, double s) {
+    double before = 0.0;
+    for (std::size_t k = 0; k < unit.size() && k < heights.size(); ++k) {
+        if (const auto* table = dynamic_cast<const TableBlock*>(unit[k].get()))
+            return before + table->min_height(s) <= room;
+        before += heights[k];
+    }
+    return false;
 }
 
 std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) {

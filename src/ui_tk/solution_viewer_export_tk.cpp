@@ -69,14 +69,6 @@ std::string message_of(std::exception_ptr exc) {
     return "unknown error";
 }
 
-void set_cursor(tk::Interp& tk, const Widget& root, const char* cursor) {
-    try {
-        tk.call({root, "configure", "-cursor", cursor});
-        if (*cursor != '\0') tk.update_idletasks();
-    } catch (const tk::TclError&) {
-    }
-}
-
 // One PDF export on its worker: what the worker reports and what the user
 // interface asks of it.  The worker writes `cancelled` and `failure` before
 // it sets `done`.
@@ -95,6 +87,7 @@ struct PdfRun {
     std::atomic<int> pages{0};    // its pages in the file
     std::atomic<int> total{-1};   // its page count, -1 while it is laid out
     std::atomic<int> written{0};  // files saved, in order
+    std::string kind = "pdf";     // "pdf", "docx" or "xlsx"; set before the worker starts
     bool finishing = false;       // the last file is being saved (user-interface thread only)
     bool cancelled = false;
     std::exception_ptr failure;
@@ -136,11 +129,13 @@ struct PdfRun {
 constexpr const char* FINISHING_TEXT = "Finishing\u2026";
 
 // "Page k of n" for the page being written (k counted from 1), or the
-// layout's text while the page count is not known.
-std::string page_text(int done, int total) {
-    if (total < 0) return "Laying out the pages\u2026";
+// layout's text while the page count is not known; a Word document counts
+// its steps, a workbook its figures and sheets.
+std::string page_text(int done, int total, const std::string& kind = "pdf") {
+    if (total < 0) return kind == "pdf" ? "Laying out the pages\u2026" : "Preparing the file\u2026";
     const int k = std::min(done + 1, total);
-    return "Page " + std::to_string(k) + " of " + std::to_string(total);
+    const char* unit = kind == "docx" ? "Step " : kind == "xlsx" ? "Part " : "Page ";
+    return unit + std::to_string(k) + " of " + std::to_string(total);
 }
 
 // The progress window of an export: the heading, the file, "Page k of n",
@@ -201,7 +196,7 @@ void show_run(tk::Interp& t, const ProgressWindow& w, const PdfRun& run, std::si
     std::string name = std::filesystem::path(targets[static_cast<std::size_t>(file)].second).filename().string();
     if (files > 1) name += "  (" + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
     t.call({w.file_label, "configure", "-text", name});
-    t.call({w.page_label, "configure", "-text", run.finishing ? FINISHING_TEXT : page_text(done, total)});
+    t.call({w.page_label, "configure", "-text", run.finishing ? FINISHING_TEXT : page_text(done, total, run.kind)});
     t.call({w.bar, "configure", "-maximum", std::max(total, 1), "-value", std::max(done, 0)});
     // Past the last check nothing stops the save: Cancel is off.
     if (run.finishing) t.call({w.cancel, "state", "disabled"});
@@ -315,13 +310,23 @@ std::optional<std::string> SolutionViewer::choose_pdf_paper() {
 
 std::size_t SolutionViewer::write_pdfs(const std::string& title,
                                 const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets,
-                                const std::optional<std::string>& paper) {
+                                const std::optional<std::string>& paper, const std::string& kind) {
     if (targets.empty()) return 0;
     auto run = std::make_shared<PdfRun>();
+    run->kind = kind;
+    // A workbook needs the model and the result held now; the worker
+    // shares them (immutable).
+    model::structure::ModelPtr model;
+    solver::result::AnalysisResultPtr result;
+    if (kind == "xlsx") {
+        model = host.held_model();
+        result = host.held_result();
+        if (!model || !result) throw core::ValueError("No analysis result is held.");
+    }
     const tk::Poster poster = tk.poster();
     auto hook = export_progress_hook;
     // The worker shares the run, the documents (immutable) and the paper.
-    auto work = [run, poster, hook, targets, paper] {
+    auto work = [run, poster, hook, targets, paper, kind, model, result] {
         const auto wake = [&poster] { poster.post([] {}); };
         se::PdfExportControl control;
         control.cancelled = [run] { return run->cancel.load() || sv::workers_stopping(); };
@@ -340,7 +345,12 @@ std::size_t SolutionViewer::write_pdfs(const std::string& title,
                 // A Cancel after an earlier file's last check stops the next file.
                 if (n + 1 == targets.size())
                     control.confirm = [run, &wake] { return run->ask_to_save(wake, sv::workers_stopping); };
-                se::export_pdf(targets[n].first, targets[n].second, paper, control);
+                if (kind == "docx")
+                    se::export_docx(targets[n].first, targets[n].second, std::nullopt, control);
+                else if (kind == "xlsx")
+                    se::export_xlsx(*model, *result, *targets[n].first, targets[n].second, std::nullopt, control);
+                else
+                    se::export_pdf(targets[n].first, targets[n].second, paper, control);
                 run->written.store(static_cast<int>(n + 1));
             }
         } catch (const se::ExportCancelled&) {
@@ -433,37 +443,15 @@ void SolutionViewer::export_(const std::string& kind) {
     std::exception_ptr failure;
     bool os_error = false;
     std::size_t written = targets.size();
-    if (kind == "pdf") {
-        // A long export: the pages are written on a worker while a progress
-        // window shows how far it is and the windows stay responsive.
-        try {
-            written = write_pdfs("Export", targets, paper);
-        } catch (const std::system_error&) {
-            failure = std::current_exception();
-            os_error = true;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    } else {
-        set_cursor(tk, root, "watch");
-        try {
-            for (const auto& [document, file] : targets) {
-                if (kind == "docx") {
-                    se::export_docx(document, file);
-                } else {
-                    const auto model = host.held_model();
-                    const auto result = host.held_result();
-                    if (!model || !result) throw core::ValueError("No analysis result is held.");
-                    se::export_xlsx(*model, *result, *document, file);
-                }
-            }
-        } catch (const std::system_error&) {
-            failure = std::current_exception();
-            os_error = true;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        set_cursor(tk, root, "");
+    // A long export: the files are written on a worker while a progress
+    // window shows how far it is and the windows stay responsive.
+    try {
+        written = write_pdfs("Export", targets, paper, kind);
+    } catch (const std::system_error&) {
+        failure = std::current_exception();
+        os_error = true;
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!failure) {
         // A cancelled export, or one whose viewer went, says that nothing

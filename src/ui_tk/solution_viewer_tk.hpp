@@ -388,15 +388,16 @@ private:
     bool alive_ = true;
     std::optional<platform::tk::Widget> chooser_window_;
     std::optional<platform::tk::Widget> progress_window_;
-    // Writes each (document, file) as a PDF on a worker thread while a
-    // progress window shows "Page k of n" and offers Cancel; the event loop
-    // runs meanwhile.  Returns how many of the files were written, in
-    // order: fewer than all when cancelled (by Cancel or by the viewer's
-    // end), the file being written then left out; rethrows a failure of
-    // the writer.
+    // Writes each (document, file) as a PDF (or, with `kind` "docx" or
+    // "xlsx", a Word document or a workbook) on a worker thread while a
+    // progress window shows "Page k of n" (steps or sheets) and offers
+    // Cancel; the event loop runs meanwhile.  Returns how many of the files
+    // were written, in order: fewer than all when cancelled (by Cancel or by
+    // the viewer's end), the file being written then left out; rethrows a
+    // failure of the writer.
     std::size_t write_pdfs(const std::string& title,
                     const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets,
-                           const std::optional<std::string>& paper);
+                           const std::optional<std::string>& paper, const std::string& kind = "pdf");
     // Runs the event loop until `window` is gone; closes it when the viewer
     // goes first.
     void wait_for_chooser(const platform::tk::Widget& window);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "platform/os/os.hpp"
 #include "results/docx_writer.hpp"
 #include "results/solution_export.hpp"
 #include "results/solution_export_detail.hpp"
@@ -416,3 +418,51 @@ TEST_F(WordExport, ProblemWithoutFigureFailsAndWritesNothing) {
 }
 
 }  // namespace
+
+// Pictures wait in a scratch file until the package is made: each comes
+// back from the package byte for byte, in its place; `save` writes the
+// same package to a file beside which nothing else is left, keeps an older
+// file when the folder is missing, and the scratch file goes with the
+// document.
+TEST(DocxPackage, PicturesComeBackWholeAndSaveReplacesAtomically) {
+    results_test::PrivateFolders folders;
+    // A temporary folder of this test's own, so documents of other tests
+    // running beside it keep their scratch files elsewhere.
+    std::filesystem::create_directories(folders / "tmp");
+    utils_test::ScopedEnv tmp;
+    tmp.set("TMPDIR", (folders / "tmp").string());
+    const auto scratch = [] {
+        std::vector<std::string> names;
+        const auto folder = platform::os::private_temp_dir("quorvane");
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().rfind("docx-pictures-", 0) == 0) names.push_back(e.path().string());
+        return names;
+    };
+    const auto before = scratch();
+    std::vector<std::string> pngs;
+    {
+        results::docx::Document d;
+        for (int k = 0; k < 3; ++k) {
+            platform::gfx::RgbImage img(20 + 7 * k, 10 + k);
+            img.set(k, k, platform::gfx::Rgb8{static_cast<std::uint8_t>(40 * k), 0, 0});
+            pngs.push_back(results::solution_export::_png(img));
+            d.add_picture(d.add_paragraph().add_run(), pngs.back(), 1.0 + k);
+        }
+        EXPECT_EQ(scratch().size(), before.size() + 1);
+        const auto parts = unzip(d.bytes());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(parts.at("word/media/image" + std::to_string(k + 1) + ".png"), pngs[k]) << k;
+
+        const std::filesystem::path file = folders / "beam.docx";
+        results::solution_export::_save(file, "an older file");
+        d.save(file);
+        EXPECT_EQ(unzip(platform::os::read_file(file)), parts);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folders.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"beam.docx"});
+        EXPECT_THROW(d.save(folders / "missing" / "beam.docx"), std::filesystem::filesystem_error);
+        EXPECT_FALSE(std::filesystem::exists(folders / "missing"));
+    }
+    EXPECT_EQ(scratch(), before);
+}

@@ -126,6 +126,49 @@ TEST(PdfWriter, EachSheetItsOwnPageSizeWithTitleAndAuthor) {
     EXPECT_NE(pdf.find("/Author (Quorvane)"), std::string::npos);
 }
 
+// Pages go to the sink as they are added, not at the end, and the
+// cross-reference table that closes the file points at every object: each
+// offset reads "n 0 obj" for its own n, and startxref at "xref".
+TEST(PdfWriter, StreamsEachPageAndItsOffsetsFindTheirObjects) {
+    namespace pl = ui_tk::paged_layout;
+    std::string out;
+    pl::PdfWriter writer([&out](std::string_view bytes) { out.append(bytes); }, 96.0, {"Frame", "Quorvane"});
+    std::vector<std::size_t> after;
+    for (int k = 0; k < 3; ++k) {
+        RgbImage page(816, 1056);
+        page.set(10 * k, 20, Rgb8{0, 0, 0});
+        const pl::PdfImage image = pl::pdf_image(page);
+        writer.add(image);
+        after.push_back(out.size());
+        // The page's compressed samples are in the sink already.
+        EXPECT_NE(out.find(image.deflated), std::string::npos) << k;
+    }
+    EXPECT_EQ(writer.pages(), 3u);
+    EXPECT_LT(after[0], after[1]);
+    EXPECT_LT(after[1], after[2]);
+    writer.finish();
+    EXPECT_THROW(writer.add(pl::pdf_image(RgbImage(8, 8))), std::logic_error);
+
+    const std::size_t startxref = out.rfind("startxref\n");
+    ASSERT_NE(startxref, std::string::npos);
+    const std::size_t xref = std::stoul(out.substr(startxref + 10));
+    ASSERT_EQ(out.compare(xref, 5, "xref\n"), 0);
+    // "0 13": the free entry, then catalogue, page tree, information and
+    // three objects for each of the three pages.
+    ASSERT_EQ(out.compare(xref + 5, 5, "0 13\n"), 0);
+    const std::size_t first = xref + 10 + 20;  // past the free entry
+    for (int id = 1; id <= 12; ++id) {
+        const std::size_t at = std::stoul(out.substr(first + 20 * static_cast<std::size_t>(id - 1), 10));
+        EXPECT_EQ(out.compare(at, std::to_string(id).size() + 6, std::to_string(id) + " 0 obj"), 0) << id;
+    }
+    EXPECT_NE(out.find("/Kids [ 4 0 R 7 0 R 10 0 R ] /Count 3"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 6), "%%EOF\n");
+
+    pl::PdfWriter empty([](std::string_view) {}, 96.0);
+    EXPECT_THROW(empty.finish(), core::ValueError);
+    EXPECT_THROW(pl::PdfWriter([](std::string_view) {}, 0.0), core::ValueError);
+}
+
 TEST(Paper, ExactNamesPassOthersGiveTheSavedPaper) {
     results_test::PrivateFolders folders;
     EXPECT_EQ(se::_paper(A4), A4);
@@ -425,6 +468,47 @@ TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
 }
 
 }  // namespace
+
+// A page that fails to paint part way through a long export: the error
+// comes through, the older file stays and the pages already written go
+// with their temporary file.
+TEST(PdfExportFailure, APageErrorLeavesTheOlderFileAndNoTemporaryFile) {
+    results_test::PrivateFolders folders;
+    const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = app::commands::build_solution(model, *run, "student");
+    std::atomic<int> figures{0};
+    ui_tk::paged_layout::set_figure_renderer(
+        [&](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
+            if (figures.fetch_add(1) == 3) throw std::runtime_error("the figure could not be drawn");
+            return RgbImage(std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s)));
+        });
+    const auto pdf = folders / "frame.pdf";
+    se::_save(pdf, "an older file");
+    int written = 0;
+    se::PdfExportControl control;
+    control.threads = 2;
+    control.progress = [&](int done, int) { written = done; };
+    try {
+        se::export_pdf(doc, pdf, LETTER, control);
+        ADD_FAILURE() << "the export did not fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the figure could not be drawn");
+    }
+    ui_tk::paged_layout::set_figure_renderer({});
+    EXPECT_GE(written, 1);  // pages were in the file before the error
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folders.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"frame.pdf"});
+    std::FILE* fp = std::fopen(pdf.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    char buf[32] = {};
+    const std::size_t got = std::fread(buf, 1, sizeof buf, fp);
+    std::fclose(fp);
+    EXPECT_EQ(std::string(buf, got), "an older file");
+}
 
 // Cancel while the pages of a PDF are being painted: the figures are slow
 // (a stand-in renderer sleeps 300 ms for each), several helpers wait for

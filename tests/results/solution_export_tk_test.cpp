@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <optional>
 #include <vector>
@@ -77,13 +79,18 @@ protected:
 
     // Runs `step` every 30 ms while the command waits, until it answers true.
     void when(std::function<bool()> step) {
+        // The fixture keeps the step and its timer; the step holds neither
+        // itself nor its timer for good, so nothing outlives the fixture.
         auto slot = std::make_shared<std::function<void()>>();
         auto timer = std::make_shared<tk::Timer>();
-        *slot = [this, step, slot, timer] {
-            if (!step()) *timer = tk.after(30, *slot);
+        *slot = [this, step, weak_slot = std::weak_ptr(slot), weak_timer = std::weak_ptr(timer)] {
+            const auto again = weak_slot.lock();
+            const auto t = weak_timer.lock();
+            if (!step() && again && t) *t = tk.after(30, *again);
         };
         *timer = tk.after(30, *slot);
         steps.push_back(timer);
+        slots.push_back(slot);
     }
 
     // The mapped dialog titled `title` and the first widget of class `cls` in it.
@@ -148,6 +155,7 @@ protected:
     std::unique_ptr<Host> host;
     std::shared_ptr<ui_tk::SolutionViewer> viewer;
     std::vector<std::shared_ptr<tk::Timer>> steps;
+    std::vector<std::shared_ptr<std::function<void()>>> slots;
 };
 
 TEST_F(ExportCommand, PdfOfBothSolutionsOnA4) {
@@ -483,6 +491,55 @@ TEST_F(LongExport, CancelDuringTheSecondFileNamesTheFirst) {
     EXPECT_EQ(read(target).rfind("%PDF-", 0), 0u);
     EXPECT_EQ(files_out(), std::vector<std::string>{"beam.pdf"});
     EXPECT_EQ(host->status, "Exported: " + target.string());
+}
+
+// A Word document and a workbook are written on the worker too, with the
+// progress window counting steps or parts, while the main window answers;
+// Cancel there stops them with no file left, and uncancelled they are
+// written whole.
+TEST_F(LongExport, WordAndWorkbookAreWrittenOnTheWorkerAndCancelLeavesNoFile) {
+    const std::thread::id ui = std::this_thread::get_id();
+    struct Case {
+        const char* kind;
+        const char* unit;
+    };
+    for (const Case c : {Case{"docx", "Step 1 of "}, Case{"xlsx", "Part 1 of "}}) {
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(std::string(c.kind) + (cancel ? ", cancelled" : ", written"));
+            const fs::path file = out / (std::string("beam.") + c.kind);
+            host->save_answer = file.string();
+            gate = std::make_shared<Gate>();
+            std::atomic<bool> on_worker{false};
+            viewer->export_progress_hook = [g = gate, ui, &on_worker](int done, int total) {
+                if (std::this_thread::get_id() != ui) on_worker.store(true);
+                g->hold(done, total);
+            };
+            bool seen = false;
+            within_a_minute("the progress window", [&] {
+                const auto w = dialog("Export in progress");
+                const int total = gate->reported();
+                if (!w || total < 1 || !shows(*w, c.unit + std::to_string(total))) return false;
+                seen = true;
+                if (cancel) test_support::screenshot(tk, std::string("export_progress_") + c.kind, 100);
+                if (cancel) tk.call({*find(*w, "TButton"), "invoke"});
+                gate->release();
+                return true;
+            });
+            viewer->export_(c.kind);
+            EXPECT_TRUE(seen);
+            EXPECT_TRUE(on_worker.load());
+            EXPECT_FALSE(viewer->progress_window());
+            if (cancel) {
+                EXPECT_TRUE(files_out().empty());
+                EXPECT_EQ(host->status, "Export canceled; no file was written");
+            } else {
+                EXPECT_EQ(files_out(), std::vector<std::string>{file.filename().string()});
+                EXPECT_EQ(read(file).rfind("PK", 0), 0u);  // a zip package
+                EXPECT_EQ(host->status, "Exported: " + file.string());
+                fs::remove(file);
+            }
+        }
+    }
 }
 
 // Cancel while the print's PDF is written: nothing is printed or opened,

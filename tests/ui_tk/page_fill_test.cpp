@@ -2,7 +2,9 @@
 // turns them: no page ends on a heading (a heading goes with what it
 // introduces), and no page is left with a blank foot that the figure
 // starting the next page would have filled at a slightly smaller size.
-// With $QV_PAGE_COUNTS set, the page count of each document is printed.
+// With $QV_PAGE_COUNTS set, the page count of each document is printed;
+// with $QUORVANE_SHOT_DIR set, each document's PDF is written there for a
+// look.
 #include "ui_tk/paged_layout.hpp"
 
 #include "app/commands.hpp"
@@ -57,6 +59,13 @@ std::vector<Case> cases() {
                                        {ms::Support(1, "fixed"), ms::Support(4, "fixed")},
                                        {ms::NodalLoad(1, 2, 10.0, 0.0)}, {}),
                    "direct_stiffness"});
+    out.push_back({"two-span beam by moment distribution",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 14, 0)},
+                                       {steel(1, 1, 2), steel(2, 2, 3)},
+                                       {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "roller")},
+                                       {},
+                                       {test_support::udl(1, 1, 6, 20), test_support::point_load(2, 2, 4.0, 50.0)}),
+                   "moment_distribution"});
     return out;
 }
 
@@ -93,6 +102,52 @@ TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
                 const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
                 EXPECT_GT(figure->height(s) - 0.2 * figure->h() * s, free)
                     << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
+            }
+        }
+    }
+}
+
+// At the viewer's and the PDF's scales: no page is blank, no page ends on
+// a heading (a table's title stays with its first rows), and a table that
+// opens a page could not have begun in the foot of the page before (its
+// heading row and first two rows would not have fitted there).
+TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
+    for (const double s : {1.5, 2.0}) {
+        const double limit = pl::CONTENT_H * s;
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(s));
+            const auto doc = solve(c);
+            const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+            if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"); dir != nullptr && *dir != 0 && s == 2.0) {
+                std::string name = c.name;
+                for (char& ch : name)
+                    if (ch == ' ' || ch == ',') ch = '_';
+                pl::save_pdf(pl::layout(doc, s), std::string(dir) + "/pages_" + name + ".pdf", 96.0 * s);
+            }
+            for (std::size_t k = 0; k < plans.size(); ++k) {
+                SCOPED_TRACE("content page " + std::to_string(k + 1));
+                const auto& placed = plans[k].placed;
+                double ink = 0.0;
+                for (const auto& p : placed) ink += p.block->height(s);
+                EXPECT_GT(ink, 0.0) << "a blank page";
+                if (placed.empty() || k + 1 == plans.size()) continue;
+                EXPECT_FALSE(placed.back().block->keep_with_next) << "the page ends on a heading";
+                const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
+                double titles = 0.0;  // a table's title goes with it
+                for (const auto& p : plans[k + 1].placed) {
+                    const auto* table = dynamic_cast<const pl::TableBlock*>(p.block.get());
+                    if (table == nullptr) {
+                        if (!p.block->keep_with_next) break;
+                        titles += p.block->height(s);
+                        continue;
+                    }
+                    const double row_h = (table->min_height(s) - 10 * s) /
+                                         static_cast<double>(std::min<std::size_t>(table->rows.size(), 3) + 1);
+                    const double first_rows = row_h * 3 + 10 * s;
+                    EXPECT_GT(titles + first_rows, free) << "a table of " << table->rows.size()
+                                                << " rows moved past a foot of " << free << " px";
+                    break;
+                }
             }
         }
     }

@@ -213,7 +213,16 @@ TEST(TableBlock, WhenSplittingGivesNothing) {
     const TableBlock empty = block(norows);
     EXPECT_TRUE(empty.rows.empty());
     EXPECT_NEAR(empty.height(1.0), row_h + 10 + 23.36, 1e-9);
-    EXPECT_NEAR(empty.min_height(1.0), row_h + 10, 1e-9);
+    // A table that is never split needs its whole height (caption too)
+    // below a heading kept with it.
+    EXPECT_NEAR(empty.min_height(1.0), empty.height(1.0), 1e-9);
+    EXPECT_NEAR(block(table(5, 3, "c")).min_height(1.0), block(table(5, 3, "c")).height(1.0), 1e-9);
+    // Rows that fit without their caption: the last row goes on with it.
+    const auto caption_apart = block(table(5, 6, "c")).split(1.0, 7 * row_h + 10 + 1);
+    ASSERT_TRUE(caption_apart.has_value());
+    EXPECT_EQ(caption_apart->first->rows.size(), 5u);
+    EXPECT_EQ(caption_apart->second->rows.size(), 1u);
+    EXPECT_TRUE(caption_apart->second->show_caption);
     EXPECT_FALSE(empty.split(1.0, 500).has_value());
     // Rows given as an empty list stay empty.
     EXPECT_TRUE(block(table(3, 9), std::vector<Value>{}).rows.empty());

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -383,6 +384,74 @@ TEST(Pagination, TablesSplitWhenTwoRowsFitElseMove) {
     EXPECT_EQ(moved.back().second, 2);
 }
 
+// A table's title and its table as one unit (as the final tables come),
+// after a block of every height from half a page to nearly a whole one:
+// the title is never left at a page's foot without the table's first rows
+// (short tables, and tables whose rows fit but whose caption does not,
+// included), and no piece of the table is drawn past the page's foot.
+TEST(Pagination, ATableTitleIsNeverLeftWithoutItsFirstRows) {
+    for (const int rows : {1, 2, 3, 4, 5, 8, 15}) {
+        for (double top = 400; top < 800; top += 3.5) {
+            SCOPED_TRACE(std::to_string(rows) + " rows after " + std::to_string(top) + " px");
+            RowLog log;
+            const auto pages = run([&] {
+                std::vector<Unit> u;
+                u.push_back(unit(fixed("top", top)));
+                u.push_back(unit(fixed("title", 30, true),
+                                 std::make_unique<RecordingTable>(std::make_shared<const Value>(numbered_table(rows)),
+                                                                  std::nullopt, true, &log)));
+                return u;
+            });
+            const auto where = places(pages);
+            const auto drawn = drawn_rows(pages);
+            ASSERT_EQ(drawn.size(), static_cast<std::size_t>(rows));
+            ASSERT_EQ(drawn.front().first, "row 1");
+            EXPECT_EQ(where.at("title").page, drawn.front().second);
+            // A table of up to three rows stays whole; a longer one keeps
+            // three rows with its title.
+            const std::size_t kept =
+                static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(), [&](const auto& r) {
+                    return r.second == drawn.front().second;
+                }));
+            EXPECT_GE(kept, std::min<std::size_t>(static_cast<std::size_t>(rows), 3));
+            for (const double bottom : log.bottoms) EXPECT_LE(bottom, 96.0 + 816.0 + 1e-9);
+        }
+    }
+}
+
+// A title and its 15-row table (about 393 px with the caption) after a
+// 500 px block: the 316 px left take the title and the first rows, the
+// rest goes on the next page under its repeated heading row, instead of
+// the whole unit moving and leaving the foot blank.
+TEST(Pagination, ATableFillsTheFootOfThePageItCanStartIn) {
+    RowLog log;
+    const auto pages = run([&] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 500)));
+        u.push_back(unit(fixed("title", 30, true),
+                         std::make_unique<RecordingTable>(std::make_shared<const Value>(numbered_table(15)),
+                                                          std::nullopt, true, &log)));
+        u.push_back(unit(fixed("after", 100)));
+        return u;
+    });
+    const auto where = places(pages);
+    const auto drawn = drawn_rows(pages);
+    EXPECT_EQ(where.at("title").page, 0);
+    ASSERT_EQ(drawn.size(), 15u);
+    // floor((816 − 500 − 30 − 21.27 − 10) / 21.27) = 11 rows on the first page.
+    EXPECT_EQ(drawn[10], (std::pair<std::string, int>{"row 11", 0}));
+    EXPECT_EQ(drawn[11], (std::pair<std::string, int>{"row 12", 1}));
+    EXPECT_EQ(where.at("after").page, 1);
+    // A unit without a table still moves whole.
+    const auto moved = places(run([] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 500)));
+        u.push_back(unit(fixed("title", 30, true), fixed("body", 390)));
+        return u;
+    }));
+    EXPECT_EQ(moved.at("title").page, 1);
+}
+
 TEST(Pagination, EveryRowOfAHundredTwentyRowTableExactlyOnce) {
     for (double s : {1.0, 1.5, 0.75}) {
         for (double before : {0.0, 500.0}) {
@@ -441,6 +510,37 @@ TEST(Pagination, AnEquationGroupLongerThanAPageBreaksBetweenEquations) {
     for (std::size_t k = 1; k < pages.size(); ++k)
         for (const Region& r : pages[k].painted()->regions) EXPECT_LE(r.bbox[3], 96 + 816 + 1e-9);
     EXPECT_GE(pages.size(), 4u);
+}
+
+// A step's title kept with an equation group longer than a page, after a
+// block of every height up to nearly a page: the title stays with the
+// group's first equation, and no page holds the title alone (a page blank
+// but for its heading); the group breaks between its equations.
+TEST(Pagination, AHeadingKeptWithALongEquationGroupNeverStandsAlone) {
+    std::vector<sch::Equation> eqs;
+    for (int k = 1; k <= 70; ++k) {
+        sch::Equation e;
+        e.latex = "M_{" + std::to_string(k) + "} = " + std::to_string(k) + ".00";
+        e.highlights = {"eq" + std::to_string(k)};
+        eqs.push_back(e);
+    }
+    for (const double top : {0.0, 300.0, 700.0, 770.0}) {
+        SCOPED_TRACE("after " + std::to_string(top) + " px");
+        const auto pages = run([&] {
+            std::vector<Unit> u;
+            if (top > 0) u.push_back(unit(fixed("top", top)));
+            u.push_back(unit(fixed("STEP 9", 30, true), std::make_unique<EquationGroup>(eqs)));
+            return u;
+        });
+        const auto at = places(pages);
+        EXPECT_EQ(at.at("STEP 9").page, at.at("eq1").page);
+        // The title's page holds more than the title.
+        std::size_t marks = 0;
+        for (const Region& r : pages[static_cast<std::size_t>(at.at("STEP 9").page) + 1].painted()->regions)
+            marks += r.kind == "equation" ? 1 : 0;
+        EXPECT_GE(marks, 2u);
+        for (int k = 1; k <= 70; ++k) EXPECT_EQ(at.count("eq" + std::to_string(k)), 1u) << k;
+    }
 }
 
 TEST(Pagination, AFigureTallerThanThePageIsShrunkOnAFreshPage) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -92,15 +93,38 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     std::size_t depth = 1;
     for (const Taps& t : vtaps) depth = std::max(depth, t.weights.size());
     std::vector<double> ring(depth * row_values);
-    const auto slot = [&](int y) { return ring.data() + static_cast<std::size_t>(y) % depth * row_values; };
+    // A source row of one colour (most rows of a page: white) filters to
+    // that colour, and so does a window of such rows of the same colour:
+    // the weights sum to one, so the sums would give the same bytes.
+    // `flat[slot]` is the colour of a flat filtered row in the ring.
+    std::vector<std::optional<std::uint32_t>> flat(depth);
+    const auto slot_of = [&](int y) { return static_cast<std::size_t>(y) % depth; };
+    const auto slot = [&](int y) { return ring.data() + slot_of(y) * row_values; };
+    const auto put = [](double* out, std::uint32_t px) {
+        out[0] = static_cast<double>((px >> 24) & 0xFFu);
+        out[1] = static_cast<double>((px >> 16) & 0xFFu);
+        out[2] = static_cast<double>((px >> 8) & 0xFFu);
+        out[3] = static_cast<double>(px & 0xFFu);
+    };
     const auto filter_row = [&](int y) {
         const std::uint32_t* row = src + y * src_row_words;
         double* out = slot(y);
+        const bool one_colour = std::all_of(row, row + sw, [c = row[0]](std::uint32_t px) { return px == c; });
+        flat[slot_of(y)] = one_colour ? std::optional<std::uint32_t>(row[0]) : std::nullopt;
+        if (one_colour) {
+            for (int x = 0; x < width; ++x, out += 4) put(out, row[0]);
+            return;
+        }
         for (int x = 0; x < width; ++x) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
             const double* w = t.weights.data();
             const std::size_t n = t.weights.size();
             const std::uint32_t* p = row + t.first;
+            if (std::all_of(p, p + n, [c = p[0]](std::uint32_t px) { return px == c; })) {
+                put(out, p[0]);
+                out += 4;
+                continue;
+            }
             double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
             for (std::size_t k = 0; k < n; ++k) {
                 const std::uint32_t px = p[k];
@@ -124,6 +148,15 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
         const int end = t.first + static_cast<int>(t.weights.size());
         while (filtered < end) filter_row(filtered++);
+        std::uint32_t* row = dst + y * dst_row_words;
+        const std::optional<std::uint32_t> first = flat[slot_of(t.first)];
+        bool window_flat = first.has_value();
+        for (int k = 1; window_flat && k < static_cast<int>(t.weights.size()); ++k)
+            window_flat = flat[slot_of(t.first + k)] == first;
+        if (window_flat) {
+            std::fill(row, row + width, *first);
+            continue;
+        }
         double* acc = sums.data();
         std::fill(acc, acc + row_values, 0.0);
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
@@ -131,7 +164,6 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
             const double* c = slot(t.first + static_cast<int>(k));
             for (std::size_t i = 0; i < row_values; ++i) acc[i] += wk * c[i];
         }
-        std::uint32_t* row = dst + y * dst_row_words;
         for (int x = 0; x < width; ++x) {
             const double* a = acc + static_cast<std::size_t>(x) * 4;
             std::uint8_t bytes[4];

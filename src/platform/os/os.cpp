@@ -474,6 +474,124 @@ void write_file_atomic(const fs::path& target, std::string_view bytes,
 #endif
 }
 
+fs::path temp_path_beside(const fs::path& target) { return folder_of(target) / fs::path(hidden_temp_name()); }
+
+// ---------------------------------------------------------------------------
+// A file written piece by piece, published at commit
+
+namespace {
+constexpr std::size_t ATOMIC_BUFFER = 1u << 20;
+}
+
+AtomicFile::AtomicFile(const fs::path& target, bool sync) : target_(target), sync_(sync) {
+    const fs::path name = target.filename();
+    if (name.empty() || name == "." || name == "..") fail("cannot write file: not a file name", target, EISDIR);
+    const fs::path folder = folder_of(target);
+#ifdef _WIN32
+    for (int attempt = 0;; ++attempt) {
+        const fs::path candidate = folder / fs::path(hidden_temp_name());
+        HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = h;
+            temp_ = candidate;
+            break;
+        }
+        DWORD err = GetLastError();
+        if (err != ERROR_FILE_EXISTS || attempt >= 16) fail("cannot create temporary file", target, static_cast<int>(err));
+    }
+#else
+    struct stat target_st {};
+    const bool target_exists = ::lstat(target.c_str(), &target_st) == 0;
+    for (int attempt = 0;; ++attempt) {
+        const fs::path candidate = folder / hidden_temp_name();
+        const int fd = open_retry(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            temp_ = candidate;
+            break;
+        }
+        int err = errno;
+        if (err != EEXIST || attempt >= 16) fail("cannot create temporary file", target, err);
+    }
+    // A replaced file keeps its permissions.
+    if (target_exists && S_ISREG(target_st.st_mode)) (void)::fchmod(fd_, target_st.st_mode & 07777);
+#endif
+    buffer_.reserve(ATOMIC_BUFFER);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::exchange(other.temp_, {})), sync_(other.sync_),
+#ifdef _WIN32
+      handle_(std::exchange(other.handle_, nullptr)),
+#else
+      fd_(std::exchange(other.fd_, -1)),
+#endif
+      buffer_(std::move(other.buffer_)), size_(other.size_) {
+}
+
+AtomicFile::~AtomicFile() {
+#ifdef _WIN32
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+    if (!temp_.empty()) DeleteFileW(temp_.c_str());
+#else
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+#endif
+}
+
+void AtomicFile::flush() {
+    if (buffer_.empty()) return;
+#ifdef _WIN32
+    const char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle_), p, chunk, &written, nullptr))
+            fail("cannot write file", temp_, static_cast<int>(GetLastError()));
+        p += written;
+        left -= written;
+    }
+#else
+    write_all(fd_, buffer_, temp_);
+#endif
+    buffer_.clear();
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    if (temp_.empty()) throw std::logic_error("the file is already committed");
+    size_ += bytes.size();
+    if (buffer_.size() + bytes.size() > ATOMIC_BUFFER) flush();
+    if (bytes.size() >= ATOMIC_BUFFER) {
+        buffer_.assign(bytes);
+        flush();
+        return;
+    }
+    buffer_.append(bytes);
+}
+
+void AtomicFile::commit() {
+    if (temp_.empty()) throw std::logic_error("the file is already committed");
+    flush();
+#ifdef _WIN32
+    HANDLE h = static_cast<HANDLE>(std::exchange(handle_, nullptr));
+    if (sync_ && !FlushFileBuffers(h)) {
+        CloseHandle(h);
+        fail("cannot flush file", temp_, static_cast<int>(GetLastError()));
+    }
+    if (!CloseHandle(h)) fail("cannot close file", temp_, static_cast<int>(GetLastError()));
+    if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail("cannot replace file", temp_, target_, static_cast<int>(GetLastError()));
+#else
+    if (sync_ && ::fsync(fd_) != 0) fail("cannot flush file", temp_, errno);
+    if (::close(std::exchange(fd_, -1)) != 0) fail("cannot close file", temp_, errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace file", temp_, target_, errno);
+    if (sync_) sync_folder(folder_of(target_));
+#endif
+    temp_.clear();
+}
+
 std::string read_file(const fs::path& path) {
 #ifdef _WIN32
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -3,6 +3,7 @@
 // branches live behind this one interface.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,6 +65,50 @@ struct AtomicWriteOptions {
 // as it was.  Throws std::filesystem::filesystem_error on failure.
 void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options = {});
+
+// A file written piece by piece under a temporary name created
+// exclusively beside `target`, which takes the target's name in one step
+// at `commit` (flushed and synced first), so the target name always holds a
+// complete file.  Until then, and whenever a write or the commit fails, the
+// target is untouched; the temporary file is removed when the object goes
+// uncommitted.  Throws std::filesystem::filesystem_error on failure.
+// Move-only; one thread at a time.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::filesystem::path& target, bool sync = true);
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    // Appends `bytes` (buffered).
+    void write(std::string_view bytes);
+    // Bytes written so far.
+    std::uint64_t size() const { return size_; }
+    // The temporary file's path (empty once committed).
+    const std::filesystem::path& temp_path() const { return temp_; }
+    // Flushes, syncs and renames the file over the target.
+    void commit();
+
+private:
+    void flush();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    bool sync_ = true;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::string buffer_;
+    std::uint64_t size_ = 0;
+};
+
+// A path for a temporary file beside `target` (its folder, a short hidden
+// name of its own that no file is likely to have); nothing is created.
+std::filesystem::path temp_path_beside(const std::filesystem::path& target);
 
 // Reads a whole file as bytes.  Throws std::filesystem::filesystem_error.
 std::string read_file(const std::filesystem::path& path);

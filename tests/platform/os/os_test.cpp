@@ -383,6 +383,62 @@ TEST_F(TempFolder, AtomicWriteFailingMidwayKeepsOldContent) {
     EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn"}));
 }
 
+// A file written piece by piece: the target keeps its old content while
+// the pieces go to a hidden file beside it, takes the new content whole at
+// commit, and a file dropped before its commit, or failing midway, leaves
+// the folder as it was.
+TEST_F(TempFolder, AtomicFileInPiecesPublishesOnlyAtCommit) {
+    const fs::path target = dir / "report.pdf";
+    put(target, "old report");
+    {
+        platform::os::AtomicFile file(target, false);
+        file.write("%PDF ");
+        file.write(std::string(3u << 20, 'x'));  // past the buffer
+        file.write(" end");
+        EXPECT_EQ(file.size(), 5u + (3u << 20) + 4u);
+        EXPECT_EQ(platform::os::read_file(target), "old report");
+        EXPECT_EQ(entries().size(), 2u);
+        EXPECT_EQ(file.temp_path().parent_path(), dir);
+        file.commit();
+        EXPECT_THROW(file.write("more"), std::logic_error);
+    }
+    EXPECT_EQ(platform::os::read_file(target), "%PDF " + std::string(3u << 20, 'x') + " end");
+    EXPECT_EQ(entries(), (std::set<std::string>{"report.pdf"}));
+
+    // Dropped (a cancelled export): the temporary file goes, the target stays.
+    {
+        platform::os::AtomicFile file(target, false);
+        file.write("half a page");
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"report.pdf"}));
+    EXPECT_EQ(platform::os::read_file(target).substr(0, 5), "%PDF ");
+
+    // A folder that does not exist: refused at once, nothing made.
+    EXPECT_THROW(platform::os::AtomicFile(dir / "missing" / "x.pdf"), fs::filesystem_error);
+
+    // A write failing part way (a full disk).
+    rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        platform::os::AtomicFile file(target, false);
+        file.write(std::string(100000, 'n'));
+        file.commit();
+    } catch (const fs::filesystem_error& e) {
+        threw = true;
+        EXPECT_EQ(e.code().value(), EFBIG);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(entries(), (std::set<std::string>{"report.pdf"}));
+    EXPECT_EQ(platform::os::read_file(target).substr(0, 5), "%PDF ");
+}
+
 TEST_F(TempFolder, ReaderNeverSeesPartialContent) {
     // A reader racing a writer sees one whole version or the other.
     const fs::path target = dir / "shared.txt";
