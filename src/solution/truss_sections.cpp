@@ -268,6 +268,11 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
         e.insert_or_assign(sk::KNOWN, jm.known ? core::Value(*jm.known) : core::Value());
         const bool has = known != nullptr && known->contains(jm.member);
         e.insert_or_assign(sk::VALUE, has ? core::Value(known->at(jm.member)) : core::Value());
+        if (has) {
+            const double v = known->at(jm.member);
+            e.insert_or_assign(sk::TEXT, core::Value(std::abs(v) <= 1e-9 ? std::string("0")
+                                                                          : kn(std::abs(v)) + (v > 0.0 ? " (T)" : " (C)")));
+        }
         members.emplace_back(std::move(e));
     }
     core::Value::Map record;

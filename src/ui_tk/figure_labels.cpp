@@ -1644,6 +1644,8 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
         std::string rest;
         if (!m.value)
             rest = "  (unknown)";
+        else if (m.text)
+            rest = " = " + *m.text;
         else if (*m.value > 1e-9)
             rest = " = " + core::num::fixed_display(std::fabs(*m.value), 2) + " kN (T)";
         else if (*m.value < -1e-9)

@@ -208,6 +208,7 @@ Scene read_scene(const Value& v) {
                 if (const Value* mm = opt(m, k::MEMBER)) jm.member = text_of(*mm);
                 if (auto a = opt_number(m, k::ANGLE_DEG)) jm.angle_deg = *a;
                 jm.value = opt_number(m, k::VALUE);
+                jm.text = opt_text(m, k::TEXT);
                 j.members.push_back(std::move(jm));
             }
             for (const Value& f : forces->as_list()) {
@@ -222,6 +223,9 @@ Scene read_scene(const Value& v) {
         std::map<std::string, double> forces;
         for (const auto& [key, val] : ax->as_map()) forces[key] = number(val);
         sc.axial = std::move(forces);
+        if (const Value* t = opt(v, k::AXIAL_TEXTS))
+            for (const auto& [key, val] : t->as_map()) sc.axial_texts[key] = text_of(val);
+        sc.axial_unit = opt_text(v, k::AXIAL_UNIT);
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
@@ -829,7 +833,11 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
         };
         if (m.release_i) release(a, b);
         if (m.release_j) release(b, a);
-        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color, N});
+        if (ps.scene.axial && ps.scene.axial_labels) {
+            const auto printed = ps.scene.axial_texts.find(m.key);
+            labels.push_back(
+                {a, b, printed != ps.scene.axial_texts.end() ? printed->second : axial_text(N), color, N});
+        }
     }
     if (ps.scene.deformed)
         for (const auto& curve : ps.scene.deformed->curves) {
@@ -2026,14 +2034,18 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
     // The diagram's title in the top left corner is a mark for its labels.
+    // A member-force figure says the unit of its forces there too.
     std::optional<std::string> title;
-    if (scene.diagram) {
+    if (scene.diagram)
         title = need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")";
+    else if (scene.axial && scene.axial_labels && scene.axial_unit)
+        title = "Forces (" + *scene.axial_unit + ")";
+    if (title) {
         const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
         ctx.placed.push_back(tb);
-        diagram_labels(ctx, d, view, scene, s);
     }
+    if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);

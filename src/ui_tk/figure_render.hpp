@@ -135,6 +135,7 @@ struct JointMember {
     std::string member;
     double angle_deg = 0.0;
     std::optional<double> value;  // absent = unknown
+    std::optional<std::string> text;  // the value as printed, in the display units
 };
 
 struct JointForce {
@@ -161,6 +162,8 @@ struct Scene {
     std::optional<SceneJoint> joint;  // set when "joint" is a record with "forces"
     std::vector<std::string> highlights;
     std::optional<std::map<std::string, double>> axial;
+    std::map<std::string, std::string> axial_texts;  // the printed forces, in the display units
+    std::optional<std::string> axial_unit;
     bool axial_labels = true;
     bool axial_show_loads = false;
     std::optional<SceneDiagram> diagram;    // set when truthy

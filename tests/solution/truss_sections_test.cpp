@@ -213,7 +213,7 @@ TEST(JointScene, LoadsGroupedRemainderAndReactions) {
     EXPECT_EQ(members.at(0).repr(),
               "{'member': 'AC', 'angle_deg': -135.0, 'known': None, 'value': None}");
     EXPECT_EQ(members.at(1).repr(),
-              "{'member': 'BC', 'angle_deg': -45.0, 'known': 2.5, 'value': 2.5}");
+              "{'member': 'BC', 'angle_deg': -45.0, 'known': 2.5, 'value': 2.5, 'text': '2.50 kN (T)'}");
     // Styles: the unknown highlighted, every other member faded; no
     // dimensions; the solved reactions drawn.
     EXPECT_EQ(drawn_style(scene, 0), core::Value("faded"));
