@@ -101,6 +101,7 @@ struct SceneDimension {
     double from = 0.0;
     double to = 0.0;
     std::string label;
+    std::vector<double> ticks{};  // levels between from and to marked as well (the supports a sum passes)
 };
 
 struct DiagramLabel {

@@ -1075,6 +1075,61 @@ TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGrouped) {
                          boxes[b].y0 < boxes[a].y1);
 }
 
+TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
+    // Spans of 5, 7 and 4 m and a 2 m overhang, at a width where the
+    // overhang is too short for "2.00 m": it is never given together with
+    // the span beside it ("6.00 m" with no tick at the support D at 16 m).
+    // A span without a support between its joints may still be summed.
+    const char* tpl = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 5, "y": 0},
+        {"key": "C", "x": 12, "y": 0}, {"key": "D", "x": 16, "y": 0}, {"key": "E", "x": 18, "y": 0}],
+      "supports": [%s],
+      "dimensions": [{"axis": "x", "from": 0, "to": 5, "label": "5.00 m"},
+                     {"axis": "x", "from": 5, "to": 12, "label": "7.00 m"},
+                     {"axis": "x", "from": 12, "to": 16, "label": "4.00 m"},
+                     {"axis": "x", "from": 16, "to": 18, "label": "2.00 m"}]})";
+    struct Case {
+        const char* supports;
+        std::vector<std::string> labels;
+    };
+    for (const Case& k : {Case{R"({"node": "A", "kind": "pin"}, {"node": "B", "kind": "roller"},
+                                  {"node": "C", "kind": "roller"}, {"node": "D", "kind": "roller"})",
+                               {"5.00 m", "7.00 m", "4.00 m", "2.00 m"}},
+                          Case{R"({"node": "A", "kind": "pin"}, {"node": "B", "kind": "roller"},
+                                  {"node": "C", "kind": "roller"})",
+                               {"5.00 m", "7.00 m", "6.00 m"}}}) {
+        char buf[2048];
+        std::snprintf(buf, sizeof buf, tpl, k.supports);
+        const auto d = draw(json(buf));
+        std::vector<std::string> got;
+        for (const Op& t : d->canvas.of("text"))
+            if (t.color == DIM) got.push_back(t.text);
+        EXPECT_EQ(got, k.labels) << k.supports;
+        // A tick at every joint where a dimension ends, the supports' among them.
+        for (const SceneSupport& sup : d->scene.supports) {
+            const double x = d->view.p(d->view.at_node(sup.node)).x;
+            bool tick = false;
+            for (const Op& l : d->canvas.of("line"))
+                if (l.color == DIM && std::fabs(l.pts[0].x - x) < 1e-6 && std::fabs(l.pts[1].x - x) < 1e-6) tick = true;
+            EXPECT_TRUE(tick) << sup.node;
+        }
+    }
+    // Two short lengths on either side of a support, neither at room for
+    // its label, are given as their sum with a tick at the support.
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 1.2, "y": 0},
+        {"key": "C", "x": 2.4, "y": 0}, {"key": "D", "x": 18, "y": 0}],
+      "supports": [{"node": "B", "kind": "pin"}, {"node": "C", "kind": "roller"}, {"node": "D", "kind": "roller"}],
+      "dimensions": [{"axis": "x", "from": 0, "to": 1.2, "label": "1.20 m"},
+                     {"axis": "x", "from": 1.2, "to": 2.4, "label": "1.20 m"},
+                     {"axis": "x", "from": 2.4, "to": 18, "label": "15.60 m"}]})"));
+    EXPECT_NE(d->canvas.text_op("2.40 m"), nullptr);
+    EXPECT_NE(d->canvas.text_op("15.60 m"), nullptr);
+    const double xb = d->view.p(1.2, 0.0).x;
+    int ticks = 0;
+    for (const Op& l : d->canvas.of("line"))
+        if (l.color == DIM && std::fabs(l.pts[0].x - xb) < 1e-6 && std::fabs(l.pts[1].x - xb) < 1e-6) ++ticks;
+    EXPECT_EQ(ticks, 1);
+}
+
 TEST(FigureNotes, DeformationScaleNote) {
     struct Case {
         double scale;
