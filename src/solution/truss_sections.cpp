@@ -1019,6 +1019,27 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     opts.dims = false;
     opts.styles = std::move(styles);
     opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
+    // The figure shows the forces on the kept portion only: the loads and
+    // reactions at the joints of the other part are left out, as the
+    // equations leave them out.
+    {
+        std::set<std::string> kept(kept_list.begin(), kept_list.end());
+        const auto on_kept = [&](const core::Value& entry) {
+            if (const core::Value* node = entry.find(scene_keys::NODE)) return kept.contains(node->as_text());
+            const core::Value* i = entry.find(scene_keys::I);
+            const core::Value* j = entry.find(scene_keys::J);
+            return i != nullptr && j != nullptr && kept.contains(i->as_text()) && kept.contains(j->as_text());
+        };
+        core::Value::List loads, reactions;
+        const core::Value all_loads = scenes::loads_scene(ctx.model, labels, ctx.lbl);
+        const core::Value all_reactions = scenes::reactions_scene(ctx.model, labels, ctx.result.reactions);
+        for (const core::Value& e : all_loads.as_list())
+            if (on_kept(e)) loads.push_back(e);
+        for (const core::Value& e : all_reactions.as_list())
+            if (on_kept(e)) reactions.push_back(e);
+        opts.extra.insert_or_assign(scene_keys::LOADS, core::Value(std::move(loads)));
+        opts.extra.insert_or_assign(scene_keys::REACTIONS, core::Value(std::move(reactions)));
+    }
 
     // The two parts, each by its joints.
     std::vector<int> rest_ids;

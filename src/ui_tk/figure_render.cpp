@@ -198,6 +198,7 @@ Scene read_scene(const Value& v) {
         std::vector<std::string> keys;
         for (const Value& m : tc->get(k::MEMBERS).as_list()) keys.push_back(text_of(m));
         sc.truss_cut = std::move(keys);
+        for (const Value& j : list_or_empty(*tc, k::SIDE)) sc.truss_side.push_back(text_of(j));
     }
     if (const Value* jt = v.find(k::JOINT); jt != nullptr && jt->is_map()) {
         if (const Value* forces = opt(*jt, k::JOINT_FORCES)) {
@@ -921,6 +922,42 @@ void cut_layer(Pass& ps) {
         const Pt top{pts.front().x, pts.front().y - 30.0 * s};
         const Pt bot{pts.back().x, pts.back().y + 30.0 * s};
         dashed(ps.d, top, bot, ps.ctx.palette.hil, width_of(2.5, s), 9.0 * s);
+        // Each cut member's force on the kept portion, drawn as tension: an
+        // arrow on the member's kept half pointing at the cut, away from
+        // its kept joint, named beside its tail.
+        const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
+        for (const std::string& key : *ps.scene.truss_cut) {
+            const auto found = ps.members.find(key);
+            if (found == ps.members.end()) continue;
+            const SceneMember& m = *found->second;
+            const bool i_kept = kept.count(m.i) != 0, j_kept = kept.count(m.j) != 0;
+            if (i_kept == j_kept) continue;
+            const Pt a = ps.view.p(ps.view.at_node(i_kept ? m.i : m.j));
+            const Pt b = ps.view.p(ps.view.at_node(i_kept ? m.j : m.i));
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len < 1e-9) continue;
+            const Pt u{(b.x - a.x) / len, (b.y - a.y) / len};
+            const Pt mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+            const double gap = 6.0 * s, shaft = std::min(30.0 * s, 0.3 * len);
+            const Pt tip{mid.x - u.x * gap, mid.y - u.y * gap};
+            const Pt tail{tip.x - u.x * shaft, tip.y - u.y * shaft};
+            const Rgb color = ps.ctx.palette.unknown;
+            arrow(ps.d, tail, tip, color, width_of(2.0, s), 8.0 * s);
+            const Pt n{-u.y, u.x};
+            const Pt c{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            // Beside the shaft on either side, further off, then behind
+            // the tail.
+            std::vector<Pt> around;
+            for (const double side : {-1.0, 1.0})
+                for (const double off : {14.0, 22.0, 30.0})
+                    for (const double back : {0.0, 12.0, -8.0})
+                        around.push_back({side * n.x * off * s - u.x * back * s - n.x * 14.0 * s,
+                                          side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
+            for (const double back : {24.0, 34.0})
+                around.push_back({-u.x * back * s - n.x * 14.0 * s, -u.y * back * s - n.y * 14.0 * s});
+            text(ps.ctx, ps.d, {c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s}, "F" + key, 11.0 * s, color, "mm",
+                 "regular", "serif", around, true);
+        }
     }
 }
 

@@ -160,6 +160,7 @@ struct Scene {
     std::vector<SceneReaction> reactions;
     std::vector<SceneCut> cuts;
     std::optional<std::vector<std::string>> truss_cut;  // set when truthy
+    std::vector<std::string> truss_side;                // the joints of the kept portion
     std::optional<SceneJoint> joint;  // set when "joint" is a record with "forces"
     std::vector<std::string> highlights;
     std::optional<std::map<std::string, double>> axial;

@@ -305,6 +305,11 @@ std::vector<Case> student_cases() {
                                                            10 * kip)}),
                        "three_moment", 0, true, true});
     }
+    // Howe and K-trusses cut by a section: the forces of the cut members
+    // drawn on the kept part, in both unit systems.
+    out.push_back({"Howe truss by sections", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_sections"});
+    out.push_back({"K-truss by sections in US units", truss("Bridge:K-Truss", 4, 12.0, 4.0), "method_of_sections", 0,
+                   true, true});
     // A Warren truss of 4 panels of 3 m, 3 m deep, solved joint by joint
     // in US customary units: its free bodies and member forces in kip.
     out.push_back({"Warren truss in US units", truss("Bridge:Warren", 4, 12.0, 3.0), "method_of_joints", 0, true,

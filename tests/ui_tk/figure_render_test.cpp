@@ -420,6 +420,42 @@ TEST(FigureCuts, ZigZagAcrossTheMemberAndTrussSection) {
     EXPECT_EQ(dashes.size(), static_cast<std::size_t>((static_cast<int>(L / 9) + 1) / 2));
 }
 
+// A truss section draws the force of each cut member on the kept portion
+// as tension: an arrow on the member's kept half pointing at the cut, away
+// from its kept joint, named after the member.
+TEST(FigureCuts, ATrussSectionDrawsTheCutMembersForcesOnTheKeptPortion) {
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 4, "y": 0},
+                                          {"key": "C", "x": 0, "y": 3}, {"key": "D", "x": 4, "y": 3}],
+                                "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "DC", "i": "D", "j": "C"},
+                                            {"key": "AD", "i": "A", "j": "D"}, {"key": "AC", "i": "A", "j": "C"}],
+                                "truss_cut": {"members": ["AB", "DC", "AD"], "side": ["A", "C"]}})"));
+    struct Want {
+        const char* name;
+        Pt from, to;  // kept joint, far joint (model)
+    };
+    for (const Want& w : {Want{"FAB", {0, 0}, {4, 0}}, Want{"FDC", {0, 3}, {4, 3}}, Want{"FAD", {0, 0}, {4, 3}}}) {
+        const Pt a = d->view.p(w.from.x, w.from.y), b = d->view.p(w.to.x, w.to.y);
+        const Pt mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
+        bool found = false;
+        const auto lines = d->canvas.of("line");
+        for (const Op& l : lines) {
+            if (l.color != UNKNOWN) continue;
+            const Pt tail = l.pts[0], tip = l.pts[1];
+            // Its tip 6 px short of the member's middle, its shaft along it.
+            if (std::hypot(tip.x - (mid.x - 6 * u.x), tip.y - (mid.y - 6 * u.y)) > 1e-6) continue;
+            const double dx = tip.x - tail.x, dy = tip.y - tail.y;
+            EXPECT_NEAR((dx * u.x + dy * u.y) / std::hypot(dx, dy), 1.0, 1e-9) << w.name;
+            found = true;
+        }
+        EXPECT_TRUE(found) << w.name;
+        EXPECT_NE(d->canvas.text_op(w.name), nullptr) << w.name;
+    }
+    // A member with both ends kept is not cut through.
+    EXPECT_EQ(d->canvas.text_op("FAC"), nullptr);
+}
+
 // A section cut that keeps the segment from the beam's first joint shows
 // the shear V and the moment M on that segment's face in their positive
 // senses (V downward, M sagging: counter-clockwise where the segment lies
