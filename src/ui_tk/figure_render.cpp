@@ -1612,6 +1612,9 @@ void reaction_layer(Pass& ps) {
             ps.ctx.placed.push_back(f.box);
             reaction_values.push_back(f.box);
             ps.d.text(f.point, anchor, label, font, color);
+            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                                ? font.size
+                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
         };
         std::vector<Pt> cands{xy};
         for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
@@ -1626,7 +1629,7 @@ void reaction_layer(Pass& ps) {
             return std::nullopt;
         };
         // Beside its shaft or by its tail, smaller down to 9 px.
-        const double usual = std::trunc(12.0 * s), least = std::trunc(9.0 * s);
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)), least = std::trunc(9.0 * s);
         for (double size = usual; size >= least; size -= 1.0)
             if (const auto f = first_free(9, size)) return write(*f, {size, "serif", "bold"}, "lm");
         // A row below those by the tails (the next, else the one after it),
@@ -1659,7 +1662,8 @@ void reaction_layer(Pass& ps) {
     using Places = std::function<std::vector<Cand>(double size, std::size_t& first)>;
     const auto choose_and_write = [&](const Drawn& own, Pt J, const Places& places, const std::string& label,
                                       Rgb color, bool& gone) {
-        const double usual = std::trunc(12.0 * s), least = std::max(std::trunc(9.0 * s), 6.0);
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
+                     least = std::max(std::trunc(9.0 * s), 6.0);
         // The places that read as its own at one size, in order, in two
         // groups: the first ones and the rest.
         struct Groups {
@@ -1691,6 +1695,9 @@ void reaction_layer(Pass& ps) {
             ps.ctx.placed.push_back(f.box);
             reaction_values.push_back(f.box);
             ps.d.text(f.point, anchor, label, font, color);
+            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                                ? font.size
+                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
         };
         // Each group at 12 px, else smaller down to 9 px, before the next.
         // A label whose only places would run on from another's is left
@@ -2206,8 +2213,22 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
     ctx.stop_when_short = true;
-    const int band = draw_pass(ctx, *canvas, scene, s, hl);
+    int band = draw_pass(ctx, *canvas, scene, s, hl);
     ctx.stop_when_short = false;
+    // The reactions' values are written in one size: where one of them had
+    // to take a smaller size, the figure is drawn again with all of them
+    // at that size.
+    for (double at = std::trunc(12.0 * s); ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;) {
+        at = ctx.smallest_reaction_size;
+        RenderContext again;
+        again.reaction_size = ctx.smallest_reaction_size;
+        canvas = make(W, H);
+        collect_marks(again, scene, W, H, s, hl, canvas->measurer());
+        again.stop_when_short = true;
+        band = draw_pass(again, *canvas, scene, s, hl);
+        again.stop_when_short = false;
+        ctx = std::move(again);
+    }
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }

@@ -255,6 +255,10 @@ struct RenderContext : draw::placement::Stores {
     // keeps off their lines, where the two would read as one text.
     std::vector<Box> load_values;
     std::int64_t reactions_left_out = 0;
+    // The size every reaction value is written at (a smaller one only
+    // where it finds no place), and the smallest one this pass wrote.
+    std::optional<double> reaction_size;
+    double smallest_reaction_size = 0.0;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
     std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;

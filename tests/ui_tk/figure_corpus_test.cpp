@@ -27,6 +27,7 @@
 //     other sideways arrow (the storeys of a frame);
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
+//   - the reactions' values are written in one size;
 //   - every value a figure of forces draws (free bodies, joints, member
 //     forces, sections) is one the text states, with its printed digits,
 //     and no unit of another system is drawn;
@@ -1310,6 +1311,19 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             if (meets(texts[a]->box, texts[b]->box))
                 out << "  " << show(*texts[a]) << " overlaps " << show(*texts[b]) << "\n";
     const std::vector<Mark> marks = marks_of(ops, outline);
+    // The reactions' values are written in one size: a smaller one reads
+    // as a lesser kind of value.
+    {
+        const Palette pal;
+        std::set<double> sizes;
+        for (const Op* t : texts)
+            if (t->color == pal.react && t->font.family == "serif" && t->font.weight == "bold")
+                sizes.insert(t->font.size);
+        if (sizes.size() > 1)
+            out << "  the reaction values are written in " << sizes.size() << " sizes, "
+                << core::num::general(*sizes.begin(), 3) << " to " << core::num::general(*sizes.rbegin(), 3)
+                << " px\n";
+    }
     // Every mark lies on the figure: a dimension line or an arrow drawn
     // past its edge leaves its label with nothing to read it by.
     {
