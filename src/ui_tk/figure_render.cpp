@@ -775,7 +775,18 @@ std::optional<CutShape> cut_shape(const View& view, const Scene& scene, const Sc
     // above it).
     sh.v_tail = face - 4.0 * s * sh.up;
     sh.v_tip = face - 30.0 * s * sh.up;
-    sh.m_centre = c - 24.0 * s * sh.along;
+    // The moment's arc 24 px behind the face, nearer it where a joint on
+    // the kept segment (its support's symbol) stands close behind the cut,
+    // so that the arc stays clear of that joint's symbol.
+    double behind = L;
+    for (const auto& [key, at] : view.node) {
+        const Pt J = view.p(at);
+        const double t = (c.x - J.x) * sh.along.x + (c.y - J.y) * sh.along.y;
+        const double off = std::fabs((c.x - J.x) * sh.along.y - (c.y - J.y) * sh.along.x);
+        if (t > 1.0 && off < 2.0) behind = std::min(behind, t);
+    }
+    const double arm = std::clamp(behind - 26.0 * s, 16.0 * s, 24.0 * s);
+    sh.m_centre = c - arm * sh.along;
     // Sagging on the face that looks along `along`: the turn from `along`
     // toward `up`, counter-clockwise on the page where `along` points right.
     sh.ccw = sh.along.x * sh.up.y - sh.along.y * sh.up.x < 0.0;

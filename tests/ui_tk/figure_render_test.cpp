@@ -456,6 +456,31 @@ TEST(FigureCuts, ATrussSectionDrawsTheCutMembersForcesOnTheKeptPortion) {
     EXPECT_EQ(d->canvas.text_op("FAC"), nullptr);
 }
 
+// A cut close to a support on its kept side draws the moment's arc nearer
+// its face, clear of the support's symbol (which spans 11 px each side of
+// its joint): at 1 m from A on a 10 m beam (41 px) the arc's circle keeps
+// off it; far from every joint it stays 24 px behind the face.
+TEST(FigureCuts, TheMomentArcOfACutKeepsOffASupportBehindIt) {
+    struct Case {
+        double a;
+        double arm;  // of the arc's centre behind the cut
+    };
+    for (const Case& k : {Case{1.0, 16.0}, Case{5.0, 24.0}}) {
+        const std::string scene = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+            "members": [{"key": "AB", "i": "A", "j": "B"}], "supports": [{"node": "A", "kind": "pin"}],
+            "cuts": [{"member": "AB", "a": )" + std::to_string(k.a) + R"(, "keep": "left", "from": "A"}]})";
+        const auto d = draw(json(scene.c_str()));
+        const Pt c = d->view.p(k.a, 0), A = d->view.p(0, 0);
+        const Op* arc = nullptr;
+        for (const Op& o : d->canvas.ops)
+            if (o.kind == "arc" && o.color == UNKNOWN) arc = &o;
+        ASSERT_NE(arc, nullptr);
+        const double cx = (arc->box.x0 + arc->box.x1) / 2;
+        EXPECT_NEAR(c.x - cx, k.arm, 1e-9) << k.a;
+        EXPECT_GT(arc->box.x0, A.x + 11.0) << k.a;
+    }
+}
+
 // A section cut that keeps the segment from the beam's first joint shows
 // the shear V and the moment M on that segment's face in their positive
 // senses (V downward, M sagging: counter-clockwise where the segment lies
