@@ -215,13 +215,18 @@ Section forces_section(Work& w) {
                                          numbers::cell(row.y, "length", 3), numbers::cell(row.T, "force", 3)}));
 
     const model::structure::ModelPtr solved = solved_model(w.ctx.model, r);
-    Value::Map axial;
-    for (const mc::CableSegmentRow& seg : r.segments)
+    Value::Map axial, axial_texts;
+    for (const mc::CableSegmentRow& seg : r.segments) {
         axial.insert_or_assign(w.ctx.labels.m(seg.member), Value(seg.T));
+        axial_texts.insert_or_assign(w.ctx.labels.m(seg.member),
+                                     Value(seg.T > 1e-9 ? numbers::cell(seg.T, "force") + " (T)" : std::string("0")));
+    }
     scenes::SceneOptions opt;
     opt.loads = false;
     opt.dims = false;
     opt.extra.insert_or_assign(scene_keys::AXIAL, Value(std::move(axial)));
+    opt.extra.insert_or_assign(scene_keys::AXIAL_TEXTS, Value(std::move(axial_texts)));
+    opt.extra.insert_or_assign(scene_keys::AXIAL_UNIT, Value(numbers::unit_text("force")));
     opt.extra.insert_or_assign(scene_keys::AXIAL_LABELS,
                                Value(static_cast<int>(r.segments.size()) <= SHOW_LOADS));
     Value force_scene = scenes::structure_scene(*solved, w.ctx.labels, w.ctx.lbl, opt);
@@ -250,8 +255,6 @@ Section forces_section(Work& w) {
     st.equations.push_back(res("T_{max} = " + q(r.T_max, "force") + "\\ \\mathrm{at}\\ x = " +
                                q(r.T_max_x, "length")));
     st.equations.push_back(res("\\mathrm{Cable\\ length} = " + q(r.length, "length")));
-    st.figure = w.ctx.fig("member_force", std::move(force_scene),
-                          "Cable tension in each segment, on the loaded shape.");
     Value::Map tab;
     tab.insert_or_assign("columns", Value(Value::List{"Joint", numbers::column("x", "length"),
                                                       numbers::column("y", "length"), numbers::column("T", "force")}));
@@ -260,7 +263,23 @@ Section forces_section(Work& w) {
                          Value("Position (from the left support) and tension at each joint; where two "
                                "segments meet, T is the larger of their two tensions."));
     st.table = Value(std::move(tab));
-    Section sec = section("forces", "4 \u2014 Tension Along the Cable", {std::move(st)});
+    // The figure prints each segment's tension: the table beside it states
+    // them all, as printed.
+    Step segments;
+    segments.title = "Tension in each segment";
+    segments.explanation = "Each segment carries the tension at its middle.";
+    Value::List segment_rows;
+    for (const mc::CableSegmentRow& seg : r.segments)
+        segment_rows.push_back(Value(Value::List{w.ctx.labels.m(seg.member), numbers::cell(seg.T, "force")}));
+    Value::Map segment_tab;
+    segment_tab.insert_or_assign("columns",
+                                 Value(Value::List{"Segment", numbers::column("T", "force")}));
+    segment_tab.insert_or_assign("rows", Value(std::move(segment_rows)));
+    segment_tab.insert_or_assign("caption", Value("Tension at the middle of each segment"));
+    segments.table = Value(std::move(segment_tab));
+    segments.figure = w.ctx.fig("member_force", std::move(force_scene),
+                                "Cable tension in each segment, on the loaded shape.");
+    Section sec = section("forces", "4 \u2014 Tension Along the Cable", {std::move(st), std::move(segments)});
     w.ctx.gates.insert_or_assign("tension", true);
     return sec;
 }

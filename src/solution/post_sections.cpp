@@ -1373,7 +1373,12 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     if (info) bc.insert(info->beam_columns.begin(), info->beam_columns.end());
 
     std::vector<std::vector<std::string>> rows;
-    Value::Map axial;
+    Value::Map axial, axial_texts;
+    // A member's force as the figure prints it: as the table does, in the
+    // display units, with its sense.
+    const auto axial_text = [](double N) {
+        return N > 1e-9 ? cell(N, "force") + " (T)" : N < -1e-9 ? cell(-N, "force") + " (C)" : std::string("0");
+    };
     for (const auto& m : ctx.model.members()) {
         const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
         const std::optional<double>& A = m.A();
@@ -1384,6 +1389,7 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         if (info) row.push_back(bc.contains(m.id()) ? "Beam-column (pinned ends)" : "Axial-only");
         rows.push_back(std::move(row));
         axial.insert_or_assign(ctx.labels.m(m.id()), Value(N));
+        axial_texts.insert_or_assign(ctx.labels.m(m.id()), Value(axial_text(N)));
     }
     std::vector<std::string> columns = {"Member", column("Force", "force"), "State",
                                         column("Stress", "stress")};
@@ -1407,6 +1413,8 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     options.reactions = ctx.result.reactions;
     options.dims = false;
     options.extra.insert_or_assign(std::string(scene_keys::AXIAL), Value(std::move(axial)));
+    options.extra.insert_or_assign(std::string(scene_keys::AXIAL_TEXTS), Value(std::move(axial_texts)));
+    options.extra.insert_or_assign(std::string(scene_keys::AXIAL_UNIT), Value(numbers::unit_text("force")));
     schema::Step diagram;
     diagram.title = "Member-force diagram";
     diagram.figure =

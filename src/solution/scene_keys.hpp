@@ -39,6 +39,11 @@ inline constexpr char AXIAL[] = "axial";                // member key -> axial f
 inline constexpr char CUTS[] = "cuts";                  // section cuts marked on a beam
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
+// The printed forces of AXIAL: member key -> text in the display units
+// ("8.84 (C)"), and their unit ("kip"); a member without a text is printed
+// from its AXIAL value.
+inline constexpr char AXIAL_TEXTS[] = "axial_texts";
+inline constexpr char AXIAL_UNIT[] = "axial_unit";
 // Member styles of a figure whose member records are shared with other
 // figures: {others: style, members: {member key: style}}.  A member listed
 // under `members` is drawn in that style, any other in `others`; the style
@@ -52,7 +57,8 @@ inline constexpr char OTHERS[] = "others";
 // `angle_deg` points from the joint toward the member's far end; `known` is
 // the member's force as the method record had it before the joint (null for
 // the joint's unknowns) and `value` the force known to the figure (null when
-// none); `vec` is the unit direction in which a force acts on the joint.
+// none), `text` that force as printed ("8.84 kip (C)", absent with `value`);
+// `vec` is the unit direction in which a force acts on the joint.
 inline constexpr char KNOWN[] = "known";
 inline constexpr char VEC[] = "vec";
 inline constexpr char KIND_LOAD[] = "load";

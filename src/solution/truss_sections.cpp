@@ -268,6 +268,11 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
         e.insert_or_assign(sk::KNOWN, jm.known ? core::Value(*jm.known) : core::Value());
         const bool has = known != nullptr && known->contains(jm.member);
         e.insert_or_assign(sk::VALUE, has ? core::Value(known->at(jm.member)) : core::Value());
+        if (has) {
+            const double v = known->at(jm.member);
+            e.insert_or_assign(sk::TEXT, core::Value(std::abs(v) <= 1e-9 ? std::string("0")
+                                                                          : kn(std::abs(v)) + (v > 0.0 ? " (T)" : " (C)")));
+        }
         members.emplace_back(std::move(e));
     }
     core::Value::Map record;
@@ -1014,6 +1019,27 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     opts.dims = false;
     opts.styles = std::move(styles);
     opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
+    // The figure shows the forces on the kept portion only: the loads and
+    // reactions at the joints of the other part are left out, as the
+    // equations leave them out.
+    {
+        std::set<std::string> kept(kept_list.begin(), kept_list.end());
+        const auto on_kept = [&](const core::Value& entry) {
+            if (const core::Value* node = entry.find(scene_keys::NODE)) return kept.contains(node->as_text());
+            const core::Value* i = entry.find(scene_keys::I);
+            const core::Value* j = entry.find(scene_keys::J);
+            return i != nullptr && j != nullptr && kept.contains(i->as_text()) && kept.contains(j->as_text());
+        };
+        core::Value::List loads, reactions;
+        const core::Value all_loads = scenes::loads_scene(ctx.model, labels, ctx.lbl);
+        const core::Value all_reactions = scenes::reactions_scene(ctx.model, labels, ctx.result.reactions);
+        for (const core::Value& e : all_loads.as_list())
+            if (on_kept(e)) loads.push_back(e);
+        for (const core::Value& e : all_reactions.as_list())
+            if (on_kept(e)) reactions.push_back(e);
+        opts.extra.insert_or_assign(scene_keys::LOADS, core::Value(std::move(loads)));
+        opts.extra.insert_or_assign(scene_keys::REACTIONS, core::Value(std::move(reactions)));
+    }
 
     // The two parts, each by its joints.
     std::vector<int> rest_ids;

@@ -1506,12 +1506,28 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     auto room = [&](const SceneDimension& dim) {
         return dim.axis == "x" ? measurer.metrics(font, dim.label).advance + 10.0 * s : 16.0 * s;
     };
+    // A chain keeps a tick at every support: no group or sum of lengths
+    // passes over one (a span and the overhang beyond its support are
+    // never given as one length).
+    std::vector<double> support_x, support_y;
+    for (const SceneSupport& sup : scene.supports) {
+        if (view.node.find(sup.node) == view.node.end()) continue;
+        const Pt at = view.at_node(sup.node);
+        support_x.push_back(at.x);
+        support_y.push_back(at.y);
+    }
+    const auto at_support = [&](const std::string& axis, double level) {
+        for (double v : axis == "x" ? support_x : support_y)
+            if (std::fabs(v - level) <= 1e-6 * std::max(1.0, std::fabs(level))) return true;
+        return false;
+    };
     std::vector<SceneDimension> shown;
     for (std::size_t i = 0; i < scene.dimensions.size();) {
         const SceneDimension& first = scene.dimensions[i];
         std::size_t run = 1;
         while (i + run < scene.dimensions.size() && scene.dimensions[i + run].axis == first.axis &&
-               scene.dimensions[i + run].label == first.label && scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to)
+               scene.dimensions[i + run].label == first.label && scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to &&
+               !at_support(first.axis, scene.dimensions[i + run].from))
             ++run;
         if (run == 1 || pixels(first) >= room(first)) {
             for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
@@ -1561,13 +1577,26 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         if (!v) return std::nullopt;
         return std::pair{*v, label.substr(sp)};
     };
+    // Where the two meet at a support, the short one stays on its own when
+    // it ends the chain and the other has room (an overhang's label goes
+    // beyond the chain's end); else the sum keeps a tick at the support.
+    const auto chain_end = [&](const std::string& axis, double level, bool low) {
+        for (const SceneDimension& o : shown)
+            if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
+        return true;
+    };
     std::vector<SceneDimension> merged;
     for (const SceneDimension& dim : shown) {
         if (!merged.empty()) {
             SceneDimension& last = merged.back();
             const auto a = split(last.label), b = split(dim.label);
-            if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second &&
-                (pixels(last) < room(last) || pixels(dim) < room(dim))) {
+            const bool last_short = pixels(last) < room(last), dim_short = pixels(dim) < room(dim);
+            const bool support = at_support(dim.axis, dim.from);
+            const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
+                                           (last_short && !dim_short && chain_end(last.axis, last.from, true)));
+            if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
+                (last_short || dim_short)) {
+                if (support) last.ticks.push_back(dim.from);
                 last.to = dim.to;
                 last.label = core::num::fixed_display(a->first + b->first, 2) + a->second;
                 continue;
@@ -1597,6 +1626,12 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
                 d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
             }
+            // A support the length passes: a tick below the line, clear of
+            // the label above it.
+            for (double t : dim.ticks) {
+                const double xx = view.p(t, 0.0).x;
+                d.line({xx, ybot - 1.0 * s}, {xx, ybot + 7.0 * s}, c, w);
+            }
             // Above its line, else below it, else a little along it; a
             // label longer than its line goes clear of the end ticks, higher
             // or lower, else just beyond an end.
@@ -1612,6 +1647,10 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             d.line({xleft, a}, {xleft, b}, c, w);
+            for (double t : dim.ticks) {
+                const double yy = view.p(0.0, t).y;
+                d.line({xleft + 1.0 * s, yy}, {xleft - 7.0 * s, yy}, c, w);
+            }
             for (double yy : {a, b}) {
                 d.line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s}, c, w);
                 d.line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy}, c, w);
@@ -1644,6 +1683,8 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
         std::string rest;
         if (!m.value)
             rest = "  (unknown)";
+        else if (m.text)
+            rest = " = " + *m.text;
         else if (*m.value > 1e-9)
             rest = " = " + core::num::fixed_display(std::fabs(*m.value), 2) + " kN (T)";
         else if (*m.value < -1e-9)

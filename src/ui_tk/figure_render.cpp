@@ -198,6 +198,7 @@ Scene read_scene(const Value& v) {
         std::vector<std::string> keys;
         for (const Value& m : tc->get(k::MEMBERS).as_list()) keys.push_back(text_of(m));
         sc.truss_cut = std::move(keys);
+        for (const Value& j : list_or_empty(*tc, k::SIDE)) sc.truss_side.push_back(text_of(j));
     }
     if (const Value* jt = v.find(k::JOINT); jt != nullptr && jt->is_map()) {
         if (const Value* forces = opt(*jt, k::JOINT_FORCES)) {
@@ -208,6 +209,7 @@ Scene read_scene(const Value& v) {
                 if (const Value* mm = opt(m, k::MEMBER)) jm.member = text_of(*mm);
                 if (auto a = opt_number(m, k::ANGLE_DEG)) jm.angle_deg = *a;
                 jm.value = opt_number(m, k::VALUE);
+                jm.text = opt_text(m, k::TEXT);
                 j.members.push_back(std::move(jm));
             }
             for (const Value& f : forces->as_list()) {
@@ -222,6 +224,9 @@ Scene read_scene(const Value& v) {
         std::map<std::string, double> forces;
         for (const auto& [key, val] : ax->as_map()) forces[key] = number(val);
         sc.axial = std::move(forces);
+        if (const Value* t = opt(v, k::AXIAL_TEXTS))
+            for (const auto& [key, val] : t->as_map()) sc.axial_texts[key] = text_of(val);
+        sc.axial_unit = opt_text(v, k::AXIAL_UNIT);
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
@@ -770,7 +775,18 @@ std::optional<CutShape> cut_shape(const View& view, const Scene& scene, const Sc
     // above it).
     sh.v_tail = face - 4.0 * s * sh.up;
     sh.v_tip = face - 30.0 * s * sh.up;
-    sh.m_centre = c - 24.0 * s * sh.along;
+    // The moment's arc 24 px behind the face, nearer it where a joint on
+    // the kept segment (its support's symbol) stands close behind the cut,
+    // so that the arc stays clear of that joint's symbol.
+    double behind = L;
+    for (const auto& [key, at] : view.node) {
+        const Pt J = view.p(at);
+        const double t = (c.x - J.x) * sh.along.x + (c.y - J.y) * sh.along.y;
+        const double off = std::fabs((c.x - J.x) * sh.along.y - (c.y - J.y) * sh.along.x);
+        if (t > 1.0 && off < 2.0) behind = std::min(behind, t);
+    }
+    const double arm = std::clamp(behind - 26.0 * s, 16.0 * s, 24.0 * s);
+    sh.m_centre = c - arm * sh.along;
     // Sagging on the face that looks along `along`: the turn from `along`
     // toward `up`, counter-clockwise on the page where `along` points right.
     sh.ccw = sh.along.x * sh.up.y - sh.along.y * sh.up.x < 0.0;
@@ -829,7 +845,11 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
         };
         if (m.release_i) release(a, b);
         if (m.release_j) release(b, a);
-        if (ps.scene.axial && ps.scene.axial_labels) labels.push_back({a, b, axial_text(N), color, N});
+        if (ps.scene.axial && ps.scene.axial_labels) {
+            const auto printed = ps.scene.axial_texts.find(m.key);
+            labels.push_back(
+                {a, b, printed != ps.scene.axial_texts.end() ? printed->second : axial_text(N), color, N});
+        }
     }
     if (ps.scene.deformed)
         for (const auto& curve : ps.scene.deformed->curves) {
@@ -913,6 +933,42 @@ void cut_layer(Pass& ps) {
         const Pt top{pts.front().x, pts.front().y - 30.0 * s};
         const Pt bot{pts.back().x, pts.back().y + 30.0 * s};
         dashed(ps.d, top, bot, ps.ctx.palette.hil, width_of(2.5, s), 9.0 * s);
+        // Each cut member's force on the kept portion, drawn as tension: an
+        // arrow on the member's kept half pointing at the cut, away from
+        // its kept joint, named beside its tail.
+        const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
+        for (const std::string& key : *ps.scene.truss_cut) {
+            const auto found = ps.members.find(key);
+            if (found == ps.members.end()) continue;
+            const SceneMember& m = *found->second;
+            const bool i_kept = kept.count(m.i) != 0, j_kept = kept.count(m.j) != 0;
+            if (i_kept == j_kept) continue;
+            const Pt a = ps.view.p(ps.view.at_node(i_kept ? m.i : m.j));
+            const Pt b = ps.view.p(ps.view.at_node(i_kept ? m.j : m.i));
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len < 1e-9) continue;
+            const Pt u{(b.x - a.x) / len, (b.y - a.y) / len};
+            const Pt mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+            const double gap = 6.0 * s, shaft = std::min(30.0 * s, 0.3 * len);
+            const Pt tip{mid.x - u.x * gap, mid.y - u.y * gap};
+            const Pt tail{tip.x - u.x * shaft, tip.y - u.y * shaft};
+            const Rgb color = ps.ctx.palette.unknown;
+            arrow(ps.d, tail, tip, color, width_of(2.0, s), 8.0 * s);
+            const Pt n{-u.y, u.x};
+            const Pt c{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            // Beside the shaft on either side, further off, then behind
+            // the tail.
+            std::vector<Pt> around;
+            for (const double side : {-1.0, 1.0})
+                for (const double off : {14.0, 22.0, 30.0})
+                    for (const double back : {0.0, 12.0, -8.0})
+                        around.push_back({side * n.x * off * s - u.x * back * s - n.x * 14.0 * s,
+                                          side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
+            for (const double back : {24.0, 34.0})
+                around.push_back({-u.x * back * s - n.x * 14.0 * s, -u.y * back * s - n.y * 14.0 * s});
+            text(ps.ctx, ps.d, {c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s}, "F" + key, 11.0 * s, color, "mm",
+                 "regular", "serif", around, true);
+        }
     }
 }
 
@@ -1567,6 +1623,9 @@ void reaction_layer(Pass& ps) {
             ps.ctx.placed.push_back(f.box);
             reaction_values.push_back(f.box);
             ps.d.text(f.point, anchor, label, font, color);
+            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                                ? font.size
+                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
         };
         std::vector<Pt> cands{xy};
         for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
@@ -1581,7 +1640,7 @@ void reaction_layer(Pass& ps) {
             return std::nullopt;
         };
         // Beside its shaft or by its tail, smaller down to 9 px.
-        const double usual = std::trunc(12.0 * s), least = std::trunc(9.0 * s);
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)), least = std::trunc(9.0 * s);
         for (double size = usual; size >= least; size -= 1.0)
             if (const auto f = first_free(9, size)) return write(*f, {size, "serif", "bold"}, "lm");
         // A row below those by the tails (the next, else the one after it),
@@ -1614,7 +1673,8 @@ void reaction_layer(Pass& ps) {
     using Places = std::function<std::vector<Cand>(double size, std::size_t& first)>;
     const auto choose_and_write = [&](const Drawn& own, Pt J, const Places& places, const std::string& label,
                                       Rgb color, bool& gone) {
-        const double usual = std::trunc(12.0 * s), least = std::max(std::trunc(9.0 * s), 6.0);
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
+                     least = std::max(std::trunc(9.0 * s), 6.0);
         // The places that read as its own at one size, in order, in two
         // groups: the first ones and the rest.
         struct Groups {
@@ -1646,6 +1706,9 @@ void reaction_layer(Pass& ps) {
             ps.ctx.placed.push_back(f.box);
             reaction_values.push_back(f.box);
             ps.d.text(f.point, anchor, label, font, color);
+            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                                ? font.size
+                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
         };
         // Each group at 12 px, else smaller down to 9 px, before the next.
         // A label whose only places would run on from another's is left
@@ -2026,14 +2089,18 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
     // The diagram's title in the top left corner is a mark for its labels.
+    // A member-force figure says the unit of its forces there too.
     std::optional<std::string> title;
-    if (scene.diagram) {
+    if (scene.diagram)
         title = need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")";
+    else if (scene.axial && scene.axial_labels && scene.axial_unit)
+        title = "Forces (" + *scene.axial_unit + ")";
+    if (title) {
         const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
         ctx.placed.push_back(tb);
-        diagram_labels(ctx, d, view, scene, s);
     }
+    if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
@@ -2157,8 +2224,22 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
     ctx.stop_when_short = true;
-    const int band = draw_pass(ctx, *canvas, scene, s, hl);
+    int band = draw_pass(ctx, *canvas, scene, s, hl);
     ctx.stop_when_short = false;
+    // The reactions' values are written in one size: where one of them had
+    // to take a smaller size, the figure is drawn again with all of them
+    // at that size.
+    for (double at = std::trunc(12.0 * s); ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;) {
+        at = ctx.smallest_reaction_size;
+        RenderContext again;
+        again.reaction_size = ctx.smallest_reaction_size;
+        canvas = make(W, H);
+        collect_marks(again, scene, W, H, s, hl, canvas->measurer());
+        again.stop_when_short = true;
+        band = draw_pass(again, *canvas, scene, s, hl);
+        again.stop_when_short = false;
+        ctx = std::move(again);
+    }
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }

@@ -101,6 +101,7 @@ struct SceneDimension {
     double from = 0.0;
     double to = 0.0;
     std::string label;
+    std::vector<double> ticks{};  // levels between from and to marked as well (the supports a sum passes)
 };
 
 struct DiagramLabel {
@@ -135,6 +136,7 @@ struct JointMember {
     std::string member;
     double angle_deg = 0.0;
     std::optional<double> value;  // absent = unknown
+    std::optional<std::string> text;  // the value as printed, in the display units
 };
 
 struct JointForce {
@@ -158,9 +160,12 @@ struct Scene {
     std::vector<SceneReaction> reactions;
     std::vector<SceneCut> cuts;
     std::optional<std::vector<std::string>> truss_cut;  // set when truthy
+    std::vector<std::string> truss_side;                // the joints of the kept portion
     std::optional<SceneJoint> joint;  // set when "joint" is a record with "forces"
     std::vector<std::string> highlights;
     std::optional<std::map<std::string, double>> axial;
+    std::map<std::string, std::string> axial_texts;  // the printed forces, in the display units
+    std::optional<std::string> axial_unit;
     bool axial_labels = true;
     bool axial_show_loads = false;
     std::optional<SceneDiagram> diagram;    // set when truthy
@@ -250,6 +255,10 @@ struct RenderContext : draw::placement::Stores {
     // keeps off their lines, where the two would read as one text.
     std::vector<Box> load_values;
     std::int64_t reactions_left_out = 0;
+    // The size every reaction value is written at (a smaller one only
+    // where it finds no place), and the smallest one this pass wrote.
+    std::optional<double> reaction_size;
+    double smallest_reaction_size = 0.0;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
     std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;

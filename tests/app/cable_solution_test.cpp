@@ -139,10 +139,20 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
               "T_{max} = 1649.24\\ \\mathrm{kN}\\ \\mathrm{at}\\ x = 0\\ \\mathrm{m}");
     EXPECT_NE(forces.explanation.find("The lowest point is 40.00 m from A, 5.00 m below A."),
               std::string::npos);
-    EXPECT_EQ(forces.figure->kind, "member_force");
-    EXPECT_EQ(forces.figure->caption.rfind("Figure 3. ", 0), 0u);
-    EXPECT_TRUE(forces.figure->scene.get(solution::scene_keys::AXIAL_LABELS).as_bool());
-    EXPECT_EQ(forces.figure->scene.get(solution::scene_keys::AXIAL).as_map().size(), 4u);
+    // The tension figure stands beside the table of the tensions it prints.
+    const Step& segments = doc.sections[3].steps.at(1);
+    ASSERT_TRUE(segments.figure.has_value());
+    EXPECT_EQ(segments.figure->kind, "member_force");
+    EXPECT_EQ(segments.figure->caption.rfind("Figure 3. ", 0), 0u);
+    EXPECT_TRUE(segments.figure->scene.get(solution::scene_keys::AXIAL_LABELS).as_bool());
+    EXPECT_EQ(segments.figure->scene.get(solution::scene_keys::AXIAL).as_map().size(), 4u);
+    {
+        const auto& printed = segments.figure->scene.get(solution::scene_keys::AXIAL_TEXTS).as_map();
+        const auto& segment_rows = segments.table->get("rows").as_list();
+        ASSERT_EQ(segment_rows.size(), printed.size());
+        for (const core::Value& row : segment_rows)
+            EXPECT_EQ(printed.at(row.at(0).as_text()).as_text(), row.at(1).as_text() + " (T)");
+    }
     const auto& rows = forces.table->get("rows").as_list();
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], core::Value(core::Value::List{"A", "0", "0", "1649.242"}));
@@ -253,7 +263,7 @@ TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
     EXPECT_EQ(s.doc->problem.given[2], "Support B is 4.00 m below support A");
     // 13 segments: tensions drawn by colour only.
     EXPECT_FALSE(
-        s.doc->sections[3].steps[0].figure->scene.get(solution::scene_keys::AXIAL_LABELS).as_bool());
+        s.doc->sections[3].steps[1].figure->scene.get(solution::scene_keys::AXIAL_LABELS).as_bool());
 
     // The solved model moves cable joints to the loaded shape and nothing else.
     const StructuralModel m = cable("parabolic", 5.0, 10.0);

@@ -213,7 +213,7 @@ TEST(JointScene, LoadsGroupedRemainderAndReactions) {
     EXPECT_EQ(members.at(0).repr(),
               "{'member': 'AC', 'angle_deg': -135.0, 'known': None, 'value': None}");
     EXPECT_EQ(members.at(1).repr(),
-              "{'member': 'BC', 'angle_deg': -45.0, 'known': 2.5, 'value': 2.5}");
+              "{'member': 'BC', 'angle_deg': -45.0, 'known': 2.5, 'value': 2.5, 'text': '2.50 kN (T)'}");
     // Styles: the unknown highlighted, every other member faded; no
     // dimensions; the solved reactions drawn.
     EXPECT_EQ(drawn_style(scene, 0), core::Value("faded"));
@@ -510,6 +510,18 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(drawn_style(fig.scene, 2), core::Value("cut"));     // L2L3
     EXPECT_EQ(drawn_style(fig.scene, 3), core::Value("faded"));   // L3L4
     EXPECT_EQ(fig.scene.get(sk::DIMENSIONS).size(), 0u);
+    // The figure shows the forces on the kept portion, as the equations
+    // take them: A's reactions and the loads at C and E, nothing at B or
+    // at the joints beyond the cut.
+    {
+        const std::set<std::string> kept{"A", "C", "E", "D", "F"};
+        std::set<std::string> reacting, loaded;
+        for (const core::Value& r : fig.scene.get(sk::REACTIONS).as_list()) reacting.insert(r.get(sk::NODE).as_text());
+        for (const core::Value& l : fig.scene.get(sk::LOADS).as_list()) loaded.insert(l.get(sk::NODE).as_text());
+        EXPECT_EQ(reacting, (std::set<std::string>{"A"}));
+        EXPECT_FALSE(loaded.empty());
+        for (const std::string& n : loaded) EXPECT_TRUE(kept.contains(n)) << n;
+    }
 
     EXPECT_EQ(steps[1].title, "Force in member EG");
     EXPECT_EQ(steps[1].explanation,

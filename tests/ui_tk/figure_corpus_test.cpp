@@ -27,6 +27,10 @@
 //     other sideways arrow (the storeys of a frame);
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
+//   - the reactions' values are written in one size;
+//   - every value a figure of forces draws (free bodies, joints, member
+//     forces, sections) is one the text states, with its printed digits,
+//     and no unit of another system is drawn;
 //   - a member-force figure laid out on a page prints every value unless
 //     it is already as wide as a figure is drawn, and grows only when it
 //     must.
@@ -302,6 +306,15 @@ std::vector<Case> student_cases() {
                                                            10 * kip)}),
                        "three_moment", 0, true, true});
     }
+    // Howe and K-trusses cut by a section: the forces of the cut members
+    // drawn on the kept part, in both unit systems.
+    out.push_back({"Howe truss by sections", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_sections"});
+    out.push_back({"K-truss by sections in US units", truss("Bridge:K-Truss", 4, 12.0, 4.0), "method_of_sections", 0,
+                   true, true});
+    // A Warren truss of 4 panels of 3 m, 3 m deep, solved joint by joint
+    // in US customary units: its free bodies and member forces in kip.
+    out.push_back({"Warren truss in US units", truss("Bridge:Warren", 4, 12.0, 3.0), "method_of_joints", 0, true,
+                   true});
     // Three-hinged truss arch: two curved trusses of 4 panels each on pins
     // at A and B, 16 m apart, meeting only at a crown pin; 20 kN and 40 kN
     // on the top chord.
@@ -359,6 +372,14 @@ std::vector<Case> generated_cases() {
     out.push_back(frame(10, 4, true));
     out.push_back(frame(25, 4, false));
     return out;
+}
+
+// The force a member-force figure prints for a member: the scene's text,
+// else its value as the renderer writes it.
+std::string printed_force(const Scene& scene, const std::string& member) {
+    if (const auto t = scene.axial_texts.find(member); t != scene.axial_texts.end()) return t->second;
+    const auto it = scene.axial->find(member);
+    return dt::axial_text(it == scene.axial->end() ? 0.0 : it->second);
 }
 
 // --- geometry of the recorded drawing ----------------------------------------
@@ -944,9 +965,7 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
     };
     std::vector<Bar> bars;
     for (const SceneMember& m : scene.members) {
-        const auto it = scene.axial->find(m.key);
-        bars.push_back({m.key, dt::axial_text(it == scene.axial->end() ? 0.0 : it->second), view.p(view.at_node(m.i)),
-                        view.p(view.at_node(m.j))});
+        bars.push_back({m.key, printed_force(scene, m.key), view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
     }
     std::vector<int> taken(bars.size(), 0);
     for (std::size_t n = 0; n < ops.size(); ++n) {
@@ -1292,6 +1311,19 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             if (meets(texts[a]->box, texts[b]->box))
                 out << "  " << show(*texts[a]) << " overlaps " << show(*texts[b]) << "\n";
     const std::vector<Mark> marks = marks_of(ops, outline);
+    // The reactions' values are written in one size: a smaller one reads
+    // as a lesser kind of value.
+    {
+        const Palette pal;
+        std::set<double> sizes;
+        for (const Op* t : texts)
+            if (t->color == pal.react && t->font.family == "serif" && t->font.weight == "bold")
+                sizes.insert(t->font.size);
+        if (sizes.size() > 1)
+            out << "  the reaction values are written in " << sizes.size() << " sizes, "
+                << core::num::general(*sizes.begin(), 3) << " to " << core::num::general(*sizes.rbegin(), 3)
+                << " px\n";
+    }
     // Every mark lies on the figure: a dimension line or an arrow drawn
     // past its edge leaves its label with nothing to read it by.
     {
@@ -1500,9 +1532,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         };
         std::vector<Bar> bars;
         for (const SceneMember& m : scene.members) {
-            const auto it = scene.axial->find(m.key);
-            bars.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j)),
-                            dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)});
+            bars.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j)), printed_force(scene, m.key)});
         }
         auto to_line = [](Pt c, const Bar& bar) {
             const double L2 = (bar.b.x - bar.a.x) * (bar.b.x - bar.a.x) + (bar.b.y - bar.a.y) * (bar.b.y - bar.a.y);
@@ -1624,8 +1654,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
 std::map<std::string, int> forces_printed(const Scene& scene, const std::vector<Op>& ops) {
     std::map<std::string, int> wanted, printed;
     for (const SceneMember& m : scene.members) {
-        const auto it = scene.axial->find(m.key);
-        ++wanted[dt::axial_text(it == scene.axial->end() ? 0.0 : it->second)];
+        ++wanted[printed_force(scene, m.key)];
     }
     for (const Op& op : ops)
         if (op.kind == "text" && op.font.family == "sans" && wanted.count(op.text) != 0) ++printed[op.text];
@@ -1701,12 +1730,60 @@ std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model
     return {ac::build_solution(model, *run, "student", cls), ""};
 }
 
+// The numbers with decimals in a text ("F_AC = 8.84 kip (C)" -> 8.84).
+std::vector<std::string> decimals_in(const std::string& text) {
+    static const std::regex number(R"(\d+\.\d+)");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// What a student reads in a figure of forces (a free body, a joint's free
+// body, a member-force figure, a section) is what the text states: every
+// value drawn is printed in the document with the same digits, and every
+// unit drawn is of the document's system.  A figure that draws its values
+// in another system (or without converting them) prints numbers the text
+// never states.
+std::string unstated_values(const sch::SolutionDocument& doc, bool us, std::size_t figures) {
+    static const std::set<std::string> kinds{"fbd", "joint_fbd", "member_force", "truss_cut", "cut"};
+    std::set<std::string> stated;
+    for (const std::string& t : doc.iter_text())
+        for (std::string& v : decimals_in(t)) stated.insert(std::move(v));
+    const Palette pal;
+    std::ostringstream out;
+    int index = 0;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        if (figures != 0 && static_cast<std::size_t>(index) >= figures) break;
+        ++index;
+        if (kinds.count(f->kind) == 0) continue;
+        auto [canvas, band] = dt::render_on(f->scene.value(), 880, 420, 1.0, f->highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        std::set<std::string> said;
+        for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
+            if (op.kind != "text" || op.color == pal.dim) continue;  // the dimension lines state lengths
+            const bool foreign = us ? op.text.find("kN") != std::string::npos
+                                    : op.text.find("kip") != std::string::npos;
+            if (foreign && said.insert(op.text).second)
+                out << "  figure " << index << " \"" << f->caption << "\" draws \"" << op.text
+                    << "\" in another unit system\n";
+            for (const std::string& v : decimals_in(op.text))
+                if (stated.count(v) == 0 && said.insert(op.text).second)
+                    out << "  figure " << index << " \"" << f->caption << "\" draws \"" << op.text
+                        << "\", a value the text never states\n";
+        }
+    }
+    return out.str();
+}
+
 // The faults of the case's figures at scale s, at each of their sizes; at
 // scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
 std::string figure_faults(const Case& c, double s, bool page_only = false) {
     const auto [doc, why] = solved(c.model, c.method, c.us);
     if (!doc) return "  not solved: " + why + "\n";
     std::ostringstream out;
+    if (s == (page_only ? 0.75 : 1.0)) out << unstated_values(*doc, c.us, c.figures);
     int index = 0;
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
     // looked at; at scale 1, or at QV_CORPUS_SCALE (the files then end in

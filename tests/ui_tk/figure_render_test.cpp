@@ -420,6 +420,67 @@ TEST(FigureCuts, ZigZagAcrossTheMemberAndTrussSection) {
     EXPECT_EQ(dashes.size(), static_cast<std::size_t>((static_cast<int>(L / 9) + 1) / 2));
 }
 
+// A truss section draws the force of each cut member on the kept portion
+// as tension: an arrow on the member's kept half pointing at the cut, away
+// from its kept joint, named after the member.
+TEST(FigureCuts, ATrussSectionDrawsTheCutMembersForcesOnTheKeptPortion) {
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 4, "y": 0},
+                                          {"key": "C", "x": 0, "y": 3}, {"key": "D", "x": 4, "y": 3}],
+                                "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "DC", "i": "D", "j": "C"},
+                                            {"key": "AD", "i": "A", "j": "D"}, {"key": "AC", "i": "A", "j": "C"}],
+                                "truss_cut": {"members": ["AB", "DC", "AD"], "side": ["A", "C"]}})"));
+    struct Want {
+        const char* name;
+        Pt from, to;  // kept joint, far joint (model)
+    };
+    for (const Want& w : {Want{"FAB", {0, 0}, {4, 0}}, Want{"FDC", {0, 3}, {4, 3}}, Want{"FAD", {0, 0}, {4, 3}}}) {
+        const Pt a = d->view.p(w.from.x, w.from.y), b = d->view.p(w.to.x, w.to.y);
+        const Pt mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
+        bool found = false;
+        const auto lines = d->canvas.of("line");
+        for (const Op& l : lines) {
+            if (l.color != UNKNOWN) continue;
+            const Pt tail = l.pts[0], tip = l.pts[1];
+            // Its tip 6 px short of the member's middle, its shaft along it.
+            if (std::hypot(tip.x - (mid.x - 6 * u.x), tip.y - (mid.y - 6 * u.y)) > 1e-6) continue;
+            const double dx = tip.x - tail.x, dy = tip.y - tail.y;
+            EXPECT_NEAR((dx * u.x + dy * u.y) / std::hypot(dx, dy), 1.0, 1e-9) << w.name;
+            found = true;
+        }
+        EXPECT_TRUE(found) << w.name;
+        EXPECT_NE(d->canvas.text_op(w.name), nullptr) << w.name;
+    }
+    // A member with both ends kept is not cut through.
+    EXPECT_EQ(d->canvas.text_op("FAC"), nullptr);
+}
+
+// A cut close to a support on its kept side draws the moment's arc nearer
+// its face, clear of the support's symbol (which spans 11 px each side of
+// its joint): at 1 m from A on a 10 m beam (41 px) the arc's circle keeps
+// off it; far from every joint it stays 24 px behind the face.
+TEST(FigureCuts, TheMomentArcOfACutKeepsOffASupportBehindIt) {
+    struct Case {
+        double a;
+        double arm;  // of the arc's centre behind the cut
+    };
+    for (const Case& k : {Case{1.0, 16.0}, Case{5.0, 24.0}}) {
+        const std::string scene = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
+            "members": [{"key": "AB", "i": "A", "j": "B"}], "supports": [{"node": "A", "kind": "pin"}],
+            "cuts": [{"member": "AB", "a": )" + std::to_string(k.a) + R"(, "keep": "left", "from": "A"}]})";
+        const auto d = draw(json(scene.c_str()));
+        const Pt c = d->view.p(k.a, 0), A = d->view.p(0, 0);
+        const Op* arc = nullptr;
+        for (const Op& o : d->canvas.ops)
+            if (o.kind == "arc" && o.color == UNKNOWN) arc = &o;
+        ASSERT_NE(arc, nullptr);
+        const double cx = (arc->box.x0 + arc->box.x1) / 2;
+        EXPECT_NEAR(c.x - cx, k.arm, 1e-9) << k.a;
+        EXPECT_GT(arc->box.x0, A.x + 11.0) << k.a;
+    }
+}
+
 // A section cut that keeps the segment from the beam's first joint shows
 // the shear V and the moment M on that segment's face in their positive
 // senses (V downward, M sagging: counter-clockwise where the segment lies
@@ -1073,6 +1134,61 @@ TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGrouped) {
         for (std::size_t b = a + 1; b < boxes.size(); ++b)
             EXPECT_FALSE(boxes[a].x0 < boxes[b].x1 && boxes[b].x0 < boxes[a].x1 && boxes[a].y0 < boxes[b].y1 &&
                          boxes[b].y0 < boxes[a].y1);
+}
+
+TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
+    // Spans of 5, 7 and 4 m and a 2 m overhang, at a width where the
+    // overhang is too short for "2.00 m": it is never given together with
+    // the span beside it ("6.00 m" with no tick at the support D at 16 m).
+    // A span without a support between its joints may still be summed.
+    const char* tpl = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 5, "y": 0},
+        {"key": "C", "x": 12, "y": 0}, {"key": "D", "x": 16, "y": 0}, {"key": "E", "x": 18, "y": 0}],
+      "supports": [%s],
+      "dimensions": [{"axis": "x", "from": 0, "to": 5, "label": "5.00 m"},
+                     {"axis": "x", "from": 5, "to": 12, "label": "7.00 m"},
+                     {"axis": "x", "from": 12, "to": 16, "label": "4.00 m"},
+                     {"axis": "x", "from": 16, "to": 18, "label": "2.00 m"}]})";
+    struct Case {
+        const char* supports;
+        std::vector<std::string> labels;
+    };
+    for (const Case& k : {Case{R"({"node": "A", "kind": "pin"}, {"node": "B", "kind": "roller"},
+                                  {"node": "C", "kind": "roller"}, {"node": "D", "kind": "roller"})",
+                               {"5.00 m", "7.00 m", "4.00 m", "2.00 m"}},
+                          Case{R"({"node": "A", "kind": "pin"}, {"node": "B", "kind": "roller"},
+                                  {"node": "C", "kind": "roller"})",
+                               {"5.00 m", "7.00 m", "6.00 m"}}}) {
+        char buf[2048];
+        std::snprintf(buf, sizeof buf, tpl, k.supports);
+        const auto d = draw(json(buf));
+        std::vector<std::string> got;
+        for (const Op& t : d->canvas.of("text"))
+            if (t.color == DIM) got.push_back(t.text);
+        EXPECT_EQ(got, k.labels) << k.supports;
+        // A tick at every joint where a dimension ends, the supports' among them.
+        for (const SceneSupport& sup : d->scene.supports) {
+            const double x = d->view.p(d->view.at_node(sup.node)).x;
+            bool tick = false;
+            for (const Op& l : d->canvas.of("line"))
+                if (l.color == DIM && std::fabs(l.pts[0].x - x) < 1e-6 && std::fabs(l.pts[1].x - x) < 1e-6) tick = true;
+            EXPECT_TRUE(tick) << sup.node;
+        }
+    }
+    // Two short lengths on either side of a support, neither at room for
+    // its label, are given as their sum with a tick at the support.
+    const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 1.2, "y": 0},
+        {"key": "C", "x": 2.4, "y": 0}, {"key": "D", "x": 18, "y": 0}],
+      "supports": [{"node": "B", "kind": "pin"}, {"node": "C", "kind": "roller"}, {"node": "D", "kind": "roller"}],
+      "dimensions": [{"axis": "x", "from": 0, "to": 1.2, "label": "1.20 m"},
+                     {"axis": "x", "from": 1.2, "to": 2.4, "label": "1.20 m"},
+                     {"axis": "x", "from": 2.4, "to": 18, "label": "15.60 m"}]})"));
+    EXPECT_NE(d->canvas.text_op("2.40 m"), nullptr);
+    EXPECT_NE(d->canvas.text_op("15.60 m"), nullptr);
+    const double xb = d->view.p(1.2, 0.0).x;
+    int ticks = 0;
+    for (const Op& l : d->canvas.of("line"))
+        if (l.color == DIM && std::fabs(l.pts[0].x - xb) < 1e-6 && std::fabs(l.pts[1].x - xb) < 1e-6) ++ticks;
+    EXPECT_EQ(ticks, 1);
 }
 
 TEST(FigureNotes, DeformationScaleNote) {
