@@ -508,6 +508,10 @@ struct LayoutOptions {
     // known yet: such a page's footer says "Page n" without it.  The pages
     // `layout` returns are the document's final pages all the same.
     std::function<void(const Page&)> early_page{};
+    // Called on the layout's thread with the number of content pages laid
+    // out so far, as each one's place is settled, and with the total at
+    // the end: the progress a viewer shows.
+    std::function<void(int)> progress{};
 };
 
 // The cover page followed by the content pages.  Throws LayoutCancelled
@@ -652,7 +656,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 // themselves where the footer shows no page numbers).
 std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, double scale,
                                const FooterParts& footer, const std::function<bool()>& cancelled,
-                               const UnitStream& source, const std::function<void(const Page&)>& early_page = {});
+                               const UnitStream& source, const std::function<void(const Page&)>& early_page = {},
+                               const std::function<void(int)>& progress = {});
 
 // Whether a page painting waits for RENDER_LOCK now (a pagination lets
 // it go first).
