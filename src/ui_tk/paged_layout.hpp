@@ -269,11 +269,24 @@ public:
     // The group cut between its equations so that the first piece fits
     // into `avail` pixels (at least one equation goes first, even when it
     // alone is taller); none when everything fits or there is one equation.
+    // The pieces know their equations' heights at s from this group.
     std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> split(
         double s, double avail) const;
 
 private:
+    // The height of each equation's image at s.  The heights at the last
+    // scale asked are kept (not the images: a long step's equations would
+    // hold many megabytes), so that a group broken again and again across
+    // pages measures each equation once, not once for every page.
+    std::vector<double> heights(double s) const;
+
+    struct Measured {
+        std::mutex mutex;
+        double scale = -1.0;
+        std::vector<double> heights;
+    };
     std::vector<solution::schema::Equation> eqs_;
+    std::shared_ptr<Measured> measured_ = std::make_shared<Measured>();
 };
 
 // ---------------------------------------------------------------------------
