@@ -459,12 +459,13 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
             }
             cancel_run(a);
         } else if (solution_viewer::long_work_running()) {
-            // The layouts and outputs stop when the program ends (their
-            // workers are told to end and joined there).
             if (!messages::askyesno(a.tk, std::string(EXIT_WORKING_TITLE), std::string(EXIT_WORKING_TEXT),
                                     {.parent = a.root})) {
                 return;
             }
+            // Every layout and output is told to end at its next page or
+            // block, and joined, before the unsaved work is asked about.
+            (void)shutdown_layout_workers(EXIT_STOP_WAIT);
         }
         if (inner) inner(a);
         else a.todo();

@@ -280,8 +280,8 @@ TEST_F(RunWorker, ClosingDuringARunAsksThenStopsIt) {
 
 // Closing the main window while a worked solution is laid out or written
 // (no analysis under way): the question first; No keeps the work going and
-// the window open, Yes exits, and the work ends when the program joins its
-// workers.  With the work over, nothing more is asked.
+// the window open, Yes stops the work (its worker told to end and joined)
+// and then exits.  With the work over, nothing more is asked.
 TEST_F(RunWorker, ClosingDuringALayoutOrOutputAsksFirst) {
     std::atomic<bool> release{false};
     ASSERT_TRUE(ui_tk::solution_viewer::start_output_worker([&release] {
@@ -300,9 +300,10 @@ TEST_F(RunWorker, ClosingDuringALayoutOrOutputAsksFirst) {
     window->request_exit();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(exits, 1);
-    // The program's end: every worker told to end and joined.
-    EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::milliseconds(2000)));
     EXPECT_FALSE(ui_tk::solution_viewer::long_work_running());
+    EXPECT_EQ(ui_tk::solution_viewer::running_workers(), 0);
+    // New work may start again (the save question may still be cancelled).
+    EXPECT_TRUE(ui_tk::solution_viewer::start_output_worker([] {}));
 
     window->request_exit();
     EXPECT_EQ(asked.size(), 2u);
