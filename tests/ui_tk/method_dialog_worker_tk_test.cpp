@@ -304,6 +304,8 @@ TEST_F(RunWorker, ClosingDuringALayoutOrOutputAsksFirst) {
     EXPECT_EQ(ui_tk::solution_viewer::running_workers(), 0);
     // New work may start again (the save question may still be cancelled).
     EXPECT_TRUE(ui_tk::solution_viewer::start_output_worker([] {}));
+    ASSERT_TRUE(test_support::wait_until(*interp, "that work to end",
+                                         [] { return !ui_tk::solution_viewer::long_work_running(); }));
 
     window->request_exit();
     EXPECT_EQ(asked.size(), 2u);
