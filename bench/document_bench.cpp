@@ -201,6 +201,108 @@ void BM_FramePageBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePageBreaks)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// The diagrams of the worked solution (bending moment, shear, axial force)
+// at the viewer's size and scale: every member's values placed on the whole
+// frame.  The label layout is bounded per label, so the time grows about
+// linearly with the members; `left_out` is how many values had no room.
+void BM_FrameDiagramFigure(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Analysed a(n);
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure && step.figure->scene.find("diagram") != nullptr && figures.size() < 3)
+                figures.push_back(std::make_shared<const solution::schema::Figure>(*step.figure));
+    if (figures.empty()) {
+        state.SkipWithError("the document has no diagram");
+        return;
+    }
+    for (auto _ : state)
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            const pl::FigureBlock block(figures[k]);
+            auto img = ui_tk::figure_render::render(figures[k]->scene.value(), block.w(), block.h(), 1.5,
+                                                    figures[k]->highlights);
+            benchmark::DoNotOptimize(img.width());
+            // QV_BENCH_PNG=<folder> keeps the diagram there, to be looked at.
+            const char* dump = std::getenv("QV_BENCH_PNG");
+            if (dump != nullptr && *dump != 0) {
+                const std::string png = platform::gfx::png_bytes(img);
+                const std::string path = std::string(dump) + "/frame_" + std::to_string(n) + "_diagram_" +
+                                         std::to_string(k + 1) + ".png";
+                if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
+            }
+        }
+    state.counters["figures"] = static_cast<double>(figures.size());
+    state.counters["members"] = static_cast<double>(a.model.members().size());
+}
+BENCHMARK(BM_FrameDiagramFigure)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The largest frame the templates offer, 30 bays by 25 storeys with a load
+// on every beam, by a few of the methods offered for it: the page breaks of
+// the whole document (what the viewer waits for before its contents and
+// exports are complete; `pages`), the first content page as the viewer's
+// early path hands it out (`first_s`), and the painting of the page of its
+// bending-moment diagram (`diagram_page_s`, the two pages that hold its
+// heading and its figure).
+void BM_LargeFrameLayout(benchmark::State& state, const char* method) {
+    const StructuralModel model = test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0);
+    const auto cls = app::commands::classify(model);
+    const auto run = app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) {
+        state.SkipWithError(run->message.c_str());
+        return;
+    }
+    const auto doc = app::commands::build_solution(model, *run, "student", cls);
+    std::size_t pages = 0;
+    double first_s = 0.0, diagram_s = 0.0;
+    for (auto _ : state) {
+        const auto laid = pl::layout(doc, 1.5);
+        pages = laid.size();
+        state.PauseTiming();
+        {
+            const auto start = std::chrono::steady_clock::now();
+            bool stop = false;
+            int handed = 0;
+            pl::LayoutOptions options;
+            options.cancelled = [&stop] { return stop; };
+            options.early_page = [&](const pl::Page& page) {
+                benchmark::DoNotOptimize(page.painted()->image.width());
+                if (++handed == 2) stop = true;
+            };
+            try {
+                (void)pl::layout(doc, 1.5, options);
+            } catch (const pl::LayoutCancelled&) {
+            }
+            first_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        // The page that opens the section and the next, where its figure goes.
+        for (std::size_t k = 0; k < laid.size(); ++k)
+            if (std::find(laid[k].sections.begin(), laid[k].sections.end(), "bmd") != laid[k].sections.end()) {
+                const auto start = std::chrono::steady_clock::now();
+                for (std::size_t j = k; j < laid.size() && j <= k + 1; ++j)
+                    benchmark::DoNotOptimize(laid[j].painted()->image.width());
+                diagram_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                break;
+            }
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["first_s"] = first_s;
+    state.counters["diagram_page_s"] = diagram_s;
+    state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(pages),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_LargeFrameLayout, direct_stiffness, "direct_stiffness")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeFrameLayout, slope_deflection, "slope_deflection")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeFrameLayout, moment_distribution, "moment_distribution")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "core/numtext.hpp"
 #include "solution/scene_keys.hpp"
 #include "ui_tk/figure_render.hpp"
+#include "ui_tk/box_grid.hpp"
 #include "utils/preferences.hpp"
 
 #include <algorithm>
@@ -768,6 +769,13 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 
 }  // namespace detail
 
+namespace {
+// The places a diagram's label layout tries at most: this many, and this
+// many more per value.
+constexpr std::size_t PROBE_BUDGET_BASE = 250000;
+constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
+}  // namespace
+
 std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
                                                      const RenderContext* marks) {
     std::vector<DiagramLabelRecord> out;
@@ -804,6 +812,25 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
     const std::size_t letters_to = taken.size();
+    // The member lines and the boxes kept off are found through grids, so
+    // that a label's test costs what is near it, not the whole figure.
+    const double grid_cell = 40.0 * std::max(s, 0.25);
+    box_grid::BoxGrid line_grid(grid_cell), taken_grid(grid_cell);
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        line_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(lines[k].first, lines[k].second));
+    for (std::size_t k = 0; k < taken.size(); ++k) taken_grid.insert(static_cast<std::uint32_t>(k), taken[k]);
+    // In a crowded figure most places are on a member line or a joint's
+    // letter: the pixels those certainly cover answer that at once.
+    box_grid::CoverMask covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
+                                static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
+    for (const Box& o : taken) covered.box(o);
+    for (const auto& [a, b] : lines)
+        for (int kk = 0; kk <= 16; ++kk) {
+            // The points seg_hits_box tries along the line.
+            const double t = kk / 16.0;
+            covered.point({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    covered.finish();
     // Measured at scale 1 and times s, so that a layout reads the same at
     // every scale.
     const auto scaled = [&](double px, std::string_view text) {
@@ -825,26 +852,31 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     }
     auto meets = [](const Box& b, const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
     // Free of everything but the other value labels.
+    // The places tried so far (see the budget below).
+    std::size_t probes = 0;
     auto is_free = [&](const Box& b) {
-        for (const Box& o : taken)
-            if (meets(b, o)) return false;
-        for (const auto& [a, bb] : lines)
-            if (detail::seg_hits_box(a, bb, b)) return false;
+        ++probes;
+        if (covered.covers(b)) return false;
+        if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
+        if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
+            return false;
         return !detail::on_mark(*marks, b);
     };
     std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
     for (const DiagramMember* m : detail::unique_members(diag))
         diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
+    std::unordered_map<std::string, std::size_t> diagram_line_of;  // each member's first line
+    for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
     auto distance_to = [](const Box& b, Pt p) {
         return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
     };
-    std::vector<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
     // A label stays on its own member's side: its centre lies over the
     // member's length (give or take half the label) and on the side its
     // ordinate is drawn to, inside the band or beyond it.
     auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
-        for (const auto& [key, seg] : diagram_lines) {
-            if (key != member) continue;
+        if (const auto line = diagram_line_of.find(member); line != diagram_line_of.end()) {
+            const auto& seg = diagram_lines[line->second].second;
             const Pt a = seg.first, b = seg.second;
             const double L = std::hypot(b.x - a.x, b.y - a.y);
             if (L <= 0.0) return true;
@@ -861,9 +893,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     auto leader_on_member = [&](Pt a, Pt b) {
         const double L = std::hypot(b.x - a.x, b.y - a.y);
         if (L <= 0.0) return false;
+        std::vector<std::pair<Pt, Pt>> near_lines;
+        for (const std::uint32_t k : line_grid.near(grow(box_grid::span(a, b), 2.0 * s, 2.0 * s)))
+            near_lines.push_back(lines[k]);
         for (double t = 3.0 * s; t <= L; t += 1.5 * s) {
             const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
-            for (const auto& [u, w] : lines) {
+            for (const auto& [u, w] : near_lines) {
                 const double l2 = (w.x - u.x) * (w.x - u.x) + (w.y - u.y) * (w.y - u.y);
                 const double k = l2 == 0.0 ? 0.0
                                            : std::clamp(((p.x - u.x) * (w.x - u.x) + (p.y - u.y) * (w.y - u.y)) / l2,
@@ -885,6 +920,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::vector<std::pair<double, Pt>> places;  // nearest the first first
     };
     std::vector<Pending> pending;
+    box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
     const auto knee_sides_of = detail::knee_sides(view, diag);
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -940,13 +976,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                                                                           : std::string();
             if (!at_joint.empty()) {
                 const std::pair<std::string, std::string> end{at_joint, l.text};
-                if (std::find(joint_values.begin(), joint_values.end(), end) != joint_values.end()) continue;
-                joint_values.push_back(end);
+                if (!joint_values.insert(end).second) continue;
             }
-            if (std::any_of(pending.begin(), pending.end(), [&](const Pending& r) {
-                    return r.member->member != m->member && r.label->text == l.text &&
-                           std::hypot(r.source.x - source.x, r.source.y - source.y) < 3.0 * s;
-                }))
+            if (source_grid.visit({source.x - 3.0 * s, source.y - 3.0 * s, source.x + 3.0 * s, source.y + 3.0 * s},
+                                  [&](std::uint32_t k) {
+                                      const Pending& r = pending[k];
+                                      return r.member->member != m->member && r.label->text == l.text &&
+                                             std::hypot(r.source.x - source.x, r.source.y - source.y) < 3.0 * s;
+                                  }))
                 continue;
             const double dd = v >= 0.0 ? 1.0 : -1.0;
             // Outward on screen (at a knee, along the bisector from the
@@ -999,9 +1036,18 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<Box> smaller;
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
+            source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
             pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
         }
     }
+    // The search is bounded: a figure with more values than room (a large
+    // frame's diagram, nearly all of whose values end far off and are left
+    // out) would otherwise try the places of every pair of neighbours again
+    // and again.  Once the places tried reach the budget, the labels not
+    // yet placed go far off without a search and the later rounds stop; a
+    // figure with room for its values stays well inside it.
+    const std::size_t budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
+    const auto spent = [&] { return probes >= budget; };
     // A label's place is by its ordinate (no leader), a short way off
     // with a leader, or far off: the worse, the higher.
     enum Reach { BY_ORDINATE = 0, ON_LEADER = 1, FAR_OFF = 2 };
@@ -1026,7 +1072,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     std::unordered_map<std::string, std::size_t> band_of;
     std::unordered_map<std::string, int> meeting;
     // Every value of the diagram at its ordinate's end: (member, text, end).
-    std::vector<std::tuple<std::string, std::string, Pt>> values;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, Pt>>> values_of;  // by member
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
@@ -1044,7 +1090,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             band.poly = detail::clip_to(band.poly, kn->second);
         for (const DiagramLabel& l : m->labels) {
             const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
-            values.emplace_back(m->member, l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp});
+            values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp});
         }
         ++meeting[m->i];
         ++meeting[m->j];
@@ -1084,14 +1130,17 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (k == own_band->second) return false;
             const BandShape& other = bands[k];
             bool same = false;
-            for (const auto& [member, text, end] : values)
-                same = same || (member == other.member && text == q.label->text &&
-                                std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s);
+            if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
+                for (const auto& [text, end] : theirs->second)
+                    same = same || (text == q.label->text && std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s);
             if (same) return false;
             return to_band(c, other.poly) <= mine + 0.5 * std::max(1.0, s);
         });
     };
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
+    // The labels placed, their leaders and their drawn leaders, in grids
+    // kept true by settle and unsettle below.
+    box_grid::BoxGrid placed_grid(grid_cell), leader_grid(grid_cell), drawn_grid(grid_cell);
     // Whether a label centred at c sits on its own member's side, or so
     // close to its ordinate's end that it plainly is its own even where
     // another member passes close by: measured on the text as the figure
@@ -1112,12 +1161,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     std::vector<std::optional<std::pair<Pt, Pt>>> leaders(pending.size());  // of the labels placed so far
     // On another label or its leader.
     auto on_label = [&](const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt) {
-        for (std::size_t n = 0; n < placed.size(); ++n) {
-            if (n == self || n == also) continue;
-            if (placed[n] && meets(b, *placed[n])) return true;
-            if (leaders[n] && detail::seg_hits_box(leaders[n]->first, leaders[n]->second, b)) return true;
-        }
-        return false;
+        if (placed_grid.visit(b, [&](std::uint32_t n) {
+                return n != self && n != also && placed[n] && meets(b, *placed[n]);
+            }))
+            return true;
+        return leader_grid.visit(b, [&](std::uint32_t n) {
+            return n != self && n != also && leaders[n] &&
+                   detail::seg_hits_box(leaders[n]->first, leaders[n]->second, b);
+        });
     };
     // The leader the figure draws to each label placed on one, from its
     // ordinate's end to the nearest point of the text's background
@@ -1134,11 +1185,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // leader cross no other (but that of `also`).
     auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
         const auto [from, to] = drawn_at(pending[n], c, size);
-        for (std::size_t m = 0; m < pending.size(); ++m)
-            if (m != n && m != also && drawn_leader[m] &&
-                draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second))
-                return true;
-        return false;
+        return drawn_grid.visit(box_grid::span(from, to), [&](std::uint32_t m) {
+            return m != n && m != also && drawn_leader[m] &&
+                   draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second);
+        });
     };
     auto leader_of = [&](const Pending& q, const Box& b) {
         const Box ink = grow(b, -5.0 * s, -4.0 * s);
@@ -1155,11 +1205,15 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         if (distance_to(ink, q.source) <= 28.0 * s) return false;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
         reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt);
-        for (std::size_t k = 0; reaches && k < taken.size(); ++k)
-            if ((k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]))
-                reaches = false;
-        for (std::size_t n = 0; reaches && n < placed.size(); ++n)
-            if (n != self && placed[n] && detail::seg_hits_box(q.source, near_pt, *placed[n])) reaches = false;
+        const Box reach_box = box_grid::span(q.source, near_pt);
+        if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
+                return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
+            }))
+            reaches = false;
+        if (reaches && placed_grid.visit(reach_box, [&](std::uint32_t n) {
+                return n != self && placed[n] && detail::seg_hits_box(q.source, near_pt, *placed[n]);
+            }))
+            reaches = false;
         return true;
     };
     // The nearest free place of label n that a leader can reach, else the
@@ -1171,6 +1225,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         for (const auto& [distance, c] : q.places) {
             const Box b = box_of(q, c);
             if (!inside(b)) continue;
+            // Once the fallback is known, the cheaper test first.
+            if (fallback && !is_free(b)) continue;
             if (!sided(q, c, 0)) continue;
             if (!fallback) fallback = c;
             if (!is_free(b) || on_label(b, n)) continue;
@@ -1219,29 +1275,40 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     };
     // In the diagram's order, each label takes its nearest free place.
     std::vector<Choice> chosen(pending.size());
-    auto settle = [&](std::size_t n, const Choice& c) {
-        chosen[n] = c;
-        placed[n] = box_of(pending[n], c.centre, c.size);
-        leaders[n].reset();
-        if (c.reach == ON_LEADER) leaders[n] = leader_of(pending[n], *placed[n]);
-        drawn_leader[n].reset();
-        if (c.reach == ON_LEADER) drawn_leader[n] = drawn_at(pending[n], c.centre, c.size);
-    };
     // Takes label n off the figure for a while.
     auto unsettle = [&](std::size_t n) {
+        const auto id = static_cast<std::uint32_t>(n);
+        if (placed[n]) placed_grid.erase(id, *placed[n]);
+        if (leaders[n]) leader_grid.erase(id, box_grid::span(leaders[n]->first, leaders[n]->second));
+        if (drawn_leader[n]) drawn_grid.erase(id, box_grid::span(drawn_leader[n]->first, drawn_leader[n]->second));
         placed[n].reset();
         leaders[n].reset();
         drawn_leader[n].reset();
     };
+    auto settle = [&](std::size_t n, const Choice& c) {
+        unsettle(n);
+        const auto id = static_cast<std::uint32_t>(n);
+        chosen[n] = c;
+        placed[n] = box_of(pending[n], c.centre, c.size);
+        placed_grid.insert(id, *placed[n]);
+        if (c.reach == ON_LEADER) {
+            leaders[n] = leader_of(pending[n], *placed[n]);
+            leader_grid.insert(id, box_grid::span(leaders[n]->first, leaders[n]->second));
+            drawn_leader[n] = drawn_at(pending[n], c.centre, c.size);
+            drawn_grid.insert(id, box_grid::span(drawn_leader[n]->first, drawn_leader[n]->second));
+        }
+    };
     // The one label placed at a box, if only one is.
     auto single_holder = [&](const Box& b, std::size_t self) {
         std::optional<std::size_t> holder;
-        for (std::size_t o = 0; o < placed.size(); ++o)
-            if (o != self && placed[o] && meets(b, *placed[o])) {
-                if (holder) return std::optional<std::size_t>();
-                holder = o;
-            }
-        return holder;
+        bool several = false;
+        placed_grid.visit(b, [&](std::uint32_t o) {
+            if (o == self || !placed[o] || !meets(b, *placed[o])) return false;
+            several = holder.has_value();
+            holder = o;
+            return several;
+        });
+        return several ? std::optional<std::size_t>() : holder;
     };
     // Where label o, moved out of a far-off label n's way, finds no place
     // of its own, it may take a place (by its ordinate or on a leader)
@@ -1281,12 +1348,17 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             unsettle(n);
             chosen[n] = Choice{};
         }
-        for (std::size_t n : order) settle(n, choose(n));
+        for (std::size_t n : order)
+            settle(n, spent() ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
+                                        pending[n].source.y + pending[n].first * pending[n].out_dir.y},
+                                       FAR_OFF}
+                              : choose(n));
     // Then a label that found no place by its ordinate takes one that a
     // single label placed before it holds, where that label finds another
     // place and the two together end nearer their ordinates.
     for (int round = 0; round < 2; ++round)
         for (std::size_t n : order) {
+            if (spent()) break;
             if (chosen[n].reach == BY_ORDINATE) continue;
             const Pending& q = pending[n];
             int tried = 0;
@@ -1299,11 +1371,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (leader_at(q, c, 0, n, reaches)) continue;
                 std::optional<std::size_t> holder;
                 bool several = false;
-                for (std::size_t o = 0; o < placed.size(); ++o)
-                    if (o != n && placed[o] && meets(b, *placed[o])) {
-                        several = several || holder.has_value();
-                        holder = o;
-                    }
+                placed_grid.visit(b, [&](std::uint32_t o) {
+                    if (o == n || !placed[o] || !meets(b, *placed[o])) return false;
+                    several = holder.has_value();
+                    holder = o;
+                    return several;
+                });
                 if (several || !holder || on_label(b, n, holder)) continue;
                 ++tried;
                 const std::size_t o = *holder;
@@ -1326,6 +1399,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // their ordinates as before: by the ordinate (perhaps smaller), or on
     // a leader where they were on one.
     for (std::size_t n : order) {
+        if (spent()) break;
         if (chosen[n].reach != FAR_OFF) continue;
         const Pending& q = pending[n];
         for (const auto& [distance, c] : q.places) {
@@ -1335,7 +1409,15 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const auto [from, to] = leader_of(q, b);
             const auto [lfrom, lto] = drawn_at(q, c, 0);
             std::vector<std::size_t> in_way;
-            for (std::size_t o = 0; o < pending.size(); ++o) {
+            // In the labels' order: only those near the place or its
+            // leaders can be in the way.
+            std::vector<std::uint32_t> near_ones = placed_grid.near(b);
+            for (const std::uint32_t o : placed_grid.near(box_grid::span(from, to))) near_ones.push_back(o);
+            for (const std::uint32_t o : leader_grid.near(b)) near_ones.push_back(o);
+            for (const std::uint32_t o : drawn_grid.near(box_grid::span(lfrom, lto))) near_ones.push_back(o);
+            std::sort(near_ones.begin(), near_ones.end());
+            near_ones.erase(std::unique(near_ones.begin(), near_ones.end()), near_ones.end());
+            for (const std::size_t o : near_ones) {
                 if (o == n || !placed[o]) continue;
                 const auto& lo = leaders[o];
                 const auto& dl = drawn_leader[o];
@@ -1397,7 +1479,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     std::vector<std::size_t> order(pending.size());
     for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
     run(order);
-    if (std::get<0>(score()) > 0) {
+    if (std::get<0>(score()) > 0 && !spent()) {
         const std::vector<Choice> first = chosen;
         const auto first_score = score();
         std::vector<int> room(pending.size(), 0);
@@ -1438,7 +1520,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     };
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (chosen[n].reach != FAR_OFF) continue;
-        for (std::size_t o = 0; o < pending.size() && chosen[n].reach == FAR_OFF; ++o) {
+        const Pt at = pending[n].source;
+        const double reach = 120.0 * s;
+        const std::vector<std::uint32_t> neighbours =
+            source_grid.near({at.x - reach, at.y - reach, at.x + reach, at.y + reach});
+        for (std::size_t k = 0; k < neighbours.size() && chosen[n].reach == FAR_OFF && !spent(); ++k) {
+            const std::size_t o = neighbours[k];
             if (o == n || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
                               120.0 * s)
                 continue;
@@ -1448,6 +1535,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const std::vector<Choice> mine = options(n);
             std::optional<std::pair<std::pair<int, double>, std::pair<Choice, Choice>>> best;
             for (const Choice& a : mine) {
+                if (spent()) break;
                 settle(n, a);
                 for (const Choice& b : options(o)) {
                     const std::pair<int, double> cost{

@@ -65,6 +65,14 @@ inline constexpr std::chrono::milliseconds PROGRESS_TICK{150};
 inline constexpr std::string_view EXIT_RUNNING_TITLE = "Analysis Running";
 inline constexpr std::string_view EXIT_RUNNING_TEXT =
     "An analysis is still running. Stop it and exit?";
+// The question when the main window is closed while a worked solution is
+// still being laid out, printed or exported.
+inline constexpr std::string_view EXIT_WORKING_TITLE = "Work Running";
+inline constexpr std::string_view EXIT_WORKING_TEXT =
+    "The worked solution is still being laid out or written. Stop it and exit?";
+// How long the answer Yes waits for that work to end (it ends at its next
+// page or block, well within this).
+inline constexpr std::chrono::milliseconds EXIT_STOP_WAIT{3000};
 
 namespace detail {
 

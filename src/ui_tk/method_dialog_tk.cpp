@@ -22,6 +22,7 @@
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/method_dialog_detail.hpp"
 #include "ui_tk/method_dialog_run.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
 namespace ui_tk::method_dialog {
@@ -448,7 +449,8 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
     hooks.tools.cut_pick_active = [](app::QuorvaneApp& a) { return cut_pick_active(a); };
     hooks.tools.cut_pick_finish = [](app::QuorvaneApp& a, bool ok) { return finish_cut_pick(a, ok); };
     hooks.analysis.open_analysis_dialog = [](app::QuorvaneApp& a) { open_method_dialog(a); };
-    // Closing the main window during a run asks first, then stops the run.
+    // Closing the main window during a run, a layout or an output asks
+    // first, then stops it.
     hooks.project.request_exit = [inner = hooks.project.request_exit](app::QuorvaneApp& a) {
         if (run_active(a)) {
             if (!messages::askyesno(a.tk, std::string(EXIT_RUNNING_TITLE), std::string(EXIT_RUNNING_TEXT),
@@ -456,6 +458,14 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
                 return;
             }
             cancel_run(a);
+        } else if (solution_viewer::long_work_running()) {
+            if (!messages::askyesno(a.tk, std::string(EXIT_WORKING_TITLE), std::string(EXIT_WORKING_TEXT),
+                                    {.parent = a.root})) {
+                return;
+            }
+            // Every layout and output is told to end at its next page or
+            // block, and joined, before the unsaved work is asked about.
+            (void)shutdown_layout_workers(EXIT_STOP_WAIT);
         }
         if (inner) inner(a);
         else a.todo();

@@ -380,9 +380,23 @@ std::vector<ImagePtr> EquationGroup::images(double s) const {
     return out;
 }
 
+std::vector<double> EquationGroup::heights(double s) const {
+    {
+        std::lock_guard hold(measured_->mutex);
+        if (measured_->scale == s && measured_->heights.size() == eqs_.size()) return measured_->heights;
+    }
+    std::vector<double> out;
+    out.reserve(eqs_.size());
+    for (const ImagePtr& image : images(s)) out.push_back(image->height());
+    std::lock_guard hold(measured_->mutex);
+    measured_->scale = s;
+    measured_->heights = out;
+    return out;
+}
+
 double EquationGroup::height(double s) const {
     double h = 0.0;
-    for (const ImagePtr& image : images(s)) h += image->height() + EQUATION_GAP * s;
+    for (const double eh : heights(s)) h += eh + EQUATION_GAP * s;
     return h + GROUP_BOTTOM * s;
 }
 
@@ -417,21 +431,23 @@ namespace ui_tk::paged_layout {
 std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> EquationGroup::split(
     double s, double avail) const {
     if (eqs_.size() < 2) return std::nullopt;
-    const std::vector<ImagePtr> prepared = images(s);
+    const std::vector<double> prepared = heights(s);
     double used = GROUP_BOTTOM * s;
     std::size_t k = 0;
     while (k < prepared.size()) {
-        const double next = used + prepared[k]->height() + EQUATION_GAP * s;
+        const double next = used + prepared[k] + EQUATION_GAP * s;
         if (next > avail) break;
         used = next;
         ++k;
     }
     if (k >= eqs_.size()) return std::nullopt;
     k = std::max<std::size_t>(k, 1);
-    auto head = std::make_unique<EquationGroup>(
-        std::vector<solution::schema::Equation>(eqs_.begin(), eqs_.begin() + static_cast<std::ptrdiff_t>(k)));
-    auto rest = std::make_unique<EquationGroup>(
-        std::vector<solution::schema::Equation>(eqs_.begin() + static_cast<std::ptrdiff_t>(k), eqs_.end()));
+    const auto cut = static_cast<std::ptrdiff_t>(k);
+    auto head = std::make_unique<EquationGroup>(std::vector<solution::schema::Equation>(eqs_.begin(), eqs_.begin() + cut));
+    auto rest = std::make_unique<EquationGroup>(std::vector<solution::schema::Equation>(eqs_.begin() + cut, eqs_.end()));
+    head->measured_->scale = rest->measured_->scale = s;
+    head->measured_->heights.assign(prepared.begin(), prepared.begin() + cut);
+    rest->measured_->heights.assign(prepared.begin() + cut, prepared.end());
     return std::pair{std::move(head), std::move(rest)};
 }
 

@@ -270,11 +270,24 @@ public:
     // The group cut between its equations so that the first piece fits
     // into `avail` pixels (at least one equation goes first, even when it
     // alone is taller); none when everything fits or there is one equation.
+    // The pieces know their equations' heights at s from this group.
     std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> split(
         double s, double avail) const;
 
 private:
+    // The height of each equation's image at s.  The heights at the last
+    // scale asked are kept (not the images: a long step's equations would
+    // hold many megabytes), so that a group broken again and again across
+    // pages measures each equation once, not once for every page.
+    std::vector<double> heights(double s) const;
+
+    struct Measured {
+        std::mutex mutex;
+        double scale = -1.0;
+        std::vector<double> heights;
+    };
     std::vector<solution::schema::Equation> eqs_;
+    std::shared_ptr<Measured> measured_ = std::make_shared<Measured>();
 };
 
 // ---------------------------------------------------------------------------
@@ -520,6 +533,10 @@ struct LayoutOptions {
     // known yet: such a page's footer says "Page n" without it.  The pages
     // `layout` returns are the document's final pages all the same.
     std::function<void(const Page&)> early_page{};
+    // Called on the layout's thread with the number of content pages laid
+    // out so far, as each one's place is settled, and with the total at
+    // the end: the progress a viewer shows.
+    std::function<void(int)> progress{};
 };
 
 // The cover page followed by the content pages.  Throws LayoutCancelled
@@ -691,7 +708,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 // themselves where the footer shows no page numbers).
 std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, double scale,
                                const FooterParts& footer, const std::function<bool()>& cancelled,
-                               const UnitStream& source, const std::function<void(const Page&)>& early_page = {});
+                               const UnitStream& source, const std::function<void(const Page&)>& early_page = {},
+                               const std::function<void(int)>& progress = {});
 
 // Whether a page painting waits for RENDER_LOCK now (a pagination lets
 // it go first).

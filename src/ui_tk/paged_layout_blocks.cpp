@@ -244,12 +244,15 @@ FigureRenderer figure_renderer() {
 }
 
 int figure_width(const solution::schema::Figure& figure, int w, int h) {
-    const core::Value& scene = figure.scene.value();
-    const core::Value* axial = scene.find("axial");
-    const core::Value* labels = scene.find("axial_labels");
+    // Read from the scene's own entries: the whole record is copied only
+    // for a member-force figure, which is drawn to count what it leaves out.
+    const core::Value* axial = figure.scene.find("axial");
+    const core::Value* labels = figure.scene.find("axial_labels");
     if (w >= FIGURE_MAX_W || !truthy(axial) || (labels != nullptr && !truthy(labels))) return w;
     try {
-        return figure_render::member_forces_left_out(scene, w, h, 1.0, figure.highlights) > 0 ? FIGURE_MAX_W : w;
+        return figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0
+                   ? FIGURE_MAX_W
+                   : w;
     } catch (const core::Error&) {
         // A scene the renderer cannot read keeps its width: drawing it
         // reports the fault.
@@ -339,8 +342,15 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         h = height_for(w);
     }
     // A beam whose reaction values need a second row below the arrows
-    // grows by what that row needs.
-    if (const core::Value* reactions = scene.find("reactions"); reactions != nullptr && truthy(reactions)) {
+    // grows by what that row needs.  Only a flat structure (a beam) has
+    // that row: the renderer's view of a scene whose joints span a height
+    // (and that draws no deflected shape, which could widen the span) is
+    // never flat, and that test costs nothing beside the view of a large
+    // frame, which every figure of its worked solution would build again.
+    const double span = std::max(dx, std::max(dy, 1e-09));
+    const bool may_be_flat = (dx >= 0.02 * span && std::max(dy, 1e-09) < 0.02 * span) || truthy(scene.find("deformed"));
+    if (const core::Value* reactions = scene.find("reactions");
+        may_be_flat && reactions != nullptr && truthy(reactions)) {
         try {
             h += figure_render::reaction_rows_height(scene.value(), w, h);
         } catch (const core::Error&) {

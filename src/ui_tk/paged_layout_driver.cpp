@@ -474,7 +474,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 
 std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
                                const std::function<bool()>& cancelled, const UnitStream& source,
-                               const std::function<void(const Page&)>& early_page) {
+                               const std::function<void(const Page&)>& early_page,
+                               const std::function<void(int)>& progress) {
     const double s = scale;
     Page cover = deferred_page(s, [s, info = cover_page::cover_info(doc)] {
         Page cover = blank_page(s);
@@ -495,15 +496,20 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     // without page numbers is the same whatever the total).
     std::vector<Page> handed;
     std::function<void(const PagePlan&)> settled;
-    if (early_page) {
-        early_page(cover);
+    int settled_pages = 0;
+    if (early_page) early_page(cover);
+    if (early_page || progress)
         settled = [&](const PagePlan& plan) {
-            Page page = content_page(std::make_shared<const PagePlan>(plan), static_cast<int>(handed.size()) + 1, 0);
-            early_page(page);
-            handed.push_back(std::move(page));
+            ++settled_pages;
+            if (early_page) {
+                Page page = content_page(std::make_shared<const PagePlan>(plan), settled_pages, 0);
+                early_page(page);
+                handed.push_back(std::move(page));
+            }
+            if (progress) progress(settled_pages);
         };
-    }
     const std::vector<PagePlan> plans = paginate(s, cancelled, source, settled);
+    if (progress) progress(static_cast<int>(plans.size()));
     std::vector<Page> result;
     result.reserve(plans.size() + 1);
     result.push_back(std::move(cover));
@@ -525,7 +531,7 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
     if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
-    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page);
+    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress);
 }
 
 std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,

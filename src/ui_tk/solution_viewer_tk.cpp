@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/numtext.hpp"
 #include "mathtex/fonts.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_image.hpp"
@@ -56,6 +57,7 @@ struct Registry {
     };
     std::list<Worker> threads;
     int running = 0;
+    int long_running = 0;  // of them, layouts and outputs (not page paintings)
     std::atomic<bool> shutdown{false};
 };
 Registry& registry() {
@@ -92,6 +94,11 @@ void fill_photo(tk::Photo& photo, const platform::gfx::RgbImage& image, int w, i
     const platform::gfx::RgbImage scaled = same ? image : platform::gfx::resize_lanczos3(image, w, h);
     const auto bytes = rgba_bytes(scaled);
     photo.put_rgba(bytes.data(), w, h, w * 4);
+}
+
+// "1 page", "12 pages".
+std::string page_count(int pages) {
+    return core::num::integer(pages) + (pages == 1 ? " page" : " pages");
 }
 
 int counter_id() {
@@ -132,7 +139,7 @@ sv::ThreadStarter thread_starter() {
 
 // Runs `body` on a registered worker thread (none once shut down, or when
 // no thread can be started).
-bool launch_worker(std::function<void()> body) {
+bool launch_worker(std::function<void()> body, bool long_work) {
     // The typesetter adds the shipped fonts to the font configuration on its
     // first use; that must not happen on a worker while the toolkit reads
     // the configuration here, so it happens on this thread first.  A failure
@@ -156,7 +163,7 @@ bool launch_worker(std::function<void()> body) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::thread worker;
     try {
-        worker = thread_starter()([body = std::move(body), ended] {
+        worker = thread_starter()([body = std::move(body), ended, long_work] {
             {
                 // A page being painted stops at its next block once the
                 // workers are asked to end.
@@ -166,6 +173,7 @@ bool launch_worker(std::function<void()> body) {
             Registry& reg = registry();
             std::lock_guard done(reg.mutex);
             --reg.running;
+            if (long_work) --reg.long_running;
             ended->store(true);
             reg.cv.notify_all();
         });
@@ -176,6 +184,7 @@ bool launch_worker(std::function<void()> body) {
     // The worker counts itself out under the same lock, so it is counted
     // in before it can end.
     ++r.running;
+    if (long_work) ++r.long_running;
     r.threads.push_back({std::move(worker), std::move(ended)});
     return true;
 }
@@ -197,7 +206,14 @@ int sv::running_workers() {
     return registry().running;
 }
 
-bool sv::start_output_worker(std::function<void()> body) { return launch_worker(std::move(body)); }
+bool sv::long_work_running() {
+    std::lock_guard lock(registry().mutex);
+    return registry().long_running > 0;
+}
+
+std::string sv::layout_progress_text(int pages) { return "Laying out: " + page_count(pages); }
+
+bool sv::start_output_worker(std::function<void()> body) { return launch_worker(std::move(body), true); }
 
 bool sv::workers_stopping() { return registry().shutdown.load(); }
 
@@ -223,7 +239,7 @@ void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_
                 // viewer then shows it blank).
             }
         }
-    });
+    }, false);
     if (!started && finished) finished->store(true);
 }
 
@@ -245,6 +261,7 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
             };
+            opts.progress = [state](int laid) { state->laid.store(laid); };
             if (state->early_pages)
                 opts.early_page = [state, cancelled = opts.cancelled](const pl::Page& page) {
                     if (state->paint_early) {
@@ -283,7 +300,7 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
             state->error = error;
             state->done = true;
         }
-    });
+    }, true);
     if (started || registry().shutdown.load()) return;
     const auto error = std::make_exception_ptr(std::runtime_error("no thread could be started for the page layout"));
     if (log_failure) utils::applog::log_exception("Solution page layout failed", error);
@@ -363,7 +380,6 @@ SolutionViewer::SolutionViewer(ViewerHost& host_, const Widget& parent)
     tk.call({book, "add", animate, "-text", "Animate deflection"});
     build_detail_area();
     bindings_.push_back(tk.bind(book, "<<NotebookTabChanged>>", [this](const tk::Event&) { on_tab_changed(); }, true));
-    build_tables();
     sync_quiz_tab();
     apply_practice_first();
     install_local_keys();
@@ -481,6 +497,14 @@ void SolutionViewer::build_toolbar() {
     page_label_widget = page_tools.child("page");
     tk.call({"label", page_label_widget, "-text", "", "-background", BAR, "-foreground", "#334155"});
     tk.call({"pack", page_label_widget, "-side", "left", "-padx", 14});
+    // Packed while a layout runs (set_busy).
+    layout_tools = toolbar.child("layouttools");
+    tk.call({"frame", layout_tools, "-background", BAR});
+    layout_note = layout_tools.child("progress");
+    tk.call({"label", layout_note, "-text", "", "-background", BAR, "-foreground", "#334155"});
+    tk.call({"pack", layout_note, "-side", "left", "-padx", Obj::list({0, 6})});
+    layout_cancel = button(layout_tools, "cancel", "Cancel", [this] { cancel_layout(); }, std::nullopt);
+    tk.call({"pack", layout_cancel, "-side", "left"});
     print_btn = button(toolbar, "print", "Print\u2026", [this] { print_doc(); }, std::nullopt);
     tk.call({"pack", print_btn, "-side", "right"});
     const char* exports[][2] = {{"pdf", "Export PDF\u2026"}, {"docx", "Export Word\u2026"}, {"xlsx", "Export Excel\u2026"}};
@@ -592,6 +616,19 @@ void SolutionViewer::install_local_keys() {
 void SolutionViewer::set_busy(bool value) {
     busy = value;
     ignore_tk([&] {
+        const bool shown = !tk.call({"winfo", "manager", layout_tools}).str().empty();
+        if (value && !shown) {
+            tk.call({layout_note, "configure", "-text", sv::layout_progress_text(0)});
+            // Before the buttons on the right in the packing order, so that
+            // a narrow window squeezes them rather than Cancel.
+            const bool tools = !tk.call({"winfo", "manager", page_tools}).str().empty();
+            tk.call({"pack", layout_tools, "-side", "left", "-padx", Obj::list({6, 0}), "-after",
+                     tools ? page_tools : mode_box});
+        } else if (!value && shown) {
+            tk.call({"pack", "forget", layout_tools});
+        }
+    });
+    ignore_tk([&] {
         tk.call({mode_box, "configure", "-state", value ? "disabled" : "readonly"});
         tk.call({print_btn, "configure", "-state", value ? "disabled" : "normal"});
         for (const Widget& b : export_btns) tk.call({b, "configure", "-state", value ? "disabled" : "normal"});
@@ -613,6 +650,23 @@ void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
     set_busy(true);
     sv::start_layout_worker(state, d, true);
     poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
+    layout_run_ = state;
+}
+
+void SolutionViewer::cancel_layout() {
+    if (!alive_ || !busy) return;
+    const auto state = layout_run_.lock();
+    const int laid = state ? state->laid.load() : 0;
+    // The worker stops at its next unit; its outcome is never read.
+    gen_->fetch_add(1);
+    poll_job_.cancel();
+    layout_run_.reset();
+    set_busy(false);
+    update_page_label();
+    try {
+        host.update_status("Layout stopped: " + page_count(laid) + " laid out.");
+    } catch (...) {
+    }
 }
 
 void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
@@ -640,6 +694,7 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
         return;
     }
     ++ticks;
+    ignore_tk([&] { tk.call({layout_note, "configure", "-text", sv::layout_progress_text(state->laid.load())}); });
     if (const auto text = sv::progress_update(ticks, pages && !pages->empty()); text && !status_item.empty())
         ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", *text}); });
     poll_job_ = tk.after(100, [this, state, ticks] { poll(state, ticks); });
@@ -1300,6 +1355,7 @@ void SolutionViewer::on_tab_changed() {
         else if (selected != detail.path() && managed) tk.call({"pack", "forget", page_tools});
     });
     if (selected == diagrams.path()) ensure_diagrams();
+    else if (selected == tables.path()) ensure_tables();
     else if (selected == practice.path()) ensure_practice();
     else if (selected == interactive.path()) ensure_interactive();
     else if (selected == animate.path()) ensure_animation();
@@ -1312,6 +1368,12 @@ void SolutionViewer::ensure_diagrams() {
     if (diagrams_built_) return;
     diagrams_built_ = true;
     build_diagrams();
+    ignore_tk([&] { install_local_keys(); });
+}
+void SolutionViewer::ensure_tables() {
+    if (tables_built_) return;
+    tables_built_ = true;
+    build_tables();
     ignore_tk([&] { install_local_keys(); });
 }
 void SolutionViewer::ensure_practice() {

@@ -104,7 +104,12 @@ struct RunState {
     std::vector<paged_layout::Page> early;
     // Each early page is painted on the worker before it is handed out.
     bool paint_early = false;
+    // The content pages laid out so far (the worker counts them).
+    std::atomic<int> laid{0};
 };
+
+// The toolbar's progress of a layout under way: "Laying out: 12 pages".
+std::string layout_progress_text(int pages);
 
 // The pages a layout run paints before it delivers: the cover and the
 // first content page, what the viewer shows first.
@@ -149,6 +154,9 @@ void set_thread_starter(ThreadStarter starter);
 // The workers counted as running now (those shutdown_layout_workers
 // waits for).
 int running_workers();
+// Whether a page layout or an output (PDF, print) runs now: the long work
+// that closing the program asks about.  Page paintings do not count.
+bool long_work_running();
 
 // The solution chooser's offers, in list order: label -> solution names.
 struct SolutionChoice {
@@ -188,6 +196,10 @@ public:
 
     // Layout
     void render_async(solution::schema::DocumentPtr doc);
+    // Stops the layout under way (the toolbar's Cancel beside its
+    // progress): the pages laid out so far stay on show, the status line
+    // says how many, and a change of mode lays the document out again.
+    void cancel_layout();
     void change_mode();
     void refresh_appearance();
     void update_stale_notice();
@@ -203,8 +215,12 @@ public:
     void ensure_animation();
     void sync_quiz_tab();
     std::vector<platform::tk::Widget> solution_tabs() const;
-    // The Tables tab (result_tables_tk.cpp): filled once by the constructor;
-    // a table's "Copy table" puts it on the clipboard as tab-separated lines.
+    // The Tables tab (result_tables_tk.cpp): filled once, when first shown
+    // (`ensure_tables`; a large model's grids take a noticeable while, so
+    // opening a solution does not wait for them); a table's "Copy table"
+    // puts it on the clipboard as tab-separated lines.
+    void ensure_tables();
+    bool tables_built() const { return tables_built_; }
     void build_tables();
     void copy_table(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows);
     // The Diagrams tab (diagram_views_tk.cpp): one box per main figure, each
@@ -299,6 +315,8 @@ public:
 
     platform::tk::Widget frame, toolbar, mode_box, page_tools, zoom_label, page_label_widget, print_btn;
     std::vector<platform::tk::Widget> export_btns;
+    // Shown on the toolbar while a layout runs: its progress and Cancel.
+    platform::tk::Widget layout_tools, layout_note, layout_cancel;
     platform::tk::Widget stale_label, notes_label, book;
     platform::tk::Widget detail, quiz, diagrams, tables, practice, interactive, animate;
     platform::tk::Widget nav, canvas, quiz_canvas;
@@ -354,7 +372,7 @@ private:
     std::shared_ptr<std::atomic<bool>> paint_finished_ = std::make_shared<std::atomic<bool>>(false);
     int zoom_gen_ = 0;
     bool quiz_built_ = false;
-    bool practice_built_ = false, diagrams_built_ = false, interactive_built_ = false, animation_built_ = false;
+    bool practice_built_ = false, diagrams_built_ = false, tables_built_ = false, interactive_built_ = false, animation_built_ = false;
     bool notes_shown_ = false;
     std::vector<std::optional<platform::tk::Photo>> photos_;
     // Per photo: it shows a page handed over early whose final page is
@@ -374,6 +392,7 @@ private:
     // True once pages have been shown at a zoom: new pages keep it.
     bool zoom_chosen_ = false;
     platform::tk::Timer poll_job_, zoom_job_, lazy_job_, quiz_poll_job_, quiz_place_job_;
+    std::weak_ptr<solution_viewer::RunState> layout_run_;  // the layout under way
     std::vector<platform::tk::Command> commands_;
     std::vector<platform::tk::Binding> bindings_;
     // The Diagrams tab's export commands and bindings, dropped with its

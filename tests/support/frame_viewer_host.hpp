@@ -24,13 +24,14 @@ public:
     platform::tk::Widget root_window() const override { return platform::tk::Widget(); }
     solution::schema::DocumentPtr document() override { return doc_; }
     solution::schema::DocumentPtr rebuild_document(std::string_view) override { return doc_; }
-    void update_status(std::string_view) override {}
+    void update_status(std::string_view text) override { status = std::string(text); }
     void keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& v) override { kept = v; }
     void viewer_closed(const ui_tk::SolutionViewer& v) override {
         if (kept.get() == &v) kept.reset();
     }
     std::shared_ptr<ui_tk::SolutionViewer> kept;
     solution::schema::DocumentPtr doc_;
+    std::string status;  // the last status line
 
 private:
     platform::tk::Interp& t_;

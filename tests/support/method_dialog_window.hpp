@@ -1,7 +1,8 @@
 // The fixture of the method dialog's display tests: a DrawingWindowTest
 // whose window has the method dialog's hooks too (and those a test adds in
 // `install`, calling this one first), with the dialog's cut pick ended, the
-// run's seams put back and the unit system SI again after every test; and
+// run's seams put back, the viewers' workers joined and the unit system SI
+// again after every test; and
 // the wait for an analysis run to end.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "support/gui.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/method_dialog_run.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "units.hpp"
 
 namespace test_support {
@@ -30,6 +32,7 @@ protected:
 
     void install(app::Hooks& hooks) override { ui_tk::method_dialog::install_method_dialog_hooks(hooks); }
     void TearDown() override {
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
         ui_tk::method_dialog::finish_cut_pick(*window, false);
         ui_tk::method_dialog::detail::reset_run_seams();
         DrawingWindowTest::TearDown();

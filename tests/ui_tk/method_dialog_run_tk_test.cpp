@@ -25,6 +25,7 @@
 #include "support/stores.hpp"
 #include "ui_tk/bridge.hpp"
 #include "ui_tk/method_dialog_run.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "units.hpp"
 
 namespace tk = platform::tk;
@@ -56,6 +57,7 @@ protected:
         };
     }
     void TearDown() override {
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
         md::detail::reset_run_seams();
         DrawingWindowTest::TearDown();
         units::set_system("SI");

@@ -278,6 +278,40 @@ TEST_F(RunWorker, ClosingDuringARunAsksThenStopsIt) {
     EXPECT_EQ(exits, 2);
 }
 
+// Closing the main window while a worked solution is laid out or written
+// (no analysis under way): the question first; No keeps the work going and
+// the window open, Yes stops the work (its worker told to end and joined)
+// and then exits.  With the work over, nothing more is asked.
+TEST_F(RunWorker, ClosingDuringALayoutOrOutputAsksFirst) {
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(ui_tk::solution_viewer::start_output_worker([&release] {
+        while (!release.load() && !ui_tk::solution_viewer::workers_stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }));
+    ASSERT_TRUE(ui_tk::solution_viewer::long_work_running());
+
+    when_open(std::string(md::EXIT_WORKING_TITLE), "<Escape>");
+    window->request_exit();
+    EXPECT_EQ(asked, std::vector<std::string>{std::string(md::EXIT_WORKING_TITLE)});
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(ui_tk::solution_viewer::long_work_running());
+
+    when_open(std::string(md::EXIT_WORKING_TITLE), "<Return>");
+    window->request_exit();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(ui_tk::solution_viewer::long_work_running());
+    EXPECT_EQ(ui_tk::solution_viewer::running_workers(), 0);
+    // New work may start again (the save question may still be cancelled).
+    EXPECT_TRUE(ui_tk::solution_viewer::start_output_worker([] {}));
+    ASSERT_TRUE(test_support::wait_until(*interp, "that work to end",
+                                         [] { return !ui_tk::solution_viewer::long_work_running(); }));
+
+    window->request_exit();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(exits, 2);
+}
+
 // A run's result reaches the window only through the event loop.
 TEST_F(RunWorker, ResultArrivesThroughTheEventLoop) {
     start(test_support::two_span_beam(), "three_moment");

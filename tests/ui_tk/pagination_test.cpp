@@ -543,6 +543,38 @@ TEST(Pagination, AHeadingKeptWithALongEquationGroupNeverStandsAlone) {
     }
 }
 
+// The pieces of a broken group measure as groups of their own equations
+// would, at the scale it was broken at and at any other: each piece's
+// heights are its own equations', taken over from the whole group.
+TEST(Pagination, TheRestOfABrokenEquationGroupMeasuresAsItsOwnEquations) {
+    std::vector<sch::Equation> eqs;
+    for (int k = 1; k <= 30; ++k) {
+        sch::Equation e;
+        // Tall fractions and plain lines mixed, so that a slice taken from
+        // the wrong place would measure differently.
+        e.latex = k % 3 == 0 ? "\\frac{M_{" + std::to_string(k) + "}}{EI} = \\frac{1}{" + std::to_string(k) + "}"
+                             : "V_{" + std::to_string(k) + "} = " + std::to_string(k) + ".0";
+        eqs.push_back(e);
+    }
+    const auto alone = [](const std::vector<sch::Equation>& part, double s) { return EquationGroup(part).height(s); };
+    for (const double s : {1.0, 1.5}) {
+        const EquationGroup whole(eqs);
+        ASSERT_NEAR(whole.height(s), alone(eqs, s), 1e-9);
+        auto parts = whole.split(s, 0.4 * whole.height(s));
+        ASSERT_TRUE(parts);
+        auto& [head, rest] = *parts;
+        EXPECT_EQ(head->eqs().size() + rest->eqs().size(), eqs.size());
+        EXPECT_LE(head->height(s), 0.4 * whole.height(s));
+        EXPECT_NEAR(head->height(s), alone(head->eqs(), s), 1e-9);
+        EXPECT_NEAR(rest->height(s), alone(rest->eqs(), s), 1e-9);
+        // Broken again, and measured at another scale.
+        auto again = rest->split(s, 0.3 * whole.height(s));
+        ASSERT_TRUE(again);
+        EXPECT_NEAR(again->second->height(s), alone(again->second->eqs(), s), 1e-9);
+        EXPECT_NEAR(rest->height(2.0), alone(rest->eqs(), 2.0), 1e-9);
+    }
+}
+
 TEST(Pagination, AFigureTallerThanThePageIsShrunkOnAFreshPage) {
     std::vector<std::pair<int, int>> sizes;
     set_figure_renderer([&](const Value&, int w, int h, double s, const std::vector<std::string>&) {

@@ -63,14 +63,18 @@ protected:
     std::shared_ptr<ui_tk::SolutionViewer> viewer;
 };
 
-TEST_F(TablesTab, BeamPagesBuiltWithTheViewer) {
+TEST_F(TablesTab, BeamPagesBuiltWhenTheTabIsFirstShown) {
     open();
-    // Built by the constructor, before the tab is ever selected.
+    // Opening the solution builds no grid: a large model's tables would
+    // hold the window while nobody looks at them.
+    EXPECT_FALSE(viewer->tables_built());
+    EXPECT_FALSE(tk.call({"winfo", "exists", inner()}).as_bool());
+    tk.call({viewer->book, "select", viewer->tables});
+    tk.update();
+    EXPECT_TRUE(viewer->tables_built());
     EXPECT_EQ(page_titles(), (std::vector<std::string>{"Reactions", "Shear", "Moment", "Member forces (T/C)",
                                                        "Largest values", "Displacements"}));
     EXPECT_EQ(selected_title(), "Reactions");
-    tk.call({viewer->book, "select", viewer->tables});
-    tk.update();
     test_support::screenshot(tk, "tables_beam", 300);
 
     // The Reactions button copies the table as shown: sizes, no "None" column.
@@ -102,9 +106,9 @@ TEST_F(TablesTab, CopyWritesTabSeparatedLines) {
 
 TEST_F(TablesTab, TrussOpensOnMemberForces) {
     open(test_support::pratt_truss(), "method_of_joints");
-    EXPECT_EQ(selected_title(), "Member forces (T/C)");
     tk.call({viewer->book, "select", viewer->tables});
     tk.update();
+    EXPECT_EQ(selected_title(), "Member forces (T/C)");
     test_support::screenshot(tk, "tables_truss", 300);
     const tk::Widget page(tk.call({inner(), "select"}).str());
     tk.call({page.child("copy"), "invoke"});

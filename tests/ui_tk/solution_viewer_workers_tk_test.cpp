@@ -344,6 +344,44 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWithinTwoSecondsWhileTheRestIsLaidOut
     shot("viewer-first-pages-final");
 }
 
+// A long layout shows its progress on the toolbar, beside a Cancel that
+// stops it: the worker ends, the pages laid out so far stay on show, the
+// status line says how many, and the toolbar's tools are as when idle.
+TEST_F(ViewerWorkersTest, ALongLayoutShowsItsProgressAndCancelStopsIt) {
+    FrameHost host(tk);
+    SlowUnits slow(60);
+    auto v = ui_tk::show(host, tk.root());
+    const auto progress = [&] { return tk.call({v->layout_note, "cget", "-text"}).str(); };
+    const auto tools_shown = [&] { return !tk.call({"winfo", "manager", v->layout_tools}).str().empty(); };
+    EXPECT_TRUE(tools_shown());
+    ASSERT_TRUE(test_support::wait_until(tk, "two content pages laid out", [&] {
+        return v->pages && v->pages->size() > 2 && progress() != sv::layout_progress_text(0) &&
+               progress() != sv::layout_progress_text(1);
+    }, 60000));
+    EXPECT_TRUE(v->busy);
+    EXPECT_TRUE(tk.call({"winfo", "ismapped", v->layout_cancel}).as_bool());
+    shot("viewer-layout-progress");
+    tk.call({v->layout_cancel, "invoke"});
+    EXPECT_FALSE(v->busy);
+    EXPECT_FALSE(tools_shown());
+    EXPECT_EQ(tk.call({v->export_btns.front(), "cget", "-state"}).str(), "normal");
+    EXPECT_TRUE(host.status.starts_with("Layout stopped: ")) << host.status;
+    EXPECT_TRUE(host.status.ends_with(" pages laid out.")) << host.status;
+    const std::size_t shown = v->pages->size();
+    ASSERT_TRUE(test_support::wait_until(tk, "the layout's worker to end", [] {
+        return !sv::long_work_running();
+    }, 5000));
+    // Far fewer units were measured than the document has: it stopped.
+    EXPECT_LT(slow.measured.load(), slow.pauses.load());
+    tk.update();
+    EXPECT_EQ(v->pages->size(), shown);
+    // A change of mode lays the document out again, the tools back on show.
+    tk.call({v->mode_box, "set", "Compact"});
+    v->change_mode();
+    EXPECT_TRUE(v->busy);
+    EXPECT_TRUE(tools_shown());
+}
+
 TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
     utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
     const auto quiz_doc = std::make_shared<const solution::schema::SolutionDocument>(
