@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/guarded.hpp"
 #include "draw/view_settings_tk.hpp"
+#include "draw/view_tk.hpp"
 #include "style/controls_tk.hpp"
 #include "style/docked_panel_tk.hpp"
 #include "style/side_panels_tk.hpp"
@@ -280,6 +281,12 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
     auto refresh = [](const std::function<void()>& fn) {
         if (fn) fn();
     };
+    // The load and geometry tables are filled by every full redraw and by
+    // the settled view refresh; a page switch refills them only when the
+    // model changed since.
+    auto refresh_if_stale = [&app](const std::function<void()>& fn) {
+        if (fn && !draw::side_panels_current(app)) fn();
+    };
     auto leave_patterns = [&app] {
         if (app.installed.set_live_pattern_sidebar_visible) app.installed.set_live_pattern_sidebar_visible(false);
     };
@@ -294,25 +301,27 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
             if (t.call({loads->tabs(), "select"}).str() == patterns.path()) t.call({loads->tabs(), "select", library});
         }
     };
-    app.installed.set_load_sidebar_visible = [&app, &t, loads, library, refresh, leave_patterns](bool visible) {
+    app.installed.set_load_sidebar_visible = [&app, &t, loads, library, refresh_if_stale,
+                                              leave_patterns](bool visible) {
         if (visible) {
             loads->set_accordion(false);
             loads->dock();
             t.call({loads->tabs(), "select", library});
-            refresh(app.installed.refresh_load_assignment_table);
+            refresh_if_stale(app.installed.refresh_load_assignment_table);
         } else {
             loads->undock();
             leave_patterns();
         }
     };
     app.installed.set_geometry_sidebar_accordion = [geometry](std::optional<bool> c) { geometry->set_accordion(c); };
-    app.installed.set_geometry_sidebar_visible = [&app, loads, geometry, refresh, leave_patterns](bool visible) {
+    app.installed.set_geometry_sidebar_visible = [&app, loads, geometry, refresh_if_stale,
+                                                  leave_patterns](bool visible) {
         if (visible) {
             core::guarded(leave_patterns);
             loads->undock();
             geometry->dock();
             geometry->set_accordion(std::nullopt);
-            refresh(app.installed.refresh_geometry_tables);
+            refresh_if_stale(app.installed.refresh_geometry_tables);
         } else {
             geometry->undock();
         }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "draw/coordinate_commands_tk.hpp"
 #include "draw/store.hpp"
 #include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "persistence/project_format.hpp"
 #include "style/settings_tk.hpp"
@@ -343,4 +346,66 @@ TEST_F(ProjectStateTest, MethodDialogAndProblemStatementNameTheAnalysedLoads) {
     const auto combined = given();
     EXPECT_NE(std::find(combined.begin(), combined.end(), expected), combined.end());
     EXPECT_NEAR(app().analysis.v1_result->reaction(1, "Ry"), 60.0, 1e-9);  // (1.2·10 + 1.6·5)·6/2
+}
+
+// Switching pages changes the canvas's size and so redraws it, but a switch
+// that changed nothing in the model refills neither the geometry tables nor
+// the load table (at a large frame each refill costs a noticeable pause); a
+// switch after an edit does.
+TEST_F(ProjectStateTest, PageSwitchRefillsTheTablesOnlyAfterTheModelChanged) {
+    draw::DrawingStore& dg = *app().dg;
+    dg.append_member_direct(0.0, 0.0, 0.0, -3.0);
+    dg.append_member_direct(0.0, -3.0, 5.0, -3.0);
+    dg.append_member_direct(5.0, -3.0, 5.0, 0.0);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    def->w_kNpm = 10.0;
+    for (const auto& m : dg.members) {
+        auto copy = logic::copy_load_for_application(*def);
+        copy->start = 0.0;
+        copy->end = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+        logic::apply_load_to_member(m.id, copy);
+    }
+    draw::redraw(app());
+    auto settle = [&] {
+        interp->update();
+        return pump_until(*interp, [&] {
+            return !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app()) &&
+                   !app().model_change_job.pending();
+        });
+    };
+    ASSERT_TRUE(settle());
+    int geometry = 0, loads = 0;
+    auto count = [](std::function<void()>& slot, int& n) {
+        slot = [inner = slot, &n] {
+            ++n;
+            if (inner) inner();
+        };
+    };
+    count(app().installed.refresh_geometry_tables, geometry);
+    count(app().installed.refresh_load_assignment_table, loads);
+    const auto before = interp->call({*app().canvas, "find", "all"}).as_ints().size();
+    for (const char* page : {"Create Loads", "Geometry", "Specifications", "Geometry", "Create Loads"}) {
+        ASSERT_TRUE(app().select_ribbon_page(page)) << page;
+        ASSERT_TRUE(settle()) << page;
+    }
+    EXPECT_EQ(geometry, 0);
+    EXPECT_EQ(loads, 0);
+    // The canvas still shows the frame and its loads.
+    EXPECT_EQ(interp->call({*app().canvas, "find", "all"}).as_ints().size(), before);
+    EXPECT_FALSE(load_labels().empty());
+
+    // An edit that records an undo entry but draws nothing yet: the next
+    // page that shows the tables fills them again, and once only.
+    app().dg->append_member_direct(5.0, -3.0, 10.0, -3.0);
+    app::push_undo(app(), "Member 4", [] {});
+    ASSERT_TRUE(app().select_ribbon_page("Geometry"));
+    ASSERT_TRUE(settle());
+    EXPECT_GE(geometry, 1);
+    EXPECT_GE(loads, 1);
+    const int filled = geometry;
+    ASSERT_TRUE(app().select_ribbon_page("Create Loads"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(app().select_ribbon_page("Geometry"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(geometry, filled);
 }
