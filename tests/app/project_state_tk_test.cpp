@@ -24,8 +24,10 @@
 #include "app/load_commands_tk.hpp"
 #include "app/project_io.hpp"
 #include "app/undo_history.hpp"
+#include "core/ordered_map.hpp"
 #include "draw/coordinate_commands_tk.hpp"
 #include "draw/store.hpp"
+#include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
@@ -408,4 +410,46 @@ TEST_F(ProjectStateTest, PageSwitchRefillsTheTablesOnlyAfterTheModelChanged) {
     ASSERT_TRUE(app().select_ribbon_page("Geometry"));
     ASSERT_TRUE(settle());
     EXPECT_EQ(geometry, filled);
+}
+
+// One load on every member of the largest frame the templates offer: the
+// load table's "Applied to" cell lists 1,525 members.  The table stays
+// narrow enough to draw (a widget wider than 32767 pixels ends the program
+// with an X error when it is drawn); the cut cell shows whole in its tip.
+TEST_F(ProjectStateTest, ALoadOnEveryMemberOfTheLargestFrameKeepsTheTablesDrawable) {
+    core::OrderedMap<std::string, double> params;
+    params.insert_or_assign("bay", 6.0);
+    params.insert_or_assign("height", 3.5);
+    params.insert_or_assign("bays", 30.0);
+    params.insert_or_assign("storeys", 25.0);
+    draw::insert_predefined_frame_at(draw::TemplateHost::plain(app().dg), "Moment Frame (Multi-Storey)", 0.0, 0.0,
+                                     params);
+    ASSERT_EQ(app().dg->members.size(), 1525u);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    for (const auto& m : app().dg->members) {
+        auto copy = logic::copy_load_for_application(*def);
+        copy->start = 0.0;
+        copy->end = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+        logic::apply_load_to_member(m.id, copy);
+    }
+    draw::fit_view(app());
+    for (const char* page : {"Create Loads", "Geometry", "Specifications"}) {
+        ASSERT_TRUE(app().select_ribbon_page(page)) << page;
+        interp->update();
+        for (const std::string& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            long long total = 0;
+            for (const std::string& key : interp->call({w, "cget", "-columns"}).as_strings()) {
+                const long long width = interp->call({w, "column", key, "-width"}).as_int();
+                EXPECT_LE(width, 4000) << d << " " << key;
+                total += width;
+            }
+            EXPECT_LT(total, 32767) << d;
+            EXPECT_LT(interp->call({"winfo", "width", w}).as_int(), 32767) << d;
+        }
+    }
+    EXPECT_FALSE(load_labels().empty());
 }
