@@ -147,9 +147,11 @@ void draw_mode_label(app::QuorvaneApp& app) {
 }
 
 void run_view_tables_refresh(app::QuorvaneApp& app) {
-    if (side_panels_current(app)) return;
-    refresh_side_panels(app);
-    ui(app).panels_generation = app.model_change.generation;
+    // A pan, zoom or resize after the panels were last filled: the read-outs
+    // follow, the geometry and load tables already show the model.
+    const bool tables = !side_panels_current(app);
+    refresh_side_panels(app, tables);
+    if (tables) ui(app).panels_generation = app.model_change.generation;
 }
 
 void run_view_redraw(app::QuorvaneApp& app) {

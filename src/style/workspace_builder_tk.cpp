@@ -281,9 +281,9 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
     auto refresh = [](const std::function<void()>& fn) {
         if (fn) fn();
     };
-    // The load and geometry tables are filled by every full redraw and by
-    // the settled view refresh; a page switch refills them only when the
-    // model changed since.
+    // The geometry tables (a row per joint and per member) are filled by
+    // every full redraw and by the settled view refresh; showing their page
+    // refills them only when the model changed since.
     auto refresh_if_stale = [&app](const std::function<void()>& fn) {
         if (fn && !draw::side_panels_current(app)) fn();
     };
@@ -301,13 +301,12 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
             if (t.call({loads->tabs(), "select"}).str() == patterns.path()) t.call({loads->tabs(), "select", library});
         }
     };
-    app.installed.set_load_sidebar_visible = [&app, &t, loads, library, refresh_if_stale,
-                                              leave_patterns](bool visible) {
+    app.installed.set_load_sidebar_visible = [&app, &t, loads, library, refresh, leave_patterns](bool visible) {
         if (visible) {
             loads->set_accordion(false);
             loads->dock();
             t.call({loads->tabs(), "select", library});
-            refresh_if_stale(app.installed.refresh_load_assignment_table);
+            refresh(app.installed.refresh_load_assignment_table);
         } else {
             loads->undock();
             leave_patterns();

@@ -351,9 +351,10 @@ TEST_F(ProjectStateTest, MethodDialogAndProblemStatementNameTheAnalysedLoads) {
 }
 
 // Switching pages changes the canvas's size and so redraws it, but a switch
-// that changed nothing in the model refills neither the geometry tables nor
-// the load table (at a large frame each refill costs a noticeable pause); a
-// switch after an edit does.
+// that changed nothing in the model refills no geometry table (at a large
+// frame a refill costs a noticeable pause) and the refresh after the
+// redraw refills no table; the load table is filled as its page shows.  A
+// switch after an edit refills the geometry tables.
 TEST_F(ProjectStateTest, PageSwitchRefillsTheTablesOnlyAfterTheModelChanged) {
     draw::DrawingStore& dg = *app().dg;
     dg.append_member_direct(0.0, 0.0, 0.0, -3.0);
@@ -391,7 +392,7 @@ TEST_F(ProjectStateTest, PageSwitchRefillsTheTablesOnlyAfterTheModelChanged) {
         ASSERT_TRUE(settle()) << page;
     }
     EXPECT_EQ(geometry, 0);
-    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(loads, 2);  // the two showings of the load page
     // The canvas still shows the frame and its loads.
     EXPECT_EQ(interp->call({*app().canvas, "find", "all"}).as_ints().size(), before);
     EXPECT_FALSE(load_labels().empty());
@@ -403,7 +404,7 @@ TEST_F(ProjectStateTest, PageSwitchRefillsTheTablesOnlyAfterTheModelChanged) {
     ASSERT_TRUE(app().select_ribbon_page("Geometry"));
     ASSERT_TRUE(settle());
     EXPECT_GE(geometry, 1);
-    EXPECT_GE(loads, 1);
+    EXPECT_GE(loads, 3);  // the settled refresh fills it again
     const int filled = geometry;
     ASSERT_TRUE(app().select_ribbon_page("Create Loads"));
     ASSERT_TRUE(settle());
