@@ -239,7 +239,30 @@ void delete_selected_load_definition(QuorvaneApp& app) {
                                    "Delete load #" + num(def->id) + " and all of its applied placements?")) {
         return;
     }
+    // Copies of the definition and of every placement made from it: the
+    // undo puts all of them back in one step.
+    const auto definition = std::make_shared<logic::Load>(*def);
+    std::vector<logic::LoadPtr> placements;
+    for (const auto& l : logic::list_loads()) {
+        if (l->definition_id == def->id) placements.push_back(std::make_shared<logic::Load>(*l));
+    }
     logic::delete_load_definition(def->id);
+    push_undo(app, "Delete load", [&app, definition, placements] {
+        std::set<std::int64_t> taken;
+        for (const auto& l : logic::list_loads()) taken.insert(l->id);
+        if (taken.contains(definition->id)) throw core::ValueError("Load #" + num(definition->id) + " exists again.");
+        for (const auto& p : placements) {
+            if (taken.contains(p->id)) throw core::ValueError("Load #" + num(p->id) + " exists again.");
+        }
+        std::vector<logic::LoadPtr> copies;
+        copies.reserve(placements.size());
+        for (const auto& p : placements) copies.push_back(std::make_shared<logic::Load>(*p));
+        logic::save_load(std::make_shared<logic::Load>(*definition));
+        logic::restore_load_placements(copies);
+        app.loads.selected_load_definition_id = num(definition->id);
+        refresh_table(app);
+        redraw(app);
+    });
     app.loads.selected_load_id.reset();
     app.loads.selected_load_definition_id.reset();
     refresh_table(app);

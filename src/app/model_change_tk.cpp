@@ -22,6 +22,7 @@ void add_model_change_listener(QuorvaneApp& app, std::function<void()> listener)
 }
 
 void notify_model_changed(QuorvaneApp& app) {
+    ++app.model_change.generation;
     app.model_change_job.cancel();
     try {
         app.model_change_job = app.tk.after(QuorvaneApp::MODEL_CHANGE_DEBOUNCE_MS,

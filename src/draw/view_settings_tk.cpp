@@ -305,14 +305,14 @@ void update_structure_type_panel(app::QuorvaneApp& app) {
 // ---------------------------------------------------------------------------
 // Side panels
 
-void refresh_side_panels(app::QuorvaneApp& app) {
+void refresh_side_panels(app::QuorvaneApp& app, bool tables) {
     auto& in = app.installed;
     logged("Selection inspector refresh failed", [&] { update_selection_inspector(app); });
     logged("Geometry table refresh failed", [&] {
-        if (in.refresh_geometry_tables) in.refresh_geometry_tables();
+        if (tables && in.refresh_geometry_tables) in.refresh_geometry_tables();
     });
     logged("Load assignment table refresh failed", [&] {
-        if (in.refresh_load_assignment_table) in.refresh_load_assignment_table();
+        if (tables && in.refresh_load_assignment_table) in.refresh_load_assignment_table();
     });
     logged("Structure type panel refresh failed", [&] { update_structure_type_panel(app); });
     logged("Release table refresh failed", [&] {

@@ -81,8 +81,9 @@ void update_structure_type_panel(app::QuorvaneApp& app);
 // inspector, geometry tables, load table, structure-type line, release
 // table, lateral-load buttons.  A panel not installed yet is skipped.
 // Notifies no model-change listener.  What the settled view refresh and
-// the workspace's installed.refresh_side_panels run.
-void refresh_side_panels(app::QuorvaneApp& app);
+// the workspace's installed.refresh_side_panels run; without `tables` the
+// geometry tables and the load table keep their rows.
+void refresh_side_panels(app::QuorvaneApp& app, bool tables = true);
 // The full redraw's share after the listeners are notified: load table,
 // structure-type line, release table, lateral-load buttons (guarded as
 // above).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,9 @@ using ModelChangeListener = std::function<ListenerAnswer()>;
 struct ModelChangeState {
     // Absent until the first registration; the same listener may stand twice.
     std::optional<std::vector<std::shared_ptr<ModelChangeListener>>> listeners;
+    // One more for every notification: what shows the model can tell
+    // whether anything changed since it was last filled.
+    std::uint64_t generation = 0;
 };
 
 }  // namespace draw

@@ -52,6 +52,9 @@ struct DrawUi {
     // A fit asked for before the canvas had its size on screen, done at the
     // first redraw after it has.
     bool fit_when_sized = false;
+    // The model-change generation the side panels were last filled at: a
+    // pan, zoom, resize or page switch that changed nothing refills none.
+    std::optional<std::uint64_t> panels_generation;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -143,7 +146,13 @@ void draw_mode_label(app::QuorvaneApp& app) {
     c.create(ItemKind::Text, {10, 8}, o);
 }
 
-void run_view_tables_refresh(app::QuorvaneApp& app) { refresh_side_panels(app); }
+void run_view_tables_refresh(app::QuorvaneApp& app) {
+    // A pan, zoom or resize after the panels were last filled: the read-outs
+    // follow, the geometry and load tables already show the model.
+    const bool tables = !side_panels_current(app);
+    refresh_side_panels(app, tables);
+    if (tables) ui(app).panels_generation = app.model_change.generation;
+}
 
 void run_view_redraw(app::QuorvaneApp& app) {
     auto& u = ui(app);
@@ -305,6 +314,7 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     if (refresh_tables) {
         app::notify_model_changed(app);
         refresh_panels_after_redraw(app);
+        ui(app).panels_generation = app.model_change.generation;
     }
     quiet([&] { draw_axis_indicator(app); });
     quiet([&] { draw_mode_label(app); });
@@ -324,6 +334,9 @@ void request_view_redraw(app::QuorvaneApp& app) {
 
 bool view_redraw_pending(app::QuorvaneApp& app) { return ui(app).view_redraw_job.pending(); }
 bool view_tables_pending(app::QuorvaneApp& app) { return ui(app).view_tables_job.pending(); }
+bool side_panels_current(app::QuorvaneApp& app) {
+    return app.canvas && ui(app).panels_generation == app.model_change.generation;
+}
 
 void draw_grid(app::QuorvaneApp& app) {
     if (!app.canvas) return;

@@ -43,6 +43,9 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables = true);
 void request_view_redraw(app::QuorvaneApp& app);
 bool view_redraw_pending(app::QuorvaneApp& app);
 bool view_tables_pending(app::QuorvaneApp& app);
+// Whether the side panels were filled after the model's last change (by a
+// full redraw or the settled refresh): showing them again needs no refill.
+bool side_panels_current(app::QuorvaneApp& app);
 void draw_grid(app::QuorvaneApp& app);
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color = "#16a34a");
 void draw_start_card(app::QuorvaneApp& app);

@@ -25,6 +25,11 @@ struct Column {
     int width;
 };
 
+// The widest a column is made to show its texts whole.  A longer text (a
+// load placed on a thousand members lists them all) is cut and shows whole
+// in its tip; the display cannot draw a table wider than 32767 pixels.
+inline constexpr long long WIDEST_FITTED_COLUMN = 2400;
+
 // A headings-only tree of `columns` (each: heading text, then width and
 // `anchor`); `options` are further creation options.
 tk::Widget make_table(tk::Interp& t, const tk::Widget& path, std::span<const Column> columns, int height,

@@ -80,7 +80,7 @@ void fit_columns_to_cells(tk::Interp& t, const tk::Widget& tree, std::span<const
         for (const auto& row : rows) {
             if (c < row.size()) need = std::max(need, t.call({"font", "measure", font, row[c]}).as_int());
         }
-        need = need > 0 ? need + 12 : 0;  // the cell's padding and a little air
+        need = std::min(need > 0 ? need + 12 : 0, WIDEST_FITTED_COLUMN);  // the cell's padding and a little air
         t.call({tree, "column", columns[c].key, "-width", std::max<long long>(columns[c].width, need), "-minwidth",
                 std::max<long long>(20, need)});
     }

@@ -141,7 +141,7 @@ void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, con
     const std::string font = text_tips::tree_font(t, tree, false);
     long long need = 0;
     for (const std::string& text : texts) need = std::max(need, t.call({"font", "measure", font, text}).as_int());
-    need = need > 0 ? need + 14 : 0;
+    need = std::min(need > 0 ? need + 14 : 0, WIDEST_FITTED_COLUMN);
     const long long heading = t.call({"font", "measure", text_tips::tree_font(t, tree, true), column.heading}).as_int() + 14;
     t.call({tree, "column", column.key, "-width", std::max<long long>({column.width, need, need > 0 ? heading : 0}),
             "-minwidth", std::max<long long>(20, need)});

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/guarded.hpp"
 #include "draw/view_settings_tk.hpp"
+#include "draw/view_tk.hpp"
 #include "style/controls_tk.hpp"
 #include "style/docked_panel_tk.hpp"
 #include "style/side_panels_tk.hpp"
@@ -280,6 +281,12 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
     auto refresh = [](const std::function<void()>& fn) {
         if (fn) fn();
     };
+    // The geometry tables (a row per joint and per member) are filled by
+    // every full redraw and by the settled view refresh; showing their page
+    // refills them only when the model changed since.
+    auto refresh_if_stale = [&app](const std::function<void()>& fn) {
+        if (fn && !draw::side_panels_current(app)) fn();
+    };
     auto leave_patterns = [&app] {
         if (app.installed.set_live_pattern_sidebar_visible) app.installed.set_live_pattern_sidebar_visible(false);
     };
@@ -306,13 +313,14 @@ void install_panel_visibility(app::QuorvaneApp& app, const std::shared_ptr<Build
         }
     };
     app.installed.set_geometry_sidebar_accordion = [geometry](std::optional<bool> c) { geometry->set_accordion(c); };
-    app.installed.set_geometry_sidebar_visible = [&app, loads, geometry, refresh, leave_patterns](bool visible) {
+    app.installed.set_geometry_sidebar_visible = [&app, loads, geometry, refresh_if_stale,
+                                                  leave_patterns](bool visible) {
         if (visible) {
             core::guarded(leave_patterns);
             loads->undock();
             geometry->dock();
             geometry->set_accordion(std::nullopt);
-            refresh(app.installed.refresh_geometry_tables);
+            refresh_if_stale(app.installed.refresh_geometry_tables);
         } else {
             geometry->undock();
         }

@@ -670,6 +670,65 @@ TEST_F(LoadDialogs, DeletePlacedLoadAndUndoRefusedWhenTheTargetIsTakenAgain) {
     EXPECT_NE(box.find("Select an applied load on the drawing."), std::string::npos);
 }
 
+// Placed on two members, then the definition deleted: Ctrl+Z puts the
+// definition and both placements back in one step (the placing's own undo,
+// next on the stack, could not: its definition would be gone).
+TEST_F(LoadDialogs, DeleteLoadDefinitionUndoPutsBackTheDefinitionAndItsPlacements) {
+    beam(6.0);
+    app().dg->append_member_direct(8.0, 10.0, 8.0, 6.0);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    auto other = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
+    app().loads.selected_load_definition_id = std::to_string(def->id);
+    app().dg->sel_members = {1, 2};
+    app::apply_selected_load_to_selected_members(app());
+    const auto m1 = logic::list_loads_for_member(1), m2 = logic::list_loads_for_member(2);
+    ASSERT_EQ(m1.size(), 1u);
+    ASSERT_EQ(m2.size(), 1u);
+    const std::vector<std::string> targets = def->applied_targets;
+    ASSERT_EQ(targets.size(), 2u);
+
+    auto yes = [&](const tk::Widget& w) {
+        for (const std::string& d : test_support::descendants(*interp, w.path())) {
+            const tk::Widget b(d);
+            if (interp->call({"winfo", "class", b}).str() == "Button" &&
+                interp->call({b, "cget", "-text"}).str() == "Yes") {
+                interp->call({b, "invoke"});
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Yes button";
+    };
+    when_shown("Delete Load", yes);
+    app::delete_selected_load_definition(app());
+    EXPECT_EQ(status(), "Deleted load #" + std::to_string(def->id));
+    ASSERT_EQ(logic::list_loads().size(), 1u);  // the other definition alone
+    EXPECT_EQ(logic::list_loads()[0]->id, other->id);
+
+    app::undo_last(app());
+    EXPECT_EQ(status(), "Undid: Delete load");
+    ASSERT_EQ(logic::list_loads_for_member(1).size(), 1u);
+    ASSERT_EQ(logic::list_loads_for_member(2).size(), 1u);
+    EXPECT_EQ(logic::list_loads_for_member(1)[0]->id, m1[0]->id);
+    EXPECT_EQ(logic::list_loads_for_member(2)[0]->id, m2[0]->id);
+    EXPECT_EQ(logic::list_loads_for_member(2)[0]->end, 4.0);
+    const auto back = definitions();
+    ASSERT_EQ(back.size(), 2u);
+    const auto restored = std::find_if(back.begin(), back.end(), [&](const auto& l) { return l->id == def->id; });
+    ASSERT_NE(restored, back.end());
+    EXPECT_EQ((*restored)->w_kNpm, 10.0);
+    EXPECT_EQ((*restored)->applied_targets, targets);
+    EXPECT_EQ(app().loads.selected_load_definition_id, std::to_string(def->id));
+
+    // The placing's own undo, next on the stack, now works again.
+    app::undo_last(app());
+    EXPECT_EQ(status(), "Undid: Apply load to selected members");
+    EXPECT_TRUE(logic::list_loads_for_member(1).empty());
+    EXPECT_TRUE(logic::list_loads_for_member(2).empty());
+    EXPECT_EQ(definitions().size(), 2u);
+}
+
 TEST_F(LoadDialogs, LoadItemsWindowListsArmsAndDeletes) {
     beam(6.0);
     app().dg->append_member_direct(8.0, 10.0, 8.0, 6.0);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +24,12 @@
 #include "app/load_commands_tk.hpp"
 #include "app/project_io.hpp"
 #include "app/undo_history.hpp"
+#include "core/ordered_map.hpp"
 #include "draw/coordinate_commands_tk.hpp"
 #include "draw/store.hpp"
+#include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "persistence/project_format.hpp"
 #include "style/settings_tk.hpp"
@@ -343,4 +348,109 @@ TEST_F(ProjectStateTest, MethodDialogAndProblemStatementNameTheAnalysedLoads) {
     const auto combined = given();
     EXPECT_NE(std::find(combined.begin(), combined.end(), expected), combined.end());
     EXPECT_NEAR(app().analysis.v1_result->reaction(1, "Ry"), 60.0, 1e-9);  // (1.2·10 + 1.6·5)·6/2
+}
+
+// Switching pages changes the canvas's size and so redraws it, but a switch
+// that changed nothing in the model refills no geometry table (at a large
+// frame a refill costs a noticeable pause) and the refresh after the
+// redraw refills no table; the load table is filled as its page shows.  A
+// switch after an edit refills the geometry tables.
+TEST_F(ProjectStateTest, PageSwitchRefillsTheTablesOnlyAfterTheModelChanged) {
+    draw::DrawingStore& dg = *app().dg;
+    dg.append_member_direct(0.0, 0.0, 0.0, -3.0);
+    dg.append_member_direct(0.0, -3.0, 5.0, -3.0);
+    dg.append_member_direct(5.0, -3.0, 5.0, 0.0);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    def->w_kNpm = 10.0;
+    for (const auto& m : dg.members) {
+        auto copy = logic::copy_load_for_application(*def);
+        copy->start = 0.0;
+        copy->end = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+        logic::apply_load_to_member(m.id, copy);
+    }
+    draw::redraw(app());
+    auto settle = [&] {
+        interp->update();
+        return pump_until(*interp, [&] {
+            return !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app()) &&
+                   !app().model_change_job.pending();
+        });
+    };
+    ASSERT_TRUE(settle());
+    int geometry = 0, loads = 0;
+    auto count = [](std::function<void()>& slot, int& n) {
+        slot = [inner = slot, &n] {
+            ++n;
+            if (inner) inner();
+        };
+    };
+    count(app().installed.refresh_geometry_tables, geometry);
+    count(app().installed.refresh_load_assignment_table, loads);
+    const auto before = interp->call({*app().canvas, "find", "all"}).as_ints().size();
+    for (const char* page : {"Create Loads", "Geometry", "Specifications", "Geometry", "Create Loads"}) {
+        ASSERT_TRUE(app().select_ribbon_page(page)) << page;
+        ASSERT_TRUE(settle()) << page;
+    }
+    EXPECT_EQ(geometry, 0);
+    EXPECT_EQ(loads, 2);  // the two showings of the load page
+    // The canvas still shows the frame and its loads.
+    EXPECT_EQ(interp->call({*app().canvas, "find", "all"}).as_ints().size(), before);
+    EXPECT_FALSE(load_labels().empty());
+
+    // An edit that records an undo entry but draws nothing yet: the next
+    // page that shows the tables fills them again, and once only.
+    app().dg->append_member_direct(5.0, -3.0, 10.0, -3.0);
+    app::push_undo(app(), "Member 4", [] {});
+    ASSERT_TRUE(app().select_ribbon_page("Geometry"));
+    ASSERT_TRUE(settle());
+    EXPECT_GE(geometry, 1);
+    EXPECT_GE(loads, 3);  // the settled refresh fills it again
+    const int filled = geometry;
+    ASSERT_TRUE(app().select_ribbon_page("Create Loads"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(app().select_ribbon_page("Geometry"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(geometry, filled);
+}
+
+// One load on every member of the largest frame the templates offer: the
+// load table's "Applied to" cell lists 1,525 members.  The table stays
+// narrow enough to draw (a widget wider than 32767 pixels ends the program
+// with an X error when it is drawn); the cut cell shows whole in its tip.
+TEST_F(ProjectStateTest, ALoadOnEveryMemberOfTheLargestFrameKeepsTheTablesDrawable) {
+    core::OrderedMap<std::string, double> params;
+    params.insert_or_assign("bay", 6.0);
+    params.insert_or_assign("height", 3.5);
+    params.insert_or_assign("bays", 30.0);
+    params.insert_or_assign("storeys", 25.0);
+    draw::insert_predefined_frame_at(draw::TemplateHost::plain(app().dg), "Moment Frame (Multi-Storey)", 0.0, 0.0,
+                                     params);
+    ASSERT_EQ(app().dg->members.size(), 1525u);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    for (const auto& m : app().dg->members) {
+        auto copy = logic::copy_load_for_application(*def);
+        copy->start = 0.0;
+        copy->end = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+        logic::apply_load_to_member(m.id, copy);
+    }
+    draw::fit_view(app());
+    for (const char* page : {"Create Loads", "Geometry", "Specifications"}) {
+        ASSERT_TRUE(app().select_ribbon_page(page)) << page;
+        interp->update();
+        for (const std::string& d : test_support::descendants(*interp, ".")) {
+            const tk::Widget w(d);
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            long long total = 0;
+            for (const std::string& key : interp->call({w, "cget", "-columns"}).as_strings()) {
+                const long long width = interp->call({w, "column", key, "-width"}).as_int();
+                EXPECT_LE(width, 4000) << d << " " << key;
+                total += width;
+            }
+            EXPECT_LT(total, 32767) << d;
+            EXPECT_LT(interp->call({"winfo", "width", w}).as_int(), 32767) << d;
+        }
+    }
+    EXPECT_FALSE(load_labels().empty());
 }
