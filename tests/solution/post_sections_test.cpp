@@ -120,7 +120,8 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     // x ≤ 19.69 ft, written with the figures of coefficients: solved as
     // printed, V = 0 gives 6.74427/0.685218 = 9.8425 ft, the 3 m = 9.84 ft
     // printed (with two decimals, 6.74/0.69 would give 9.77); there M = 45
-    // kN·m = 33.19 kip·ft.
+    // kN·m = 33.19 kip·ft.  The span's end, 19.685 ft, is written with the
+    // figures at which V(x) gives the −6.74 of the table (V(19.69) = −6.75).
     const ms::StructuralModel model(
         {{1, 0.0, 0.0}, {3, 6.0, 0.0}}, {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}},
         {}, {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
@@ -138,7 +139,7 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     units::set_system("SI");
     ASSERT_EQ(list.size(), 3u);
     const auto& region = list[0].steps[1];
-    EXPECT_EQ(region.title, "Region 1: 0 \u2264 x \u2264 19.69");
+    EXPECT_EQ(region.title, "Region 1: 0 \u2264 x \u2264 19.685");
     std::vector<std::string> lines;
     for (const auto& e : region.equations) lines.push_back(e.latex);
     EXPECT_EQ(lines, (std::vector<std::string>{

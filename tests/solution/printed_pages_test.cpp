@@ -989,15 +989,35 @@ TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
             // the jump at the couple.  In feet the couple at 10.5 ft leaves M
             // negative on both sides (−73.50 and −43.50 kip·ft): B_y = 43.667
             // kip, M = 7.6667x − 124 up to the point load, 0 at 16.174 ft;
-            // then 14 − 12.333(x − 18), 0 at 19.135 ft.
-            const std::string expected =
-                pass.drawn_us ? "Points of contraflexure (M = 0): x = 16.17 ft, x = 19.14 ft"
-                              : "Points of contraflexure (M = 0): " +
-                                    std::string(pass.system == std::string("US") ? "x = 22.91 ft" : "x = 6.98 m") +
-                                    "; M changes sign at the couple at " +
-                                    (pass.system == std::string("US") ? "x = 11.48 ft" : "x = 3.50 m") +
-                                    " by a jump, without passing through zero";
-            EXPECT_EQ(note, expected);
+            // then 14 − 12.333(x − 18), 0 at 19.135 ft (B_y = 131/3, so the
+            // zeros are 124·3/23 and 18 + 42/37).
+            // The points are written with the figures at which the printed
+            // M(x) reads zero there (6.98305 m has M' = −19.67 kN·m/m, so
+            // 6.98 would read M = 0.06), and lie within a ten-thousandth of
+            // the hand values (the printed coefficients' rounding).
+            const std::string unit_text = pass.system == std::string("US") ? " ft" : " m";
+            const std::vector<double> hand = pass.drawn_us ? std::vector<double>{124.0 * 3.0 / 23.0, 18.0 + 42.0 / 37.0}
+                                             : pass.system == std::string("US")
+                                                 ? std::vector<double>{(6.0 + 58.0 / 59.0) / 0.3048}
+                                                 : std::vector<double>{6.0 + 58.0 / 59.0};
+            const std::string head = "Points of contraflexure (M = 0): ";
+            ASSERT_EQ(note.rfind(head, 0), 0u) << note;
+            std::size_t at = head.size();
+            for (std::size_t k = 0; k < hand.size(); ++k) {
+                ASSERT_EQ(note.compare(at, 4, "x = "), 0) << note;
+                at += 4;
+                const auto x = read_number(note, at);
+                ASSERT_TRUE(x.has_value()) << note;
+                EXPECT_NEAR(x->value, hand[k], 1e-4 * hand[k]) << note;
+                ASSERT_EQ(note.compare(at, unit_text.size(), unit_text), 0) << note;
+                at += unit_text.size() + (k + 1 < hand.size() ? 2 : 0);
+            }
+            const std::string rest = pass.drawn_us ? ""
+                                                   : "; M changes sign at the couple at " +
+                                                         std::string(pass.system == std::string("US") ? "x = 11.48 ft"
+                                                                                                       : "x = 3.50 m") +
+                                                         " by a jump, without passing through zero";
+            EXPECT_EQ(note.substr(at), rest);
         }
     }
 }
