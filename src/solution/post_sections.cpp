@@ -410,10 +410,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
     // Regions and their equations.
     schema::Section regions{
         "regions", heading(start, "Internal Forces by Section Equilibrium"), {}};
-    {
+    // The division's words are written once the breaks' figures are known.
+    regions.steps.push_back(schema::Step{});
+    const auto division_step = [&](const std::function<std::string(std::size_t)>& at) {
         std::vector<std::string> positions;
         for (std::size_t k = 1; k + 1 < brk.size(); ++k)
-            positions.push_back("x = " + qt(brk[k], "length"));
+            positions.push_back("x = " + at(k) + " " + unit_text("length"));
         std::string text =
             positions.empty()
                 ? "The loading is continuous over the whole beam, so one region describes the "
@@ -425,8 +427,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         schema::Step division;
         division.title = "Division into regions";
         division.explanation = std::move(text);
-        regions.steps.push_back(std::move(division));
-    }
+        return division;
+    };
     const double mscale = 1.0 + M.max_abs();
     // Each region's V(x) as printed, which the zero-shear steps repeat.
     std::vector<std::string> v_results;
@@ -612,6 +614,16 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             });
         }
     }
+    // A break's position as the page writes it wherever it names the break.
+    const auto break_plain = [&](std::size_t b) { return position_plain(dv(brk[b], "length"), break_digits[b]); };
+    const auto break_tex = [&](std::size_t b) { return position_tex(dv(brk[b], "length"), break_digits[b]); };
+    const auto break_index = [&](double x) -> std::optional<std::size_t> {
+        for (std::size_t b = 0; b < brk.size(); ++b) {
+            if (std::abs(brk[b] - x) <= 1e-9 * (1.0 + line.length)) return b;
+        }
+        return std::nullopt;
+    };
+    regions.steps[0] = division_step(break_plain);
     // The titles, each break written alike in the two regions it ends.
     for (std::size_t k = 1; k < brk.size(); ++k) {
         regions.steps[k].title = "Region " + core::num::integer(static_cast<std::int64_t>(k)) + ": " +
@@ -631,7 +643,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x = brk[k];
             const double left = k == 0 ? 0.0 : V(x, Side::Left);
             const double right = k + 1 == brk.size() ? 0.0 : V(x, Side::Right);
-            rows.push_back({cell(x, "length"), cell(left, "force"), cell(right, "force"),
+            rows.push_back({break_plain(k), cell(left, "force"), cell(right, "force"),
                             detail::cause_at(ctx, line, x)});
         }
         schema::Step step;
@@ -646,12 +658,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         sfd.steps.push_back(std::move(step));
     }
     for (const double xz : V.zeros()) {
-        const bool at_break =
-            std::any_of(brk.begin(), brk.end(), [&](double b) { return std::abs(xz - b) < 1e-9; });
+        const std::optional<std::size_t> at_break = break_index(xz);
         schema::Step step;
         if (at_break) {
-            step.title = "Shear changes sign at x = " + plain(dv(xz, "length")) + " " +
-                         unit_text("length");
+            step.title = "Shear changes sign at x = " + break_plain(*at_break) + " " + unit_text("length");
             step.explanation = "The shear jumps from " + qt(V(xz, Side::Left), "force") + " to " +
                                qt(V(xz, Side::Right), "force") +
                                " at this point, so it passes through zero here and the bending "
@@ -700,7 +710,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (vmax) {
             step.explanation = "The maximum shear magnitude is " +
                                qt(std::abs(vmax->second), "force") +
-                               " at x = " + qt(vmax->first, "length") + ".";
+                               " at x = " +
+                               (break_index(vmax->first) ? break_plain(*break_index(vmax->first)) + " " + unit_text("length")
+                                                         : qt(vmax->first, "length")) +
+                               ".";
         }
         step.figure = ctx.fig("sfd", detail::beam_diagram_scene(ctx, "V"),
                               "Shear-force diagram (positive shear plotted above the axis).");
@@ -748,8 +761,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
             const double area = numbers::clean(dv(V.integrate(x0, x1), "moment"), dv(region_size(k - 1), "moment"));
-            const std::string at0 = num(dv(x0, "length"));
-            const std::string at1 = num(dv(x1, "length"));
+            const std::string at0 = break_tex(k - 1);
+            const std::string at1 = break_tex(k);
             // The moment carried in and the area with the figures of
             // coefficients, as many as their sum takes to read as the
             // moment printed.

@@ -157,11 +157,12 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     ASSERT_EQ(zero.equations.size(), 2u);
     EXPECT_EQ(zero.equations[0].latex, "V(x) = 6.74427 - 0.685218x = 0");
     EXPECT_EQ(zero.equations[1].latex, "x = 9.84\\ \\mathrm{ft}");
-    // The key shear values are a table in kip and ft too.
+    // The key shear values are a table in kip and ft too, naming the span's
+    // end as the region's title does.
     EXPECT_EQ(columns(*list[1].steps[0].table),
               (std::vector<std::string>{"x (ft)", "V just left (kip)", "V just right (kip)", "Cause"}));
     EXPECT_EQ(row(*list[1].steps[0].table, 1),
-              (std::vector<std::string>{"19.69", "-6.74", "0", "reaction By, start/end of distributed load"}));
+              (std::vector<std::string>{"19.685", "-6.74", "0", "reaction By, start/end of distributed load"}));
     EXPECT_EQ(list[2].steps[0].equations.at(0).latex, "M(0) = 0\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(
         list[2].steps[1].equations[0].latex,
