@@ -201,8 +201,14 @@ Figures macaulay_digits(const sd::DoubleIntegration& di, const sd::BeamLine& lin
     const std::vector<Unknown> exact = unknowns_of(di, line);
     std::vector<double> exact_values;
     for (const Unknown& u : exact) exact_values.push_back(u.value);
-    // The table's stations (internal length) and what it prints there.
-    std::vector<std::pair<double, numbers::ReadBack>> stations;
+    // The table's stations (internal length), what it prints there and the
+    // value it prints (the table's unit).
+    struct Station {
+        double x;
+        numbers::ReadBack shown;
+        double exact;
+    };
+    std::vector<Station> stations;
     const double ei = *di.EI;
     const auto table_text = [&](double v) {
         return symbolic_values ? num(shown(v, "rigidity_length"), 2) : num(shown(v, "deflection"), 3);
@@ -213,7 +219,8 @@ Figures macaulay_digits(const sd::DoubleIntegration& di, const sd::BeamLine& lin
     const double size = di.curve.v.max_abs();
     for (const double x : xs) {
         const double v = numbers::clean_beside(di.curve.v(x), size);
-        stations.emplace_back(x, numbers::read_back(table_text(v)));
+        const double exact = symbolic_values ? shown(v, "rigidity_length") : shown(v, "deflection");
+        stations.push_back({x, numbers::read_back(table_text(v)), exact});
     }
     // EI v in the display system to the table's unit.
     const double to_table = symbolic_values ? 1.0
@@ -250,9 +257,13 @@ Figures macaulay_digits(const sd::DoubleIntegration& di, const sd::BeamLine& lin
         if (!numbers::solves_to(A, b, exact_values, printed, halves)) continue;
         if (!system_holds) system_holds = Figures{digits, figures};
         bool holds = true;
-        for (const auto& [x, shown_value] : stations) {
-            const double got = printed_curve(di, line, printed, digits, shown(x, "length"), false) * to_table;
-            if (std::abs(got - shown_value.value) > shown_value.half_unit) {
+        for (const Station& st : stations) {
+            const double got = printed_curve(di, line, printed, digits, shown(st.x, "length"), false) * to_table;
+            // A value on a rounding tie of its printed digit is held to the
+            // exact value instead, within a thousandth of half a unit.
+            const double half = st.shown.half_unit;
+            const bool tie = std::abs(std::abs(st.exact - st.shown.value) - half) <= 1e-9 * (1.0 + std::abs(st.exact));
+            if (tie ? std::abs(got - st.exact) > 1e-3 * half : std::abs(got - st.shown.value) > half) {
                 holds = false;
                 break;
             }

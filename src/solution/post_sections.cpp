@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -86,13 +87,6 @@ std::string join(const std::vector<std::string>& items, std::string_view sep) {
     return out;
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-    for (std::size_t pos = s.find(from); pos != std::string::npos;
-         pos = s.find(from, pos + to.size())) {
-        s.replace(pos, from.size(), to);
-    }
-}
-
 schema::Equation line_eq(std::string latex, std::string role, std::optional<int> number = {}) {
     return schema::Equation{std::move(latex), number, std::move(role)};
 }
@@ -169,6 +163,66 @@ std::string extreme_position(const Piecewise& field, double x, double value, std
     }
     return text;
 }
+// The figures with which a position `shown` (display units) is written:
+// 0 for two decimals, or the significant figures of a coefficient, the
+// fewest from two decimals up for which `holds` of the position as it
+// reads is true (a length in feet that is not round may need more).
+int position_digits(double shown, const std::function<bool(const numbers::ReadBack&)>& holds) {
+    if (holds(numbers::read_back(num(shown)))) return 0;
+    for (int digits = 3; digits <= 12; ++digits) {
+        if (holds(numbers::read_back(numbers::coef(shown, 2, digits)))) return digits;
+    }
+    return 12;
+}
+// The position so written, typeset and as text.
+std::string position_tex(double shown, int digits) {
+    return digits == 0 ? num(shown) : numbers::coef(shown, 2, digits);
+}
+std::string position_plain(double shown, int digits) {
+    return digits == 0 ? plain(shown) : numbers::coef_text(shown, 2, digits);
+}
+
+// A polynomial as the reader takes it from poly_latex(p, "x", 2, digits):
+// each coefficient as its text reads.
+Poly as_printed(const Poly& p, int digits) {
+    std::vector<double> c = p.c();
+    for (double& v : c) {
+        if (std::abs(v) < 1e-10) {
+            v = 0.0;
+            continue;
+        }
+        const double shown =
+            numbers::read_back(digits ? numbers::coef(std::abs(v), 2, digits) : num(std::abs(v))).value;
+        v = v < 0.0 ? -shown : shown;
+    }
+    return Poly(std::move(c));
+}
+
+// The root of `p` next to `x0` by Newton's method, or x0 where it does not
+// settle close by.
+double root_near(const Poly& p, double x0) {
+    const Poly d = p.derivative();
+    double x = x0;
+    for (int it = 0; it < 60; ++it) {
+        const double slope = d(x);
+        if (slope == 0.0 || !std::isfinite(slope)) break;
+        const double step = p(x) / slope;
+        x -= step;
+        if (std::abs(step) <= 1e-15 * std::max(1.0, std::abs(x))) break;
+    }
+    return std::isfinite(x) && std::abs(x - x0) <= 1e-3 * (1.0 + std::abs(x0)) ? x : x0;
+}
+
+// Whether `got` reads as the printed value of `exact` with two decimals
+// (0 where it is rounding beside `scale`), a hair inside half a unit of its
+// last digit.
+bool reads_as_printed(double got, double exact, double scale) {
+    const numbers::ReadBack want = numbers::read_back(num(exact, 2, scale));
+    // A "0" is held to the two decimals of its kind.
+    const double half = want.value == 0.0 ? numbers::half_unit(0.0) : want.half_unit;
+    return std::abs(got - want.value) <= half * (1.0 - 1e-6);
+}
+
 std::string extreme_at(const Piecewise& field, double x, double value, std::string_view kind) {
     return extreme_position(field, x, value, kind) + "\\ " + unit("length");
 }
@@ -356,10 +410,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
     // Regions and their equations.
     schema::Section regions{
         "regions", heading(start, "Internal Forces by Section Equilibrium"), {}};
-    {
+    // The division's words are written once the breaks' figures are known.
+    regions.steps.push_back(schema::Step{});
+    const auto division_step = [&](const std::function<std::string(std::size_t)>& at) {
         std::vector<std::string> positions;
         for (std::size_t k = 1; k + 1 < brk.size(); ++k)
-            positions.push_back("x = " + qt(brk[k], "length"));
+            positions.push_back("x = " + at(k) + " " + unit_text("length"));
         std::string text =
             positions.empty()
                 ? "The loading is continuous over the whole beam, so one region describes the "
@@ -371,11 +427,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         schema::Step division;
         division.title = "Division into regions";
         division.explanation = std::move(text);
-        regions.steps.push_back(std::move(division));
-    }
+        return division;
+    };
     const double mscale = 1.0 + M.max_abs();
     // Each region's V(x) as printed, which the zero-shear steps repeat.
     std::vector<std::string> v_results;
+    // Each region's V(x) and M(x) as printed (read back) and as computed.
+    std::vector<Poly> v_shown, m_shown, v_exact, m_exact;
     for (std::size_t k = 1; k < brk.size(); ++k) {
         const double x0 = brk[k - 1];
         const double x1 = brk[k];
@@ -432,6 +490,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             m_at.push_back(numbers::read_back(extreme_position(M, xe, ve, "moment")).value);
         }
         const int result_m = equations::poly_digits(Md, m_at);
+        v_shown.push_back(as_printed(Vd, result_v));
+        m_shown.push_back(as_printed(Md, result_m));
+        v_exact.push_back(Vd);
+        m_exact.push_back(Md);
         // The terms carry reactions found earlier; where their two decimals
         // would not add up to the printed result's coefficients, they are
         // written with the figures of an equation's coefficients instead.
@@ -501,10 +563,6 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
 
         schema::Step step;
-        std::string title = "Region " + core::num::integer(static_cast<std::int64_t>(k)) + ": " +
-                            num(dv(x0, "length")) + " \\leq x \\leq " + num(dv(x1, "length"));
-        replace_all(title, "\\leq", "\u2264");
-        step.title = std::move(title);
         step.explanation =
             "Cut the beam at distance x and keep the left segment. The forces on it are " + forces +
             ". The shear V and moment M at the cut are drawn in their positive directions (V "
@@ -532,6 +590,46 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         }
         regions.steps.push_back(std::move(step));
     }
+    // The figures of each break's position in the region titles: those at
+    // which the printed V(x) and M(x) of the regions meeting there give the
+    // values printed at the break, the same in the two regions it ends.
+    std::vector<int> break_digits(brk.size(), 0);
+    {
+        const auto terms_at = [](const Poly& p, double x) {
+            double sum = 0.0;
+            for (std::size_t n = 0; n < p.c().size(); ++n) sum += std::abs(p.c()[n] * std::pow(x, n));
+            return sum;
+        };
+        for (std::size_t b = 0; b < brk.size(); ++b) {
+            const double at = dv(brk[b], "length");
+            break_digits[b] = position_digits(at, [&](const numbers::ReadBack& r) {
+                for (const std::size_t region : {b - 1, b}) {
+                    if (region >= v_shown.size()) continue;  // (b - 1 wraps at the first break)
+                    if (!reads_as_printed(v_shown[region](r.value), v_exact[region](at), terms_at(v_exact[region], at)) ||
+                        !reads_as_printed(m_shown[region](r.value), m_exact[region](at), terms_at(m_exact[region], at))) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
+    }
+    // A break's position as the page writes it wherever it names the break.
+    const auto break_plain = [&](std::size_t b) { return position_plain(dv(brk[b], "length"), break_digits[b]); };
+    const auto break_tex = [&](std::size_t b) { return position_tex(dv(brk[b], "length"), break_digits[b]); };
+    const auto break_index = [&](double x) -> std::optional<std::size_t> {
+        for (std::size_t b = 0; b < brk.size(); ++b) {
+            if (std::abs(brk[b] - x) <= 1e-9 * (1.0 + line.length)) return b;
+        }
+        return std::nullopt;
+    };
+    regions.steps[0] = division_step(break_plain);
+    // The titles, each break written alike in the two regions it ends.
+    for (std::size_t k = 1; k < brk.size(); ++k) {
+        regions.steps[k].title = "Region " + core::num::integer(static_cast<std::int64_t>(k)) + ": " +
+                                 position_plain(dv(brk[k - 1], "length"), break_digits[k - 1]) + " \u2264 x \u2264 " +
+                                 position_plain(dv(brk[k], "length"), break_digits[k]);
+    }
     ctx.gates.insert_or_assign("regions", true);
     ctx.gates.insert_or_assign("shear_equations", true);
     ctx.gates.insert_or_assign("moment_equations", true);
@@ -545,7 +643,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x = brk[k];
             const double left = k == 0 ? 0.0 : V(x, Side::Left);
             const double right = k + 1 == brk.size() ? 0.0 : V(x, Side::Right);
-            rows.push_back({cell(x, "length"), cell(left, "force"), cell(right, "force"),
+            rows.push_back({break_plain(k), cell(left, "force"), cell(right, "force"),
                             detail::cause_at(ctx, line, x)});
         }
         schema::Step step;
@@ -560,19 +658,31 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         sfd.steps.push_back(std::move(step));
     }
     for (const double xz : V.zeros()) {
-        const bool at_break =
-            std::any_of(brk.begin(), brk.end(), [&](double b) { return std::abs(xz - b) < 1e-9; });
+        const std::optional<std::size_t> at_break = break_index(xz);
         schema::Step step;
         if (at_break) {
-            step.title = "Shear changes sign at x = " + plain(dv(xz, "length")) + " " +
-                         unit_text("length");
+            step.title = "Shear changes sign at x = " + break_plain(*at_break) + " " + unit_text("length");
             step.explanation = "The shear jumps from " + qt(V(xz, Side::Left), "force") + " to " +
                                qt(V(xz, Side::Right), "force") +
                                " at this point, so it passes through zero here and the bending "
                                "moment has a maximum or minimum at this point.";
         } else {
             const std::size_t k = M.index(xz);
-            step.title = "Zero shear at x = " + plain(dv(xz, "length")) + " " + unit_text("length");
+            // The position as the printed V(x) gives it: its root, written
+            // with the figures at which V(x) so evaluated reads zero.
+            double root = dv(xz, "length");
+            int digits = 0;
+            if (k < v_shown.size()) {
+                const Poly& Vs = v_shown[k];
+                root = root_near(Vs, root);
+                // … where the zero itself reads alike.
+                const double exact = dv(xz, "length");
+                digits = position_digits(root, [&](const numbers::ReadBack& r) {
+                    return std::abs(Vs(r.value)) <= numbers::half_unit(0.0) * (1.0 - 1e-6) &&
+                           std::abs(exact - r.value) <= r.half_unit * (1.0 - 1e-6);
+                });
+            }
+            step.title = "Zero shear at x = " + position_plain(root, digits) + " " + unit_text("length");
             step.explanation =
                 "The shear is zero here, so the bending moment has a maximum or minimum at this "
                 "point.";
@@ -586,7 +696,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     " = 0",
                 "governing"));
             step.equations.push_back(
-                line_eq("x = " + num(dv(xz, "length")) + "\\ " + unit("length"), "result"));
+                line_eq("x = " + position_tex(root, digits) + "\\ " + unit("length"), "result"));
         }
         sfd.steps.push_back(std::move(step));
     }
@@ -600,7 +710,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (vmax) {
             step.explanation = "The maximum shear magnitude is " +
                                qt(std::abs(vmax->second), "force") +
-                               " at x = " + qt(vmax->first, "length") + ".";
+                               " at x = " +
+                               (break_index(vmax->first) ? break_plain(*break_index(vmax->first)) + " " + unit_text("length")
+                                                         : qt(vmax->first, "length")) +
+                               ".";
         }
         step.figure = ctx.fig("sfd", detail::beam_diagram_scene(ctx, "V"),
                               "Shear-force diagram (positive shear plotted above the axis).");
@@ -648,8 +761,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
             const double area = numbers::clean(dv(V.integrate(x0, x1), "moment"), dv(region_size(k - 1), "moment"));
-            const std::string at0 = num(dv(x0, "length"));
-            const std::string at1 = num(dv(x1, "length"));
+            const std::string at0 = break_tex(k - 1);
+            const std::string at1 = break_tex(k);
             // The moment carried in and the area with the figures of
             // coefficients, as many as their sum takes to read as the
             // moment printed.
@@ -763,7 +876,31 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 }
                 const double l = largest(before, z);
                 const double r = largest(z, after);
-                if (l * r < 0.0 && std::abs(l) > tol && std::abs(r) > tol) zeros.push_back("x = " + qt(z, "length"));
+                if (l * r < 0.0 && std::abs(l) > tol && std::abs(r) > tol) {
+                    // The zero of the region's M(x) as printed, written with
+                    // the figures at which M(x) so evaluated reads zero.
+                    double shown = dv(z, "length");
+                    // At a break (a hinge, say) it is the break as the
+                    // region titles write it, where their M(x) read zero.
+                    std::optional<std::size_t> at_break;
+                    for (std::size_t b = 0; b < brk.size(); ++b) {
+                        if (std::abs(brk[b] - z) <= 1e-7 * (1.0 + line.length)) at_break = b;
+                    }
+                    const std::size_t piece = M.index(z);
+                    const bool printed = !at_break && piece < m_shown.size();
+                    if (printed) shown = root_near(m_shown[piece], shown);
+                    // (where the zero itself reads alike).
+                    const double exact = dv(z, "length");
+                    const int digits =
+                        at_break ? break_digits[*at_break] : position_digits(shown, [&](const numbers::ReadBack& r) {
+                            const double m = printed ? m_shown[piece](r.value)
+                                                     : dv(M(units::from_display(r.value, "length")), "moment");
+                            return std::abs(m) <= numbers::half_unit(0.0) * (1.0 - 1e-6) &&
+                                   std::abs(exact - r.value) <= r.half_unit * (1.0 - 1e-6);
+                        });
+                    if (at_break) shown = dv(brk[*at_break], "length");
+                    zeros.push_back("x = " + position_plain(shown, digits) + " " + unit_text("length"));
+                }
             }
         }
         std::string note;

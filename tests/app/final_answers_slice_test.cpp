@@ -173,14 +173,16 @@ TEST(FinalAnswersSlice, OverhangingBeam) {
                                         "|V|_{max} = 33.33" + KN}));
     expect_balanced(*s.doc);
     expect_gates(*s.doc, BEAM_GATES);
-    // Zero shear at A/w = 2.67 m; contraflexure where 26.67x = 5x²: 5.33 m.
+    // Zero shear at A/w = 8/3 m; contraflexure where 26.67x = 5x²: 16/3 m.
+    // Each is written with the figures at which the printed V(x) = 26.6667 −
+    // 10.00x and M(x) read zero there (2.67 would give V = −0.03).
     const auto& sfd = section(*s.doc, "sfd");
-    EXPECT_EQ(sfd.steps[1].title, "Zero shear at x = 2.67 m");
+    EXPECT_EQ(sfd.steps[1].title, "Zero shear at x = 2.667 m");
     const auto& bmd = section(*s.doc, "bmd").steps[1];
     ASSERT_EQ(bmd.equations.size(), 2u);
     EXPECT_EQ(bmd.equations[1].latex,
               "M_{max}^{-} = -20.00" + KNM + "\\ \\mathrm{at}\\ x = 6.00\\ \\mathrm{m}");
-    EXPECT_EQ(bmd.note, "Points of contraflexure (M = 0): x = 5.33 m");
+    EXPECT_EQ(bmd.note, "Points of contraflexure (M = 0): x = 5.3333 m");
 }
 
 TEST(FinalAnswersSlice, CantileverTipLoad) {

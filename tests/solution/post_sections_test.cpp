@@ -120,7 +120,8 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     // x ≤ 19.69 ft, written with the figures of coefficients: solved as
     // printed, V = 0 gives 6.74427/0.685218 = 9.8425 ft, the 3 m = 9.84 ft
     // printed (with two decimals, 6.74/0.69 would give 9.77); there M = 45
-    // kN·m = 33.19 kip·ft.
+    // kN·m = 33.19 kip·ft.  The span's end, 19.685 ft, is written with the
+    // figures at which V(x) gives the −6.74 of the table (V(19.69) = −6.75).
     const ms::StructuralModel model(
         {{1, 0.0, 0.0}, {3, 6.0, 0.0}}, {ms::Member(1, 1, 3)}, {{1, "pin"}, {3, "roller", 90.0}},
         {}, {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
@@ -138,7 +139,7 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     units::set_system("SI");
     ASSERT_EQ(list.size(), 3u);
     const auto& region = list[0].steps[1];
-    EXPECT_EQ(region.title, "Region 1: 0 \u2264 x \u2264 19.69");
+    EXPECT_EQ(region.title, "Region 1: 0 \u2264 x \u2264 19.685");
     std::vector<std::string> lines;
     for (const auto& e : region.equations) lines.push_back(e.latex);
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -156,11 +157,12 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     ASSERT_EQ(zero.equations.size(), 2u);
     EXPECT_EQ(zero.equations[0].latex, "V(x) = 6.74427 - 0.685218x = 0");
     EXPECT_EQ(zero.equations[1].latex, "x = 9.84\\ \\mathrm{ft}");
-    // The key shear values are a table in kip and ft too.
+    // The key shear values are a table in kip and ft too, naming the span's
+    // end as the region's title does.
     EXPECT_EQ(columns(*list[1].steps[0].table),
               (std::vector<std::string>{"x (ft)", "V just left (kip)", "V just right (kip)", "Cause"}));
     EXPECT_EQ(row(*list[1].steps[0].table, 1),
-              (std::vector<std::string>{"19.69", "-6.74", "0", "reaction By, start/end of distributed load"}));
+              (std::vector<std::string>{"19.685", "-6.74", "0", "reaction By, start/end of distributed load"}));
     EXPECT_EQ(list[2].steps[0].equations.at(0).latex, "M(0) = 0\\ \\mathrm{kip \\cdot ft}");
     EXPECT_EQ(
         list[2].steps[1].equations[0].latex,

@@ -989,15 +989,35 @@ TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
             // the jump at the couple.  In feet the couple at 10.5 ft leaves M
             // negative on both sides (−73.50 and −43.50 kip·ft): B_y = 43.667
             // kip, M = 7.6667x − 124 up to the point load, 0 at 16.174 ft;
-            // then 14 − 12.333(x − 18), 0 at 19.135 ft.
-            const std::string expected =
-                pass.drawn_us ? "Points of contraflexure (M = 0): x = 16.17 ft, x = 19.14 ft"
-                              : "Points of contraflexure (M = 0): " +
-                                    std::string(pass.system == std::string("US") ? "x = 22.91 ft" : "x = 6.98 m") +
-                                    "; M changes sign at the couple at " +
-                                    (pass.system == std::string("US") ? "x = 11.48 ft" : "x = 3.50 m") +
-                                    " by a jump, without passing through zero";
-            EXPECT_EQ(note, expected);
+            // then 14 − 12.333(x − 18), 0 at 19.135 ft (B_y = 131/3, so the
+            // zeros are 124·3/23 and 18 + 42/37).
+            // The points are written with the figures at which the printed
+            // M(x) reads zero there (6.98305 m has M' = −19.67 kN·m/m, so
+            // 6.98 would read M = 0.06), and lie within a ten-thousandth of
+            // the hand values (the printed coefficients' rounding).
+            const std::string unit_text = pass.system == std::string("US") ? " ft" : " m";
+            const std::vector<double> hand = pass.drawn_us ? std::vector<double>{124.0 * 3.0 / 23.0, 18.0 + 42.0 / 37.0}
+                                             : pass.system == std::string("US")
+                                                 ? std::vector<double>{(6.0 + 58.0 / 59.0) / 0.3048}
+                                                 : std::vector<double>{6.0 + 58.0 / 59.0};
+            const std::string head = "Points of contraflexure (M = 0): ";
+            ASSERT_EQ(note.rfind(head, 0), 0u) << note;
+            std::size_t at = head.size();
+            for (std::size_t k = 0; k < hand.size(); ++k) {
+                ASSERT_EQ(note.compare(at, 4, "x = "), 0) << note;
+                at += 4;
+                const auto x = read_number(note, at);
+                ASSERT_TRUE(x.has_value()) << note;
+                EXPECT_NEAR(x->value, hand[k], 1e-4 * hand[k]) << note;
+                ASSERT_EQ(note.compare(at, unit_text.size(), unit_text), 0) << note;
+                at += unit_text.size() + (k + 1 < hand.size() ? 2 : 0);
+            }
+            const std::string rest = pass.drawn_us ? ""
+                                                   : "; M changes sign at the couple at " +
+                                                         std::string(pass.system == std::string("US") ? "x = 11.48 ft"
+                                                                                                       : "x = 3.50 m") +
+                                                         " by a jump, without passing through zero";
+            EXPECT_EQ(note.substr(at), rest);
         }
     }
 }
@@ -1170,3 +1190,222 @@ TEST(PrintedPages, ArchesReadAsPrinted) { sweep({"arch", arch, &FRAME_METHODS, &
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Four structures worked by hand, each solved by every method and every
+// deflection method its classification offers, every page read back by the
+// checks of its families, and the printed answers held to the hand values.
+
+// A hand value of a printed answer: the final answer "symbol = …" (display
+// units), or the deflection of the final deflection table at a point.
+struct HandValue {
+    std::string symbol;  // "A_y", or "v@B" for the vertical deflection at B
+    double value;        // display units
+    double tolerance = 0.0;  // beyond the half unit of the printed digit (a hand value's own rounding)
+    std::string suffix = {};  // how the answer ends: "(T)", "(C)"
+};
+
+struct HandStructure {
+    std::string name;
+    const char* system;  // the display system the page is read in
+    ms::StructuralModel model;
+    std::vector<HandValue> hand;
+};
+
+// The offers of a category that can run.
+std::vector<std::string> offered(const engine::types::Classification& cls, std::string_view category) {
+    std::vector<std::string> out;
+    for (const auto& o : cls.options(category)) {
+        if (o.state() == engine::types::MethodState::RECOMMENDED ||
+            o.state() == engine::types::MethodState::AVAILABLE) {
+            out.push_back(o.code());
+        }
+    }
+    return out;
+}
+
+void expect_hand_values(const Solved& s, const HandStructure& h, const std::string& what) {
+    std::string answers;
+    for (const std::string& a : s.doc.final_answers) answers += "\n  " + a;
+    for (const core::Value& t : s.doc.final_tables) {
+        if (t.get("title").as_text().find("Deflection") == std::string::npos) continue;
+        for (const core::Value& row : t.get("rows").as_list()) {
+            answers += "\n  |";
+            for (const core::Value& c : row.as_list()) answers += " " + c.as_text() + " |";
+        }
+    }
+    for (const HandValue& v : h.hand) {
+        std::optional<Printed> got;
+        if (starts_with(v.symbol, "v@")) {
+            const std::string at = v.symbol.substr(2);
+            for (const core::Value& t : s.doc.final_tables) {
+                if (t.get("title").as_text().find("Deflection") == std::string::npos) continue;
+                for (const core::Value& row : t.get("rows").as_list()) {
+                    const core::Value::List& r = row.as_list();
+                    const std::string place = r[1].as_text();
+                    if (place == at || (place.size() > at.size() && place.substr(place.size() - at.size() - 1)    == " " + at)) {
+                        got = number_of(r[3].as_text());
+                    }
+                }
+            }
+        } else {
+            for (const std::string& a : s.doc.final_answers) {
+                if (!starts_with(a, v.symbol + " = ")) continue;
+                got = printed_value(a).second;
+                if (!v.suffix.empty()) {
+                    EXPECT_TRUE(a.size() >= v.suffix.size() && a.substr(a.size() - v.suffix.size()) == v.suffix)
+                        << what << ": " << a << ", by hand " << v.suffix;
+                }
+            }
+        }
+        if (!got) {
+            // Not every method's page states every answer (a deflection
+            // table only where a deflection method ran).
+            if (!starts_with(v.symbol, "v@") && !starts_with(v.symbol, "\\Delta")) ADD_FAILURE() << what << ": no printed " << v.symbol << answers;
+            continue;
+        }
+        EXPECT_LE(std::abs(got->value - v.value), got->half_unit * TIE + v.tolerance)
+            << what << ": " << v.symbol << " printed " << got->value << ", by hand " << v.value << answers;
+    }
+}
+
+std::vector<HandStructure> hand_structures() {
+    const auto bar = [](int id, int i, int j) { return ms::Member(id, i, j, "truss", false, false, 200e6, 0.002, std::nullopt); };
+    const Scale us{true};
+    std::vector<HandStructure> out;
+    // (a) A propped cantilever with a couple on its span: fixed A (x = 0), a
+    // free joint B at 4 m, a roller C at 6 m; 10 kN/m over the whole beam and
+    // a clockwise 20 kN·m couple at 2 m; EI = 20,000 kN·m².  (The page
+    // names the supports first: the roller is B, the free joint C.)  Without C the
+    // cantilever's end drops wL⁴/8EI = 1620/EI under the load and
+    // M₀a(L − a/2)/EI = 20·2·5/EI = 200/EI under the couple; C_y·L³/3EI =
+    // 72C_y/EI takes both back: C_y = 1820/72 = 25.2778 kN, A_y = 60 − C_y =
+    // 34.7222 kN, M_A = 180 + 20 − 6C_y = 48.3333 kN·m (counter-clockwise).
+    // EI v = −24.1667x² + 5.78704x³ − 0.416667x⁴ + 10⟨x − 2⟩², which is 0 at
+    // x = 6; at B (x = 4) EI v = −386.667 + 370.370 − 106.667 + 40 = −82.963,
+    // v = −4.148 mm.  M_max⁺ where V = 34.7222 − 10x = 0, x = 3.47222:
+    // −48.3333 + 34.7222²/20 + 20 = 31.9483 kN·m.
+    out.push_back({"propped cantilever with a couple on its span", "SI",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 6, 0)},
+                                       {section_member(1, 1, 2, false), section_member(2, 2, 3, false)},
+                                       {ms::Support(1, "fixed"), ms::Support(3, "roller")}, {},
+                                       {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 10.0, 10.0),
+                                        ms::MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 10.0, 10.0),
+                                        ms::MemberLoad(3, 1, "moment", 2.0, std::nullopt, 0.0, -1.0, -20.0)}),
+                   {{"A_y", 34.7222},
+                    {"M_{A}", 48.3333},
+                    {"B_y", 25.2778},
+                    {"M_{max}^{+}", 31.9483},
+                    {"M_{max}^{-}", -48.3333},
+                    {"v@C", -82.963 / 20000.0 * 1000.0, 1e-3}}});
+    // (b) A Gerber beam of two spans: pin A (0), roller B (6 m), a hinge C
+    // at 8 m, a joint D at 10 m with 12 kN down, roller E at 12 m; 6 kN/m
+    // over the whole beam; EI = 20,000 kN·m².  C–E on the hinge and E: 36 kN
+    // at its middle, C and E take 18 kN each.  A–C: 6B_y = 48·4 + 18·8, B_y =
+    // 56 kN, A_y = 48 + 18 − 56 = 10 kN; M = 10x − 3x² + 56⟨x − 6⟩ − 12⟨x −
+    // 10⟩, −48 kN·m at B, +24 kN·m at D.  EI v = 1.66667x³ − 0.25x⁴ +
+    // 9.33333⟨x − 6⟩³ − 2⟨x − 10⟩³ + EIΔθ_C⟨x − 8⟩ + C₁x + C₂: v(0) = 0 gives
+    // C₂ = 0, v(6) = 0 gives 360 − 324 + 6C₁ = 0, C₁ = −6; v(12) = 0 gives
+    // 2880 − 5184 + 2016 − 16 − 72 + 4EIΔθ_C = 0, EIΔθ_C = 94.  Then EI v(8)
+    // = 853.333 − 1024 + 74.667 − 48 = −144 (−7.2 mm) and EI v(10) =
+    // 1666.667 − 2500 + 597.333 − 60 + 188 = −108 (−5.4 mm).  The page
+    // names the supports A, B, C (E above) and then the hinge D and the
+    // loaded joint E.
+    out.push_back({"Gerber beam of two spans with a hinge at 8 m", "SI",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 8, 0), ms::Node(4, 10, 0),
+                                        ms::Node(5, 12, 0)},
+                                       {section_member(1, 1, 2, false), section_member(2, 2, 3, false, true),
+                                        section_member(3, 3, 4, false), section_member(4, 4, 5, false)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(5, "roller")},
+                                       {ms::NodalLoad(1, 4, 0.0, -12.0)},
+                                       {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 6.0, 6.0),
+                                        ms::MemberLoad(2, 2, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 6.0, 6.0),
+                                        ms::MemberLoad(3, 3, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 6.0, 6.0),
+                                        ms::MemberLoad(4, 4, "linear", 0.0, 2.0, 0.0, -1.0, 0.0, 6.0, 6.0)}),
+                   {{"A_y", 10.0},
+                    {"B_y", 56.0},
+                    {"C_y", 18.0},
+                    {"M_{max}^{+}", 24.0},
+                    {"M_{max}^{-}", -48.0},
+                    {"v@D", -144.0 / 20000.0 * 1000.0},
+                    {"v@E", -108.0 / 20000.0 * 1000.0}}});
+    // (c) A three-hinged portal drawn in feet and kip: pins A (0, 0) and E
+    // (20, 0), knees B (0, 12) and D (20, 12), a hinge C at mid-beam (10,
+    // 12); 1.2 kip/ft on the beam and 5 kip to the right at B.  ΣM_A: 20E_y =
+    // 24·10 + 5·12, E_y = 15 kip, A_y = 9 kip.  C–D–E about C: 10·15 +
+    // 12E_x − 12·5 = 0, E_x = −7.5 kip (to the left); A_x = −5 − E_x = 2.5
+    // kip (to the right).  (A–B–C about C: −10·9 + 12·2.5 + 12·5 = 0.)
+    // The knee moments: 2.5·12 = 30 kip·ft at B, 7.5·12 = 90 kip·ft at D
+    // (hogging); on B–C M = −30 + 9s − 0.6s², greatest at s = 7.5: 3.75
+    // kip·ft.  The page names the pins A and B, then the knees C and E
+    // and the hinge D.
+    out.push_back({"three-hinged portal in feet and kip", "US",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, us.length(12)), ms::Node(3, us.length(10), us.length(12)),
+                                        ms::Node(4, us.length(20), us.length(12)), ms::Node(5, us.length(20), 0)},
+                                       {section_member(1, 1, 2, false), section_member(2, 2, 3, false, true),
+                                        section_member(3, 3, 4, false), section_member(4, 4, 5, false)},
+                                       {ms::Support(1, "pin"), ms::Support(5, "pin")},
+                                       {ms::NodalLoad(1, 2, us.force(5), 0.0)},
+                                       {ms::MemberLoad(1, 2, "linear", 0.0, us.length(10), 0.0, -1.0, 0.0, us.intensity(1.2), us.intensity(1.2)),
+                                        ms::MemberLoad(2, 3, "linear", 0.0, us.length(10), 0.0, -1.0, 0.0, us.intensity(1.2), us.intensity(1.2))}),
+                   {{"A_x", 2.5}, {"A_y", 9.0}, {"B_x", -7.5}, {"B_y", 15.0}, {"M_{max}^{+}", 3.75}, {"M_{max}^{-}", -90.0}}});
+    // (d) A king-post truss: pin A (0, 0), joint B (4, 0), roller C (8, 0),
+    // apex D (4, 2.5); 20 kN down at B and 10 kN to the right at D; EA =
+    // 400,000 kN.  ΣM_A: 8C_y = 20·4 + 10·2.5, C_y = 13.125 kN, A_y = 6.875
+    // kN, A_x = 10 kN to the left.  The rafters are L = √22.25 = 4.71699 m
+    // long, sin θ = 2.5/L: at C, F_CD = −13.125L/2.5 = −24.7642 kN and F_BC
+    // = 13.125·4/2.5 = 21 kN; at A, F_AD = −6.875L/2.5 = −12.9717 kN, F_AB =
+    // 10 + 6.875·4/2.5 = 21 kN; at B, F_BD = 20 kN.  A unit load down at B
+    // gives f = 0.8 in the ties, 1 in the post, −0.2L in the rafters: ΣFfL =
+    // 67.2 + 67.2 + 50 + 0.55L³ + 1.05L³ = 352.324, v_B = −0.881 mm.  The
+    // page names the supports A and B (the roller), then C (4, 0) and D.
+    out.push_back({"king-post truss", "SI",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 8, 0), ms::Node(4, 4, 2.5)},
+                                       {bar(1, 1, 2), bar(2, 2, 3), bar(3, 1, 4), bar(4, 4, 3), bar(5, 2, 4)},
+                                       {ms::Support(1, "pin"), ms::Support(3, "roller")},
+                                       {ms::NodalLoad(1, 2, 0.0, -20.0), ms::NodalLoad(2, 4, 10.0, 0.0)}),
+                   {{"A_x", -10.0},
+                    {"A_y", 6.875},
+                    {"B_y", 13.125},
+                    {"F_{AC}", 21.0, 0.0, "(T)"},
+                    {"F_{BC}", 21.0, 0.0, "(T)"},
+                    {"F_{AD}", 12.9717, 0.0, "(C)"},
+                    {"F_{BD}", 24.7642, 0.0, "(C)"},
+                    {"F_{CD}", 20.0, 0.0, "(T)"},
+                    {"\\Delta", 352.324 / 400000.0 * 1000.0, 1e-3}}});
+    return out;
+}
+
+TEST(PrintedPages, HandWorkedStructuresReadAsPrintedByEveryMethod) {
+    for (const HandStructure& h : hand_structures()) {
+        const test_support::UnitsGuard guard(h.system);
+        const auto cls = engine::classify(h.model);
+        ASSERT_TRUE(cls) << h.name;
+        std::vector<std::string> methods = offered(*cls, "primary");
+        for (const std::string& m : offered(*cls, "approximate")) methods.push_back(m);
+        const std::vector<std::string> deflections = offered(*cls, "deflection");
+        ASSERT_FALSE(methods.empty()) << h.name;
+        int read = 0;
+        for (const std::string& method : methods) {
+            for (const std::string& deflection : deflections.empty() ? std::vector<std::string>{""} : deflections) {
+                const std::string what = h.name + " by " + method + " + " + deflection;
+                SCOPED_TRACE(what);
+                auto result = solver::methods::run(h.model, *cls, method,
+                                                   deflection.empty() ? std::nullopt : std::optional<std::string>(deflection));
+                ASSERT_TRUE(result.ok) << what << ": " << result.message;
+                const Solved s{h.model, result, solution::builder::build(h.model, *cls, result, "instructor")};
+                try {
+                    check_page(s, method, what);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << what << ": the page could not be read back: " << e.what();
+                }
+                expect_hand_values(s, h, what);
+                if (std::string(h.system) == "US") {
+                    EXPECT_EQ(test_support::si_units_in_document(s.doc), std::vector<std::string>{}) << what;
+                }
+                ++read;
+            }
+        }
+        EXPECT_GT(read, 0) << h.name;
+    }
+}

@@ -1395,38 +1395,26 @@ inline void check_region_ends(const Solved& s, const std::string& what) {
             }
         }
     }
-    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a)); };
+    // A position in a table or a moment line and one in a title name the
+    // same point when they agree to the coarser of their printed digits
+    // (the table's 13.12 ft and the title's 13.1234 ft).
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 0.005 * TIE; };
     const auto at = [&](const std::map<double, Printed>& m, double x) -> std::optional<Printed> {
         for (const auto& [k, v] : m) {
             if (near(k, x)) return v;
         }
         return std::nullopt;
     };
-    // A region's ends as the reader knows them from the given data: the
-    // joints and the ends of the loads, of which the title prints the
-    // rounded positions.
-    std::vector<double> known_x;
-    for (const auto& n : s.model.nodes()) known_x.push_back(units::to_display(n.x(), "length"));
-    for (const auto& ld : s.model.member_loads()) {
-        const double x0 = s.model.node(s.model.member(ld.member()).i()).x();
-        known_x.push_back(units::to_display(x0 + ld.a(), "length"));
-        if (ld.b()) known_x.push_back(units::to_display(x0 + *ld.b(), "length"));
-    }
-    const auto exact_x = [&](const Printed& p) {
-        for (const double x : known_x) {
-            if (std::abs(x - p.value) <= p.half_unit * TIE) return x;
-        }
-        return p.value;
-    };
     std::size_t checked = 0;
     for (const auto& st : regions->steps) {
         if (!starts_with(st.title, "Region ")) continue;
         // "Region 2: 4.00 ≤ x ≤ 8.00"
         const std::string range = st.title.substr(st.title.find(": ") + 2);
+        // The ends as the title prints them: the reader evaluates there.
         const Printed pa = number_of(range);
         const Printed pb = number_of(range.substr(range.rfind(" ") + 1));
-        const double a = exact_x(pa);
-        const double b = exact_x(pb);
+        const double a = pa.value;
+        const double b = pb.value;
         std::string v, m;
         for (const Equation& e : st.equations) {
             if (e.role != "result") continue;
@@ -1457,6 +1445,9 @@ inline void check_region_ends(const Solved& s, const std::string& what) {
         const std::string& result = st.equations[1].latex;  // "x = …\ unit"
         const Printed x = number_of(result.substr(4, result.find("\\ ") - 4));
         expect_substituted(poly_root(poly, x.value), x, what + ", " + line);
+        // … and V(x) at the position as printed reads zero.
+        const double v = poly_at(poly, x.value);
+        EXPECT_LE(std::abs(v), 0.005 * TIE) << what << ", " << line << ": V(" << x.value << ") = " << v;
     }
 }
 
@@ -1478,26 +1469,9 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
     for (const auto& st : regions->steps) {
         if (!starts_with(st.title, "Region ")) continue;
         const std::string range = st.title.substr(st.title.find(": ") + 2);
-        // The ends where the reader knows them from the given data: the
-        // joints and the ends of the loads, of which the title prints the
-        // rounded positions.
-        const auto exact = [&](const Printed& p) {
-            for (const auto& n : s.model.nodes()) {
-                const double x = units::to_display(n.x(), "length");
-                if (std::abs(x - p.value) <= p.half_unit * TIE) return x;
-            }
-            for (const auto& ld : s.model.member_loads()) {
-                const double x0 = s.model.node(s.model.member(ld.member()).i()).x();
-                for (const double x : {x0 + ld.a(), x0 + ld.b().value_or(ld.a())}) {
-                    if (std::abs(units::to_display(x, "length") - p.value) <= p.half_unit * TIE) {
-                        return units::to_display(x, "length");
-                    }
-                }
-            }
-            return p.value;
-        };
+        // The ends as the title prints them.
         const Printed a = number_of(range), b = number_of(range.substr(range.rfind(" ") + 1));
-        Region r{exact(a), exact(b), b.half_unit, {}};  // (a "0" reads within 0.5)
+        Region r{a.value, b.value, b.half_unit, {}};  // (a "0" reads within 0.5)
         for (const Equation& e : st.equations) {
             if (e.role == "result" && starts_with(e.latex, "M(x) = ")) r.m = e.latex.substr(7);
         }
@@ -1586,6 +1560,20 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
         }
     };
     same(through, positions("Points of contraflexure (M = 0): "), "points of contraflexure");
+    // The printed M(x) of a region that holds a listed point, evaluated at
+    // the point as printed, reads zero.
+    for (const Printed& x : positions("Points of contraflexure (M = 0): ")) {
+        std::string got;
+        bool zero = false;
+        for (const Region& r : list) {
+            if (x.value < r.a - r.half || x.value > r.b + r.half) continue;
+            const double v = poly_at(r.m, x.value);
+            got += " " + core::num::fixed_display(v, 4);
+            zero = zero || std::abs(v) <= 0.005 * TIE;
+        }
+        EXPECT_TRUE(zero) << what << ": at the point of contraflexure x = " << x.value << " the regions' M(x) give"
+                          << got;
+    }
     same(jumps, positions("M changes sign at the couple"), "changes of sign by a jump");
 }
 
