@@ -126,7 +126,14 @@ TEST_F(LongViewerTest, ShowsTheFirstPageSoonAndKeepsPhotosNearTheView) {
     const auto middle = in_view(*v);
     ASSERT_FALSE(middle.empty());
     ASSERT_GT(middle.front(), sv::KEPT_PAGES + sv::AHEAD_PAGES + 2);
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, static_cast<std::size_t>(middle.front())); },
+    // Every page in view shows once painted; the pages are painted one by
+    // one, so the wait is for the last of them.
+    ASSERT_TRUE(test_support::pump_until(tk,
+                                         [&] {
+                                             return std::all_of(middle.begin(), middle.end(), [&](int k) {
+                                                 return shows_photo(*v, static_cast<std::size_t>(k));
+                                             });
+                                         },
                                          180000));
     for (int k : middle) EXPECT_TRUE((*v->pages)[static_cast<std::size_t>(k)].is_painted()) << k;
     EXPECT_FALSE(shows_photo(*v, 0));
