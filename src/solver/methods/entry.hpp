@@ -97,6 +97,20 @@ result::AnalysisResult run(const model::structure::StructuralModel& model,
                            const std::optional<std::string>& deflection = std::nullopt,
                            const std::optional<AnalysisOptions>& options = std::nullopt);
 
+// A rough estimate, from the model's size alone, of the seconds that the
+// primary method `primary` (canonical code) takes to analyse `model` on a
+// desktop computer of today, for the four displacement methods; no value
+// for any other method.  The method dialog compares a classical method
+// with the direct stiffness method by it.  The figures follow
+// bench/deflection_bench.cpp on frames up to 100 x 100 bays on a loaded
+// machine, in the number n of joint equations (3 per joint): the direct
+// stiffness run takes about 25 ms at n = 2418 (30 x 25 bays) and grows as
+// n^1.1; moment distribution about 0.35 s there, growing as n^1.6 (its
+// sway corrections multiply with the storeys); Kani's iteration 0.11 s as
+// n^1.3; slope-deflection 0.17 s as n^1.2.  Keep it in step with them.
+std::optional<double> estimated_seconds(const model::structure::StructuralModel& model,
+                                        const engine::types::Classification& cls, std::string_view primary);
+
 namespace detail {
 
 // `run` against another registry (tests use it to reach the entry's error
