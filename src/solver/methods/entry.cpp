@@ -139,9 +139,9 @@ std::optional<double> estimated_seconds(const StructuralModel& model, const Clas
         double power;
     };
     static constexpr Cost COSTS[] = {
-        {"direct_stiffness", 0.025, 1.1},
-        {"moment_distribution", 0.35, 1.6},
-        {"kani", 0.11, 1.3},
+        {"direct_stiffness", 0.025, 1.0},
+        {"moment_distribution", 0.35, 1.65},
+        {"kani", 0.11, 1.5},
         {"slope_deflection", 0.17, 1.2},
     };
     const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
