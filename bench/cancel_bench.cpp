@@ -22,7 +22,8 @@
 // end of the work, what it made freed), checks, seconds (of the run to its
 // end or the budget), free_ms (freeing the result and the worked solution
 // of the whole run: not under the token, as the window keeps them), cut (1
-// when the budget ended the run).
+// when the budget ended the run); the label names the stage during which
+// the longest stretch ended (core::cancel::stage).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ const StructuralModel& frame(int bays, int storeys) {
 
 struct Timing {
     double max_gap = 0.0;       // s
+    std::string gap_stage;      // the stage the work named last before the longest gap
     double stop = 0.0;          // s, from the cancelling check to the end (cancelled runs)
     double free = 0.0;          // s, freeing what a whole run made
     double seconds = 0.0;       // of the work
@@ -87,7 +89,11 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
     token.also_when([&] {
         const std::lock_guard<std::mutex> lock(mutex);
         const Clock::time_point now = Clock::now();
-        t.max_gap = std::max(t.max_gap, seconds(last, now));
+        if (seconds(last, now) > t.max_gap) {
+            t.max_gap = seconds(last, now);
+            const char* stage = token.stage_text();
+            t.gap_stage = stage ? stage : "";
+        }
         last = now;
         ++t.checks;
         if (!stopping && cancel_at && t.checks >= *cancel_at) {
@@ -124,7 +130,10 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
         }
     }
     // The stretch after the last check counts too.
-    t.max_gap = std::max(t.max_gap, seconds(last, worked));
+    if (seconds(last, worked) > t.max_gap) {
+        t.max_gap = seconds(last, worked);
+        t.gap_stage = "after the last check";
+    }
     t.seconds = seconds(start, worked);
     if (t.cancelled) t.stop = seconds(cancelled_at, worked);
     const Clock::time_point before_free = Clock::now();
@@ -157,6 +166,7 @@ void run_case(benchmark::State& state, int bays, int storeys, const char* primar
         state.counters["seconds"] = whole.seconds;
         state.counters["free_ms"] = whole.free * 1e3;
         state.counters["cut"] = whole.cut ? 1.0 : 0.0;
+        state.SetLabel(whole.gap_stage);
     }
 }
 

@@ -107,6 +107,7 @@ double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, 
 std::vector<Equation> final_moment_lines(const builder::Ctx& ctx, const dp::EndMoments& moments) {
     std::vector<Equation> out;
     for (const auto& [id, pair] : moments) {
+        core::cancel::check();
         out.push_back(line(_end(ctx, id, "i") + " = " + q(shown_end_moment(ctx, moments, id, true), "moment") +
                                ",\\quad " + _end(ctx, id, "j") + " = " +
                                q(shown_end_moment(ctx, moments, id, false), "moment"),
@@ -257,6 +258,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         std::vector<std::vector<double>> a;
         std::vector<double> b;
         for (const auto& e : rec.equations) {
+            core::cancel::check();
             std::vector<double> row(n_unknowns, 0.0);
             double rhs = 0.0;
             const auto add = [&](const dp::LinearForm& f, double factor) {
@@ -290,6 +292,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         std::vector<numbers::SparseForm> a;
         std::vector<double> constant, target, half;
         for (const auto& [member, forms] : rec.forms) {
+            core::cancel::check();
             if (!rec.moments.contains(member)) continue;
             for (const auto* end : {"i", "j"}) {
                 const bool at_i = std::string(end) == "i";
@@ -372,6 +375,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             eqs.push_back(line(join(pieces, ",\\ "), std::nullopt, "governing"));
         }
         for (const auto& [member, forms] : rec.forms) {
+            core::cancel::check();
             for (const auto* end : {"i", "j"}) {
                 const dp::LinearForm& f = std::string(end) == "i" ? forms.i : forms.j;
                 std::string body;
@@ -390,6 +394,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     {
         std::vector<Equation> eqs;
         for (const auto& e : rec.equations) {
+            core::cancel::check();
             std::string l;
             if (const auto* je = std::get_if<solver::methods::slope_deflection::JointEquation>(&e)) {
                 std::vector<std::string> ends;
@@ -630,6 +635,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         const std::size_t body = has_final ? cells.size() - 1 : cells.size();
         std::vector<double> all;
         for (std::size_t r = 0; r < body; ++r) {
+            core::cancel::check();
             for (const auto& v : cells[r]) {
                 if (v) all.push_back(*v);
             }
@@ -653,7 +659,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             // The smallest figures of the largest cell from which the count of
             // decimals reaches two.
             int first = 1;
-            while (first < 15 && decimals_of(first) < 2) ++first;
+            while (first < 15) {
+                core::cancel::check();  // each a pass over every cell
+                if (decimals_of(first) >= 2) break;
+                ++first;
+            }
             const int figures = numbers::substitution_digits(
                 forms, width * body, std::vector<double>(width, 0.0),
                 [&](int digits) {

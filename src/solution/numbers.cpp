@@ -11,6 +11,7 @@
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
+#include "core/sparse.hpp"
 #include "core/numtext.hpp"
 #include "units.hpp"
 
@@ -369,6 +370,33 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
     const std::size_t n = b.size();
     if (n == 0 || a.size() != n) return std::nullopt;
     const auto size = static_cast<core::linalg::Index>(n);
+    // The equations of a large frame couple each joint with its neighbours
+    // only: a sparse LU ends in a moment, where the dense one takes seconds
+    // without a chance to stop.  A system it leaves in doubt is solved
+    // dense below.
+    constexpr std::size_t SPARSE_FROM = 400;
+    constexpr double SPARSE_DOUBT = 1e-7;
+    if (n > SPARSE_FROM) {
+        std::vector<core::sparse::Triplet> t;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r % 256 == 0) core::cancel::check();
+            if (a[r].size() != n) return std::nullopt;
+            for (std::size_t c = 0; c < n; ++c) {
+                if (a[r][c] != 0.0) {
+                    t.emplace_back(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c), a[r][c]);
+                }
+            }
+        }
+        core::sparse::SparseMatrix S(size, size);
+        S.setFromTriplets(t.begin(), t.end());
+        if (const std::optional<core::sparse::SparseLu> lu = core::sparse::SparseLu::factor(S, SPARSE_DOUBT)) {
+            const core::linalg::Vector B = Eigen::Map<const core::linalg::Vector>(b.data(), size);
+            if (const std::optional<core::linalg::Vector> x = lu->solve(B)) {
+                return std::vector<double>(x->data(), x->data() + x->size());
+            }
+        }
+        core::cancel::check();
+    }
     core::linalg::Matrix A(size, size);
     core::linalg::Vector B(size);
     for (std::size_t r = 0; r < n; ++r) {

@@ -10,6 +10,7 @@
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
 #include "solver/deflection/deflection.hpp"
+#include "solver/methods/entry.hpp"
 #include "solver/methods/truss.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
@@ -121,6 +122,24 @@ std::string preselected_primary(const Classification& cls, const std::optional<s
     return {};
 }
 
+std::string preselected_primary(const Classification& cls, const std::optional<std::string>& last_primary,
+                                const std::function<bool(std::string_view code)>& slow) {
+    const std::string plain = preselected_primary(cls, last_primary);
+    if (!slow || plain.empty()) return plain;
+    const auto recommended = cls.recommended("primary");
+    if (!recommended || plain != recommended->code() || !slow(plain)) return plain;
+    // The last choice, when it decided, is the recommended method too: kept.
+    if (last_primary && *last_primary == plain) return plain;
+    const std::vector<MethodOption> primary = cls.options("primary");
+    for (const MethodOption& o : primary) {
+        if (o.code() == "direct_stiffness" && o.selectable() && !slow(o.code())) return o.code();
+    }
+    for (const MethodOption& o : primary) {
+        if (o.selectable() && !slow(o.code())) return o.code();
+    }
+    return plain;
+}
+
 std::vector<MethodOption> deflection_options(const Classification& cls, std::string_view primary) {
     std::vector<MethodOption> offers;
     for (const MethodOption& o : cls.options("deflection")) {
@@ -166,6 +185,25 @@ std::optional<double> slow_deflection_seconds(const model::structure::Structural
     return seconds;
 }
 
+detail::PrimaryEstimateFn& detail::primary_estimate_seam() {
+    static PrimaryEstimateFn seam;
+    return seam;
+}
+
+std::optional<PrimaryCost> slow_primary_cost(const model::structure::StructuralModel& model,
+                                             const Classification& cls, std::string_view code) {
+    if (code == "direct_stiffness") return std::nullopt;
+    const detail::PrimaryEstimateFn& seam = detail::primary_estimate_seam();
+    const auto estimate = [&](std::string_view c) {
+        return seam ? seam(model, cls, c) : solver::methods::estimated_seconds(model, cls, c);
+    };
+    const std::optional<double> seconds = estimate(code);
+    if (!seconds || !(*seconds >= SLOW_PRIMARY_SECONDS)) return std::nullopt;
+    const std::optional<double> stiffness = estimate("direct_stiffness");
+    if (!stiffness || !(*stiffness > 0.0) || !(*seconds >= SLOW_PRIMARY_RATIO * *stiffness)) return std::nullopt;
+    return PrimaryCost{*seconds, *stiffness};
+}
+
 std::string default_deflection(const std::vector<MethodOption>& offers, std::string_view current,
                                const std::function<bool(std::string_view code)>& slow) {
     const std::string settled = settled_deflection(offers, current);
@@ -195,6 +233,17 @@ std::string slow_deflection_note(std::string_view title, double seconds, std::st
         out += " A running analysis can be cancelled.";
     }
     return out;
+}
+
+std::string slow_primary_note(std::string_view title, const PrimaryCost& cost, std::string_view stiffness_title) {
+    const std::string takes = cost.seconds < 1.0 ? std::string("less than a second") : duration_text(cost.seconds);
+    const long long times =
+        cost.stiffness_seconds > 0.0
+            ? std::max(1LL, static_cast<long long>(core::num::round_half_even(cost.seconds / cost.stiffness_seconds)))
+            : 1LL;
+    return "\u201c" + std::string(title) + "\u201d may take " + takes + " on this model, about " +
+           integer_text(times) + " times as long as \u201c" + std::string(stiffness_title) +
+           "\u201d (estimated from the model\u2019s size). A running analysis can be cancelled.";
 }
 
 std::string needs_text(const std::vector<std::string>& needs) {

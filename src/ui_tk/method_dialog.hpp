@@ -171,6 +171,43 @@ std::string duration_text(double seconds);
 // offered instead ("" for none).
 std::string slow_deflection_note(std::string_view title, double seconds, std::string_view alternative);
 
+// A classical primary method estimated to take at least SLOW_PRIMARY_RATIO
+// times as long as the direct stiffness method, and at least
+// SLOW_PRIMARY_SECONDS, is slow on the model: the dialog never picks it by
+// itself where the direct stiffness method (or another method that is not
+// slow) can run, and says what it costs under the list when it is chosen.
+inline constexpr double SLOW_PRIMARY_RATIO = 10.0;
+inline constexpr double SLOW_PRIMARY_SECONDS = 0.25;
+// What a slow primary method costs: its estimate and the direct stiffness
+// method's (solver::methods::estimated_seconds).
+struct PrimaryCost {
+    double seconds = 0.0;
+    double stiffness_seconds = 0.0;
+};
+// The cost of `code` on this model when it is slow; no value otherwise (the
+// direct stiffness method itself and methods without an estimate are never
+// slow).
+std::optional<PrimaryCost> slow_primary_cost(const model::structure::StructuralModel& model,
+                                             const engine::types::Classification& cls, std::string_view code);
+namespace detail {
+// Stands in for solver::methods::estimated_seconds while set (tests).
+using PrimaryEstimateFn = std::function<std::optional<double>(
+    const model::structure::StructuralModel&, const engine::types::Classification&, std::string_view code)>;
+PrimaryEstimateFn& primary_estimate_seam();
+}  // namespace detail
+// preselected_primary, except that where the last choice does not decide
+// and `slow` says the recommended method is slow, the direct stiffness
+// method is chosen while it is selectable and not slow, else the first
+// selectable primary method by rank that is not slow, else the recommended
+// one.
+std::string preselected_primary(const engine::types::Classification& cls,
+                                const std::optional<std::string>& last_primary,
+                                const std::function<bool(std::string_view code)>& slow);
+// The note under the primary list for a slow choice titled `title`: its
+// estimate and how many times the direct stiffness method's (titled
+// `stiffness_title`) it is.
+std::string slow_primary_note(std::string_view title, const PrimaryCost& cost, std::string_view stiffness_title);
+
 // "Needs: a; b", the needs of several members as one ("E and I for
 // Members AB, BC"), naming at most NEEDS_MEMBERS_SHOWN of them
 // ("… (+1013 more)").

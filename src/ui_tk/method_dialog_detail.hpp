@@ -56,6 +56,8 @@ struct MethodDialogState {
     bool deflection_chosen = false;
     // The warning under the deflection list when the chosen one is slow.
     platform::tk::Widget slow_note;
+    // The warning under the primary list when the chosen method is slow.
+    platform::tk::Widget primary_note;
     // The one-shot grab taken when the window is mapped again after a pick.
     platform::tk::Binding map_grab;
 

@@ -205,6 +205,25 @@ void update_slow_note(const StatePtr& state) {
     dlg->interp().call({state->slow_note, "configure", "-text", text});
 }
 
+namespace {
+
+// Shows or clears the cost of the chosen primary method when it is slow.
+void update_primary_note(const StatePtr& state) {
+    std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
+    if (!dlg || state->primary_note.path().empty()) return;
+    const std::string code = state->primary->get();
+    std::string text;
+    if (const std::optional<PrimaryCost> cost = slow_primary_cost(*state->model, *state->cls, code)) {
+        const std::optional<MethodOption> chosen = state->cls->find(code);
+        const std::optional<MethodOption> stiffness = state->cls->find("direct_stiffness");
+        text = slow_primary_note(chosen ? chosen->title() : code, *cost,
+                                 stiffness ? stiffness->title() : std::string("direct_stiffness"));
+    }
+    dlg->interp().call({state->primary_note, "configure", "-text", text});
+}
+
+}  // namespace
+
 void refresh(const StatePtr& state) {
     std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
     if (!dlg) return;
@@ -226,6 +245,7 @@ void refresh(const StatePtr& state) {
         tk.call({"pack", "propagate", state->cut_slot, 0});
     }
     build_deflection(state);
+    update_primary_note(state);
     if (state->run_btn) set_enabled(tk, *state->run_btn, opt && opt->selectable());
 }
 
@@ -324,6 +344,9 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
     state->prim_frame = body_frame(tk, outer, "primary");
     tk.call({"pack", state->prim_frame, "-fill", "x"});
     for (const MethodOption& o : cls->options("primary")) option_row(state, dlg, state->prim_frame, o);
+    state->primary_note = body_label(tk, outer, "", WARNING, false, "primarycost");
+    tk.call({state->primary_note, "configure", "-wraplength", std::max(240, state->wrap_width - 20)});
+    tk.call({"pack", state->primary_note, "-fill", "x"});
 
     const std::vector<MethodOption> approximate = cls->options("approximate");
     if (!approximate.empty()) {
@@ -370,7 +393,11 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
     // Preselection: the choice carried over from an earlier opening, else
     // the last run's.
     const std::optional<results::MethodChoice>& last = keep ? keep : app.analysis.v1_last_choice;
-    state->primary->set(preselected_primary(*cls, last ? std::optional<std::string>(last->primary) : std::nullopt));
+    const auto slow_primary = [&state](std::string_view code) {
+        return slow_primary_cost(*state->model, *state->cls, code).has_value();
+    };
+    state->primary->set(
+        preselected_primary(*cls, last ? std::optional<std::string>(last->primary) : std::nullopt, slow_primary));
     state->deflection->set(last && last->deflection ? *last->deflection : std::string());
     // A deflection method picked in the earlier opening stays picked.
     state->deflection_chosen = keep && keep->deflection.has_value();

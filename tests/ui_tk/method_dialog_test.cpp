@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
 #include "solution/labels.hpp"
 #include "solver/methods/truss.hpp"
 #include "support/structures.hpp"
@@ -257,4 +259,80 @@ TEST(SlowDeflection, DefaultDeflection) {
     EXPECT_EQ(md::default_deflection(without, "unit_load", slow), "unit_load");
     EXPECT_EQ(md::default_deflection(without, "", slow), "unit_load");
     EXPECT_EQ(md::default_deflection({}, "unit_load", slow), "");
+}
+
+// A classical method far slower than the direct stiffness method on a large
+// frame is not the dialog's own choice there: a small frame keeps the
+// recommended moment distribution, a 40 x 30 one (1,271 joints, 3,813 joint
+// equations) gets the direct stiffness method, and moment distribution,
+// chosen all the same, says what it costs.  By the estimate, moment
+// distribution takes 0.35 s (3813/2418)^1.65 = 0.742 s there against the
+// stiffness run's 0.025 s (3813/2418) = 0.0394 s, 19 times as long; Kani's
+// method (0.22 s) and slope-deflection (0.29 s) stay within ten times.
+TEST(SlowPrimary, LargeFrameDefaultsToStiffnessAndNamesTheCost) {
+    struct Case {
+        int bays, storeys;
+        const char* chosen;
+        bool md_slow;
+    };
+    for (const Case& c : {Case{3, 3, "moment_distribution", false}, Case{10, 10, "moment_distribution", false},
+                          Case{40, 30, "direct_stiffness", true}}) {
+        SCOPED_TRACE(std::to_string(c.bays) + " x " + std::to_string(c.storeys));
+        const auto model = test_support::storey_frame(c.storeys, c.bays, 3.5, 6.0, 10.0, 10.0, 0.0);
+        const auto cls = app::commands::classify(model);
+        ASSERT_EQ(cls->recommended("primary")->code(), "moment_distribution");
+        const auto slow = [&](std::string_view code) { return md::slow_primary_cost(model, *cls, code).has_value(); };
+        EXPECT_EQ(md::preselected_primary(*cls, std::nullopt, slow), c.chosen);
+        EXPECT_EQ(slow("moment_distribution"), c.md_slow);
+        EXPECT_FALSE(slow("kani"));
+        EXPECT_FALSE(slow("slope_deflection"));
+        EXPECT_FALSE(slow("direct_stiffness"));
+        // The last run's choice still stands.
+        EXPECT_EQ(md::preselected_primary(*cls, "moment_distribution", slow), "moment_distribution");
+        if (!c.md_slow) continue;
+        const auto cost = md::slow_primary_cost(model, *cls, "moment_distribution");
+        EXPECT_NEAR(cost->seconds, 0.7421, 0.001);
+        EXPECT_NEAR(cost->stiffness_seconds, 0.03942, 0.0001);
+        EXPECT_EQ(md::slow_primary_note(cls->find("moment_distribution")->title(), *cost,
+                                        cls->find("direct_stiffness")->title()),
+                  "\u201c" + cls->find("moment_distribution")->title() +
+                      "\u201d may take less than a second on this model, about 19 times as long as \u201c" +
+                      cls->find("direct_stiffness")->title() +
+                      "\u201d (estimated from the model\u2019s size). A running analysis can be cancelled.");
+    }
+}
+
+// Where the stiffness method cannot run (its sections are missing) or is
+// slow itself, the first method by rank that is not slow is chosen; where
+// every one is slow, the recommended one stays.
+TEST(SlowPrimary, FallsBackToAMethodThatIsNotSlow) {
+    using S = MethodState;
+    struct Case {
+        S stiffness;
+        std::vector<std::string> slow;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {S::AVAILABLE, {"moment_distribution"}, "direct_stiffness"},
+        {S::NEEDS_DATA, {"moment_distribution"}, "kani"},
+        {S::NEEDS_DATA, {"moment_distribution", "kani"}, "slope_deflection"},
+        {S::AVAILABLE, {"moment_distribution", "kani", "slope_deflection", "direct_stiffness"}, "moment_distribution"},
+        {S::AVAILABLE, {}, "moment_distribution"},
+    };
+    for (const Case& c : cases) {
+        const Classification cls = with_methods({
+            opt("moment_distribution", "primary", S::RECOMMENDED, 1),
+            opt("kani", "primary", S::AVAILABLE, 2),
+            opt("slope_deflection", "primary", S::AVAILABLE, 3),
+            opt("direct_stiffness", "primary", c.stiffness, 4),
+            opt("portal_method", "approximate", S::AVAILABLE, 1),
+        });
+        const auto slow = [&](std::string_view code) {
+            return std::find(c.slow.begin(), c.slow.end(), code) != c.slow.end();
+        };
+        EXPECT_EQ(md::preselected_primary(cls, std::nullopt, slow), c.chosen) << c.slow.size();
+        // A selectable last choice decides, slow or not.
+        EXPECT_EQ(md::preselected_primary(cls, "kani", slow), "kani");
+        EXPECT_EQ(md::preselected_primary(cls, "portal_method", slow), "portal_method");
+    }
 }

@@ -703,6 +703,56 @@ TEST_F(MethodDialogTk, UseDefaultValuesKeepsTheChosenMethod) {
     EXPECT_FALSE(window->analysis.v1_last_choice);
 }
 
+// On a frame where moment distribution would take many times as long as
+// the direct stiffness method, the dialog picks the stiffness method by
+// itself, and moment distribution, picked by the user, says what it costs
+// under the list of methods; a small frame keeps moment distribution and
+// says nothing.
+TEST_F(MethodDialogTk, SlowClassicalMethodIsNotTheDefaultAndSaysItsCost) {
+    struct Case {
+        int bays, storeys;
+        const char* chosen;
+        bool note;
+    };
+    for (const Case& c : {Case{3, 3, "moment_distribution", false}, Case{40, 30, "direct_stiffness", true}}) {
+        SCOPED_TRACE(std::to_string(c.bays) + " x " + std::to_string(c.storeys));
+        logic::reset_stores();
+        draw::store(*window) = draw::DrawingStore{};
+        draw_frame(c.bays, c.storeys);
+        window->analysis.v1_last_choice.reset();
+        md::open_method_dialog(*window);
+        interp->update();
+        const std::string w = method_window();
+        const auto model = ui_tk::bridge::build_structural_model(*window);
+        const auto cls = app::commands::classify(*model);
+        const std::string distribution = one(w, "Radiobutton", cls->find("moment_distribution")->title());
+        const std::string variable = cget(distribution, "-variable");
+        const auto note = [&] {
+            for (const std::string& l : descendants(w)) {
+                if (interp->call({"winfo", "class", l}).str() != "Label") continue;
+                const std::string text = cget(l, "-text");
+                if (text.find(" may take ") != std::string::npos) return text;
+            }
+            return std::string();
+        };
+        EXPECT_EQ(interp->call({"set", variable}).str(), c.chosen);
+        EXPECT_EQ(note(), "");
+        interp->call({distribution, "invoke"});
+        EXPECT_EQ(interp->call({"set", variable}).str(), "moment_distribution");
+        if (!c.note) {
+            EXPECT_EQ(note(), "");
+        } else {
+            test_support::screenshot(*interp, "slow_primary_note", 100);
+            EXPECT_NE(note().find("about 19 times as long as \u201c" + cls->find("direct_stiffness")->title()),
+                      std::string::npos)
+                << note();
+            // Back on the stiffness method the note goes.
+            interp->call({one(w, "Radiobutton", cls->find("direct_stiffness")->title()), "invoke"});
+            EXPECT_EQ(note(), "");
+        }
+    }
+}
+
 // The deflection method the dialog picks by itself suits the model: the last
 // run's "Unit-Load / Virtual-Work" stays on a small frame, but on a frame
 // where it would take seconds the displacement method's own results are

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "post/polynomial.hpp"
@@ -318,7 +319,10 @@ core::Value matrix_value(const std::vector<std::vector<double>>& rows) {
 
 std::vector<std::vector<double>> matrix_from_value(const core::Value& v) {
     std::vector<std::vector<double>> out;
-    for (const core::Value& row : v.as_list()) out.push_back(reals_from_value(row));
+    for (const core::Value& row : v.as_list()) {
+        core::cancel::check();  // a row of a large frame's equations each
+        out.push_back(reals_from_value(row));
+    }
     return out;
 }
 
@@ -530,6 +534,7 @@ DisplacementSetup DisplacementSetup::from_value(const core::Value& v) {
                                                            a.at(2).as_number()});
     }
     for (const auto& [key, info] : v.get("members").as_map()) {
+        core::cancel::check();
         s.members.insert_or_assign(parse_id_key(key), MemberInfo::from_value(info));
     }
     s.rot_nodes = ids_from_value(v.get("rot_nodes"));

@@ -1,6 +1,7 @@
 #include "solver/methods/entry.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,27 @@ AnalysisResult run(const StructuralModel& model, const Classification& cls,
                    std::string_view primary, const std::optional<std::string>& deflection,
                    const std::optional<AnalysisOptions>& options) {
     return detail::run_with(_REGISTRY, model, cls, primary, deflection, options);
+}
+
+std::optional<double> estimated_seconds(const StructuralModel& model, const Classification& cls,
+                                        std::string_view primary) {
+    struct Cost {
+        std::string_view code;
+        double seconds_at_2418;
+        double power;
+    };
+    static constexpr Cost COSTS[] = {
+        {"direct_stiffness", 0.025, 1.0},
+        {"moment_distribution", 0.35, 1.65},
+        {"kani", 0.11, 1.5},
+        {"slope_deflection", 0.17, 1.2},
+    };
+    const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
+    const double n = per_joint * static_cast<double>(model.used_node_ids().size());
+    for (const Cost& c : COSTS) {
+        if (c.code == primary) return c.seconds_at_2418 * std::pow(n / 2418.0, c.power);
+    }
+    return std::nullopt;
 }
 
 namespace detail {

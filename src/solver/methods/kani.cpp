@@ -67,6 +67,7 @@ KaniRecord KaniRecord::from_value(const core::Value& v) {
     r.u = dp::end_map_from_value(v.get("u"));
     r.MF = dp::id_reals_from_value(v.get("MF"));
     for (const core::Value& row : v.get("rows").as_list()) {
+        core::cancel::check();
         r.rows.push_back(KaniRow{static_cast<int>(row.get("cycle").as_int()),
                                  dp::reals_from_value(row.get("values")),
                                  dp::reals_from_value(row.get("sway"))});

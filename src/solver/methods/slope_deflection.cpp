@@ -173,9 +173,11 @@ SlopeDeflectionRecord SlopeDeflectionRecord::from_value(const core::Value& v) {
     r.theta_index = dp::index_map_from_value(v.get("theta_index"));
     r.delta_index = dp::index_map_from_value(v.get("delta_index"));
     for (const auto& [key, f] : v.get("forms").as_map()) {
+        core::cancel::check();
         r.forms.insert_or_assign(dp::parse_id_key(key), dp::forms_from_value(f));
     }
     for (const core::Value& e : v.get("equations").as_list()) {
+        core::cancel::check();
         r.equations.push_back(equation_from_value(e));
     }
     r.A = dp::matrix_from_value(v.get("A"));
