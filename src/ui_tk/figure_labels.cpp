@@ -579,40 +579,6 @@ std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides
     return poly;
 }
 
-// The runs of the polyline `line` on the sides.
-std::vector<std::vector<Pt>> clip_line(const std::vector<Pt>& line, const std::vector<KneeSide>& sides) {
-    const auto in = [&](Pt p) {
-        return std::all_of(sides.begin(), sides.end(), [&](const KneeSide& h) { return h.of(p) >= 0.0; });
-    };
-    std::vector<std::vector<Pt>> out;
-    std::vector<Pt> run;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        const Pt p = line[k];
-        if (k > 0) {
-            // Where the piece from the last point crosses a side.
-            const Pt q = line[k - 1];
-            for (const KneeSide& h : sides) {
-                const double sq = h.of(q), sp = h.of(p);
-                if ((sq >= 0.0) != (sp >= 0.0)) {
-                    const double t = sq / (sq - sp);
-                    const Pt x{q.x + t * (p.x - q.x), q.y + t * (p.y - q.y)};
-                    if (in(q)) run.push_back(x);
-                    else if (in(p)) run = {x};
-                }
-            }
-        }
-        if (in(p)) {
-            run.push_back(p);
-        } else if (!run.empty()) {
-            out.push_back(std::move(run));
-            run.clear();
-        }
-    }
-    if (run.size() >= 2) out.push_back(std::move(run));
-    out.erase(std::remove_if(out.begin(), out.end(), [](const std::vector<Pt>& r) { return r.size() < 2; }), out.end());
-    return out;
-}
-
 }  // namespace
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
@@ -624,15 +590,15 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     const double amp = 46.0 * s / peak;
     const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
     const Rgb line_color = darker(pos);
+    // Where members meet at an angle (a frame's knee), each member's band
+    // runs to its own end, whose ordinate is the end value: where two
+    // bands overlap inside the corner the overlap shows in both washes,
+    // and each end ordinate is outlined from the joint.
     const auto knees = knee_sides(view, diag);
-    static const std::vector<KneeSide> NO_SIDES;
+    const double width = std::max(1.0, std::floor(1.6 * s));
     for (const DiagramMember* m : unique_members(diag)) {
-        const auto kn = knees.find(m->member);
-        const std::vector<KneeSide>& sides = kn == knees.end() ? NO_SIDES : kn->second;
-        const auto wash = [&](const std::vector<Pt>& piece, Rgb c) {
-            const std::vector<Pt> kept = clip_to(piece, sides);
-            if (kept.size() >= 3) d.wash(kept, c, BAND_OPACITY);
-        };
+        const bool at_knee = knees.count(m->member) > 0;
+        const auto wash = [&](const std::vector<Pt>& piece, Rgb c) { d.wash(piece, c, BAND_OPACITY); };
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double L = std::hypot(B.x - A.x, B.y - A.y);
         if (L <= 0.0) continue;
@@ -661,11 +627,15 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             const Rgb c = v0 + v1 >= 0.0 ? pos : neg;
             wash({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, c);
         }
-        if (sides.empty()) {
-            if (!ord.empty()) d.polyline(ord, line_color, std::max(1.0, std::floor(1.6 * s)));
-        } else {
-            for (const std::vector<Pt>& run : clip_line(ord, sides))
-                d.polyline(run, line_color, std::max(1.0, std::floor(1.6 * s)));
+        if (!ord.empty()) d.polyline(ord, line_color, width);
+        if (at_knee && !ord.empty()) {
+            const std::size_t last = ord.size() - 1;
+            const Pt pi = view.p(A), pj = view.p(B);
+            for (const auto& [k, end] : {std::pair{std::size_t{0}, pi}, std::pair{last, pj}}) {
+                const bool at_end = std::hypot(base[k].x - end.x, base[k].y - end.y) <= 0.5;
+                if (at_end && std::hypot(ord[k].x - base[k].x, ord[k].y - base[k].y) > 0.5)
+                    d.polyline({base[k], ord[k]}, line_color, width);
+            }
         }
     }
 }
@@ -941,31 +911,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
             const double lx = constant ? 0.5 * length : l.x;
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
-            Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
-            // At a knee the band is cut at the corner's bisector: the value's
-            // ordinate ends where the band's outline meets it.
-            bool knee_end = false;
-            if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end() && !constant)
-                for (const detail::KneeSide& side : kn->second) {
-                    if (std::hypot(base.x - side.J.x, base.y - side.J.y) > 0.5 || side.of(source) >= 0.0) continue;
-                    // The outline from this end, point by point.
-                    std::vector<Pt> ords;
-                    for (const auto& [x, ov] : m->points) {
-                        const Pt b2 = view.p(A.x + tx * x, A.y + ty * x);
-                        ords.push_back({b2.x + nx * ov * amp, b2.y - ny * ov * amp});
-                    }
-                    if (std::hypot(view.p(A).x - side.J.x, view.p(A).y - side.J.y) > 0.5)
-                        std::reverse(ords.begin(), ords.end());
-                    for (std::size_t k = 0; k + 1 < ords.size(); ++k) {
-                        const double s0 = side.of(ords[k]), s1 = side.of(ords[k + 1]);
-                        if (s0 < 0.0 && s1 >= 0.0) {
-                            const double t = s0 / (s0 - s1);
-                            source = {ords[k].x + t * (ords[k + 1].x - ords[k].x), ords[k].y + t * (ords[k + 1].y - ords[k].y)};
-                            knee_end = true;
-                            break;
-                        }
-                    }
-                }
+            const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            // At a knee too the value stands at its own end ordinate,
+            // across its member from the joint.
             // The same value at the ends of two members meeting at a joint
             // (a continuous beam's support moment, a knee's moment) is
             // labelled once.
@@ -986,14 +934,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                                   }))
                 continue;
             const double dd = v >= 0.0 ? 1.0 : -1.0;
-            // Outward on screen (at a knee, along the bisector from the
-            // joint to the ordinate's end), and along the member on screen.
-            Pt out_dir{dd * nx, -dd * ny};
+            // Outward on screen, and along the member on screen.
+            const Pt out_dir{dd * nx, -dd * ny};
             const Pt along{tx, -ty};
-            if (knee_end) {
-                const double ol = std::hypot(source.x - base.x, source.y - base.y);
-                if (ol > 0.0) out_dir = {(source.x - base.x) / ol, (source.y - base.y) / ol};
-            }
             const Box probe = box_at(source, l.text);
             const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
             // Half the label's extent across the member, and one label step
@@ -1071,8 +1014,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     draw::placement::Indexed<Box> band_boxes;
     std::unordered_map<std::string, std::size_t> band_of;
     std::unordered_map<std::string, int> meeting;
-    // Every value of the diagram at its ordinate's end: (member, text, end).
-    std::unordered_map<std::string, std::vector<std::pair<std::string, Pt>>> values_of;  // by member
+    // Every value of the diagram at its ordinate's end, by member: (text,
+    // end, the ordinate's foot on the member).
+    std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
@@ -1090,7 +1034,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             band.poly = detail::clip_to(band.poly, kn->second);
         for (const DiagramLabel& l : m->labels) {
             const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
-            values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp});
+            values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp}, base);
         }
         ++meeting[m->i];
         ++meeting[m->j];
@@ -1129,10 +1073,16 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         return !band_boxes.visit(near, [&](std::uint32_t k) {
             if (k == own_band->second) return false;
             const BandShape& other = bands[k];
+            // The same value at the same point, or at the same joint (a
+            // knee's moment, given once for the members meeting there).
+            const double ordinate = std::fabs(q.label->value) * amp;
+            const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
             bool same = false;
             if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
-                for (const auto& [text, end] : theirs->second)
-                    same = same || (text == q.label->text && std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s);
+                for (const auto& [text, end, at] : theirs->second)
+                    same = same || (text == q.label->text &&
+                                    (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                     std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
             if (same) return false;
             return to_band(c, other.poly) <= mine + 0.5 * std::max(1.0, s);
         });
@@ -1185,9 +1135,19 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // leader cross no other (but that of `also`).
     auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
         const auto [from, to] = drawn_at(pending[n], c, size);
-        return drawn_grid.visit(box_grid::span(from, to), [&](std::uint32_t m) {
+        // One starting on the other (an ordinate's end on another value's
+        // leader, as at a frame's knee) reads as a crossing too.
+        const auto starts_on = [&](Pt p, Pt a, Pt b) {
+            const double l2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            const double k = l2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / l2, 0.0, 1.0);
+            return std::hypot(p.x - a.x - k * (b.x - a.x), p.y - a.y - k * (b.y - a.y)) < 1.5 * std::max(1.0, s);
+        };
+        const double reach = 2.0 * std::max(1.0, s);
+        return drawn_grid.visit(grow(box_grid::span(from, to), reach, reach), [&](std::uint32_t m) {
             return m != n && m != also && drawn_leader[m] &&
-                   draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second);
+                   (draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second) ||
+                    starts_on(from, drawn_leader[m]->first, drawn_leader[m]->second) ||
+                    starts_on(drawn_leader[m]->first, from, to));
         });
     };
     auto leader_of = [&](const Pending& q, const Box& b) {
@@ -1202,8 +1162,19 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     auto leader_at = [&](const Pending& q, Pt c, std::size_t size, std::size_t self, bool& reaches) {
         const Box ink = place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box;
         reaches = true;
-        if (distance_to(ink, q.source) <= 28.0 * s) return false;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+        if (distance_to(ink, q.source) <= 28.0 * s) {
+            // By its ordinate, but the short leader the figure draws where
+            // the text's background is more than 14 px off would run along
+            // a member (a beam's end ordinate at a knee runs down the
+            // column): no place for it.
+            const Box bg = grow(ink, 3.0 * s, 2.0 * s);
+            const Pt near_bg{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)};
+            if (std::hypot(near_bg.x - q.source.x, near_bg.y - q.source.y) > 14.0 * s &&
+                leader_on_member(q.source, near_bg))
+                reaches = false;
+            return false;
+        }
         reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt);
         const Box reach_box = box_grid::span(q.source, near_pt);
         if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
@@ -1252,7 +1223,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                     if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
                     if (!sided(q, c2, size)) continue;
                     bool r2 = true;
-                    if (!leader_at(q, c2, size, n, r2)) return Choice{c2, BY_ORDINATE, size};
+                    if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
                 }
             return Choice{c, ON_LEADER};
         }
@@ -1265,7 +1236,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
                 if (!sided(q, c2, size)) continue;
                 bool r2 = true;
-                if (!leader_at(q, c2, size, n, r2)) return Choice{c2, BY_ORDINATE, size};
+                if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
                 if (r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
             }
         return Choice{far_off    ? *far_off
@@ -1368,7 +1339,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!inside(b) || !is_free(b)) continue;
                 if (!sided(q, c, 0)) continue;
                 bool reaches = true;
-                if (leader_at(q, c, 0, n, reaches)) continue;
+                if (leader_at(q, c, 0, n, reaches) || !reaches) continue;
                 std::optional<std::size_t> holder;
                 bool several = false;
                 placed_grid.visit(b, [&](std::uint32_t o) {
@@ -1513,7 +1484,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (!inside(b) || !is_free(b) || on_label(b, n) || !sided(q, c, size)) continue;
                 bool reaches = true;
                 const bool led = leader_at(q, c, size, n, reaches);
-                if (led && (!reaches || leader_crosses(n, c, size))) continue;
+                if (!reaches || (led && leader_crosses(n, c, size))) continue;
                 out.push_back({c, led ? ON_LEADER : BY_ORDINATE, size});
             }
         return out;

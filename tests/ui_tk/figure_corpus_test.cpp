@@ -1079,11 +1079,12 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
         ++meeting[m->i];
         ++meeting[m->j];
     }
-    // Where members meet at an angle (a knee, a T), each band is drawn
-    // within its own sector of the joint: on its own side of the bisector
-    // of the corner it makes with each neighbour round the joint (of the
-    // line through the joint square to a neighbour straight across).  Cut
-    // each so.
+    // Where members meet at an angle (a knee, a T), each band is drawn to
+    // its member's end, and the bands overlap inside the corner; a label
+    // there reads as the member's in whose sector of the joint it stands:
+    // on its own side of the bisector of the corner it makes with each
+    // neighbour round the joint (of the line through the joint square to a
+    // neighbour straight across).  Cut each band so.
     const std::vector<Band> whole = bands;
     for (Band& band : bands)
         for (const auto& [J, o] : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
@@ -1134,7 +1135,11 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
         for (const Band& b : bands) {
             if (b.member == l.member) continue;
             // The same value at the same point (a continuous beam's support
-            // moment) is one label for both.
+            // moment) or at the same joint (a knee's moment, each member's
+            // ordinate at its own end) is one label for both.
+            const Pt ou = unit(own->b - own->a);
+            const double along_own = (src.x - own->a.x) * ou.x + (src.y - own->a.y) * ou.y;
+            const Pt foot{own->a.x + ou.x * along_own, own->a.y + ou.y * along_own};
             bool same = false;
             for (const DiagramMember* m : dt::unique_members(diag)) {
                 if (m->member != b.member) continue;
@@ -1144,7 +1149,8 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
                 for (const DiagramLabel& ml : m->labels) {
                     const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
                     const Pt end{base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp};
-                    same = same || (ml.text == l.text && std::hypot(end.x - src.x, end.y - src.y) < 3.0 * s);
+                    same = same || (ml.text == l.text && (std::hypot(end.x - src.x, end.y - src.y) < 3.0 * s ||
+                                                          std::hypot(base.x - foot.x, base.y - foot.y) < 0.5));
                 }
             }
             if (same) continue;

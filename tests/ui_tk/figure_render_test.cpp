@@ -1013,6 +1013,71 @@ TEST(FigureDiagram, APieceThatChangesSignIsFilledInTheColourOfEachSide) {
     expect_pt(polys[1].pts.back(), d->view.p(5, 0), 1e-9);
 }
 
+TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
+    // A portal A(0,0)-B(0,4)-C(6,4)-D(6,0) hogging inside the corner at B:
+    // the column's -40 at B points into the frame (right of the column),
+    // the beam's -40 at B points down into it.  The peak is 40, so 40
+    // stands 46 px from its member: the column's ordinate ends 46 px right
+    // of B, the beam's 46 px below B, and the two bands overlap in the
+    // 46 x 46 square inside the corner.  Cut back along the corner's
+    // bisector, the column's value ended 46 px below B, not at B.
+    const char* portal = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4},
+        {"key": "C", "x": 6, "y": 4}, {"key": "D", "x": 6, "y": 0}],
+      "diagram": {"quantity": "M", "unit": "kN·m", "members": [
+        {"member": "AB", "i": "A", "j": "B", "points": [[0, 0], [4, -40]], "labels": [{"x": 4, "value": -40, "text": "-40.00"}]},
+        {"member": "BC", "i": "B", "j": "C", "points": [[0, -40], [3, 20], [6, -40]],
+         "labels": [{"x": 0, "value": -40, "text": "-40.00"}, {"x": 3, "value": 20, "text": "20.00"}]},
+        {"member": "CD", "i": "C", "j": "D", "points": [[0, -40], [6, 0]], "labels": []}]}})";
+    const auto d = draw(json(portal));
+    const Pt B = d->view.p(0, 4), C = d->view.p(6, 4);
+    const Pt column_end{B.x + 46, B.y}, beam_end{B.x, B.y + 46};
+    const auto has_point = [](const std::vector<Op>& ops, Pt want) {
+        for (const Op& op : ops)
+            for (const Pt& p : op.pts)
+                if (std::hypot(p.x - want.x, p.y - want.y) < 1e-6) return true;
+        return false;
+    };
+    const auto outlines = d->canvas.of("polyline");
+    const auto washes = d->canvas.of("polygon");
+    for (Pt end : {column_end, beam_end, Pt{C.x, C.y + 46}, Pt{C.x - 46, C.y}}) {
+        EXPECT_TRUE(has_point(outlines, end)) << end.x << "," << end.y;
+        EXPECT_TRUE(has_point(washes, end)) << end.x << "," << end.y;
+    }
+    // The overlap is outlined: each end ordinate is drawn from the joint.
+    const auto has_segment = [&](Pt a, Pt b) {
+        for (const Op& op : d->canvas.of("line"))
+            if (op.pts.size() == 2 && ((std::hypot(op.pts[0].x - a.x, op.pts[0].y - a.y) < 1e-6 &&
+                                        std::hypot(op.pts[1].x - b.x, op.pts[1].y - b.y) < 1e-6) ||
+                                       (std::hypot(op.pts[0].x - b.x, op.pts[0].y - b.y) < 1e-6 &&
+                                        std::hypot(op.pts[1].x - a.x, op.pts[1].y - a.y) < 1e-6)))
+                return true;
+        for (const Op& op : outlines)
+            for (std::size_t k = 0; k + 1 < op.pts.size(); ++k)
+                if (std::hypot(op.pts[k].x - a.x, op.pts[k].y - a.y) < 1e-6 &&
+                    std::hypot(op.pts[k + 1].x - b.x, op.pts[k + 1].y - b.y) < 1e-6)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(has_segment(B, column_end) || has_segment(column_end, B));
+    EXPECT_TRUE(has_segment(B, beam_end) || has_segment(beam_end, B));
+    // The knee's value is given once, at an end ordinate of one of its
+    // members, and its label stands beside that end: within a label's
+    // reach of it and nearer B than the beam's middle.
+    const auto r = diagram_label_layout(json(portal));
+    int at_b = 0;
+    for (const DiagramLabelRecord& l : r) {
+        if (l.text != "-40.00") continue;
+        ++at_b;
+        const Pt src{l.source_x, l.source_y};
+        EXPECT_TRUE(std::hypot(src.x - column_end.x, src.y - column_end.y) < 1e-6 ||
+                    std::hypot(src.x - beam_end.x, src.y - beam_end.y) < 1e-6)
+            << src.x << "," << src.y;
+        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 40.0);
+        EXPECT_LT(std::hypot(l.x - B.x, l.y - B.y), 0.5 * (C.x - B.x));
+    }
+    EXPECT_EQ(at_b, 1);
+}
+
 Value labelled(const std::string& labels, const std::string& extra_member = "") {
     const std::string text = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
       "diagram": {"quantity": "M", "unit": "kN·m", "members": [)" + extra_member +
