@@ -1698,6 +1698,10 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 const double off = beside(box, bar, lo, hi);
                 const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
                 if (lo >= -1.0 && hi <= L + 1.0 && off <= 40.0 * s) over_span = true;
+                // A cable's segment is shorter than its value: the value's
+                // middle lies over the segment, close beside it.
+                if (cable && (lo + hi) / 2.0 >= 0.0 && (lo + hi) / 2.0 <= L && off <= 24.0 * s + 1.0)
+                    over_span = true;
                 // A leader from the middle fifth of the member to the box.
                 const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
                 for (const Op& op : ops)
@@ -1712,7 +1716,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                         }
             }
             if (led) continue;
-            if (!over_span && !cable) out << "  " << show(*t) << " lies over no member of its force\n";
+            if (!over_span) out << "  " << show(*t) << " lies over no member of its force\n";
             else if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
         }
     }
