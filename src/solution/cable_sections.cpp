@@ -437,6 +437,21 @@ schema::SolutionDocument build(const StructuralModel& model,
         // heights, as the given lines state them.
         schema::FigureScene scene = ctx.scene(scenes::SceneOptions{});
         add_uniform_load(scene, model, ctx.labels, rec);
+        // Across the span, the chain of the joints; up, the height of B
+        // above (or below) A alone, as the given lines state it, not the
+        // levels of the joints between, which the loads set.
+        if (const Value* dims = scene.find(scene_keys::DIMENSIONS); dims != nullptr && dims->is_list()) {
+            Value::List kept;
+            for (const Value& d : dims->as_list())
+                if (d.is_map() && d.get(scene_keys::AXIS).as_text() == scene_keys::X) kept.push_back(d);
+            const double ya = model.node(w.a).y(), yb = model.node(w.b).y();
+            if (std::fabs(yb - ya) > 1e-9)
+                kept.push_back(Value(Value::Map{{scene_keys::AXIS, Value(scene_keys::Y)},
+                                                {scene_keys::FROM, Value(std::min(ya, yb))},
+                                                {scene_keys::TO, Value(std::max(ya, yb))},
+                                                {scene_keys::LABEL, Value(qt(std::fabs(yb - ya), "length"))}}));
+            scene.set(scene_keys::DIMENSIONS, Value(std::move(kept)));
+        }
         prob.figure->scene = std::move(scene);
     }
     const std::string title = title_of(rec.kind);

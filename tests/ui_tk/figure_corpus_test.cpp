@@ -2011,7 +2011,7 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 // runs them side by side.
 constexpr std::uint64_t FIXED_SEED = 78;
 constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
-constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses
+constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, cables
 constexpr std::size_t GROUP = 3;
 
 struct Generated {
@@ -2084,7 +2084,7 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 TEST(GeneratedCorpus, TheSameSeedMakesTheSameStructures) {
     const auto a = figure_test::generated_structures(FIXED_SEED, 4), b = figure_test::generated_structures(FIXED_SEED, 4);
     const auto c = figure_test::generated_structures(FIXED_SEED + 1, 4);
-    ASSERT_EQ(a.size(), 16u);
+    ASSERT_EQ(a.size(), 20u);
     int same = 0, solvable = 0;
     for (std::size_t k = 0; k < a.size(); ++k) {
         EXPECT_EQ(a[k].name, b[k].name);
@@ -2092,8 +2092,8 @@ TEST(GeneratedCorpus, TheSameSeedMakesTheSameStructures) {
         same += a[k].name == c[k].name ? 1 : 0;
         solvable += solved(a[k].model, "", a[k].us).first ? 1 : 0;
     }
-    EXPECT_LT(same, 16);
-    EXPECT_GE(solvable, 12);
+    EXPECT_LT(same, 20);
+    EXPECT_GE(solvable, 15);
 }
 
 // The free bodies of every beam of the corpus, down to those whose
