@@ -268,6 +268,14 @@ Section forces_section(Work& w) {
     opt.extra.insert_or_assign(scene_keys::AXIAL_UNIT, Value(numbers::unit_text("force")));
     opt.extra.insert_or_assign(scene_keys::AXIAL_LABELS,
                                Value(static_cast<int>(r.segments.size()) <= SHOW_LOADS));
+    // The largest tension, at the support where it acts (the steepest end
+    // of a cable under downward loads), as STEP 4 states it.
+    const double end_tol = 1e-9 * std::max(1.0, r.span);
+    if (std::fabs(r.T_max_x) <= end_tol || std::fabs(r.T_max_x - r.span) <= end_tol)
+        opt.extra.insert_or_assign(
+            scene_keys::JOINT_NOTES,
+            Value(Value::List{Value(Value::Map{{scene_keys::NODE, Value(std::fabs(r.T_max_x) <= end_tol ? w.na : w.nb)},
+                                               {scene_keys::TEXT, Value("Tmax = " + qt(r.T_max, "force"))}})}));
     Value force_scene = scenes::structure_scene(*solved, w.ctx.labels, w.ctx.lbl, opt);
 
     std::string low_note;

@@ -230,6 +230,8 @@ Scene read_scene(const Value& v) {
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
+    for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
+        sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), text_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {
         SceneDiagram diag;
         diag.quantity_given = opt_text(*d, k::QUANTITY);
@@ -2197,6 +2199,25 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H);
     if (axial_labels.empty()) letters_note();
+    // A value that acts at a joint, beside it: above or below it, else to
+    // either side, at the first free place.
+    if (!ctx.collecting)
+        for (const auto& [node, note] : scene.joint_notes) {
+            const auto it = view.node.find(node);
+            if (it == view.node.end()) continue;
+            const Pt J = view.p(it->second);
+            const FontSpec font{std::trunc(11.0 * s), "serif", "bold"};
+            const double w = d.advance(note, font), h = 14.0 * font.size / 12.0;
+            std::vector<Pt> cands;
+            for (double gap : {8.0, 16.0, 26.0})
+                for (const Pt& u : {Pt{0.0, -1.0}, Pt{0.0, 1.0}, Pt{1.0, -1.0}, Pt{-1.0, -1.0}, Pt{1.0, 1.0},
+                                    Pt{-1.0, 1.0}, Pt{1.0, 0.0}, Pt{-1.0, 0.0}})
+                    cands.push_back({J.x + u.x * (gap * s + w / 2.0), J.y + u.y * (gap * s + h / 2.0)});
+            const Fit f = fit(ctx, d, cands, note, font, "mm", 2.0 * s, true);
+            if (!f.free) continue;
+            ctx.placed.push_back(f.box);
+            d.text(f.point, "mm", note, font, ctx.palette.tension);
+        }
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");

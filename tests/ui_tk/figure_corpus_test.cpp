@@ -1,9 +1,9 @@
 // Every label of every figure a student reads sits beside its own mark and
 // over no other mark, on structures of every size.  A corpus of generated
 // structures (beams of one to five spans, portals of one to three bays, a
-// three-hinged frame, bridge and roof trusses of 4 to 30 panels, a
-// parabolic cable, storey frames of 2 x 2 to 25 x 25 bays) is solved and
-// its worked solution's figures are drawn on a recording canvas that
+// three-hinged frame, bridge and roof trusses of 4 to 30 panels, cables
+// under uniform and point loads, storey frames of 2 x 2 to 25 x 25 bays)
+// is solved and its worked solution's figures are drawn on a recording canvas that
 // measures with the real fonts, at two figure sizes (620 x 330 and
 // 880 x 420) and at the size of the figure's block on a page.  From the
 // recorded drawing and the scene each figure is checked:
@@ -20,9 +20,14 @@
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
+//   - a reaction's arrow meets no member and, at the end of the
+//     structure, reaches under no joint its members run to; the value of
+//     a force not vertical lies within 24 px of its own arrow;
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
-//     of another force, or is joined to its member's middle by a leader;
+//     of another force, or is joined to its member's middle by a leader
+//     (a cable's segment value: its middle over the segment, within
+//     24 px of it);
 //   - the name of a sideways load lies nearer its own arrow than any
 //     other sideways arrow (the storeys of a frame);
 //   - the numbers of the dimension lines have two decimals;
@@ -2168,6 +2173,40 @@ TEST(FigureCorpus, TheCableReactionValuesSitAlikeAtEveryScale) {
         }
     }
     EXPECT_GT(seen, 0);
+}
+
+// The tension figure of a cable shows its largest tension where it acts.
+// Parabolic cable of 40 m span, B 6 m above A, 5 m sag at mid-span,
+// 12 kN/m: H = w L^2 / (8 f) = 480 kN, V_B = w L / 2 + H h / L = 312 kN,
+// so T_max = sqrt(480^2 + 312^2) = 572.49 kN at B; the segment values
+// (tension at each segment's middle) stay below it.
+TEST(FigureCorpus, TheCableTensionFigureShowsTheLargestTensionAtItsSupport) {
+    const ms::StructuralModel model = hung_cable(40.0, 6.0, 8, 5.0, 12.0);
+    const auto [doc, why] = solved(model, "cable_analysis");
+    ASSERT_TRUE(doc) << why;
+    int seen = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "member_force") continue;
+        ++seen;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+            const Pt B = view.p(view.at_node("B")), A = view.p(view.at_node("A"));
+            bool shown = false;
+            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (op.kind == "text" && op.text == "Tmax = 572.49 kN") {
+                    shown = true;
+                    EXPECT_LT(distance(op.box, B), 40.0 * s) << "at " << w << " x " << h;
+                    EXPECT_LT(distance(op.box, B), distance(op.box, A));
+                }
+            EXPECT_TRUE(shown) << "at " << w << " x " << h;
+        }
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 }  // namespace
