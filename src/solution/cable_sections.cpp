@@ -76,6 +76,45 @@ Section section(const char* key, const char* title, std::vector<Step> steps) {
     return Section{key, "STEP " + std::string(title), std::move(steps)};
 }
 
+// The cable's own uniform load as scene load entries, one over each
+// segment, drawn straight down, each named by the one intensity
+// ("w = 12.00 kN/m").  Appended to the
+// loads of `scene`.
+void add_uniform_load(schema::FigureScene& scene, const StructuralModel& model, const labels::Labels& labels,
+                      const mc::CableRecord& rec) {
+    if (!(rec.w > 0.0) || !model.cable()) return;
+    namespace K = scene_keys;
+    const Value* given = scene.find(K::LOADS);
+    Value::List loads = given != nullptr && given->is_list() ? given->as_list() : Value::List{};
+    std::vector<int> segments;
+    const std::vector<int>& chain = model.cable()->nodes();
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+        for (const model::structure::Member& m : model.members())
+            if ((m.i() == chain[k] && m.j() == chain[k + 1]) || (m.j() == chain[k] && m.i() == chain[k + 1]))
+                segments.push_back(m.id());
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const model::structure::Member& m = model.member(segments[k]);
+        const auto& ni = model.node(m.i());
+        const auto& nj = model.node(m.j());
+        const double L = std::hypot(nj.x() - ni.x(), nj.y() - ni.y());
+        Value::Map e{{K::KEY, Value("cable_w:" + std::to_string(m.id()))},
+                     {K::CASE, Value(std::string())},
+                     {K::MEMBER, Value(labels.m(m.id()))},
+                     {K::I, Value(labels.n(m.i()))},
+                     {K::J, Value(labels.n(m.j()))},
+                     {K::DX, Value(0.0)},
+                     {K::DY, Value(-1.0)},
+                     {K::TYPE, Value(std::string("linear"))},
+                     {K::A, Value(0.0)},
+                     {K::B, Value(L)},
+                     {K::W1, Value(rec.w)},
+                     {K::W2, Value(rec.w)}};
+        e.insert_or_assign(K::LABEL, Value("w = " + qt(rec.w, "intensity")));
+        loads.push_back(Value(std::move(e)));
+    }
+    scene.set(K::LOADS, Value(std::move(loads)));
+}
+
 // The values every step reads.
 struct Work {
     Work(builder::Ctx& c, const mc::CableRecord& r) : ctx(c), rec(r) {}
@@ -229,6 +268,14 @@ Section forces_section(Work& w) {
     opt.extra.insert_or_assign(scene_keys::AXIAL_UNIT, Value(numbers::unit_text("force")));
     opt.extra.insert_or_assign(scene_keys::AXIAL_LABELS,
                                Value(static_cast<int>(r.segments.size()) <= SHOW_LOADS));
+    // The largest tension, at the support where it acts (the steepest end
+    // of a cable under downward loads), as STEP 4 states it.
+    const double end_tol = 1e-9 * std::max(1.0, r.span);
+    if (std::fabs(r.T_max_x) <= end_tol || std::fabs(r.T_max_x - r.span) <= end_tol)
+        opt.extra.insert_or_assign(
+            scene_keys::JOINT_NOTES,
+            Value(Value::List{Value(Value::Map{{scene_keys::NODE, Value(std::fabs(r.T_max_x) <= end_tol ? w.na : w.nb)},
+                                               {scene_keys::TEXT, Value("Tmax = " + qt(r.T_max, "force"))}})}));
     Value force_scene = scenes::structure_scene(*solved, w.ctx.labels, w.ctx.lbl, opt);
 
     std::string low_note;
@@ -394,9 +441,26 @@ schema::SolutionDocument build(const StructuralModel& model,
 
     schema::Problem prob = builder::problem(ctx);
     if (prob.figure) {
-        scenes::SceneOptions opt;
-        opt.dims = false;
-        prob.figure->scene = ctx.scene(opt);
+        // The structure with its loads and the dimensions of its span and
+        // heights, as the given lines state them.
+        schema::FigureScene scene = ctx.scene(scenes::SceneOptions{});
+        add_uniform_load(scene, model, ctx.labels, rec);
+        // Across the span, the chain of the joints; up, the height of B
+        // above (or below) A alone, as the given lines state it, not the
+        // levels of the joints between, which the loads set.
+        if (const Value* dims = scene.find(scene_keys::DIMENSIONS); dims != nullptr && dims->is_list()) {
+            Value::List kept;
+            for (const Value& d : dims->as_list())
+                if (d.is_map() && d.get(scene_keys::AXIS).as_text() == scene_keys::X) kept.push_back(d);
+            const double ya = model.node(w.a).y(), yb = model.node(w.b).y();
+            if (std::fabs(yb - ya) > 1e-9)
+                kept.push_back(Value(Value::Map{{scene_keys::AXIS, Value(scene_keys::Y)},
+                                                {scene_keys::FROM, Value(std::min(ya, yb))},
+                                                {scene_keys::TO, Value(std::max(ya, yb))},
+                                                {scene_keys::LABEL, Value(qt(std::fabs(yb - ya), "length"))}}));
+            scene.set(scene_keys::DIMENSIONS, Value(std::move(kept)));
+        }
+        prob.figure->scene = std::move(scene);
     }
     const std::string title = title_of(rec.kind);
     prob.given.clear();

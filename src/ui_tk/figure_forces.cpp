@@ -63,6 +63,25 @@ bool over_span(const Box& box, Pt a, Pt b, double reach) {
     return lo >= 0.0 && hi <= L && off <= reach;
 }
 
+// Whether `box` stands close beside member a–b: its middle over the
+// member's length and no further than `reach` from the member's line (a
+// cable's segment, shorter than its value).
+bool close_beside(const Box& box, Pt a, Pt b, double reach) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L == 0.0) return false;
+    const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
+    double lo = 1e300, hi = -1e300, across_lo = 1e300, across_hi = -1e300;
+    for (const Pt& q : {Pt{box.x0, box.y0}, Pt{box.x1, box.y0}, Pt{box.x0, box.y1}, Pt{box.x1, box.y1}}) {
+        const double along = (q.x - a.x) * u.x + (q.y - a.y) * u.y;
+        const double across = -(q.x - a.x) * u.y + (q.y - a.y) * u.x;
+        lo = std::min(lo, along), hi = std::max(hi, along);
+        across_lo = std::min(across_lo, across), across_hi = std::max(across_hi, across);
+    }
+    const double off = across_lo > 0.0 ? across_lo : across_hi < 0.0 ? -across_hi : 0.0;
+    const double mid = (lo + hi) / 2.0;
+    return mid >= 0.0 && mid <= L && off <= reach;
+}
+
 enum Group { TOP_CHORD, BOTTOM_CHORD, WEB };
 
 // A member on the outline of the truss, less steep than 45°, with every
@@ -134,11 +153,17 @@ public:
         // (A pixel and more inside the 40 px the value may stand off its
         // member, so that a box measured a pixel apart still reads so.)
         const double reach = 40.0 * s_ - 2.0;
+        // A chain's value keeps close beside its own segment, where it is
+        // read as that segment's.
+        const double close = 24.0 * s_ - 2.0;
+        const auto fits = [&](const Box& b) {
+            return span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close);
+        };
         for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             std::vector<Pt> cands;
             for (const Pt& c : own)
-                if (!span_ || over_span(d_.text_box(c, "mm", al.text, font), al.a, al.b, reach)) cands.push_back(c);
+                if (fits(d_.text_box(c, "mm", al.text, font))) cands.push_back(c);
             if (cands.empty()) continue;
             Fit f = fit(ctx_, d_, cands, al.text, font, "mm", 3.0, false);
             // The first free place is the one taken, unless its background
@@ -154,7 +179,7 @@ public:
                     }
                 }
             }
-            if (f.free && (!span_ || over_span(f.box, al.a, al.b, reach)) &&
+            if (f.free && fits(f.box) &&
                 nearest_own(k, {(f.box.x0 + f.box.x1) / 2.0, (f.box.y0 + f.box.y1) / 2.0}))
                 return Placed{f.point, font, grown(f.box, 3.0, 2.0), {}};
         }

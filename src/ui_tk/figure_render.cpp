@@ -230,6 +230,8 @@ Scene read_scene(const Value& v) {
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
+    for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
+        sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), text_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {
         SceneDiagram diag;
         diag.quantity_given = opt_text(*d, k::QUANTITY);
@@ -1457,7 +1459,11 @@ void joint_letters(Pass& ps) {
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
 // axis stands beside its joint as it always has: a vertical one below the
 // joint, 28 to 70 px down, a horizontal one 18 px below the joint's level
-// on the side it comes from.  A force along an inclined support is drawn
+// on the side it comes from, pushing on the joint; where on that side it
+// would meet a member or reach under the joint a member runs to (the end
+// of a truss's chord, a cable falling from its support, a short
+// overhang) and the other side has more room, it pulls from the other
+// side instead, so that its shaft runs clear of the members.  A force along an inclined support is drawn
 // along its own direction, on the support's side of the joint, 28 to
 // 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
@@ -1468,7 +1474,9 @@ struct ReactionShape {
     Pt J{}, tail{}, tip{};
 };
 
-ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s) {
+// `members`: the members leaving the joint, each as the vector (pixels)
+// from the joint to its other end.
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -1500,6 +1508,36 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s) {
         if (dy > 0.0) std::swap(sh.tail, sh.tip);
         return sh;
     }
+    // The room on one side: how far the arrow may reach along the members
+    // leaving the joint that way before it comes under the joint they run
+    // to (none: all the room there is).
+    const auto room = [&](double side) {
+        double out = 1e300;
+        for (const Pt& v : members) {
+            const double len = std::hypot(v.x, v.y);
+            if (len > 0.0 && v.x * side > 0.3 * len) out = std::min(out, std::fabs(v.x));
+        }
+        return out;
+    };
+    // Whether a level shaft 18 px below the joint, 16 to 58 px out on one
+    // side, would meet a member leaving the joint that way (a cable
+    // falling from its support).
+    const auto crossed = [&](double side) {
+        for (const Pt& v : members) {
+            const double len = std::hypot(v.x, v.y);
+            if (len <= 0.0 || v.x * side <= 0.3 * len) continue;
+            for (double t = 16.0 * s; t <= 58.0 * s && t <= std::fabs(v.x); t += 1.0)
+                if (std::fabs(v.y * t / std::fabs(v.x) - 18.0 * s) < 3.0 * s) return true;
+        }
+        return false;
+    };
+    const double from = dx > 0.0 ? -1.0 : 1.0;  // the side a pushing arrow comes from
+    const double need = (16.0 + 42.0 + 4.0) * s;
+    if ((room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
+        sh.tail = {J.x + 16.0 * s * dx, J.y + 18.0 * s};
+        sh.tip = {sh.tail.x + dx * L, J.y + 18.0 * s};
+        return sh;
+    }
     sh.tip = {J.x - 16.0 * s * dx, J.y + 18.0 * s};
     sh.tail = {sh.tip.x - dx * L, J.y + 18.0 * s};
     return sh;
@@ -1522,6 +1560,18 @@ double to_reaction(Pt c, const ReactionShape& sh, bool zero, double s) {
         return std::min(std::hypot(c.x - e0.x, c.y - e0.y), std::hypot(c.x - e1.x, c.y - e1.y));
     }
     return seg_distance(c, sh.tail, sh.tip);
+}
+
+// How far a box lies from a force reaction's shaft (0 where it meets it).
+double box_to_shaft(const Box& b, const ReactionShape& sh) {
+    if (draw::placement::seg_hits_box(sh.tail, sh.tip, b)) return 0.0;
+    const auto to_box = [&](Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    double best = std::min(to_box(sh.tail), to_box(sh.tip));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, seg_distance(c, sh.tail, sh.tip));
+    return best;
 }
 
 // A place for a label: its anchor point and anchor.
@@ -1596,7 +1646,16 @@ void reaction_layer(Pass& ps) {
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
         if (it == ps.view.node.end()) continue;
-        drawn.push_back({&r, reaction_shape(r, ps.view.p(it->second), s), r.value && *r.value == 0.0});
+        const Pt J = ps.view.p(it->second);
+        std::vector<Pt> leaving;
+        for (const SceneMember& m : ps.scene.members) {
+            if (m.i != r.node && m.j != r.node) continue;
+            const auto o = ps.view.node.find(m.i == r.node ? m.j : m.i);
+            if (o == ps.view.node.end()) continue;
+            const Pt q = ps.view.p(o->second);
+            leaving.push_back({q.x - J.x, q.y - J.y});
+        }
+        drawn.push_back({&r, reaction_shape(r, J, s, leaving), r.value && *r.value == 0.0});
     }
     std::vector<Box> reaction_values;  // the values written so far
     std::vector<double> all_support_x;
@@ -1694,7 +1753,9 @@ void reaction_layer(Pass& ps) {
                         spans = true;
                 // Within reach of its joint, where it is read with it.
                 const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
-                if (spans || misread(own, b) || reach > 76.0 * s) continue;
+                // Beside its own arrow, where it is read as that arrow's.
+                const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
+                if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
                 if (runs_on(reaction_values, b, s)) continue;
                 (q < first ? g.lead : g.rest).push_back(c);
             }
@@ -1881,8 +1942,12 @@ void reaction_layer(Pass& ps) {
             continue;
         }
         const double L = 42.0 * s;
-        const double outward = tail.x > tip.x ? 1.0 : -1.0;
-        // Beyond the tail, else just above or below the shaft; a crowded
+        // Its outer end: the tail of an arrow that pushes, the head of one
+        // that pulls.
+        const bool pulls = std::fabs(tip.x - J.x) > std::fabs(tail.x - J.x);
+        const Pt outer = pulls ? tip : tail;
+        const double outward = outer.x > J.x ? 1.0 : -1.0;
+        // Beyond its outer end, else just above or below the shaft; a crowded
         // figure keeps to the rows that stay within reach of the joint.
         std::vector<Pt> around{{0.0, 14.0 * s}, {0.0, -14.0 * s}, {0.0, 20.0 * s}, {0.0, -20.0 * s},
                                {-outward * 0.5 * L, 16.0 * s}, {-outward * 0.5 * L, -16.0 * s},
@@ -1897,7 +1962,7 @@ void reaction_layer(Pass& ps) {
             const double centre = -outward * (6.0 * s + 0.5 * L + 0.5 * wide);
             for (double row : {16.0, 23.0, 30.0, 37.0, -16.0, -30.0}) around.push_back({centre, row * s});
         }
-        Pt xy{tail.x + outward * 6.0 * s, tail.y};
+        Pt xy{outer.x + outward * 6.0 * s, outer.y};
         place(xy, around, outward > 0 ? "lm" : "rm");
     }
 }
@@ -2134,6 +2199,25 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H);
     if (axial_labels.empty()) letters_note();
+    // A value that acts at a joint, beside it: above or below it, else to
+    // either side, at the first free place.
+    if (!ctx.collecting)
+        for (const auto& [node, note] : scene.joint_notes) {
+            const auto it = view.node.find(node);
+            if (it == view.node.end()) continue;
+            const Pt J = view.p(it->second);
+            const FontSpec font{std::trunc(11.0 * s), "serif", "bold"};
+            const double w = d.advance(note, font), h = 14.0 * font.size / 12.0;
+            std::vector<Pt> cands;
+            for (double gap : {8.0, 16.0, 26.0})
+                for (const Pt& u : {Pt{0.0, -1.0}, Pt{0.0, 1.0}, Pt{1.0, -1.0}, Pt{-1.0, -1.0}, Pt{1.0, 1.0},
+                                    Pt{-1.0, 1.0}, Pt{1.0, 0.0}, Pt{-1.0, 0.0}})
+                    cands.push_back({J.x + u.x * (gap * s + w / 2.0), J.y + u.y * (gap * s + h / 2.0)});
+            const Fit f = fit(ctx, d, cands, note, font, "mm", 2.0 * s, true);
+            if (!f.free) continue;
+            ctx.placed.push_back(f.box);
+            d.text(f.point, "mm", note, font, ctx.palette.tension);
+        }
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");

@@ -168,6 +168,7 @@ struct Scene {
     std::optional<std::string> axial_unit;
     bool axial_labels = true;
     bool axial_show_loads = false;
+    std::vector<std::pair<std::string, std::string>> joint_notes;  // (joint, text) written beside the joint
     std::optional<SceneDiagram> diagram;    // set when truthy
     std::optional<SceneDeformed> deformed;  // set when truthy
     std::vector<SceneDimension> dimensions;

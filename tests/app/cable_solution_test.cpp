@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,28 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
     EXPECT_EQ(doc.problem.required.size(), 5u);
     ASSERT_TRUE(doc.problem.figure.has_value());
     EXPECT_EQ(doc.problem.figure->caption.rfind("Figure 1. ", 0), 0u);
-    EXPECT_TRUE(doc.problem.figure->scene.get(solution::scene_keys::DIMENSIONS).as_list().empty());
+    // The problem figure shows what the given lines state: the span of
+    // 80 m dimensioned end to end, and the uniform load drawn over every
+    // segment of the cable, named by its intensity.
+    namespace sk = solution::scene_keys;
+    double x_from = 1e300, x_to = -1e300;
+    for (const auto& d : doc.problem.figure->scene.get(sk::DIMENSIONS).as_list())
+        if (d.get(sk::AXIS).as_text() == "x") {
+            x_from = std::min(x_from, d.get(sk::FROM).as_number());
+            x_to = std::max(x_to, d.get(sk::TO).as_number());
+        }
+    EXPECT_DOUBLE_EQ(x_from, 0.0);
+    EXPECT_DOUBLE_EQ(x_to, 80.0);
+    const auto uniform_load = [](const solution::schema::FigureScene& scene) {
+        std::set<std::string> members;
+        for (const auto& ld : scene.get(sk::LOADS).as_list())
+            if (ld.get(sk::TYPE).as_text() == "linear" && ld.get(sk::W1).as_number() == 10.0 &&
+                ld.get(sk::W2).as_number() == 10.0 && ld.get(sk::DY).as_number() == -1.0 &&
+                ld.get(sk::LABEL).as_text() == "w = 10.00 kN/m")
+                members.insert(ld.get(sk::MEMBER).as_text());
+        return members.size();
+    };
+    EXPECT_EQ(uniform_load(doc.problem.figure->scene), m.members().size());
 
     std::vector<std::string> headings;
     for (const auto& sec : doc.sections) headings.push_back(sec.heading);

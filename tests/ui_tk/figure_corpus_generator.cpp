@@ -350,6 +350,40 @@ GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
             false};
 }
 
+// A cable hung between two pins through 4 to 12 joints, its chord level
+// or sloping either way: a parabolic cable under a uniform load per
+// horizontal metre, or a cable carrying point loads at some of its inner
+// joints.
+GeneratedStructure cable(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int segments = r.integer(4, 12);
+    const double span = r.stepped(12.0, 60.0, 2.0);
+    const double rise = r.chance(0.4) ? 0.0 : (r.chance(0.5) ? 1.0 : -1.0) * r.stepped(0.5, 0.15 * span, 0.5);
+    const double sag = std::max(1.0, r.stepped(0.05, 0.15, 0.01) * span);
+    const bool uniform = k % 2 == 0;
+    std::vector<int> chain;
+    for (int q = 0; q <= segments; ++q) {
+        const double x = span * q / segments;
+        chain.push_back(b.node(x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span)));
+        if (q > 0) b.member(chain[static_cast<std::size_t>(q - 1)], chain.back());
+    }
+    b.supports.emplace_back(chain.front(), "pin");
+    b.supports.emplace_back(chain.back(), "pin");
+    const double w = uniform ? r.stepped(2.0, 30.0, 1.0) : 0.0;
+    if (!uniform) {
+        for (std::size_t q = 1; q + 1 < chain.size(); ++q)
+            if (r.chance(0.6)) b.load(chain[q], 0.0, -r.stepped(5.0, 40.0, 1.0));
+        if (b.nodal.empty()) b.load(chain[chain.size() / 2], 0.0, -20.0);
+    }
+    const bool us = r.chance(0.2);
+    ms::StructuralModel m(b.nodes, b.members, b.supports, b.nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                          ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+    return {"generated cable " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(segments) + " segments, " + (uniform ? "uniform load" : "point loads") +
+                (rise == 0.0 ? ", level" : rise > 0.0 ? ", B higher" : ", B lower") + (us ? ", US" : "") + ")",
+            std::move(m), us};
+}
+
 }  // namespace
 
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
@@ -361,6 +395,7 @@ std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per
     const int first = static_cast<int>(seed % truss_kinds().size());
     for (int k = 0; k < per_family; ++k) out.push_back(template_truss(r, seed, first + k));
     for (int k = 0; k < per_family; ++k) out.push_back(shaped_truss(r, seed, k));
+    for (int k = 0; k < per_family; ++k) out.push_back(cable(r, seed, k));
     return out;
 }
 

@@ -24,7 +24,7 @@ struct GeneratedStructure {
 };
 
 // `per_family` structures of each family (beams, frames, template trusses,
-// hand-made trusses), from `seed`.
+// hand-made trusses, cables), from `seed`.
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family);
 
 }  // namespace figure_test

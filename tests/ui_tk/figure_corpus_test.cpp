@@ -1,9 +1,9 @@
 // Every label of every figure a student reads sits beside its own mark and
 // over no other mark, on structures of every size.  A corpus of generated
 // structures (beams of one to five spans, portals of one to three bays, a
-// three-hinged frame, bridge and roof trusses of 4 to 30 panels, a
-// parabolic cable, storey frames of 2 x 2 to 25 x 25 bays) is solved and
-// its worked solution's figures are drawn on a recording canvas that
+// three-hinged frame, bridge and roof trusses of 4 to 30 panels, cables
+// under uniform and point loads, storey frames of 2 x 2 to 25 x 25 bays)
+// is solved and its worked solution's figures are drawn on a recording canvas that
 // measures with the real fonts, at two figure sizes (620 x 330 and
 // 880 x 420) and at the size of the figure's block on a page.  From the
 // recorded drawing and the scene each figure is checked:
@@ -20,9 +20,14 @@
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
+//   - a reaction's arrow meets no member and, at the end of the
+//     structure, reaches under no joint its members run to; the value of
+//     a force not vertical lies within 24 px of its own arrow;
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
-//     of another force, or is joined to its member's middle by a leader;
+//     of another force, or is joined to its member's middle by a leader
+//     (a cable's segment value: its middle over the segment, within
+//     24 px of it);
 //   - the name of a sideways load lies nearer its own arrow than any
 //     other sideways arrow (the storeys of a frame);
 //   - the numbers of the dimension lines have two decimals;
@@ -193,6 +198,30 @@ ms::StructuralModel cable() {
                                ms::CableSpec("parabolic", chain, 4.5, 30.0, 14.0));
 }
 
+// A cable of `segments` equal segments from A at (0, 0) to B at
+// (span, rise), drawn on a parabola `sag` below its chord at mid-span,
+// on pins; `w` per horizontal metre and the point loads `loads` (kN,
+// down) at its inner joints from the left, one for each joint while they
+// last.
+ms::StructuralModel hung_cable(double span, double rise, int segments, double sag, double w,
+                               const std::vector<double>& loads = {}) {
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (int k = 0; k <= segments; ++k) {
+        const double x = span * k / segments;
+        nodes.emplace_back(k + 1, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(k + 1);
+        if (k > 0) members.emplace_back(k, k, k + 1);
+        if (k > 0 && k < segments && static_cast<std::size_t>(k) <= loads.size())
+            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, k + 1, 0.0, -loads[static_cast<std::size_t>(k - 1)]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(segments + 1, "pin")}, nodal, {},
+                               std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+}
+
 // The seven structures the labels were seen to fail on, first.
 std::vector<Case> seen_cases() {
     std::vector<Case> out;
@@ -315,6 +344,41 @@ std::vector<Case> student_cases() {
     // in US customary units: its free bodies and member forces in kip.
     out.push_back({"Warren truss in US units", truss("Bridge:Warren", 4, 12.0, 3.0), "method_of_joints", 0, true,
                    true});
+    // A K-truss of 4 panels of 3 m, 4 m deep, 30 kN at each inner bottom
+    // joint and 12 kN sideways at its top left joint: Ax = 12 kN, pointing
+    // away from the truss.
+    {
+        ms::StructuralModel k = truss("Bridge:K-Truss", 4, 12.0, 4.0);
+        std::vector<ms::NodalLoad> loads;
+        for (const ms::NodalLoad& ld : k.nodal_loads()) loads.emplace_back(ld.id(), ld.node(), 0.0, -30.0);
+        int top_left = 1;
+        for (const ms::Node& n : k.nodes())
+            if (n.y() > 0.0 && (k.node(top_left).y() <= 0.0 || n.x() < k.node(top_left).x())) top_left = n.id();
+        loads.emplace_back(static_cast<int>(loads.size()) + 1, top_left, 12.0, 0.0);
+        out.push_back({"K-truss with a sideways load", ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads),
+                       "method_of_joints"});
+    }
+    // A Howe truss of 6 panels of 3 m, 3 m deep, on a pin at A and a
+    // roller at B whose reaction leans at 75 degrees: Ax takes its
+    // horizontal part.
+    {
+        ms::StructuralModel h = truss("Bridge:Howe", 6, 18.0, 3.0);
+        std::vector<ms::Support> sup{h.supports()[0], ms::Support(h.supports()[1].node(), "roller", 75.0)};
+        out.push_back({"Howe truss on an inclined roller",
+                       ms::StructuralModel(h.nodes(), h.members(), sup, h.nodal_loads()), "method_of_joints"});
+    }
+    // A parabolic cable of 40 m span, B 6 m above A, 5 m sag at mid-span,
+    // 12 kN per horizontal metre, through 9 joints: H = w L^2 / (8 f) =
+    // 480 kN; V_B = w L / 2 + H h / L = 240 + 72 = 312 kN, so T_max at B =
+    // sqrt(480^2 + 312^2) = 572.49 kN.
+    out.push_back({"parabolic cable with a sloping chord", hung_cable(40.0, 6.0, 8, 5.0, 12.0), "cable_analysis"});
+    // Cables carrying point loads alone: 12, 16 and 10 kN at the inner
+    // joints of a 16 m span with B 3 m higher, and seven loads over eight
+    // segments with B 2 m lower.
+    out.push_back({"cable with point loads, B higher", hung_cable(16.0, 3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0}),
+                   "cable_analysis"});
+    out.push_back({"cable with point loads, B lower",
+                   hung_cable(24.0, -2.0, 8, 2.5, 0.0, {8.0, 10.0, 12.0, 10.0, 8.0, 6.0, 4.0}), "cable_analysis"});
     // Three-hinged truss arch: two curved trusses of 4 panels each on pins
     // at A and B, 16 m apart, meeting only at a crown pin; 20 kN and 40 kN
     // on the top chord.
@@ -747,10 +811,77 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
         }
         symbols.push_back(std::move(sym));
     }
+    // A force's arrow runs clear of the members: one drawn along a member
+    // or across it (a cable's segment, a truss's chord) reads as part of
+    // it, and reaches under the next joint.
+    {
+        std::vector<std::pair<Pt, Pt>> members;
+        for (const SceneMember& m : scene.members) members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+        for (const Symbol& own : symbols) {
+            if (own.mark.size() != 1 || *own.r->type == "moment") continue;
+            const auto [p, q] = own.mark.front();
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                const auto [a, b] = members[k];
+                const double gap = lines_cross(p, q, a, b) ? 0.0
+                                                           : std::min({to_segment(p, a, b), to_segment(q, a, b),
+                                                                       to_segment(a, p, q), to_segment(b, p, q)});
+                if (gap < 2.0 * s) {
+                    out << "  the arrow of \"" << *own.r->label << "\" meets member " << scene.members[k].key << "\n";
+                    break;
+                }
+            }
+            // A level arrow at the end of the structure (every member
+            // leaving its joint one way: a truss's chord, a cable) reaches
+            // along those members under none of the joints they run to:
+            // it has all the room on the other side.
+            bool one_way = true;
+            {
+                int left = 0, right = 0;
+                const Pt J = view.p(view.at_node(own.r->node));
+                for (const SceneMember& m : scene.members)
+                    if (m.i == own.r->node || m.j == own.r->node) {
+                        const Pt K = view.p(view.at_node(m.i == own.r->node ? m.j : m.i));
+                        if (K.x < J.x - 1.0) ++left;
+                        if (K.x > J.x + 1.0) ++right;
+                    }
+                one_way = left == 0 || right == 0;
+            }
+            if (std::fabs(p.y - q.y) < 0.5 && one_way)
+                for (const SceneMember& m : scene.members) {
+                    if (m.i != own.r->node && m.j != own.r->node) continue;
+                    const SceneNode& n = *std::find_if(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& o) {
+                        return o.key == (m.i == own.r->node ? m.j : m.i);
+                    });
+                    const Pt K = view.p(n.x, n.y);
+                    if (std::fabs(K.y - p.y) > 30.0 * s) continue;
+                    if (K.x > std::min(p.x, q.x) - 2.0 * s && K.x < std::max(p.x, q.x) + 2.0 * s) {
+                        out << "  the arrow of \"" << *own.r->label << "\" reaches under joint " << n.key << "\n";
+                        break;
+                    }
+                }
+        }
+    }
     for (const Symbol& own : symbols)
         for (const Op& t : ops) {
             if (t.kind != "text" || t.text != *own.r->label || t.box.y0 >= H) continue;
             const Pt c = centre_of(t.box);
+            // A force not vertical lies beside its own arrow: within 24 px
+            // of its shaft, or on a leader from it.  (A vertical one may
+            // take a row by its tail, which reads as its own.)
+            if (own.mark.size() == 1 && *own.r->type != "moment" && own.r->dx && std::fabs(*own.r->dx) > 0.02) {
+                const auto [p, q] = own.mark.front();
+                const Box& b = t.box;
+                double gap = segment_meets_box(p, q, b) ? 0.0 : std::min(distance(b, p), distance(b, q));
+                for (const Pt& corner : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                    gap = std::min(gap, to_segment(corner, p, q));
+                bool led = false;
+                for (const Op& op : ops)
+                    if (op.kind == "line" && op.pts.size() == 2 && op.color == t.color && distance(b, op.pts[1]) < 3.0 * s &&
+                        to_segment(op.pts[0], p, q) < 4.0 * s)
+                        led = true;
+                if (!led && gap > 24.0 * s + 1.0)
+                    out << "  " << show(t) << " is " << std::lround(gap) << " px from its arrow\n";
+            }
             const double d_own = own.mark.empty() ? std::hypot(c.x - own.J.x, c.y - own.J.y) : to_mark(c, own.mark);
             for (const Symbol& other : symbols) {
                 if (other.r->node == own.r->node) continue;
@@ -1578,6 +1709,10 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 const double off = beside(box, bar, lo, hi);
                 const double L = std::hypot(bar.b.x - bar.a.x, bar.b.y - bar.a.y);
                 if (lo >= -1.0 && hi <= L + 1.0 && off <= 40.0 * s) over_span = true;
+                // A cable's segment is shorter than its value: the value's
+                // middle lies over the segment, close beside it.
+                if (cable && (lo + hi) / 2.0 >= 0.0 && (lo + hi) / 2.0 <= L && off <= 24.0 * s + 1.0)
+                    over_span = true;
                 // A leader from the middle fifth of the member to the box.
                 const Pt u{(bar.b.x - bar.a.x) / L, (bar.b.y - bar.a.y) / L};
                 for (const Op& op : ops)
@@ -1592,7 +1727,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                         }
             }
             if (led) continue;
-            if (!over_span && !cable) out << "  " << show(*t) << " lies over no member of its force\n";
+            if (!over_span) out << "  " << show(*t) << " lies over no member of its force\n";
             else if (own > nearest + 1.0) out << "  " << show(*t) << " sits nearer a member of another force\n";
         }
     }
@@ -1887,7 +2022,7 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 // runs them side by side.
 constexpr std::uint64_t FIXED_SEED = 78;
 constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
-constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses
+constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, cables
 constexpr std::size_t GROUP = 3;
 
 struct Generated {
@@ -1960,7 +2095,7 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 TEST(GeneratedCorpus, TheSameSeedMakesTheSameStructures) {
     const auto a = figure_test::generated_structures(FIXED_SEED, 4), b = figure_test::generated_structures(FIXED_SEED, 4);
     const auto c = figure_test::generated_structures(FIXED_SEED + 1, 4);
-    ASSERT_EQ(a.size(), 16u);
+    ASSERT_EQ(a.size(), 20u);
     int same = 0, solvable = 0;
     for (std::size_t k = 0; k < a.size(); ++k) {
         EXPECT_EQ(a[k].name, b[k].name);
@@ -1968,8 +2103,8 @@ TEST(GeneratedCorpus, TheSameSeedMakesTheSameStructures) {
         same += a[k].name == c[k].name ? 1 : 0;
         solvable += solved(a[k].model, "", a[k].us).first ? 1 : 0;
     }
-    EXPECT_LT(same, 16);
-    EXPECT_GE(solvable, 12);
+    EXPECT_LT(same, 20);
+    EXPECT_GE(solvable, 15);
 }
 
 // The free bodies of every beam of the corpus, down to those whose
@@ -2044,6 +2179,40 @@ TEST(FigureCorpus, TheCableReactionValuesSitAlikeAtEveryScale) {
         }
     }
     EXPECT_GT(seen, 0);
+}
+
+// The tension figure of a cable shows its largest tension where it acts.
+// Parabolic cable of 40 m span, B 6 m above A, 5 m sag at mid-span,
+// 12 kN/m: H = w L^2 / (8 f) = 480 kN, V_B = w L / 2 + H h / L = 312 kN,
+// so T_max = sqrt(480^2 + 312^2) = 572.49 kN at B; the segment values
+// (tension at each segment's middle) stay below it.
+TEST(FigureCorpus, TheCableTensionFigureShowsTheLargestTensionAtItsSupport) {
+    const ms::StructuralModel model = hung_cable(40.0, 6.0, 8, 5.0, 12.0);
+    const auto [doc, why] = solved(model, "cable_analysis");
+    ASSERT_TRUE(doc) << why;
+    int seen = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "member_force") continue;
+        ++seen;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+            const Pt B = view.p(view.at_node("B")), A = view.p(view.at_node("A"));
+            bool shown = false;
+            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (op.kind == "text" && op.text == "Tmax = 572.49 kN") {
+                    shown = true;
+                    EXPECT_LT(distance(op.box, B), 40.0 * s) << "at " << w << " x " << h;
+                    EXPECT_LT(distance(op.box, B), distance(op.box, A));
+                }
+            EXPECT_TRUE(shown) << "at " << w << " x " << h;
+        }
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 }  // namespace
