@@ -9,6 +9,7 @@
 #include "platform/gfx/resample.hpp"
 #include "solution/scene_keys.hpp"
 #include "ui_tk/fonts.hpp"
+#include "ui_tk/paged_layout.hpp"
 #include "utils/preferences.hpp"
 
 #include <algorithm>
@@ -2004,6 +2005,16 @@ void load_labels(Pass& ps) {
 
 namespace detail {
 
+namespace {
+
+// A page painting told to stop gives up between the passes of a figure,
+// so one crowded figure holds it up by one pass at most.
+void stop_point() {
+    if (paged_layout::PaintStop::requested()) throw paged_layout::LayoutCancelled();
+}
+
+}  // namespace
+
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.s = s;
@@ -2085,9 +2096,11 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.diagram) {
         supports_layer(ps);
         diagram(ctx, d, view, scene, s);
+        stop_point();
     }
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
+    stop_point();
     // The diagram's title in the top left corner is a mark for its labels.
     // A member-force figure says the unit of its forces there too.
     std::optional<std::string> title;
@@ -2101,12 +2114,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         ctx.placed.push_back(tb);
     }
     if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
+    stop_point();
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
+    stop_point();
     joint_letters(ps);
+    stop_point();
     // The note of the joint letters left out takes the bottom line; a
     // member-force figure's own notes stand above it.  Its line is kept
     // clear of the labels placed after the letters.
@@ -2123,8 +2139,10 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     dimensions(ctx, d, view, scene, s);
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
+    stop_point();
     cut_labels(ps);
     reaction_layer(ps);
+    stop_point();
     const auto letters_note = [&] {
         if (ctx.letters_left_out > 0 && !ctx.leave_out)
             text(ctx, d, {10.0 * s, H - 12.0 * s}, letters_note_text, 11.0 * s, ctx.palette.dim, "lm");
@@ -2221,6 +2239,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     RenderContext ctx;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
+    stop_point();
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
     ctx.stop_when_short = true;
@@ -2234,7 +2253,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         RenderContext again;
         again.reaction_size = ctx.smallest_reaction_size;
         canvas = make(W, H);
+        stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
+        stop_point();
         again.stop_when_short = true;
         band = draw_pass(again, *canvas, scene, s, hl);
         again.stop_when_short = false;
@@ -2271,6 +2292,7 @@ platform::gfx::RgbImage render(const core::Value& scene, int width, int height, 
     auto& cairo = static_cast<CairoCanvas&>(*canvas);
     platform::gfx::RgbImage img = cairo.take_image();
     if (band == 0) return img;
+    stop_point();
     const int W = img.width(), H = img.height() - band;
     const double kf = static_cast<double>(H) / (H + band);
     const int sw = std::max(trunc_int(W * kf), 1);
