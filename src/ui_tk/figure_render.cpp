@@ -974,6 +974,7 @@ void cut_layer(Pass& ps) {
 }
 
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
+    detail::stop_point();
     const double s = ps.s;
     const Rgb color = ld.key && ps.hl.count(*ld.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.load;
     const double lw = width_of(2.0, s);
@@ -1322,6 +1323,7 @@ void joint_letters(Pass& ps) {
         if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld) == JointArrow::pull)
             hanging.insert(*ld.node);
     for (const SceneNode& n : ps.scene.nodes) {
+        detail::stop_point();
         const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
         const Pt J = px[ni];
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
@@ -2005,15 +2007,9 @@ void load_labels(Pass& ps) {
 
 namespace detail {
 
-namespace {
-
-// A page painting told to stop gives up between the passes of a figure,
-// so one crowded figure holds it up by one pass at most.
 void stop_point() {
     if (paged_layout::PaintStop::requested()) throw paged_layout::LayoutCancelled();
 }
-
-}  // namespace
 
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
