@@ -241,6 +241,52 @@ void BM_FrameDiagramFigure(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDiagramFigure)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// How long a stop waits inside one figure: the diagrams above drawn under
+// a page painting's stop that never says yes, timing the longest stretch
+// between two of its questions (`longest_ms`) against the whole render.
+void BM_FrameFigureStopGap(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Analysed a(n);
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
+    int diagrams = 0, others = 0;
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure) {
+                // The first few figures and the diagrams, the most crowded.
+                const bool diagram = step.figure->scene.find("diagram") != nullptr;
+                int& taken = diagram ? diagrams : others;
+                if (taken < 3) {
+                    ++taken;
+                    figures.push_back(std::make_shared<const solution::schema::Figure>(*step.figure));
+                }
+            }
+    double longest = 0.0, whole = 0.0;
+    int asks = 0;
+    for (auto _ : state)
+        for (const auto& figure : figures) {
+            auto last = std::chrono::steady_clock::now();
+            const auto start = last;
+            const pl::PaintStop stop([&] {
+                const auto now = std::chrono::steady_clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+                ++asks;
+                return false;
+            });
+            const pl::FigureBlock block(figure);
+            auto img = ui_tk::figure_render::render(figure->scene.value(), block.w(), block.h(), 1.5, figure->highlights);
+            benchmark::DoNotOptimize(img.width());
+            const auto end = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(end - last).count());
+            whole = std::max(whole, std::chrono::duration<double, std::milli>(end - start).count());
+        }
+    state.counters["longest_ms"] = longest;
+    state.counters["slowest_figure_ms"] = whole;
+    state.counters["asks"] = asks;
+}
+BENCHMARK(BM_FrameFigureStopGap)->Arg(10)->Arg(20)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The largest frame the templates offer, 30 bays by 25 storeys with a load
 // on every beam, by a few of the methods offered for it: the page breaks of
 // the whole document (what the viewer waits for before its contents and

@@ -893,6 +893,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
     const auto knee_sides_of = detail::knee_sides(view, diag);
     for (const DiagramMember* m : detail::unique_members(diag)) {
+        detail::stop_point();
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
@@ -1018,6 +1019,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // end, the ordinate's foot on the member).
     std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
     for (const DiagramMember* m : detail::unique_members(diag)) {
+        detail::stop_point();
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
@@ -1320,7 +1322,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             chosen[n] = Choice{};
         }
         for (std::size_t n : order)
-            settle(n, spent() ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
+            settle(n, (detail::stop_point(), spent()) ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
                                         pending[n].source.y + pending[n].first * pending[n].out_dir.y},
                                        FAR_OFF}
                               : choose(n));
@@ -1329,6 +1331,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // place and the two together end nearer their ordinates.
     for (int round = 0; round < 2; ++round)
         for (std::size_t n : order) {
+            detail::stop_point();
             if (spent()) break;
             if (chosen[n].reach == BY_ORDINATE) continue;
             const Pending& q = pending[n];

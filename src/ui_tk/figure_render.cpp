@@ -9,6 +9,7 @@
 #include "platform/gfx/resample.hpp"
 #include "solution/scene_keys.hpp"
 #include "ui_tk/fonts.hpp"
+#include "ui_tk/paged_layout.hpp"
 #include "utils/preferences.hpp"
 
 #include <algorithm>
@@ -975,6 +976,7 @@ void cut_layer(Pass& ps) {
 }
 
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
+    detail::stop_point();
     const double s = ps.s;
     const Rgb color = ld.key && ps.hl.count(*ld.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.load;
     const double lw = width_of(2.0, s);
@@ -1323,6 +1325,7 @@ void joint_letters(Pass& ps) {
         if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld) == JointArrow::pull)
             hanging.insert(*ld.node);
     for (const SceneNode& n : ps.scene.nodes) {
+        detail::stop_point();
         const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
         const Pt J = px[ni];
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
@@ -2069,6 +2072,10 @@ void load_labels(Pass& ps) {
 
 namespace detail {
 
+void stop_point() {
+    if (paged_layout::PaintStop::requested()) throw paged_layout::LayoutCancelled();
+}
+
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.s = s;
@@ -2150,9 +2157,11 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.diagram) {
         supports_layer(ps);
         diagram(ctx, d, view, scene, s);
+        stop_point();
     }
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
+    stop_point();
     // The diagram's title in the top left corner is a mark for its labels.
     // A member-force figure says the unit of its forces there too.
     std::optional<std::string> title;
@@ -2166,12 +2175,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         ctx.placed.push_back(tb);
     }
     if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
+    stop_point();
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
+    stop_point();
     joint_letters(ps);
+    stop_point();
     // The note of the joint letters left out takes the bottom line; a
     // member-force figure's own notes stand above it.  Its line is kept
     // clear of the labels placed after the letters.
@@ -2188,8 +2200,10 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     dimensions(ctx, d, view, scene, s);
     // The pass that finds the marks places no load labels.
     if (show_loads && !ctx.collecting) load_labels(ps);
+    stop_point();
     cut_labels(ps);
     reaction_layer(ps);
+    stop_point();
     const auto letters_note = [&] {
         if (ctx.letters_left_out > 0 && !ctx.leave_out)
             text(ctx, d, {10.0 * s, H - 12.0 * s}, letters_note_text, 11.0 * s, ctx.palette.dim, "lm");
@@ -2305,6 +2319,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     RenderContext ctx;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
+    stop_point();
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
     ctx.stop_when_short = true;
@@ -2318,7 +2333,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         RenderContext again;
         again.reaction_size = ctx.smallest_reaction_size;
         canvas = make(W, H);
+        stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
+        stop_point();
         again.stop_when_short = true;
         band = draw_pass(again, *canvas, scene, s, hl);
         again.stop_when_short = false;
@@ -2355,6 +2372,7 @@ platform::gfx::RgbImage render(const core::Value& scene, int width, int height, 
     auto& cairo = static_cast<CairoCanvas&>(*canvas);
     platform::gfx::RgbImage img = cairo.take_image();
     if (band == 0) return img;
+    stop_point();
     const int W = img.width(), H = img.height() - band;
     const double kf = static_cast<double>(H) / (H + band);
     const int sw = std::max(trunc_int(W * kf), 1);

@@ -347,6 +347,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
 
 namespace detail {
 
+// A page painting told to stop (paged_layout::PaintStop) gives up here,
+// with paged_layout::LayoutCancelled: asked between the passes of a
+// figure and between the labels of a long label search, so one crowded
+// figure holds a stop up by a small part of its drawing.
+void stop_point();
+
 // The colours of the preferences' "diagrams" section read into `palette`
 // (two all-or-nothing triples); the last good palette, kept process-wide,
 // is returned when the preferences cannot be read.

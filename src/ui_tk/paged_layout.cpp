@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <tuple>
 
@@ -245,9 +246,29 @@ PagePainting::~PagePainting() = default;
 namespace {
 // Page paintings waiting for RENDER_LOCK now.
 std::atomic<int> waiting_paintings{0};
+
+// The paintings under a PaintFirst that wait for RENDER_LOCK, and the
+// others waiting for their turn behind them.
+std::mutex turn_mutex;
+std::condition_variable turn_changed;
+int first_waiting = 0;  // guarded by turn_mutex
+thread_local int paint_first_depth = 0;
+
+// Counts this thread into render_lock_depth while it holds the lock.
+struct Held {
+    Held() { ++render_lock_depth(); }
+    ~Held() { --render_lock_depth(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
 }  // namespace
 
 bool painting_waits() { return waiting_paintings.load() > 0; }
+
+int& render_lock_depth() {
+    thread_local int depth = 0;
+    return depth;
+}
 
 std::shared_ptr<const Page> PagePainting::page() const {
     {
@@ -255,14 +276,35 @@ std::shared_ptr<const Page> PagePainting::page() const {
         if (page_) return page_;
     }
     std::unique_lock lock(RENDER_LOCK, std::defer_lock);
+    const bool first = PaintFirst::active();
+    if (first) {
+        std::lock_guard turn(turn_mutex);
+        ++first_waiting;
+    } else if (render_lock_depth() == 0) {
+        // A page asked for first goes ahead of this one.  (A thread that
+        // holds the lock already goes on: the other could not have it.)
+        std::unique_lock turn(turn_mutex);
+        turn_changed.wait(turn, [] { return first_waiting == 0; });
+    }
+    const auto my_turn_is_over = [first] {
+        if (!first) return;
+        {
+            std::lock_guard turn(turn_mutex);
+            --first_waiting;
+        }
+        turn_changed.notify_all();
+    };
     waiting_paintings.fetch_add(1);
     try {
         lock.lock();
     } catch (...) {
         waiting_paintings.fetch_sub(1);
+        my_turn_is_over();
         throw;
     }
     waiting_paintings.fetch_sub(1);
+    my_turn_is_over();
+    const Held held;
     {
         std::lock_guard hold(slot_);
         if (page_) return page_;  // painted while this thread waited
@@ -285,6 +327,10 @@ void PagePainting::forget() const {
 }
 
 }  // namespace detail
+
+PaintFirst::PaintFirst() { ++detail::paint_first_depth; }
+PaintFirst::~PaintFirst() { --detail::paint_first_depth; }
+bool PaintFirst::active() { return detail::paint_first_depth > 0; }
 
 ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std::string_view color) {
     Key key{std::string(tex), scale, size_pt, std::string(color)};

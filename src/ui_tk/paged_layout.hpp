@@ -232,6 +232,21 @@ private:
     const PaintStop* outer_;
 };
 
+// While one lives on a thread, that thread's page paintings go first: a
+// painting on another thread that has not begun yet waits for RENDER_LOCK
+// until every one of these that waits for it has had its turn.  The
+// viewer paints the pages the reader asked for under one, so they jump
+// ahead of the pages an export or a prefetch has queued; a painting under
+// way is not cut short by it.
+class PaintFirst {
+public:
+    PaintFirst();
+    ~PaintFirst();
+    PaintFirst(const PaintFirst&) = delete;
+    PaintFirst& operator=(const PaintFirst&) = delete;
+    static bool active();
+};
+
 // Carries nothing; the layout passes it to every block.
 struct DrawContext {};
 
@@ -714,6 +729,10 @@ std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, do
 // Whether a page painting waits for RENDER_LOCK now (a pagination lets
 // it go first).
 bool painting_waits();
+
+// How deep this thread holds RENDER_LOCK through a page painting or a
+// pagination (a thread that holds it never waits for its turn).
+int& render_lock_depth();
 
 // The footer of content page n of `total`; "Page n" alone for a total
 // of 0 (not known yet).

@@ -362,10 +362,19 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     // goes first: pages handed out while the rest is laid out are painted
     // meanwhile instead of after the whole document.
     std::unique_lock lock(RENDER_LOCK, std::defer_lock);
+    // A page painted on this thread meanwhile (handed out early) knows
+    // that the lock is this thread's.
+    struct Counted {
+        std::unique_lock<std::recursive_mutex>& lock;
+        ~Counted() {
+            if (lock.owns_lock()) --render_lock_depth();
+        }
+    } counted{lock};
     const auto take_lock = [&] {
         if (lock.owns_lock()) {
             if (!painting_waits()) return;
             lock.unlock();
+            --render_lock_depth();
             for (int k = 0; k < 100 && painting_waits(); ++k) {
                 check();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -375,6 +384,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             check();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        ++render_lock_depth();
     };
 
     for (;;) {

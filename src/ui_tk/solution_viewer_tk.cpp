@@ -229,6 +229,8 @@ void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_
         } finish{finished.get()};
         // A newer request stops the page under way at its next block.
         const pl::PaintStop superseded([&current, gen] { return current->load() != gen; });
+        // The pages the reader looks at go before those of an export.
+        const pl::PaintFirst asked_for;
         for (int k : order) {
             if (registry().shutdown.load() || current->load() != gen) return;
             if (k < 0 || static_cast<std::size_t>(k) >= pages->size()) continue;

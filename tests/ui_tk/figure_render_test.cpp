@@ -6,11 +6,13 @@
 #include "core/errors.hpp"
 #include "core/json.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -1120,6 +1122,37 @@ TEST(FigureDiagramLabels, SpreadApartAndNeverDropped) {
     EXPECT_EQ(skip[1].color, (Rgb{220, 38, 38}));
     EXPECT_GT(skip[1].y, skip[1].source_y);  // negative: below the member
     EXPECT_TRUE(diagram_label_layout(Value::Map{}).empty());
+}
+
+TEST(FigureRender, APaintingToldToStopGivesUpBetweenTheFiguresPasses) {
+    // A page painting's stop is asked again and again inside one figure,
+    // not only before it: a stop that first says yes on its n-th question
+    // ends the render right there.  One that never says yes changes nothing.
+    std::string ten;
+    for (int k = 0; k < 10; ++k) ten += std::string(k ? "," : "") + R"({"x": 5, "value": 50, "text": "50.00"})";
+    const Value scene = labelled(ten);
+    const auto plain = render(scene);
+    int asks = 0;
+    {
+        const ui_tk::paged_layout::PaintStop never([&] {
+            ++asks;
+            return false;
+        });
+        EXPECT_TRUE(render(scene).same_pixels(plain));
+    }
+    ASSERT_GE(asks, 4);  // the marks, the diagram, its labels, the loads and letters at least
+    for (const int n : {1, 2, asks / 2, asks}) {
+        int k = 0;
+        const ui_tk::paged_layout::PaintStop at_n([&] { return ++k >= n; });
+        EXPECT_THROW((void)render(scene), ui_tk::paged_layout::LayoutCancelled) << n;
+        EXPECT_EQ(k, n) << "it went on after the stop said yes";
+    }
+    // A stop of another thread is no stop here.
+    std::atomic<bool> stop{true};
+    const ui_tk::paged_layout::PaintStop elsewhere([&] { return stop.load(); });
+    platform::gfx::RgbImage other(1, 1);
+    std::thread([&] { other = render(scene); }).join();
+    EXPECT_TRUE(other.same_pixels(plain));
 }
 
 TEST(FigureDiagramLabels, DuplicateMemberRecordsAreDroppedLikeTheirBands) {

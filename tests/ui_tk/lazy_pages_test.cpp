@@ -159,6 +159,42 @@ TEST(LazyPages, APageAskedForByTwoThreadsAtOnceIsPaintedOnce) {
     EXPECT_GE(counter.calls.load(), 1);
 }
 
+TEST(LazyPages, APageAskedForFirstGoesAheadOfPagesQueuedOnAnotherThread) {
+    // Another thread paints every page over and over, as an export does;
+    // a page asked for under PaintFirst waits for the page under way over
+    // there at most (and one more that began as it asked), not for the
+    // other thread's queue.  Figures take a few milliseconds each.
+    const auto doc = frame_document();
+    CountingRenderer slow(std::chrono::milliseconds(3));
+    const auto pages = pl::layout(doc, 1.0, FIXED_FOOTER);
+    ASSERT_GE(pages.size(), 6u);
+    std::atomic<int> queued_done{0};
+    std::atomic<bool> end{false};
+    std::thread queue([&] {
+        while (!end.load())
+            for (std::size_t k = 0; k < pages.size() && !end.load(); ++k) {
+                (void)pages[k].painted();
+                pages[k].unpaint();
+                queued_done.fetch_add(1);
+            }
+    });
+    while (queued_done.load() < 1) std::this_thread::yield();
+    const pl::PaintFirst asked_for;
+    for (std::size_t k = 1; k < pages.size(); k += 2) {
+        SCOPED_TRACE(k);
+        const int before = queued_done.load();
+        (void)pages[k].painted();
+        EXPECT_LE(queued_done.load() - before, 2);
+        // Let go of, so the other thread paints it again in its turn.
+        pages[k].unpaint();
+    }
+    end.store(true);
+    queue.join();
+    // Every page painted whichever thread painted it first.
+    for (const pl::Page& p : pages) p.unpaint();
+    for (const pl::Page& p : pages) EXPECT_FALSE(p.painted()->image.decode().same_pixels(pl::Image(1, 1)));
+}
+
 TEST(LazyPages, AFailingBlockFailsItsPaintingAndItIsTriedAgain) {
     class Breaks : public pl::Block {
     public:

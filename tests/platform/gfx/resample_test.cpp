@@ -1,10 +1,17 @@
 #include "platform/gfx/gfx.hpp"
 
 #include "core/errors.hpp"
+#include "platform/gfx/resample.hpp"
+#include "platform/gfx/rgb_image.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
 
 using namespace platform::gfx;
 
@@ -77,4 +84,73 @@ TEST(GfxResample, RefusesBadSizes) {
     const Image src = solid(4, 4, Color::from_hex("#ffffff"));
     EXPECT_THROW(resize_lanczos3(src, 0, 4), core::ValueError);
     EXPECT_THROW(resize_lanczos3(src, 4, 40000), core::ValueError);
+}
+
+namespace {
+
+// Lanczos-3 from its definition: L(x) = sinc(x) sinc(x/3) for |x| < 3,
+// widened by the shrink factor, weights normalised, rows then columns.
+double lanczos(double x) {
+    if (std::abs(x) >= 3.0) return 0.0;
+    const auto sinc = [](double t) { return t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t); };
+    return sinc(x) * sinc(x / 3.0);
+}
+
+std::vector<std::vector<double>> weights(int src, int dst) {
+    const double scale = static_cast<double>(src) / dst, widen = std::max(scale, 1.0);
+    std::vector<std::vector<double>> w(dst, std::vector<double>(src, 0.0));
+    for (int i = 0; i < dst; ++i) {
+        double sum = 0.0;
+        for (int j = 0; j < src; ++j) sum += w[i][j] = lanczos((j + 0.5 - (i + 0.5) * scale) / widen);
+        for (double& v : w[i]) v /= sum;
+    }
+    return w;
+}
+
+}  // namespace
+
+// A few marks on a white ground (most of a figure is white): every output
+// pixel is what the filter gives by its definition, to one level, and the
+// white far from the marks stays exactly white.
+TEST(GfxResample, MarksOnWhiteFilterAsByTheDefinition) {
+    for (auto [w, h, dw, dh] : {std::array{90, 70, 81, 63}, std::array{64, 48, 32, 24}, std::array{40, 30, 57, 41}}) {
+        SCOPED_TRACE(dw);
+        RgbImage src(w, h);
+        std::uint32_t seed = 12345u + static_cast<std::uint32_t>(dw);
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int k = 0; k < 12; ++k) {
+            const int x0 = static_cast<int>(next() % (w / 2)), y0 = static_cast<int>(next() % (h - 2));
+            const Rgb8 c{static_cast<std::uint8_t>(next() >> 24), static_cast<std::uint8_t>(next() >> 24),
+                         static_cast<std::uint8_t>(next() >> 24)};
+            for (int x = x0; x < x0 + 6; ++x) src.set(x, y0, c);  // a short line
+            src.set(x0, y0 + 1, c);
+        }
+        const RgbImage out = resize_lanczos3(src, dw, dh);
+        const auto wx = weights(w, dw), wy = weights(h, dh);
+        int differ = 0;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                double want[3] = {0, 0, 0};
+                for (int sy = 0; sy < h; ++sy) {
+                    if (wy[y][sy] == 0.0) continue;
+                    for (int sx = 0; sx < w; ++sx) {
+                        const Rgb8 p = src.at(sx, sy);
+                        const double k = wy[y][sy] * wx[x][sx];
+                        want[0] += k * p.r;
+                        want[1] += k * p.g;
+                        want[2] += k * p.b;
+                    }
+                }
+                const Rgb8 got = out.at(x, y);
+                const double g[3] = {double(got.r), double(got.g), double(got.b)};
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double v = std::clamp(want[ch], 0.0, 255.0);
+                    if (std::abs(g[ch] - v) > 1.0) ++differ;
+                }
+            }
+        EXPECT_EQ(differ, 0);
+        // The right quarter of the source has no marks, so the output a
+        // filter's reach away from them is white.
+        for (int y = 0; y < dh; ++y) EXPECT_EQ(out.at(dw - 1, y), WHITE_RGB) << y;
+    }
 }
