@@ -45,12 +45,15 @@ double segment_gap(Pt p, Pt q, Pt a, Pt b) {
     return std::min({to_segment(a, p, q), to_segment(b, p, q), to_segment(p, a, b), to_segment(q, a, b)});
 }
 
-// Whether `box` lies over the span of member a–b: its extent along the
-// member within the member's length, and no further than `reach` from the
-// member's line.
-bool over_span(const Box& box, Pt a, Pt b, double reach) {
+// The extent of `box` along member a–b (from a) and its distance from the
+// member's line (0 where the line crosses it); none for a member of no
+// length.
+struct Extent {
+    double lo, hi, off, length;
+};
+std::optional<Extent> extent_along(const Box& box, Pt a, Pt b) {
     const double L = std::hypot(b.x - a.x, b.y - a.y);
-    if (L == 0.0) return false;
+    if (L == 0.0) return std::nullopt;
     const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
     double lo = 1e300, hi = -1e300, across_lo = 1e300, across_hi = -1e300;
     for (const Pt& q : {Pt{box.x0, box.y0}, Pt{box.x1, box.y0}, Pt{box.x0, box.y1}, Pt{box.x1, box.y1}}) {
@@ -60,26 +63,25 @@ bool over_span(const Box& box, Pt a, Pt b, double reach) {
         across_lo = std::min(across_lo, across), across_hi = std::max(across_hi, across);
     }
     const double off = across_lo > 0.0 ? across_lo : across_hi < 0.0 ? -across_hi : 0.0;
-    return lo >= 0.0 && hi <= L && off <= reach;
+    return Extent{lo, hi, off, L};
+}
+
+// Whether `box` lies over the span of member a–b: its extent along the
+// member within the member's length, and no further than `reach` from the
+// member's line.
+bool over_span(const Box& box, Pt a, Pt b, double reach) {
+    const auto e = extent_along(box, a, b);
+    return e && e->lo >= 0.0 && e->hi <= e->length && e->off <= reach;
 }
 
 // Whether `box` stands close beside member a–b: its middle over the
 // member's length and no further than `reach` from the member's line (a
 // cable's segment, shorter than its value).
 bool close_beside(const Box& box, Pt a, Pt b, double reach) {
-    const double L = std::hypot(b.x - a.x, b.y - a.y);
-    if (L == 0.0) return false;
-    const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
-    double lo = 1e300, hi = -1e300, across_lo = 1e300, across_hi = -1e300;
-    for (const Pt& q : {Pt{box.x0, box.y0}, Pt{box.x1, box.y0}, Pt{box.x0, box.y1}, Pt{box.x1, box.y1}}) {
-        const double along = (q.x - a.x) * u.x + (q.y - a.y) * u.y;
-        const double across = -(q.x - a.x) * u.y + (q.y - a.y) * u.x;
-        lo = std::min(lo, along), hi = std::max(hi, along);
-        across_lo = std::min(across_lo, across), across_hi = std::max(across_hi, across);
-    }
-    const double off = across_lo > 0.0 ? across_lo : across_hi < 0.0 ? -across_hi : 0.0;
-    const double mid = (lo + hi) / 2.0;
-    return mid >= 0.0 && mid <= L && off <= reach;
+    const auto e = extent_along(box, a, b);
+    if (!e) return false;
+    const double mid = (e->lo + e->hi) / 2.0;
+    return mid >= 0.0 && mid <= e->length && e->off <= reach;
 }
 
 enum Group { TOP_CHORD, BOTTOM_CHORD, WEB };

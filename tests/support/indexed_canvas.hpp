@@ -15,6 +15,7 @@
 
 #include "core/numtext.hpp"
 #include "draw/canvas_ops.hpp"
+#include "support/recording_canvas.hpp"
 
 namespace test_support {
 
@@ -133,26 +134,7 @@ public:
         return out;
     }
     std::size_t item_count() const { return items_.size(); }
-    static draw::Box box_of(const Item& it) {
-        if (it.kind == draw::ItemKind::Text) {
-            const double w = 7.0 * double(it.options.text.size()), h = 12.0;
-            const double x = it.coords[0], y = it.coords[1];
-            const std::string a = it.options.anchor.value_or("");
-            const double left = a.find('e') != std::string::npos   ? x - w
-                                : a.find('w') != std::string::npos ? x
-                                                                   : x - w / 2;
-            const double top = a.find('s') != std::string::npos   ? y - h
-                               : a.find('n') != std::string::npos ? y
-                                                                  : y - h / 2;
-            return {left, top, left + w, top + h};
-        }
-        draw::Box b{it.coords[0], it.coords[1], it.coords[0], it.coords[1]};
-        for (std::size_t k = 0; k + 1 < it.coords.size(); k += 2) {
-            b = {std::min(b[0], it.coords[k]), std::min(b[1], it.coords[k + 1]), std::max(b[2], it.coords[k]),
-                 std::max(b[3], it.coords[k + 1])};
-        }
-        return b;
-    }
+    static draw::Box box_of(const Item& it) { return item_box(it.kind, it.coords, it.options); }
 
 private:
     std::vector<long long> ids_of(const std::string& tag_or_id) const {

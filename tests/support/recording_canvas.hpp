@@ -13,6 +13,29 @@
 
 namespace test_support {
 
+// The box a stand-in canvas gives an item: a text 7 px a character and
+// 12 px high about its anchor, any other item its coordinates' bounds.
+inline draw::Box item_box(draw::ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& options) {
+    if (kind == draw::ItemKind::Text) {
+        const double w = 7.0 * double(options.text.size()), h = 12.0;
+        const double x = coords[0], y = coords[1];
+        const std::string a = options.anchor.value_or("");
+        const double left = a.find('e') != std::string::npos   ? x - w
+                            : a.find('w') != std::string::npos ? x
+                                                               : x - w / 2;
+        const double top = a.find('s') != std::string::npos   ? y - h
+                           : a.find('n') != std::string::npos ? y
+                                                              : y - h / 2;
+        return {left, top, left + w, top + h};
+    }
+    draw::Box b{coords[0], coords[1], coords[0], coords[1]};
+    for (std::size_t k = 0; k + 1 < coords.size(); k += 2) {
+        b = {std::min(b[0], coords[k]), std::min(b[1], coords[k + 1]), std::max(b[2], coords[k]),
+             std::max(b[3], coords[k + 1])};
+    }
+    return b;
+}
+
 struct RecordedItem {
     long long id = 0;
     draw::ItemKind kind{};
@@ -144,26 +167,7 @@ private:
     static bool matches(const RecordedItem& it, const std::string& tag_or_id) {
         return tag_or_id == "all" || std::to_string(it.id) == tag_or_id || it.has_tag(tag_or_id);
     }
-    static draw::Box box_of(const RecordedItem& it) {
-        if (it.kind == draw::ItemKind::Text) {
-            const double w = 7.0 * double(it.options.text.size()), h = 12.0;
-            const double x = it.coords[0], y = it.coords[1];
-            const std::string a = it.options.anchor.value_or("");
-            const double left = a.find('e') != std::string::npos   ? x - w
-                                : a.find('w') != std::string::npos ? x
-                                                                   : x - w / 2;
-            const double top = a.find('s') != std::string::npos   ? y - h
-                               : a.find('n') != std::string::npos ? y
-                                                                  : y - h / 2;
-            return {left, top, left + w, top + h};
-        }
-        draw::Box b{it.coords[0], it.coords[1], it.coords[0], it.coords[1]};
-        for (std::size_t k = 0; k + 1 < it.coords.size(); k += 2) {
-            b = {std::min(b[0], it.coords[k]), std::min(b[1], it.coords[k + 1]), std::max(b[2], it.coords[k]),
-                 std::max(b[3], it.coords[k + 1])};
-        }
-        return b;
-    }
+    static draw::Box box_of(const RecordedItem& it) { return item_box(it.kind, it.coords, it.options); }
     long long next_ = 0;
 };
 
