@@ -145,7 +145,12 @@ Section model_section(Work& w) {
     std::string caption = "Free-body diagram of the cable.";
     if (w.rec.w > 0.0)
         caption += " A uniform load " + qt(w.rec.w, "intensity") + " acts " + load_word(w.rec.kind) + ".";
-    st.figure = w.ctx.fig("fbd", w.ctx.scene(opt), caption);
+    // The free body carries the load it is in equilibrium with: the
+    // cable's own uniform load, drawn over every segment, beside the
+    // support reactions.
+    schema::FigureScene scene = w.ctx.scene(opt);
+    add_uniform_load(scene, w.ctx.model, w.ctx.labels, w.rec);
+    st.figure = w.ctx.fig("fbd", std::move(scene), caption);
     Section s = section("model", "1 \u2014 Cable Model", {std::move(st)});
     w.ctx.gates.insert_or_assign("fbd", true);
     return s;
@@ -458,6 +463,19 @@ schema::SolutionDocument build(const StructuralModel& model,
                                                 {scene_keys::FROM, Value(std::min(ya, yb))},
                                                 {scene_keys::TO, Value(std::max(ya, yb))},
                                                 {scene_keys::LABEL, Value(qt(std::fabs(yb - ya), "length"))}}));
+            // The sag, as the given lines state it: f below the chord at
+            // the sag point.
+            const double xa = model.node(w.a).x(), xb = model.node(w.b).x();
+            if (rec.sag > 0.0 && xb != xa) {
+                const double chord = ya + (yb - ya) * rec.sag_x / (xb - xa);
+                kept.push_back(Value(Value::Map{{scene_keys::AXIS, Value(scene_keys::SAG)},
+                                                {scene_keys::FROM, Value(chord - rec.sag)},
+                                                {scene_keys::TO, Value(chord)},
+                                                {scene_keys::X, Value(xa + rec.sag_x)},
+                                                {scene_keys::I, Value(w.na)},
+                                                {scene_keys::J, Value(w.nb)},
+                                                {scene_keys::LABEL, Value("f = " + qt(rec.sag, "length"))}}));
+            }
             scene.set(scene_keys::DIMENSIONS, Value(std::move(kept)));
         }
         prob.figure->scene = std::move(scene);

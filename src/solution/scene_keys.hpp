@@ -115,7 +115,8 @@ inline constexpr char TYPE_MOMENT[] = "moment";
 inline constexpr char TYPE_FORCE[] = "force";
 
 // --- dimension records ------------------------------------------------------
-inline constexpr char AXIS[] = "axis";  // "x" or "y"
+inline constexpr char AXIS[] = "axis";  // "x" or "y", or "sag": a cable's sag at X below the chord from I to J
+inline constexpr char SAG[] = "sag";
 inline constexpr char FROM[] = "from";
 inline constexpr char TO[] = "to";
 

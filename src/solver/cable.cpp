@@ -116,10 +116,22 @@ double CableSolution::tension(double x, std::string_view side) const {
 
 std::pair<double, double> CableSolution::max_tension() const {
     const std::vector<CableSample>& rows = checked(samples);
-    const CableSample* best = &rows.front();
-    for (const CableSample& row : rows) {
-        if (std::abs(row.V) > std::abs(best->V)) best = &row;
-    }
+    // Under point loads the tension is the same all along a straight
+    // segment: where the largest runs up to a support, it is given at the
+    // support (where a student looks for it), not at the joint where that
+    // segment begins.
+    double most = 0.0;
+    for (const CableSample& row : rows) most = std::max(most, std::abs(row.V));
+    const double tie = 1e-9 * most;
+    const CableSample* best = nullptr;
+    for (const CableSample* end : {&rows.front(), &rows.back()})
+        if (std::abs(end->V) >= most - tie && (best == nullptr || std::abs(end->V) > std::abs(best->V))) best = end;
+    if (best == nullptr)
+        for (const CableSample& row : rows)
+            if (std::abs(row.V) >= most - tie) {
+                best = &row;
+                break;
+            }
     return {std::sqrt(H * H + best->V * best->V), best->x};
 }
 

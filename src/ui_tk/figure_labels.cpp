@@ -226,8 +226,18 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return cands;
         const TextMetrics m = d.measurer().metrics(font, text);
         std::vector<Pt> clear;
-        for (const Pt& c : cands)
-            if (!runs_on(ctx.load_values, place_text(m, c, anchor).box, ctx.s)) clear.push_back(c);
+        // Nor does one whose corner all but touches another's (the values
+        // of neighbouring loads stepped up a sloping cable): a gap of a few
+        // pixels keeps each value apart as its own.
+        const auto touches = [&](const Box& b) {
+            return std::any_of(ctx.load_values.begin(), ctx.load_values.end(), [&](const Box& o) {
+                return std::max(o.x0 - b.x1, b.x0 - o.x1) < 4.0 * ctx.s && std::max(o.y0 - b.y1, b.y0 - o.y1) < 4.0 * ctx.s;
+            });
+        };
+        for (const Pt& c : cands) {
+            const Box b = place_text(m, c, anchor).box;
+            if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
+        }
         return clear;
     };
     const std::vector<Pt> clear = apart(shown);
@@ -1669,6 +1679,58 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     return merged;
 }
 
+namespace {
+
+// A cable's sag: the chord between its supports dashed, and a dimension
+// line at the sag point from the chord down to the cable, its length
+// beside it (right of the line, else left, else by its lower end under the
+// cable, where the loads over the cable leave no room).
+void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneDimension& dim, double s) {
+    if (!dim.at || view.node.find(dim.i) == view.node.end() || view.node.find(dim.j) == view.node.end()) return;
+    const Rgb c = ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    dashed(d, view.p(view.at_node(dim.i)), view.p(view.at_node(dim.j)), c, w, 6.0 * s);
+    // The line stands a little to the right of the sag point, between
+    // extension lines from the chord and from the cable there, so that it
+    // runs clear of a load's arrow at that point.
+    const double at = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
+    const double x = at + 14.0 * s;
+    d.line({at, top}, {x + 5.0 * s, top}, c, w);
+    d.line({at + 5.0 * s, low}, {x + 5.0 * s, low}, c, w);
+    d.line({x, top}, {x, low}, c, w);
+    for (double yy : {top, low}) d.line({x - 4.0 * s, yy + 4.0 * s}, {x + 4.0 * s, yy - 4.0 * s}, c, w);
+    // Beside the line: its full text ("f = 5.00 m"), else its symbol
+    // alone with the full text in the legend (the arrows of a uniform load
+    // over the cable leave room for a letter between them).
+    const auto beside = [&](const std::string& label, bool* dropped) {
+        const double width = d.advance(label, {11.0 * s, "serif", "regular"});
+        const double mid = (top + low) / 2.0, shift = 16.0 * s + width;
+        text(ctx, d, {x + 8.0 * s, mid}, label, 11.0 * s, c, "lm", "regular", "serif",
+             {{-shift, 0.0},
+              {0.0, -12.0 * s},
+              {0.0, 12.0 * s},
+              {-shift, -12.0 * s},
+              {-shift, 12.0 * s},
+              {-width / 2.0 - 8.0 * s, low - mid + 18.0 * s},
+              {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s}},
+             false, 0.0, 0, dropped);
+    };
+    bool dropped = false;
+    beside(dim.label, &dropped);
+    if (!dropped || ctx.collecting) return;
+    const auto eq = dim.label.find(" = ");
+    if (eq == std::string::npos) {
+        beside(dim.label, nullptr);
+        return;
+    }
+    dropped = false;
+    beside(dim.label.substr(0, eq), &dropped);
+    if (dropped) beside(dim.label.substr(0, eq), nullptr);
+    ctx.legend.push_back({dim.label, c});
+}
+
+}  // namespace
+
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (scene.dimensions.empty()) return;
     bool vertical = false;
@@ -1681,7 +1743,9 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     const double w = std::max(1.0, std::trunc(s));
     const std::vector<SceneDimension> shown = dimension_groups(scene, view, s, d.measurer());
     for (const SceneDimension& dim : shown) {
-        if (dim.axis == "x") {
+        if (dim.axis == solution::scene_keys::SAG) {
+            sag_dimension(ctx, d, view, dim, s);
+        } else if (dim.axis == "x") {
             const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
             d.line({a, ybot}, {b, ybot}, c, w);
             for (double xx : {a, b}) {

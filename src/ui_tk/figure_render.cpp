@@ -268,9 +268,14 @@ Scene read_scene(const Value& v) {
         def.show_scale = truthy_key(*d, k::SHOW_SCALE, true);
         sc.deformed = std::move(def);
     }
-    for (const Value& r : list_or_empty(v, k::DIMENSIONS))
+    for (const Value& r : list_or_empty(v, k::DIMENSIONS)) {
         sc.dimensions.push_back(
             {text_of(r.get(k::AXIS)), number(r.get(k::FROM)), number(r.get(k::TO)), text_of(r.get(k::LABEL))});
+        SceneDimension& dim = sc.dimensions.back();
+        dim.at = opt_number(r, k::X);
+        dim.i = opt_text(r, k::I).value_or("");
+        dim.j = opt_text(r, k::J).value_or("");
+    }
     return sc;
 }
 

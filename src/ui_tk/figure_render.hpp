@@ -102,6 +102,11 @@ struct SceneDimension {
     double to = 0.0;
     std::string label;
     std::vector<double> ticks{};  // levels between from and to marked as well (the supports a sum passes)
+    // A cable's sag (axis "sag"): the line stands at x = at, from the
+    // cable (from) up to the chord (to) between the joints i and j, which
+    // is drawn dashed.
+    std::optional<double> at{};
+    std::string i{}, j{};
 };
 
 struct DiagramLabel {

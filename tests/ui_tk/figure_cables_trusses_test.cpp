@@ -1,0 +1,548 @@
+// The figures of cables and trusses read as the text states them, drawn as
+// the PDF export draws them (each figure's page block at scale 2) and as
+// the Diagrams tab does (620 x 330 at scale 1):
+//   - a cable's free body draws its uniform load, with its intensity;
+//   - a cable's problem figure dimensions its sag below the chord;
+//   - a cable under point loads writes its largest tension beside the
+//     support where the text says it acts;
+//   - the load values of a cable stand clear of one another, its
+//     horizontal reactions run clear of its segments, and each reaction's
+//     value stands beside its own arrow, nearer it than any other;
+//   - a truss's reaction values each stand beside their own arrow, in one
+//     size, and no bar force stands at the tail or head of an arrow;
+//   - a structure solved in US units draws every value in kip and ft.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "draw/truss_templates.hpp"
+#include "solution/schema.hpp"
+#include "support/document_figures.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "units.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::FontRecordingCanvas;
+using figure_test::Op;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+
+// --- structures ---------------------------------------------------------------
+
+ms::Member bar(int id, int i, int j) { return ms::Member(id, i, j, "truss", false, false, 200e6, 0.01, 80e-6); }
+
+// A cable of `segments` equal segments from A at (0, 0) to B at
+// (span, rise), on a parabola `sag` below its chord at mid-span, on pins;
+// `w` per horizontal metre and the point loads `loads` (kN, down) at its
+// inner joints from the left.
+ms::StructuralModel hung_cable(double span, double rise, int segments, double sag, double w,
+                               const std::vector<double>& loads = {}) {
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (int k = 0; k <= segments; ++k) {
+        const double x = span * k / segments;
+        nodes.emplace_back(k + 1, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(k + 1);
+        if (k > 0) members.emplace_back(k, k, k + 1);
+        if (k > 0 && k < segments && static_cast<std::size_t>(k) <= loads.size())
+            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, k + 1, 0.0, -loads[static_cast<std::size_t>(k - 1)]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(segments + 1, "pin")}, nodal, {},
+                               std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+}
+
+// A truss template on a pin at its left bearing and a roller at its right
+// (its reaction at `roller_angle` degrees where given), `load` kN down at
+// every inner joint of the bottom chord.
+ms::StructuralModel truss(const std::string& kind, int panels, double span, double height, double load,
+                          std::optional<double> roller_angle = std::nullopt) {
+    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
+    std::vector<ms::Node> nodes;
+    auto id_of = [&](double x, double y) {
+        for (const ms::Node& n : nodes)
+            if (n.x() == x && n.y() == -y) return n.id();
+        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, -y);
+        return nodes.back().id();
+    };
+    std::vector<ms::Member> members;
+    for (const auto& e : t.members) {
+        const int i = id_of(e.x0, e.y0), j = id_of(e.x1, e.y1);
+        members.push_back(bar(static_cast<int>(members.size()) + 1, i, j));
+    }
+    int left = 0, right = 0;
+    double xmin = 1e300, xmax = -1e300;
+    for (const ms::Node& n : nodes) {
+        if (n.y() != 0.0) continue;
+        if (n.x() < xmin) xmin = n.x(), left = n.id();
+        if (n.x() > xmax) xmax = n.x(), right = n.id();
+    }
+    std::vector<ms::NodalLoad> loads;
+    for (const ms::Node& n : nodes)
+        if (n.id() != left && n.id() != right && n.y() == 0.0)
+            loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -load);
+    const ms::Support roller = roller_angle ? ms::Support(right, "roller", *roller_angle) : ms::Support(right, "roller");
+    return ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), roller}, loads);
+}
+
+// The K-truss of 4 panels of 3 m, 4 m deep, 30 kN at each inner bottom
+// joint and 12 kN sideways at its top left joint: Ax = 12 kN.
+ms::StructuralModel k_truss_pushed() {
+    const ms::StructuralModel k = truss("Bridge:K-Truss", 4, 12.0, 4.0, 30.0);
+    std::vector<ms::NodalLoad> loads = k.nodal_loads();
+    int top_left = 0;
+    for (const ms::Node& n : k.nodes())
+        if (n.y() > 0.0 && (top_left == 0 || n.x() < k.node(top_left).x())) top_left = n.id();
+    loads.emplace_back(static_cast<int>(loads.size()) + 1, top_left, 12.0, 0.0);
+    return ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads);
+}
+
+// --- solving and drawing --------------------------------------------------------
+
+std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
+                                                bool us = false) {
+    struct System {
+        std::string was = units::system();
+        explicit System(bool us) {
+            if (us) units::set_system("US");
+        }
+        ~System() { units::set_system(was); }
+    } system(us);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) return {nullptr, run->message};
+    return {ac::build_solution(model, *run, "student", cls), ""};
+}
+
+struct Drawing {
+    std::vector<Op> ops;
+    Scene scene;
+    View view;
+    double s;
+    std::string where;
+};
+
+// The sizes a figure is checked at: its page block at the PDF's scale 2,
+// and the Diagrams tab's 620 x 330 at scale 1.
+std::vector<Drawing> drawings(const sch::Figure& f) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    std::vector<Drawing> out;
+    for (const auto& [w, h, s] : {std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}}) {
+        auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        const Scene scene = read_scene(f.scene.value());
+        const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+        std::ostringstream where;
+        where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
+        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str()});
+    }
+    return out;
+}
+
+// --- geometry ---------------------------------------------------------------------
+
+double distance(const Box& b, Pt p) {
+    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1});
+    const double dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+    return std::hypot(dx, dy);
+}
+
+// The gap between two boxes (0 where they meet).
+double gap(const Box& a, const Box& b) {
+    const double dx = std::max({a.x0 - b.x1, 0.0, b.x0 - a.x1});
+    const double dy = std::max({a.y0 - b.y1, 0.0, b.y0 - a.y1});
+    return std::hypot(dx, dy);
+}
+
+double to_segment(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+}
+
+// The distance from a box to a segment (0 where the segment meets it).
+double box_to_segment(const Box& b, Pt p, Pt q) {
+    if (dt::seg_hits_box(p, q, b)) return 0.0;
+    double best = std::min(distance(b, p), distance(b, q));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, to_segment(c, p, q));
+    return best;
+}
+
+bool shafts_cross(Pt p, Pt q, Pt u, Pt v) {
+    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
+}
+
+// A straight arrow as drawn: its shaft, then a filled triangle whose first
+// corner is the shaft's end.
+struct Arrow {
+    Pt tail, tip;
+    Rgb color;
+};
+
+std::vector<Arrow> arrows_of(const std::vector<Op>& ops) {
+    std::vector<Arrow> out;
+    for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
+        const Op &line = ops[k], &head = ops[k + 1];
+        if (line.kind != "line" || head.kind != "polygon" || head.pts.size() != 3 || !head.fill ||
+            *head.fill != line.color)
+            continue;
+        if (std::hypot(head.pts[0].x - line.pts[1].x, head.pts[0].y - line.pts[1].y) > 0.01) continue;
+        out.push_back({line.pts[0], line.pts[1], line.color});
+    }
+    return out;
+}
+
+std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
+    std::vector<const Op*> out;
+    for (const Op& op : ops)
+        if (op.kind == "text" && op.text.find_first_not_of(' ') != std::string::npos) out.push_back(&op);
+    return out;
+}
+
+// The segments of the structure's members as drawn.
+std::vector<std::pair<Pt, Pt>> members_of(const Drawing& d) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const SceneMember& m : d.scene.members)
+        out.push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
+    return out;
+}
+
+// Each reaction's value reads as its own: its own arrow (the reaction
+// arrow along its direction nearest its joint) lies within `reach` px
+// (times s) of the value and nearer it than any other reaction's arrow;
+// the values are written in one size.
+std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nullptr) {
+    const Palette pal;
+    std::vector<Arrow> reactions;
+    for (const Arrow& a : arrows_of(d.ops))
+        if (a.color == pal.react) reactions.push_back(a);
+    std::ostringstream out;
+    std::set<double> sizes;
+    for (const SceneReaction& r : d.scene.reactions) {
+        if (!r.label || !r.type || *r.type != "force" || (r.value && *r.value == 0.0)) continue;
+        const auto it = d.view.node.find(r.node);
+        if (it == d.view.node.end()) continue;
+        const Pt J = d.view.p(it->second);
+        // Its direction on the page (y down).
+        const Pt u{r.dx.value_or(0.0), -r.dy.value_or(0.0)};
+        const double un = std::hypot(u.x, u.y);
+        const Arrow* own = nullptr;
+        double own_d = 1e300;
+        for (const Arrow& a : reactions) {
+            const Pt v{a.tip.x - a.tail.x, a.tip.y - a.tail.y};
+            const double vn = std::hypot(v.x, v.y);
+            if (un == 0.0 || vn == 0.0 || std::fabs(u.x * v.x + u.y * v.y) < 0.97 * un * vn) continue;
+            const double dj = to_segment(J, a.tail, a.tip);
+            if (dj < own_d) own_d = dj, own = &a;
+        }
+        if (own == nullptr) {
+            out << "  \"" << *r.label << "\" has no arrow\n";
+            continue;
+        }
+        for (const Op* t : texts_of(d.ops)) {
+            if (t->text != *r.label) continue;
+            sizes.insert(t->font.size);
+            if (seen != nullptr) ++*seen;
+            const double mine = box_to_segment(t->box, own->tail, own->tip);
+            if (mine > reach * d.s)
+                out << "  \"" << t->text << "\" is " << mine << " px from its arrow\n";
+            for (const Arrow& a : reactions)
+                if (&a != own && box_to_segment(t->box, a.tail, a.tip) + 0.5 < mine)
+                    out << "  \"" << t->text << "\" is nearer another reaction's arrow than its own\n";
+        }
+    }
+    if (sizes.size() > 1) out << "  the reaction values are written in " << sizes.size() << " sizes\n";
+    return out.str();
+}
+
+// --- cables -----------------------------------------------------------------------
+
+const sch::Figure* figure_of_kind(const sch::SolutionDocument& doc, const std::string& kind) {
+    for (const sch::Figure* f : test_support::figures_of(doc))
+        if (f->kind == kind) return f;
+    return nullptr;
+}
+
+// A cable's free body draws its uniform load: an arrow down on every
+// segment, the intensity given.  Parabolic cable of 40 m span, B 6 m
+// above A, 5 m sag, 12 kN/m; and a level one of 60 m, 4.5 m sag, 14 kN/m.
+TEST(CableFigures, TheFreeBodyDrawsTheUniformLoad) {
+    for (const auto& [model, intensity] : {std::pair{hung_cable(40.0, 6.0, 8, 5.0, 12.0), "12.00 kN/m"},
+                                           std::pair{hung_cable(60.0, 0.0, 10, 4.5, 14.0), "14.00 kN/m"}}) {
+        const auto [doc, why] = solved(model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* f = figure_of_kind(*doc, "fbd");
+        ASSERT_NE(f, nullptr);
+        for (const Drawing& d : drawings(*f)) {
+            const Palette pal;
+            int down = 0;
+            for (const Arrow& a : arrows_of(d.ops))
+                if (a.color == pal.load && a.tip.y > a.tail.y && std::fabs(a.tip.x - a.tail.x) < 0.5) ++down;
+            EXPECT_GE(down, static_cast<int>(d.scene.members.size())) << d.where;
+            bool given = false;
+            for (const Op* t : texts_of(d.ops))
+                if (t->text.find(intensity) != std::string::npos) given = true;
+            EXPECT_TRUE(given) << d.where << ": no " << intensity;
+        }
+    }
+}
+
+// A cable's problem figure dimensions its sag: a vertical dimension line
+// from the chord down to the cable at the sag point (or just beside it,
+// clear of a load there), its length written beside it.
+TEST(CableFigures, TheProblemFigureDimensionsTheSag) {
+    struct Sag {
+        ms::StructuralModel model;
+        double span, rise, sag;
+        const char* label;
+    };
+    for (const Sag& c : {Sag{hung_cable(40.0, 6.0, 8, 5.0, 12.0), 40.0, 6.0, 5.0, "f = 5.00 m"},
+                         Sag{hung_cable(60.0, 0.0, 10, 4.5, 14.0), 60.0, 0.0, 4.5, "f = 4.50 m"},
+                         Sag{hung_cable(16.0, 3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0}), 16.0, 3.0, 3.0, "f = 3.00 m"}}) {
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        ASSERT_TRUE(doc->problem.figure);
+        const Palette pal;
+        for (const Drawing& d : drawings(*doc->problem.figure)) {
+            const double x = c.span / 2.0;
+            const Pt chord = d.view.p(x, c.rise / 2.0), low = d.view.p(x, c.rise / 2.0 - c.sag);
+            const Op* line = nullptr;
+            for (const Op& op : d.ops)
+                if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
+                    std::fabs(op.pts[0].x - op.pts[1].x) < 0.5 && op.pts[0].x >= chord.x - 0.5 &&
+                    op.pts[0].x < chord.x + 20.0 * d.s &&
+                    std::fabs(std::min(op.pts[0].y, op.pts[1].y) - chord.y) < 1.5 &&
+                    std::fabs(std::max(op.pts[0].y, op.pts[1].y) - low.y) < 1.5)
+                    line = &op;
+            ASSERT_NE(line, nullptr) << d.where << ": no dimension line from the chord to the cable at the sag point";
+            // Its text beside it, or where the loads leave no room, its
+            // symbol beside it and its text in the legend.
+            bool beside = false, symbol = false, legend = false;
+            for (const Op* t : texts_of(d.ops)) {
+                const bool near = box_to_segment(t->box, line->pts[0], line->pts[1]) < 30.0 * d.s;
+                if (t->color != pal.dim) continue;
+                if (t->text == c.label) (near ? beside : legend) = true;
+                if (t->text == "f" && near) symbol = true;
+            }
+            const bool labelled = beside || (symbol && legend);
+            EXPECT_TRUE(labelled) << d.where << ": the sag's " << c.label << " is not beside its line";
+        }
+    }
+}
+
+// A cable under point loads alone writes its largest tension beside the
+// support where the text says it acts.  16 m span, B 3 m above A, 12, 16
+// and 10 kN at the quarter points, 3 m sag at mid-span: by moments about
+// D (mid-span) of the part on its left, H·3 = Ay·8 − 12·4 with
+// Ay·16 = 12·12 + 16·8 + 10·4 − H·3, so H = 36 kN and By = 25.25 kN;
+// T_max = sqrt(36² + 25.25²) = 43.97 kN at B.
+TEST(CableFigures, APointLoadedCableShowsItsLargestTensionWhereItActs) {
+    const auto [doc, why] = solved(hung_cable(16.0, 3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0}), "cable_analysis");
+    ASSERT_TRUE(doc) << why;
+    // The tension is 43.97 kN all along E-B: the text gives the support
+    // B (x = 16 m) as where it acts.
+    std::string stated;
+    for (const std::string& t : doc->iter_text())
+        if (t.find("T_{max} = 43.97") != std::string::npos && t.find("mathrm{at}") != std::string::npos) stated = t;
+    ASSERT_NE(stated, "");
+    EXPECT_NE(stated.find("x = 16.00"), std::string::npos) << stated;
+    const sch::Figure* f = figure_of_kind(*doc, "member_force");
+    ASSERT_NE(f, nullptr);
+    for (const Drawing& d : drawings(*f)) {
+        const Pt A = d.view.p(d.view.at_node("A")), B = d.view.p(d.view.at_node("B"));
+        bool shown = false;
+        for (const Op* t : texts_of(d.ops))
+            if (t->text == "Tmax = 43.97 kN") {
+                shown = true;
+                EXPECT_LT(distance(t->box, B), 40.0 * d.s) << d.where;
+                EXPECT_LT(distance(t->box, B), distance(t->box, A)) << d.where;
+            }
+        EXPECT_TRUE(shown) << d.where;
+    }
+}
+
+// Cables under point loads, hung at different heights: the one of the
+// text and cables drawn from a seeded generator.  In every figure the
+// load values stand clear of one another, a horizontal reaction's arrow
+// crosses no segment, and each reaction's value stands beside its own
+// arrow.
+TEST(CableFigures, TheLoadsAndReactionsOfAPointLoadedCableReadAsTheirOwn) {
+    struct Hung {
+        std::string name;
+        ms::StructuralModel model;
+    };
+    std::vector<Hung> cables;
+    cables.push_back({"16 m, B 3 m higher", hung_cable(16.0, 3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0})});
+    cables.push_back({"16 m, B 3 m lower", hung_cable(16.0, -3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0})});
+    std::mt19937 rng(82);
+    for (int k = 0; k < 6; ++k) {
+        std::uniform_int_distribution<int> seg(3, 6), load(4, 20);
+        std::uniform_real_distribution<double> span(10.0, 30.0), rise(-0.3, 0.3), sag(0.08, 0.2);
+        const double L = std::round(span(rng));
+        const double h = std::round(rise(rng) * L), f = std::round(sag(rng) * L * 2.0) / 2.0;
+        const int n = seg(rng);
+        std::vector<double> loads;
+        for (int j = 1; j < n; ++j) loads.push_back(load(rng));
+        std::ostringstream name;
+        name << "seeded " << k << ": " << L << " m, rise " << h << " m, sag " << f << " m, " << n << " segments";
+        cables.push_back({name.str(), hung_cable(L, h, n, f, 0.0, loads)});
+    }
+    const Palette pal;
+    for (const Hung& c : cables) {
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            for (const Drawing& d : drawings(*f)) {
+                std::ostringstream out;
+                std::vector<const Op*> loads;
+                for (const Op* t : texts_of(d.ops))
+                    if (t->color == pal.load && t->text.find(" = ") != std::string::npos) loads.push_back(t);
+                for (std::size_t a = 0; a < loads.size(); ++a)
+                    for (std::size_t b = a + 1; b < loads.size(); ++b)
+                        if (gap(loads[a]->box, loads[b]->box) < 3.0 * d.s)
+                            out << "  \"" << loads[a]->text << "\" and \"" << loads[b]->text << "\" touch\n";
+                const auto segs = members_of(d);
+                for (const Arrow& a : arrows_of(d.ops)) {
+                    if (a.color != pal.react || std::fabs(a.tip.y - a.tail.y) > 0.5) continue;
+                    for (const auto& [p, q] : segs)
+                        if (shafts_cross(a.tail, a.tip, p, q) || to_segment(a.tail, p, q) < 2.0 * d.s)
+                            out << "  a horizontal reaction's arrow crosses a segment\n";
+                }
+                out << reaction_label_faults(d, 24.0);
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        }
+    }
+}
+
+// --- trusses ------------------------------------------------------------------------
+
+// The reaction values of a truss each stand beside their own arrow, in one
+// size, and no bar force stands at the tail or the head of an arrow (of a
+// load or a reaction), where it would read as that force's value.
+// K-truss of 4 panels of 3 m, 4 m deep, 30 kN at each inner bottom joint
+// and 12 kN sideways at its top left joint (Ax = 12 kN); Howe truss of 6
+// panels of 3 m, 3 m deep, on a roller whose reaction leans at 75 degrees
+// (Ax = By·cot 75° ... its horizontal part taken by the pin).
+TEST(TrussFigures, TheReactionValuesAndBarForcesReadAsTheirOwn) {
+    struct TrussCase {
+        std::string name;
+        ms::StructuralModel model;
+        std::string method;
+    };
+    const std::vector<TrussCase> cases{
+        {"K-truss with a sideways load", k_truss_pushed(), "method_of_joints"},
+        {"K-truss with a sideways load by stiffness", k_truss_pushed(), "direct_stiffness"},
+        {"Howe truss on an inclined roller", truss("Bridge:Howe", 6, 18.0, 3.0, 10.0, 75.0), "method_of_joints"},
+        {"Howe truss on an inclined roller by stiffness", truss("Bridge:Howe", 6, 18.0, 3.0, 10.0, 75.0),
+         "direct_stiffness"},
+    };
+    const Palette pal;
+    int labels = 0, bar_forces = 0;
+    for (const TrussCase& c : cases) {
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            for (const Drawing& d : drawings(*f)) {
+                if (d.scene.joint) continue;
+                std::ostringstream out;
+                out << reaction_label_faults(d, 24.0, &labels);
+                for (const Op* t : texts_of(d.ops)) {
+                    if (t->font.family != "sans") continue;
+                    ++bar_forces;
+                    for (const Arrow& a : arrows_of(d.ops)) {
+                        if (a.color != pal.react && a.color != pal.load) continue;
+                        if (distance(t->box, a.tail) < 8.0 * d.s || distance(t->box, a.tip) < 4.0 * d.s)
+                            out << "  the bar force \"" << t->text << "\" stands at the end of an arrow\n";
+                    }
+                }
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        }
+    }
+    EXPECT_GT(labels, 40);
+    EXPECT_GT(bar_forces, 40);
+    std::printf("%d reaction values and %d bar forces looked at\n", labels, bar_forces);
+}
+
+// --- units ------------------------------------------------------------------------
+
+// A structure solved in US units draws every value of every figure in kip
+// and ft, with its unit: no kN, no metres, and a member-force figure says
+// its forces are in kip.
+TEST(UsUnitFigures, EveryValueIsDrawnInKipAndFeet) {
+    const double ft = 0.3048;
+    struct UsCase {
+        std::string name;
+        ms::StructuralModel model;
+        std::string method;
+    };
+    const std::vector<UsCase> cases{
+        {"Warren truss by joints", truss("Bridge:Warren", 4, 12.0, 3.0, 10.0), "method_of_joints"},
+        {"Howe truss by sections", truss("Bridge:Howe", 6, 18.0, 3.0, 10.0), "method_of_sections"},
+        {"K-truss by stiffness", k_truss_pushed(), "direct_stiffness"},
+        {"parabolic cable", hung_cable(120 * ft, 18 * ft, 8, 15 * ft, 1.2 * 4.4482216152605 / ft), "cable_analysis"},
+        {"cable under point loads",
+         hung_cable(48 * ft, 9 * ft, 4, 9 * ft, 0.0, {3 * 4.4482216152605, 4 * 4.4482216152605, 2 * 4.4482216152605}),
+         "cable_analysis"},
+    };
+    static const std::regex metres(R"(\d m\b|\bkN\b|kN/m|kN·m)");
+    static const std::regex number(R"(\d+\.\d+)");
+    for (const UsCase& c : cases) {
+        const auto [doc, why] = solved(c.model, c.method, true);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        std::set<std::string> stated;
+        for (const std::string& t : doc->iter_text())
+            for (auto it = std::sregex_iterator(t.begin(), t.end(), number); it != std::sregex_iterator(); ++it)
+                stated.insert(it->str());
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const Scene scene = read_scene(f->scene.value());
+            for (const Drawing& d : drawings(*f)) {
+                std::ostringstream out;
+                for (const Op* t : texts_of(d.ops)) {
+                    if (std::regex_search(t->text, metres)) out << "  draws \"" << t->text << "\" in SI\n";
+                    // A value is one the text states (the dimension lines
+                    // give the lengths of the figure).
+                    if (t->color == Palette{}.dim) continue;
+                    for (auto it = std::sregex_iterator(t->text.begin(), t->text.end(), number);
+                         it != std::sregex_iterator(); ++it)
+                        if (stated.count(it->str()) == 0) out << "  draws \"" << t->text << "\", unstated\n";
+                }
+                if (scene.axial && scene.axial_labels) {
+                    bool titled = false;
+                    for (const Op* t : texts_of(d.ops))
+                        if (t->text == "Forces (kip)") titled = true;
+                    if (!titled) out << "  the member forces are not said to be in kip\n";
+                }
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        }
+    }
+}
+
+}  // namespace
