@@ -262,12 +262,14 @@ Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candi
     std::optional<std::pair<double, Found>> best;
     for (Pt xy : candidates) {
         Box box = box_at(xy);
-        // A label that would run off the figure is moved back inside it
-        // (when it fits at all), so a value beside a support at the edge
-        // stays readable.
-        const double shift_x = box.x0 < 0.0 ? -box.x0 : (box.x1 > W ? W - box.x1 : 0.0);
-        const double shift_y = box.y0 < 0.0 ? -box.y0 : (box.y1 > H ? H - box.y1 : 0.0);
-        const bool fits_x = box.x1 - box.x0 <= W, fits_y = box.y1 - box.y0 <= H;
+        // A label that would run off the figure, or up to its very edge
+        // (where the last letter's ink is cut off), is moved back inside
+        // it, its room `pad` kept from the edge (when it fits at all), so a
+        // value beside a support at the edge stays readable.
+        const double m = std::max(0.0, pad);
+        const double shift_x = box.x0 < m ? m - box.x0 : (box.x1 > W - m ? W - m - box.x1 : 0.0);
+        const double shift_y = box.y0 < m ? m - box.y0 : (box.y1 > H - m ? H - m - box.y1 : 0.0);
+        const bool fits_x = box.x1 - box.x0 <= W - 2.0 * m, fits_y = box.y1 - box.y0 <= H - 2.0 * m;
         if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
             xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
             box = box_at(xy);

@@ -1712,20 +1712,21 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
               {-shift, -12.0 * s},
               {-shift, 12.0 * s},
               {-width / 2.0 - 8.0 * s, low - mid + 18.0 * s},
-              {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s}},
+              {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s},
+              {-width / 2.0 - 8.0 * s, low - mid + 32.0 * s},
+              {-width / 2.0 - 8.0 * s, low - mid + 46.0 * s}},
              false, 0.0, 0, dropped);
     };
     bool dropped = false;
     beside(dim.label, &dropped);
     if (!dropped || ctx.collecting) return;
+    // Where not even its symbol finds a free place, the legend alone
+    // gives the sag: a letter on the loads' arrows would read as theirs.
     const auto eq = dim.label.find(" = ");
-    if (eq == std::string::npos) {
-        beside(dim.label, nullptr);
-        return;
+    if (eq != std::string::npos) {
+        dropped = false;
+        beside(dim.label.substr(0, eq), &dropped);
     }
-    dropped = false;
-    beside(dim.label.substr(0, eq), &dropped);
-    if (dropped) beside(dim.label.substr(0, eq), nullptr);
     ctx.legend.push_back({dim.label, c});
 }
 

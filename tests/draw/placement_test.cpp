@@ -248,8 +248,9 @@ TEST(Placement, FitTakesTheFirstFreePlace) {
     const std::vector<Case> cases{
         {"the first place is on the line, the second free", {{30, 50}, {30, 80}}, false, {30, 80}, true},
         {"on a label costs more than on a mark", {{230, 15}, {400, 50}}, false, {400, 50}, false},
-        // A box off the left edge moves in: its left side at 0.
-        {"moved back inside the figure", {{5, 120}}, false, {20, 120}, true},
+        // A box off the left edge moves in: its left side its room (2 px)
+        // inside the edge, where no letter is cut off.
+        {"moved back inside the figure", {{5, 120}}, false, {22, 120}, true},
         // The member line at y = 150 is 2 px below the first box.
         {"a member line near the box counts with avoid_lines", {{100, 141}, {100, 200}}, true, {100, 200}, true},
         {"and is no mark without it", {{100, 141}, {100, 200}}, false, {100, 141}, true},

@@ -17,6 +17,7 @@
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cmath>
 #include <memory>
@@ -141,6 +144,7 @@ struct Drawing {
     View view;
     double s;
     std::string where;
+    int W = 0, H = 0;  // of the canvas, its legend's band included
 };
 
 // The sizes a figure is checked at: its page block at the PDF's scale 2,
@@ -152,11 +156,24 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
         auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
+        // QV_FIGURE_PNG=<folder> writes each figure there as drawn, to be
+        // looked at.
+        if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
+            std::string file = f.caption.substr(0, 40) + " " + std::to_string(w) + " x" + std::to_string(s);
+            for (char& ch : file)
+                if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            const std::string png = platform::gfx::png_bytes(render(f.scene.value(), w, h, s, f.highlights));
+            if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb"); fp != nullptr) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
         const Scene scene = read_scene(f.scene.value());
         const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
         std::ostringstream where;
         where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
-        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str()});
+        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str(),
+                       canvas->width(), canvas->height()});
     }
     return out;
 }
@@ -234,13 +251,23 @@ std::vector<std::pair<Pt, Pt>> members_of(const Drawing& d) {
 
 // Each reaction's value reads as its own: its own arrow (the reaction
 // arrow along its direction nearest its joint) lies within `reach` px
-// (times s) of the value and nearer it than any other reaction's arrow;
-// the values are written in one size.
+// (times s) of the value and nearer it than any other support's arrow
+// (the values of one support, named apart, may stand together between
+// its arrows); the values are written in one size.
 std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nullptr) {
     const Palette pal;
     std::vector<Arrow> reactions;
     for (const Arrow& a : arrows_of(d.ops))
         if (a.color == pal.react) reactions.push_back(a);
+    // The support an arrow is drawn at: the supported joint nearest it.
+    const auto support_of = [&](const Arrow& a) {
+        std::string best;
+        double at = 1e300;
+        for (const SceneReaction& r : d.scene.reactions)
+            if (const auto it = d.view.node.find(r.node); it != d.view.node.end())
+                if (const double dj = to_segment(d.view.p(it->second), a.tail, a.tip); dj < at) at = dj, best = r.node;
+        return best;
+    };
     std::ostringstream out;
     std::set<double> sizes;
     for (const SceneReaction& r : d.scene.reactions) {
@@ -272,11 +299,23 @@ std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nu
             if (mine > reach * d.s)
                 out << "  \"" << t->text << "\" is " << mine << " px from its arrow\n";
             for (const Arrow& a : reactions)
-                if (&a != own && box_to_segment(t->box, a.tail, a.tip) + 0.5 < mine)
-                    out << "  \"" << t->text << "\" is nearer another reaction's arrow than its own\n";
+                if (support_of(a) != r.node && box_to_segment(t->box, a.tail, a.tip) + 0.5 < mine)
+                    out << "  \"" << t->text << "\" is nearer another support's arrow than its own\n";
         }
     }
     if (sizes.size() > 1) out << "  the reaction values are written in " << sizes.size() << " sizes\n";
+    return out.str();
+}
+
+// The texts that reach the figure's edge, where the last letters of a
+// value are cut off: each keeps 2 px (times s) inside it.
+std::string edge_faults(const Drawing& d) {
+    std::ostringstream out;
+    const double W = d.W, H = d.H, m = 1.5 * d.s;
+    for (const Op* t : texts_of(d.ops))
+        if (t->box.x0 < m || t->box.y0 < m || t->box.x1 > W - m || t->box.y1 > H - m)
+            out << "  \"" << t->text << "\" reaches the edge of the figure (" << t->box.x0 << ", " << t->box.y0
+                << ", " << t->box.x1 << ", " << t->box.y1 << " in " << W << " x " << H << ")\n";
     return out.str();
 }
 
@@ -434,6 +473,7 @@ TEST(CableFigures, TheLoadsAndReactionsOfAPointLoadedCableReadAsTheirOwn) {
                             out << "  a horizontal reaction's arrow crosses a segment\n";
                 }
                 out << reaction_label_faults(d, 24.0);
+                out << edge_faults(d);
                 EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
             }
         }
@@ -533,6 +573,7 @@ TEST(UsUnitFigures, EveryValueIsDrawnInKipAndFeet) {
                          it != std::sregex_iterator(); ++it)
                         if (stated.count(it->str()) == 0) out << "  draws \"" << t->text << "\", unstated\n";
                 }
+                out << edge_faults(d);
                 if (scene.axial && scene.axial_labels) {
                     bool titled = false;
                     for (const Op* t : texts_of(d.ops))
