@@ -257,16 +257,17 @@ void block(Stores& st, Pt a, Pt b, double half) {
 }
 
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
-              const std::function<Box(Pt)>& box_at, double pad, bool avoid_lines, bool keep_off_marks) {
+              const std::function<Box(Pt)>& box_at, double pad, bool avoid_lines, bool keep_off_marks,
+              double edge) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Found>> best;
     for (Pt xy : candidates) {
         Box box = box_at(xy);
-        // A label that would run off the figure, or up to its very edge
-        // (where the last letter's ink is cut off), is moved back inside
-        // it, its room `pad` kept from the edge (when it fits at all), so a
-        // value beside a support at the edge stays readable.
-        const double m = std::max(0.0, pad);
+        // A label that would run off the figure, or nearer its edge than
+        // `edge` (where the last letter's ink may be cut off), is moved
+        // back inside it (when it fits at all), so a value beside a support
+        // at the edge stays readable.
+        const double m = std::max(0.0, edge);
         const double shift_x = box.x0 < m ? m - box.x0 : (box.x1 > W - m ? W - m - box.x1 : 0.0);
         const double shift_y = box.y0 < m ? m - box.y0 : (box.y1 > H - m ? H - m - box.y1 : 0.0);
         const bool fits_x = box.x1 - box.x0 <= W - 2.0 * m, fits_y = box.y1 - box.y0 <= H - 2.0 * m;

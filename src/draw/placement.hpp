@@ -260,10 +260,11 @@ struct Found {
 // and, with `avoid_lines`, off the member lines and marks (line_cover),
 // else, with `keep_off_marks`, on no mark; where none is free, the one of
 // least cover (the first of equals).  A box that would run off the W x H
-// figure is moved back inside it when it fits at all.  core::ValueError
-// for no candidates.
+// figure, or come nearer its edge than `edge`, is moved back inside it,
+// `edge` from the edge, when it fits at all.  core::ValueError for no
+// candidates.
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad = 2.0, bool avoid_lines = false,
-              bool keep_off_marks = true);
+              bool keep_off_marks = true, double edge = 0.0);
 
 }  // namespace draw::placement

@@ -77,7 +77,7 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
     const TextMetrics m = d.measurer().metrics(font, text);
     const draw::placement::Found f = draw::placement::fit_box(
         ctx, d.width(), d.height(), candidates, [&](Pt xy) { return place_text(m, xy, anchor).box; }, pad,
-        avoid_lines, keep_off_marks);
+        avoid_lines, keep_off_marks, 2.0 * ctx.s);
     return Fit{f.point, f.box, f.free};
 }
 

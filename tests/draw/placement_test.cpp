@@ -248,9 +248,8 @@ TEST(Placement, FitTakesTheFirstFreePlace) {
     const std::vector<Case> cases{
         {"the first place is on the line, the second free", {{30, 50}, {30, 80}}, false, {30, 80}, true},
         {"on a label costs more than on a mark", {{230, 15}, {400, 50}}, false, {400, 50}, false},
-        // A box off the left edge moves in: its left side its room (2 px)
-        // inside the edge, where no letter is cut off.
-        {"moved back inside the figure", {{5, 120}}, false, {22, 120}, true},
+        // A box off the left edge moves in: its left side at 0.
+        {"moved back inside the figure", {{5, 120}}, false, {20, 120}, true},
         // The member line at y = 150 is 2 px below the first box.
         {"a member line near the box counts with avoid_lines", {{100, 141}, {100, 200}}, true, {100, 200}, true},
         {"and is no mark without it", {{100, 141}, {100, 200}}, false, {100, 141}, true},
@@ -260,6 +259,15 @@ TEST(Placement, FitTakesTheFirstFreePlace) {
         EXPECT_EQ(f.point, c.point) << c.name;
         EXPECT_EQ(f.free, c.free) << c.name;
         EXPECT_EQ(f.box, box_at(f.point)) << c.name;
+    }
+    // Asked to keep 3 px from the edge, a box off it or flush with it moves
+    // in to 3 px (the last letter's ink is not cut off); one further in
+    // stays where it is.
+    for (const auto& [at, want] : {std::pair{Pt{5, 120}, Pt{23, 120}}, std::pair{Pt{600, 120}, Pt{597, 120}},
+                                   std::pair{Pt{30, 120}, Pt{30, 120}}}) {
+        const Found f = fit_box(st, 620, 330, {at}, box_at, 2.0, false, true, 3.0);
+        EXPECT_EQ(f.point, want) << at.x;
+        EXPECT_TRUE(f.free) << at.x;
     }
     EXPECT_THROW(fit_box(st, 620, 330, {}, box_at), core::ValueError);
 }
