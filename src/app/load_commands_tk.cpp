@@ -36,6 +36,15 @@ void redraw(QuorvaneApp& app) {
     if (app.hooks.view.redraw) app.hooks.view.redraw(app);
 }
 
+// The loads changed and nothing else.
+void redraw_loads(QuorvaneApp& app) {
+    if (app.hooks.view.redraw_loads) {
+        app.hooks.view.redraw_loads(app);
+    } else {
+        redraw(app);
+    }
+}
+
 void refuse(QuorvaneApp& app, const std::string& message) {
     set_load_apply_reason(app, message);
     ui_tk::messages::showwarning(app.tk, "Apply Load", message);
@@ -229,7 +238,7 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     const std::string kept = kept_direction_note(app, *def, ids);
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
                                    " selected member(s)." + kept);
-    redraw(app);
+    redraw_loads(app);
     app.update_status("Applied load #" + num(def->id) + (ids.size() == 1 ? " to member " : " to members ") +
                       spoken_members(app, ids) + "." + kept);
 }
