@@ -7,6 +7,8 @@
 // queued and the idle tasks run).  One row per size: bays × storeys.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +165,17 @@ Window& window() {
     return w;
 }
 
+// With $QUORVANE_SHOT_DIR set, the screen after a step, for a person to
+// look at: <dir>/window_<step>_<bays>x<storeys>.png.
+void shot(const benchmark::State& s, std::string_view step) {
+    const char* dir = std::getenv("QUORVANE_SHOT_DIR");
+    if (dir == nullptr) return;
+    window().interp.update();
+    const std::string name = std::string(dir) + "/window_" + std::string(step) + "_" + std::to_string(s.range(0)) +
+                             "x" + std::to_string(s.range(1)) + ".png";
+    if (std::system(("import -window root '" + name + "'").c_str()) != 0) std::fprintf(stderr, "no %s\n", name.c_str());
+}
+
 int bays(const benchmark::State& s) { return int(s.range(0)); }
 int storeys(const benchmark::State& s) { return int(s.range(1)); }
 
@@ -189,6 +202,7 @@ void select_all(benchmark::State& state) {
         draw::select_all(*w.app);
         w.interp.update();
     }
+    shot(state, "select_all");
     w.app->dg->sel_members.clear();
     w.app->dg->sel_nodes.clear();
     draw::redraw(*w.app);
@@ -206,6 +220,7 @@ void on_selected_members(benchmark::State& state) {
         app::apply_selected_load_to_selected_members(*w.app);
         w.interp.update();
     }
+    shot(state, "on_selected_members");
     w.app->dg->sel_members.clear();
     w.app->dg->sel_nodes.clear();
     draw::redraw(*w.app);
@@ -244,6 +259,7 @@ void use_default_values(benchmark::State& state) {
         w.interp.call({tk::Widget(*button), "invoke"});
         w.interp.update();
     }
+    shot(state, "use_default_values");
     w.close_dialogs();
 }
 
@@ -275,6 +291,7 @@ void choose_steel(benchmark::State& state) {
         w.interp.call({"event", "generate", tk::Widget(*tile), "<Button-1>"});
         w.interp.update();
     }
+    shot(state, "choose_steel");
     w.close_dialogs();
 }
 
