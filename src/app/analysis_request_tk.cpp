@@ -7,6 +7,7 @@
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/model_change.hpp"
 #include "draw/store.hpp"
 #include "logic/model_check.hpp"
 #include "logic/stores.hpp"
@@ -296,6 +297,7 @@ std::optional<std::string> solution_stale_message(QuorvaneApp& app) {
 namespace {
 // Member names read by the canvas's lettering, where the window has one.
 MemberNameReader member_name_reader(QuorvaneApp& app) {
+    if (app.hooks.view.member_reader) return app.hooks.view.member_reader(app);
     if (!app.hooks.view.member_id) return {};
     return [&app](std::string_view name) { return app.hooks.view.member_id(app, name); };
 }
@@ -355,8 +357,16 @@ DefaultAssignmentResult apply_default_analysis_properties(QuorvaneApp& app,
     const DefaultAssignmentResult result =
         apply_default_properties(app.dg.get(), structure_type, material_kind, member_ids);
     // The Materials and Sections tables of the Specifications panel are not
-    // part of this program yet; the canvas shows the new section labels.
-    redraw(app);
+    // part of this program yet; the canvas shows the new section labels, so
+    // it is drawn again only while it shows them.  Either way the model has
+    // changed for whatever follows it.
+    if (!result.member_ids.empty()) {
+        if (app.view.show_section_labels || app.view.show_material_labels) {
+            redraw(app);
+        } else {
+            ignore_errors([&] { notify_model_changed(app); });
+        }
+    }
     if (!result.member_ids.empty()) app.update_status(default_assignment_status(result));
     return result;
 }

@@ -166,6 +166,9 @@ struct DrawingHooks {
 struct ViewHooks {
     AppFn draw_grid;
     AppFn redraw;
+    // After a change of the loads alone: their overlays and panels, not the
+    // structure or the geometry tables.
+    AppFn redraw_loads;
     AppFn request_view_redraw;  // coalesced canvas redraw (resize during construction)
     std::function<void(QuorvaneApp&, int x, int y, int direction)> zoom_at;
     std::function<void(QuorvaneApp&, const std::string& text)> show_mode_label;
@@ -189,6 +192,9 @@ struct ViewHooks {
     // the letter view is off): "BC" (any case), "BC2" for BC₂, or "M3";
     // none when the text names no member.
     std::function<std::optional<std::int64_t>(QuorvaneApp&, std::string_view name)> member_id;
+    // The same reading with the lettering taken once, for many names in a
+    // row (a lookup through `member_id` takes it afresh each time).
+    std::function<std::function<std::optional<std::int64_t>(std::string_view name)>(QuorvaneApp&)> member_reader;
 };
 
 // Canvas editing commands (besides the undo history, which is built).

@@ -36,6 +36,15 @@ void redraw(QuorvaneApp& app) {
     if (app.hooks.view.redraw) app.hooks.view.redraw(app);
 }
 
+// The loads changed and nothing else.
+void redraw_loads(QuorvaneApp& app) {
+    if (app.hooks.view.redraw_loads) {
+        app.hooks.view.redraw_loads(app);
+    } else {
+        redraw(app);
+    }
+}
+
 void refuse(QuorvaneApp& app, const std::string& message) {
     set_load_apply_reason(app, message);
     ui_tk::messages::showwarning(app.tk, "Apply Load", message);
@@ -140,11 +149,13 @@ std::string kept_direction_note(QuorvaneApp& app, const logic::Load& def, const 
     if (app.dg) {
         for (const auto& m : app.dg->members) rows.emplace(m.id, &m);
     }
+    // One copy for all, without the definition's list of placements, which
+    // grows with the drawing.
+    logic::Load clicked = *logic::copy_load_for_application(def);
     for (const auto id : member_ids) {
         const auto found = rows.find(id);
         if (found == rows.end()) continue;
         const auto* row = found->second;
-        logic::Load clicked = def;
         clicked.angle_global_deg = draw::member_load_angle_deg(*row, def.axis_dir);
         differs = differs || draw::load_turned_across_member(*row, clicked, def.axis_dir);
     }
@@ -177,13 +188,17 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
     const std::vector<std::int64_t> ids(selected.begin(), selected.end());
     const bool point = def->type.value_or("") == "point";
+    // Each copy made from one that does not carry the definition's list of
+    // placements, which grows with the drawing: copying it for every
+    // member would make a placement on many members quadratic.
+    const logic::LoadPtr source = logic::copy_load_for_application(*def);
     for (const auto id : ids) {
         if (!rows.count(id))
             return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
         const draw::MemberRow row = *rows.at(id);  // a copy: a prompt below may change the drawing
         logic::LoadPtr copy;
         try {
-            copy = bulk_member_load_copy(*def, row.x0, row.y0, row.x1, row.y1);
+            copy = bulk_member_load_copy(*source, row.x0, row.y0, row.x1, row.y1);
         } catch (const core::ValueError& e) {
             return refuse(app, std::string("Not possible: ") + e.what() + ".");
         }
@@ -229,7 +244,7 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     const std::string kept = kept_direction_note(app, *def, ids);
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
                                    " selected member(s)." + kept);
-    redraw(app);
+    redraw_loads(app);
     app.update_status("Applied load #" + num(def->id) + (ids.size() == 1 ? " to member " : " to members ") +
                       spoken_members(app, ids) + "." + kept);
 }

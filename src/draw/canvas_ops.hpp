@@ -103,6 +103,13 @@ public:
     virtual std::string type(long long id) = 0;
     // The coordinate list of an item; empty for no such item.
     virtual std::vector<double> coords(long long id) = 0;
+    // Gives every item with this tag the fill and outline colours ("" for
+    // none; no outline keeps each item's own) in one step.  False when this
+    // canvas cannot, and then nothing changed.
+    virtual bool recolor(const std::string& /*tag*/, const std::string& /*fill*/,
+                         const std::optional<std::string>& /*outline*/) {
+        return false;
+    }
 };
 
 // A text item at (x, y) (see text_item); its id.

@@ -121,4 +121,13 @@ std::string TkCanvas::type(long long id) { return tk_.call({canvas_, "type", id}
 
 std::vector<double> TkCanvas::coords(long long id) { return tk_.call({canvas_, "coords", id}).as_doubles(); }
 
+bool TkCanvas::recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) {
+    if (outline) {
+        tk_.call({canvas_, "itemconfigure", tag, "-fill", fill, "-outline", *outline});
+    } else {
+        tk_.call({canvas_, "itemconfigure", tag, "-fill", fill});
+    }
+    return true;
+}
+
 }  // namespace draw

@@ -24,6 +24,7 @@ public:
     std::vector<long long> find_withtag(const std::string& tag) override;
     std::string type(long long id) override;
     std::vector<double> coords(long long id) override;
+    bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override;
 
 private:
     platform::tk::Interp& tk_;

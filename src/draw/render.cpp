@@ -17,6 +17,10 @@ namespace draw {
 namespace {
 
 const std::vector<std::string> ENTITIES{"entities"};
+// The members' bands and the joints' marks, recoloured together when the
+// whole drawing is selected.
+const std::vector<std::string> MEMBER_BAND_TAGS{"entities", std::string(MEMBER_BAND_TAG)};
+const std::vector<std::string> JOINT_MARK_TAGS{"entities", std::string(JOINT_MARK_TAG)};
 
 template <class F>
 void guarded(F&& f) {
@@ -583,8 +587,8 @@ void render(RenderContext& ctx) {
             const bool selected = dg.sel_members.count(m.id) > 0;
             ItemOptions band;
             band.fill = selected ? sel_color : dg.member_roles.count(m.id) ? truss_color : member_color;
-            band.outline = selected ? "#bfdbfe" : "";
-            band.tags = ENTITIES;
+            band.outline = selected ? std::string(SELECTED_BAND_OUTLINE) : "";
+            band.tags = MEMBER_BAND_TAGS;
             ctx.canvas.create(ItemKind::Polygon,
                               {x0 - nx * half, y0 - ny * half, x0 + nx * half, y0 + ny * half, x1 + nx * half,
                                y1 + ny * half, x1 - nx * half, y1 - ny * half},
@@ -626,9 +630,9 @@ void render(RenderContext& ctx) {
         guarded([&] {
             const double x = double(p[0]), y = double(p[1]);
             ItemOptions o;
-            o.fill = dg.sel_nodes.count(n.id) ? std::string("#ef4444") : node_color;
+            o.fill = dg.sel_nodes.count(n.id) ? std::string(SELECTED_JOINT_COLOR) : node_color;
             o.outline = "#ffffff";
-            o.tags = ENTITIES;
+            o.tags = JOINT_MARK_TAGS;
             ctx.canvas.create(ItemKind::Rectangle, {x - s, y - s, x + s, y + s}, o);
         });
     }
@@ -655,4 +659,21 @@ void render(RenderContext& ctx) {
     }
 }
 
+bool show_all_selected(RenderContext& ctx) {
+    try {
+        if (ctx.canvas.find_withtag(std::string(MEMBER_BAND_TAG)).size() != ctx.dg.members.size() ||
+            ctx.canvas.find_withtag(std::string(JOINT_MARK_TAG)).size() != ctx.dg.nodes.size()) {
+            return false;
+        }
+        const std::string sel_color = color_or(ctx.view.selection_color, SELECTION_COLOR);
+        if (!ctx.canvas.recolor(std::string(MEMBER_BAND_TAG), sel_color, std::string(SELECTED_BAND_OUTLINE))) {
+            return false;
+        }
+        return ctx.canvas.recolor(std::string(JOINT_MARK_TAG), std::string(SELECTED_JOINT_COLOR), std::nullopt);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace draw
+

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/canvas_ops.hpp"
@@ -30,6 +31,20 @@ struct RenderContext {
 
 // One render pass (the panel refreshes after it are the caller's).
 void render(RenderContext& ctx);
+
+// The tags of the members' bands and the joints' marks that `render` draws,
+// and the colours a selected one takes.
+inline constexpr std::string_view MEMBER_BAND_TAG = "member_band";
+inline constexpr std::string_view JOINT_MARK_TAG = "joint_mark";
+inline constexpr std::string_view SELECTED_BAND_OUTLINE = "#bfdbfe";
+inline constexpr std::string_view SELECTED_JOINT_COLOR = "#ef4444";
+
+// Shows every member and joint selected, in two steps instead of a render
+// pass, on a canvas that the last pass drew from this store with nothing
+// selected (or everything): a selection changes nothing else drawn then.
+// False, and nothing changed, when the canvas cannot recolour or holds
+// another number of bands or marks than the store has members and joints.
+bool show_all_selected(RenderContext& ctx);
 
 // ---- parts of the pass, reachable for tests -----------------------------
 

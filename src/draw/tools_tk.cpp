@@ -598,12 +598,25 @@ void clear_selection(QuorvaneApp& app) {
 
 void select_all(QuorvaneApp& app) {
     DrawingStore& dg = store(app);
+    // From nothing selected (or everything) the joint names keep their
+    // order and so their places, and the loads do not follow the members'
+    // selection: the bands and marks only change colour.
+    const auto everything = [&dg] {
+        return dg.sel_nodes.size() == dg.nodes.size() && dg.sel_members.size() == dg.members.size() &&
+               std::all_of(dg.nodes.begin(), dg.nodes.end(), [&](const NodeRow& n) { return dg.sel_nodes.count(n.id); }) &&
+               std::all_of(dg.members.begin(), dg.members.end(),
+                           [&](const MemberRow& m) { return dg.sel_members.count(m.id); });
+    };
+    const bool recolour = (dg.sel_nodes.empty() && dg.sel_members.empty()) || everything();
     try {
         select_all_sets(dg);
     } catch (const std::exception&) {
         dg.sel_nodes.clear();
         dg.sel_members.clear();
+        render(app);
+        return;
     }
+    if (recolour && show_all_selected(app)) return;
     render(app);
 }
 

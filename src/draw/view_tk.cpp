@@ -320,6 +320,21 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     quiet([&] { draw_mode_label(app); });
 }
 
+bool show_all_selected(app::QuorvaneApp& app) {
+    if (!app.canvas || !app.dg) return false;
+    RenderContext ctx{*app.dg, app.view, *ui(app).canvas, app.units, std::nullopt, {}};
+    if (!draw::show_all_selected(ctx)) return false;
+    render_panels(app, true);
+    return true;
+}
+
+void redraw_loads(app::QuorvaneApp& app) {
+    if (!app.canvas) return;
+    guarded_log("Load overlays failed", false, [&] { draw_load_overlays(app); });
+    app::notify_model_changed(app);
+    refresh_panels_after_redraw(app);
+}
+
 void request_view_redraw(app::QuorvaneApp& app) {
     if (!app.canvas) return;
     auto& u = ui(app);
@@ -674,6 +689,19 @@ std::optional<Id> member_of_name(app::QuorvaneApp& app, std::string_view name) {
     }
     return read.member_id(name);
 }
+
+// The names of member_of_name, taken once for a run of lookups.
+std::function<std::optional<Id>(std::string_view)> member_reader(app::QuorvaneApp& app) {
+    auto read = std::make_shared<Names>(names(app));
+    if (!read->letters && app.canvas) {
+        try {
+            read->letters = ui(app).letters.get(store(app));
+        } catch (const std::exception&) {
+            read->letters.reset();
+        }
+    }
+    return [read](std::string_view name) { return read->member_id(name); };
+}
 }  // namespace
 
 std::string member_name(app::QuorvaneApp& app, Id member_id) { return names(app).member(member_id); }
@@ -729,8 +757,10 @@ void install_draw_hooks(app::Hooks& hooks) {
     hooks.drawing.toggle_member_labels = [](app::QuorvaneApp& a) { toggle_member_labels(a); };
     hooks.view.draw_grid = [](app::QuorvaneApp& a) { draw_grid(a); };
     hooks.view.redraw = [](app::QuorvaneApp& a) { redraw(a); };
+    hooks.view.redraw_loads = [](app::QuorvaneApp& a) { redraw_loads(a); };
     hooks.view.member_name = [](app::QuorvaneApp& a, std::int64_t id) { return member_name(a, id); };
     hooks.view.member_id = [](app::QuorvaneApp& a, std::string_view name) { return member_of_name(a, name); };
+    hooks.view.member_reader = [](app::QuorvaneApp& a) { return member_reader(a); };
     hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { request_view_redraw(a); };
     hooks.view.zoom_at = [](app::QuorvaneApp& a, int x, int y, int d) { zoom_at(a, x, y, d); };
     hooks.view.show_mode_label = [](app::QuorvaneApp& a, const std::string& t) { show_mode_label(a, t); };

@@ -39,6 +39,14 @@ void render(app::QuorvaneApp& app, bool refresh_tables = true, bool view_only = 
 // The full redraw: grid, structure, start card, panels, axis indicator and
 // mode label.
 void redraw(app::QuorvaneApp& app, bool refresh_tables = true);
+// After Select all on a canvas drawn with nothing (or everything) selected:
+// the members and joints recoloured and the panels' selection set, without
+// a render pass.  False when the canvas cannot (then render instead).
+bool show_all_selected(app::QuorvaneApp& app);
+// After a change of the loads alone: the load overlays drawn again, the
+// model-change listeners told and the load panels refreshed; the structure
+// and the geometry tables stay as drawn.
+void redraw_loads(app::QuorvaneApp& app);
 // At most one view redraw per 16 ms; the side panels 250 ms after the last.
 void request_view_redraw(app::QuorvaneApp& app);
 bool view_redraw_pending(app::QuorvaneApp& app);

@@ -6,6 +6,9 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <map>
 #include <tuple>
 
@@ -41,6 +44,16 @@ constexpr Column SUPPORT_COLUMNS[] = {{"node", "Support", 54},
                                       {"reactions", "Reactions", 68},
                                       {"direction", "Direction", 64}};
 
+// One row of a table as it was inserted: id, cells and stripe tag.
+struct TableRow {
+    std::string id;
+    std::vector<std::string> cells;
+    const char* stripe = "";
+    bool operator==(const TableRow& o) const {
+        return id == o.id && cells == o.cells && std::string_view(stripe) == o.stripe;
+    }
+};
+
 struct GeometryState {
     Handles h;
     tk::Widget node_table, member_table, support_table;
@@ -52,6 +65,9 @@ struct GeometryState {
     long long generation = 0;
     tk::Timer release;
     tk::Timer click_open;  // the cell entry of a click, after the table's own press handling
+    // The rows each table was last filled with: a refill whose rows are the
+    // same leaves the table as it stands and only sets its selection.
+    std::vector<TableRow> node_rows, member_rows, support_rows;
 };
 
 const char* stripe(std::size_t i) { return i % 2 == 0 ? "geometry-even" : "geometry-odd"; }
@@ -86,12 +102,33 @@ void fit_columns_to_cells(tk::Interp& t, const tk::Widget& tree, std::span<const
     }
 }
 
+// Fills `tree` with `rows` unless it holds them already (`shown`), then
+// selects the rows of `selected` in one step.  True when the rows changed.
+bool fill_table(tk::Interp& t, const tk::Widget& tree, std::vector<TableRow>&& rows, std::vector<TableRow>& shown,
+                const std::set<std::string>& selected) {
+    const bool changed = rows != shown;
+    if (changed) {
+        shown.clear();
+        clear_rows(t, tree);
+        for (const TableRow& r : rows) {
+            insert_row(t, tree, r.id, std::vector<tk::Obj>(r.cells.begin(), r.cells.end()), r.stripe);
+        }
+        shown = std::move(rows);
+    }
+    std::vector<tk::Obj> picked;
+    for (const TableRow& r : shown) {
+        if (selected.count(r.id)) picked.emplace_back(r.id);
+    }
+    t.call({tree, "selection", "set", tk::Obj(std::move(picked))});
+    return changed;
+}
+
 void refill(app::QuorvaneApp& app, GeometryState& s) {
     tk::Interp& t = app.tk;
-    std::set<draw::Id> sel_nodes, sel_members;
+    std::set<std::string> sel_rows;
     if (app.dg) {
-        sel_nodes = app.dg->sel_nodes;
-        sel_members = app.dg->sel_members;
+        for (draw::Id id : app.dg->sel_nodes) sel_rows.insert("node-" + core::num::integer(id));
+        for (draw::Id id : app.dg->sel_members) sel_rows.insert("member-" + core::num::integer(id));
     }
     s.active = true;
     try {
@@ -99,7 +136,6 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         const draw::DrawingStore& dg = app.dg ? *app.dg : empty;
         // The names once for the whole table: a lookup each would copy them all.
         const draw::Names names = draw::names(app);
-        clear_rows(t, s.node_table);
         struct Named {
             std::pair<std::size_t, std::string> key;
             std::string name;
@@ -112,14 +148,17 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
             joints.push_back({name_key(name, "N" + core::num::integer(id), id), name, i});
         }
         std::stable_sort(joints.begin(), joints.end(), [](const Named& a, const Named& b) { return a.key < b.key; });
+        std::vector<TableRow> node_rows;
+        node_rows.reserve(joints.size() + 1);
         for (std::size_t i = 0; i < joints.size(); ++i) {
             const draw::NodeRow& n = dg.nodes[joints[i].index];
-            insert_row(t, s.node_table, "node-" + core::num::integer(n.id),
-                       {joints[i].name, table_number(n.x), table_number(-n.y)}, stripe(i));
+            node_rows.push_back({"node-" + core::num::integer(n.id),
+                                 {joints[i].name, table_number(n.x), table_number(-n.y)},
+                                 stripe(i)});
         }
-        insert_row(t, s.node_table, "new-coordinate", {"New", s.draft.x, s.draft.y}, stripe(joints.size()));
+        node_rows.push_back({"new-coordinate", {"New", s.draft.x, s.draft.y}, stripe(joints.size())});
+        fill_table(t, s.node_table, std::move(node_rows), s.node_rows, sel_rows);
 
-        clear_rows(t, s.member_table);
         std::vector<Named> members;
         for (std::size_t i = 0; i < dg.members.size(); ++i) {
             const draw::Id id = dg.members[i].id;
@@ -128,35 +167,36 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         }
         std::stable_sort(members.begin(), members.end(),
                          [](const Named& a, const Named& b) { return a.key < b.key; });
-        std::vector<std::vector<std::string>> cells;
+        std::vector<TableRow> member_rows;
+        member_rows.reserve(members.size());
         const std::string reading = app::structure_type_panel_text(&dg);
         for (std::size_t i = 0; i < members.size(); ++i) {
             const draw::MemberRow& m = dg.members[members[i].index];
             const double dx = m.x1 - m.x0, dy = m.y1 - m.y0;
             const double length = std::sqrt(dx * dx + dy * dy);
-            cells.push_back({members[i].name, table_number(m.x0), table_number(-m.y0), table_number(m.x1),
-                             table_number(-m.y1), table_number(length),
-                             app::member_role_text(reading, dg.member_roles.contains(m.id))});
-            insert_row(t, s.member_table, "member-" + core::num::integer(m.id),
-                       std::vector<tk::Obj>(cells.back().begin(), cells.back().end()), stripe(i));
+            member_rows.push_back({"member-" + core::num::integer(m.id),
+                                   {members[i].name, table_number(m.x0), table_number(-m.y0), table_number(m.x1),
+                                    table_number(-m.y1), table_number(length),
+                                    app::member_role_text(reading, dg.member_roles.contains(m.id))},
+                                   stripe(i)});
         }
-        fit_columns_to_cells(t, s.member_table, MEMBER_COLUMNS, cells);
+        if (fill_table(t, s.member_table, std::move(member_rows), s.member_rows, sel_rows)) {
+            std::vector<std::vector<std::string>> cells;
+            cells.reserve(s.member_rows.size());
+            for (const TableRow& r : s.member_rows) cells.push_back(r.cells);
+            fit_columns_to_cells(t, s.member_table, MEMBER_COLUMNS, cells);
+        }
 
-        clear_rows(t, s.support_table);
         const std::vector<SupportTableRow> rows = support_rows(dg);
+        std::vector<TableRow> support_table_rows;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const SupportTableRow& r = rows[i];
-            insert_row(t, s.support_table, "support-" + core::num::integer(r.node),
-                       {names.joint(r.node), r.type, r.restrains, r.reactions, r.direction}, stripe(i));
+            support_table_rows.push_back({"support-" + core::num::integer(r.node),
+                                          {names.joint(r.node), r.type, r.restrains, r.reactions, r.direction},
+                                          stripe(i)});
         }
-        for (draw::Id id : sel_nodes) {
-            const std::string row = "node-" + core::num::integer(id);
-            if (t.call({s.node_table, "exists", row}).as_bool()) t.call({s.node_table, "selection", "add", row});
-        }
-        for (draw::Id id : sel_members) {
-            const std::string row = "member-" + core::num::integer(id);
-            if (t.call({s.member_table, "exists", row}).as_bool()) t.call({s.member_table, "selection", "add", row});
-        }
+        // A refill leaves no support row selected, as a fresh table has none.
+        fill_table(t, s.support_table, std::move(support_table_rows), s.support_rows, {});
     } catch (const std::exception&) {
         // What was refilled stays; the guard below still settles.
     }

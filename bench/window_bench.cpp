@@ -1,0 +1,311 @@
+// The main window's steps on the predefined multi-storey moment frame with
+// a uniform dead load on every member, through the program's own hooks on a
+// real Tk window (run under xvfb-run): a redraw with the loads shown,
+// Select all, "On selected members" with every member selected, opening the
+// method dialog, its "Use default values…" and the steel tile that opens it
+// again.  Each step is timed until the window has drawn it (the events it
+// queued and the idle tasks run).  One row per size: bays × storeys.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/analysis_gates.hpp"
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "app/combination_commands_tk.hpp"
+#include "app/lateral_dialogs.hpp"
+#include "app/load_commands_tk.hpp"
+#include "app/predefined_commands_tk.hpp"
+#include "app/property_assignment_tk.hpp"
+#include "app/solution_view.hpp"
+#include "core/ordered_map.hpp"
+#include "draw/editing_tk.hpp"
+#include "draw/template_insert.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "mathtex/fonts.hpp"
+#include "platform/tk/bridge.hpp"
+#include "style/ribbons_tk.hpp"
+#include "style/window_chrome_tk.hpp"
+#include "ui_tk/method_dialog.hpp"
+#include "ui_tk/project_actions.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+
+namespace tk = platform::tk;
+
+namespace {
+
+// The window as the program builds it (the hooks in the program's order).
+struct Window {
+    tk::Interp interp{"quorvane-bench"};
+    std::unique_ptr<app::QuorvaneApp> app;
+    int bays = 0, storeys = 0;
+
+    Window() {
+        mathtex::register_bundled_fonts();
+        app::Hooks hooks = app::standard_hooks();
+        style::style::install_chrome_hooks(hooks);
+        style::style::install_ribbon_hooks(hooks);
+        app::lateral::install_lateral_hooks(hooks);
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        draw::install_editing_hooks(hooks);
+        app::install_load_hooks(hooks);
+        app::install_property_hooks(hooks);
+        app::install_property_panel_slots(hooks);
+        ui_tk::project_actions::install_project_hooks(hooks);
+        app::install_viewer_hooks(hooks);
+        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
+        app::analysis::install_analysis_request_hooks(hooks);
+        app::install_combination_hooks(hooks);
+        app::predefined::install_predefined_hooks(hooks);
+        app = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
+        interp.call({"wm", "geometry", ".", "1500x950+0+0"});
+        interp.update();
+    }
+    ~Window() {
+        (void)ui_tk::shutdown_layout_workers();
+        app.reset();
+    }
+
+    // The frame of this size, inserted as the template menu does, with one
+    // 10 kN/m dead load placed on every member through "On selected
+    // members", the selection cleared and the view fitted.
+    void frame(int b, int s) {
+        if (b == bays && s == storeys) return;
+        close_dialogs();
+        logic::reset_stores();
+        app->dg = std::make_shared<draw::DrawingStore>();
+        core::OrderedMap<std::string, double> params;
+        params.insert_or_assign("bay", 6.0);
+        params.insert_or_assign("height", 3.5);
+        params.insert_or_assign("bays", double(b));
+        params.insert_or_assign("storeys", double(s));
+        draw::insert_predefined_frame_at(app::predefined::template_host(*app), "Moment Frame (Multi-Storey)", 0.0,
+                                         0.0, params);
+        if (app->hooks.view.fit_view) app->hooks.view.fit_view(*app);
+        load_every_member();
+        app->dg->sel_members.clear();
+        app->dg->sel_nodes.clear();
+        draw::redraw(*app);
+        interp.update();
+        bays = b, storeys = s;
+    }
+
+    logic::LoadPtr definition() {
+        for (const auto& l : logic::list_loads()) {
+            if (!l->definition_id) return l;
+        }
+        auto def = std::make_shared<logic::Load>(0, "udl", "member");
+        def->w_kNpm = 10.0;
+        def->axis_dir = "down";
+        return logic::save_load(def);
+    }
+
+    void load_every_member() {
+        const auto def = definition();
+        app->loads.selected_load_definition_id = std::to_string(def->id);
+        draw::select_all(*app);
+        app::apply_selected_load_to_selected_members(*app);
+    }
+
+    std::vector<std::string> toplevels(std::string_view title) {
+        std::vector<std::string> out;
+        for (const std::string& w : interp.call({"winfo", "children", "."}).as_strings()) {
+            if (interp.call({"winfo", "class", tk::Widget(w)}).str() != "Toplevel") continue;
+            if (interp.call({"wm", "title", tk::Widget(w)}).str() == title) out.push_back(w);
+        }
+        return out;
+    }
+    void descend(const std::string& w, std::vector<std::string>& out) {
+        for (const std::string& c : interp.call({"winfo", "children", tk::Widget(w)}).as_strings()) {
+            out.push_back(c);
+            descend(c, out);
+        }
+    }
+    // The widget under `top` whose -text is `text`.
+    std::optional<std::string> with_text(const std::string& top, std::string_view text) {
+        std::vector<std::string> all;
+        descend(top, all);
+        for (const std::string& w : all) {
+            try {
+                if (interp.call({tk::Widget(w), "cget", "-text"}).str() == text) return w;
+            } catch (const tk::TclError&) {
+            }
+        }
+        return std::nullopt;
+    }
+    void close_dialogs() {
+        for (const std::string_view title : {std::string_view("Choose Analysis Method"), app::analysis::DEFAULTS_TITLE}) {
+            for (const std::string& w : toplevels(title)) {
+                try {
+                    interp.call({"grab", "release", tk::Widget(w)});
+                    interp.call({"destroy", tk::Widget(w)});
+                } catch (const tk::TclError&) {
+                }
+            }
+        }
+        interp.update();
+    }
+    // Every member without a section again, as the template leaves them.
+    void clear_properties() {
+        logic::stores().member_section.clear();
+        logic::stores().member_material.clear();
+    }
+};
+
+Window& window() {
+    static Window w;
+    return w;
+}
+
+// With $QUORVANE_SHOT_DIR set, the screen after a step, for a person to
+// look at: <dir>/window_<step>_<bays>x<storeys>.png.
+void shot(const benchmark::State& s, std::string_view step) {
+    const char* dir = std::getenv("QUORVANE_SHOT_DIR");
+    if (dir == nullptr) return;
+    window().interp.update();
+    const std::string name = std::string(dir) + "/window_" + std::string(step) + "_" + std::to_string(s.range(0)) +
+                             "x" + std::to_string(s.range(1)) + ".png";
+    if (std::system(("import -window root '" + name + "'").c_str()) != 0) std::fprintf(stderr, "no %s\n", name.c_str());
+}
+
+int bays(const benchmark::State& s) { return int(s.range(0)); }
+int storeys(const benchmark::State& s) { return int(s.range(1)); }
+
+void redraw_with_loads(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        draw::redraw(*w.app);
+        w.interp.update();
+    }
+    state.counters["members"] = double(w.app->dg->members.size());
+}
+
+void select_all(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.app->dg->sel_members.clear();
+        w.app->dg->sel_nodes.clear();
+        draw::redraw(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+        draw::select_all(*w.app);
+        w.interp.update();
+    }
+    shot(state, "select_all");
+    w.app->dg->sel_members.clear();
+    w.app->dg->sel_nodes.clear();
+    draw::redraw(*w.app);
+}
+
+void on_selected_members(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        draw::select_all(*w.app);
+        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        w.interp.update();
+        state.ResumeTiming();
+        app::apply_selected_load_to_selected_members(*w.app);
+        w.interp.update();
+    }
+    shot(state, "on_selected_members");
+    w.app->dg->sel_members.clear();
+    w.app->dg->sel_nodes.clear();
+    draw::redraw(*w.app);
+}
+
+void open_method_dialog(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.close_dialogs();
+        w.clear_properties();
+        state.ResumeTiming();
+        ui_tk::method_dialog::open_method_dialog(*w.app);
+        w.interp.update();
+    }
+    w.close_dialogs();
+}
+
+// "Use default values…" of the first method that needs sections.
+void use_default_values(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.close_dialogs();
+        w.clear_properties();
+        const tk::Widget dlg = ui_tk::method_dialog::open_method_dialog(*w.app);
+        w.interp.update();
+        const auto button = w.with_text(dlg.path(), "Use default values\u2026");
+        if (!button) {
+            state.SkipWithError("no \"Use default values…\" button");
+            break;
+        }
+        state.ResumeTiming();
+        w.interp.call({tk::Widget(*button), "invoke"});
+        w.interp.update();
+    }
+    shot(state, "use_default_values");
+    w.close_dialogs();
+}
+
+// The steel tile: defaults on every member, the redraw, the method dialog
+// opened again.
+void choose_steel(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.close_dialogs();
+        w.clear_properties();
+        const tk::Widget dlg = ui_tk::method_dialog::open_method_dialog(*w.app);
+        w.interp.update();
+        const auto button = w.with_text(dlg.path(), "Use default values\u2026");
+        if (!button) {
+            state.SkipWithError("no \"Use default values…\" button");
+            break;
+        }
+        w.interp.call({tk::Widget(*button), "invoke"});
+        w.interp.update();
+        const auto tops = w.toplevels(app::analysis::DEFAULTS_TITLE);
+        const auto tile = tops.empty() ? std::nullopt : w.with_text(tops.front(), app::analysis::STEEL_TILE);
+        if (!tile) {
+            state.SkipWithError("no steel tile");
+            break;
+        }
+        state.ResumeTiming();
+        w.interp.call({"event", "generate", tk::Widget(*tile), "<Button-1>"});
+        w.interp.update();
+    }
+    shot(state, "choose_steel");
+    w.close_dialogs();
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({15, 12})->Args({30, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+BENCHMARK(redraw_with_loads)->Apply(sizes);
+BENCHMARK(select_all)->Apply(sizes);
+BENCHMARK(on_selected_members)->Apply(sizes);
+BENCHMARK(open_method_dialog)->Apply(sizes);
+BENCHMARK(use_default_values)->Apply(sizes);
+BENCHMARK(choose_steel)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,227 @@
+// Steps on the whole drawing in the window as the program builds it: Select
+// all, "On selected members" and the steel defaults change only what they
+// must on the canvas and in the Geometry tables, so that none of them
+// redraws a large model from scratch.  A probe item tagged like the
+// structure shows whether the structure was drawn again (a render pass
+// deletes every such item).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/analysis_gates.hpp"
+#include "app/analysis_request.hpp"
+#include "app/app.hpp"
+#include "app/load_commands_tk.hpp"
+#include "app/predefined_commands_tk.hpp"
+#include "core/numtext.hpp"
+#include "core/ordered_map.hpp"
+#include "draw/render.hpp"
+#include "draw/template_insert.hpp"
+#include "draw/tools_tk.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/stores.hpp"
+#include "style/ribbons_tk.hpp"
+#include "style/window_chrome_tk.hpp"
+#include "support/gui.hpp"
+#include "support/private_folders.hpp"
+#include "ui_tk/method_dialog.hpp"
+
+namespace tk = platform::tk;
+
+namespace {
+
+class WholeModelSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logic::reset_stores();
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        style::style::install_chrome_hooks(hooks);
+        style::style::install_ribbon_hooks(hooks);
+        draw::install_draw_hooks(hooks);
+        draw::install_tool_hooks(hooks);
+        app::install_load_hooks(hooks);
+        ui_tk::method_dialog::install_method_dialog_hooks(hooks);
+        app::analysis::install_analysis_request_hooks(hooks);
+        app::predefined::install_predefined_hooks(hooks);
+        window = std::make_unique<app::QuorvaneApp>(*interp, std::move(hooks));
+        interp->call({"wm", "geometry", ".", "1280x800+0+0"});
+        interp->update();
+    }
+    void TearDown() override {
+        window.reset();
+        interp.reset();
+        logic::reset_stores();
+    }
+
+    app::QuorvaneApp& app() { return *window; }
+    draw::DrawingStore& dg() { return *window->dg; }
+
+    // The template's moment frame, 6 m bays and 3.5 m storeys, drawn.
+    void frame(int bays, int storeys) {
+        core::OrderedMap<std::string, double> params;
+        params.insert_or_assign("bay", 6.0);
+        params.insert_or_assign("height", 3.5);
+        params.insert_or_assign("bays", double(bays));
+        params.insert_or_assign("storeys", double(storeys));
+        ASSERT_TRUE(draw::insert_predefined_frame_at(app::predefined::template_host(app()),
+                                                     "Moment Frame (Multi-Storey)", 0.0, 0.0, params));
+        if (app().hooks.view.fit_view) app().hooks.view.fit_view(app());
+        interp->update();
+    }
+
+    // A library definition of 10 kN/m downwards, chosen in the library.
+    logic::LoadPtr dead_load() {
+        auto def = std::make_shared<logic::Load>(0, "udl", "member");
+        def->w_kNpm = 10.0;
+        def->axis_dir = "down";
+        const logic::LoadPtr saved = logic::save_load(def);
+        app().loads.selected_load_definition_id = core::num::integer(saved->id);
+        return saved;
+    }
+
+    // An item tagged like the structure, which a render pass deletes.
+    long long probe() {
+        return interp->call({*app().canvas, "create", "line", 0, 0, 1, 1, "-tags", tk::Obj::list({"entities", "probe"})})
+            .as_int();
+    }
+    bool probe_kept() { return !interp->call({*app().canvas, "find", "withtag", "probe"}).as_list().empty(); }
+
+    std::set<std::string> item_options(const std::string& tag, const char* option) {
+        std::set<std::string> out;
+        for (const long long id : interp->call({*app().canvas, "find", "withtag", tag}).as_ints())
+            out.insert(interp->call({*app().canvas, "itemcget", id, option}).str());
+        return out;
+    }
+
+    // The Geometry panel's Members table: the tree view holding "member-1".
+    std::string member_table() {
+        std::vector<std::string> all = test_support::descendants(*interp, ".");
+        for (const std::string& w : all) {
+            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
+            if (interp->call({w, "exists", "member-1"}).as_bool()) return w;
+        }
+        return {};
+    }
+
+    test_support::PrivateFolders folders;
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<app::QuorvaneApp> window;
+};
+
+// From nothing selected, Select all recolours the bands and joint marks
+// where they stand (the same colours a render pass gives), and the Members
+// table takes the whole selection in one step: one selection event, not one
+// a row.
+TEST_F(WholeModelSteps, SelectAllRecoloursInPlaceAndSelectsTheTableInOneStep) {
+    frame(3, 2);
+    const std::string table = member_table();
+    ASSERT_FALSE(table.empty());
+    interp->update();
+    int events = 0;
+    const tk::Binding counting =
+        interp->bind(tk::Widget(table), "<<TreeviewSelect>>", [&events](const tk::Event&) { ++events; });
+    probe();
+    draw::select_all(app());
+    EXPECT_TRUE(test_support::wait_until(*interp, "the table's selection event", [&] { return events >= 1; }));
+    interp->update();
+    EXPECT_TRUE(probe_kept()) << "Select all drew the whole structure again";
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(interp->call({tk::Widget(table), "selection"}).as_list().size(), dg().members.size());
+
+    const std::set<std::string> bands = item_options(std::string(draw::MEMBER_BAND_TAG), "-fill");
+    const std::set<std::string> marks = item_options(std::string(draw::JOINT_MARK_TAG), "-fill");
+    EXPECT_EQ(bands.size(), 1u);
+    EXPECT_EQ(marks, std::set<std::string>{std::string(draw::SELECTED_JOINT_COLOR)});
+    // A render pass of the same selection draws the same colours.
+    draw::render(app());
+    EXPECT_EQ(item_options(std::string(draw::MEMBER_BAND_TAG), "-fill"), bands);
+    EXPECT_EQ(item_options(std::string(draw::MEMBER_BAND_TAG), "-outline"),
+              std::set<std::string>{std::string(draw::SELECTED_BAND_OUTLINE)});
+    EXPECT_EQ(item_options(std::string(draw::JOINT_MARK_TAG), "-fill"), marks);
+}
+
+// From a part selected, the joint names' order changes with the selection:
+// Select all draws the structure again.
+TEST_F(WholeModelSteps, SelectAllFromAPartSelectionDrawsAgain) {
+    frame(2, 1);
+    dg().sel_nodes = {dg().nodes.front().id};
+    draw::render(app());
+    probe();
+    draw::select_all(app());
+    EXPECT_FALSE(probe_kept());
+    EXPECT_EQ(dg().sel_members.size(), dg().members.size());
+    EXPECT_EQ(item_options(std::string(draw::JOINT_MARK_TAG), "-fill"),
+              std::set<std::string>{std::string(draw::SELECTED_JOINT_COLOR)});
+}
+
+// "On selected members" draws the new loads on every member, without
+// drawing the structure again.
+TEST_F(WholeModelSteps, OnSelectedMembersDrawsTheLoadsAlone) {
+    frame(3, 2);
+    const logic::LoadPtr def = dead_load();
+    draw::select_all(app());
+    probe();
+    const long long generation = app().model_change.generation;
+    app::apply_selected_load_to_selected_members(app());
+    EXPECT_TRUE(probe_kept()) << "the placement drew the whole structure again";
+    EXPECT_GT(app().model_change.generation, generation);
+    std::set<std::int64_t> loaded;
+    for (const auto& l : logic::list_loads()) {
+        if (l->definition_id == def->id && l->member_id) loaded.insert(*l->member_id);
+    }
+    ASSERT_EQ(loaded.size(), dg().members.size());
+    for (const auto& l : logic::list_loads()) {
+        if (!l->definition_id) continue;
+        EXPECT_FALSE(interp->call({*app().canvas, "find", "withtag", "load_" + core::num::integer(l->id)})
+                         .as_list()
+                         .empty())
+            << "load " << l->id << " not drawn";
+    }
+}
+
+// The steel defaults leave the canvas as drawn when it shows no section or
+// material labels, and draw it again (with the new section labels) when it
+// does; the model counts as changed either way.
+TEST_F(WholeModelSteps, SteelDefaultsDrawAgainOnlyWhenTheCanvasShowsSections) {
+    frame(2, 1);
+    for (const bool labels : {false, true}) {
+        SCOPED_TRACE(labels ? "section labels shown" : "no section labels");
+        logic::stores().member_section.clear();
+        logic::stores().member_material.clear();
+        app().view.show_section_labels = labels;
+        draw::redraw(app());
+        probe();
+        const long long generation = app().model_change.generation;
+        const app::DefaultAssignmentResult r =
+            app::analysis::apply_default_analysis_properties(app(), std::string("frame"), "steel", std::nullopt);
+        EXPECT_EQ(r.member_ids.size(), dg().members.size());
+        EXPECT_GT(app().model_change.generation, generation);
+        EXPECT_EQ(probe_kept(), !labels);
+        EXPECT_EQ(interp->call({*app().canvas, "find", "withtag", "property-label"}).as_list().size(),
+                  labels ? dg().members.size() : 0u);
+        interp->call({*app().canvas, "delete", "probe"});
+    }
+}
+
+// The members named in the analysis's needs are read by their letters, all
+// of them, as one lookup each would read them.
+TEST_F(WholeModelSteps, NeedsNameTheirMembersByLetter) {
+    frame(3, 2);
+    ASSERT_TRUE(app().hooks.view.member_reader && app().hooks.view.member_name && app().hooks.view.member_id);
+    std::vector<std::string> needs;
+    std::vector<std::int64_t> want;
+    for (const auto& m : dg().members) {
+        needs.push_back("E and I for Member " + app().hooks.view.member_name(app(), m.id));
+        want.push_back(m.id);
+    }
+    const auto read = app().hooks.view.member_reader(app());
+    EXPECT_EQ(app::analysis::offer_member_ids(needs, read), want);
+    EXPECT_EQ(read("m2"), std::optional<std::int64_t>(2));
+    EXPECT_EQ(read("no such member"), std::nullopt);
+}
+
+}  // namespace
