@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <unordered_map>
@@ -62,6 +63,37 @@ struct Pt {
     double x, y;
 };
 
+// The two edges of the head Tk draws at `tip` of a line coming from `from`
+// (its default shape: 10 px back along the line, `half` px to each side).
+std::array<Segment, 2> arrow_head(double fx, double fy, double tx, double ty, double half) {
+    const double n = std::hypot(tx - fx, ty - fy);
+    if (!(n > 0.0)) return {Segment{tx, ty, tx, ty}, Segment{tx, ty, tx, ty}};
+    const double ux = (tx - fx) / n, uy = (ty - fy) / n, back = std::min(10.0, n);
+    const double bx = tx - ux * back, by = ty - uy * back;
+    return {Segment{tx, ty, bx - uy * half, by + ux * half}, Segment{tx, ty, bx + uy * half, by - ux * half}};
+}
+
+// The marks of a moment symbol drawn by draw_moment_symbol at (x, y): its
+// arc as chords of at most 30 degrees, the short shaft and its head.
+std::vector<Segment> moment_symbol_marks(double x, double y, std::optional<double> magnitude) {
+    const bool clockwise = magnitude.value_or(0.0) >= 0.0;
+    const double start = clockwise ? 315.0 : 45.0, extent = clockwise ? -300.0 : 300.0;
+    const double r = MOMENT_RADIUS, deg = std::numbers::pi / 180.0;
+    std::vector<Segment> out;
+    constexpr int CHORDS = 10;
+    for (int k = 0; k < CHORDS; ++k) {
+        const double a0 = (start + extent * k / CHORDS) * deg, a1 = (start + extent * (k + 1) / CHORDS) * deg;
+        out.push_back({x + r * std::cos(a0), y - r * std::sin(a0), x + r * std::cos(a1), y - r * std::sin(a1)});
+    }
+    const double end = (start + extent) * deg;
+    const double sign = extent > 0 ? 1.0 : -1.0;
+    const double tx = -std::sin(end) * sign, ty = -std::cos(end) * sign;
+    const double px = x + r * std::cos(end), py = y - r * std::sin(end);
+    out.push_back({px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py});
+    for (const Segment& h : arrow_head(px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py, 4.0)) out.push_back(h);
+    return out;
+}
+
 Pt on_canvas(const ViewState& v, double wx, double wy) { return {wx * v.zoom - v.origin[0], wy * v.zoom - v.origin[1]}; }
 
 double world_length(const MemberRow& m) {
@@ -85,6 +117,8 @@ struct Pass {
     // acts; `anchor` is the point of the load being drawn.
     LabelMarks labels;
     Pt anchor{0.0, 0.0};
+    // The load being drawn: its marks and labels are its own.
+    std::int64_t owner = 0;
     // Unit canvas directions of the members leaving each joint.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
     std::map<std::int64_t, double> lanes;
@@ -98,7 +132,18 @@ struct Pass {
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
         o.anchor = std::move(text_anchor);
-        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}});
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner});
+    }
+    // A mark of the load being drawn, which labels keep off and which
+    // tells whose a label is.
+    void mark(const Segment& s) {
+        labels.marks.push_back(s);
+        labels.owners.push_back(owner);
+    }
+    // A line with its head at (bx, by), `half` the head's half-width.
+    void arrow_mark(double ax, double ay, double bx, double by, double half) {
+        mark({ax, ay, bx, by});
+        for (const Segment& h : arrow_head(ax, ay, bx, by, half)) mark(h);
     }
 
     // An arrow of (dx, dy) ending at `tip`, its label beyond the tail; with
@@ -113,7 +158,7 @@ struct Pass {
         o.arrow = "last";
         o.tags = tags;
         ctx.canvas.create(ItemKind::Line, {head.x - dx, head.y - dy, head.x, head.y}, o);
-        labels.marks.push_back({head.x - dx, head.y - dy, head.x, head.y});
+        arrow_mark(head.x - dx, head.y - dy, head.x, head.y, 4.0);
         anchor = tail_at ? *tail_at : tip;
         // The arrow shows the way the load acts; its label gives the size.
         const std::string label = format_magnitude(d, std::abs(val(d.load.P_kN)), "kN");
@@ -175,6 +220,7 @@ struct Pass {
     void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
                 const std::vector<std::string>& tags) {
         draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
+        for (const Segment& s : moment_symbol_marks(p.x, p.y, d.load.M_kNm)) mark(s);
         anchor = p;
         text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, std::abs(val(d.load.M_kNm)), "kN.m"), color, tags);
     }
@@ -256,7 +302,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         top.push_back(ty);
         if (!arrowed) continue;
         ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
-        labels.marks.push_back({tx, ty, x, y});
+        arrow_mark(tx, ty, x, y, 3.5);
     }
     ItemOptions oo;
     oo.fill = color;
@@ -265,7 +311,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     oo.tags = tags;
     ctx.canvas.create(ItemKind::Line, top, oo);
     for (std::size_t k = 0; k + 3 < top.size(); k += 2)
-        labels.marks.push_back({top[k], top[k + 1], top[k + 2], top[k + 3]});
+        mark({top[k], top[k + 1], top[k + 2], top[k + 3]});
     anchor = {sx0 + vx * 0.5, sy0 + vy * 0.5};
     const std::size_t last = top.size() - 2;
     // A load turned across an inclined member by its placement says so.
@@ -318,6 +364,44 @@ struct Room {
     pl::Indexed<pl::Seg> segments;
     // The canvas a label is kept inside (none: no edge).
     std::optional<Box> inside;
+    // The marks of the loads in a grid of their own, with the load of each
+    // and the marks of each load, which tell whose a label reads as.
+    pl::Indexed<pl::Seg> load_marks;
+    std::vector<std::int64_t> mark_owner;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> own_marks;
+
+    void add_load_mark(const Segment& s, std::int64_t owner) {
+        own_marks[owner].push_back(static_cast<std::uint32_t>(load_marks.size()));
+        load_marks.push_back({{s[0], s[1]}, {s[2], s[3]}});
+        mark_owner.push_back(owner);
+    }
+    static Segment seg(const pl::Seg& s) { return {s.first.x, s.first.y, s.second.x, s.second.y}; }
+    // Whether a label of `owner` at `b` reads as that load's: its nearest
+    // own mark within reach, no other load's mark nearer.  A load without
+    // marks owns every place.
+    bool reads_as_own(const Box& b, std::int64_t owner) const {
+        const auto it = own_marks.find(owner);
+        if (it == own_marks.end()) return true;
+        double own = std::numeric_limits<double>::infinity();
+        for (const std::uint32_t k : it->second) own = std::min(own, box_gap(b, seg(load_marks[k])));
+        if (!(own <= LABEL_REACH)) return false;
+        return !load_marks.visit({b[0] - own, b[1] - own, b[2] + own, b[3] + own}, [&](std::uint32_t k) {
+            return mark_owner[k] != owner && box_gap(b, seg(load_marks[k])) < own - 1e-6;
+        });
+    }
+    // The box round the marks of `owner`, if it has any.
+    std::optional<Box> extent(std::int64_t owner) const {
+        const auto it = own_marks.find(owner);
+        if (it == own_marks.end() || it->second.empty()) return std::nullopt;
+        Box e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const std::uint32_t k : it->second) {
+            const pl::Seg& s = load_marks[k];
+            e = {std::min({e[0], s.first.x, s.second.x}), std::min({e[1], s.first.y, s.second.y}),
+                 std::max({e[2], s.first.x, s.second.x}), std::max({e[3], s.first.y, s.second.y})};
+        }
+        return e;
+    }
 
     bool blocked(const Box& b) const {
         const Box f{b[0], b[1], b[2], b[3]};
@@ -348,18 +432,61 @@ struct Room {
     }
 };
 
+// The places round a load's marks (their box `e`) that a label of w × h
+// tries once the steps from its own place are taken: below, above, right
+// and left of the middle, then along each side, then the four corners, each
+// `GAP` px off the marks with the label's backing.
+std::vector<Box> places_round(const Box& e, double w, double h) {
+    constexpr double GAP = 4.0;
+    const double cx = (e[0] + e[2]) / 2.0, cy = (e[1] + e[3]) / 2.0;
+    const double below = e[3] + GAP, above = e[1] - GAP - h, right = e[2] + GAP + 2.0, left = e[0] - GAP - 2.0 - w;
+    std::vector<Box> out;
+    auto at = [&](double x0, double y0) { out.push_back({x0, y0, x0 + w, y0 + h}); };
+    at(cx - w / 2, below);
+    at(cx - w / 2, above);
+    at(right, cy - h / 2);
+    at(left, cy - h / 2);
+    for (const double t : {0.25, 0.75}) {
+        const double x = e[0] + (e[2] - e[0]) * t, y = e[1] + (e[3] - e[1]) * t;
+        at(x - w / 2, below);
+        at(x - w / 2, above);
+        at(right, y - h / 2);
+        at(left, y - h / 2);
+    }
+    for (const double y : {e[1], e[3] - h}) {
+        at(right, y);
+        at(left, y);
+    }
+    at(right, below);
+    at(left, below);
+    at(right, above);
+    at(left, above);
+    return out;
+}
+
 // The first free place of a label: its own, then 1…8 steps of its height +
-// 2 up and down in turn, each kept inside the canvas; none when all 17 are
+// 2 up and down in turn, each kept inside the canvas; for a label of a load
+// (`owner`) only a place where it reads as that load's, and where those 17
+// give none, the places round the load's marks.  None when every place is
 // taken.
-std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false) {
+std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
+                                               std::optional<std::int64_t> owner = std::nullopt) {
+    auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
+        const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
+        const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
+        if (room.blocked(b) || (owner && !room.reads_as_own(b, *owner))) return std::nullopt;
+        return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
+    };
     const double h = box[3] - box[1] + 2.0;
     for (int k = 0; k <= 16; ++k) {
         const int step = k == 0 ? 0 : (k % 2 == 1 ? -(k + 1) / 2 : k / 2);
-        const Box stepped{box[0], box[1] + step * h, box[2], box[3] + step * h};
-        const auto [dx, dy] = room.kept_inside(stepped, load_on_canvas);
-        const Box b{stepped[0] + dx, stepped[1] + dy, stepped[2] + dx, stepped[3] + dy};
-        if (!room.blocked(b)) return std::array<double, 2>{dx, step * h + dy};
+        if (const auto at = free_at({box[0], box[1] + step * h, box[2], box[3] + step * h})) return at;
     }
+    if (!owner) return std::nullopt;
+    const auto e = room.extent(*owner);
+    if (!e) return std::nullopt;
+    for (const Box& tried : places_round(*e, box[2] - box[0], box[3] - box[1]))
+        if (const auto at = free_at(tried)) return at;
     return std::nullopt;
 }
 
@@ -595,6 +722,30 @@ void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<dou
     canvas.create(ItemKind::Line, {px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py}, l);
 }
 
+double box_gap(const Box& b, const Segment& s) {
+    const pl::Pt a{s[0], s[1]}, c{s[2], s[3]};
+    if (pl::seg_meets_box(a, c, to_pl(b))) return 0.0;
+    // Apart: the least of the ends' distances to the box and the corners'
+    // distances to the segment.
+    auto point_box = [&](double x, double y) {
+        return std::hypot(std::max({b[0] - x, 0.0, x - b[2]}), std::max({b[1] - y, 0.0, y - b[3]}));
+    };
+    auto point_seg = [&](double x, double y) {
+        const double vx = c.x - a.x, vy = c.y - a.y, L2 = vx * vx + vy * vy;
+        const double t = L2 > 0.0 ? std::clamp(((x - a.x) * vx + (y - a.y) * vy) / L2, 0.0, 1.0) : 0.0;
+        return std::hypot(x - a.x - t * vx, y - a.y - t * vy);
+    };
+    return std::min({point_box(a.x, a.y), point_box(c.x, c.y), point_seg(b[0], b[1]), point_seg(b[2], b[1]),
+                     point_seg(b[0], b[3]), point_seg(b[2], b[3])});
+}
+
+bool reads_as_own(const Box& box, const std::vector<Segment>& own, const std::vector<Segment>& others) {
+    double d = std::numeric_limits<double>::infinity();
+    for (const Segment& s : own) d = std::min(d, box_gap(box, s));
+    if (!(d <= LABEL_REACH)) return false;
+    return std::none_of(others.begin(), others.end(), [&](const Segment& s) { return box_gap(box, s) < d - 1e-6; });
+}
+
 bool box_hits_segments(const Box& b, const std::vector<Segment>& segments) {
     for (const auto& [ax, ay, bx, by] : segments) {
         if (std::max(ax, bx) < b[0] || std::min(ax, bx) > b[2] || std::max(ay, by) < b[1] || std::min(ay, by) > b[3]) {
@@ -655,6 +806,9 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         room.segments.clear();
     }
     for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
+    const bool owned = marks.owners.size() == marks.marks.size();
+    if (owned)
+        for (std::size_t k = 0; k < marks.marks.size(); ++k) room.add_load_mark(marks.marks[k], marks.owners[k]);
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
     for (const auto& l : marks.pending) labels.push_back(&l);
@@ -668,7 +822,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        const auto shift = place_one(room, *box, on_canvas);
+        const auto shift = place_one(room, *box, on_canvas, owned ? label->owner : std::nullopt);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,
             // its arrows are, and the note below counts it.
@@ -688,7 +842,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
         o.tags = {LOAD_NOTE_TAG};
         const Box& c = *room.inside;
-        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}};
+        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}, std::nullopt};
         if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
         canvas.create(ItemKind::Text, {note.x, note.y}, o);
     }
@@ -701,7 +855,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     ctx.canvas.remove(LOAD_NOTE_TAG);
     if (!ctx.sets.loads_visible) return;
 
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
         // Members name their joints by coinciding end points.
@@ -745,6 +899,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
         std::string color = cat == "seismic" ? SEISMIC_LOAD_COLOR : cat == "wind" ? WIND_LOAD_COLOR : base_color;
         if (selected) color = SELECTED_LOAD_COLOR;
         const std::vector<std::string> tags{LOAD_TAG, "load_" + core::num::integer(l.id)};
+        pass.owner = l.id;
         const std::string scope = l.scope.value_or(""), type = l.type.value_or("");
         if (scope == "node") {
             const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();
