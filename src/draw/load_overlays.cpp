@@ -344,6 +344,11 @@ struct DimensionRefresh {
             ctx.canvas.remove("dimension");
             RenderContext r{ctx.dg, ctx.view, ctx.canvas, ctx.units, std::nullopt, {}};
             draw_structure_dimensions(r);
+            // The loads over the dimensions: an extension line that runs
+            // through the loads passes under a label's backing, not
+            // through its text.
+            ctx.canvas.raise(LOAD_TAG);
+            ctx.canvas.raise(LOAD_NOTE_TAG);
         } catch (...) {
         }
     }
@@ -410,10 +415,12 @@ struct Room {
                 return overlaps(f, {p.x0, p.y0, p.x1, p.y1});
             }))
             return true;
-        const Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
-        return segments.visit(to_pl(grown), [&](std::uint32_t k) {
+        // Exactly, not by samples: a long member crossing a label between
+        // two samples would run through its text.
+        const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+        return segments.visit(grown, [&](std::uint32_t k) {
             const pl::Seg& s = segments[k];
-            return box_hits_segments(grown, {{s.first.x, s.first.y, s.second.x, s.second.y}});
+            return pl::seg_meets_box(s.first, s.second, grown);
         });
     }
     // The shift in x and y that brings a box wholly inside the canvas with
@@ -797,13 +804,39 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     if (!names.empty()) canvas.raise("joint_name");
     try {
         if (dg) {
+            // Each member as its band's two edges, as render draws it.
+            const double half = std::max(0.2, std::min(2.0, 0.6 * view.zoom));
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
-                room.segments.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
+                const double ax = double(a[0]), ay = double(a[1]), bx = double(b[0]), by = double(b[1]);
+                const double L = std::hypot(bx - ax, by - ay);
+                const double nx = L > 0.0 ? -(by - ay) / L * half : 0.0, ny = L > 0.0 ? (bx - ax) / L * half : 0.0;
+                room.segments.push_back({{ax, ay}, {bx, by}});
+                room.segments.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}});
+                room.segments.push_back({{ax - nx, ay - ny}, {bx - nx, by - ny}});
             }
         }
     } catch (const std::exception&) {
         room.segments.clear();
+    }
+    if (dg) {
+        // The joints' squares and the support glyphs round their joints
+        // (at most 2.6 glyph sizes from the joint) are kept clear too.
+        const double s = std::clamp(std::nearbyint(0.6 * view.zoom), 1.0, 4.0) + 1.0;  // with its outline
+        const double glyph = 2.6 * std::max(5.0, std::min(10.0, 0.4 * view.zoom));
+        std::unordered_map<Id, CanvasInt> at;
+        at.reserve(dg->nodes.size());
+        for (const auto& n : dg->nodes) {
+            const CanvasInt p = to_canvas(view, n.x, n.y);
+            at.emplace(n.id, p);
+            room.placed.push_back({double(p[0]) - s, double(p[1]) - s, double(p[0]) + s, double(p[1]) + s});
+        }
+        for (const auto& sup : dg->supports) {
+            const auto it = at.find(sup.node);
+            if (it == at.end()) continue;
+            const double x = double(it->second[0]), y = double(it->second[1]);
+            room.placed.push_back({x - glyph, y - glyph, x + glyph, y + glyph});
+        }
     }
     for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
     const bool owned = marks.owners.size() == marks.marks.size();
