@@ -74,13 +74,13 @@ std::array<Segment, 2> arrow_head(double fx, double fy, double tx, double ty, do
 }
 
 // The marks of a moment symbol drawn by draw_moment_symbol at (x, y): its
-// arc as chords of at most 30 degrees, the short shaft and its head.
+// arc as chords of 12.5 degrees, the short shaft and its head.
 std::vector<Segment> moment_symbol_marks(double x, double y, std::optional<double> magnitude) {
     const bool clockwise = magnitude.value_or(0.0) >= 0.0;
     const double start = clockwise ? 315.0 : 45.0, extent = clockwise ? -300.0 : 300.0;
     const double r = MOMENT_RADIUS, deg = std::numbers::pi / 180.0;
     std::vector<Segment> out;
-    constexpr int CHORDS = 10;
+    constexpr int CHORDS = 24;
     for (int k = 0; k < CHORDS; ++k) {
         const double a0 = (start + extent * k / CHORDS) * deg, a1 = (start + extent * (k + 1) / CHORDS) * deg;
         out.push_back({x + r * std::cos(a0), y - r * std::sin(a0), x + r * std::cos(a1), y - r * std::sin(a1)});
@@ -442,9 +442,9 @@ struct Room {
 // The places round a load's marks (their box `e`) that a label of w × h
 // tries once the steps from its own place are taken: below, above, right
 // and left of the middle, then along each side, then the four corners, each
-// `GAP` px off the marks with the label's backing.
+// `GAP` px off the marks, and its backing too at the sides.
 std::vector<Box> places_round(const Box& e, double w, double h) {
-    constexpr double GAP = 4.0;
+    constexpr double GAP = 2.0;
     const double cx = (e[0] + e[2]) / 2.0, cy = (e[1] + e[3]) / 2.0;
     const double below = e[3] + GAP, above = e[1] - GAP - h, right = e[2] + GAP + 2.0, left = e[0] - GAP - 2.0 - w;
     std::vector<Box> out;
