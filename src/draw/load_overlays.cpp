@@ -497,6 +497,34 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     return std::nullopt;
 }
 
+// The box a support's glyph takes at joint (cx, cy), as draw_support_glyph
+// draws it (its parts' reach in the glyph's own axes, turned as it is
+// turned), with its direction tick and a pixel to spare.
+Box support_glyph_box(double zoom, double cx, double cy, const SupportRow& sup) {
+    const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom));
+    const std::string t = lower(sup.type);
+    double a = sup.angle, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (t == "hinge" || t == "pin") {
+        a -= 90.0;
+        x0 = -1.25 * sz, x1 = 1.25 * sz, y0 = -1.8 * sz, y1 = 0.25 * sz;
+    } else if (t == "roller") {
+        const double r = std::max(1.5, 0.22 * sz), half = std::max(0.9 * sz, 3.2 * r);
+        x0 = -(1.3 * sz + 1.5 * r), x1 = 0.25 * sz, y0 = -half, y1 = half;
+    } else if (t == "link" || t == "cable") {
+        // With its letter, about a glyph size beyond the far end.
+        x0 = -3.6 * sz - 8.0, x1 = 0.25 * sz, y0 = -(sz + 8.0), y1 = sz + 8.0;
+    } else {
+        x0 = -1.9 * sz, x1 = 0.25 * sz, y0 = -1.25 * sz, y1 = 1.25 * sz;
+    }
+    const std::vector<double> c = rot_to_canvas(cx, cy, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, a);
+    const double th = sup.angle * std::numbers::pi / 180.0;
+    Box b{cx + 1.4 * sz * std::cos(th), cy - 1.4 * sz * std::sin(th), cx + 1.4 * sz * std::cos(th),
+          cy - 1.4 * sz * std::sin(th)};
+    for (std::size_t k = 0; k + 1 < c.size(); k += 2)
+        b = {std::min(b[0], c[k]), std::min(b[1], c[k + 1]), std::max(b[2], c[k]), std::max(b[3], c[k + 1])};
+    return {b[0] - 1.0, b[1] - 1.0, b[2] + 1.0, b[3] + 1.0};
+}
+
 // The dark box behind a label, 2 px wider and 1 px taller on each side.
 void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags) {
     ItemOptions o;
@@ -820,10 +848,8 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         room.segments.clear();
     }
     if (dg) {
-        // The joints' squares and the support glyphs round their joints
-        // (at most 2.6 glyph sizes from the joint) are kept clear too.
+        // The joints' squares and the support glyphs are kept clear too.
         const double s = std::clamp(std::nearbyint(0.6 * view.zoom), 1.0, 4.0) + 1.0;  // with its outline
-        const double glyph = 2.6 * std::max(5.0, std::min(10.0, 0.4 * view.zoom));
         std::unordered_map<Id, CanvasInt> at;
         at.reserve(dg->nodes.size());
         for (const auto& n : dg->nodes) {
@@ -834,8 +860,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (const auto& sup : dg->supports) {
             const auto it = at.find(sup.node);
             if (it == at.end()) continue;
-            const double x = double(it->second[0]), y = double(it->second[1]);
-            room.placed.push_back({x - glyph, y - glyph, x + glyph, y + glyph});
+            room.placed.push_back(to_pl(support_glyph_box(view.zoom, double(it->second[0]), double(it->second[1]), sup)));
         }
     }
     for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
