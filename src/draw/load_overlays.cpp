@@ -381,16 +381,18 @@ struct Room {
         mark_owner.push_back(owner);
     }
     static Segment seg(const pl::Seg& s) { return {s.first.x, s.first.y, s.second.x, s.second.y}; }
-    // Whether a label of `owner` at `b` reads as that load's: its nearest
-    // own mark within reach, no other load's mark nearer.  A load without
-    // marks owns every place.
-    bool reads_as_own(const Box& b, std::int64_t owner) const {
+    // The gap between `b` and the nearest mark of `owner`: 0 for a load
+    // without marks, which owns every place.
+    double own_gap(const Box& b, std::int64_t owner) const {
         const auto it = own_marks.find(owner);
-        if (it == own_marks.end()) return true;
+        if (it == own_marks.end()) return 0.0;
         double own = std::numeric_limits<double>::infinity();
         for (const std::uint32_t k : it->second) own = std::min(own, box_gap(b, seg(load_marks[k])));
-        if (!(own <= LABEL_REACH)) return false;
-        return !load_marks.visit({b[0] - own, b[1] - own, b[2] + own, b[3] + own}, [&](std::uint32_t k) {
+        return own;
+    }
+    // Whether a mark of another load than `owner` lies nearer `b` than `own`.
+    bool nearer_other(const Box& b, std::int64_t owner, double own) const {
+        return load_marks.visit({b[0] - own, b[1] - own, b[2] + own, b[3] + own}, [&](std::uint32_t k) {
             return mark_owner[k] != owner && box_gap(b, seg(load_marks[k])) < own - 1e-6;
         });
     }
@@ -418,10 +420,10 @@ struct Room {
         // Exactly, not by samples: a long member crossing a label between
         // two samples would run through its text.
         const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
-        return segments.visit(grown, [&](std::uint32_t k) {
-            const pl::Seg& s = segments[k];
-            return pl::seg_meets_box(s.first, s.second, grown);
-        });
+        const auto through = [&](const pl::Indexed<pl::Seg>& in) {
+            return in.visit(grown, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, grown); });
+        };
+        return through(segments) || through(load_marks);
     }
     // The shift in x and y that brings a box wholly inside the canvas with
     // its backing (a box wider or taller than the canvas keeps its left or
@@ -481,7 +483,11 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
         const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
-        if (room.blocked(b) || (owner && !room.reads_as_own(b, *owner))) return std::nullopt;
+        // Whose it reads as: its own load's marks within reach (the
+        // cheapest test, first), then room, then no other load's mark nearer.
+        const double own = owner ? room.own_gap(b, *owner) : 0.0;
+        if (!(own <= LABEL_REACH) || room.blocked(b) || (owner && room.nearer_other(b, *owner, own)))
+            return std::nullopt;
         return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
     };
     const double h = box[3] - box[1] + 2.0;
@@ -761,17 +767,19 @@ double box_gap(const Box& b, const Segment& s) {
     const pl::Pt a{s[0], s[1]}, c{s[2], s[3]};
     if (pl::seg_meets_box(a, c, to_pl(b))) return 0.0;
     // Apart: the least of the ends' distances to the box and the corners'
-    // distances to the segment.
+    // distances to the segment, compared squared.
     auto point_box = [&](double x, double y) {
-        return std::hypot(std::max({b[0] - x, 0.0, x - b[2]}), std::max({b[1] - y, 0.0, y - b[3]}));
+        const double dx = std::max({b[0] - x, 0.0, x - b[2]}), dy = std::max({b[1] - y, 0.0, y - b[3]});
+        return dx * dx + dy * dy;
     };
+    const double vx = c.x - a.x, vy = c.y - a.y, L2 = vx * vx + vy * vy;
     auto point_seg = [&](double x, double y) {
-        const double vx = c.x - a.x, vy = c.y - a.y, L2 = vx * vx + vy * vy;
         const double t = L2 > 0.0 ? std::clamp(((x - a.x) * vx + (y - a.y) * vy) / L2, 0.0, 1.0) : 0.0;
-        return std::hypot(x - a.x - t * vx, y - a.y - t * vy);
+        const double dx = x - a.x - t * vx, dy = y - a.y - t * vy;
+        return dx * dx + dy * dy;
     };
-    return std::min({point_box(a.x, a.y), point_box(c.x, c.y), point_seg(b[0], b[1]), point_seg(b[2], b[1]),
-                     point_seg(b[0], b[3]), point_seg(b[2], b[3])});
+    return std::sqrt(std::min({point_box(a.x, a.y), point_box(c.x, c.y), point_seg(b[0], b[1]), point_seg(b[2], b[1]),
+                               point_seg(b[0], b[3]), point_seg(b[2], b[3])}));
 }
 
 bool reads_as_own(const Box& box, const std::vector<Segment>& own, const std::vector<Segment>& others) {
@@ -863,10 +871,14 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
             room.placed.push_back(to_pl(support_glyph_box(view.zoom, double(it->second[0]), double(it->second[1]), sup)));
         }
     }
-    for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
+    // The loads' marks with their loads where each has one, else as marks
+    // of no load, which labels only keep off.
     const bool owned = marks.owners.size() == marks.marks.size();
-    if (owned)
-        for (std::size_t k = 0; k < marks.marks.size(); ++k) room.add_load_mark(marks.marks[k], marks.owners[k]);
+    for (std::size_t k = 0; k < marks.marks.size(); ++k) {
+        const auto& [ax, ay, bx, by] = marks.marks[k];
+        if (owned) room.add_load_mark(marks.marks[k], marks.owners[k]);
+        else room.segments.push_back({{ax, ay}, {bx, by}});
+    }
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
     for (const auto& l : marks.pending) labels.push_back(&l);
