@@ -463,14 +463,19 @@ std::array<double, 2> joint_name_metrics(CanvasOps& canvas) {
     return {8.0, 15.0};
 }
 
-// The box of a name centred on (x + 10, y − 10) as it is drawn, with a
+// The box of a name centred on (x + dx, y + dy) as it is drawn, with a
 // pixel to spare each side.
-std::array<double, 4> joint_name_box(double x, double y, const std::string& text, const std::array<double, 2>& m) {
+std::array<double, 4> joint_name_box(double x, double y, const std::string& text, const std::array<double, 2>& m,
+                                     double dx = 10.0, double dy = -10.0) {
     std::size_t chars = 0;
     for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     const double w = m[0] * double(chars) + 2.0, h = m[1];
-    return {x + 10 - w / 2, y - 10 - h / 2, x + 10 + w / 2, y - 10 + h / 2};
+    return {x + dx - w / 2, y + dy - h / 2, x + dx + w / 2, y + dy + h / 2};
 }
+
+// The corners of its joint a name may stand at, in the order tried: above
+// right, above left, below right, below left.
+constexpr std::array<std::array<double, 2>, 4> JOINT_NAME_PLACES{{{10.0, -10.0}, {-10.0, -10.0}, {10.0, 10.0}, {-10.0, 10.0}}};
 
 void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std::string& color) {
     const auto& dg = ctx.dg;
@@ -484,6 +489,14 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
     for (const auto& n : dg.nodes)
         if (!dg.sel_nodes.count(n.id)) order.push_back(&n);
     placement::Indexed<placement::Box> drawn;
+    // The members' lines: a name stands at the first corner of its joint
+    // that no member runs through (above right where none is free).
+    placement::Indexed<placement::Seg> lines;
+    lines.reserve(dg.members.size());
+    for (const auto& m : dg.members) {
+        const CanvasInt a = to_canvas(ctx.view, m.x0, m.y0), b = to_canvas(ctx.view, m.x1, m.y1);
+        lines.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
+    }
     const auto metrics = joint_name_metrics(ctx.canvas);
     for (const NodeRow* n : order) {
         guarded([&] {
@@ -492,8 +505,22 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
                 if (auto f = letters->node.find(n->id); f != letters->node.end()) text = f->second;
             }
             const CanvasInt p = to_canvas(ctx.view, n->x, n->y);
-            const auto b = joint_name_box(double(p[0]), double(p[1]), text, metrics);
-            const placement::Box box{b[0], b[1], b[2], b[3]};
+            auto box_at = [&](const std::array<double, 2>& d) {
+                const auto b = joint_name_box(double(p[0]), double(p[1]), text, metrics, d[0], d[1]);
+                return placement::Box{b[0], b[1], b[2], b[3]};
+            };
+            const auto crossed = [&](const placement::Box& box) {
+                return lines.visit(box, [&](std::uint32_t k) {
+                    return placement::seg_meets_box(lines[k].first, lines[k].second, box);
+                });
+            };
+            std::array<double, 2> at = JOINT_NAME_PLACES[0];
+            for (const auto& d : JOINT_NAME_PLACES)
+                if (!crossed(box_at(d))) {
+                    at = d;
+                    break;
+                }
+            const placement::Box box = box_at(at);
             if (drawn.visit(box, [&](std::uint32_t k) {
                     const placement::Box& o = drawn[k];
                     return box.x0 < o.x1 && o.x0 < box.x1 && box.y0 < o.y1 && o.y0 < box.y1;
@@ -505,7 +532,7 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
             t.fill = color;
             t.font = JOINT_NAME_FONT;
             t.tags = {"entities", "joint_name"};
-            ctx.canvas.create(ItemKind::Text, {double(p[0]) + 10, double(p[1]) - 10}, t);
+            ctx.canvas.create(ItemKind::Text, {double(p[0]) + at[0], double(p[1]) + at[1]}, t);
         });
     }
 }

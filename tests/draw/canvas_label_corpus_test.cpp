@@ -10,8 +10,9 @@
 //   - no load label meets another label (load label, joint letter,
 //     dimension text), a line (member, support glyph, dimension line, load
 //     mark) or a fill (member band, joint square, support glyph);
-//   - a joint letter is nearer its own joint than any other joint and
-//     meets no other label;
+//   - a joint letter is nearer its own joint than any other joint, meets
+//     no other letter, and has no member through it where a corner of
+//     its joint is free of them;
 //   - the labels drawn and those the canvas note counts are one a label.
 #include <gtest/gtest.h>
 
@@ -515,6 +516,11 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
             }
     }
     // Joint letters: each by its own joint, over no other label.
+    std::vector<Segment> members;
+    for (const auto& m : dg.members) {
+        const auto a = draw::to_canvas(v, m.x0, m.y0), b = draw::to_canvas(v, m.x1, m.y1);
+        members.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+    }
     std::map<draw::Id, std::array<double, 2>> at;
     for (const auto& node : dg.nodes) {
         const auto p = draw::to_canvas(v, node.x, node.y);
@@ -532,6 +538,22 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
             }
         for (std::size_t j = 0; j < i; ++j)
             if (meet(l.box, d.joint_names[j].box)) fault("joint letter " + show(l) + " meets another");
+        // No member runs through it where a corner of its joint is free
+        // of them.
+        if (std::any_of(members.begin(), members.end(), [&](const Segment& s) { return draw::box_gap(l.box, s) == 0.0; })) {
+            const auto& p = at.at(l.owner);
+            const double w = l.box[2] - l.box[0], h = l.box[3] - l.box[1];
+            for (const double dx : {10.0, -10.0})
+                for (const double dy : {-10.0, 10.0}) {
+                    const Box corner{p[0] + dx - w / 2, p[1] + dy - h / 2, p[0] + dx + w / 2, p[1] + dy + h / 2};
+                    if (std::none_of(members.begin(), members.end(),
+                                     [&](const Segment& s) { return draw::box_gap(corner, s) == 0.0; })) {
+                        fault("joint letter " + show(l) + " has a member through it, though a corner of its joint is free");
+                        goto next_letter;
+                    }
+                }
+        }
+    next_letter:;
     }
     if (n > limit) out << "  ... " << n - limit << " more\n";
     return out.str();
@@ -553,14 +575,17 @@ Outcome draw_and_check(Drawing& d, const draw::ViewState& view) {
     IndexedCanvas canvas;
     draw::RenderContext rc{*d.dg, view, canvas, "SI", draw::make_letter_labels(*d.dg), {}};
     draw::render(rc);
-    // Which joint each letter names: the letters are drawn in a joint's
-    // order from (x + 10, y − 10).
+    // Which joint each letter names: the letter stands 10 px across and
+    // 10 px up or down from its joint, the first such joint in store order.
     std::map<long long, draw::Id> joint_of_name;
+    const auto letters = draw::make_letter_labels(*d.dg);
     for (const long long id : canvas.find_withtag("joint_name")) {
-        const auto& c = canvas.by_id(id)->coords;
+        const auto* item = canvas.by_id(id);
+        const auto& c = item->coords;
         for (const auto& n : d.dg->nodes) {
             const auto p = draw::to_canvas(view, n.x, n.y);
-            if (std::fabs(double(p[0]) + 10 - c[0]) < 0.5 && std::fabs(double(p[1]) - 10 - c[1]) < 0.5) {
+            const bool named = letters && letters->node.count(n.id) && letters->node.at(n.id) == item->options.text;
+            if (named && std::fabs(std::fabs(double(p[0]) - c[0]) - 10) < 0.5 && std::fabs(std::fabs(double(p[1]) - c[1]) - 10) < 0.5) {
                 joint_of_name[id] = n.id;
                 break;
             }
