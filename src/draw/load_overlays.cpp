@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <tuple>
 
 #include "core/text.hpp"
@@ -503,34 +504,6 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     return std::nullopt;
 }
 
-// The box a support's glyph takes at joint (cx, cy), as draw_support_glyph
-// draws it (its parts' reach in the glyph's own axes, turned as it is
-// turned), with its direction tick and a pixel to spare.
-Box support_glyph_box(double zoom, double cx, double cy, const SupportRow& sup) {
-    const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom));
-    const std::string t = lower(sup.type);
-    double a = sup.angle, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (t == "hinge" || t == "pin") {
-        a -= 90.0;
-        x0 = -1.25 * sz, x1 = 1.25 * sz, y0 = -1.8 * sz, y1 = 0.25 * sz;
-    } else if (t == "roller") {
-        const double r = std::max(1.5, 0.22 * sz), half = std::max(0.9 * sz, 3.2 * r);
-        x0 = -(1.3 * sz + 1.5 * r), x1 = 0.25 * sz, y0 = -half, y1 = half;
-    } else if (t == "link" || t == "cable") {
-        // With its letter, about a glyph size beyond the far end.
-        x0 = -3.6 * sz - 8.0, x1 = 0.25 * sz, y0 = -(sz + 8.0), y1 = sz + 8.0;
-    } else {
-        x0 = -1.9 * sz, x1 = 0.25 * sz, y0 = -1.25 * sz, y1 = 1.25 * sz;
-    }
-    const std::vector<double> c = rot_to_canvas(cx, cy, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, a);
-    const double th = sup.angle * std::numbers::pi / 180.0;
-    Box b{cx + 1.4 * sz * std::cos(th), cy - 1.4 * sz * std::sin(th), cx + 1.4 * sz * std::cos(th),
-          cy - 1.4 * sz * std::sin(th)};
-    for (std::size_t k = 0; k + 1 < c.size(); k += 2)
-        b = {std::min(b[0], c[k]), std::min(b[1], c[k + 1]), std::max(b[2], c[k]), std::max(b[3], c[k + 1])};
-    return {b[0] - 1.0, b[1] - 1.0, b[2] + 1.0, b[3] + 1.0};
-}
-
 // The dark box behind a label, 2 px wider and 1 px taller on each side.
 void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags) {
     ItemOptions o;
@@ -822,6 +795,75 @@ std::string left_out_note(std::size_t n) {
            " left out for room: zoom in to see them.";
 }
 
+namespace {
+
+// Backs the joint names and adds them to the room.  A name that a load's
+// mark runs through moves to the first other corner of its joint that no
+// member or load mark runs through, no support glyph covers and no other
+// name takes; where none is, it stays.
+void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, Room& room,
+                        const pl::Indexed<pl::Box>& glyphs) {
+    const std::vector<long long> names = canvas.find_withtag("joint_name");
+    std::vector<std::pair<long long, Box>> boxes;
+    boxes.reserve(names.size());
+    pl::Indexed<pl::Box> taken;
+    for (const long long id : names)
+        if (const auto b = canvas.bbox(std::to_string(id))) {
+            boxes.push_back({id, *b});
+            taken.push_back(to_pl(*b));
+        }
+    std::unordered_set<std::uint64_t> joints;
+    if (dg)
+        for (const auto& n : dg->nodes) {
+            const CanvasInt p = to_canvas(view, n.x, n.y);
+            joints.insert(pl::detail::cell_key(p[0], p[1]));
+        }
+    const auto crossed_by = [](const pl::Indexed<pl::Seg>& in, const pl::Box& b) {
+        return in.visit(b, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, b); });
+    };
+    const auto meets = [](const pl::Indexed<pl::Box>& in, const pl::Box& b, std::optional<std::uint32_t> self) {
+        return in.visit(b, [&](std::uint32_t k) {
+            const pl::Box& o = in[k];
+            return k != self && b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1;
+        });
+    };
+    pl::Indexed<pl::Box> moved;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto& [id, b] = boxes[i];
+        if (crossed_by(room.load_marks, to_pl(b))) {
+            const std::vector<double> at = canvas.coords(id);
+            // Its joint: the one at a corner's offset from the name.
+            std::optional<std::array<double, 2>> joint;
+            for (const auto& c : JOINT_NAME_PLACES) {
+                const double jx = at.size() >= 2 ? at[0] - c[0] : 0.0, jy = at.size() >= 2 ? at[1] - c[1] : 0.0;
+                if (at.size() >= 2 && joints.count(pl::detail::cell_key(std::int64_t(std::llround(jx)), std::int64_t(std::llround(jy))))) {
+                    joint = std::array<double, 2>{jx, jy};
+                    break;
+                }
+            }
+            for (const auto& c : JOINT_NAME_PLACES) {
+                if (!joint) break;
+                const double dx = (*joint)[0] + c[0] - at[0], dy = (*joint)[1] + c[1] - at[1];
+                if (dx == 0.0 && dy == 0.0) continue;
+                const pl::Box nb{b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy};
+                if (crossed_by(room.segments, nb) || crossed_by(room.load_marks, nb) || meets(glyphs, nb, std::nullopt) ||
+                    meets(taken, nb, std::uint32_t(i)) || meets(moved, nb, std::nullopt))
+                    continue;
+                canvas.move(std::to_string(id), dx, dy);
+                b = {nb.x0, nb.y0, nb.x1, nb.y1};
+                moved.push_back(nb);
+                break;
+            }
+        }
+        room.placed.push_back(to_pl(b));
+        back(canvas, b, {"entities", "joint_name_back"});
+    }
+    // The names over their backings, in one step.
+    if (!names.empty()) canvas.raise("joint_name");
+}
+
+}  // namespace
+
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
                                  const LabelMarks& marks) {
     canvas.remove("joint_name_back");
@@ -829,15 +871,6 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     Room room;
     const auto [w, h] = canvas.size();
     if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
-    const std::vector<long long> names = canvas.find_withtag("joint_name");
-    for (const long long id : names) {
-        const auto b = canvas.bbox(std::to_string(id));
-        if (!b) continue;
-        room.placed.push_back(to_pl(*b));
-        back(canvas, *b, {"entities", "joint_name_back"});
-    }
-    // The names over their backings, in one step.
-    if (!names.empty()) canvas.raise("joint_name");
     try {
         if (dg) {
             // Each member as its band's two edges, as render draws it.
@@ -855,6 +888,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     } catch (const std::exception&) {
         room.segments.clear();
     }
+    pl::Indexed<pl::Box> glyphs;
     if (dg) {
         // The joints' squares and the support glyphs are kept clear too.
         const double s = std::clamp(std::nearbyint(0.6 * view.zoom), 1.0, 4.0) + 1.0;  // with its outline
@@ -868,7 +902,12 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (const auto& sup : dg->supports) {
             const auto it = at.find(sup.node);
             if (it == at.end()) continue;
-            room.placed.push_back(to_pl(support_glyph_box(view.zoom, double(it->second[0]), double(it->second[1]), sup)));
+            const double x = double(it->second[0]), y = double(it->second[1]);
+            room.placed.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle)));
+            // A name keeps off the glyph's body and its tick.
+            glyphs.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle, false)));
+            const auto tick = support_direction_tick(view.zoom, x, y, sup.angle);
+            room.segments.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
         }
     }
     // The loads' marks with their loads where each has one, else as marks
@@ -879,6 +918,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (owned) room.add_load_mark(marks.marks[k], marks.owners[k]);
         else room.segments.push_back({{ax, ay}, {bx, by}});
     }
+    settle_joint_names(canvas, dg, view, room, glyphs);
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
     for (const auto& l : marks.pending) labels.push_back(&l);

@@ -11,8 +11,8 @@
 //     dimension text), a line (member, support glyph, dimension line, load
 //     mark) or a fill (member band, joint square, support glyph);
 //   - a joint letter is nearer its own joint than any other joint, meets
-//     no other letter, and has no member through it where a corner of
-//     its joint is free of them;
+//     no other letter, and has no member or load mark through it where a
+//     corner of its joint is free of them;
 //   - the labels drawn and those the canvas note counts are one a label.
 #include <gtest/gtest.h>
 
@@ -434,6 +434,15 @@ Drawn read(const IndexedCanvas& canvas, const std::map<long long, draw::Id>& joi
     return d;
 }
 
+// The gap between a box and a segment, or infinity where the segment's
+// bounds lie farther than `limit` from the box.
+double gap_within(const Box& b, const Segment& s, double limit) {
+    const double dx = std::max({b[0] - std::max(s[0], s[2]), 0.0, std::min(s[0], s[2]) - b[2]});
+    const double dy = std::max({b[1] - std::max(s[1], s[3]), 0.0, std::min(s[1], s[3]) - b[3]});
+    if (dx > limit || dy > limit) return std::numeric_limits<double>::infinity();
+    return draw::box_gap(b, s);
+}
+
 bool meet(const Box& a, const Box& b) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
 
 bool inside_polygon(double x, double y, const std::vector<double>& p) {
@@ -484,7 +493,7 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
         std::int64_t nearest_other = 0;
         for (const auto& [load, segs] : d.load_marks)
             for (const Segment& s : segs) {
-                const double g = draw::box_gap(l.box, s);
+                const double g = gap_within(l.box, s, load == l.owner ? own : std::min(other, own));
                 if (load == l.owner) own = std::min(own, g);
                 else if (g < other) other = g, nearest_other = load;
             }
@@ -499,13 +508,13 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
                 break;
             }
         for (const Segment& s : d.lines)
-            if (draw::box_gap(l.box, s) == 0.0) {
+            if (gap_within(l.box, s, 0.0) == 0.0) {
                 fault(show(l) + " has a line through it (" + core::num::fixed(s[0], 0) + ", " + core::num::fixed(s[1], 0) +
                       " to " + core::num::fixed(s[2], 0) + ", " + core::num::fixed(s[3], 0) + ")");
                 break;
             }
         for (const auto& [s, z] : d.dimension_lines)
-            if (z > l.z && draw::box_gap(l.box, s) == 0.0) {
+            if (z > l.z && gap_within(l.box, s, 0.0) == 0.0) {
                 fault(show(l) + " has a dimension line over it");
                 break;
             }
@@ -526,6 +535,8 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
         const auto p = draw::to_canvas(v, node.x, node.y);
         at[node.id] = {double(p[0]), double(p[1])};
     }
+    std::vector<Segment> load_lines;
+    for (const auto& [load, segs] : d.load_marks) load_lines.insert(load_lines.end(), segs.begin(), segs.end());
     for (std::size_t i = 0; i < d.joint_names.size(); ++i) {
         const Label& l = d.joint_names[i];
         const double cx = (l.box[0] + l.box[2]) / 2, cy = (l.box[1] + l.box[3]) / 2;
@@ -538,6 +549,37 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
             }
         for (std::size_t j = 0; j < i; ++j)
             if (meet(l.box, d.joint_names[j].box)) fault("joint letter " + show(l) + " meets another");
+        // No load's mark runs through it where another corner of its joint
+        // is free of marks, glyphs and letters.
+        const auto crossed = [&](const Box& b, const std::vector<Segment>& in) {
+            return std::any_of(in.begin(), in.end(), [&](const Segment& s) {
+                return std::max(s[0], s[2]) >= b[0] && std::min(s[0], s[2]) <= b[2] && std::max(s[1], s[3]) >= b[1] &&
+                       std::min(s[1], s[3]) <= b[3] && draw::box_gap(b, s) == 0.0;
+            });
+        };
+        if (crossed(l.box, load_lines)) {
+            const auto& p = at.at(l.owner);
+            const double w = l.box[2] - l.box[0], h = l.box[3] - l.box[1];
+            for (const double dx : {10.0, -10.0})
+                for (const double dy : {-10.0, 10.0}) {
+                    const Box corner{p[0] + dx - w / 2, p[1] + dy - h / 2, p[0] + dx + w / 2, p[1] + dy + h / 2};
+                    const bool taken =
+                        std::any_of(d.joint_names.begin(), d.joint_names.end(),
+                                    [&](const Label& o) { return &o != &l && meet(corner, o.box); }) ||
+                        std::any_of(d.fills.begin(), d.fills.end(), [&](const auto& f) { return over_fill(corner, f); }) ||
+                        std::any_of(dg.supports.begin(), dg.supports.end(), [&](const draw::SupportRow& sup) {
+                            const auto j = at.find(sup.node);
+                            return j != at.end() &&
+                                   meet(corner, draw::support_glyph_extent(v.zoom, j->second[0], j->second[1], sup.type,
+                                                                           sup.angle, false));
+                        });
+                    if (!taken && !crossed(corner, members) && !crossed(corner, load_lines) && !crossed(corner, d.lines)) {
+                        fault("joint letter " + show(l) + " has a load's mark through it, though a corner of its joint is free");
+                        goto next_load_letter;
+                    }
+                }
+        }
+    next_load_letter:
         // No member runs through it where a corner of its joint is free
         // of them.
         if (std::any_of(members.begin(), members.end(), [&](const Segment& s) { return draw::box_gap(l.box, s) == 0.0; })) {
