@@ -375,26 +375,51 @@ struct Room {
     pl::Indexed<pl::Seg> load_marks;
     std::vector<std::int64_t> mark_owner;
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> own_marks;
+    std::unordered_map<std::int64_t, Box> own_extent;  // the box round each load's marks
 
     void add_load_mark(const Segment& s, std::int64_t owner) {
         own_marks[owner].push_back(static_cast<std::uint32_t>(load_marks.size()));
+        const Box b{std::min(s[0], s[2]), std::min(s[1], s[3]), std::max(s[0], s[2]), std::max(s[1], s[3])};
+        const auto [it, fresh] = own_extent.try_emplace(owner, b);
+        if (!fresh)
+            it->second = {std::min(it->second[0], b[0]), std::min(it->second[1], b[1]), std::max(it->second[2], b[2]),
+                          std::max(it->second[3], b[3])};
         load_marks.push_back({{s[0], s[1]}, {s[2], s[3]}});
         mark_owner.push_back(owner);
     }
     static Segment seg(const pl::Seg& s) { return {s.first.x, s.first.y, s.second.x, s.second.y}; }
+    // How far apart two boxes lie, the larger of the gaps across and up:
+    // at most the gap between the box and anything inside the other.
+    static double apart(const Box& a, double x0, double y0, double x1, double y1) {
+        return std::max({x0 - a[2], a[0] - x1, y0 - a[3], a[1] - y1, 0.0});
+    }
     // The gap between `b` and the nearest mark of `owner`: 0 for a load
     // without marks, which owns every place.
     double own_gap(const Box& b, std::int64_t owner) const {
         const auto it = own_marks.find(owner);
         if (it == own_marks.end()) return 0.0;
         double own = std::numeric_limits<double>::infinity();
-        for (const std::uint32_t k : it->second) own = std::min(own, box_gap(b, seg(load_marks[k])));
+        // Out of reach of the box round its marks: out of reach of each.
+        const Box& e = own_extent.at(owner);
+        if (apart(b, e[0], e[1], e[2], e[3]) > LABEL_REACH) return own;
+        for (const std::uint32_t k : it->second) {
+            const pl::Seg& s = load_marks[k];
+            const double x0 = std::min(s.first.x, s.second.x), x1 = std::max(s.first.x, s.second.x);
+            const double y0 = std::min(s.first.y, s.second.y), y1 = std::max(s.first.y, s.second.y);
+            if (apart(b, x0, y0, x1, y1) >= own) continue;  // no nearer than the nearest so far
+            own = std::min(own, box_gap(b, seg(s)));
+        }
         return own;
     }
     // Whether a mark of another load than `owner` lies nearer `b` than `own`.
     bool nearer_other(const Box& b, std::int64_t owner, double own) const {
         return load_marks.visit({b[0] - own, b[1] - own, b[2] + own, b[3] + own}, [&](std::uint32_t k) {
-            return mark_owner[k] != owner && box_gap(b, seg(load_marks[k])) < own - 1e-6;
+            if (mark_owner[k] == owner) return false;
+            const pl::Seg& s = load_marks[k];
+            if (apart(b, std::min(s.first.x, s.second.x), std::min(s.first.y, s.second.y), std::max(s.first.x, s.second.x),
+                      std::max(s.first.y, s.second.y)) >= own - 1e-6)
+                return false;
+            return box_gap(b, seg(s)) < own - 1e-6;
         });
     }
     // The box round the marks of `owner`, if it has any.
