@@ -502,7 +502,6 @@ std::array<double, 4> joint_name_box(double x, double y, const std::string& text
     return {x + dx - w / 2, y + dy - h / 2, x + dx + w / 2, y + dy + h / 2};
 }
 
-
 void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std::string& color) {
     const auto& dg = ctx.dg;
     // The selected joints first, then the rest in store order: a name that
