@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <tuple>
 
 #include "core/text.hpp"
@@ -62,6 +64,37 @@ struct Pt {
     double x, y;
 };
 
+// The two edges of the head Tk draws at `tip` of a line coming from `from`
+// (its default shape: 10 px back along the line, `half` px to each side).
+std::array<Segment, 2> arrow_head(double fx, double fy, double tx, double ty, double half) {
+    const double n = std::hypot(tx - fx, ty - fy);
+    if (!(n > 0.0)) return {Segment{tx, ty, tx, ty}, Segment{tx, ty, tx, ty}};
+    const double ux = (tx - fx) / n, uy = (ty - fy) / n, back = std::min(10.0, n);
+    const double bx = tx - ux * back, by = ty - uy * back;
+    return {Segment{tx, ty, bx - uy * half, by + ux * half}, Segment{tx, ty, bx + uy * half, by - ux * half}};
+}
+
+// The marks of a moment symbol drawn by draw_moment_symbol at (x, y): its
+// arc as chords of 12.5 degrees, the short shaft and its head.
+std::vector<Segment> moment_symbol_marks(double x, double y, std::optional<double> magnitude) {
+    const bool clockwise = magnitude.value_or(0.0) >= 0.0;
+    const double start = clockwise ? 315.0 : 45.0, extent = clockwise ? -300.0 : 300.0;
+    const double r = MOMENT_RADIUS, deg = std::numbers::pi / 180.0;
+    std::vector<Segment> out;
+    constexpr int CHORDS = 24;
+    for (int k = 0; k < CHORDS; ++k) {
+        const double a0 = (start + extent * k / CHORDS) * deg, a1 = (start + extent * (k + 1) / CHORDS) * deg;
+        out.push_back({x + r * std::cos(a0), y - r * std::sin(a0), x + r * std::cos(a1), y - r * std::sin(a1)});
+    }
+    const double end = (start + extent) * deg;
+    const double sign = extent > 0 ? 1.0 : -1.0;
+    const double tx = -std::sin(end) * sign, ty = -std::cos(end) * sign;
+    const double px = x + r * std::cos(end), py = y - r * std::sin(end);
+    out.push_back({px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py});
+    for (const Segment& h : arrow_head(px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py, 4.0)) out.push_back(h);
+    return out;
+}
+
 Pt on_canvas(const ViewState& v, double wx, double wy) { return {wx * v.zoom - v.origin[0], wy * v.zoom - v.origin[1]}; }
 
 double world_length(const MemberRow& m) {
@@ -85,6 +118,8 @@ struct Pass {
     // acts; `anchor` is the point of the load being drawn.
     LabelMarks labels;
     Pt anchor{0.0, 0.0};
+    // The load being drawn: its marks and labels are its own.
+    std::int64_t owner = 0;
     // Unit canvas directions of the members leaving each joint.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
     std::map<std::int64_t, double> lanes;
@@ -98,7 +133,18 @@ struct Pass {
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
         o.anchor = std::move(text_anchor);
-        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}});
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner});
+    }
+    // A mark of the load being drawn, which labels keep off and which
+    // tells whose a label is.
+    void mark(const Segment& s) {
+        labels.marks.push_back(s);
+        labels.owners.push_back(owner);
+    }
+    // A line with its head at (bx, by), `half` the head's half-width.
+    void arrow_mark(double ax, double ay, double bx, double by, double half) {
+        mark({ax, ay, bx, by});
+        for (const Segment& h : arrow_head(ax, ay, bx, by, half)) mark(h);
     }
 
     // An arrow of (dx, dy) ending at `tip`, its label beyond the tail; with
@@ -113,7 +159,7 @@ struct Pass {
         o.arrow = "last";
         o.tags = tags;
         ctx.canvas.create(ItemKind::Line, {head.x - dx, head.y - dy, head.x, head.y}, o);
-        labels.marks.push_back({head.x - dx, head.y - dy, head.x, head.y});
+        arrow_mark(head.x - dx, head.y - dy, head.x, head.y, 4.0);
         anchor = tail_at ? *tail_at : tip;
         // The arrow shows the way the load acts; its label gives the size.
         const std::string label = format_magnitude(d, std::abs(val(d.load.P_kN)), "kN");
@@ -175,6 +221,7 @@ struct Pass {
     void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
                 const std::vector<std::string>& tags) {
         draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
+        for (const Segment& s : moment_symbol_marks(p.x, p.y, d.load.M_kNm)) mark(s);
         anchor = p;
         text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, std::abs(val(d.load.M_kNm)), "kN.m"), color, tags);
     }
@@ -256,7 +303,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         top.push_back(ty);
         if (!arrowed) continue;
         ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
-        labels.marks.push_back({tx, ty, x, y});
+        arrow_mark(tx, ty, x, y, 3.5);
     }
     ItemOptions oo;
     oo.fill = color;
@@ -265,7 +312,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     oo.tags = tags;
     ctx.canvas.create(ItemKind::Line, top, oo);
     for (std::size_t k = 0; k + 3 < top.size(); k += 2)
-        labels.marks.push_back({top[k], top[k + 1], top[k + 2], top[k + 3]});
+        mark({top[k], top[k + 1], top[k + 2], top[k + 3]});
     anchor = {sx0 + vx * 0.5, sy0 + vy * 0.5};
     const std::size_t last = top.size() - 2;
     // A load turned across an inclined member by its placement says so.
@@ -298,6 +345,11 @@ struct DimensionRefresh {
             ctx.canvas.remove("dimension");
             RenderContext r{ctx.dg, ctx.view, ctx.canvas, ctx.units, std::nullopt, {}};
             draw_structure_dimensions(r);
+            // The loads over the dimensions: an extension line that runs
+            // through the loads passes under a label's backing, not
+            // through its text.
+            ctx.canvas.raise(LOAD_TAG);
+            ctx.canvas.raise(LOAD_NOTE_TAG);
         } catch (...) {
         }
     }
@@ -318,6 +370,71 @@ struct Room {
     pl::Indexed<pl::Seg> segments;
     // The canvas a label is kept inside (none: no edge).
     std::optional<Box> inside;
+    // The marks of the loads in a grid of their own, with the load of each
+    // and the marks of each load, which tell whose a label reads as.
+    pl::Indexed<pl::Seg> load_marks;
+    std::vector<std::int64_t> mark_owner;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> own_marks;
+    std::unordered_map<std::int64_t, Box> own_extent;  // the box round each load's marks
+
+    void add_load_mark(const Segment& s, std::int64_t owner) {
+        own_marks[owner].push_back(static_cast<std::uint32_t>(load_marks.size()));
+        const Box b{std::min(s[0], s[2]), std::min(s[1], s[3]), std::max(s[0], s[2]), std::max(s[1], s[3])};
+        const auto [it, fresh] = own_extent.try_emplace(owner, b);
+        if (!fresh)
+            it->second = {std::min(it->second[0], b[0]), std::min(it->second[1], b[1]), std::max(it->second[2], b[2]),
+                          std::max(it->second[3], b[3])};
+        load_marks.push_back({{s[0], s[1]}, {s[2], s[3]}});
+        mark_owner.push_back(owner);
+    }
+    static Segment seg(const pl::Seg& s) { return {s.first.x, s.first.y, s.second.x, s.second.y}; }
+    // How far apart two boxes lie, the larger of the gaps across and up:
+    // at most the gap between the box and anything inside the other.
+    static double apart(const Box& a, double x0, double y0, double x1, double y1) {
+        return std::max({x0 - a[2], a[0] - x1, y0 - a[3], a[1] - y1, 0.0});
+    }
+    // The gap between `b` and the nearest mark of `owner`: 0 for a load
+    // without marks, which owns every place.
+    double own_gap(const Box& b, std::int64_t owner) const {
+        const auto it = own_marks.find(owner);
+        if (it == own_marks.end()) return 0.0;
+        double own = std::numeric_limits<double>::infinity();
+        // Out of reach of the box round its marks: out of reach of each.
+        const Box& e = own_extent.at(owner);
+        if (apart(b, e[0], e[1], e[2], e[3]) > LABEL_REACH) return own;
+        for (const std::uint32_t k : it->second) {
+            const pl::Seg& s = load_marks[k];
+            const double x0 = std::min(s.first.x, s.second.x), x1 = std::max(s.first.x, s.second.x);
+            const double y0 = std::min(s.first.y, s.second.y), y1 = std::max(s.first.y, s.second.y);
+            if (apart(b, x0, y0, x1, y1) >= own) continue;  // no nearer than the nearest so far
+            own = std::min(own, box_gap(b, seg(s)));
+        }
+        return own;
+    }
+    // Whether a mark of another load than `owner` lies nearer `b` than `own`.
+    bool nearer_other(const Box& b, std::int64_t owner, double own) const {
+        return load_marks.visit({b[0] - own, b[1] - own, b[2] + own, b[3] + own}, [&](std::uint32_t k) {
+            if (mark_owner[k] == owner) return false;
+            const pl::Seg& s = load_marks[k];
+            if (apart(b, std::min(s.first.x, s.second.x), std::min(s.first.y, s.second.y), std::max(s.first.x, s.second.x),
+                      std::max(s.first.y, s.second.y)) >= own - 1e-6)
+                return false;
+            return box_gap(b, seg(s)) < own - 1e-6;
+        });
+    }
+    // The box round the marks of `owner`, if it has any.
+    std::optional<Box> extent(std::int64_t owner) const {
+        const auto it = own_marks.find(owner);
+        if (it == own_marks.end() || it->second.empty()) return std::nullopt;
+        Box e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const std::uint32_t k : it->second) {
+            const pl::Seg& s = load_marks[k];
+            e = {std::min({e[0], s.first.x, s.second.x}), std::min({e[1], s.first.y, s.second.y}),
+                 std::max({e[2], s.first.x, s.second.x}), std::max({e[3], s.first.y, s.second.y})};
+        }
+        return e;
+    }
 
     bool blocked(const Box& b) const {
         const Box f{b[0], b[1], b[2], b[3]};
@@ -326,11 +443,13 @@ struct Room {
                 return overlaps(f, {p.x0, p.y0, p.x1, p.y1});
             }))
             return true;
-        const Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
-        return segments.visit(to_pl(grown), [&](std::uint32_t k) {
-            const pl::Seg& s = segments[k];
-            return box_hits_segments(grown, {{s.first.x, s.first.y, s.second.x, s.second.y}});
-        });
+        // Exactly, not by samples: a long member crossing a label between
+        // two samples would run through its text.
+        const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+        const auto through = [&](const pl::Indexed<pl::Seg>& in) {
+            return in.visit(grown, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, grown); });
+        };
+        return through(segments) || through(load_marks);
     }
     // The shift in x and y that brings a box wholly inside the canvas with
     // its backing (a box wider or taller than the canvas keeps its left or
@@ -348,18 +467,65 @@ struct Room {
     }
 };
 
+// The places round a load's marks (their box `e`) that a label of w × h
+// tries once the steps from its own place are taken: below, above, right
+// and left of the middle, then along each side, then the four corners, each
+// `GAP` px off the marks, and its backing too at the sides.
+std::vector<Box> places_round(const Box& e, double w, double h) {
+    constexpr double GAP = 2.0;
+    const double cx = (e[0] + e[2]) / 2.0, cy = (e[1] + e[3]) / 2.0;
+    const double below = e[3] + GAP, above = e[1] - GAP - h, right = e[2] + GAP + 2.0, left = e[0] - GAP - 2.0 - w;
+    std::vector<Box> out;
+    auto at = [&](double x0, double y0) { out.push_back({x0, y0, x0 + w, y0 + h}); };
+    at(cx - w / 2, below);
+    at(cx - w / 2, above);
+    at(right, cy - h / 2);
+    at(left, cy - h / 2);
+    for (const double t : {0.25, 0.75}) {
+        const double x = e[0] + (e[2] - e[0]) * t, y = e[1] + (e[3] - e[1]) * t;
+        at(x - w / 2, below);
+        at(x - w / 2, above);
+        at(right, y - h / 2);
+        at(left, y - h / 2);
+    }
+    for (const double y : {e[1], e[3] - h}) {
+        at(right, y);
+        at(left, y);
+    }
+    at(right, below);
+    at(left, below);
+    at(right, above);
+    at(left, above);
+    return out;
+}
+
 // The first free place of a label: its own, then 1…8 steps of its height +
-// 2 up and down in turn, each kept inside the canvas; none when all 17 are
+// 2 up and down in turn, each kept inside the canvas; for a label of a load
+// (`owner`) only a place where it reads as that load's, and where those 17
+// give none, the places round the load's marks.  None when every place is
 // taken.
-std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false) {
+std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
+                                               std::optional<std::int64_t> owner = std::nullopt) {
+    auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
+        const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
+        const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
+        // Whose it reads as: its own load's marks within reach (the
+        // cheapest test, first), then room, then no other load's mark nearer.
+        const double own = owner ? room.own_gap(b, *owner) : 0.0;
+        if (!(own <= LABEL_REACH) || room.blocked(b) || (owner && room.nearer_other(b, *owner, own)))
+            return std::nullopt;
+        return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
+    };
     const double h = box[3] - box[1] + 2.0;
     for (int k = 0; k <= 16; ++k) {
         const int step = k == 0 ? 0 : (k % 2 == 1 ? -(k + 1) / 2 : k / 2);
-        const Box stepped{box[0], box[1] + step * h, box[2], box[3] + step * h};
-        const auto [dx, dy] = room.kept_inside(stepped, load_on_canvas);
-        const Box b{stepped[0] + dx, stepped[1] + dy, stepped[2] + dx, stepped[3] + dy};
-        if (!room.blocked(b)) return std::array<double, 2>{dx, step * h + dy};
+        if (const auto at = free_at({box[0], box[1] + step * h, box[2], box[3] + step * h})) return at;
     }
+    if (!owner) return std::nullopt;
+    const auto e = room.extent(*owner);
+    if (!e) return std::nullopt;
+    for (const Box& tried : places_round(*e, box[2] - box[0], box[3] - box[1]))
+        if (const auto at = free_at(tried)) return at;
     return std::nullopt;
 }
 
@@ -595,6 +761,32 @@ void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<dou
     canvas.create(ItemKind::Line, {px - MOMENT_SHAFT * tx, py - MOMENT_SHAFT * ty, px, py}, l);
 }
 
+double box_gap(const Box& b, const Segment& s) {
+    const pl::Pt a{s[0], s[1]}, c{s[2], s[3]};
+    if (pl::seg_meets_box(a, c, to_pl(b))) return 0.0;
+    // Apart: the least of the ends' distances to the box and the corners'
+    // distances to the segment, compared squared.
+    auto point_box = [&](double x, double y) {
+        const double dx = std::max({b[0] - x, 0.0, x - b[2]}), dy = std::max({b[1] - y, 0.0, y - b[3]});
+        return dx * dx + dy * dy;
+    };
+    const double vx = c.x - a.x, vy = c.y - a.y, L2 = vx * vx + vy * vy;
+    auto point_seg = [&](double x, double y) {
+        const double t = L2 > 0.0 ? std::clamp(((x - a.x) * vx + (y - a.y) * vy) / L2, 0.0, 1.0) : 0.0;
+        const double dx = x - a.x - t * vx, dy = y - a.y - t * vy;
+        return dx * dx + dy * dy;
+    };
+    return std::sqrt(std::min({point_box(a.x, a.y), point_box(c.x, c.y), point_seg(b[0], b[1]), point_seg(b[2], b[1]),
+                               point_seg(b[0], b[3]), point_seg(b[2], b[3])}));
+}
+
+bool reads_as_own(const Box& box, const std::vector<Segment>& own, const std::vector<Segment>& others) {
+    double d = std::numeric_limits<double>::infinity();
+    for (const Segment& s : own) d = std::min(d, box_gap(box, s));
+    if (!(d <= LABEL_REACH)) return false;
+    return std::none_of(others.begin(), others.end(), [&](const Segment& s) { return box_gap(box, s) < d - 1e-6; });
+}
+
 bool box_hits_segments(const Box& b, const std::vector<Segment>& segments) {
     for (const auto& [ax, ay, bx, by] : segments) {
         if (std::max(ax, bx) < b[0] || std::min(ax, bx) > b[2] || std::max(ay, by) < b[1] || std::min(ay, by) > b[3]) {
@@ -628,6 +820,75 @@ std::string left_out_note(std::size_t n) {
            " left out for room: zoom in to see them.";
 }
 
+namespace {
+
+// Backs the joint names and adds them to the room.  A name that a load's
+// mark runs through moves to the first other corner of its joint that no
+// member or load mark runs through, no support glyph covers and no other
+// name takes; where none is, it stays.
+void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, Room& room,
+                        const pl::Indexed<pl::Box>& glyphs) {
+    const std::vector<long long> names = canvas.find_withtag("joint_name");
+    std::vector<std::pair<long long, Box>> boxes;
+    boxes.reserve(names.size());
+    pl::Indexed<pl::Box> taken;
+    for (const long long id : names)
+        if (const auto b = canvas.bbox(std::to_string(id))) {
+            boxes.push_back({id, *b});
+            taken.push_back(to_pl(*b));
+        }
+    std::unordered_set<std::uint64_t> joints;
+    if (dg)
+        for (const auto& n : dg->nodes) {
+            const CanvasInt p = to_canvas(view, n.x, n.y);
+            joints.insert(pl::detail::cell_key(p[0], p[1]));
+        }
+    const auto crossed_by = [](const pl::Indexed<pl::Seg>& in, const pl::Box& b) {
+        return in.visit(b, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, b); });
+    };
+    const auto meets = [](const pl::Indexed<pl::Box>& in, const pl::Box& b, std::optional<std::uint32_t> self) {
+        return in.visit(b, [&](std::uint32_t k) {
+            const pl::Box& o = in[k];
+            return k != self && b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1;
+        });
+    };
+    pl::Indexed<pl::Box> moved;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto& [id, b] = boxes[i];
+        if (crossed_by(room.load_marks, to_pl(b))) {
+            const std::vector<double> at = canvas.coords(id);
+            // Its joint: the one at a corner's offset from the name.
+            std::optional<std::array<double, 2>> joint;
+            for (const auto& c : JOINT_NAME_PLACES) {
+                const double jx = at.size() >= 2 ? at[0] - c[0] : 0.0, jy = at.size() >= 2 ? at[1] - c[1] : 0.0;
+                if (at.size() >= 2 && joints.count(pl::detail::cell_key(std::int64_t(std::llround(jx)), std::int64_t(std::llround(jy))))) {
+                    joint = std::array<double, 2>{jx, jy};
+                    break;
+                }
+            }
+            for (const auto& c : JOINT_NAME_PLACES) {
+                if (!joint) break;
+                const double dx = (*joint)[0] + c[0] - at[0], dy = (*joint)[1] + c[1] - at[1];
+                if (dx == 0.0 && dy == 0.0) continue;
+                const pl::Box nb{b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy};
+                if (crossed_by(room.segments, nb) || crossed_by(room.load_marks, nb) || meets(glyphs, nb, std::nullopt) ||
+                    meets(taken, nb, std::uint32_t(i)) || meets(moved, nb, std::nullopt))
+                    continue;
+                canvas.move(std::to_string(id), dx, dy);
+                b = {nb.x0, nb.y0, nb.x1, nb.y1};
+                moved.push_back(nb);
+                break;
+            }
+        }
+        room.placed.push_back(to_pl(b));
+        back(canvas, b, {"entities", "joint_name_back"});
+    }
+    // The names over their backings, in one step.
+    if (!names.empty()) canvas.raise("joint_name");
+}
+
+}  // namespace
+
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
                                  const LabelMarks& marks) {
     canvas.remove("joint_name_back");
@@ -635,26 +896,54 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     Room room;
     const auto [w, h] = canvas.size();
     if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
-    const std::vector<long long> names = canvas.find_withtag("joint_name");
-    for (const long long id : names) {
-        const auto b = canvas.bbox(std::to_string(id));
-        if (!b) continue;
-        room.placed.push_back(to_pl(*b));
-        back(canvas, *b, {"entities", "joint_name_back"});
-    }
-    // The names over their backings, in one step.
-    if (!names.empty()) canvas.raise("joint_name");
     try {
         if (dg) {
+            // Each member as its band's two edges, as render draws it.
+            const double half = std::max(0.2, std::min(2.0, 0.6 * view.zoom));
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
-                room.segments.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
+                const double ax = double(a[0]), ay = double(a[1]), bx = double(b[0]), by = double(b[1]);
+                const double L = std::hypot(bx - ax, by - ay);
+                const double nx = L > 0.0 ? -(by - ay) / L * half : 0.0, ny = L > 0.0 ? (bx - ax) / L * half : 0.0;
+                room.segments.push_back({{ax, ay}, {bx, by}});
+                room.segments.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}});
+                room.segments.push_back({{ax - nx, ay - ny}, {bx - nx, by - ny}});
             }
         }
     } catch (const std::exception&) {
         room.segments.clear();
     }
-    for (const auto& [ax, ay, bx, by] : marks.marks) room.segments.push_back({{ax, ay}, {bx, by}});
+    pl::Indexed<pl::Box> glyphs;
+    if (dg) {
+        // The joints' squares and the support glyphs are kept clear too.
+        const double s = std::clamp(std::nearbyint(0.6 * view.zoom), 1.0, 4.0) + 1.0;  // with its outline
+        std::unordered_map<Id, CanvasInt> at;
+        at.reserve(dg->nodes.size());
+        for (const auto& n : dg->nodes) {
+            const CanvasInt p = to_canvas(view, n.x, n.y);
+            at.emplace(n.id, p);
+            room.placed.push_back({double(p[0]) - s, double(p[1]) - s, double(p[0]) + s, double(p[1]) + s});
+        }
+        for (const auto& sup : dg->supports) {
+            const auto it = at.find(sup.node);
+            if (it == at.end()) continue;
+            const double x = double(it->second[0]), y = double(it->second[1]);
+            room.placed.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle)));
+            // A name keeps off the glyph's body and its tick.
+            glyphs.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle, false)));
+            const auto tick = support_direction_tick(view.zoom, x, y, sup.angle);
+            room.segments.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
+        }
+    }
+    // The loads' marks with their loads where each has one, else as marks
+    // of no load, which labels only keep off.
+    const bool owned = marks.owners.size() == marks.marks.size();
+    for (std::size_t k = 0; k < marks.marks.size(); ++k) {
+        const auto& [ax, ay, bx, by] = marks.marks[k];
+        if (owned) room.add_load_mark(marks.marks[k], marks.owners[k]);
+        else room.segments.push_back({{ax, ay}, {bx, by}});
+    }
+    settle_joint_names(canvas, dg, view, room, glyphs);
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
     for (const auto& l : marks.pending) labels.push_back(&l);
@@ -668,7 +957,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        const auto shift = place_one(room, *box, on_canvas);
+        const auto shift = place_one(room, *box, on_canvas, owned ? label->owner : std::nullopt);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,
             // its arrows are, and the note below counts it.
@@ -688,7 +977,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
         o.tags = {LOAD_NOTE_TAG};
         const Box& c = *room.inside;
-        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}};
+        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}, std::nullopt};
         if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
         canvas.create(ItemKind::Text, {note.x, note.y}, o);
     }
@@ -701,7 +990,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     ctx.canvas.remove(LOAD_NOTE_TAG);
     if (!ctx.sets.loads_visible) return;
 
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
         // Members name their joints by coinciding end points.
@@ -745,6 +1034,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
         std::string color = cat == "seismic" ? SEISMIC_LOAD_COLOR : cat == "wind" ? WIND_LOAD_COLOR : base_color;
         if (selected) color = SELECTED_LOAD_COLOR;
         const std::vector<std::string> tags{LOAD_TAG, "load_" + core::num::integer(l.id)};
+        pass.owner = l.id;
         const std::string scope = l.scope.value_or(""), type = l.type.value_or("");
         if (scope == "node") {
             const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();

@@ -111,25 +111,39 @@ bool box_hits_segments(const Box& b, const std::vector<Segment>& segments);
 inline constexpr const char* LOAD_NOTE_TAG = "load_label_note";
 // "3 load labels left out for room: zoom in to see them."
 std::string left_out_note(std::size_t n);
-// A magnitude label a pass has yet to draw: its point, its text item and
-// the canvas point where its load acts.
+// A magnitude label a pass has yet to draw: its point, its text item, the
+// canvas point where its load acts and the id of its load (none: a label
+// that no mark owns, placed by room alone).
 struct PendingLabel {
     double x = 0.0, y = 0.0;
     ItemOptions options;
     std::array<double, 2> load_at{0.0, 0.0};
+    std::optional<std::int64_t> owner;
 };
 struct LabelMarks {
-    std::vector<Segment> marks;          // arrow shafts, glyph lines
+    std::vector<Segment> marks;          // arrow shafts and heads, glyph lines, moment arcs
+    std::vector<std::int64_t> owners;    // the load of each mark (empty: marks of no load)
     std::vector<PendingLabel> pending;   // the labels, drawn where they are placed
 };
+// How far a load label may stand from the nearest of its own load's marks,
+// pixels (the gap between its box and the mark).
+inline constexpr double LABEL_REACH = 28.0;
+// The gap between a box and a segment: 0 where the segment meets the box.
+double box_gap(const Box& b, const Segment& s);
+// Whether a label at `box` reads as its load's: the nearest of `own` within
+// LABEL_REACH of it, and no mark of `others` nearer it than that.
+bool reads_as_own(const Box& box, const std::vector<Segment>& own, const std::vector<Segment>& others);
 // Tag of the temporary item a label's text is measured on.
 inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
 // Backs the joint names, then draws the pending load labels apart, each
-// kept off the members and the arrows and glyph lines of the loads, and
-// inside the canvas where it lies partly on it or its load acts on it; a
-// label with no free place is not drawn, and a note in the canvas's lower
-// right corner counts them.  Each text is measured once on the canvas.
-// Answers how many were left out.
+// kept off the members and the arrows, heads, glyph lines and arcs of the
+// loads, inside the canvas where it lies partly on it or its load acts on
+// it, and only where it reads as its own load's: the nearest load mark to
+// its box is one of its load's, within LABEL_REACH.  Where the steps up and
+// down find no such place, places round its load's marks are tried; a
+// label with no place is not drawn, and a note in the canvas's lower right
+// corner counts them.  Each text is measured once on the canvas.  Answers
+// how many were left out.
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
                                  const LabelMarks& marks = {});
 

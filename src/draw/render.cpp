@@ -445,6 +445,35 @@ void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color
     canvas.create(ItemKind::Line, {cx, cy, cx + L * std::cos(th), cy - L * std::sin(th)}, d);
 }
 
+std::array<double, 4> support_direction_tick(double zoom, double cx, double cy, double angle_deg) {
+    const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom)), L = 1.4 * sz, th = core::radians(angle_deg);
+    return {cx, cy, cx + L * std::cos(th), cy - L * std::sin(th)};
+}
+
+Box support_glyph_extent(double zoom, double cx, double cy, const std::string& type, double angle_deg, bool with_tick) {
+    const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom));
+    const std::string t = core::text::lower(type);
+    double a = angle_deg, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (t == "hinge" || t == "pin") {
+        a -= 90.0;
+        x0 = -1.25 * sz, x1 = 1.25 * sz, y0 = -1.8 * sz, y1 = 0.25 * sz;
+    } else if (t == "roller") {
+        const double r = std::max(1.5, 0.22 * sz), half = std::max(0.9 * sz, 3.2 * r);
+        x0 = -(1.3 * sz + 1.5 * r), x1 = 0.25 * sz, y0 = -half, y1 = half;
+    } else if (t == "link" || t == "cable") {
+        // With its letter, about a glyph size beyond the far end.
+        x0 = -3.6 * sz - 8.0, x1 = 0.25 * sz, y0 = -(sz + 8.0), y1 = sz + 8.0;
+    } else {
+        x0 = -1.9 * sz, x1 = 0.25 * sz, y0 = -1.25 * sz, y1 = 1.25 * sz;
+    }
+    const std::vector<double> c = rot_to_canvas(cx, cy, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, a);
+    const std::array<double, 4> tick = support_direction_tick(zoom, cx, cy, angle_deg);
+    Box b = with_tick ? Box{tick[2], tick[3], tick[2], tick[3]} : Box{c[0], c[1], c[0], c[1]};
+    for (std::size_t k = 0; k + 1 < c.size(); k += 2)
+        b = {std::min(b[0], c[k]), std::min(b[1], c[k + 1]), std::max(b[2], c[k]), std::max(b[3], c[k + 1])};
+    return {b[0] - 1.0, b[1] - 1.0, b[2] + 1.0, b[3] + 1.0};
+}
+
 namespace {
 
 const Font JOINT_NAME_FONT{"Segoe UI", 10, true};
@@ -467,13 +496,14 @@ std::array<double, 2> joint_name_metrics(CanvasOps& canvas) {
     return {8.0, 15.0};
 }
 
-// The box of a name centred on (x + 10, y − 10) as it is drawn, with a
+// The box of a name centred on (x + dx, y + dy) as it is drawn, with a
 // pixel to spare each side.
-std::array<double, 4> joint_name_box(double x, double y, const std::string& text, const std::array<double, 2>& m) {
+std::array<double, 4> joint_name_box(double x, double y, const std::string& text, const std::array<double, 2>& m,
+                                     double dx = 10.0, double dy = -10.0) {
     std::size_t chars = 0;
     for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     const double w = m[0] * double(chars) + 2.0, h = m[1];
-    return {x + 10 - w / 2, y - 10 - h / 2, x + 10 + w / 2, y - 10 + h / 2};
+    return {x + dx - w / 2, y + dy - h / 2, x + dx + w / 2, y + dy + h / 2};
 }
 
 void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std::string& color) {
@@ -488,6 +518,29 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
     for (const auto& n : dg.nodes)
         if (!dg.sel_nodes.count(n.id)) order.push_back(&n);
     placement::Indexed<placement::Box> drawn;
+    // The members' lines and the support glyphs: a name stands at the
+    // first corner of its joint that no member runs through and no glyph
+    // covers (above right where none is free).
+    placement::Indexed<placement::Seg> lines;
+    lines.reserve(dg.members.size());
+    for (const auto& m : dg.members) {
+        const CanvasInt a = to_canvas(ctx.view, m.x0, m.y0), b = to_canvas(ctx.view, m.x1, m.y1);
+        lines.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
+    }
+    placement::Indexed<placement::Box> glyphs;
+    {
+        std::map<Id, const NodeRow*> at;
+        for (const auto& n : dg.nodes) at.emplace(n.id, &n);
+        for (const auto& sup : dg.supports) {
+            const auto it = at.find(sup.node);
+            if (it == at.end()) continue;
+            const CanvasInt p = to_canvas(ctx.view, it->second->x, it->second->y);
+            const Box g = support_glyph_extent(ctx.view.zoom, double(p[0]), double(p[1]), sup.type, sup.angle, false);
+            glyphs.push_back({g[0], g[1], g[2], g[3]});
+            const auto tick = support_direction_tick(ctx.view.zoom, double(p[0]), double(p[1]), sup.angle);
+            lines.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
+        }
+    }
     const auto metrics = joint_name_metrics(ctx.canvas);
     for (const NodeRow* n : order) {
         guarded([&] {
@@ -496,8 +549,27 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
                 if (auto f = letters->node.find(n->id); f != letters->node.end()) text = f->second;
             }
             const CanvasInt p = to_canvas(ctx.view, n->x, n->y);
-            const auto b = joint_name_box(double(p[0]), double(p[1]), text, metrics);
-            const placement::Box box{b[0], b[1], b[2], b[3]};
+            auto box_at = [&](const std::array<double, 2>& d) {
+                const auto b = joint_name_box(double(p[0]), double(p[1]), text, metrics, d[0], d[1]);
+                return placement::Box{b[0], b[1], b[2], b[3]};
+            };
+            const auto crossed = [&](const placement::Box& box) {
+                return lines.visit(box,
+                                   [&](std::uint32_t k) {
+                                       return placement::seg_meets_box(lines[k].first, lines[k].second, box);
+                                   }) ||
+                       glyphs.visit(box, [&](std::uint32_t k) {
+                           const placement::Box& g = glyphs[k];
+                           return box.x0 < g.x1 && g.x0 < box.x1 && box.y0 < g.y1 && g.y0 < box.y1;
+                       });
+            };
+            std::array<double, 2> at = JOINT_NAME_PLACES[0];
+            for (const auto& d : JOINT_NAME_PLACES)
+                if (!crossed(box_at(d))) {
+                    at = d;
+                    break;
+                }
+            const placement::Box box = box_at(at);
             if (drawn.visit(box, [&](std::uint32_t k) {
                     const placement::Box& o = drawn[k];
                     return box.x0 < o.x1 && o.x0 < box.x1 && box.y0 < o.y1 && o.y0 < box.y1;
@@ -509,7 +581,7 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
             t.fill = color;
             t.font = JOINT_NAME_FONT;
             t.tags = {"entities", "joint_name"};
-            ctx.canvas.create(ItemKind::Text, {double(p[0]) + 10, double(p[1]) - 10}, t);
+            ctx.canvas.create(ItemKind::Text, {double(p[0]) + at[0], double(p[1]) + at[1]}, t);
         });
     }
 }

@@ -5,6 +5,7 @@
 // through draw::CanvasOps.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,6 +73,15 @@ std::optional<std::string> angle_label_at(CanvasOps& canvas, double sx, double s
 // "link", "cable", anything else a fixed support.
 void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color, double cx, double cy,
                         const std::string& type, double angle_deg);
+// The box the glyph of a support takes at joint (cx, cy) as
+// draw_support_glyph draws it (its parts' reach in the glyph's own axes,
+// turned as it is turned), with a pixel to spare; with its direction tick
+// unless `with_tick` is false.
+Box support_glyph_extent(double zoom, double cx, double cy, const std::string& type, double angle_deg,
+                         bool with_tick = true);
+// The direction tick of a support's glyph: from its joint 1.4 glyph sizes
+// along the support's angle (x0, y0, x1, y1).
+std::array<double, 4> support_direction_tick(double zoom, double cx, double cy, double angle_deg);
 // Points (x, y) turned counter-clockwise on the screen by angle_deg about
 // (cx, cy): flat canvas coordinates.
 std::vector<double> rot_to_canvas(double cx, double cy, const std::vector<std::array<double, 2>>& pts,
@@ -85,6 +95,12 @@ std::vector<double> rot_to_canvas(double cx, double cy, const std::vector<std::a
 std::string contrasting_color(const std::string& color, const std::string& background);
 // The canvas's background colour, "" when it cannot be read.
 std::string canvas_background(CanvasOps& canvas);
+
+// The corners of its joint a joint name may stand at, offsets of its
+// middle in pixels, in the order tried: above right, above left, below
+// right, below left.
+inline constexpr std::array<std::array<double, 2>, 4> JOINT_NAME_PLACES{
+    {{10.0, -10.0}, {-10.0, -10.0}, {10.0, 10.0}, {-10.0, 10.0}}};
 
 // Default colours of the drawing.
 inline constexpr const char* MEMBER_COLOR = "#eab308";

@@ -1,0 +1,685 @@
+// Every label on the drafting canvas reads as its own mark's and lies over
+// no other mark, on structures of every size.  Structures are generated
+// from seeds (beams with overhangs and hinges, storey frames, trusses and
+// cables; every load kind on spans, at joints, at supports and hinges;
+// fixed, pinned, rolling and inclined rolling supports), drawn with their
+// joint letters, supports and dimensions, their loads overlaid, at the
+// fitted view and zoomed in.  From the items drawn:
+//   - a load label's nearest load mark (arrow shaft or head, glyph line,
+//     moment arc) is one of its own load's, within draw::LABEL_REACH;
+//   - no load label meets another label (load label, joint letter,
+//     dimension text), a line (member, support glyph, dimension line, load
+//     mark) or a fill (member band, joint square, support glyph);
+//   - a joint letter is nearer its own joint than any other joint, meets
+//     no other letter, and has no member or load mark through it where a
+//     corner of its joint is free of them;
+//   - the labels drawn and those the canvas note counts are one a label.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/numtext.hpp"
+#include "core/ordered_map.hpp"
+#include "draw/load_overlays.hpp"
+#include "draw/placement.hpp"
+#include "draw/render.hpp"
+#include "draw/template_insert.hpp"
+#include "support/indexed_canvas.hpp"
+
+namespace {
+
+using draw::Box;
+using draw::ItemKind;
+using draw::Segment;
+using logic::Load;
+using logic::LoadPtr;
+using test_support::IndexedCanvas;
+
+// splitmix64: values that do not depend on the standard library.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double stepped(double a, double b, double step) { return a + step * std::floor(unit() * ((b - a) / step + 1.0)); }
+    int integer(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    bool chance(double p) { return unit() < p; }
+
+private:
+    std::uint64_t state_;
+};
+
+// A structure on the drafting side: the drawing and its loads.
+struct Drawing {
+    std::string name;
+    std::shared_ptr<draw::DrawingStore> dg = std::make_shared<draw::DrawingStore>();
+    std::vector<LoadPtr> loads;
+    std::int64_t next_load = 1;
+
+    draw::Id node(double x, double y) {
+        for (const auto& n : dg->nodes)
+            if (std::fabs(n.x - x) < 1e-9 && std::fabs(n.y - y) < 1e-9) return n.id;
+        return dg->add_node_direct(x, y);
+    }
+    draw::Id member(double x0, double y0, double x1, double y1, bool truss = false) {
+        node(x0, y0);
+        node(x1, y1);
+        const draw::Id id = dg->append_member_direct(x0, y0, x1, y1);
+        if (truss) dg->member_roles[id] = "truss";
+        return id;
+    }
+    void support(double x, double y, const char* type, double angle = 90.0) {
+        dg->supports.push_back({node(x, y), type, angle});
+    }
+    Load& add(const char* type, const char* scope) {
+        loads.push_back(std::make_shared<Load>(next_load++, type, scope));
+        return *loads.back();
+    }
+    double length(draw::Id m) const {
+        for (const auto& r : dg->members)
+            if (r.id == m) return std::hypot(r.x1 - r.x0, r.y1 - r.y0);
+        return 1.0;
+    }
+    // A load of a random kind on member m.
+    void member_load(Rng& r, draw::Id m) {
+        const double L = length(m);
+        switch (r.integer(0, 7)) {
+        case 0: {
+            Load& l = add("udl", "member");
+            l.member_id = m;
+            l.w_kNpm = r.stepped(5, 25, 1);
+            l.start = 0.0;
+            l.end = L;
+            break;
+        }
+        case 1: {
+            Load& l = add("trapezoid", "member");
+            l.member_id = m;
+            l.w1_kNpm = r.stepped(2, 12, 1);
+            l.w2_kNpm = r.stepped(5, 25, 1);
+            break;
+        }
+        case 2: {
+            Load& l = add("triangle", "member");
+            l.member_id = m;
+            l.wmax_kNpm = r.stepped(5, 30, 1);
+            l.direction = r.chance(0.5) ? "LtoR" : "RtoL";
+            break;
+        }
+        case 3:
+        case 4: {
+            Load& l = add("point", "member");
+            l.member_id = m;
+            l.x = L * r.stepped(0.2, 0.8, 0.05);
+            l.P_kN = r.stepped(5, 80, 5);
+            l.axis_dir = "down";
+            if (r.chance(0.4)) l.angle_global_deg = r.chance(0.5) ? 240.0 : 300.0;  // inclined
+            break;
+        }
+        case 5: {
+            Load& l = add("moment", "member");
+            l.member_id = m;
+            l.x = L * r.stepped(0.25, 0.75, 0.05);
+            l.M_kNm = r.chance(0.5) ? 20.0 : -15.0;
+            break;
+        }
+        case 6: {
+            // Two loads on one span: they stack outward.
+            Load& u = add("udl", "member");
+            u.member_id = m;
+            u.w_kNpm = r.stepped(5, 15, 1);
+            Load& p = add("point", "member");
+            p.member_id = m;
+            p.x = L / 2.0;
+            p.P_kN = r.stepped(10, 40, 5);
+            p.axis_dir = "down";
+            break;
+        }
+        default: break;  // unloaded
+        }
+    }
+    // A load of a random kind at the joint at (x, y).
+    void joint_load(Rng& r, double x, double y) {
+        const draw::Id n = node(x, y);
+        if (r.chance(0.3)) {
+            Load& l = add("moment", "node");
+            l.node_id = n;
+            l.M_kNm = r.chance(0.5) ? 25.0 : -10.0;
+            return;
+        }
+        Load& l = add("point", "node");
+        l.node_id = n;
+        l.P_kN = r.stepped(5, 60, 5);
+        const int k = r.integer(0, 4);
+        l.axis_dir = k == 0 ? "right" : k == 1 ? "left" : "down";
+        if (k == 3) l.angle_global_deg = 225.0;
+        if (k == 4) l.axis_dir = "up";
+        if (r.chance(0.2)) l.category = r.chance(0.5) ? "Wind" : "Seismic";
+    }
+};
+
+Drawing beam(Rng& r, std::uint64_t seed) {
+    Drawing d;
+    d.name = "beam " + core::num::integer(static_cast<std::int64_t>(seed));
+    const int spans = r.integer(1, 4);
+    std::vector<double> xs{0.0};
+    const bool left = r.chance(0.3), right = r.chance(0.35);
+    if (left) xs.push_back(r.stepped(1.0, 3.0, 0.5));
+    for (int s = 0; s < spans; ++s) xs.push_back(xs.back() + r.stepped(3.0, 8.0, 0.5));
+    if (right) xs.push_back(xs.back() + r.stepped(1.0, 3.0, 0.5));
+    std::vector<draw::Id> ms;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) ms.push_back(d.member(xs[k], 0.0, xs[k + 1], 0.0));
+    const std::size_t first = left ? 1 : 0, last = xs.size() - 1 - (right ? 1 : 0);
+    const bool fixed = !left && r.chance(0.3);
+    d.support(xs[first], 0.0, fixed ? "Fixed" : "Hinge");
+    for (std::size_t k = first + 1; k <= last; ++k) d.support(xs[k], 0.0, "Roller", r.chance(0.3) ? 60.0 : 90.0);
+    // A hinge in an inner span's end, with a load on it.
+    if (spans >= 2 && r.chance(0.4)) d.dg->member_releases[ms[first]] = {false, true};
+    for (const draw::Id m : ms) d.member_load(r, m);
+    for (std::size_t k = 0; k < xs.size(); ++k)
+        if (r.chance(0.35)) d.joint_load(r, xs[k], 0.0);  // at supports, hinges and free ends
+    return d;
+}
+
+Drawing frame(Rng& r, std::uint64_t seed) {
+    Drawing d;
+    d.name = "frame " + core::num::integer(static_cast<std::int64_t>(seed));
+    const int bays = r.integer(1, 4), storeys = r.integer(1, 4);
+    std::vector<double> xs{0.0}, ys{0.0};
+    for (int b = 0; b < bays; ++b) xs.push_back(xs.back() + r.stepped(3.0, 7.0, 0.5));
+    for (int s = 0; s < storeys; ++s) ys.push_back(ys.back() - r.stepped(2.5, 4.5, 0.5));
+    for (std::size_t s = 1; s < ys.size(); ++s)
+        for (std::size_t b = 0; b < xs.size(); ++b) {
+            d.member(xs[b], ys[s - 1], xs[b], ys[s]);
+            if (b > 0) d.member(xs[b - 1], ys[s], xs[b], ys[s]);
+        }
+    for (std::size_t b = 0; b < xs.size(); ++b) {
+        const int kind = r.integer(0, 2);
+        d.support(xs[b], 0.0, kind == 0 ? "Fixed" : kind == 1 ? "Hinge" : "Roller", kind == 2 && r.chance(0.5) ? 45.0 : 90.0);
+    }
+    const auto members = d.dg->members;
+    for (const auto& m : members) d.member_load(r, m.id);
+    for (std::size_t s = 1; s < ys.size(); ++s)
+        if (r.chance(0.6)) {
+            Load& l = d.add("point", "node");
+            l.node_id = d.node(xs[0], ys[s]);
+            l.P_kN = r.stepped(5, 30, 5);
+            l.axis_dir = "right";
+            l.category = "Wind";
+        }
+    return d;
+}
+
+Drawing truss(Rng& r, std::uint64_t seed) {
+    Drawing d;
+    d.name = "truss " + core::num::integer(static_cast<std::int64_t>(seed));
+    const int panels = 2 * r.integer(2, 5);
+    const double p = r.stepped(2.0, 4.0, 0.5), h = r.stepped(2.0, 4.0, 0.5);
+    for (int k = 0; k < panels; ++k) {
+        d.member(k * p, 0.0, (k + 1) * p, 0.0, true);
+        d.member(k * p, -h, (k + 1) * p, -h, true);
+        d.member(k * p, 0.0, k * p, -h, true);
+        if (k < panels / 2) d.member(k * p, -h, (k + 1) * p, 0.0, true);
+        else d.member(k * p, 0.0, (k + 1) * p, -h, true);
+    }
+    d.member(panels * p, 0.0, panels * p, -h, true);
+    d.support(0.0, 0.0, "Hinge");
+    d.support(panels * p, 0.0, "Roller", r.chance(0.4) ? 120.0 : 90.0);
+    for (int k = 0; k <= panels; ++k) {
+        if (r.chance(0.5)) {
+            Load& l = d.add("point", "node");
+            l.node_id = d.node(k * p, r.chance(0.5) ? -h : 0.0);
+            l.P_kN = r.stepped(10, 60, 5);
+            l.axis_dir = "down";
+            if (r.chance(0.25)) l.angle_global_deg = 250.0;
+        }
+    }
+    if (r.chance(0.5)) {
+        Load& l = d.add("point", "node");
+        l.node_id = d.node(0.0, -h);
+        l.P_kN = 15.0;
+        l.axis_dir = "right";
+        l.category = "Wind";
+    }
+    return d;
+}
+
+Drawing cable(Rng& r, std::uint64_t seed) {
+    Drawing d;
+    d.name = "cable " + core::num::integer(static_cast<std::int64_t>(seed));
+    const int segments = r.integer(3, 6);
+    const double span = r.stepped(12.0, 30.0, 2.0), rise = r.stepped(0.0, 6.0, 1.0);
+    const double sag = r.stepped(2.0, 5.0, 0.5);
+    auto y_at = [&](double x) { return -rise * x / span + sag * 4.0 * (x / span) * (1.0 - x / span); };
+    for (int k = 0; k < segments; ++k) {
+        const double a = span * k / segments, b = span * (k + 1) / segments;
+        d.member(a, y_at(a), b, y_at(b), true);
+    }
+    d.support(0.0, 0.0, "Hinge");
+    d.support(span, y_at(span), "Hinge");
+    for (int k = 1; k < segments; ++k) {
+        Load& l = d.add("point", "node");
+        const double x = span * k / segments;
+        l.node_id = d.node(x, y_at(x));
+        l.P_kN = r.stepped(5, 25, 5);
+        l.axis_dir = "down";
+    }
+    return d;
+}
+
+// The largest predefined storey frame at the given size, one load of `kind`
+// per member (the kinds in turn for "mixed").
+Drawing storey_frame(int bays, int storeys, const std::string& kind, std::uint64_t seed) {
+    Drawing d;
+    d.name = core::num::integer(bays) + " x " + core::num::integer(storeys) + " frame, " + kind;
+    core::OrderedMap<std::string, double> params;
+    params.insert_or_assign("bay", 6.0);
+    params.insert_or_assign("height", 3.5);
+    params.insert_or_assign("bays", double(bays));
+    params.insert_or_assign("storeys", double(storeys));
+    EXPECT_TRUE(draw::insert_predefined_frame_at(draw::TemplateHost::plain(d.dg), "Moment Frame (Multi-Storey)", 0.0,
+                                                 0.0, params));
+    Rng r(seed);
+    const auto members = d.dg->members;
+    for (const auto& m : members) {
+        if (kind == "mixed") {
+            d.member_load(r, m.id);
+            continue;
+        }
+        Load& l = d.add("udl", "member");
+        l.member_id = m.id;
+        l.w_kNpm = 10.0;
+        l.axis_dir = "down";
+        l.start = 0.0;
+        l.end = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+    }
+    return d;
+}
+
+// The view that fits the drawing into a W x H canvas with a 60 px margin,
+// zoomed `factor` times about its middle.
+draw::ViewState fitted(const draw::DrawingStore& dg, double W, double H, double factor) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& n : dg.nodes) {
+        x0 = std::min(x0, n.x), y0 = std::min(y0, n.y), x1 = std::max(x1, n.x), y1 = std::max(y1, n.y);
+    }
+    draw::ViewState v;
+    const double zoom = std::min((W - 120.0) / std::max(x1 - x0, 1e-3), (H - 120.0) / std::max(y1 - y0, 1e-3));
+    v.zoom = std::min(zoom, 120.0) * factor;
+    v.origin = {(x0 + x1) / 2.0 * v.zoom - W / 2.0, (y0 + y1) / 2.0 * v.zoom - H / 2.0};
+    v.dimensions_visible = true;
+    return v;
+}
+
+// ---- what was drawn -----------------------------------------------------
+
+struct Label {
+    Box box;
+    std::int64_t owner = 0;  // the load's id, or the joint's
+    std::string text;
+    std::size_t z = 0;  // place in the stacking order
+};
+struct Drawn {
+    std::map<std::int64_t, std::vector<Segment>> load_marks;  // by load
+    std::vector<Segment> lines;  // every line that is no label: load marks, members, supports
+    // Dimension lines with their places in the stacking order: one that
+    // passes under a label's backing is hidden there, as drafting breaks
+    // an extension line at a text.
+    std::vector<std::pair<Segment, std::size_t>> dimension_lines;
+    std::vector<std::vector<double>> fills;  // closed outlines of filled items (polygons, boxes)
+    std::vector<Label> load_labels, joint_names, other_texts;
+    std::size_t counted = 0;  // the note's count of labels left out
+};
+
+std::optional<std::int64_t> load_of(const IndexedCanvas::Item& it) {
+    for (const auto& t : it.options.tags)
+        if (t.rfind("load_", 0) == 0)
+            if (const auto id = core::num::parse_integer(t.substr(5))) return *id;
+    return std::nullopt;
+}
+
+// The segments an item draws: a line's pieces with the edges of its head,
+// an arc's chords, a polygon's or a box's edges.
+std::vector<Segment> segments_of(const IndexedCanvas::Item& it) {
+    std::vector<Segment> out;
+    const auto& c = it.coords;
+    if (it.kind == ItemKind::Line) {
+        for (std::size_t k = 0; k + 3 < c.size(); k += 2) out.push_back({c[k], c[k + 1], c[k + 2], c[k + 3]});
+        if (it.options.arrow == std::optional<std::string>("last") && c.size() >= 4) {
+            const std::size_t n = c.size();
+            const double fx = c[n - 4], fy = c[n - 3], tx = c[n - 2], ty = c[n - 1];
+            const double L = std::hypot(tx - fx, ty - fy);
+            if (L > 0) {
+                const double ux = (tx - fx) / L, uy = (ty - fy) / L, back = std::min(10.0, L);
+                const double half = 3.0 + it.options.width.value_or(1.0) / 2.0;
+                const double bx = tx - ux * back, by = ty - uy * back;
+                out.push_back({tx, ty, bx - uy * half, by + ux * half});
+                out.push_back({tx, ty, bx + uy * half, by - ux * half});
+            }
+        }
+    } else if (it.kind == ItemKind::Arc) {
+        const double cx = (c[0] + c[2]) / 2, cy = (c[1] + c[3]) / 2, r = (c[2] - c[0]) / 2;
+        const double a = it.options.start.value_or(0.0), e = it.options.extent.value_or(90.0);
+        constexpr double deg = std::numbers::pi / 180.0;
+        for (int k = 0; k < 24; ++k) {
+            const double a0 = (a + e * k / 24) * deg, a1 = (a + e * (k + 1) / 24) * deg;
+            out.push_back({cx + r * std::cos(a0), cy - r * std::sin(a0), cx + r * std::cos(a1), cy - r * std::sin(a1)});
+        }
+    } else if (it.kind == ItemKind::Polygon) {
+        for (std::size_t k = 0; k + 1 < c.size(); k += 2) {
+            const std::size_t j = (k + 2) % c.size();
+            out.push_back({c[k], c[k + 1], c[j], c[j + 1]});
+        }
+    } else if (it.kind == ItemKind::Rectangle || it.kind == ItemKind::Oval) {
+        out.push_back({c[0], c[1], c[2], c[1]});
+        out.push_back({c[2], c[1], c[2], c[3]});
+        out.push_back({c[2], c[3], c[0], c[3]});
+        out.push_back({c[0], c[3], c[0], c[1]});
+    }
+    return out;
+}
+
+Drawn read(const IndexedCanvas& canvas, const std::map<long long, draw::Id>& joint_of_name) {
+    Drawn d;
+    std::size_t z = 0;
+    for (const long long id : const_cast<IndexedCanvas&>(canvas).find_withtag("all")) {
+        const IndexedCanvas::Item& it = *canvas.by_id(id);
+        ++z;
+        if (it.options.fill == std::optional<std::string>(draw::LABEL_BACKING_COLOR)) continue;  // a backing
+        if (it.kind == ItemKind::Text) {
+            if (it.has_tag(draw::LOAD_NOTE_TAG)) {
+                const std::string& t = it.options.text;
+                d.counted = std::size_t(core::num::parse_integer(t.substr(0, t.find(' '))).value_or(0));
+            } else if (it.has_tag(draw::LOAD_TAG)) {
+                d.load_labels.push_back({IndexedCanvas::box_of(it), load_of(it).value_or(0), it.options.text, z});
+            } else if (it.has_tag("joint_name")) {
+                d.joint_names.push_back({IndexedCanvas::box_of(it), joint_of_name.at(id), it.options.text});
+            } else {
+                d.other_texts.push_back({IndexedCanvas::box_of(it), 0, it.options.text});
+            }
+            continue;
+        }
+        const auto segs = segments_of(it);
+        if (it.has_tag("dimension"))
+            for (const Segment& s : segs) d.dimension_lines.push_back({s, z});
+        else d.lines.insert(d.lines.end(), segs.begin(), segs.end());
+        if (it.has_tag(draw::LOAD_TAG))
+            if (const auto owner = load_of(it)) {
+                auto& own = d.load_marks[*owner];
+                own.insert(own.end(), segs.begin(), segs.end());
+            }
+        const bool filled = (it.kind == ItemKind::Polygon || it.kind == ItemKind::Rectangle || it.kind == ItemKind::Oval) &&
+                            it.options.fill && !it.options.fill->empty();
+        if (filled) {
+            if (it.kind == ItemKind::Polygon) d.fills.push_back(it.coords);
+            else d.fills.push_back({it.coords[0], it.coords[1], it.coords[2], it.coords[1], it.coords[2], it.coords[3],
+                                    it.coords[0], it.coords[3]});
+        }
+    }
+    return d;
+}
+
+// The gap between a box and a segment, or infinity where the segment's
+// bounds lie farther than `limit` from the box.
+double gap_within(const Box& b, const Segment& s, double limit) {
+    const double dx = std::max({b[0] - std::max(s[0], s[2]), 0.0, std::min(s[0], s[2]) - b[2]});
+    const double dy = std::max({b[1] - std::max(s[1], s[3]), 0.0, std::min(s[1], s[3]) - b[3]});
+    if (dx > limit || dy > limit) return std::numeric_limits<double>::infinity();
+    return draw::box_gap(b, s);
+}
+
+bool meet(const Box& a, const Box& b) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
+
+bool inside_polygon(double x, double y, const std::vector<double>& p) {
+    bool in = false;
+    for (std::size_t i = 0, j = p.size() - 2; i + 1 < p.size(); j = i, i += 2) {
+        if ((p[i + 1] > y) != (p[j + 1] > y) && x < (p[j] - p[i]) * (y - p[i + 1]) / (p[j + 1] - p[i + 1]) + p[i]) in = !in;
+    }
+    return in;
+}
+
+// Whether a filled outline covers part of the box: an edge through it, a
+// corner of the outline in it, or the box's middle inside the outline.
+bool over_fill(const Box& b, const std::vector<double>& p) {
+    for (std::size_t k = 0; k + 1 < p.size(); k += 2) {
+        const std::size_t j = (k + 2) % p.size();
+        if (draw::box_gap(b, {p[k], p[k + 1], p[j], p[j + 1]}) == 0.0) return true;
+    }
+    return inside_polygon((b[0] + b[2]) / 2, (b[1] + b[3]) / 2, p);
+}
+
+std::string show(const Label& l) {
+    std::ostringstream o;
+    o << '"' << l.text << "\" at " << l.box[0] << ", " << l.box[1];
+    return o.str();
+}
+
+// The faults of one drawing as drawn, one a line; `limit` at most.
+std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::ViewState& v, std::size_t expected_labels,
+                   double W, double H, int limit = 12) {
+    std::ostringstream out;
+    int n = 0;
+    auto fault = [&](const std::string& s) {
+        if (n++ < limit) out << "  " << s << "\n";
+    };
+    if (d.load_labels.size() + d.counted != expected_labels)
+        fault(core::num::integer(std::int64_t(d.load_labels.size())) + " labels drawn and " +
+              core::num::integer(std::int64_t(d.counted)) + " counted left out, of " +
+              core::num::integer(std::int64_t(expected_labels)));
+    std::vector<Box> texts;
+    for (const auto* group : {&d.load_labels, &d.joint_names, &d.other_texts})
+        for (const Label& l : *group) texts.push_back(l.box);
+    for (std::size_t i = 0; i < d.load_labels.size(); ++i) {
+        const Label& l = d.load_labels[i];
+        // What a person sees: the labels on the canvas.
+        if (l.box[2] < 0 || l.box[0] > W || l.box[3] < 0 || l.box[1] > H) continue;
+        // Whose it reads as.
+        double own = std::numeric_limits<double>::infinity(), other = own;
+        std::int64_t nearest_other = 0;
+        for (const auto& [load, segs] : d.load_marks)
+            for (const Segment& s : segs) {
+                const double g = gap_within(l.box, s, load == l.owner ? own : std::min(other, own));
+                if (load == l.owner) own = std::min(own, g);
+                else if (g < other) other = g, nearest_other = load;
+            }
+        if (own > draw::LABEL_REACH) fault(show(l) + " lies " + core::num::fixed(own, 1) + " px from its load's marks");
+        else if (other < own - 0.5)
+            fault(show(l) + " lies nearer load " + core::num::integer(nearest_other) + " (" + core::num::fixed(other, 1) +
+                  " px) than its own (" + core::num::fixed(own, 1) + " px)");
+        // Over nothing else.
+        for (const Box& t : texts)
+            if (&t != &texts[i] && meet(l.box, t)) {
+                fault(show(l) + " meets another label");
+                break;
+            }
+        for (const Segment& s : d.lines)
+            if (gap_within(l.box, s, 0.0) == 0.0) {
+                fault(show(l) + " has a line through it (" + core::num::fixed(s[0], 0) + ", " + core::num::fixed(s[1], 0) +
+                      " to " + core::num::fixed(s[2], 0) + ", " + core::num::fixed(s[3], 0) + ")");
+                break;
+            }
+        for (const auto& [s, z] : d.dimension_lines)
+            if (z > l.z && gap_within(l.box, s, 0.0) == 0.0) {
+                fault(show(l) + " has a dimension line over it");
+                break;
+            }
+        for (const auto& f : d.fills)
+            if (over_fill(l.box, f)) {
+                fault(show(l) + " lies over a fill");
+                break;
+            }
+    }
+    // Joint letters: each by its own joint, over no other label.
+    std::vector<Segment> members;
+    for (const auto& m : dg.members) {
+        const auto a = draw::to_canvas(v, m.x0, m.y0), b = draw::to_canvas(v, m.x1, m.y1);
+        members.push_back({double(a[0]), double(a[1]), double(b[0]), double(b[1])});
+    }
+    std::map<draw::Id, std::array<double, 2>> at;
+    for (const auto& node : dg.nodes) {
+        const auto p = draw::to_canvas(v, node.x, node.y);
+        at[node.id] = {double(p[0]), double(p[1])};
+    }
+    std::vector<Segment> load_lines;
+    for (const auto& [load, segs] : d.load_marks) load_lines.insert(load_lines.end(), segs.begin(), segs.end());
+    for (std::size_t i = 0; i < d.joint_names.size(); ++i) {
+        const Label& l = d.joint_names[i];
+        const double cx = (l.box[0] + l.box[2]) / 2, cy = (l.box[1] + l.box[3]) / 2;
+        const auto& own = at.at(l.owner);
+        const double mine = std::hypot(cx - own[0], cy - own[1]);
+        for (const auto& [id, p] : at)
+            if (id != l.owner && std::hypot(cx - p[0], cy - p[1]) < mine - 0.5) {
+                fault("joint letter " + show(l) + " lies nearer another joint");
+                break;
+            }
+        for (std::size_t j = 0; j < i; ++j)
+            if (meet(l.box, d.joint_names[j].box)) fault("joint letter " + show(l) + " meets another");
+        // No load's mark runs through it where another corner of its joint
+        // is free of marks, glyphs and letters.
+        const auto crossed = [&](const Box& b, const std::vector<Segment>& in) {
+            return std::any_of(in.begin(), in.end(), [&](const Segment& s) {
+                return std::max(s[0], s[2]) >= b[0] && std::min(s[0], s[2]) <= b[2] && std::max(s[1], s[3]) >= b[1] &&
+                       std::min(s[1], s[3]) <= b[3] && draw::box_gap(b, s) == 0.0;
+            });
+        };
+        if (crossed(l.box, load_lines)) {
+            const auto& p = at.at(l.owner);
+            const double w = l.box[2] - l.box[0], h = l.box[3] - l.box[1];
+            for (const double dx : {10.0, -10.0})
+                for (const double dy : {-10.0, 10.0}) {
+                    const Box corner{p[0] + dx - w / 2, p[1] + dy - h / 2, p[0] + dx + w / 2, p[1] + dy + h / 2};
+                    const bool taken =
+                        std::any_of(d.joint_names.begin(), d.joint_names.end(),
+                                    [&](const Label& o) { return &o != &l && meet(corner, o.box); }) ||
+                        std::any_of(d.fills.begin(), d.fills.end(), [&](const auto& f) { return over_fill(corner, f); }) ||
+                        std::any_of(dg.supports.begin(), dg.supports.end(), [&](const draw::SupportRow& sup) {
+                            const auto j = at.find(sup.node);
+                            return j != at.end() &&
+                                   meet(corner, draw::support_glyph_extent(v.zoom, j->second[0], j->second[1], sup.type,
+                                                                           sup.angle, false));
+                        });
+                    if (!taken && !crossed(corner, members) && !crossed(corner, load_lines) && !crossed(corner, d.lines)) {
+                        fault("joint letter " + show(l) + " has a load's mark through it, though a corner of its joint is free");
+                        goto next_load_letter;
+                    }
+                }
+        }
+    next_load_letter:
+        // No member runs through it where a corner of its joint is free
+        // of them.
+        if (std::any_of(members.begin(), members.end(), [&](const Segment& s) { return draw::box_gap(l.box, s) == 0.0; })) {
+            const auto& p = at.at(l.owner);
+            const double w = l.box[2] - l.box[0], h = l.box[3] - l.box[1];
+            for (const double dx : {10.0, -10.0})
+                for (const double dy : {-10.0, 10.0}) {
+                    const Box corner{p[0] + dx - w / 2, p[1] + dy - h / 2, p[0] + dx + w / 2, p[1] + dy + h / 2};
+                    if (std::none_of(members.begin(), members.end(),
+                                     [&](const Segment& s) { return draw::box_gap(corner, s) == 0.0; })) {
+                        fault("joint letter " + show(l) + " has a member through it, though a corner of its joint is free");
+                        goto next_letter;
+                    }
+                }
+        }
+    next_letter:;
+    }
+    if (n > limit) out << "  ... " << n - limit << " more\n";
+    return out.str();
+}
+
+// How many labels the loads would have: a trapezoid two, any other one.
+std::size_t label_count(const std::vector<LoadPtr>& loads) {
+    std::size_t n = 0;
+    for (const auto& l : loads) n += l->type == std::optional<std::string>("trapezoid") ? 2 : 1;
+    return n;
+}
+
+struct Outcome {
+    std::string faults;
+    std::size_t drawn = 0, counted = 0;
+};
+
+Outcome draw_and_check(Drawing& d, const draw::ViewState& view) {
+    IndexedCanvas canvas;
+    draw::RenderContext rc{*d.dg, view, canvas, "SI", draw::make_letter_labels(*d.dg), {}};
+    draw::render(rc);
+    // Which joint each letter names: the letter stands 10 px across and
+    // 10 px up or down from its joint, the first such joint in store order.
+    std::map<long long, draw::Id> joint_of_name;
+    const auto letters = draw::make_letter_labels(*d.dg);
+    for (const long long id : canvas.find_withtag("joint_name")) {
+        const auto* item = canvas.by_id(id);
+        const auto& c = item->coords;
+        for (const auto& n : d.dg->nodes) {
+            const auto p = draw::to_canvas(view, n.x, n.y);
+            const bool named = letters && letters->node.count(n.id) && letters->node.at(n.id) == item->options.text;
+            if (named && std::fabs(std::fabs(double(p[0]) - c[0]) - 10) < 0.5 && std::fabs(std::fabs(double(p[1]) - c[1]) - 10) < 0.5) {
+                joint_of_name[id] = n.id;
+                break;
+            }
+        }
+    }
+    draw::LoadSetState sets;
+    draw::LoadOverlayContext ctx{*d.dg, view, sets, canvas, d.loads};
+    draw::draw_load_overlays(ctx);
+    const Drawn drawn = read(canvas, joint_of_name);
+    const auto [W, H] = canvas.canvas_size;
+    return {faults(drawn, *d.dg, view, label_count(d.loads), W, H), drawn.load_labels.size(), drawn.counted};
+}
+
+// The generated corpus at four seeds: every family, fitted and zoomed.
+TEST(CanvasLabelCorpus, EveryLabelReadsAsItsOwnAndLiesOverNoOtherMark) {
+    int structures = 0;
+    for (const std::uint64_t seed : {11u, 29u, 47u, 83u}) {
+        Rng r(seed);
+        for (int k = 0; k < 4; ++k) {
+            std::vector<Drawing> family;
+            family.push_back(beam(r, seed * 10 + k));
+            family.push_back(frame(r, seed * 10 + k));
+            family.push_back(truss(r, seed * 10 + k));
+            family.push_back(cable(r, seed * 10 + k));
+            for (Drawing& d : family) {
+                for (const double factor : {1.0, 2.5}) {
+                    const Outcome o = draw_and_check(d, fitted(*d.dg, 1400, 900, factor));
+                    EXPECT_EQ(o.faults, "") << d.name << " at " << factor << "x the fitted zoom";
+                }
+                ++structures;
+            }
+        }
+    }
+    EXPECT_EQ(structures, 64);
+}
+
+// The largest predefined frames with every member loaded, fitted to the
+// canvas and zoomed in: every label drawn reads as its own load's, within
+// reach, and lies over no other mark; the rest are counted.
+TEST(CanvasLabelCorpus, LargeLoadedFramesKeepEveryLabelByItsOwnLoad) {
+    const struct {
+        int bays, storeys;
+        const char* kind;
+    } cases[] = {{30, 25, "udl"}, {15, 12, "udl"}, {15, 12, "mixed"}, {22, 9, "mixed"}};
+    for (const auto& c : cases) {
+        Drawing d = storey_frame(c.bays, c.storeys, c.kind, 7 + std::uint64_t(c.bays));
+        for (const double factor : {1.0, 3.0, 8.0}) {
+            const Outcome o = draw_and_check(d, fitted(*d.dg, 1400, 900, factor));
+            EXPECT_EQ(o.faults, "") << d.name << " at " << factor << "x the fitted zoom";
+            EXPECT_GT(o.drawn, 10u) << d.name << " at " << factor << "x";
+        }
+    }
+}
+
+}  // namespace
