@@ -1453,6 +1453,56 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     }
 }
 
+// The bands of the scene's force diagram as drawn (each member's, from its
+// line to its ordinates), in pixels; none without a diagram.
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
+    std::vector<std::vector<Pt>> out;
+    if (!ps.scene.diagram) return out;
+    double peak = 0.0;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram))
+        for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
+    if (peak <= 0.0) return out;
+    const double amp = 46.0 * ps.s / peak;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram)) {
+        if (ps.view.node.count(m->i) == 0 || ps.view.node.count(m->j) == 0 || m->points.empty()) continue;
+        const Pt A = ps.view.at_node(m->i), B = ps.view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        std::vector<Pt> poly, ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = ps.view.p(A.x + tx * x, A.y + ty * x);
+            poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        poly.insert(poly.end(), ords.rbegin(), ords.rend());
+        out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+// Whether box `b` and polygon `poly` overlap (more than touch).
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
+    const auto inside = [&](Pt p) {
+        bool in = false;
+        for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+            if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+                p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+                in = !in;
+        return in;
+    };
+    if (poly.size() < 3) return false;
+    const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
+    for (const Pt& p : {Pt{inner.x0, inner.y0}, Pt{inner.x1, inner.y0}, Pt{inner.x0, inner.y1},
+                        Pt{inner.x1, inner.y1}, Pt{(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}})
+        if (inside(p)) return true;
+    for (std::size_t a = 0; a < poly.size(); ++a) {
+        const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+        if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 && seg_hits_box(p, q, inner)) return true;
+    }
+    return false;
+}
+
 void joint_letters(Pass& ps) {
     const double s = ps.s;
     // Joints closer than two letters' room get smaller letters, down to
@@ -1555,6 +1605,15 @@ void joint_letters(Pass& ps) {
                 around[a].push_back(b);
                 around[b].push_back(a);
             }
+    // The bands of a force diagram, which a letter keeps beside rather
+    // than over (a white box on a band hides the value it shows).
+    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    const auto on_fill = [&](const Box& b) {
+        int met = 0;
+        for (const std::vector<Pt>& poly : fills)
+            if (box_meets_polygon(b, poly)) ++met;
+        return 0.5 * met;
+    };
     // The joints that forces hang from.
     std::set<std::string> hanging;
     for (const SceneLoad& ld : ps.scene.loads)
@@ -1610,6 +1669,7 @@ void joint_letters(Pass& ps) {
                              [&](const auto& p, const auto& q) { return cost(p) < cost(q); });
         }
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
+        double best_fill = 0.0;  // the part of best's cost for lying on a band
         for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
@@ -1656,8 +1716,18 @@ void joint_letters(Pass& ps) {
                     int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
                     if (crossing >= enough) continue;
-                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
-                    if (!best || hits < best->first) best = {hits, {P, b, font}};
+                    // (A place far from the joint is no better than one on
+                    // a band: the letter keeps by its joint.)
+                    const double fill =
+                        fills.empty() ? 0.0
+                        : std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s
+                            ? 0.5
+                            : on_fill(b);
+                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over + fill;
+                    if (!best || hits < best->first) {
+                        best = {hits, {P, b, font}};
+                        best_fill = fill;
+                    }
                     if (hits == 0.0) break;
                 }
             }
@@ -1681,8 +1751,9 @@ void joint_letters(Pass& ps) {
         // and any figure leaves out a letter that would lie over another
         // label or have a line run through it (the joint at the middle of a
         // small K panel), rather than print it where it cannot be read.
-        if (!best || ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first > 0.0) ||
-            best->first >= 10.0 || misread) {
+        if (!best ||
+            ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first - best_fill > 0.0) ||
+            best->first - best_fill >= 10.0 || misread) {
             ++ps.ctx.letters_left_out;
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;
