@@ -1740,10 +1740,38 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
             vertical = true;
     const double ybot = view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
-    const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
+    double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
     const std::vector<SceneDimension> shown = dimension_groups(scene, view, s, d.measurer());
+    bool shifted = false;  // the marks found before stand where the line was
+    // A sideways load's arrow that would start on the ticks of the storeys'
+    // dimension line (its tail within reach of them) moves the line further
+    // out, where the figure has the room for it and its labels.
+    {
+        double ya = 1e300, yb = -1e300, widest = 0.0;
+        for (const SceneDimension& dim : shown)
+            if (dim.axis != "x") {
+                for (const double t : {dim.from, dim.to}) ya = std::min(ya, view.p(0.0, t).y), yb = std::max(yb, view.p(0.0, t).y);
+                widest = std::max(widest, d.advance(dim.label, {11.0 * s, "serif", "regular"}));
+            }
+        double tail = 1e300;
+        for (const auto& [p, q] : ctx.marks.items()) {
+            if (std::fabs(p.y - q.y) > 0.5 || std::fabs(p.x - q.x) < 12.0 * s) continue;
+            const double left = std::min(p.x, q.x);
+            // (The dimension line's own ticks are no load.)
+            if (left > xleft - 9.0 * s && std::max(p.x, q.x) < xleft + 9.0 * s) continue;
+            if (p.y < ya - 1.0 || p.y > yb + 1.0 || left < xleft - 9.0 * s || left > xleft + 16.0 * s) continue;
+            tail = std::min(tail, left);
+        }
+        // As far out as 16 px beyond the tail, or as the labels' room on
+        // the figure allows, so long as the ticks end clear of the tail.
+        const double moved = std::max(tail - 16.0 * s, 10.0 * s + widest);
+        if (tail < 1e300 && moved < xleft && moved + 7.0 * s <= tail - 3.0 * s) {
+            xleft = moved;
+            shifted = true;
+        }
+    }
     for (const SceneDimension& dim : shown) {
         if (dim.axis == "x") {
             const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
@@ -1772,14 +1800,19 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
-            d.line({xleft, a}, {xleft, b}, c, w);
+            // (A line moved out is a mark for the labels placed after it.)
+            const auto line = [&](Pt p, Pt q) {
+                d.line(p, q, c, w);
+                if (shifted && !ctx.collecting) ctx.marks.push_back({p, q});
+            };
+            line({xleft, a}, {xleft, b});
             for (double t : dim.ticks) {
                 const double yy = view.p(0.0, t).y;
-                d.line({xleft + 1.0 * s, yy}, {xleft - 7.0 * s, yy}, c, w);
+                line({xleft + 1.0 * s, yy}, {xleft - 7.0 * s, yy});
             }
             for (double yy : {a, b}) {
-                d.line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s}, c, w);
-                d.line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy}, c, w);
+                line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s});
+                line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy});
             }
             text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
                  {{0.0, -14.0 * s}, {0.0, 14.0 * s}});
