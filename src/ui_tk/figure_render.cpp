@@ -1211,6 +1211,52 @@ void cut_layer(Pass& ps) {
     }
 }
 
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps);
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly);
+
+// A couple's arc as moment_arc draws it, 230 degrees round `c`, but with
+// its opening centred at `gap_deg` (clockwise on the page from the right;
+// moment_arc's is at 135 counter-clockwise, 45 clockwise), the head at the
+// end the turn comes to.
+void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg) {
+    const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
+    const double start = gap_deg + 65.0, end = gap_deg + 295.0;
+    d.arc(box, start, end, color, width_of(2.0, s));
+    const double a = (ccw ? start : end) * PI / 180.0;
+    const Pt tip{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    const double ang = ccw ? a - PI / 2.0 : a + PI / 2.0;
+    const double head = 7.0 * s;
+    arrow(d, {tip.x - head * std::cos(ang) * 0.1, tip.y - head * std::sin(ang) * 0.1}, tip, color, 1.0, head);
+}
+
+// Where a couple's arc opens: as moment_arc draws it, but where a force
+// diagram's band lies under that arc (a unit couple at a member's end over
+// its moment diagram), toward the band, where the arc then keeps off every
+// band.  Its centre stays at its point.
+double couple_gap(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
+    const double usual = ccw ? 135.0 : 45.0;
+    if (!ps.scene.diagram || !ld.node) return usual;
+    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    const double s = ps.s, r = 16.0 * s;
+    const auto clear = [&](double gap) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        turned_arc(t, c, r, ccw, {}, s, gap);
+        for (const auto& [p, q] : t.segs)
+            for (const Pt& e : {p, q}) {
+                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
+                for (const std::vector<Pt>& poly : fills)
+                    if (box_meets_polygon(b, poly)) return false;
+            }
+        return true;
+    };
+    if (clear(usual)) return usual;
+    for (int k = 1; k < 24; ++k) {
+        const double gap = usual + 15.0 * k;
+        if (clear(gap)) return gap;
+    }
+    return usual;
+}
+
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     detail::stop_point();
     const double s = ps.s;
@@ -1256,7 +1302,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     if (ld.type == k::TYPE_MOMENT) {
         const Pt c = point_of();
         if (arrows) {
-            moment_arc(ps.d, c, 16.0 * s, need(ld.p, "p") >= 0.0, color, s);
+            const bool ccw = need(ld.p, "p") >= 0.0;
+            const double gap = couple_gap(ps, ld, c, ccw);
+            if (gap == (ccw ? 135.0 : 45.0))
+                moment_arc(ps.d, c, 16.0 * s, ccw, color, s);
+            else
+                turned_arc(ps.d, c, 16.0 * s, ccw, color, s, gap);
             block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
             ps.couples.push_back(c);
         }
@@ -1272,6 +1323,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
                     places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
                 }
+            // Beside a force diagram's bands before over them.
+            if (ps.scene.diagram) {
+                const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+                std::stable_partition(places.begin(), places.end(), [&](Pt q) {
+                    const Box b{q.x - w / 2.0, q.y - h / 2.0, q.x + w / 2.0, q.y + h / 2.0};
+                    return std::none_of(fills.begin(), fills.end(),
+                                        [&](const std::vector<Pt>& poly) { return box_meets_polygon(b, poly); });
+                });
+            }
             name_at_own_place(places, [&](Pt q) {
                 return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c);
             });
