@@ -902,8 +902,72 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     std::vector<Pending> pending;
     box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
     const auto knee_sides_of = detail::knee_sides(view, diag);
+    // A value the same all along a member (an axial force, the shear
+    // between two loads) is given once, at its member's middle; and where
+    // the run goes on in a line through joints no other member meets, with
+    // the same value, once for the whole run, on its middle member.
+    const auto is_constant = [&](const DiagramMember* m) {
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        return constant;
+    };
+    std::set<const DiagramMember*> in_longer_run;  // constant members whose run is labelled on another
+    {
+        const std::vector<const DiagramMember*> ms = detail::unique_members(diag);
+        std::map<std::string, std::vector<std::size_t>> at;  // joint -> members there
+        for (std::size_t k = 0; k < ms.size(); ++k) {
+            at[ms[k]->i].push_back(k);
+            if (ms[k]->j != ms[k]->i) at[ms[k]->j].push_back(k);
+        }
+        std::vector<std::size_t> group(ms.size());
+        for (std::size_t k = 0; k < ms.size(); ++k) group[k] = k;
+        const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+            return group[k] == k ? k : group[k] = root(group[k]);
+        };
+        const auto dir = [&](const DiagramMember* m) {
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            return L > 0.0 ? Pt{(B.x - A.x) / L, (B.y - A.y) / L} : Pt{0.0, 0.0};
+        };
+        for (const auto& [joint, there] : at) {
+            if (there.size() != 2) continue;
+            const DiagramMember* a = ms[there[0]];
+            const DiagramMember* b = ms[there[1]];
+            if (!is_constant(a) || !is_constant(b) || a->labels.front().text != b->labels.front().text) continue;
+            const Pt u = dir(a), v = dir(b);
+            if (std::fabs(u.x * v.y - u.y * v.x) > 1e-6 || (u.x == 0.0 && u.y == 0.0) || (v.x == 0.0 && v.y == 0.0))
+                continue;
+            group[root(there[0])] = root(there[1]);
+        }
+        std::map<std::size_t, std::vector<std::size_t>> runs;
+        for (std::size_t k = 0; k < ms.size(); ++k)
+            if (is_constant(ms[k])) runs[root(k)].push_back(k);
+        for (const auto& [r, run] : runs) {
+            if (run.size() < 2) continue;
+            // The member whose middle lies nearest the middle of the run.
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (const std::size_t k : run)
+                for (const std::string& e : {ms[k]->i, ms[k]->j}) {
+                    const Pt p = view.at_node(e);
+                    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+                }
+            const Pt mid{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+            std::size_t keep = run.front();
+            double best = 1e300;
+            for (const std::size_t k : run) {
+                const Pt A = view.at_node(ms[k]->i), B = view.at_node(ms[k]->j);
+                const double d = std::hypot((A.x + B.x) / 2.0 - mid.x, (A.y + B.y) / 2.0 - mid.y);
+                if (d < best - 1e-12) best = d, keep = k;
+            }
+            for (const std::size_t k : run)
+                if (k != keep) in_longer_run.insert(ms[k]);
+        }
+    }
     for (const DiagramMember* m : detail::unique_members(diag)) {
         detail::stop_point();
+        if (in_longer_run.count(m) != 0) continue;
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
@@ -1739,10 +1803,38 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
             vertical = true;
     const double ybot = view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
-    const double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
+    double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
     const std::vector<SceneDimension> shown = dimension_groups(scene, view, s, d.measurer());
+    bool shifted = false;  // the marks found before stand where the line was
+    // A sideways load's arrow that would start on the ticks of the storeys'
+    // dimension line (its tail within reach of them) moves the line further
+    // out, where the figure has the room for it and its labels.
+    {
+        double ya = 1e300, yb = -1e300, widest = 0.0;
+        for (const SceneDimension& dim : shown)
+            if (dim.axis != "x") {
+                for (const double t : {dim.from, dim.to}) ya = std::min(ya, view.p(0.0, t).y), yb = std::max(yb, view.p(0.0, t).y);
+                widest = std::max(widest, d.advance(dim.label, {11.0 * s, "serif", "regular"}));
+            }
+        double tail = 1e300;
+        for (const auto& [p, q] : ctx.marks.items()) {
+            if (std::fabs(p.y - q.y) > 0.5 || std::fabs(p.x - q.x) < 12.0 * s) continue;
+            const double left = std::min(p.x, q.x);
+            // (The dimension line's own ticks are no load.)
+            if (left > xleft - 9.0 * s && std::max(p.x, q.x) < xleft + 9.0 * s) continue;
+            if (p.y < ya - 1.0 || p.y > yb + 1.0 || left < xleft - 9.0 * s || left > xleft + 16.0 * s) continue;
+            tail = std::min(tail, left);
+        }
+        // As far out as 16 px beyond the tail, or as the labels' room on
+        // the figure allows, so long as the ticks end clear of the tail.
+        const double moved = std::max(tail - 16.0 * s, 10.0 * s + widest);
+        if (tail < 1e300 && moved < xleft && moved + 7.0 * s <= tail - 3.0 * s) {
+            xleft = moved;
+            shifted = true;
+        }
+    }
     for (const SceneDimension& dim : shown) {
         if (dim.axis == solution::scene_keys::SAG) {
             sag_dimension(ctx, d, view, dim, s);
@@ -1773,14 +1865,19 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
-            d.line({xleft, a}, {xleft, b}, c, w);
+            // (A line moved out is a mark for the labels placed after it.)
+            const auto line = [&](Pt p, Pt q) {
+                d.line(p, q, c, w);
+                if (shifted && !ctx.collecting) ctx.marks.push_back({p, q});
+            };
+            line({xleft, a}, {xleft, b});
             for (double t : dim.ticks) {
                 const double yy = view.p(0.0, t).y;
-                d.line({xleft + 1.0 * s, yy}, {xleft - 7.0 * s, yy}, c, w);
+                line({xleft + 1.0 * s, yy}, {xleft - 7.0 * s, yy});
             }
             for (double yy : {a, b}) {
-                d.line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s}, c, w);
-                d.line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy}, c, w);
+                line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s});
+                line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy});
             }
             text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
                  {{0.0, -14.0 * s}, {0.0, 14.0 * s}});

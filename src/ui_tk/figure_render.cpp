@@ -731,6 +731,8 @@ namespace {
 
 using namespace detail;
 
+struct CutShape;
+
 struct Pass {
     RenderContext& ctx;
     Canvas& d;
@@ -749,32 +751,55 @@ struct Pass {
     // arcs, as drawn.
     std::vector<std::pair<Pt, Pt>> forces{};
     std::vector<Pt> couples{};
+    // Where each section cut of the scene is drawn, in its order (cut_layer).
+    std::vector<CutShape> cut_shapes{};
 };
 
-// Where the internal forces of a section cut that keeps a segment are
-// drawn, in pixels: `along` runs from the segment's first joint to the
+// Where a section cut is drawn, in pixels: its point on the member and the
+// member's direction; and where the cut keeps a segment, where its internal
+// forces are drawn: `along` runs from the segment's first joint to the
 // cut, `up` across it (upward on the page where it can), the shear V
-// downward from the segment's face at the cut, the sagging moment M round a
+// downward at the segment's face at the cut, the sagging moment M round a
 // point of the segment just before it (counter-clockwise where the
 // segment lies to the left of the cut), and the distance x from the
 // segment's first joint to the cut.
 struct CutShape {
+    Pt point;
+    Pt dir;  // the member's direction, engineering (y up)
+    bool keeps = false;
     Pt along, up;
     Pt v_tail, v_tip;
     Pt m_centre;
+    double m_radius = 0.0;  // 0: the usual 10 px
     bool ccw = true;
     Pt x_from, x_to;
     bool x_dimension = false;  // there is room for it
 };
 
-std::optional<CutShape> cut_shape(const View& view, const Scene& scene, const SceneCut& cut, double s) {
-    if (!cut.keep || *cut.keep != "left" || !cut.from || view.node.count(*cut.from) == 0 || !cut.a)
-        return std::nullopt;
-    const Pt c = view.p(at(view, scene, cut.member, *cut.a).point);
+// The zigzag across a member of direction `dir` at `c`.
+std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s) {
+    const double tx = dir.x, ty = dir.y;
+    const double nx = -ty, ny = -tx;
+    std::vector<Pt> pts;
+    for (int kk = 0; kk <= 6; ++kk) {
+        const double off = (kk - 3) * 6.0 * s;
+        const double jog = kk % 2 == 0 ? -4.0 * s : 4.0 * s;
+        pts.push_back({c.x + nx * off + tx * jog, c.y + ny * off - ty * jog});
+    }
+    return pts;
+}
+
+// The internal forces of a cut at sh.point that keeps a segment, in their
+// first places: V just behind the face, M 24 px behind it (nearer where a
+// joint on the kept segment, its support's symbol, stands close behind).
+// False where the cut keeps none.
+bool cut_geometry(const View& view, const SceneCut& cut, double s, CutShape& sh) {
+    if (!cut.keep || *cut.keep != "left" || !cut.from || view.node.count(*cut.from) == 0 || !cut.a) return false;
+    const Pt c = sh.point;
     const Pt O = view.p(view.at_node(*cut.from));
     const double L = std::hypot(c.x - O.x, c.y - O.y);
-    if (L <= 0.0) return std::nullopt;
-    CutShape sh;
+    if (L <= 0.0) return false;
+    sh.keeps = true;
     sh.along = {(c.x - O.x) / L, (c.y - O.y) / L};
     const Pt n1{sh.along.y, -sh.along.x}, n2{-sh.along.y, sh.along.x};
     sh.up = n2.y < n1.y ? n2 : n1;
@@ -783,9 +808,6 @@ std::optional<CutShape> cut_shape(const View& view, const Scene& scene, const Sc
     // above it).
     sh.v_tail = face - 4.0 * s * sh.up;
     sh.v_tip = face - 30.0 * s * sh.up;
-    // The moment's arc 24 px behind the face, nearer it where a joint on
-    // the kept segment (its support's symbol) stands close behind the cut,
-    // so that the arc stays clear of that joint's symbol.
     double behind = L;
     for (const auto& [key, at] : view.node) {
         const Pt J = view.p(at);
@@ -806,7 +828,211 @@ std::optional<CutShape> cut_shape(const View& view, const Scene& scene, const Sc
     sh.x_dimension = !view.crowded_reactions && lowest + 16.0 * s <= view.height;
     sh.x_from = O - drop * sh.up;
     sh.x_to = c - drop * sh.up;
-    return sh;
+    return true;
+}
+
+// A canvas that keeps the segments of what is drawn on it (an arc as
+// chords, an ellipse as its box's edges) and draws nothing.
+class Traced : public Canvas {
+public:
+    Traced(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return m_; }
+    void line(Pt a, Pt b, Rgb, double) override { segs.emplace_back(a, b); }
+    void polyline(const std::vector<Pt>& p, Rgb, double) override {
+        for (std::size_t kk = 0; kk + 1 < p.size(); ++kk) segs.emplace_back(p[kk], p[kk + 1]);
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
+        for (std::size_t kk = 0; kk < p.size(); ++kk) segs.emplace_back(p[kk], p[(kk + 1) % p.size()]);
+    }
+    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double) override {
+        polygon({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, std::nullopt, std::nullopt);
+    }
+    void arc(Box b, double start, double end, Rgb, double) override {
+        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
+        Pt last{};
+        for (int kk = 0; kk <= 24; ++kk) {
+            const double a = (start + (end - start) * kk / 24.0) * PI / 180.0;
+            const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
+            if (kk > 0) segs.emplace_back(last, q);
+            last = q;
+        }
+    }
+    void rectangle(Box, Rgb) override {}
+    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
+    void grow_height(int h) override { h_ = h; }
+
+    std::vector<std::pair<Pt, Pt>> segs;
+
+private:
+    int w_, h_;
+    const TextMeasurer& m_;
+};
+
+// How far apart segments p–q and u–v are (0 where they cross).
+double seg_gap(Pt p, Pt q, Pt u, Pt v) {
+    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    if (((d1 < 0.0 && d2 > 0.0) || (d1 > 0.0 && d2 < 0.0)) && ((d3 < 0.0 && d4 > 0.0) || (d3 > 0.0 && d4 < 0.0)))
+        return 0.0;
+    return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
+}
+
+// Whether `segs` keep `gap` px clear of the figure's marks other than the
+// lines along its members (a cut's forces act on its member), of `also`,
+// and inside the figure.
+bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
+                    const std::vector<std::pair<Pt, Pt>>& also, double gap) {
+    const double s = ps.s;
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : ps.scene.members)
+        members.emplace_back(ps.view.p(ps.view.at_node(m.i)), ps.view.p(ps.view.at_node(m.j)));
+    const auto along_member = [&](const std::pair<Pt, Pt>& g) {
+        for (const auto& [a, b] : members)
+            if (seg_distance(g.first, a, b) < 3.5 * s && seg_distance(g.second, a, b) < 3.5 * s) return true;
+        return false;
+    };
+    std::vector<std::uint32_t> near;
+    for (const auto& [p, q] : segs) {
+        for (const Pt& e : {p, q})
+            if (e.x < 0.0 || e.y < 0.0 || e.x > ps.W || e.y > ps.H) return false;
+        const Box reach{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
+                        std::max(p.y, q.y) + gap};
+        near.clear();
+        ps.ctx.marks.near(reach, near);
+        for (const std::uint32_t kk : near) {
+            const auto& m = ps.ctx.marks[kk];
+            if (seg_gap(p, q, m.first, m.second) < gap && !along_member(m)) return false;
+        }
+        near.clear();
+        ps.ctx.discs.near(reach, near);
+        for (const std::uint32_t kk : near) {
+            const Box& b = ps.ctx.discs[kk];
+            if (seg_hits_box(p, q, {b.x0 - gap, b.y0 - gap, b.x1 + gap, b.y1 + gap})) return false;
+        }
+        for (const auto& [u, v] : also)
+            if (seg_gap(p, q, u, v) < gap) return false;
+    }
+    return true;
+}
+
+// Where the cut is drawn: at its point, else the nearest place along its
+// member, within the stretch between the joints and the load points round
+// it (the region its x runs over), where its zigzag crosses no other mark
+// (a couple's arc, a load's arrow); and its forces V and M where each keeps
+// clear of every other mark of the figure and of each other: V at the face,
+// below the member, else a little further behind the face, else above the
+// member pointing at it; M round a point of the member behind the face,
+// else a little above or below it.  A mark with no free place keeps its
+// first one.
+CutShape place_cut(const Pass& ps, const SceneCut& cut) {
+    const double s = ps.s;
+    const double a = need(cut.a, "a");
+    const AtResult r = at(ps.view, ps.scene, cut.member, a);
+    const double gap = 2.0 * s;
+    const Rgb color = ps.ctx.palette.unknown;
+    const auto zigzag = [&](Pt c) {
+        std::vector<std::pair<Pt, Pt>> z;
+        const std::vector<Pt> pts = cut_zigzag(c, r.dir, s);
+        for (std::size_t kk = 0; kk + 1 < pts.size(); ++kk) z.emplace_back(pts[kk], pts[kk + 1]);
+        return z;
+    };
+    const auto trace = [&](const std::function<void(Canvas&)>& draw) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        draw(t);
+        return t.segs;
+    };
+    // The cut at `c` with its forces at their first free places; how many
+    // of the zigzag, V and M have one.
+    const auto shape_at = [&](Pt c, int& free) {
+        CutShape sh;
+        sh.dir = r.dir;
+        sh.point = c;
+        std::vector<std::pair<Pt, Pt>> own = zigzag(c);
+        free = clear_of_marks(ps, own, {}, gap) ? 1 : 0;
+        if (!cut_geometry(ps.view, cut, s, sh)) return sh;
+        // V: its first place, then further behind the face, then above the
+        // member, pointing down at it.
+        std::vector<std::pair<Pt, Pt>> places{{sh.v_tail, sh.v_tip}};
+        for (const double t : {10.0, 13.0, 16.0, 20.0})
+            places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 30.0 * s * sh.up});
+        for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
+            places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+        for (const auto& [tail, tip] : places) {
+            const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
+            if (clear_of_marks(ps, segs, own, gap)) {
+                sh.v_tail = tail;
+                sh.v_tip = tip;
+                ++free;
+                break;
+            }
+        }
+        const Pt tail = sh.v_tail, tip = sh.v_tip;
+        for (const auto& g : trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); }))
+            own.push_back(g);
+        // M: its first place, then round other points of the member behind
+        // the face, then a little off it.
+        // (Over the kept segment: its centre between the segment's first
+        // joint and the face.)
+        const double first = std::hypot(c.x - sh.m_centre.x, c.y - sh.m_centre.y);
+        const Pt O = ps.view.p(ps.view.at_node(*cut.from));
+        const double kept = std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s;
+        std::vector<Pt> centres{sh.m_centre};
+        for (double t = 16.0; t <= 44.0; t += 3.0)
+            if (std::fabs(t * s - first) > 0.5 && t * s <= kept) centres.push_back(c - t * s * sh.along);
+        for (const double off : {18.0, -18.0, 26.0})
+            for (double t = 7.0; t <= 30.0; t += 3.0)
+                if (t * s <= kept) centres.push_back(c - t * s * sh.along + off * s * sh.up);
+        for (double t = 47.0; t <= 80.0; t += 3.0)
+            if (t * s <= kept) centres.push_back(c - t * s * sh.along);
+        // Where the kept segment is too short for it, a smaller arc.
+        for (const double radius : {10.0, 7.0}) {
+            bool placed = false;
+            for (const Pt& m : centres) {
+                const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
+                if (clear_of_marks(ps, segs, own, gap)) {
+                    sh.m_centre = m;
+                    sh.m_radius = radius * s;
+                    ++free;
+                    placed = true;
+                    break;
+                }
+            }
+            if (placed) break;
+        }
+        return sh;
+    };
+    int best_free = 0;
+    CutShape best = shape_at(ps.view.p(r.point), best_free);
+    const int all = best.keeps ? 3 : 1;
+    if (best_free == all) return best;
+    // The stretch of the member the cut may move over.
+    double lo = 0.0, hi = r.length;
+    for (const SceneLoad& ld : ps.scene.loads) {
+        if (!ld.member || *ld.member != cut.member) continue;
+        for (const std::optional<double>& e : {ld.a, ld.b})
+            if (e) {
+                if (*e < a - 1e-9) lo = std::max(lo, *e);
+                if (*e > a + 1e-9) hi = std::min(hi, *e);
+            }
+    }
+    const double px = ps.view.scale;  // pixels per unit of length
+    if (px <= 0.0 || r.length <= 0.0) return best;
+    const double margin = 10.0 * s / px;
+    for (int step = 1; step <= 20 && best_free < all; ++step)
+        for (const double sign : {1.0, -1.0}) {
+            const double t = a + sign * step * 3.0 * s / px;
+            if (t < lo + margin || t > hi - margin) continue;
+            int free = 0;
+            CutShape sh = shape_at(ps.view.p(at(ps.view, ps.scene, cut.member, t).point), free);
+            if (free > best_free) {
+                best = sh;
+                best_free = free;
+                if (free == all) break;
+            }
+        }
+    return best;
 }
 
 void supports_layer(Pass& ps) {
@@ -873,24 +1099,34 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
 // The labels "V", "M" and "x" of the section cuts that keep a segment.
 void cut_labels(Pass& ps) {
     const double s = ps.s;
-    for (const SceneCut& cut : ps.scene.cuts) {
-        if (ps.members.count(cut.member) == 0) continue;
-        const auto sh = cut_shape(ps.view, ps.scene, cut, s);
-        if (!sh) continue;
+    for (const CutShape& cs : ps.cut_shapes) {
+        if (!cs.keeps) continue;
+        const CutShape* sh = &cs;
         const Rgb color = ps.ctx.palette.unknown;
-        // Beside its arrow or arc, else all round it, smaller down to 8 px.
-        const auto around_it = [&](std::vector<Pt> first) {
+        // Beside its arrow or arc, else all round it (relative to `from`,
+        // `centre` the middle of the mark), smaller down to 8 px.
+        const auto around_it = [&](std::vector<Pt> first, Pt from, Pt centre, double reach) {
+            for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s})
+                for (int k = 0; k < 12; ++k) {
+                    const double ang = k * PI / 6.0;
+                    first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
+                }
             for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
             return first;
         };
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
-        text(ps.ctx, ps.d, {t.x - 10.0 * s, t.y}, "V", 12.0 * s, color, "mm", "italic", "serif",
-             around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}), false, 8.0 * s, 4);
+        const Pt v_at{t.x - 10.0 * s, t.y};
+        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif",
+             around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, v_at, t, 6.0 * s), false, 8.0 * s,
+             4);
         const Pt m = sh->m_centre;
+        const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
         // Below the beam first: its loads take the room above it.
-        text(ps.ctx, ps.d, {m.x - 16.0 * s, m.y + 16.0 * s}, "M", 12.0 * s, color, "mm", "italic", "serif",
-             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}), false,
-             8.0 * s, 5);
+        const Pt m_at{m.x - 16.0 * s, m.y + 16.0 * s};
+        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif",
+             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_at, m,
+                       mr),
+             false, 8.0 * s, 5);
         if (!sh->x_dimension) continue;
         const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
         text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
@@ -900,35 +1136,35 @@ void cut_labels(Pass& ps) {
 
 void cut_layer(Pass& ps) {
     const double s = ps.s;
+    // The pass that finds the marks leaves the beam cuts out: each is
+    // placed against the others' marks and adds its own once drawn.
+    ps.cut_shapes.clear();
     for (const SceneCut& cut : ps.scene.cuts) {
-        if (ps.members.count(cut.member) == 0) continue;
-        const AtResult r = at(ps.view, ps.scene, cut.member, need(cut.a, "a"));
-        const Pt c = ps.view.p(r.point);
-        const double tx = r.dir.x, ty = r.dir.y;
-        const double nx = -ty, ny = -tx;
-        std::vector<Pt> pts;
-        for (int kk = 0; kk <= 6; ++kk) {
-            const double off = (kk - 3) * 6.0 * s;
-            const double jog = kk % 2 == 0 ? -4.0 * s : 4.0 * s;
-            pts.push_back({c.x + nx * off + tx * jog, c.y + ny * off - ty * jog});
-        }
-        ps.d.polyline(pts, ps.ctx.palette.hil, width_of(2.0, s));
-        if (const auto sh = cut_shape(ps.view, ps.scene, cut, s)) {
+        if (ps.members.count(cut.member) == 0 || ps.ctx.collecting) continue;
+        const CutShape shape = place_cut(ps, cut);
+        ps.cut_shapes.push_back(shape);
+        const CutShape* sh = &ps.cut_shapes.back();
+        Traced marks(ps.W, ps.H, ps.d.measurer());
+        for (Canvas* d : {static_cast<Canvas*>(&ps.d), static_cast<Canvas*>(&marks)}) {
+            d->polyline(cut_zigzag(sh->point, sh->dir, s), ps.ctx.palette.hil, width_of(2.0, s));
+            if (!sh->keeps) continue;
             // The shear and moment on the kept segment's face, in their
             // positive senses, and the distance x from the beam's first
             // joint, dimensioned below the reaction arrows.
             const Rgb color = ps.ctx.palette.unknown;
-            arrow(ps.d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s);
-            moment_arc(ps.d, sh->m_centre, 10.0 * s, sh->ccw, color, s);
+            arrow(*d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s);
+            moment_arc(*d, sh->m_centre, sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s, sh->ccw, color, s);
             const Rgb dim = ps.ctx.palette.dim;
             const double w = std::max(1.0, std::trunc(s));
-            if (sh->x_dimension) ps.d.line(sh->x_from, sh->x_to, dim, w);
+            if (sh->x_dimension) d->line(sh->x_from, sh->x_to, dim, w);
             for (const Pt& e : {sh->x_from, sh->x_to}) {
                 if (!sh->x_dimension) break;
-                ps.d.line(e - 7.0 * s * sh->up, e + 7.0 * s * sh->up, dim, w);
-                ps.d.line(e - 4.0 * s * sh->along + 4.0 * s * sh->up, e + 4.0 * s * sh->along - 4.0 * s * sh->up, dim, w);
+                d->line(e - 7.0 * s * sh->up, e + 7.0 * s * sh->up, dim, w);
+                d->line(e - 4.0 * s * sh->along + 4.0 * s * sh->up, e + 4.0 * s * sh->along - 4.0 * s * sh->up, dim,
+                        w);
             }
         }
+        for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
     }
     if (ps.scene.truss_cut) {
         std::vector<Pt> pts;
@@ -980,6 +1216,52 @@ void cut_layer(Pass& ps) {
     }
 }
 
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps);
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly);
+
+// A couple's arc as moment_arc draws it, 230 degrees round `c`, but with
+// its opening centred at `gap_deg` (clockwise on the page from the right;
+// moment_arc's is at 135 counter-clockwise, 45 clockwise), the head at the
+// end the turn comes to.
+void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg) {
+    const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
+    const double start = gap_deg + 65.0, end = gap_deg + 295.0;
+    d.arc(box, start, end, color, width_of(2.0, s));
+    const double a = (ccw ? start : end) * PI / 180.0;
+    const Pt tip{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    const double ang = ccw ? a - PI / 2.0 : a + PI / 2.0;
+    const double head = 7.0 * s;
+    arrow(d, {tip.x - head * std::cos(ang) * 0.1, tip.y - head * std::sin(ang) * 0.1}, tip, color, 1.0, head);
+}
+
+// Where a couple's arc opens: as moment_arc draws it, but where a force
+// diagram's band lies under that arc (a unit couple at a member's end over
+// its moment diagram), toward the band, where the arc then keeps off every
+// band.  Its centre stays at its point.
+double couple_gap(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
+    const double usual = ccw ? 135.0 : 45.0;
+    if (!ps.scene.diagram || !ld.node) return usual;
+    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    const double s = ps.s, r = 16.0 * s;
+    const auto clear = [&](double gap) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        turned_arc(t, c, r, ccw, {}, s, gap);
+        for (const auto& [p, q] : t.segs)
+            for (const Pt& e : {p, q}) {
+                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
+                for (const std::vector<Pt>& poly : fills)
+                    if (box_meets_polygon(b, poly)) return false;
+            }
+        return true;
+    };
+    if (clear(usual)) return usual;
+    for (int k = 1; k < 24; ++k) {
+        const double gap = usual + 15.0 * k;
+        if (clear(gap)) return gap;
+    }
+    return usual;
+}
+
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     detail::stop_point();
     const double s = ps.s;
@@ -1025,7 +1307,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     if (ld.type == k::TYPE_MOMENT) {
         const Pt c = point_of();
         if (arrows) {
-            moment_arc(ps.d, c, 16.0 * s, need(ld.p, "p") >= 0.0, color, s);
+            const bool ccw = need(ld.p, "p") >= 0.0;
+            const double gap = couple_gap(ps, ld, c, ccw);
+            if (gap == (ccw ? 135.0 : 45.0))
+                moment_arc(ps.d, c, 16.0 * s, ccw, color, s);
+            else
+                turned_arc(ps.d, c, 16.0 * s, ccw, color, s, gap);
             block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
             ps.couples.push_back(c);
         }
@@ -1041,6 +1328,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
                     places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
                 }
+            // Beside a force diagram's bands before over them.
+            if (ps.scene.diagram) {
+                const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+                std::stable_partition(places.begin(), places.end(), [&](Pt q) {
+                    const Box b{q.x - w / 2.0, q.y - h / 2.0, q.x + w / 2.0, q.y + h / 2.0};
+                    return std::none_of(fills.begin(), fills.end(),
+                                        [&](const std::vector<Pt>& poly) { return box_meets_polygon(b, poly); });
+                });
+            }
             name_at_own_place(places, [&](Pt q) {
                 return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c);
             });
@@ -1222,6 +1518,56 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     }
 }
 
+// The bands of the scene's force diagram as drawn (each member's, from its
+// line to its ordinates), in pixels; none without a diagram.
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
+    std::vector<std::vector<Pt>> out;
+    if (!ps.scene.diagram) return out;
+    double peak = 0.0;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram))
+        for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
+    if (peak <= 0.0) return out;
+    const double amp = 46.0 * ps.s / peak;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram)) {
+        if (ps.view.node.count(m->i) == 0 || ps.view.node.count(m->j) == 0 || m->points.empty()) continue;
+        const Pt A = ps.view.at_node(m->i), B = ps.view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        std::vector<Pt> poly, ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = ps.view.p(A.x + tx * x, A.y + ty * x);
+            poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        poly.insert(poly.end(), ords.rbegin(), ords.rend());
+        out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+// Whether box `b` and polygon `poly` overlap (more than touch).
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
+    const auto inside = [&](Pt p) {
+        bool in = false;
+        for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+            if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+                p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+                in = !in;
+        return in;
+    };
+    if (poly.size() < 3) return false;
+    const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
+    for (const Pt& p : {Pt{inner.x0, inner.y0}, Pt{inner.x1, inner.y0}, Pt{inner.x0, inner.y1},
+                        Pt{inner.x1, inner.y1}, Pt{(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}})
+        if (inside(p)) return true;
+    for (std::size_t a = 0; a < poly.size(); ++a) {
+        const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+        if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 && seg_hits_box(p, q, inner)) return true;
+    }
+    return false;
+}
+
 void joint_letters(Pass& ps) {
     const double s = ps.s;
     // Joints closer than two letters' room get smaller letters, down to
@@ -1324,6 +1670,15 @@ void joint_letters(Pass& ps) {
                 around[a].push_back(b);
                 around[b].push_back(a);
             }
+    // The bands of a force diagram, which a letter keeps beside rather
+    // than over (a white box on a band hides the value it shows).
+    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    const auto on_fill = [&](const Box& b) {
+        int met = 0;
+        for (const std::vector<Pt>& poly : fills)
+            if (box_meets_polygon(b, poly)) ++met;
+        return 0.5 * met;
+    };
     // The joints that forces hang from.
     std::set<std::string> hanging;
     for (const SceneLoad& ld : ps.scene.loads)
@@ -1379,6 +1734,7 @@ void joint_letters(Pass& ps) {
                              [&](const auto& p, const auto& q) { return cost(p) < cost(q); });
         }
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
+        double best_fill = 0.0;  // the part of best's cost for lying on a band
         for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
@@ -1425,8 +1781,18 @@ void joint_letters(Pass& ps) {
                     int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
                     if (crossing >= enough) continue;
-                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
-                    if (!best || hits < best->first) best = {hits, {P, b, font}};
+                    // (A place far from the joint is no better than one on
+                    // a band: the letter keeps by its joint.)
+                    const double fill =
+                        fills.empty() ? 0.0
+                        : std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s
+                            ? 0.5
+                            : on_fill(b);
+                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over + fill;
+                    if (!best || hits < best->first) {
+                        best = {hits, {P, b, font}};
+                        best_fill = fill;
+                    }
                     if (hits == 0.0) break;
                 }
             }
@@ -1450,8 +1816,9 @@ void joint_letters(Pass& ps) {
         // and any figure leaves out a letter that would lie over another
         // label or have a line run through it (the joint at the middle of a
         // small K panel), rather than print it where it cannot be read.
-        if (!best || ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first > 0.0) ||
-            best->first >= 10.0 || misread) {
+        if (!best ||
+            ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first - best_fill > 0.0) ||
+            best->first - best_fill >= 10.0 || misread) {
             ++ps.ctx.letters_left_out;
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;

@@ -460,14 +460,15 @@ TEST(FigureCuts, ATrussSectionDrawsTheCutMembersForcesOnTheKeptPortion) {
 
 // A cut close to a support on its kept side draws the moment's arc nearer
 // its face, clear of the support's symbol (which spans 11 px each side of
-// its joint): at 1 m from A on a 10 m beam (41 px) the arc's circle keeps
-// off it; far from every joint it stays 24 px behind the face.
+// its joint) and of the shear's arrow at the face: at 1 m from A on a 10 m
+// beam (41 px) the arc's circle keeps off both; far from every joint it
+// stays 24 px behind the face.
 TEST(FigureCuts, TheMomentArcOfACutKeepsOffASupportBehindIt) {
     struct Case {
         double a;
         double arm;  // of the arc's centre behind the cut
     };
-    for (const Case& k : {Case{1.0, 16.0}, Case{5.0, 24.0}}) {
+    for (const Case& k : {Case{1.0, 19.0}, Case{5.0, 24.0}}) {
         const std::string scene = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
             "members": [{"key": "AB", "i": "A", "j": "B"}], "supports": [{"node": "A", "kind": "pin"}],
             "cuts": [{"member": "AB", "a": )" + std::to_string(k.a) + R"(, "keep": "left", "from": "A"}]})";

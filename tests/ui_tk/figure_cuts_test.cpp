@@ -1,0 +1,335 @@
+// The internal forces drawn at a beam's section cut sit clear of every other
+// mark of the figure: the moment's arc and the shear's arrow (and their
+// letters "M" and "V") touch no support, joint glyph, load arrow, couple or
+// reaction arrow, and the cut's zigzag crosses no applied couple's arc.
+// Beams are built with cuts next to supports, next to point loads, inside a
+// uniform load, next to a couple and on a Gerber beam; each cut figure of
+// their worked solutions is drawn on a recording canvas with the real
+// fonts at the sizes the program draws it (620 x 330, 880 x 420 and its
+// block on a page, at the scales of the viewer and the PDF), and checked
+// by geometry.
+//
+// QV_CUTS_PNG=<folder> writes the figures checked there, at the PDF's
+// scale, to be looked at.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "core/numtext.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "solution/schema.hpp"
+#include "support/document_figures.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::FontRecordingCanvas;
+using figure_test::Op;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+
+ms::Member bar(int id, int i, int j, bool rel_i = false, bool rel_j = false) {
+    return ms::Member(id, i, j, "auto", rel_i, rel_j, 200e6, 0.01, 80e-6);
+}
+
+ms::MemberLoad udl(int id, int member, double a, double b, double w) {
+    return ms::MemberLoad(id, member, "linear", a, b, 0.0, -1.0, 0.0, w, w);
+}
+ms::MemberLoad point(int id, int member, double a, double p) {
+    return ms::MemberLoad(id, member, "point", a, std::nullopt, 0.0, -1.0, p);
+}
+ms::MemberLoad couple(int id, int member, double a, double m) {
+    return ms::MemberLoad(id, member, "moment", a, std::nullopt, 0.0, -1.0, m);
+}
+
+struct Case {
+    std::string name;
+    ms::StructuralModel model;
+};
+
+// Beams whose regions are short beside a support, a point load, a couple,
+// under a uniform load and on a Gerber beam, so that each region's cut
+// stands close to the marks that bound it.
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    // A 10 m beam on a pin and a roller with 20 kN 1 m from A and 15 kN
+    // 1 m from B: the first and last regions are 1 m long, their cuts 0.5 m
+    // from a support and a point load.
+    out.push_back({"cuts next to supports and point loads",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 10, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                       {point(1, 1, 1.0, 20.0), point(2, 1, 9.0, 15.0)})});
+    // A 12 m beam under 10 kN/m over its whole length, with 30 kN at
+    // 1.5 m: every cut is inside the uniform load.
+    out.push_back({"cuts inside a uniform load",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 12, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                       {udl(1, 1, 0.0, 12.0, 10.0), point(2, 1, 1.5, 30.0)})});
+    // A 9 m beam with a couple of 40 kN·m at 1.2 m and 8 kN/m from 1.2 m on:
+    // the first region's cut stands 0.6 m from the couple.
+    out.push_back({"cut next to a couple",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 9, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                       {couple(1, 1, 1.2, 40.0), udl(2, 1, 1.2, 9.0, 8.0)})});
+    // A 4 m cantilever fixed at A with a 12 kN load 0.8 m from its tip.
+    out.push_back({"cantilever with a load near its tip",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 4, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "fixed")}, {}, {point(1, 1, 3.2, 12.0), udl(2, 1, 0.0, 4.0, 5.0)})});
+    // A Gerber beam: a pin at A, a roller at B (6 m), a hinge C 1.5 m past
+    // B and a roller at D (12 m), 10 kN/m throughout; the cut between B and
+    // C stands 0.75 m from the roller at B.
+    out.push_back({"Gerber beam with a roller at B",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 7.5, 0), ms::Node(4, 12, 0)},
+                                       {bar(1, 1, 2), bar(2, 2, 3, false, true), bar(3, 3, 4)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(4, "roller")}, {},
+                                       {udl(1, 1, 0.0, 6.0, 10.0), udl(2, 2, 0.0, 1.5, 10.0), udl(3, 3, 0.0, 4.5, 10.0)})});
+    // An overhanging beam: a pin at A, a roller at B (8 m), 1 m overhang
+    // to C with 10 kN at its tip, 6 kN/m on the span.
+    out.push_back({"overhang beside a roller",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 9, 0)},
+                                       {bar(1, 1, 2), bar(2, 2, 3)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                       {udl(1, 1, 0.0, 8.0, 6.0), point(2, 2, 1.0, 10.0)})});
+    return out;
+}
+
+sch::DocumentPtr solved(const ms::StructuralModel& model) {
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "classical_equilibrium", std::nullopt, std::nullopt, cls);
+    if (!run->ok) return nullptr;
+    return ac::build_solution(model, *run, "student", cls);
+}
+
+// --- geometry ----------------------------------------------------------------
+
+bool meets(const Box& a, const Box& b) {
+    return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5 && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5;
+}
+
+double to_segment(Pt c, Pt a, Pt b) { return dt::seg_distance(c, a, b); }
+
+// Whether segments p–q and u–v cross or touch (within `gap` px).
+bool segments_meet(Pt p, Pt q, Pt u, Pt v, double gap) {
+    const auto cross = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = cross(u, v, p), d2 = cross(u, v, q), d3 = cross(p, q, u), d4 = cross(p, q, v);
+    if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0) return true;
+    return to_segment(p, u, v) < gap || to_segment(q, u, v) < gap || to_segment(u, p, q) < gap ||
+           to_segment(v, p, q) < gap;
+}
+
+bool segment_meets_box(Pt p, Pt q, const Box& b) { return dt::seg_hits_box(p, q, b); }
+
+// One mark of the drawing as segments, or a disc's box.
+struct Mark {
+    std::string what;
+    std::vector<std::pair<Pt, Pt>> segs;
+    std::optional<Box> disc;
+    Rgb color{};
+};
+
+std::vector<std::pair<Pt, Pt>> arc_segments(const Op& op) {
+    std::vector<std::pair<Pt, Pt>> out;
+    const double cx = (op.box.x0 + op.box.x1) / 2.0, cy = (op.box.y0 + op.box.y1) / 2.0;
+    const double r = (op.box.x1 - op.box.x0) / 2.0;
+    Pt last{};
+    for (int k = 0; k <= 24; ++k) {
+        const double a = (op.start + (op.end - op.start) * k / 24.0) * std::numbers::pi / 180.0;
+        const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
+        if (k > 0) out.push_back({last, q});
+        last = q;
+    }
+    return out;
+}
+
+bool light(Rgb c) { return c.r > 175 && c.g > 175 && c.b > 175; }
+
+Mark mark_of(const Op& op) {
+    Mark m;
+    m.color = op.color;
+    if (op.kind == "line" || op.kind == "polyline") {
+        m.what = op.kind;
+        for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) m.segs.push_back({op.pts[p], op.pts[p + 1]});
+    } else if (op.kind == "polygon") {
+        if (op.alpha < 1.0) return m;
+        if (op.outline ? light(*op.outline) && (!op.fill || light(*op.fill)) : (!op.fill || light(*op.fill)))
+            return m;
+        m.what = "polygon";
+        if (op.fill) m.color = *op.fill;
+        if (op.outline) m.color = *op.outline;
+        for (std::size_t p = 0; p < op.pts.size(); ++p) m.segs.push_back({op.pts[p], op.pts[(p + 1) % op.pts.size()]});
+    } else if (op.kind == "arc") {
+        m.what = "arc";
+        m.segs = arc_segments(op);
+    } else if (op.kind == "ellipse") {
+        m.what = "ellipse";
+        m.disc = op.box;
+        if (op.outline) m.color = *op.outline;
+    }
+    return m;
+}
+
+bool marks_meet(const Mark& a, const Mark& b, double gap) {
+    for (const auto& [p, q] : a.segs) {
+        for (const auto& [u, v] : b.segs)
+            if (segments_meet(p, q, u, v, gap)) return true;
+        if (b.disc) {
+            const Box g{b.disc->x0 - gap, b.disc->y0 - gap, b.disc->x1 + gap, b.disc->y1 + gap};
+            if (segment_meets_box(p, q, g)) return true;
+        }
+    }
+    if (a.disc)
+        for (const auto& [u, v] : b.segs) {
+            const Box g{a.disc->x0 - gap, a.disc->y0 - gap, a.disc->x1 + gap, a.disc->y1 + gap};
+            if (segment_meets_box(u, v, g)) return true;
+        }
+    return false;
+}
+
+std::string show(const Op& t) {
+    std::ostringstream o;
+    o << '"' << t.text << "\" at (" << std::lround(t.box.x0) << ", " << std::lround(t.box.y0) << ")";
+    return o.str();
+}
+
+std::string where(const Mark& m) {
+    double x0 = 1e300, y0 = 1e300;
+    for (const auto& [p, q] : m.segs) x0 = std::min({x0, p.x, q.x}), y0 = std::min({y0, p.y, q.y});
+    if (m.disc) x0 = m.disc->x0, y0 = m.disc->y0;
+    std::ostringstream o;
+    o << m.what << " at (" << std::lround(x0) << ", " << std::lround(y0) << ")";
+    return o.str();
+}
+
+// The faults of one drawn cut figure: the internal forces' marks (drawn in
+// the colour of unknowns) meeting another mark, other than the member they
+// act on; their letters meeting any other mark; the cut's zigzag (drawn in
+// the highlight colour) meeting a couple's arc.
+std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+    const Palette pal;
+    const View view(scene, W, H, s);
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : scene.members) members.push_back(dt::member_points(view, scene, m.key));
+    for (auto& [a, b] : members) a = view.p(a), b = view.p(b);
+    // A line along a member (the member itself) is no other mark: the arc
+    // turns about a point of the member and the shear stands on it.
+    const auto on_member = [&](const std::pair<Pt, Pt>& seg) {
+        for (const auto& [a, b] : members)
+            if (to_segment(seg.first, a, b) < 3.0 * s && to_segment(seg.second, a, b) < 3.0 * s) return true;
+        return false;
+    };
+    std::vector<Mark> own, zigzag, others;
+    for (const Op& op : ops) {
+        if (op.kind == "text" || op.kind == "rectangle" || op.kind == "grow") continue;
+        Mark m = mark_of(op);
+        if (m.what.empty()) continue;
+        if (op.color == pal.unknown || (op.kind == "polygon" && op.fill && *op.fill == pal.unknown))
+            own.push_back(std::move(m));
+        else if (op.kind == "polyline" && op.color == pal.hil)
+            zigzag.push_back(std::move(m));
+        else {
+            std::erase_if(m.segs, on_member);
+            if (!m.segs.empty() || m.disc) others.push_back(std::move(m));
+        }
+    }
+    std::ostringstream out;
+    const double gap = 1.5 * s;
+    for (const Mark& a : own)
+        for (const Mark& b : others)
+            if (marks_meet(a, b, gap)) {
+                out << "  the cut's " << where(a) << " meets a " << where(b) << "\n";
+                break;
+            }
+    for (const Mark& z : zigzag)
+        for (const Mark& b : others)
+            if (b.what == "arc" && b.color == pal.load && marks_meet(z, b, gap))
+                out << "  the cut's zigzag crosses the couple's " << where(b) << "\n";
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.color != pal.unknown) continue;
+        const Box box{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
+        for (const Op& op : ops) {
+            if (&op == &t) continue;
+            if (op.kind == "text") {
+                if (!op.text.empty() && meets(box, op.box)) out << "  " << show(t) << " overlaps " << show(op) << "\n";
+                continue;
+            }
+            const Mark m = mark_of(op);
+            bool hit = m.disc && meets(*m.disc, box);
+            for (const auto& [p, q] : m.segs) hit = hit || segment_meets_box(p, q, box);
+            if (hit) out << "  " << show(t) << " lies on a " << where(m) << "\n";
+        }
+    }
+    return out.str();
+}
+
+void dump(const std::string& name, int index, const sch::Figure& f, int w, int h) {
+    const char* folder = std::getenv("QV_CUTS_PNG");
+    if (folder == nullptr || *folder == 0) return;
+    std::string file = name + " " + std::to_string(index) + " " + std::to_string(w);
+    for (char& ch : file)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    const std::string png = platform::gfx::png_bytes(render(f.scene.value(), w, h, 2.0, f.highlights));
+    if (std::FILE* fp = std::fopen((std::string(folder) + "/" + file + ".png").c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), fp);
+        std::fclose(fp);
+    }
+}
+
+class CutFigure : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CutFigure, TheInternalForcesSitClearOfTheOtherMarks) {
+    const Case c = cases()[GetParam()];
+    const sch::DocumentPtr doc = solved(c.model);
+    ASSERT_TRUE(doc) << c.name;
+    int index = 0, cuts = 0;
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->kind != "cut") continue;
+        ++cuts;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+            dump(c.name, index, *f, w, h);
+            for (double s : {0.75, 1.0, 2.0}) {
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                const std::string found = cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
+                                                     static_cast<int>(std::trunc(w * s)),
+                                                     static_cast<int>(std::trunc(h * s)), s);
+                if (!found.empty())
+                    out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                        << core::num::general(s, 3) << ":\n"
+                        << found;
+            }
+        }
+    }
+    EXPECT_GT(cuts, 0) << c.name;
+    EXPECT_EQ(out.str(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Beams, CutFigure, ::testing::Range<std::size_t>(0, 6),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string n = cases()[info.param].name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+}  // namespace

@@ -1,0 +1,98 @@
+// A force diagram gives the value of a run that stays the same along
+// several members in a line (the shear between two loads on a beam drawn as
+// members joint to joint) once, not once on every member of the run.
+//
+// QV_RUNS_PNG=<folder> writes the shear diagrams there, to be looked at.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "solution/schema.hpp"
+#include "support/document_figures.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace pl = ui_tk::paged_layout;
+
+ms::Member bar(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6); }
+
+struct Case {
+    std::string name;
+    ms::StructuralModel model;
+    std::string method;
+    std::string run;  // the value of the run, as printed
+};
+
+std::vector<Case> cases() {
+    // A 6 m beam on a pin at A and a roller at B, drawn as three members
+    // A-C-D-B of 2 m, 12 kN down at C: V = 8 kN on AC, then -4 kN on CD
+    // and DB (Ay = 12 · 4 / 6 = 8, By = 4).
+    ms::StructuralModel three({ms::Node(1, 0, 0), ms::Node(2, 2, 0), ms::Node(3, 4, 0), ms::Node(4, 6, 0)},
+                              {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
+                              {ms::Support(1, "pin"), ms::Support(4, "roller")}, {ms::NodalLoad(1, 2, 0.0, -12.0)},
+                              {});
+    // The same beam of four members, the load at the first inner joint:
+    // -3 kN over three members (By = 12 · 2 / 8 = 3).
+    ms::StructuralModel four({ms::Node(1, 0, 0), ms::Node(2, 2, 0), ms::Node(3, 4, 0), ms::Node(4, 6, 0),
+                              ms::Node(5, 8, 0)},
+                             {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
+                             {ms::Support(1, "pin"), ms::Support(5, "roller")}, {ms::NodalLoad(1, 2, 0.0, -12.0)}, {});
+    return {{"beam of three members", three, "direct_stiffness", "-4.00"},
+            {"beam of four members", four, "direct_stiffness", "-3.00"}};
+}
+
+class ConstantRun : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ConstantRun, IsLabelledOnce) {
+    const Case c = cases()[GetParam()];
+    const auto cls = ac::classify(c.model);
+    const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    std::ostringstream out;
+    int shear = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram || scene.diagram->quantity != "V") continue;
+        ++shear;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        // QV_RUNS_PNG=<folder> writes the diagram there at the PDF's scale, to be looked at.
+        if (const char* folder = std::getenv("QV_RUNS_PNG"); folder != nullptr && *folder != 0) {
+            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0));
+            const std::string file = std::string(folder) + "/run" + std::to_string(GetParam()) + ".png";
+            if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}})
+            for (double s : {1.0, 2.0}) {
+                int times = 0;
+                for (const DiagramLabelRecord& r : diagram_label_layout(f->scene.value(), w, h, s))
+                    if (!r.left_out && r.text == c.run) ++times;
+                if (times != 1)
+                    out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \"" << c.run
+                        << "\" written " << times << " times\n";
+            }
+    }
+    EXPECT_GT(shear, 0);
+    EXPECT_EQ(out.str(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Beams, ConstantRun, ::testing::Range<std::size_t>(0, 2));
+
+}  // namespace
