@@ -359,6 +359,14 @@ void draw_grid(app::QuorvaneApp& app) {
     }
 }
 
+tk::Binding bind_canvas_resize(app::QuorvaneApp& app) {
+    if (!app.canvas) return {};
+    return app.tk.bind(*app.canvas, "<Configure>", [&app](const tk::Event&) {
+        if (app.hooks.view.draw_grid) app.hooks.view.draw_grid(app);
+        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+    });
+}
+
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color) {
     std::string up = text;
     std::transform(up.begin(), up.end(), up.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
