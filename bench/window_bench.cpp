@@ -15,6 +15,7 @@
 
 #include "app/app.hpp"
 #include "app/load_commands_tk.hpp"
+#include "app/model_change.hpp"
 #include "app/project_io.hpp"
 #include "core/numtext.hpp"
 #include "core/ordered_map.hpp"
@@ -99,14 +100,37 @@ Window& window() {
     return w;
 }
 
-// The title's mark on the interface thread: what a change notice or the
-// periodic check costs there.
+// The title's mark on the interface thread: what a change notice costs
+// there (the check's copy of the model; its fingerprint is made on a
+// worker, waited for outside the timing).
 void title_mark(benchmark::State& state) {
     Window& w = window();
     load_frame(w, int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        ui_tk::project_actions::update_title(*w.app);
+        app::run_model_change_listeners(*w.app);
+        state.PauseTiming();
+        while (ui_tk::project_actions::title_check_pending(*w.app)) {
+            if (!w.interp.do_one_event(false)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        state.ResumeTiming();
     }
+    state.counters["members"] = double(w.app->dg->members.size());
+}
+
+// The worker's share: the document of the copy and its fingerprint.
+void title_fingerprint_worker(benchmark::State& state) {
+    Window& w = window();
+    load_frame(w, int(state.range(0)), int(state.range(1)));
+    const auto copy = app::project_io::copy_project(*w.app);
+    for (auto _ : state) benchmark::DoNotOptimize(app::project_io::fingerprint_of(copy));
+    state.counters["members"] = double(w.app->dg->members.size());
+}
+
+// The mark worked out at once, as Save, Open and the question at exit do.
+void title_mark_at_once(benchmark::State& state) {
+    Window& w = window();
+    load_frame(w, int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) ui_tk::project_actions::update_title(*w.app);
     state.counters["members"] = double(w.app->dg->members.size());
 }
 
@@ -160,6 +184,8 @@ void ribbon_switch(benchmark::State& state) {
 void sizes(benchmark::internal::Benchmark* b) { b->Args({15, 12})->Args({30, 25})->Unit(benchmark::kMillisecond); }
 
 BENCHMARK(title_mark)->Apply(sizes);
+BENCHMARK(title_fingerprint_worker)->Apply(sizes);
+BENCHMARK(title_mark_at_once)->Apply(sizes);
 BENCHMARK(table_first_show)->Arg(372)->Arg(1525)->Unit(benchmark::kMillisecond);
 BENCHMARK(ribbon_switch)->Apply(sizes);
 
