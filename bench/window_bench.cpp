@@ -29,6 +29,9 @@
 #include "ui_tk/grid_table_tk.hpp"
 #include "ui_tk/project_actions.hpp"
 #include "ui_tk/result_tables.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/solved_viewer_host.hpp"
 
 namespace {
 
@@ -167,6 +170,57 @@ void table_first_show(benchmark::State& state) {
     state.counters["rows"] = double(members);
 }
 
+// The solution viewer's Tables tab shown for the first time, until the
+// rows in view are drawn: the frame (storeys × bays, a uniform load on every
+// beam) solved by the stiffness method; the viewer holds the worked solution
+// of a small beam, so that only the tables grow.
+void tables_tab_first_show(benchmark::State& state) {
+    Window& w = window();
+    tk::Interp& tk = w.interp;
+    using namespace model::structure;
+    const StructuralModel beam({Node(1, 0, 0), Node(2, 6, 0)}, {test_support::beam_member(1, 1, 2)},
+                               {Support(1, "pin"), Support(2, "roller")}, {},
+                               {test_support::point_load(1, 1, 3.0, 10.0)});
+    test_support::SolvedViewerHost host(tk, beam, "direct_stiffness");
+    test_support::SolvedViewerHost frame(
+        tk, test_support::storey_frame(int(state.range(1)), int(state.range(0)), 3.5, 6.0, 10.0, 10.0, 10.0),
+        "direct_stiffness");
+    host.model_ = frame.model_;
+    host.cls_ = frame.cls_;
+    host.result_ = frame.result_;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const tk::Widget top(".tables_bench");
+        tk.call({"toplevel", top});
+        tk.call({"wm", "geometry", top, "1300x760+0+0"});
+        auto viewer = ui_tk::show(host, top);
+        settle(tk);
+        state.ResumeTiming();
+        tk.call({viewer->book, "select", viewer->tables});
+        // Until the selected page's grid has drawn its first rows.
+        const auto drawn = [&] {
+            if (!tk.exists(viewer->tables.child("book"))) return false;
+            for (const std::string& c : tk.call({"winfo", "children", tk::Widget(viewer->tables.child("book"))}).as_strings()) {
+                const tk::Widget canvas(c + ".grid.canvas");
+                if (tk.exists(canvas) && tk.call({"winfo", "ismapped", canvas}).as_bool() &&
+                    tk.call({canvas, "find", "withtag", "all"}).as_strings().size() > 20)
+                    return true;
+            }
+            return false;
+        };
+        while (!drawn()) {
+            if (!tk.do_one_event(false)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        state.PauseTiming();
+        viewer.reset();
+        host.kept.reset();
+        tk.call({"destroy", top});
+        settle(tk);
+        state.ResumeTiming();
+    }
+    state.counters["members"] = double(frame.model_->members().size());
+}
+
 // Geometry → Create Loads → Geometry: each switch until its events have run.
 void ribbon_switch(benchmark::State& state) {
     Window& w = window();
@@ -187,6 +241,7 @@ BENCHMARK(title_mark)->Apply(sizes);
 BENCHMARK(title_fingerprint_worker)->Apply(sizes);
 BENCHMARK(title_mark_at_once)->Apply(sizes);
 BENCHMARK(table_first_show)->Arg(372)->Arg(1525)->Unit(benchmark::kMillisecond);
+BENCHMARK(tables_tab_first_show)->Apply(sizes);
 BENCHMARK(ribbon_switch)->Apply(sizes);
 
 }  // namespace
