@@ -221,6 +221,18 @@ void tables_tab_first_show(benchmark::State& state) {
     state.counters["members"] = double(frame.model_->members().size());
 }
 
+// The rows of the Tables tab alone (no display work): its share above.
+void tables_rows(benchmark::State& state) {
+    Window& w = window();
+    test_support::SolvedViewerHost frame(
+        w.interp, test_support::storey_frame(int(state.range(1)), int(state.range(0)), 3.5, 6.0, 10.0, 10.0, 10.0),
+        "direct_stiffness");
+    namespace rt = ui_tk::result_tables;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rt::for_display(rt::tables(*frame.model_, *frame.result_, frame.cls_.get()), frame.cls_.get()));
+    state.counters["members"] = double(frame.model_->members().size());
+}
+
 // Geometry → Create Loads → Geometry: each switch until its events have run.
 void ribbon_switch(benchmark::State& state) {
     Window& w = window();
@@ -242,6 +254,7 @@ BENCHMARK(title_fingerprint_worker)->Apply(sizes);
 BENCHMARK(title_mark_at_once)->Apply(sizes);
 BENCHMARK(table_first_show)->Arg(372)->Arg(1525)->Unit(benchmark::kMillisecond);
 BENCHMARK(tables_tab_first_show)->Apply(sizes);
+BENCHMARK(tables_rows)->Apply(sizes);
 BENCHMARK(ribbon_switch)->Apply(sizes);
 
 }  // namespace
