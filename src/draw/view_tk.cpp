@@ -14,6 +14,7 @@
 #include "app/undo_history.hpp"
 #include "core/numtext.hpp"
 #include "draw/canvas_tk.hpp"
+#include "draw/load_overlays.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/render.hpp"
 #include "draw/split_mend.hpp"
@@ -55,8 +56,9 @@ struct DrawUi {
     // The model-change generation the side panels were last filled at: a
     // pan, zoom, resize or page switch that changed nothing refills none.
     std::optional<std::uint64_t> panels_generation;
-    // The canvas's size at the last full redraw.
-    std::optional<std::array<int, 2>> drawn_size;
+    // The canvas's size at the last full redraw, and at the last placing of
+    // what follows its edges.
+    std::optional<std::array<int, 2>> drawn_size, edges_size;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -306,7 +308,10 @@ void render(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
 void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     if (!app.canvas) return;
     auto& c = canvas(app);
-    quiet([&] { ui(app).drawn_size = c.size(); });
+    quiet([&] {
+        auto& u = ui(app);
+        u.drawn_size = u.edges_size = c.size();
+    });
     quiet([&] {
         for (const char* tag : {"crosshair", "snap", "preview", "hover"}) c.remove(tag);
     });
@@ -382,8 +387,14 @@ void canvas_resized(app::QuorvaneApp& app) {
     draw_start_card(app);
     quiet([&] { draw_axis_indicator(app); });
     quiet([&] { draw_mode_label(app); });
-    // The grid under the drawing, as a full redraw leaves it.
-    quiet([&] { app.tk.call({*app.canvas, "lower", "grid"}); });
+    quiet([&] {
+        // The grid under the drawing, as a full redraw leaves it; the note
+        // of load labels left out stays in its corner.
+        app.tk.call({*app.canvas, "lower", "grid"});
+        const auto from = u.edges_size.value_or(size);
+        app.tk.call({*app.canvas, "move", LOAD_NOTE_TAG, size[0] - from[0], size[1] - from[1]});
+    });
+    u.edges_size = size;
 }
 
 }  // namespace
