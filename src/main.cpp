@@ -130,13 +130,7 @@ int main(int argc, char** argv) {
         app::QuorvaneApp& app = *window;
 
         // 7. Every size change of the canvas redraws at once.
-        tk::Binding on_resize;
-        if (app.canvas) {
-            on_resize = interp.bind(*app.canvas, "<Configure>", [&app](const tk::Event&) {
-                if (app.hooks.view.draw_grid) app.hooks.view.draw_grid(app);
-                if (app.hooks.view.redraw) app.hooks.view.redraw(app);
-            });
-        }
+        const tk::Binding on_resize = draw::bind_canvas_resize(app);
         // 8. The close box asks the main window.
         tk::Command close = interp.command([&app] { app.request_exit(); });
         interp.call({"wm", "protocol", root, "WM_DELETE_WINDOW", close});

@@ -17,7 +17,12 @@
 #include <vector>
 
 #include "core/value.hpp"
+#include "logic/session.hpp"
 #include "persistence/project_state.hpp"
+
+namespace draw {
+class DrawingStore;
+}
 
 namespace app::project_io {
 
@@ -162,6 +167,22 @@ std::string skipped_summary(const QuorvaneApp& app);
 std::string fingerprint(const QuorvaneApp& app);
 bool is_dirty(const QuorvaneApp& app);
 void mark_clean(QuorvaneApp& app);
+
+// Everything the snapshot reads from the window, copied on its thread:
+// plain records, no shared state, so that the document and its fingerprint
+// can be made on a worker (the copy costs a small part of the document).
+struct ProjectCopy {
+    std::shared_ptr<const draw::DrawingStore> drawing;  // null: no store
+    logic::SessionCopy session;
+    core::Value load_sets;
+    std::string title, units, created;
+    core::Value last_analysis, extra;
+};
+ProjectCopy copy_project(const QuorvaneApp& app);
+// The project document of a copy: snapshot(app) is snapshot_of(copy_project(app)).
+core::Value snapshot_of(const ProjectCopy& copy);
+// fingerprint(app) is fingerprint_of(copy_project(app)); any thread.
+std::string fingerprint_of(const ProjectCopy& copy);
 
 // Writes this instance's autosave file when there are unsaved changes;
 // the path written, or nullopt.

@@ -232,18 +232,41 @@ std::optional<results::MethodChoice> last_choice_from(const Value& v) {
 
 // --- snapshot and apply --------------------------------------------------------------
 
-Value snapshot(const QuorvaneApp& app) {
+ProjectCopy copy_project(const QuorvaneApp& app) {
+    ProjectCopy copy;
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    if (app.dg) copy.drawing = std::make_shared<const draw::DrawingStore>(*app.dg);
+#endif
+    copy.session = logic::copy_session();
+    copy.load_sets = load_sets_of(app.loads);
+    copy.title = app.project.project_title_or_default();
+    copy.units = ::units::system();
+    copy.last_analysis = last_analysis_of(app.analysis.v1_last_choice);
+    copy.created = app.project.project_created.value_or("");
+    copy.extra = app.project.project_extra.value_or(Value());
+    return copy;
+}
+
+Value snapshot_of(const ProjectCopy& copy) {
     persistence::CaptureInput in;
-    in.canvas = saved_drawing(app);
-    in.session = logic::serialize_session();
-    in.load_sets = load_sets_of(app.loads);
-    in.title = app.project.project_title_or_default();
-    in.units = ::units::system();
-    in.last_analysis = last_analysis_of(app.analysis.v1_last_choice);
-    in.created = app.project.project_created.value_or("");
-    in.extra = app.project.project_extra.value_or(Value());
+#ifdef QUORVANE_HAS_DRAWING_STORE
+    in.canvas = copy.drawing ? copy.drawing->to_saved() : Value(Value::Map{});
+#else
+    in.canvas = Value::Map{};
+#endif
+    in.session = logic::serialize_session(copy.session);
+    in.load_sets = copy.load_sets;
+    in.title = copy.title;
+    in.units = copy.units;
+    in.last_analysis = copy.last_analysis;
+    in.created = copy.created;
+    in.extra = copy.extra;
     return persistence::capture(in);
 }
+
+std::string fingerprint_of(const ProjectCopy& copy) { return fingerprint_of(snapshot_of(copy)); }
+
+Value snapshot(const QuorvaneApp& app) { return snapshot_of(copy_project(app)); }
 
 void apply(QuorvaneApp& app, const Value& data) {
     const Value& canvas = data.get("canvas");  // KeyError before anything changes
@@ -335,7 +358,7 @@ std::string skipped_summary(const QuorvaneApp& app) {
 
 // --- clean mark and autosave -------------------------------------------------------------
 
-std::string fingerprint(const QuorvaneApp& app) { return fingerprint_of(snapshot(app)); }
+std::string fingerprint(const QuorvaneApp& app) { return fingerprint_of(copy_project(app)); }
 
 bool is_dirty(const QuorvaneApp& app) { return differs(fingerprint(app), app.project.project_clean_fp); }
 

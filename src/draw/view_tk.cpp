@@ -14,6 +14,7 @@
 #include "app/undo_history.hpp"
 #include "core/numtext.hpp"
 #include "draw/canvas_tk.hpp"
+#include "draw/load_overlays.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/render.hpp"
 #include "draw/split_mend.hpp"
@@ -55,6 +56,9 @@ struct DrawUi {
     // The model-change generation the side panels were last filled at: a
     // pan, zoom, resize or page switch that changed nothing refills none.
     std::optional<std::uint64_t> panels_generation;
+    // The canvas's size at the last full redraw, and at the last placing of
+    // what follows its edges.
+    std::optional<std::array<int, 2>> drawn_size, edges_size;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -305,6 +309,10 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     if (!app.canvas) return;
     auto& c = canvas(app);
     quiet([&] {
+        auto& u = ui(app);
+        u.drawn_size = u.edges_size = c.size();
+    });
+    quiet([&] {
         for (const char* tag : {"crosshair", "snap", "preview", "hover"}) c.remove(tag);
     });
     draw_grid(app);
@@ -372,6 +380,43 @@ void draw_grid(app::QuorvaneApp& app) {
         const double yr = std::nearbyint(y);
         c.create(ItemKind::Line, {0, yr, double(w), yr}, o);
     }
+}
+
+namespace {
+
+// A size change of the canvas: within RESIZE_SLACK_PX of the size the
+// drawing was made at (the side dock of another ribbon page), the layers
+// that follow the canvas's edges (grid, start card, axis mark, mode label);
+// the full redraw past that.
+void canvas_resized(app::QuorvaneApp& app) {
+    auto& u = ui(app);
+    const auto size = canvas(app).size();
+    const bool near = u.drawn_size && std::abs(size[0] - (*u.drawn_size)[0]) <= RESIZE_SLACK_PX &&
+                      std::abs(size[1] - (*u.drawn_size)[1]) <= RESIZE_SLACK_PX;
+    if (!near) {
+        if (app.hooks.view.draw_grid) app.hooks.view.draw_grid(app);
+        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+        return;
+    }
+    draw_grid(app);
+    draw_start_card(app);
+    quiet([&] { draw_axis_indicator(app); });
+    quiet([&] { draw_mode_label(app); });
+    quiet([&] {
+        // The grid under the drawing, as a full redraw leaves it; the note
+        // of load labels left out stays in its corner.
+        app.tk.call({*app.canvas, "lower", "grid"});
+        const auto from = u.edges_size.value_or(size);
+        app.tk.call({*app.canvas, "move", LOAD_NOTE_TAG, size[0] - from[0], size[1] - from[1]});
+    });
+    u.edges_size = size;
+}
+
+}  // namespace
+
+tk::Binding bind_canvas_resize(app::QuorvaneApp& app) {
+    if (!app.canvas) return {};
+    return app.tk.bind(*app.canvas, "<Configure>", [&app](const tk::Event&) { canvas_resized(app); });
 }
 
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color) {

@@ -55,6 +55,13 @@ bool view_tables_pending(app::QuorvaneApp& app);
 // full redraw or the settled refresh): showing them again needs no refill.
 bool side_panels_current(app::QuorvaneApp& app);
 void draw_grid(app::QuorvaneApp& app);
+// The program window's answer to the canvas's size changes, bound on the
+// canvas (the binding lives as long as the returned handle): the layers that
+// follow its edges for a change of at most RESIZE_SLACK_PX each way from the
+// size of the last full redraw (as another ribbon page's side dock makes),
+// the full redraw past that.
+inline constexpr int RESIZE_SLACK_PX = 32;
+[[nodiscard]] platform::tk::Binding bind_canvas_resize(app::QuorvaneApp& app);
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color = "#16a34a");
 void draw_start_card(app::QuorvaneApp& app);
 // Moves the pointer's cross-hair, snap marker, preview and hover items

@@ -327,23 +327,38 @@ SectionPtr section_from_record(const Value& record) {
 
 // --- session ---------------------------------------------------------------------------
 
-Value serialize_session() {
+Value serialize_session() { return serialize_session(copy_session()); }
+
+SessionCopy copy_session() {
     const auto& s = stores();
+    SessionCopy copy;
+    copy.loads.reserve(s.loads.size());
+    for (const auto& [id, load] : s.loads) copy.loads.push_back(*load);
+    copy.member_material = s.member_material;
+    copy.member_section = s.member_section;
+    copy.materials = materials::list_materials();
+    copy.sections.reserve(s.sections.size());
+    for (const auto& [id, section] : s.sections) copy.sections.push_back(*section);
+    return copy;
+}
+
+Value serialize_session(const SessionCopy& copy) {
     Value::Map out;
     Value::List loads;
-    for (const auto& [id, load] : s.loads) loads.push_back(load_to_record(*load));
+    loads.reserve(copy.loads.size());
+    for (const Load& load : copy.loads) loads.push_back(load_to_record(load));
     out.insert_or_assign("loads", Value(std::move(loads)));
     for (const auto* name : {"member_material", "member_section"}) {
-        const auto& map = std::string_view(name) == "member_material" ? s.member_material : s.member_section;
+        const auto& map = std::string_view(name) == "member_material" ? copy.member_material : copy.member_section;
         Value::Map m;
         for (const auto& [member, id] : map) m.insert_or_assign(core::num::integer(member), Value(id));
         out.insert_or_assign(name, Value(std::move(m)));
     }
     Value::List mats;
-    for (const auto& m : materials::list_materials()) mats.push_back(materials::material_to_record(m));
+    for (const auto& m : copy.materials) mats.push_back(materials::material_to_record(m));
     out.insert_or_assign("materials", Value(std::move(mats)));
     Value::List sections;
-    for (const auto& [id, section] : s.sections) sections.push_back(section_to_record(*section));
+    for (const Section& section : copy.sections) sections.push_back(section_to_record(section));
     out.insert_or_assign("sections", Value(std::move(sections)));
     return Value(std::move(out));
 }

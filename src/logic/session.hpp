@@ -22,8 +22,12 @@
 #include <string_view>
 #include <utility>
 
+#include <vector>
+
+#include "core/ordered_map.hpp"
 #include "core/value.hpp"
 #include "logic/records.hpp"
+#include "materials.hpp"
 
 namespace logic {
 
@@ -54,6 +58,18 @@ inline constexpr std::array<std::pair<std::string_view, std::optional<double> Lo
 }};
 
 core::Value serialize_session();
+
+// What serialize_session writes, as plain copies of the records: taken on
+// the thread that owns the stores (a few copies per record), written on any
+// other (serialize_session(copy) reads nothing else).
+struct SessionCopy {
+    std::vector<Load> loads;
+    core::OrderedMap<std::int64_t, std::int64_t> member_material, member_section;
+    std::vector<materials::Material> materials;
+    std::vector<Section> sections;
+};
+SessionCopy copy_session();
+core::Value serialize_session(const SessionCopy& copy);
 core::Value load_session(const core::Value& data);
 
 // Stored form of a record: every field in order, an absent value as null.

@@ -1,7 +1,10 @@
 #include "ui_tk/grid_table_tk.hpp"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <numeric>
+#include <string_view>
 
 #include "style/controls_tk.hpp"
 
@@ -93,12 +96,63 @@ bool GridTable::is_text(std::size_t k) const {
     return k == 0 || (k < columns.size() && text_columns.contains(columns[k]));
 }
 
+namespace {
+
+// Text widths in one font without a call per cell: each character measured
+// once (Tk's width of a text is the sum of its characters' advances).
+class CharWidths {
+public:
+    CharWidths(tk::Interp& tk, std::string font) : tk_(tk), font_(std::move(font)) {}
+    int text(std::string_view s) {
+        int w = 0;
+        for (std::size_t k = 0; k < s.size();) {
+            const auto lead = static_cast<unsigned char>(s[k]);
+            const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const std::string_view ch = s.substr(k, n);
+            k += n;
+            if (n == 1) {
+                int& known = ascii_[lead];
+                if (known < 0) known = exact(std::string(ch));
+                w += known;
+                continue;
+            }
+            auto found = widths_.find(ch);
+            if (found == widths_.end())
+                found = widths_.emplace(std::string(ch), static_cast<int>(tk_.call({"font", "measure", font_, std::string(ch)}).as_int())).first;
+            w += found->second;
+        }
+        return w;
+    }
+    int exact(const std::string& s) { return static_cast<int>(tk_.call({"font", "measure", font_, s}).as_int()); }
+
+private:
+    tk::Interp& tk_;
+    std::string font_;
+    std::array<int, 128> ascii_ = filled();
+    std::map<std::string, int, std::less<>> widths_;
+    static std::array<int, 128> filled() {
+        std::array<int, 128> a{};
+        a.fill(-1);
+        return a;
+    }
+};
+
+}  // namespace
+
 std::vector<int> GridTable::natural_widths() const {
+    CharWidths plain(tk, font), heading(tk, bold);
     std::vector<int> out;
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        int w = static_cast<int>(tk.call({"font", "measure", bold, columns[k]}).as_int());
-        for (const auto& row : rows)
-            if (k < row.size()) w = std::max(w, static_cast<int>(tk.call({"font", "measure", font, row[k]}).as_int()));
+        int w = heading.exact(columns[k]);
+        // The widest cell by its characters' sum, measured whole.
+        const std::string* widest = nullptr;
+        int widest_sum = -1;
+        for (const auto& row : rows) {
+            if (k >= row.size()) continue;
+            const int sum = plain.text(row[k]);
+            if (sum > widest_sum) widest_sum = sum, widest = &row[k];
+        }
+        if (widest) w = std::max({w, widest_sum, plain.exact(*widest)});
         out.push_back(std::max(grid_table::MIN_WIDTH, w + 2 * pad));
     }
     return out;
@@ -106,15 +160,27 @@ std::vector<int> GridTable::natural_widths() const {
 
 void GridTable::redraw() {
     using namespace grid_table;
-    const int h = row_h;
+    fill_.cancel();
     tk.call({canvas, "delete", "all"});
     const int avail = std::max(1, static_cast<int>(tk.call({"winfo", "width", canvas}).as_int()) - 2);
     const auto ws = widths(avail);
-    std::vector<int> xs{1};
-    for (int w : ws) xs.push_back(xs.back() + w);
-    const int first = xs.front(), last = xs.back();
-    const int total_h = h * static_cast<int>(rows.size() + 1);
-    for (std::size_t r = 0; r <= rows.size(); ++r) {
+    xs_.assign(1, 1);
+    for (int w : ws) xs_.push_back(xs_.back() + w);
+    const int total_h = row_h * static_cast<int>(rows.size() + 1);
+    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, xs_.back() + 1, total_h + 1})});
+    // The rows in view (and as many again) at once; the rest a run at a
+    // time from the event loop, so a long table shows at once.
+    const int shown = static_cast<int>(tk.call({"winfo", "height", canvas}).as_int()) / std::max(1, row_h) + 1;
+    draw_rows(0, std::min(rows.size() + 1, static_cast<std::size_t>(std::max(2 * shown, FIRST_ROWS))));
+}
+
+bool GridTable::filling() const { return fill_.pending(); }
+
+void GridTable::draw_rows(std::size_t from, std::size_t to) {
+    using namespace grid_table;
+    const int h = row_h;
+    const int first = xs_.front(), last = xs_.back();
+    for (std::size_t r = from; r < to; ++r) {
         const int y0 = static_cast<int>(r) * h;
         if (r == 0)
             tk.call({canvas, "create", "rectangle", first, 0, last, h, "-fill", HEADER_BG, "-outline", ""});
@@ -125,17 +191,25 @@ void GridTable::redraw() {
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::string text = k < values.size() ? values[k] : std::string();
             const bool left = is_text(k);
-            tk.call({canvas, "create", "text", left ? xs[k] + pad : xs[k + 1] - pad, y, "-anchor", left ? "w" : "e",
+            tk.call({canvas, "create", "text", left ? xs_[k] + pad : xs_[k + 1] - pad, y, "-anchor", left ? "w" : "e",
                      "-text", text, "-font", r == 0 ? bold : font, "-fill", r == 0 ? HEADER_FG : INK});
         }
     }
-    for (int x : xs) tk.call({canvas, "create", "line", x, 0, x, total_h, "-fill", GRID});
-    for (std::size_t r = 0; r <= rows.size() + 1; ++r) {
+    // The rules of these rows, over their stripes: the columns' from the
+    // run's top to its bottom, a line under each row (and over the first).
+    const int top = static_cast<int>(from) * h, bottom = static_cast<int>(to) * h;
+    const std::size_t end = to == rows.size() + 1 ? to + 1 : to;
+    for (int x : xs_) tk.call({canvas, "create", "line", x, top, x, bottom, "-fill", GRID});
+    for (std::size_t r = from; r <= end && r <= rows.size() + 1; ++r) {
         const int y = static_cast<int>(r) * h;
         tk.call({canvas, "create", "line", first, y, last, y, "-fill", GRID});
     }
-    tk.call({canvas, "create", "line", first, h, last, h, "-fill", RULE, "-width", 2});
-    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, last + 1, total_h + 1})});
+    if (from == 0) tk.call({canvas, "create", "line", first, h, last, h, "-fill", RULE, "-width", 2});
+    if (to >= rows.size() + 1) return;
+    const std::size_t next = std::min(rows.size() + 1, to + FILL_ROWS);
+    fill_ = tk.after(0, [this, to, next] {
+        if (tk.exists(canvas)) draw_rows(to, next);
+    });
 }
 
 }  // namespace ui_tk

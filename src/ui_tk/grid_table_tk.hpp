@@ -10,7 +10,8 @@
 //
 // The widget object lives as long as its frame (the frame keeps it); its
 // bold font is deleted with it.  Nothing is drawn before the canvas's first
-// <Configure>.
+// <Configure>; then the rows in view at once and the others from the event
+// loop, a run at a time.
 #pragma once
 
 #include <memory>
@@ -32,6 +33,10 @@ inline constexpr const char* INK = "#1f2937";
 inline constexpr const char* RULE = "#475569";
 inline constexpr int MIN_WIDTH = 70;
 inline constexpr int MAX_STRETCH = 60;
+// Rows drawn at once (at least; twice those in view when more), and per
+// run of the event loop after them.
+inline constexpr int FIRST_ROWS = 80;
+inline constexpr std::size_t FILL_ROWS = 150;
 
 // The column widths for `avail` pixels: the natural widths when they fill
 // it (or sum to 0), else each widened in proportion by at most MAX_STRETCH.
@@ -56,7 +61,10 @@ public:
 
     bool is_text(std::size_t k) const;
     std::vector<int> widths(int avail) const { return grid_table::widths(natural, avail); }
+    // Draws the rows in view at once and the others from the event loop.
     void redraw();
+    // True while rows are still to be drawn.
+    bool filling() const;
 
     platform::tk::Interp& tk;
     platform::tk::Widget frame, canvas;
@@ -72,6 +80,11 @@ public:
 private:
     explicit GridTable(platform::tk::Interp& t) : tk(t) {}
     std::vector<int> natural_widths() const;
+    // Rows [from, to) of the drawing (0 is the header) with their rules;
+    // then the next run from the event loop.
+    void draw_rows(std::size_t from, std::size_t to);
+    std::vector<int> xs_;  // column edges of the last redraw
+    platform::tk::Timer fill_;
     std::vector<platform::tk::Binding> bindings_;
 };
 

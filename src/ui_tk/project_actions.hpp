@@ -62,7 +62,14 @@ bool save(app::QuorvaneApp& app);
 bool save_as(app::QuorvaneApp& app);
 bool confirm_discard(app::QuorvaneApp& app);
 void properties(app::QuorvaneApp& app);
+// The title with its unsaved-changes mark, worked out at once.
 void update_title(app::QuorvaneApp& app);
+// The same mark worked out on a worker (after start_timers; before, at
+// once): what the change notices and the periodic check use.  The title
+// follows when the answer comes back through the event loop.
+void request_title(app::QuorvaneApp& app);
+// True while such a check runs.
+bool title_check_pending(app::QuorvaneApp& app);
 void start_timers(app::QuorvaneApp& app);
 void offer_recovery(app::QuorvaneApp& app);
 void request_exit(app::QuorvaneApp& app);

@@ -1,8 +1,11 @@
 #include "ui_tk/project_actions.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -118,10 +121,13 @@ void refresh(QuorvaneApp& app) {
     update_title(app);
 }
 
+void shown_now(QuorvaneApp& app, bool dirty);
+
 // Writes the project to `path`; false after a reported failure.
 bool write_project(QuorvaneApp& app, const std::string& path) {
+    Value document;
     try {
-        Value document = io::snapshot(app);
+        document = io::snapshot(app);
         if (!app.project.project_created || app.project.project_created->empty())
             app.project.project_created = document.get("created_utc").as_text();
         persistence::write(path, document);
@@ -137,19 +143,105 @@ bool write_project(QuorvaneApp& app, const std::string& path) {
         return false;
     }
     app.project.project_path = path;
-    io::mark_clean(app);
+    // The document written is the clean state (its times and version are
+    // no part of the mark).
+    app.project.project_clean_fp = io::fingerprint_of(std::move(document));
     io::discard_autosave(app);
     io::push_recent(path);
-    update_title(app);
+    shown_now(app, false);
     app.update_status("Saved " + file_name(path));
     return true;
 }
+
+// The window title's unsaved-changes mark, worked out away from the
+// interface thread: the model is copied here (a small part of the cost),
+// its fingerprint made on a worker, and the title set when the answer comes
+// back through the event loop.  One check runs at a time; a change meanwhile
+// starts another when it ends, so the mark always ends on the latest model.
+struct TitleCheck {
+    std::thread worker;
+    bool running = false;
+    bool again = false;
+    // Counts the titles set at once: an answer about a model copied before
+    // the last of them is no longer news.
+    std::uint64_t shown = 0;
+    ~TitleCheck() {
+        if (worker.joinable()) worker.join();
+    }
+};
 
 // The timers' shared state, kept while the root window exists.
 struct Timers {
     tk::Timer title, autosave, recovery;
     int period = TITLE_FIRST_MS;
+    TitleCheck check;
 };
+
+std::map<const QuorvaneApp*, std::weak_ptr<Timers>>& timer_registry() {
+    static std::map<const QuorvaneApp*, std::weak_ptr<Timers>> r;
+    return r;
+}
+
+void show_title(QuorvaneApp& app, bool dirty) {
+    try {
+        app.tk.call({"wm", "title", app.root, io::window_title(app.project, dirty)});
+    } catch (const std::exception&) {
+        // The window keeps its previous title.
+    }
+}
+
+// A title worked out at once: a check under way when it was asked for
+// answers about an older model.
+void shown_now(QuorvaneApp& app, bool dirty) {
+    const auto found = timer_registry().find(&app);
+    if (found != timer_registry().end())
+        if (const auto timers = found->second.lock()) ++timers->check.shown;
+    show_title(app, dirty);
+}
+
+void check_title(QuorvaneApp& app, const std::weak_ptr<Timers>& weak) {
+    auto timers = weak.lock();
+    if (!timers || !root_exists(app)) return;
+    TitleCheck& check = timers->check;
+    if (check.running) {
+        check.again = true;
+        return;
+    }
+    auto copy = std::make_shared<const io::ProjectCopy>();
+    try {
+        copy = std::make_shared<const io::ProjectCopy>(io::copy_project(app));
+    } catch (const std::exception&) {
+        return;  // the title keeps its mark until the next check
+    }
+    if (check.worker.joinable()) check.worker.join();  // it has posted its answer: ended or ending
+    check.running = true;
+    check.again = false;
+    const tk::Poster poster = app.tk.poster();
+    QuorvaneApp* window = &app;
+    const std::uint64_t stamp = check.shown;
+    try {
+        check.worker = utils::applog::spawn("title check", [copy, poster, window, weak, stamp] {
+            std::optional<std::string> fp;
+            try {
+                fp = io::fingerprint_of(*copy);
+            } catch (const std::exception&) {
+                // No answer: the title keeps its mark.
+            }
+            poster.post([fp, window, weak, stamp] {
+                auto t = weak.lock();
+                if (!t) return;
+                t->check.running = false;
+                if (!root_exists(*window)) return;
+                if (fp && !t->check.again && t->check.shown == stamp)
+                    show_title(*window, io::differs(*fp, window->project.project_clean_fp));
+                if (t->check.again) check_title(*window, weak);
+            });
+        });
+    } catch (const std::exception&) {
+        check.running = false;
+        update_title(app);
+    }
+}
 
 void schedule_title(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms);
 void schedule_autosave(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms);
@@ -160,7 +252,7 @@ void schedule_title(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int ms)
     QuorvaneApp* window = &app;
     timers->title = app.tk.after(ms, [window, weak] {
         if (!root_exists(*window)) return;
-        update_title(*window);
+        check_title(*window, weak);
         if (auto t = weak.lock()) schedule_title(*window, weak, t->period);
     });
 }
@@ -192,12 +284,29 @@ void reset_prompts() { prompts() = default_prompts(); }
 // --- title ------------------------------------------------------------------------
 
 void update_title(QuorvaneApp& app) {
+    bool dirty = true;
     try {
-        const bool dirty = io::is_dirty(app);
-        app.tk.call({"wm", "title", app.root, io::window_title(app.project, dirty)});
+        dirty = io::is_dirty(app);
     } catch (const std::exception&) {
-        // The window keeps its previous title.
+        return;  // the window keeps its previous title
     }
+    shown_now(app, dirty);
+}
+
+void request_title(QuorvaneApp& app) {
+    const auto found = timer_registry().find(&app);
+    if (found == timer_registry().end() || found->second.expired()) {
+        update_title(app);
+        return;
+    }
+    check_title(app, found->second);
+}
+
+bool title_check_pending(QuorvaneApp& app) {
+    const auto found = timer_registry().find(&app);
+    if (found == timer_registry().end()) return false;
+    const auto timers = found->second.lock();
+    return timers && timers->check.running;
 }
 
 // --- commands ---------------------------------------------------------------------
@@ -383,10 +492,11 @@ void start_timers(QuorvaneApp& app) {
     io::mark_clean(app);
     auto timers = std::make_shared<Timers>();
     QuorvaneApp* window = &app;
-    app::add_model_change_listener(app, std::function<void()>([window] { update_title(*window); }));
     timers->period = TITLE_FALLBACK_MS;
     app.tk.keep_while_exists(app.root, timers);
     std::weak_ptr<Timers> weak = timers;
+    timer_registry()[&app] = weak;
+    app::add_model_change_listener(app, std::function<void()>([window, weak] { check_title(*window, weak); }));
     schedule_title(app, weak, TITLE_FIRST_MS);
     schedule_autosave(app, weak, AUTOSAVE_MS);
     timers->recovery = app.tk.after(RECOVERY_DELAY_MS, [window] {

@@ -1,0 +1,114 @@
+// The drafting canvas's answer to its size changes in the program window: a
+// change of a few pixels (another ribbon page's side dock) moves only the
+// layers that follow the canvas's edges and keeps the drawing's items; a
+// larger one draws everything again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ordered_map.hpp"
+#include "draw/template_insert.hpp"
+#include "draw/view_tk.hpp"
+#include "support/gui.hpp"
+#include "support/program_window.hpp"
+
+namespace {
+
+namespace tk = platform::tk;
+using test_support::wait_until;
+
+class CanvasResizeTest : public test_support::ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        on_resize = draw::bind_canvas_resize(app());
+        core::OrderedMap<std::string, double> params;
+        params.insert_or_assign("bay", 6.0);
+        params.insert_or_assign("height", 3.5);
+        params.insert_or_assign("bays", 3.0);
+        params.insert_or_assign("storeys", 2.0);
+        draw::insert_predefined_frame_at(draw::TemplateHost::plain(app().dg), "Moment Frame (Multi-Storey)", 0.0,
+                                         0.0, params);
+        draw::redraw(app());
+        ASSERT_TRUE(wait_until(*interp, "the redraws asked for at start", [&] {
+            return !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app());
+        }));
+    }
+    void TearDown() override {
+        on_resize = tk::Binding();
+        ProgramWindowTest::TearDown();
+    }
+    std::set<std::string> items(const char* tag) {
+        const auto ids = interp->call({*app().canvas, "find", "withtag", tag}).as_strings();
+        return {ids.begin(), ids.end()};
+    }
+    int canvas_width() { return static_cast<int>(interp->call({"winfo", "width", *app().canvas}).as_int()); }
+    // The right end of the grid's horizontal lines.
+    double grid_right() {
+        double right = 0;
+        for (const std::string& id : items("grid")) {
+            const auto xy = interp->call({*app().canvas, "coords", id}).as_doubles();
+            if (xy.size() == 4 && xy[1] == xy[3]) right = std::max(right, xy[2]);
+        }
+        return right;
+    }
+    // Resizes the window by `dw` pixels of width and waits for the canvas.
+    ::testing::AssertionResult widen(int dw) {
+        const int before = canvas_width();
+        const int w = static_cast<int>(interp->call({"winfo", "width", "."}).as_int());
+        const int h = static_cast<int>(interp->call({"winfo", "height", "."}).as_int());
+        if (auto r = test_support::resize_window(*interp, tk::Widget("."), w + dw, h); !r) return r;
+        return wait_until(*interp, "the canvas's new width", [&] { return canvas_width() == before + dw; });
+    }
+
+    tk::Binding on_resize;
+};
+
+TEST_F(CanvasResizeTest, AFewPixelsMoveTheEdgesOnlyAndMoreDrawEverythingAgain) {
+    const auto drawing = items("entities");
+    ASSERT_FALSE(drawing.empty());
+    ASSERT_TRUE(widen(12));
+    EXPECT_EQ(items("entities"), drawing);  // the same items: not drawn again
+    EXPECT_GE(grid_right(), canvas_width() - 1.0);  // the grid reaches the new edge
+    // The grid stays under the drawing.
+    const auto order = interp->call({*app().canvas, "find", "all"}).as_strings();
+    const auto first_grid = std::find_if(order.begin(), order.end(), [&](const std::string& id) {
+        return items("grid").contains(id);
+    });
+    const auto first_entity = std::find_if(order.begin(), order.end(), [&](const std::string& id) {
+        return drawing.contains(id);
+    });
+    EXPECT_LT(first_grid - order.begin(), first_entity - order.begin());
+    EXPECT_TRUE(std::all_of(order.begin(), order.end(), [&](const std::string& id) {
+        return !items("grid").contains(id) ||
+               std::find(order.begin(), order.end(), id) < first_entity;
+    }));
+
+    // Two more small changes add up past the slack: drawn again.
+    ASSERT_TRUE(widen(draw::RESIZE_SLACK_PX));
+    const auto redrawn = items("entities");
+    EXPECT_FALSE(redrawn.empty());
+    for (const std::string& id : redrawn) EXPECT_FALSE(drawing.contains(id)) << id;
+}
+
+TEST_F(CanvasResizeTest, ASwitchOfRibbonPagesKeepsTheDrawing) {
+    const auto drawing = items("entities");
+    ASSERT_FALSE(drawing.empty());
+    const int width = canvas_width();
+    for (const char* page : {"Create Loads", "Geometry", "Specifications", "Geometry"}) {
+        ASSERT_TRUE(app().select_ribbon_page(page)) << page;
+        interp->update();
+        ASSERT_TRUE(wait_until(*interp, std::string("the canvas settled on ") + page, [&] {
+            return !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app());
+        }));
+        EXPECT_LE(std::abs(canvas_width() - width), draw::RESIZE_SLACK_PX) << page;
+        EXPECT_EQ(items("entities"), drawing) << page;
+        EXPECT_GE(grid_right(), canvas_width() - 1.0) << page;
+    }
+}
+
+}  // namespace

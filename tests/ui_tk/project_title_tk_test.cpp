@@ -1,0 +1,122 @@
+// The window title's unsaved-changes mark after the change notices: the
+// interface thread only copies the model, a worker makes its fingerprint,
+// and the title follows when the answer comes back; a change while a check
+// runs is checked after it, and a change undone back to the saved state
+// leaves the title clean.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/model_change.hpp"
+#include "app/project_io.hpp"
+#include "draw/store.hpp"
+#include "draw/view_tk.hpp"
+#include "logic/session.hpp"
+#include "support/gui.hpp"
+#include "ui_tk/project_actions.hpp"
+#include "units.hpp"
+
+namespace {
+
+namespace tk = platform::tk;
+namespace pa = ui_tk::project_actions;
+namespace io = app::project_io;
+using core::Value;
+using test_support::wait_until;
+
+const std::string kDirty = "\xE2\x80\xA2 Quorvane \xE2\x80\x94 Untitled";
+const std::string kClean = "Quorvane \xE2\x80\x94 Untitled";
+
+class ProjectTitleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        interp = std::make_unique<tk::Interp>("quorvane-test");
+        app::Hooks hooks = app::standard_hooks();
+        draw::install_draw_hooks(hooks);
+        pa::install_project_hooks(hooks);
+        window = std::make_unique<app::QuorvaneApp>(*interp, std::move(hooks));
+        interp->update();
+        io::reset(*window);
+        pa::start_timers(*window);
+        pa::update_title(*window);
+    }
+    void TearDown() override {
+        window.reset();
+        interp.reset();
+        units::set_system("SI");
+        (void)logic::load_session(Value::Map{{"loads", Value::List{}}});
+    }
+    std::string title() { return interp->call({"wm", "title", "."}).str(); }
+    // The change notices' run, as their timer makes it.
+    void notices() { app::run_model_change_listeners(*window); }
+
+    test_support::PrivateFolders folders;
+    std::unique_ptr<tk::Interp> interp;
+    std::unique_ptr<app::QuorvaneApp> window;
+};
+
+TEST_F(ProjectTitleTest, AChangeNoticeMarksTheTitleFromAWorkerAndTheUndoneChangeClearsIt) {
+    ASSERT_EQ(title(), kClean);
+    draw::DrawingStore& dg = draw::store(*window);
+    const draw::Id joint = dg.add_node_direct(2.0, 3.0);
+    notices();
+    // The notice only started the check: the title still shows what it did.
+    EXPECT_TRUE(pa::title_check_pending(*window));
+    EXPECT_EQ(title(), kClean);
+    ASSERT_TRUE(wait_until(*interp, "the title's mark", [&] { return title() == kDirty; }));
+    EXPECT_FALSE(pa::title_check_pending(*window));
+    EXPECT_TRUE(io::is_dirty(*window));
+
+    // Taken away again, and the joint counter put back: the saved state.
+    std::erase_if(dg.nodes, [&](const draw::NodeRow& n) { return n.id == joint; });
+    dg.next_node_id = joint;
+    notices();
+    ASSERT_TRUE(wait_until(*interp, "the clean title", [&] { return title() == kClean; }));
+    EXPECT_FALSE(io::is_dirty(*window));
+}
+
+TEST_F(ProjectTitleTest, AChangeWhileACheckRunsIsCheckedAfterIt) {
+    window->project.project_title = "bridge";
+    notices();
+    ASSERT_TRUE(pa::title_check_pending(*window));
+    // Back to the clean state before the first answer is in: that answer
+    // (dirty) is stale, the second one decides.
+    window->project.project_title = "";
+    notices();
+    ASSERT_TRUE(wait_until(*interp, "both checks", [&] { return !pa::title_check_pending(*window); }));
+    EXPECT_EQ(title(), kClean);
+    // And the other way round: a change made while a check of the clean
+    // state runs ends marked.
+    notices();
+    window->project.project_title = "truss";
+    notices();
+    ASSERT_TRUE(wait_until(*interp, "the marked title",
+                           [&] { return title() == "\xE2\x80\xA2 Quorvane \xE2\x80\x94 truss"; }));
+}
+
+TEST_F(ProjectTitleTest, ATitleSetAtOnceOutranksAnOlderCheck) {
+    window->project.project_title = "bridge";
+    notices();
+    ASSERT_TRUE(pa::title_check_pending(*window));
+    // Saved meanwhile: the answer about the model before the save would
+    // mark the title again.
+    window->project.project_title = "";
+    io::mark_clean(*window);
+    pa::update_title(*window);
+    ASSERT_TRUE(wait_until(*interp, "the check", [&] { return !pa::title_check_pending(*window); }));
+    EXPECT_EQ(title(), kClean);
+}
+
+TEST_F(ProjectTitleTest, AWindowClosedDuringACheckEndsItsWorker) {
+    window->project.project_title = "bridge";
+    notices();
+    ASSERT_TRUE(pa::title_check_pending(*window));
+    interp->call({"destroy", "."});  // the worker is joined with the timers
+    window.reset();
+    interp.reset();
+}
+
+}  // namespace
