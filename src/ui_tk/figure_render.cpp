@@ -742,7 +742,7 @@ struct Pass {
     std::vector<std::pair<Pt, Pt>> sideways{};
     // The shafts of every point load, and the centres of the couples'
     // arcs, as drawn.
-    std::vector<std::pair<Pt, Pt>> forces{};
+    draw::placement::Indexed<std::pair<Pt, Pt>> forces{};
     std::vector<Pt> couples{};
 };
 
@@ -988,11 +988,25 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     };
     auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
     // How far a point lies from the nearest symbol of another load than
-    // the one with shaft (tail, tip) or arc centre `centre`.
-    const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre) {
+    // the one with shaft (tail, tip) or arc centre `centre`, where that is
+    // within `reach`; beyond it, some distance beyond `reach` (1e300 when
+    // nothing is near).  The shafts are looked up in the grid of those
+    // within `reach`, so a figure of many loads does not measure each name
+    // against every other load.
+    const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
+                                   double reach) {
         double best = 1e300;
-        for (const auto& [p, r] : ps.forces)
+        const draw::placement::Box around{q.x - reach, q.y - reach, q.x + reach, q.y + reach};
+        ps.forces.visit(around, [&](std::uint32_t k) {
+            const auto& [p, r] = ps.forces[k];
+            // A shaft whose box lies as far as the nearest so far, along
+            // either axis, is no nearer: its distance is not worked out.
+            const double gap_x = std::max({std::min(p.x, r.x) - q.x, q.x - std::max(p.x, r.x), 0.0});
+            const double gap_y = std::max({std::min(p.y, r.y) - q.y, q.y - std::max(p.y, r.y), 0.0});
+            if (gap_x >= best || gap_y >= best) return false;
             if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
+            return false;
+        });
         for (const Pt& o : ps.couples)
             if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
         return best;
@@ -1037,7 +1051,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
                 }
             name_at_own_place(places, [&](Pt q) {
-                return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c);
+                // A load further than its own arc by more than a pixel
+                // cannot take the place, so only those nearer are looked at.
+                const double own = std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s);
+                return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0);
             });
         }
         return;
@@ -1166,7 +1183,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // Only where its own arrow is the nearest force's to it: a name
             // nearer another arrow would be read as that one's.
             name_at_own_place(places, [&](Pt c) {
-                return seg_distance(c, tail, tip) <= nearest_other(c, std::pair{tail, tip}, std::nullopt) + 0.5;
+                const double own = seg_distance(c, tail, tip);
+                return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0) + 0.5;
             });
         }
         return;
