@@ -1239,11 +1239,25 @@ void joint_letters(Pass& ps) {
     const double s = ps.s;
     // Joints closer than two letters' room get smaller letters, down to
     // 8 px.
+    // The joints in pixels, and their order from left to right: a pair
+    // further apart across than the closest pair so far is no closer, so
+    // each joint is measured only against those right of it within that.
+    const std::size_t count = ps.scene.nodes.size();
+    std::vector<Pt> px(count);
+    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    std::vector<std::size_t> by_x(count);
+    for (std::size_t a = 0; a < count; ++a) by_x[a] = a;
+    // (A joint off the numbers, which has no order, has every pair measured.)
+    const bool ordered = std::all_of(px.begin(), px.end(), [](Pt p) { return std::isfinite(p.x); });
+    if (ordered)
+        std::stable_sort(by_x.begin(), by_x.end(), [&px](std::size_t a, std::size_t b) { return px[a].x < px[b].x; });
+    const auto within = [&](std::size_t i, std::size_t j, double across) {
+        return !ordered || px[by_x[j]].x - px[by_x[i]].x < across;
+    };
     double spacing = 1e300;
-    for (std::size_t a = 0; a < ps.scene.nodes.size(); ++a)
-        for (std::size_t b = a + 1; b < ps.scene.nodes.size(); ++b) {
-            const Pt p = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
-            const Pt q = ps.view.p(ps.scene.nodes[b].x, ps.scene.nodes[b].y);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && within(i, j, spacing); ++j) {
+            const Pt p = px[by_x[i]], q = px[by_x[j]];
             spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
         }
     // Below scale 1 the size is the whole pixels the letters would have at
@@ -1326,17 +1340,19 @@ void joint_letters(Pass& ps) {
     }
     // The joints near each joint: those a letter placed beside it could sit
     // nearer to than to its own.
-    const std::size_t count = ps.scene.nodes.size();
-    std::vector<Pt> px(count);
-    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    // (From left to right, as far across as the reach; each joint's list
+    // in the joints' order.)
     std::vector<std::vector<std::size_t>> around(count);
     const double reach = 100.0 * s;
-    for (std::size_t a = 0; a < count; ++a)
-        for (std::size_t b = a + 1; b < count; ++b)
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && within(i, j, reach); ++j) {
+            const std::size_t a = by_x[i], b = by_x[j];
             if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
                 around[a].push_back(b);
                 around[b].push_back(a);
             }
+        }
+    for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
     // The joints that forces hang from.
     std::set<std::string> hanging;
     for (const SceneLoad& ld : ps.scene.loads)
