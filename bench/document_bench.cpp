@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -45,8 +46,9 @@ struct Analysed {
     engine::types::ClassificationPtr cls;
     solver::result::AnalysisResultPtr run;
 
-    explicit Analysed(int n)
-        : model(frame(n)), cls(app::commands::classify(model)),
+    explicit Analysed(int n) : Analysed(frame(n)) {}
+    explicit Analysed(StructuralModel m)
+        : model(std::move(m)), cls(app::commands::classify(model)),
           run(app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls)) {}
 };
 
@@ -200,6 +202,61 @@ void BM_FramePageBreaks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FramePageBreaks)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The whole document of the N × N frame (0: 30 × 25) laid out and every
+// page painted at the viewer's scale, the pages shared out among `threads` painters (the second
+// argument) as an export's helpers share them: the time from the
+// document to its last page painted (`whole_s`, also the row's time),
+// the layout alone (`layout_s`) and the painting per page
+// (`ms_per_page`).  `pixels` sums a hash of every page's pixels, the same
+// whatever the number of painters.
+void BM_FrameWholeDocument(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    // 0: the largest moment frame the templates offer, 30 bays by 25
+    // storeys with a load on every beam.
+    const Analysed a(n == 0 ? test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0) : frame(n));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    double whole_s = 0.0, layout_s = 0.0;
+    std::size_t pages = 0;
+    std::uint64_t pixels = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto laid = pl::layout(doc, 1.5);
+        layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::atomic<std::size_t> next{0};
+        std::vector<std::uint64_t> sums(laid.size(), 0);
+        const auto paint = [&] {
+            for (std::size_t k = next.fetch_add(1); k < laid.size(); k = next.fetch_add(1)) {
+                const auto image = laid[k].painted()->image.decode();
+                std::uint64_t h = 1469598103934665603ull;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(image.width()) * image.height(); ++i)
+                    h = (h ^ image.words()[i]) * 1099511628211ull;
+                sums[k] = h;
+                laid[k].unpaint();
+            }
+        };
+        std::vector<std::thread> painters;
+        for (int t = 1; t < threads; ++t) painters.emplace_back(paint);
+        paint();
+        for (std::thread& t : painters) t.join();
+        whole_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        pages = laid.size();
+        pixels = 0;
+        for (const std::uint64_t h : sums) pixels += h;
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["whole_s"] = whole_s;
+    state.counters["layout_s"] = layout_s;
+    state.counters["ms_per_page"] = (whole_s - layout_s) * 1000.0 / static_cast<double>(std::max<std::size_t>(pages, 1));
+    state.counters["pixels"] = static_cast<double>(pixels % 1000000007ull);
+}
+BENCHMARK(BM_FrameWholeDocument)
+    ->ArgsProduct({{10}, {1, 4, 8, 12}})
+    ->Args({0, 12})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The diagrams of the worked solution (bending moment, shear, axial force)
 // at the viewer's size and scale: every member's values placed on the whole

@@ -109,9 +109,9 @@ void _save(const fs::path& path, std::string_view bytes) { platform::os::write_f
 namespace {
 
 // The sheets of an export, made ahead of the PDF writer by helper threads:
-// each helper takes the next page, has it painted (the painting itself runs
-// under RENDER_LOCK, one page at a time), fits it onto its sheet,
-// compresses the sheet for the PDF and hands it over.  At most `ahead` sheets wait for the writer, so a long
+// each helper takes the next page, paints it (the helpers paint their
+// pages side by side), fits it onto its sheet, compresses the sheet for
+// the PDF and hands it over.  At most `ahead` sheets wait for the writer, so a long
 // document holds a few pages, not all.  The first error of a helper, or a
 // cancellation, ends the run; the helpers are joined when the pipeline goes.
 class SheetPipeline {
@@ -222,8 +222,9 @@ private:
     std::vector<std::thread> helpers_;
 };
 
-// Six helpers make the painting under RENDER_LOCK nearly the limit; each
-// one holds a page, its sheet and the resampling's buffers (some 140 MB).
+// Each helper holds a page, its figure, its sheet and the resampling's
+// buffers (some 60 MB), so six keep the export's memory well under a
+// gigabyte.
 int helper_count(int asked) {
     if (asked > 0) return asked;
     const unsigned cores = std::thread::hardware_concurrency();

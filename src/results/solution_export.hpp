@@ -25,9 +25,9 @@
 // Threads.  Everything runs on the caller's thread, which may be a worker
 // (the viewer runs every export on one, with its progress and Cancel);
 // `export_pdf` takes the paged layout's RENDER_LOCK while it lays the pages
-// out and paints each page under it, and fits and compresses several pages
-// at once on threads of its own, joined before it returns; the file is the
-// same whatever their number.  No state is kept between calls.
+// out, and paints, fits and compresses several pages at once on threads of
+// its own, joined before it returns; the file is the same whatever their
+// number.  No state is kept between calls.
 #pragma once
 
 #include <filesystem>
@@ -98,8 +98,8 @@ public:
 // layout, between pages and while a page is awaited; `progress(done,
 // total)` is called on the exporting thread, once with 0 when the page
 // count is known and then after each page has gone into the file.
-// `threads` is how many pages are fitted and compressed at once (0: one
-// per core, at most 6).  `confirm`, when given, has the last word instead
+// `threads` is how many pages are painted, fitted and compressed at once
+// (0: one per core, at most 6).  `confirm`, when given, has the last word instead
 // of `cancelled`: it is asked once on the exporting thread when the file's
 // bytes are made, just before they are saved; false cancels, and after a
 // true answer nothing stops the save.

@@ -749,7 +749,7 @@ struct Pass {
     std::vector<std::pair<Pt, Pt>> sideways{};
     // The shafts of every point load, and the centres of the couples'
     // arcs, as drawn.
-    std::vector<std::pair<Pt, Pt>> forces{};
+    draw::placement::Indexed<std::pair<Pt, Pt>> forces{};
     std::vector<Pt> couples{};
     // Where each section cut of the scene is drawn, in its order (cut_layer).
     std::vector<CutShape> cut_shapes{};
@@ -1275,11 +1275,25 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     };
     auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
     // How far a point lies from the nearest symbol of another load than
-    // the one with shaft (tail, tip) or arc centre `centre`.
-    const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre) {
+    // the one with shaft (tail, tip) or arc centre `centre`, where that is
+    // within `reach`; beyond it, some distance beyond `reach` (1e300 when
+    // nothing is near).  The shafts are looked up in the grid of those
+    // within `reach`, so a figure of many loads does not measure each name
+    // against every other load.
+    const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
+                                   double reach) {
         double best = 1e300;
-        for (const auto& [p, r] : ps.forces)
+        const draw::placement::Box around{q.x - reach, q.y - reach, q.x + reach, q.y + reach};
+        ps.forces.visit(around, [&](std::uint32_t k) {
+            const auto& [p, r] = ps.forces[k];
+            // A shaft whose box lies as far as the nearest so far, along
+            // either axis, is no nearer: its distance is not worked out.
+            const double gap_x = std::max({std::min(p.x, r.x) - q.x, q.x - std::max(p.x, r.x), 0.0});
+            const double gap_y = std::max({std::min(p.y, r.y) - q.y, q.y - std::max(p.y, r.y), 0.0});
+            if (gap_x >= best || gap_y >= best) return false;
             if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
+            return false;
+        });
         for (const Pt& o : ps.couples)
             if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
         return best;
@@ -1338,7 +1352,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 });
             }
             name_at_own_place(places, [&](Pt q) {
-                return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s) + 0.5 < nearest_other(q, std::nullopt, c);
+                // A load further than its own arc by more than a pixel
+                // cannot take the place, so only those nearer are looked at.
+                const double own = std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s);
+                return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0);
             });
         }
         return;
@@ -1467,7 +1484,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // Only where its own arrow is the nearest force's to it: a name
             // nearer another arrow would be read as that one's.
             name_at_own_place(places, [&](Pt c) {
-                return seg_distance(c, tail, tip) <= nearest_other(c, std::pair{tail, tip}, std::nullopt) + 0.5;
+                const double own = seg_distance(c, tail, tip);
+                return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0) + 0.5;
             });
         }
         return;
@@ -1572,11 +1590,25 @@ void joint_letters(Pass& ps) {
     const double s = ps.s;
     // Joints closer than two letters' room get smaller letters, down to
     // 8 px.
+    // The joints in pixels, and their order from left to right: a pair
+    // further apart across than the closest pair so far is no closer, so
+    // each joint is measured only against those right of it within that.
+    const std::size_t count = ps.scene.nodes.size();
+    std::vector<Pt> px(count);
+    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    std::vector<std::size_t> by_x(count);
+    for (std::size_t a = 0; a < count; ++a) by_x[a] = a;
+    // (A joint off the numbers, which has no order, has every pair measured.)
+    const bool ordered = std::all_of(px.begin(), px.end(), [](Pt p) { return std::isfinite(p.x); });
+    if (ordered)
+        std::stable_sort(by_x.begin(), by_x.end(), [&px](std::size_t a, std::size_t b) { return px[a].x < px[b].x; });
+    const auto within = [&](std::size_t i, std::size_t j, double across) {
+        return !ordered || px[by_x[j]].x - px[by_x[i]].x < across;
+    };
     double spacing = 1e300;
-    for (std::size_t a = 0; a < ps.scene.nodes.size(); ++a)
-        for (std::size_t b = a + 1; b < ps.scene.nodes.size(); ++b) {
-            const Pt p = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
-            const Pt q = ps.view.p(ps.scene.nodes[b].x, ps.scene.nodes[b].y);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && within(i, j, spacing); ++j) {
+            const Pt p = px[by_x[i]], q = px[by_x[j]];
             spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
         }
     // Below scale 1 the size is the whole pixels the letters would have at
@@ -1659,17 +1691,19 @@ void joint_letters(Pass& ps) {
     }
     // The joints near each joint: those a letter placed beside it could sit
     // nearer to than to its own.
-    const std::size_t count = ps.scene.nodes.size();
-    std::vector<Pt> px(count);
-    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    // (From left to right, as far across as the reach; each joint's list
+    // in the joints' order.)
     std::vector<std::vector<std::size_t>> around(count);
     const double reach = 100.0 * s;
-    for (std::size_t a = 0; a < count; ++a)
-        for (std::size_t b = a + 1; b < count; ++b)
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && within(i, j, reach); ++j) {
+            const std::size_t a = by_x[i], b = by_x[j];
             if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
                 around[a].push_back(b);
                 around[b].push_back(a);
             }
+        }
+    for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
     const std::vector<std::vector<Pt>> fills = diagram_fills(ps);

@@ -244,26 +244,16 @@ PagePainting::PagePainting(std::function<Page()> paint) : paint_(std::move(paint
 PagePainting::~PagePainting() = default;
 
 namespace {
-// Page paintings waiting for RENDER_LOCK now.
-std::atomic<int> waiting_paintings{0};
-
-// The paintings under a PaintFirst that wait for RENDER_LOCK, and the
-// others waiting for their turn behind them.
+// The paintings under a PaintFirst under way now, and the others waiting
+// for their turn behind them.
 std::mutex turn_mutex;
 std::condition_variable turn_changed;
-int first_waiting = 0;  // guarded by turn_mutex
+int first_under_way = 0;  // guarded by turn_mutex
+std::atomic<int> first_paintings{0};
 thread_local int paint_first_depth = 0;
-
-// Counts this thread into render_lock_depth while it holds the lock.
-struct Held {
-    Held() { ++render_lock_depth(); }
-    ~Held() { --render_lock_depth(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-};
 }  // namespace
 
-bool painting_waits() { return waiting_paintings.load() > 0; }
+bool painting_waits() { return first_paintings.load() > 0; }
 
 int& render_lock_depth() {
     thread_local int depth = 0;
@@ -275,40 +265,52 @@ std::shared_ptr<const Page> PagePainting::page() const {
         std::lock_guard hold(slot_);
         if (page_) return page_;
     }
-    std::unique_lock lock(RENDER_LOCK, std::defer_lock);
+    // Pages are painted side by side on as many threads as ask: a painting
+    // reads only its page's blocks, which nothing changes once placed, and
+    // the typesetting, fonts and figures it calls are safe on any thread.
+    // A page asked for first goes ahead of the others that have not begun:
+    // they wait until it is painted.  (A thread that holds RENDER_LOCK, a
+    // layout painting the pages it hands out, goes on.)
     const bool first = PaintFirst::active();
     if (first) {
         std::lock_guard turn(turn_mutex);
-        ++first_waiting;
+        ++first_under_way;
+        first_paintings.fetch_add(1);
     } else if (render_lock_depth() == 0) {
-        // A page asked for first goes ahead of this one.  (A thread that
-        // holds the lock already goes on: the other could not have it.)
         std::unique_lock turn(turn_mutex);
-        turn_changed.wait(turn, [] { return first_waiting == 0; });
+        turn_changed.wait(turn, [] { return first_under_way == 0; });
     }
-    const auto my_turn_is_over = [first] {
-        if (!first) return;
-        {
-            std::lock_guard turn(turn_mutex);
-            --first_waiting;
+    struct TurnOver {
+        bool first;
+        ~TurnOver() {
+            if (!first) return;
+            {
+                std::lock_guard turn(turn_mutex);
+                --first_under_way;
+                first_paintings.fetch_sub(1);
+            }
+            turn_changed.notify_all();
         }
-        turn_changed.notify_all();
-    };
-    waiting_paintings.fetch_add(1);
-    try {
-        lock.lock();
-    } catch (...) {
-        waiting_paintings.fetch_sub(1);
-        my_turn_is_over();
-        throw;
-    }
-    waiting_paintings.fetch_sub(1);
-    my_turn_is_over();
-    const Held held;
+    } turn_over{first};
+    // One painting of a page at a time: a thread asking while another
+    // paints it waits for that painting, and paints the page itself when
+    // that one gave up (an error, or a stop of that thread's).
     {
-        std::lock_guard hold(slot_);
-        if (page_) return page_;  // painted while this thread waited
+        std::unique_lock hold(slot_);
+        painted_.wait(hold, [this] { return page_ != nullptr || !under_way_; });
+        if (page_) return page_;
+        under_way_ = true;
     }
+    struct Claim {
+        const PagePainting& painting;
+        ~Claim() {
+            {
+                std::lock_guard hold(painting.slot_);
+                painting.under_way_ = false;
+            }
+            painting.painted_.notify_all();
+        }
+    } claim{*this};
     auto painted = std::make_shared<const Page>(paint_());
     std::lock_guard hold(slot_);
     page_ = painted;

@@ -7,14 +7,14 @@
 //     RgbImage first = pages[1].image.decode();
 //
 // * `layout` reads the footer settings, then finds the page breaks under
-//   RENDER_LOCK, taken unit by unit so that pages can be painted between
-//   units; `cancelled` is asked before the first unit and before each unit
+//   RENDER_LOCK, taken unit by unit so that two layouts take turns;
+//   `cancelled` is asked before the first unit and before each unit
 //   and block and ends the run with LayoutCancelled.  `early_page` gets
 //   the pages as they are laid out, before the last one.  It draws nothing:
 //   each page keeps the blocks placed on it, its size and its section keys,
 //   and is painted on first need (`Page::painted`, `page.image.decode()`),
-//   once, under RENDER_LOCK, from any thread; `unpaint` lets go of the
-//   painting again.  A painted page keeps its image run-length packed and
+//   once, from any thread, several pages at once on several threads;
+//   `unpaint` lets go of the painting again.  A painted page keeps its image run-length packed and
 //   decodes it on demand.
 // * A document becomes units (`units`): lists of blocks meant to share a
 //   page.  Blocks measure themselves (`height(s)`) and paint themselves
@@ -40,8 +40,7 @@
 //
 // Images are shared, immutable values: std::shared_ptr<const RgbImage>.
 // RENDER_LOCK is a process-wide recursive mutex that the page layout holds
-// while it places a unit, and the painting of a page while it paints that
-// page.  A typesetting takes it where it is free, but never waits for
+// while it places a unit; a page painting does not take it.  A typesetting takes it where it is free, but never waits for
 // it: each typesetting is self-contained, so one on the user-interface
 // thread goes ahead while a long layout holds the lock.
 //
@@ -57,6 +56,7 @@
 #include "utils/preferences.hpp"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -193,7 +193,7 @@ struct Page {
     std::vector<double> section_tops{};
 
     // The page as painted: for a page from `layout` its blocks and footer
-    // drawn (on the first call, once, under RENDER_LOCK; any thread may
+    // drawn (on the first call, once at a time; any thread may
     // call, and a block's error, or LayoutCancelled when a PaintStop of the
     // calling thread asks, passes through, leaving the page unpainted);
     // for any other page the page itself (not owned: it lives as long as
@@ -233,8 +233,9 @@ private:
 };
 
 // While one lives on a thread, that thread's page paintings go first: a
-// painting on another thread that has not begun yet waits for RENDER_LOCK
-// until every one of these that waits for it has had its turn.  The
+// painting on another thread that has not begun yet waits until every
+// painting under one of these has ended, and a pagination waits between
+// its units (up to 100 ms).  The
 // viewer paints the pages the reader asked for under one, so they jump
 // ahead of the pages an export or a prefetch has queued; a painting under
 // way is not cut short by it.
@@ -664,9 +665,10 @@ std::vector<Page> layout_with(const solution::schema::DocumentPtr& doc, double s
 std::vector<Page> layout_streamed(const solution::schema::DocumentPtr& doc, double scale,
                                   const LayoutOptions& options, const UnitStream& source);
 
-// The painting of one page from `layout`: a function run on first need
-// under RENDER_LOCK, whose page is kept (and shared) until `forget`.  Two
-// threads asking at once get the one painting.
+// The painting of one page from `layout`: a function run on first need,
+// on the thread that asks (pages are painted side by side, each once at a
+// time), whose page is kept (and shared) until `forget`.  Two threads
+// asking at once get the one painting.
 class PagePainting {
 public:
     explicit PagePainting(std::function<Page()> paint);
@@ -680,8 +682,10 @@ public:
 
 private:
     const std::function<Page()> paint_;
-    mutable std::mutex slot_;  // guards page_; never held while RENDER_LOCK is taken
+    mutable std::mutex slot_;  // guards page_ and under_way_; never held while painting
+    mutable std::condition_variable painted_;
     mutable std::shared_ptr<const Page> page_;
+    mutable bool under_way_ = false;  // a thread paints the page now
 };
 
 // A block placed on a page: drawn with its top at `y` (page pixels).
@@ -726,8 +730,8 @@ std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, do
                                const UnitStream& source, const std::function<void(const Page&)>& early_page = {},
                                const std::function<void(int)>& progress = {});
 
-// Whether a page painting waits for RENDER_LOCK now (a pagination lets
-// it go first).
+// Whether a page painting asked for first (PaintFirst) is under way now
+// (a pagination lets it go first between its units).
 bool painting_waits();
 
 // How deep this thread holds RENDER_LOCK through a page painting or a

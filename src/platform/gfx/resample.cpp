@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -71,12 +72,26 @@ void check_size(int sw, int sh, int width, int height) {
     if (sw < 1 || sh < 1) throw core::ValueError("cannot resize an empty image");
 }
 
+// Two doubles, two byte channels of a pixel, summed lane by lane: the same
+// products and sums in the same order as separate sums, so the bytes come
+// out the same, only two at once.
+typedef double Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
 // Resamples rows of 32-bit pixels as four byte channels (bits 24, 16, 8, 0).
 // With `premultiplied`, the top byte is alpha and the colour bytes are kept
 // within it, since the filter's lobes ring past the source values.
 // Each output channel is the sum over the taps in ascending order; the
-// loops run over raw rows (the vertical pass a whole row of sums at a time,
-// tap by tap) so the memory is read in order.
+// loops run over raw rows (the horizontal pass over the row's channels
+// read into doubles once, the vertical pass pixel by pixel over the
+// window's rows) so the memory is read in order.
 //
 // The vertical pass reads a window of horizontally filtered rows that only
 // moves down the image, so a ring as deep as the widest window holds every
@@ -84,6 +99,14 @@ void check_size(int sw, int sh, int width, int height) {
 // reaches it, into the slot of the row the window has left behind.  (A
 // whole image of filtered rows, in doubles, would be eight times the size
 // of the source for every page of an export.)
+//
+// Where every tap of a sum reads one and the same colour, the sum is that
+// colour again (the weights sum to one): such pixels are copied, not
+// summed.  Each filtered row keeps its `base` colour (its first pixel) and
+// the span of output columns whose taps did not all read that colour; a
+// window of rows of one base colour sums only over the union of their
+// spans and copies the base colour elsewhere (most rows of a page are
+// white, or white beyond a narrow band of ink).
 void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src_row_words,
                     std::uint32_t* dst, int width, int height, std::ptrdiff_t dst_row_words,
                     bool premultiplied) {
@@ -93,11 +116,13 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     std::size_t depth = 1;
     for (const Taps& t : vtaps) depth = std::max(depth, t.weights.size());
     std::vector<double> ring(depth * row_values);
-    // A source row of one colour (most rows of a page: white) filters to
-    // that colour, and so does a window of such rows of the same colour:
-    // the weights sum to one, so the sums would give the same bytes.
-    // `flat[slot]` is the colour of a flat filtered row in the ring.
-    std::vector<std::optional<std::uint32_t>> flat(depth);
+    struct Span {
+        std::uint32_t base = 0;
+        int lo = 0;  // output columns [lo, hi) were summed; the others are `base`
+        int hi = 0;
+    };
+    std::vector<Span> spans(depth);
+    std::vector<double> source_row(static_cast<std::size_t>(sw) * 4);
     const auto slot_of = [&](int y) { return static_cast<std::size_t>(y) % depth; };
     const auto slot = [&](int y) { return ring.data() + slot_of(y) * row_values; };
     const auto put = [](double* out, std::uint32_t px) {
@@ -109,63 +134,90 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     const auto filter_row = [&](int y) {
         const std::uint32_t* row = src + y * src_row_words;
         double* out = slot(y);
+        Span& span = spans[slot_of(y)];
+        span.base = row[0];
+        span.lo = width;
+        span.hi = 0;
         const bool one_colour = std::all_of(row, row + sw, [c = row[0]](std::uint32_t px) { return px == c; });
-        flat[slot_of(y)] = one_colour ? std::optional<std::uint32_t>(row[0]) : std::nullopt;
         if (one_colour) {
+            span.lo = 0;
             for (int x = 0; x < width; ++x, out += 4) put(out, row[0]);
             return;
         }
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < sw; ++x) put(source_row.data() + static_cast<std::size_t>(x) * 4, row[x]);
+        for (int x = 0; x < width; ++x, out += 4) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
             const double* w = t.weights.data();
             const std::size_t n = t.weights.size();
             const std::uint32_t* p = row + t.first;
             if (std::all_of(p, p + n, [c = p[0]](std::uint32_t px) { return px == c; })) {
                 put(out, p[0]);
-                out += 4;
-                continue;
+                if (p[0] == span.base) continue;
+            } else {
+                const double* v = source_row.data() + static_cast<std::size_t>(t.first) * 4;
+                Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
+                for (std::size_t k = 0; k < n; ++k) {
+                    a01 += w[k] * load(v + 4 * k);
+                    a23 += w[k] * load(v + 4 * k + 2);
+                }
+                store(out, a01);
+                store(out + 2, a23);
             }
-            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::uint32_t px = p[k];
-                const double wk = w[k];
-                a0 += wk * static_cast<double>((px >> 24) & 0xFFu);
-                a1 += wk * static_cast<double>((px >> 16) & 0xFFu);
-                a2 += wk * static_cast<double>((px >> 8) & 0xFFu);
-                a3 += wk * static_cast<double>(px & 0xFFu);
-            }
-            out[0] = a0;
-            out[1] = a1;
-            out[2] = a2;
-            out[3] = a3;
-            out += 4;
+            span.lo = std::min(span.lo, x);
+            span.hi = x + 1;
         }
+        if (span.lo > span.hi) span.lo = span.hi = 0;
     };
 
-    std::vector<double> sums(row_values);
+    std::vector<const double*> window(depth);
     int filtered = 0;  // rows [0, filtered) have been filtered
     for (int y = 0; y < height; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
-        const int end = t.first + static_cast<int>(t.weights.size());
+        const int n = static_cast<int>(t.weights.size());
+        const int end = t.first + n;
         while (filtered < end) filter_row(filtered++);
         std::uint32_t* row = dst + y * dst_row_words;
-        const std::optional<std::uint32_t> first = flat[slot_of(t.first)];
-        bool window_flat = first.has_value();
-        for (int k = 1; window_flat && k < static_cast<int>(t.weights.size()); ++k)
-            window_flat = flat[slot_of(t.first + k)] == first;
-        if (window_flat) {
-            std::fill(row, row + width, *first);
-            continue;
+        // The columns to sum: all of them, or where the rows share a base
+        // colour only those some row summed.
+        const Span& top = spans[slot_of(t.first)];
+        int lo = top.lo, hi = top.hi;
+        bool one_base = true;
+        for (int k = 1; k < n; ++k) {
+            const Span& s = spans[slot_of(t.first + k)];
+            one_base = one_base && s.base == top.base;
+            if (s.lo < s.hi) {
+                if (lo < hi) {
+                    lo = std::min(lo, s.lo);
+                    hi = std::max(hi, s.hi);
+                } else {
+                    lo = s.lo;
+                    hi = s.hi;
+                }
+            }
         }
-        double* acc = sums.data();
-        std::fill(acc, acc + row_values, 0.0);
-        for (std::size_t k = 0; k < t.weights.size(); ++k) {
-            const double wk = t.weights[k];
-            const double* c = slot(t.first + static_cast<int>(k));
-            for (std::size_t i = 0; i < row_values; ++i) acc[i] += wk * c[i];
+        if (!one_base) {
+            lo = 0;
+            hi = width;
+        } else {
+            std::fill(row, row + lo, top.base);
+            std::fill(row + hi, row + width, top.base);
+            if (lo >= hi) continue;
         }
-        for (int x = 0; x < width; ++x) {
-            const double* a = acc + static_cast<std::size_t>(x) * 4;
+        // Each pixel's sums over the window's rows in registers, tap by tap
+        // in ascending order.
+        for (int k = 0; k < n; ++k) window[static_cast<std::size_t>(k)] = slot(t.first + k);
+        const double* wk = t.weights.data();
+        for (int x = lo; x < hi; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x) * 4;
+            Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
+            for (int k = 0; k < n; ++k) {
+                const double* c = window[static_cast<std::size_t>(k)] + i;
+                a01 += wk[k] * load(c);
+                a23 += wk[k] * load(c + 2);
+            }
+            double a[4];
+            store(a, a01);
+            store(a + 2, a23);
             std::uint8_t bytes[4];
             for (int ch = 0; ch < 4; ++ch) bytes[ch] = clamp_byte(a[ch]);
             if (premultiplied) {

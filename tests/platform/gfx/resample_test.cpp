@@ -154,3 +154,50 @@ TEST(GfxResample, MarksOnWhiteFilterAsByTheDefinition) {
         for (int y = 0; y < dh; ++y) EXPECT_EQ(out.at(dw - 1, y), WHITE_RGB) << y;
     }
 }
+
+// Rows that do not begin in the colour of the rest of the image: a dark
+// frame down the left edge, a few whole rows of one colour and marks on
+// white, shrunk slightly (as a figure with a legend is) and enlarged.
+// Every output pixel is what the filter gives by its definition, the
+// white between the marks exactly white.
+TEST(GfxResample, RowsOfSeveralGroundsFilterAsByTheDefinition) {
+    constexpr Rgb8 FRAME{15, 23, 42}, BAND{200, 30, 30};
+    for (auto [w, h, dw, dh] : {std::array{96, 80, 91, 76}, std::array{50, 44, 73, 61}}) {
+        SCOPED_TRACE(dw);
+        RgbImage src(w, h);
+        std::uint32_t seed = 777u + static_cast<std::uint32_t>(dw);
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 3; ++x) src.set(x, y, FRAME);
+        for (int y = h / 3; y < h / 3 + 4; ++y)
+            for (int x = 0; x < w; ++x) src.set(x, y, BAND);
+        for (int k = 0; k < 10; ++k) {
+            const int x0 = 10 + static_cast<int>(next() % (w / 3)), y0 = h / 2 + static_cast<int>(next() % (h / 3));
+            for (int x = x0; x < x0 + 5; ++x) src.set(x, y0, FRAME);
+        }
+        const RgbImage out = resize_lanczos3(src, dw, dh);
+        const auto wx = weights(w, dw), wy = weights(h, dh);
+        int differ = 0;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                double want[3] = {0, 0, 0};
+                for (int sy = 0; sy < h; ++sy) {
+                    if (wy[y][sy] == 0.0) continue;
+                    for (int sx = 0; sx < w; ++sx) {
+                        const Rgb8 p = src.at(sx, sy);
+                        const double k = wy[y][sy] * wx[x][sx];
+                        want[0] += k * p.r;
+                        want[1] += k * p.g;
+                        want[2] += k * p.b;
+                    }
+                }
+                const Rgb8 got = out.at(x, y);
+                const double g[3] = {double(got.r), double(got.g), double(got.b)};
+                for (int ch = 0; ch < 3; ++ch)
+                    if (std::abs(g[ch] - std::clamp(want[ch], 0.0, 255.0)) > 1.0) ++differ;
+            }
+        EXPECT_EQ(differ, 0);
+        // Above the band, right of the frame's reach: white.
+        for (int x = dw / 2; x < dw; ++x) EXPECT_EQ(out.at(x, 2), WHITE_RGB) << x;
+    }
+}
