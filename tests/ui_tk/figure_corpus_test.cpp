@@ -2154,73 +2154,86 @@ constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, arches, cables
 constexpr std::size_t GROUP = 3;
 
+// The seeds the suite runs, and their structures (solved by the methods
+// given them only when a test of the seed asks: listing the tests stays
+// quick).
+std::vector<std::uint64_t> the_seeds() {
+    std::vector<std::uint64_t> seeds{FIXED_SEED};
+    seeds.insert(seeds.end(), std::begin(MORE_SEEDS), std::end(MORE_SEEDS));
+    if (const char* more = std::getenv("QV_CORPUS_SEEDS"); more != nullptr) {
+        std::string text(more);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find(',', at), text.size());
+            if (const auto v = core::num::parse_real(text.substr(at, end - at)); v && *v >= 0.0)
+                if (std::find(seeds.begin(), seeds.end(), static_cast<std::uint64_t>(*v)) == seeds.end())
+                    seeds.push_back(static_cast<std::uint64_t>(*v));
+            at = end + 1;
+        }
+    }
+    return seeds;
+}
+
 struct Generated {
     std::uint64_t seed;
-    std::vector<Case> cases;
+    std::size_t size;  // how many structures
 };
 
 const std::vector<Generated>& the_generated() {
     static const std::vector<Generated> all = [] {
-        std::vector<std::uint64_t> seeds{FIXED_SEED};
-        seeds.insert(seeds.end(), std::begin(MORE_SEEDS), std::end(MORE_SEEDS));
-        if (const char* more = std::getenv("QV_CORPUS_SEEDS"); more != nullptr) {
-            std::string text(more);
-            for (std::size_t at = 0; at < text.size();) {
-                const std::size_t end = std::min(text.find(',', at), text.size());
-                if (const auto v = core::num::parse_real(text.substr(at, end - at)); v && *v >= 0.0)
-                    if (std::find(seeds.begin(), seeds.end(), static_cast<std::uint64_t>(*v)) == seeds.end())
-                        seeds.push_back(static_cast<std::uint64_t>(*v));
-                at = end + 1;
-            }
-        }
         std::vector<Generated> out;
-        for (std::uint64_t seed : seeds) {
-            Generated g{seed, {}};
-            // Every method offered, in turn: each structure is solved by the
-            // offered method (and deflection method) the seed's structures
-            // have used least so far, the one offered to fewest of them
-            // first, so that every method's figures are drawn at every seed.
-            std::vector<figure_test::GeneratedStructure> made = figure_test::generated_structures(seed, PER_FAMILY);
-            std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
-            std::map<std::string, int> used, offered;
-            for (const auto& st : made) {
-                std::vector<std::string> primary, deflection;
-                const auto cls = ac::classify(st.model);
-                if (cls->stability() == "Stable")
-                    for (const auto& m : cls->methods()) {
-                        if (!m.selectable()) continue;
-                        (m.category() == "deflection" ? deflection : primary).push_back(m.code());
-                        ++offered[m.code()];
-                    }
-                offers.push_back({std::move(primary), std::move(deflection)});
-            }
-            const auto least_used = [&](const std::vector<std::string>& codes) {
-                std::string best;
-                for (const std::string& code : codes)
-                    if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
-                        best = code;
-                if (!best.empty()) ++used[best];
-                return best;
-            };
-            for (std::size_t k = 0; k < made.size(); ++k) {
-                auto& st = made[k];
-                const std::string method = least_used(offers[k].first), defl = least_used(offers[k].second);
-                std::string name = st.name;
-                if (!method.empty()) name += " by " + method + (defl.empty() ? "" : " and " + defl);
-                g.cases.push_back({std::move(name), std::move(st.model), method, 0, true, st.us, defl});
-            }
-            out.push_back(std::move(g));
-        }
+        for (std::uint64_t seed : the_seeds())
+            out.push_back({seed, figure_test::generated_structures(seed, PER_FAMILY).size()});
         return out;
     }();
     return all;
+}
+
+// The cases of the g-th seed.  Every method offered, in turn: each
+// structure is solved by the offered method (and deflection method) the
+// seed's structures have used least so far, the one offered to fewest of
+// them first, so that every method's figures are drawn at every seed.
+const std::vector<Case>& generated_cases(std::size_t g) {
+    static std::map<std::size_t, std::vector<Case>> made_for;
+    if (const auto it = made_for.find(g); it != made_for.end()) return it->second;
+    std::vector<Case>& cases = made_for[g];
+    std::vector<figure_test::GeneratedStructure> made =
+        figure_test::generated_structures(the_generated()[g].seed, PER_FAMILY);
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
+    std::map<std::string, int> used, offered;
+    for (const auto& st : made) {
+        std::vector<std::string> primary, deflection;
+        const auto cls = ac::classify(st.model);
+        if (cls->stability() == "Stable")
+            for (const auto& m : cls->methods()) {
+                if (!m.selectable()) continue;
+                (m.category() == "deflection" ? deflection : primary).push_back(m.code());
+                ++offered[m.code()];
+            }
+        offers.push_back({std::move(primary), std::move(deflection)});
+    }
+    const auto least_used = [&](const std::vector<std::string>& codes) {
+        std::string best;
+        for (const std::string& code : codes)
+            if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
+                best = code;
+        if (!best.empty()) ++used[best];
+        return best;
+    };
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        auto& st = made[k];
+        const std::string method = least_used(offers[k].first), defl = least_used(offers[k].second);
+        std::string name = st.name;
+        if (!method.empty()) name += " by " + method + (defl.empty() ? "" : " and " + defl);
+        cases.push_back({std::move(name), std::move(st.model), method, 0, true, st.us, defl});
+    }
+    return cases;
 }
 
 // (seed index, first case of the group)
 std::vector<std::pair<std::size_t, std::size_t>> generated_groups() {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t g = 0; g < the_generated().size(); ++g)
-        for (std::size_t k = 0; k < the_generated()[g].cases.size(); k += GROUP) out.push_back({g, k});
+        for (std::size_t k = 0; k < the_generated()[g].size; k += GROUP) out.push_back({g, k});
     return out;
 }
 
@@ -2228,7 +2241,7 @@ class GeneratedCorpusGroup : public ::testing::TestWithParam<std::pair<std::size
 
 TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
     const auto [g, first] = GetParam();
-    const std::vector<Case>& cases = the_generated()[g].cases;
+    const std::vector<Case>& cases = generated_cases(g);
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k) {
         const Case& c = cases[k];
         // A structure the generator made unstable, or that its method
@@ -2486,7 +2499,7 @@ TEST_P(GeneratedCorpusSeed, DrawsEveryFigureKindOfEveryMethod) {
     const Generated& g = the_generated()[GetParam()];
     std::set<std::string> kinds, offered, used;
     bool highlighted = false;
-    for (const Case& c : g.cases) {
+    for (const Case& c : generated_cases(GetParam())) {
         const auto cls = ac::classify(c.model);
         if (cls->stability() == "Stable")
             for (const auto& m : cls->methods())
@@ -2512,7 +2525,7 @@ TEST_P(GeneratedCorpusSeed, DrawsEveryFigureKindOfEveryMethod) {
 TEST_P(GeneratedCorpusSeed, MakesEveryKindOfLoadAndSupport) {
     const Generated& g = the_generated()[GetParam()];
     std::set<std::string> seen;
-    for (const Case& c : g.cases) {
+    for (const Case& c : generated_cases(GetParam())) {
         const ms::StructuralModel& m = c.model;
         if (c.us) seen.insert("US units");
         if (m.cable()) {
