@@ -1881,54 +1881,58 @@ std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model
 // of the kind whose caption and text match is not counted.  Remove an
 // entry once its mend is in, and the corpus holds those figures again.
 struct KnownFault {
-    const char* owner;    // the work that mends it
-    const char* kind;     // the figure's kind
+    const char* owner;      // the work that mends it
+    const char* structure;  // a pattern of the structure's name, "" for any
+    const char* kind;       // the figure's kind
     const char* caption;  // a pattern of the figure's caption
     const char* fault;    // a pattern of the fault line
     const char* what;     // what is wrong
 };
 
 const KnownFault KNOWN_FAULTS[] = {
-    {"fig82d", "unit_load", "Primary structure under", "has its head pointing",
+    {"fig82d", "", "unit_load", "Primary structure under", "has its head pointing",
      "force method: the unit couple X = 1 of a released end is drawn turning against the sense its "
      "value states"},
-    {"fig82d", "unit_load", "Primary structure under", "a value the text (never states|states only after it)",
+    {"fig82d", "", "unit_load", "Primary structure under", "a value the text (never states|states only after it)",
      "force method: the ordinates of a virtual system's m diagram are drawn but never stated in the text"},
-    {"fig82d", "mdiagram", "M.? diagram\\.$", "a value the text (never states|states only after it)",
+    {"fig82d", "", "mdiagram", "M.* diagram\\.$", "a value the text (never states|states only after it)",
      "force method: the ordinates of the primary structure's M0 diagram are drawn but never stated in the text"},
-    {"fig82d", "primary_structure", "Primary", "sits nearer the symbol of",
+    {"fig82d", "", "primary_structure", "Primary", "sits nearer the symbol of",
      "force method: a load's label on the primary structure sits nearer another load's symbol"},
-    {"fig82d", "fbd", "", "\"P[0-9]+\" at .* sits nearer the symbol of W[0-9]+",
+    {"fig82d", "", "fbd", "", "\"P[0-9]+\" at .* sits nearer the symbol of W[0-9]+",
      "a point load's name sits nearer the arrows of a distributed load than its own arrow"},
-    {"fig82e", "fbd", "Free-body diagram of the cable", "a value the text states only after it",
+    {"fig82e", "", "fbd", "Free-body diagram of the cable", "a value the text states only after it",
      "cable: the free body draws the reactions' values before the text works them out"},
-    {"no owner yet", "fbd", "assumed reaction directions", "\"W[0-9]+[^=]* = .*states only after it",
+    {"no owner yet", "", "fbd", "assumed reaction directions", "\"W[0-9]+[^=]* = .*states only after it",
      "the free body with the assumed reactions draws the resultants of the distributed loads (W1 = ...) "
      "that the text works out only in a later step"},
-    {"no owner yet", "(sfd|bmd|afd|mdiagram)", "", "a value the text (never states|states only after it)",
+    {"no owner yet", "", "(sfd|bmd|afd|mdiagram)", "", "a value the text (never states|states only after it)",
      "a diagram draws values (an extreme inside a member, a member's end value) that its step and the "
      "text before it never state"},
-    {"no owner yet", "", "", "the dimension \"[0-9.]+ × 10",
+    {"no owner yet", "", "", "", "the dimension \"[0-9.]+ × 10",
      "the chain of heights ticks every level, so joints a few centimetres apart in height give a link "
      "printed as \"2.400 × 10⁻² m\" (an arch or a truss arch with one springing higher)"},
-    {"no owner yet", "fbd", "assumed reaction directions", "a line runs through \"[0-9]+ × [0-9.]+ m\"",
+    {"no owner yet", "", "fbd", "assumed reaction directions", "a line runs through \"[0-9]+ × [0-9.]+ m\"",
      "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
-    {"no owner yet", "truss_cut", "Section through", "a line runs through \"F[A-Z]+\"",
-     "truss section: the names of the cut members' forces sit on the cut members or their arrows"},
-    {"no owner yet", "", "", "the arrow of P[0-9]+ runs along member",
+    {"no owner yet", "", "", "", "the arrow of P[0-9]+ runs along member",
      "an inclined point load's arrow runs along a member of the same slope (a gable frame's rafter)"},
-    {"no owner yet", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
+    {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
      "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
+    {"no owner yet", "Bridge:(Parker, 6|Bowstring, 12) panels", "truss_cut", "Section through",
+     "a line runs through \"F[A-Z]+\"",
+     "truss section: where the section line, the cut members and the discarded part crowd the middle "
+     "of a diagonal, the name of its force finds no free place and sits on the section line"},
 };
 
 // The fault lines of a figure not known to be mended elsewhere.
-std::string unknown_faults(const sch::Figure& f, const std::string& found) {
+std::string unknown_faults(const std::string& structure, const sch::Figure& f, const std::string& found) {
     std::ostringstream out;
     std::istringstream in(found);
     for (std::string line; std::getline(in, line);) {
         bool known = false;
         for (const KnownFault& k : KNOWN_FAULTS)
-            known = known || (std::regex_match(f.kind, std::regex(*k.kind ? k.kind : ".*")) &&
+            known = known || (std::regex_search(structure, std::regex(k.structure)) &&
+                              std::regex_match(f.kind, std::regex(*k.kind ? k.kind : ".*")) &&
                               std::regex_search(f.caption, std::regex(k.caption)) &&
                               std::regex_search(line, std::regex(k.fault)));
         if (!known) out << line << "\n";
@@ -1997,7 +2001,8 @@ std::vector<std::string> step_text(const sch::SolutionDocument& doc, const sch::
 // them), or a value the text never works out, prints numbers the reader
 // cannot find; one the text works out only later is read before its
 // working.
-std::string unstated_values(const sch::SolutionDocument& doc, bool us, std::size_t figures) {
+std::string unstated_values(const std::string& structure, const sch::SolutionDocument& doc, bool us,
+                            std::size_t figures) {
     // The numbers stated up to each figure's step, and in the whole text.
     std::vector<Printed> stated;
     for (const std::string& t : doc.problem.given)
@@ -2029,14 +2034,14 @@ std::string unstated_values(const sch::SolutionDocument& doc, bool us, std::size
             static const std::regex si(R"(\bkN\b)"), customary(R"(\b(kip|kips|ft|lb)\b)");
             const bool foreign = std::regex_search(op.text, us ? si : customary);
             if (foreign && said.insert(op.text).second)
-                out << unknown_faults(*f, "  figure " + std::to_string(index) + " (" + f->kind + ") \"" + f->caption +
+                out << unknown_faults(structure, *f, "  figure " + std::to_string(index) + " (" + f->kind + ") \"" + f->caption +
                                               "\" draws \"" + op.text + "\" in another unit system");
             for (const Printed& v : numbers_in(op.text)) {
                 if (v.decimals == 0) continue;  // names (P1), counts, the unit load's 1
                 const auto first = std::find_if(stated.begin(), stated.end(), [&](const Printed& t) { return states(t, v); });
                 const auto at = static_cast<std::size_t>(first - stated.begin());
                 if (at >= before && said.insert(op.text).second)
-                    out << unknown_faults(*f, "  figure " + std::to_string(index) + " (" + f->kind + ") \"" +
+                    out << unknown_faults(structure, *f, "  figure " + std::to_string(index) + " (" + f->kind + ") \"" +
                                                   f->caption + "\" draws \"" + op.text +
                                                   (first == stated.end() ? "\", a value the text never states"
                                                                          : "\", a value the text states only after it"));
@@ -2052,7 +2057,7 @@ std::string figure_faults(const Case& c, double s, bool page_only = false) {
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     if (!doc) return "  not solved: " + why + "\n";
     std::ostringstream out;
-    if (s == (page_only ? 0.75 : 1.0)) out << unstated_values(*doc, c.us, c.figures);
+    if (s == (page_only ? 0.75 : 1.0)) out << unstated_values(c.name, *doc, c.us, c.figures);
     int index = 0;
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
     // looked at; at scale 1, or at QV_CORPUS_SCALE (the files then end in
@@ -2097,7 +2102,7 @@ std::string figure_faults(const Case& c, double s, bool page_only = false) {
                 f->scene.value(), w, h, s, f->highlights,
                 [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
             const std::string found = unknown_faults(
-                *f, faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s,
+                c.name, *f, faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s,
                            c.model.cable().has_value(), last.diagram_layout));
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h
