@@ -33,9 +33,10 @@
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - the reactions' values are written in one size;
-//   - every value a figure of forces draws (free bodies, joints, member
-//     forces, sections) is one the text states, with its printed digits,
-//     and no unit of another system is drawn;
+//   - every value a figure draws (of every kind: free bodies, joints,
+//     member forces, sections, diagrams, primary and virtual systems) is
+//     one the text states, in the figure's step or before it, to the
+//     figure's printed digits, and no unit of another system is drawn;
 //   - a member-force figure laid out on a page prints every value unless
 //     it is already as wide as a figure is drawn, and grows only when it
 //     must.
@@ -2148,7 +2149,8 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
                          case_name);
 
 // The generated corpus: structures a seeded generator makes, that no test
-// lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each figure
+// lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each solved by
+// one of the methods offered for it (every offered method in turn), each figure
 // drawn at the size of its block on a page at the viewer's pages at 50 %
 // (0.75) and at the PDF's scale (2).  The suite runs the seeds 78, 1, 2
 // and 3; QV_CORPUS_SEEDS="4,5" adds the structures of other seeds, for a
