@@ -2159,6 +2159,9 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 constexpr std::uint64_t FIXED_SEED = 78;
 constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, arches, cables
+// Structures checked by one test: three, but a frame alone (a storey
+// frame's figures by an iterative method take long in the sanitized
+// build).
 constexpr std::size_t GROUP = 3;
 
 // The seeds the suite runs, and their structures (solved by the methods
@@ -2236,20 +2239,28 @@ const std::vector<Case>& generated_cases(std::size_t g) {
     return cases;
 }
 
-// (seed index, first case of the group)
-std::vector<std::pair<std::size_t, std::size_t>> generated_groups() {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
+// (seed index, first case of the group, how many)
+using GroupParam = std::tuple<std::size_t, std::size_t, std::size_t>;
+
+std::vector<GroupParam> generated_groups() {
+    std::vector<GroupParam> out;
+    const std::size_t frames = static_cast<std::size_t>(PER_FAMILY);  // the second family
     for (std::size_t g = 0; g < the_generated().size(); ++g)
-        for (std::size_t k = 0; k < the_generated()[g].size; k += GROUP) out.push_back({g, k});
+        for (std::size_t k = 0; k < the_generated()[g].size;) {
+            const bool frame = k >= frames && k < 2 * frames;
+            const std::size_t n = frame ? 1 : std::min(GROUP, (k < frames ? frames : the_generated()[g].size) - k);
+            out.push_back({g, k, n});
+            k += n;
+        }
     return out;
 }
 
-class GeneratedCorpusGroup : public ::testing::TestWithParam<std::pair<std::size_t, std::size_t>> {};
+class GeneratedCorpusGroup : public ::testing::TestWithParam<GroupParam> {};
 
 TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
-    const auto [g, first] = GetParam();
+    const auto [g, first, count] = GetParam();
     const std::vector<Case>& cases = generated_cases(g);
-    for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k) {
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k) {
         const Case& c = cases[k];
         // A structure the generator made unstable, or that its method
         // cannot solve, is said so (and is no figure to check).
@@ -2262,8 +2273,9 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
     }
 }
 
-std::string group_name(const ::testing::TestParamInfo<std::pair<std::size_t, std::size_t>>& info) {
-    const auto [g, first] = info.param;
+std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
+    const auto [g, first, count] = info.param;
+    (void)count;
     return "seed_" + std::to_string(the_generated()[g].seed) + "_from_" + std::to_string(first);
 }
 
