@@ -2239,6 +2239,16 @@ const std::vector<Case>& generated_cases(std::size_t g) {
     return cases;
 }
 
+// The scales the generated corpus is drawn at: the viewer's pages at 50 %
+// and the PDF; the sanitized build, many times slower, draws the first
+// alone (the layouts at the PDF's scale are the release build's to check,
+// the memory the sanitizers watch is the same at both).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double GENERATED_SCALES[] = {0.75};
+#else
+constexpr double GENERATED_SCALES[] = {0.75, 2.0};
+#endif
+
 // (seed index, first case of the group, how many)
 using GroupParam = std::tuple<std::size_t, std::size_t, std::size_t>;
 
@@ -2269,7 +2279,7 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
             std::printf("%s: %s\n", c.name.c_str(), why.c_str());
             continue;
         }
-        for (double s : {0.75, 2.0}) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
     }
 }
 
