@@ -1201,7 +1201,8 @@ void cut_layer(Pass& ps) {
             const Pt n{-u.y, u.x};
             const Pt c{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
             // Beside the shaft on either side, further off, then behind
-            // the tail.
+            // the tail; where the section line, the other cut members and
+            // their names take all of those, further out still.
             std::vector<Pt> around;
             for (const double side : {-1.0, 1.0})
                 for (const double off : {14.0, 22.0, 30.0})
@@ -1210,6 +1211,11 @@ void cut_layer(Pass& ps) {
                                           side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
             for (const double back : {24.0, 34.0})
                 around.push_back({-u.x * back * s - n.x * 14.0 * s, -u.y * back * s - n.y * 14.0 * s});
+            for (const double side : {-1.0, 1.0})
+                for (const double off : {40.0, 50.0})
+                    for (const double back : {0.0, 16.0, 32.0})
+                        around.push_back({side * n.x * off * s - u.x * back * s - n.x * 14.0 * s,
+                                          side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
             text(ps.ctx, ps.d, {c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s}, "F" + key, 11.0 * s, color, "mm",
                  "regular", "serif", around, true);
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -89,20 +90,46 @@ struct Builder {
     ms::StructuralModel model() const { return ms::StructuralModel(nodes, members, supports, nodal, member_loads); }
 };
 
-// Loads on a member at random: uniform, triangular, a point, a couple.
+// Loads on a member at random: uniform, triangular (rising either way),
+// trapezoidal, over part of the span; a point, upright or inclined; a
+// couple either way.
 void member_loads(Rng& r, Builder& b, int m, double scale = 1.0) {
     const double L = b.length(m);
-    if (r.chance(0.55)) b.udl(m, scale * r.stepped(5.0, 25.0, 1.0));
-    else if (r.chance(0.3)) b.span_load(m, 0.0, L, 0.0, scale * r.stepped(5.0, 30.0, 1.0));
-    if (r.chance(0.4)) b.point(m, L * r.stepped(0.2, 0.8, 0.05), scale * r.stepped(5.0, 60.0, 5.0));
-    if (r.chance(0.1)) b.couple(m, L * r.stepped(0.25, 0.75, 0.05), r.chance(0.5) ? 20.0 : -15.0);
+    if (r.chance(0.45)) {
+        b.udl(m, scale * r.stepped(5.0, 25.0, 1.0));
+    } else if (r.chance(0.5)) {
+        const double w = scale * r.stepped(5.0, 30.0, 1.0);
+        if (r.chance(0.5)) b.span_load(m, 0.0, L, 0.0, w);
+        else b.span_load(m, 0.0, L, w, 0.0);
+    } else if (r.chance(0.5)) {
+        const double w1 = scale * r.stepped(4.0, 15.0, 1.0), w2 = scale * r.stepped(16.0, 30.0, 1.0);
+        if (r.chance(0.5)) b.span_load(m, 0.0, L, w1, w2);
+        else b.span_load(m, 0.0, L, w2, w1);
+    } else if (r.chance(0.5)) {
+        // Over part of the span.
+        const double a = L * r.stepped(0.0, 0.4, 0.1), e = L * r.stepped(0.6, 1.0, 0.1);
+        b.span_load(m, a, e, scale * r.stepped(5.0, 20.0, 1.0), scale * r.stepped(5.0, 20.0, 1.0));
+    }
+    if (r.chance(0.4)) {
+        const double a = L * r.stepped(0.2, 0.8, 0.05), p = scale * r.stepped(5.0, 60.0, 5.0);
+        if (r.chance(0.3)) {
+            // Inclined, leaning either way.
+            const double th = r.pick(std::vector<double>{30.0, 45.0, 60.0, 120.0, 135.0}) * std::numbers::pi / 180.0;
+            b.point(m, a, p, std::cos(th), -std::sin(th));
+        } else {
+            b.point(m, a, p);
+        }
+    }
+    if (r.chance(0.2)) b.couple(m, L * r.stepped(0.25, 0.75, 0.05), r.chance(0.5) ? 20.0 : -15.0);
 }
 
 GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
     Builder b;
     const int spans = r.integer(1, 6);
-    const double left = r.chance(0.3) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
-    const double right = r.chance(0.35) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
+    // Every fourth beam overhangs at both ends.
+    const bool both = k % 4 == 1;
+    const double left = both || r.chance(0.3) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
+    const double right = both || r.chance(0.35) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
     std::vector<double> xs{0.0};
     if (left > 0.0) xs.push_back(left);
     for (int s = 0; s < spans; ++s) xs.push_back(xs.back() + r.stepped(2.5, 8.0, 0.5));
@@ -131,12 +158,16 @@ GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
         supported.push_back(static_cast<int>(n));
     }
     const bool fixed_left = r.chance(0.35);
+    // A roller on an incline, its reaction leaning (every third beam).
+    const bool inclined = k % 3 == 2 && supported.size() >= 2;
+    const double angle = r.pick(std::vector<double>{60.0, 75.0, 105.0, 120.0});
     for (std::size_t q = 0; q < supported.size(); ++q) {
         const bool last = q + 1 == supported.size();
         const std::string kind = q == 0 ? (fixed_left ? "fixed" : "pin")
-                                 : last && right == 0.0 && r.chance(0.25) ? "fixed"
-                                                                          : "roller";
-        b.supports.emplace_back(ids[static_cast<std::size_t>(supported[q])], kind);
+                                 : last && right == 0.0 && !inclined && r.chance(0.25) ? "fixed"
+                                                                                        : "roller";
+        b.supports.emplace_back(ids[static_cast<std::size_t>(supported[q])], kind,
+                                inclined && last ? angle : 90.0);
     }
     // A few loads, as a problem gives them: on some members, at most six.
     for (const ms::Member& m : std::vector<ms::Member>(b.members))
@@ -145,10 +176,27 @@ GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
     if (left > 0.0 && r.chance(0.5)) b.load(ids.front(), 0.0, -r.stepped(5.0, 30.0, 5.0));
     if (r.chance(0.2)) b.load(ids[ids.size() / 2], 0.0, -r.stepped(5.0, 40.0, 5.0));
     if (r.chance(0.15)) b.load(ids.front(), r.stepped(5.0, 20.0, 5.0), 0.0);
-    const bool us = r.chance(0.2);
+    // A load right over a support, at the hinge, an inclined one at a
+    // joint, a couple at a joint.
+    if (r.chance(0.3)) {
+        const int at = ids[static_cast<std::size_t>(supported[static_cast<std::size_t>(r.integer(0, static_cast<int>(supported.size()) - 1))])];
+        b.load(at, 0.0, -r.stepped(5.0, 30.0, 5.0));
+    }
+    if (hinge && r.chance(0.5))
+        for (std::size_t n = 0; n < xs.size(); ++n)
+            if (std::fabs(xs[n] - *hinge) < 1e-9) b.load(ids[n], 0.0, -r.stepped(5.0, 30.0, 5.0));
+    if (r.chance(0.2)) {
+        const double p = r.stepped(10.0, 30.0, 5.0);
+        b.load(ids[static_cast<std::size_t>(r.integer(1, static_cast<int>(ids.size()) - 1))], 0.6 * p, -0.8 * p);
+    }
+    if (r.chance(0.25))
+        b.load(ids[static_cast<std::size_t>(r.integer(0, static_cast<int>(ids.size()) - 1))], 0.0, 0.0,
+               r.chance(0.5) ? 25.0 : -10.0);
+    const bool us = k % 5 == 3 || r.chance(0.15);
     return {"generated beam " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
-                std::to_string(spans) + " spans" + (hinge ? ", a hinge" : "") + (left + right > 0.0 ? ", overhang" : "") +
-                (us ? ", US" : "") + ")",
+                std::to_string(spans) + " spans" + (hinge ? ", a hinge" : "") +
+                (left > 0.0 && right > 0.0 ? ", overhangs at both ends" : left + right > 0.0 ? ", overhang" : "") +
+                (inclined ? ", roller at " + num(angle) : "") + (us ? ", US" : "") + ")",
             b.model(), us};
 }
 
@@ -207,8 +255,17 @@ GeneratedStructure frame(Rng& r, std::uint64_t seed, int k) {
     for (int m : rafters)
         if (b.member_loads.size() < 8 && r.chance(0.6)) member_loads(r, b, m);
     if (r.chance(0.25)) b.load(at[xs.size() / 2][ys.size() - 1], 0.0, -r.stepped(10.0, 40.0, 5.0));
-    if (r.chance(0.1)) b.load(at[xs.size() - 1][ys.size() - 1], 0.0, 0.0, 15.0);
-    const bool us = r.chance(0.15);
+    if (r.chance(0.2)) b.load(at[xs.size() - 1][ys.size() - 1], 0.0, 0.0, r.chance(0.5) ? 15.0 : -20.0);
+    // An inclined load at a joint of the top floor; a load at the hinge.
+    if (r.chance(0.2)) {
+        const double p = r.stepped(10.0, 30.0, 5.0);
+        b.load(at[0][ys.size() - 1], 0.8 * p, -0.6 * p);
+    }
+    if (hinged && r.chance(0.5)) {
+        const std::size_t c = hinge_bay, f = hinge_floor;
+        b.load(b.node((xs[c] + xs[c + 1]) / 2.0, ys[f]), 0.0, -r.stepped(10.0, 30.0, 5.0));
+    }
+    const bool us = k % 5 == 2 || r.chance(0.1);
     return {"generated frame " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + std::to_string(bays) +
                 " x " + std::to_string(storeys) + (gable ? ", gable" : "") + (hinged ? ", a hinge" : "") +
                 (inclined ? ", roller at " + num(angle) : "") + (step > 0.0 ? ", stepped base" : "") +
@@ -259,17 +316,31 @@ GeneratedStructure template_truss(Rng& r, std::uint64_t seed, int k) {
         b.load(highest, r.stepped(5.0, 20.0, 5.0), 0.0);
     }
     if (b.nodal.empty()) b.load(b.nodes[b.nodes.size() / 2].id(), 0.0, -20.0);
+    // An inclined load at a joint (wind on a roof), a load right over a
+    // bearing.
+    if (r.chance(0.3)) {
+        std::vector<int> free;
+        for (const ms::Node& n : b.nodes)
+            if (n.id() != left && n.id() != right &&
+                std::none_of(b.nodal.begin(), b.nodal.end(), [&](const ms::NodalLoad& ld) { return ld.node() == n.id(); }))
+                free.push_back(n.id());
+        const double p = r.stepped(5.0, 20.0, 5.0);
+        if (!free.empty()) b.load(r.pick(free), 0.6 * p, -0.8 * p);
+    }
+    if (r.chance(0.25)) b.load(r.chance(0.5) ? left : right, 0.0, -r.stepped(5.0, 20.0, 5.0));
+    const bool us = k % 4 == 1 || r.chance(0.1);
     return {"generated truss " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + kind + ", " +
-                std::to_string(panels) + " panels)",
-            b.model(), r.chance(0.15)};
+                std::to_string(panels) + " panels" + (us ? ", US" : "") + ")",
+            b.model(), us};
 }
 
 // Hand-made trusses: a three-hinged truss arch, a K-truss bridge, a truss
-// on three supports.
+// on three supports, a truss on a slope (its bearings at different
+// heights).
 GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
     Builder b;
     std::string what;
-    switch (k % 3) {
+    switch (k % 4) {
         case 0: {
             // Two curved trusses of `half` panels on pins, meeting only at
             // the crown.
@@ -345,9 +416,67 @@ GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
             what = "truss on three supports, " + std::to_string(panels) + " panels";
             break;
         }
+        case 3: {
+            // A Pratt or Howe truss whose chords climb at 1 in 4 to 1 in 8,
+            // on a pin at the low end and a roller at the high one.
+            const int panels = 2 * r.integer(2, 4);
+            const double span = panels * r.stepped(2.0, 3.0, 0.5), slope = 1.0 / r.stepped(4.0, 8.0, 1.0);
+            const std::string kind = r.chance(0.5) ? "Bridge:Pratt" : "Bridge:Howe";
+            const auto t = draw::truss::build_template(kind, 0.0, 0.0, panels, span, r.stepped(2.0, 3.5, 0.5));
+            for (const auto& e : t.members)
+                b.member(b.node(e.x0, -e.y0 + slope * e.x0), b.node(e.x1, -e.y1 + slope * e.x1), "truss");
+            int low = 0, high = 0;
+            double xmin = 1e300, xmax = -1e300;
+            for (const ms::Node& n : b.nodes) {
+                if (std::fabs(n.y() - slope * n.x()) > 1e-9) continue;
+                if (n.x() < xmin) xmin = n.x(), low = n.id();
+                if (n.x() > xmax) xmax = n.x(), high = n.id();
+            }
+            b.supports.emplace_back(low, "pin");
+            b.supports.emplace_back(high, "roller");
+            for (const ms::Node& n : std::vector<ms::Node>(b.nodes))
+                if (std::fabs(n.y() - slope * n.x()) > 1e-9 && r.chance(0.6)) b.load(n.id(), 0.0, -r.stepped(5.0, 25.0, 5.0));
+            if (b.nodal.empty()) b.load(b.nodes[b.nodes.size() / 2].id(), 0.0, -20.0);
+            what = kind.substr(7) + " truss on a slope, " + std::to_string(panels) + " panels";
+            break;
+        }
     }
     return {"generated truss " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + what + ")", b.model(),
             false};
+}
+
+// A parabolic arch of 6 to 12 straight members on pins or fixed ends,
+// its springings level or one higher: three-hinged (a hinge at the
+// crown), two-hinged or fixed; a uniform load on some members, loads at
+// some joints, perhaps a sideways one.
+GeneratedStructure arch(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int segments = 2 * r.integer(3, 6);
+    const double span = r.stepped(12.0, 30.0, 2.0), rise = span * r.stepped(0.2, 0.4, 0.05);
+    const double step = r.chance(0.3) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
+    const int kind = k % 3;  // three-hinged, two-hinged, fixed
+    std::vector<int> chain;
+    for (int q = 0; q <= segments; ++q) {
+        const double x = span * q / segments;
+        chain.push_back(b.node(x, 4.0 * rise * x * (span - x) / (span * span) + step * x / span));
+        if (q > 0)
+            b.member(chain[static_cast<std::size_t>(q - 1)], chain.back(), "auto", false,
+                     kind == 0 && q == segments / 2);
+    }
+    const std::string support = kind == 2 ? "fixed" : "pin";
+    b.supports.emplace_back(chain.front(), support);
+    b.supports.emplace_back(chain.back(), support);
+    for (const ms::Member& m : std::vector<ms::Member>(b.members))
+        if (b.member_loads.size() < 4 && r.chance(0.35)) b.udl(m.id(), r.stepped(5.0, 20.0, 1.0));
+    for (std::size_t q = 1; q + 1 < chain.size(); ++q)
+        if (r.chance(0.3)) b.load(chain[q], 0.0, -r.stepped(10.0, 50.0, 5.0));
+    if (b.nodal.empty() && b.member_loads.empty()) b.load(chain[chain.size() / 3], 0.0, -30.0);
+    if (r.chance(0.3)) b.load(chain[chain.size() / 4], r.stepped(5.0, 20.0, 5.0), 0.0);
+    const bool us = k % 4 == 3;
+    static const char* const kinds[] = {"three-hinged", "two-hinged", "fixed"};
+    return {"generated arch " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + kinds[kind] + ", " +
+                std::to_string(segments) + " members" + (step > 0.0 ? ", B higher" : "") + (us ? ", US" : "") + ")",
+            b.model(), us};
 }
 
 // A cable hung between two pins through 4 to 12 joints, its chord level
@@ -375,7 +504,7 @@ GeneratedStructure cable(Rng& r, std::uint64_t seed, int k) {
             if (r.chance(0.6)) b.load(chain[q], 0.0, -r.stepped(5.0, 40.0, 1.0));
         if (b.nodal.empty()) b.load(chain[chain.size() / 2], 0.0, -20.0);
     }
-    const bool us = r.chance(0.2);
+    const bool us = k % 4 == 3 || r.chance(0.15);
     ms::StructuralModel m(b.nodes, b.members, b.supports, b.nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
                           ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
     return {"generated cable " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
@@ -395,6 +524,7 @@ std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per
     const int first = static_cast<int>(seed % truss_kinds().size());
     for (int k = 0; k < per_family; ++k) out.push_back(template_truss(r, seed, first + k));
     for (int k = 0; k < per_family; ++k) out.push_back(shaped_truss(r, seed, k));
+    for (int k = 0; k < per_family; ++k) out.push_back(arch(r, seed, k));
     for (int k = 0; k < per_family; ++k) out.push_back(cable(r, seed, k));
     return out;
 }

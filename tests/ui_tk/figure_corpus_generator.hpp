@@ -3,8 +3,12 @@
 // with overhangs, fixed ends and hinges; frames of 1 to 4 bays and 1 to 4
 // storeys with unequal bays and columns, hinges, inclined rollers and gable
 // rafters; trusses of every template and hand-made shapes (K-trusses,
-// three-hinged arches, trusses on more than two supports); loads of every
-// kind at random places.  The same seed gives the same structures.
+// three-hinged arches, trusses on more than two supports or on a slope);
+// arches of straight members, three-hinged, two-hinged and fixed; cables
+// with level and sloping chords; loads of every kind at random places
+// (uniform, triangular, trapezoidal and partial loads, upright and
+// inclined forces, couples on spans and at joints, loads over supports and
+// at hinges).  The same seed gives the same structures.
 //
 //     for (const auto& st : figure_test::generated_structures(78, 12)) ...
 #pragma once
@@ -24,7 +28,7 @@ struct GeneratedStructure {
 };
 
 // `per_family` structures of each family (beams, frames, template trusses,
-// hand-made trusses, cables), from `seed`.
+// hand-made trusses, arches, cables), from `seed`.
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family);
 
 }  // namespace figure_test
