@@ -451,6 +451,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     std::vector<EndKey> keys;
     std::vector<std::string> head{"Row"};
     for (const auto& [id, info] : setup.members) {
+        core::cancel::check();
         for (const auto* end : {"i", "j"}) {
             keys.emplace_back(info.id, end);
             head.push_back(_plain_end(ctx, info.id, end));
@@ -519,6 +520,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     Row k_row{"K"};
     std::vector<std::optional<double>> df_values;  // a column's DF, none where it has none
     for (const auto& key : keys) {
+        core::cancel::check();
         const auto& info = setup.members.at(key.first);
         const bool far_pinned = key.second == "i" ? info.zero_j : info.zero_i;
         if (rec.K.contains(key)) {
@@ -991,6 +993,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     // ends (internal units, counter-clockwise positive).
     core::OrderedMap<int, double> sway_moment;
     for (const auto& [id, info] : rec.setup.members) {
+        core::cancel::check();
         double m2 = 0.0;
         bool sways = false;
         for (std::size_t k = 0; k < rec.mu.size() && k < rec.sway.size(); ++k) {
@@ -1010,6 +1013,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     std::vector<double> finals, final_half;
     std::vector<std::array<double, 4>> parts;  // FEM, M'ij, M'ji, M'' of each end, shown
     for (const auto& [id, info] : rec.setup.members) {
+        core::cancel::check();
         if (!rec.moments.contains(info.id)) continue;
         for (const bool at_i : {true, false}) {
             const EndKey near{info.id, at_i ? "i" : "j"};
