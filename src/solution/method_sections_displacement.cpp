@@ -649,6 +649,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<numbers::SparseForm> forms(width);
         std::vector<double> targets, halves;
         for (std::size_t c = 0; c < width; ++c) {
+            core::cancel::check();
             forms[c].reserve(body);
             for (std::size_t r = 0; r < body; ++r) forms[c].emplace_back(c * body + r, 1.0);
             const std::optional<double> final_value = has_final ? cells.back()[c] : std::nullopt;
@@ -794,6 +795,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<double> final_printed;
         std::vector<double> final_half;
         for (const auto& key : keys) {
+            core::cancel::check();
             const auto back = numbers::read_back(
                 num(shown_end_moment(ctx, rec.moments, key.first, key.second == "i") * factor("moment")));
             final_printed.push_back(back.value);
