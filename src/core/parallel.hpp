@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -129,5 +130,16 @@ template <typename Run>
 void split(std::size_t workers, const Run& run) {
     split(workers, run, [] {});
 }
+
+// Lets go of `held` on a thread kept for that, so that the caller does not
+// wait while a large result is freed: a cancelled run's worker ends at
+// once.  What is handed over is freed in the order given; a thread that
+// cannot be started or a full memory frees it here instead.  At exit the
+// thread frees what is left, then ends.  Only for objects whose freeing
+// needs nothing but memory (no other thread's work, no shared workers).
+void release_later(std::shared_ptr<const void> held) noexcept;
+// Returns when everything handed to release_later before the call is
+// freed.
+void release_pending();
 
 }  // namespace core::parallel
