@@ -142,4 +142,23 @@ void release_later(std::shared_ptr<const void> held) noexcept;
 // freed.
 void release_pending();
 
+// A value of T made once and handed to release_later when its holder goes
+// out of scope, whether the scope ends or an exception (a cancel) leaves it:
+//
+//     const core::parallel::FreedLater<Record> held(Record::from_value(v));
+//     const Record& rec = *held;
+template <typename T>
+class FreedLater {
+public:
+    explicit FreedLater(T value) : held_(std::make_shared<const T>(std::move(value))) {}
+    ~FreedLater() { release_later(std::move(held_)); }
+    FreedLater(const FreedLater&) = delete;
+    FreedLater& operator=(const FreedLater&) = delete;
+    const T& operator*() const noexcept { return *held_; }
+    const T* operator->() const noexcept { return held_.get(); }
+
+private:
+    std::shared_ptr<const T> held_;
+};
+
 }  // namespace core::parallel

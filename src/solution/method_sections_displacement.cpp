@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -444,8 +445,11 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
 // Moment distribution
 
 std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
-    const auto rec = solver::methods::moment_distribution::MomentDistributionRecord::from_value(
-        ctx.result.record);
+    // A large frame's record takes a good part of a second to free: that
+    // goes on a thread of its own once the sections are made (or given up).
+    const core::parallel::FreedLater held(
+        solver::methods::moment_distribution::MomentDistributionRecord::from_value(ctx.result.record));
+    const auto& rec = *held;
     const auto& setup = rec.setup;
 
     std::vector<EndKey> keys;
@@ -974,7 +978,8 @@ std::vector<std::string> alike(const std::vector<double>& values, int decimals) 
 }
 
 std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
-    const auto rec = solver::methods::kani::KaniRecord::from_value(ctx.result.record);
+    const core::parallel::FreedLater held(solver::methods::kani::KaniRecord::from_value(ctx.result.record));
+    const auto& rec = *held;
 
     // The rotation factors and the joint sums, each a column written alike.
     std::vector<double> us, sums;
