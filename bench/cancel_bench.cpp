@@ -11,7 +11,8 @@
 // cancellation checks (core/cancel.hpp), and then again cancelled at
 // evenly spread checks and at its last one, timing how long the work goes
 // on after the cancel: to its next check, then unwinding and freeing what
-// it had made, as the method dialog's worker does before it is gone.  Both
+// it had made, as the method dialog's worker does before it is gone (the
+// analysis result it hands to core::parallel::release_later).  Both
 // should stay well under half a second.  A run longer than the budget is
 // cut there (it counts as cancelled) and its figures so far stand.
 //
@@ -38,6 +39,7 @@
 #include "app/commands.hpp"
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "model/structure.hpp"
 #include "support/structures.hpp"
 
@@ -122,8 +124,9 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
             doc = app::commands::build_solution(m, *result, "student", cls);
             worked = Clock::now();
         } catch (const core::Cancelled&) {
-            // What the worker drops.
-            result.reset();
+            // What the worker drops: the result goes to the thread that
+            // frees it, as the method dialog's worker hands it over.
+            core::parallel::release_later(std::move(result));
             doc.reset();
             worked = Clock::now();
             t.cancelled = !t.cut;
@@ -134,6 +137,8 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
         t.max_gap = seconds(last, worked);
         t.gap_stage = "after the last check";
     }
+    // The next run starts once the dropped result is freed.
+    core::parallel::release_pending();
     t.seconds = seconds(start, worked);
     if (t.cancelled) t.stop = seconds(cancelled_at, worked);
     const Clock::time_point before_free = Clock::now();

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <system_error>
 
@@ -145,3 +146,80 @@ void Batch::finish() {
 }
 
 }  // namespace core::parallel::detail
+
+namespace core::parallel {
+
+namespace {
+
+// The thread of release_later and what waits for it, started on first use.
+class Releaser {
+public:
+    ~Releaser() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void add(std::shared_ptr<const void>& held) {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        queue_.push_back(std::move(held));
+        ++handed_;
+        lock.unlock();
+        wake_.notify_one();
+    }
+
+    void wait_for_pending() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t upto = handed_;
+        done_.wait(lock, [&] { return freed_ >= upto; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and nothing is left
+            std::shared_ptr<const void> held = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            held.reset();
+            lock.lock();
+            ++freed_;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::shared_ptr<const void>> queue_;
+    std::uint64_t handed_ = 0;
+    std::uint64_t freed_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+Releaser& releaser() {
+    static Releaser r;
+    return r;
+}
+
+}  // namespace
+
+void release_later(std::shared_ptr<const void> held) noexcept {
+    if (!held) return;
+    try {
+        releaser().add(held);
+    } catch (...) {
+        // No thread or no room: `held`, still here, goes now.
+    }
+}
+
+void release_pending() { releaser().wait_for_pending(); }
+
+}  // namespace core::parallel

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -129,5 +130,35 @@ template <typename Run>
 void split(std::size_t workers, const Run& run) {
     split(workers, run, [] {});
 }
+
+// Lets go of `held` on a thread kept for that, so that the caller does not
+// wait while a large result is freed: a cancelled run's worker ends at
+// once.  What is handed over is freed in the order given; a thread that
+// cannot be started or a full memory frees it here instead.  At exit the
+// thread frees what is left, then ends.  Only for objects whose freeing
+// needs nothing but memory (no other thread's work, no shared workers).
+void release_later(std::shared_ptr<const void> held) noexcept;
+// Returns when everything handed to release_later before the call is
+// freed.
+void release_pending();
+
+// A value of T made once and handed to release_later when its holder goes
+// out of scope, whether the scope ends or an exception (a cancel) leaves it:
+//
+//     const core::parallel::FreedLater<Record> held(Record::from_value(v));
+//     const Record& rec = *held;
+template <typename T>
+class FreedLater {
+public:
+    explicit FreedLater(T value) : held_(std::make_shared<const T>(std::move(value))) {}
+    ~FreedLater() { release_later(std::move(held_)); }
+    FreedLater(const FreedLater&) = delete;
+    FreedLater& operator=(const FreedLater&) = delete;
+    const T& operator*() const noexcept { return *held_; }
+    const T* operator->() const noexcept { return held_.get(); }
+
+private:
+    std::shared_ptr<const T> held_;
+};
 
 }  // namespace core::parallel

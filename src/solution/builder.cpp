@@ -7,9 +7,11 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 #include <exception>
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -599,7 +601,20 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
 
     // Every member of a truss is a bar, whatever role it was drawn with.
     const bool truss = ctx.truss();
+    // The members at each joint, in member order, found once for every
+    // joint's walk.
+    std::unordered_map<int, std::vector<const Member*>> at_joint;
+    for (const Member& m : model.members()) {
+        at_joint[m.i()].push_back(&m);
+        if (m.j() != m.i()) at_joint[m.j()].push_back(&m);
+    }
+    const std::vector<const Member*> none;
+    const auto members_at = [&](int node) -> const std::vector<const Member*>& {
+        const auto it = at_joint.find(node);
+        return it == at_joint.end() ? none : it->second;
+    };
     for (const int nid : model.used_node_ids()) {
+        core::cancel::check();
         // A truss bar's ends are hinges, as the determinacy counts them: a
         // joint that alone holds two parts of a truss together (the crown of
         // a three-hinged truss arch) gives the moment condition of one part.
@@ -633,10 +648,10 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
                 frontier.pop_back();
                 if (seen.count(node) != 0) continue;
                 seen.insert(node);
-                for (const Member& m : model.members_at(node)) {
-                    if (side.count(m.id()) != 0) continue;
-                    side.insert(m.id());
-                    frontier.push_back(m.i() == node ? m.j() : m.i());
+                for (const Member* m : members_at(node)) {
+                    if (side.count(m->id()) != 0) continue;
+                    side.insert(m->id());
+                    frontier.push_back(m->i() == node ? m->j() : m->i());
                 }
             }
             if (side.size() == member_count && !pinned_to_fixed) continue;

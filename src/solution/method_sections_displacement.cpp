@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -444,13 +445,17 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
 // Moment distribution
 
 std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
-    const auto rec = solver::methods::moment_distribution::MomentDistributionRecord::from_value(
-        ctx.result.record);
+    // A large frame's record takes a good part of a second to free: that
+    // goes on a thread of its own once the sections are made (or given up).
+    const core::parallel::FreedLater held(
+        solver::methods::moment_distribution::MomentDistributionRecord::from_value(ctx.result.record));
+    const auto& rec = *held;
     const auto& setup = rec.setup;
 
     std::vector<EndKey> keys;
     std::vector<std::string> head{"Row"};
     for (const auto& [id, info] : setup.members) {
+        core::cancel::check();
         for (const auto* end : {"i", "j"}) {
             keys.emplace_back(info.id, end);
             head.push_back(_plain_end(ctx, info.id, end));
@@ -519,6 +524,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
     Row k_row{"K"};
     std::vector<std::optional<double>> df_values;  // a column's DF, none where it has none
     for (const auto& key : keys) {
+        core::cancel::check();
         const auto& info = setup.members.at(key.first);
         const bool far_pinned = key.second == "i" ? info.zero_j : info.zero_i;
         if (rec.K.contains(key)) {
@@ -647,6 +653,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<numbers::SparseForm> forms(width);
         std::vector<double> targets, halves;
         for (std::size_t c = 0; c < width; ++c) {
+            core::cancel::check();
             forms[c].reserve(body);
             for (std::size_t r = 0; r < body; ++r) forms[c].emplace_back(c * body + r, 1.0);
             const std::optional<double> final_value = has_final ? cells.back()[c] : std::nullopt;
@@ -792,6 +799,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         std::vector<double> final_printed;
         std::vector<double> final_half;
         for (const auto& key : keys) {
+            core::cancel::check();
             const auto back = numbers::read_back(
                 num(shown_end_moment(ctx, rec.moments, key.first, key.second == "i") * factor("moment")));
             final_printed.push_back(back.value);
@@ -970,7 +978,8 @@ std::vector<std::string> alike(const std::vector<double>& values, int decimals) 
 }
 
 std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
-    const auto rec = solver::methods::kani::KaniRecord::from_value(ctx.result.record);
+    const core::parallel::FreedLater held(solver::methods::kani::KaniRecord::from_value(ctx.result.record));
+    const auto& rec = *held;
 
     // The rotation factors and the joint sums, each a column written alike.
     std::vector<double> us, sums;
@@ -991,6 +1000,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     // ends (internal units, counter-clockwise positive).
     core::OrderedMap<int, double> sway_moment;
     for (const auto& [id, info] : rec.setup.members) {
+        core::cancel::check();
         double m2 = 0.0;
         bool sways = false;
         for (std::size_t k = 0; k < rec.mu.size() && k < rec.sway.size(); ++k) {
@@ -1010,6 +1020,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     std::vector<double> finals, final_half;
     std::vector<std::array<double, 4>> parts;  // FEM, M'ij, M'ji, M'' of each end, shown
     for (const auto& [id, info] : rec.setup.members) {
+        core::cancel::check();
         if (!rec.moments.contains(info.id)) continue;
         for (const bool at_i : {true, false}) {
             const EndKey near{info.id, at_i ? "i" : "j"};

@@ -26,6 +26,7 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/guarded.hpp"
 #include "core/json.hpp"
@@ -424,12 +425,19 @@ void hand_over(const RunPtr& run, const Job& job, const std::shared_ptr<Outcome>
 // The worker's part: the run and the worked solution, under the token.
 void work(const Job& job, Outcome& out, const core::cancel::Token& token) {
     const core::cancel::Scope scope(token);
+    // The results a run drops are freed on a thread of their own: a large
+    // frame's records take a good part of a second to free, and the worker
+    // ends at once when it is cancelled.
+    solver::result::AnalysisResultPtr result;
+    const auto drop = [&] {
+        core::parallel::release_later(std::move(result));
+        core::parallel::release_later(std::move(out.result));
+    };
     try {
         if (!job.model) throw core::ValueError("No structural model to analyse.");
         core::cancel::stage(STAGE_ANALYSIS);
-        solver::result::AnalysisResultPtr result =
-            job.analyse ? job.analyse(*job.model, job.code, job.dcode, job.options, job.cls)
-                        : app::commands::run_analysis(*job.model, job.code, job.dcode, job.options, job.cls);
+        result = job.analyse ? job.analyse(*job.model, job.code, job.dcode, job.options, job.cls)
+                             : app::commands::run_analysis(*job.model, job.code, job.dcode, job.options, job.cls);
         if (!result) throw core::ValueError("The analysis gave no result.");
         if (!result->ok) {
             out.result = std::move(result);
@@ -440,6 +448,7 @@ void work(const Job& job, Outcome& out, const core::cancel::Token& token) {
         auto named = std::make_shared<solver::result::AnalysisResult>(*result);
         for (const auto& [key, value] : job.case_keys.as_map()) named->record[key] = value;
         out.result = std::move(named);
+        core::parallel::release_later(std::move(result));
         core::cancel::check();
         core::cancel::stage(STAGE_SOLUTION);
         out.doc = job.build ? job.build(*job.model, *out.result, job.mode, job.cls)
@@ -447,11 +456,13 @@ void work(const Job& job, Outcome& out, const core::cancel::Token& token) {
         if (!out.doc) throw core::ValueError("The worked solution could not be built.");
         core::cancel::check();
     } catch (const core::Cancelled&) {
+        drop();
         out = Outcome{};
         out.cancelled = true;
     } catch (...) {
         // A failure that a cancel caused is no failure.
         const bool stopped = core::cancel::requested();
+        drop();
         out = Outcome{};
         if (stopped) out.cancelled = true;
         else out.failure = std::current_exception();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -222,6 +223,40 @@ TEST(ParallelSplit, ThrowingRunsEndTheSplitAfterEveryRun) {
         }
         expect_a_normal_split();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What release_later hands over is freed on another thread, in the order
+// given, and the caller goes on before the freeing ends.
+TEST(ParallelRelease, FreesOnAnotherThreadInOrderWithoutWaiting) {
+    std::mutex mutex;
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    std::atomic<bool> hold{true};
+    const auto made = [&](int k) {
+        return std::shared_ptr<const void>(new int(k), [&, k](const int* p) {
+            while (k == 0 && hold.load()) std::this_thread::yield();  // the first one frees slowly
+            const std::lock_guard lock(mutex);
+            order.push_back(k);
+            threads.insert(std::this_thread::get_id());
+            delete p;
+        });
+    };
+    for (int k = 0; k < 5; ++k) core::parallel::release_later(made(k));
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty());  // the caller did not wait for the first one
+    }
+    hold = false;
+    core::parallel::release_pending();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+    core::parallel::release_later(nullptr);  // nothing to free
+    core::parallel::release_pending();
 }
 
 }  // namespace

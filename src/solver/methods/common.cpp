@@ -669,6 +669,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     const bool rigid = !(truss || options.include_axial_deformation ||
                          result.primary_method == "direct_stiffness");
     const bool mixed = truss && !model.member_loads().empty();
+    core::cancel::check();
 
     // The displacement analysis.
     ModelPtr ref_model = dmodel;

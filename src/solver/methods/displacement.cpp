@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
@@ -114,28 +115,35 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known,
             }
         }
         setup.members.insert_or_assign(m.id(), info);
+        core::cancel::check();
     }
 
     // Rotation unknowns: free joints with at least one end that is not a
     // zero-moment end.
+    core::cancel::check();
+    std::unordered_set<int> continuous;
+    for (const auto& [id, info] : setup.members) {
+        if (!info.zero_i) continuous.insert(info.i);
+        if (!info.zero_j) continuous.insert(info.j);
+    }
     for (int joint : pm.used_node_ids()) {
         if (rot_restrained.contains(joint)) continue;
-        bool continuous = false;
-        for (const auto& [id, info] : setup.members) {
-            if ((info.i == joint && !info.zero_i) || (info.j == joint && !info.zero_j)) {
-                continuous = true;
-            }
-        }
-        if (continuous) setup.rot_nodes.push_back(joint);
+        if (continuous.contains(joint)) setup.rot_nodes.push_back(joint);
     }
 
+    core::cancel::check();
     setup.modes = kinematics::sway_modes(pm);
     setup.constant_EI = true;
     for (const Member& m : model->members()) {
         if (m.has_EI()) setup.constant_EI = false;
     }
-    // The work reads the finished setup, so it comes last.
-    for (const SwayMode& mode : setup.modes) setup.work.push_back(mode_work(setup, mode));
+    // The work reads the finished setup, so it comes last.  The loaded
+    // members' local loads are found once for every mode.
+    const WorkLoads loaded = work_loads(pm);
+    for (const SwayMode& mode : setup.modes) {
+        core::cancel::check();
+        setup.work.push_back(mode_work(setup, mode, loaded));
+    }
     return setup;
 }
 
@@ -163,6 +171,20 @@ result::AnalysisResult refusal(std::string message) {
 // Sway-mode virtual work
 
 double mode_work(const DisplacementSetup& setup, const SwayMode& mode) {
+    return mode_work(setup, mode, work_loads(*setup.pruned));
+}
+
+WorkLoads work_loads(const StructuralModel& pm) {
+    WorkLoads out;
+    for (const Member& m : pm.members()) {
+        if (pm.loads_on(m.id()).empty()) continue;
+        core::cancel::check();
+        out.push_back(LoadedMember{&m, pm.geometry(m), loads::local_loads(pm, m.id())});
+    }
+    return out;
+}
+
+double mode_work(const DisplacementSetup& setup, const SwayMode& mode, const WorkLoads& loaded) {
     const StructuralModel& pm = *setup.pruned;
     const auto translation = [&mode](int joint) {
         return mode.translations.get(joint, std::pair<double, double>{0.0, 0.0});
@@ -177,10 +199,10 @@ double mode_work(const DisplacementSetup& setup, const SwayMode& mode) {
         const auto [ux, uy] = translation(joint);
         W += action[0] * ux + action[1] * uy;
     }
-    for (const Member& m : pm.members()) {
-        if (pm.loads_on(m.id()).empty()) continue;
-        const auto g = pm.geometry(m);
-        const loads::LocalLoads ll = loads::local_loads(pm, m.id());
+    for (const LoadedMember& lm : loaded) {
+        const Member& m = *lm.member;
+        const auto& g = lm.geometry;
+        const loads::LocalLoads& ll = lm.loads;
         const auto [ux, uy] = translation(m.i());
         const double ut = ux * g.c + uy * g.s;
         const double un = -ux * g.s + uy * g.c;
@@ -495,9 +517,13 @@ core::Value DisplacementSetup::to_value() const {
             core::Value(core::Value::List{real_value(a[0]), real_value(a[1]), real_value(a[2])}));
     }
     core::Value::Map mems;
-    for (const auto& [id, info] : members) mems.insert_or_assign(id_key(id), info.to_value());
+    for (const auto& [id, info] : members) {
+        core::cancel::check();
+        mems.insert_or_assign(id_key(id), info.to_value());
+    }
     core::Value::List mds;
     for (const SwayMode& mode : modes) {
+        core::cancel::check();
         core::Value::Map tr;
         for (const auto& [joint, t] : mode.translations) {
             tr.insert_or_assign(id_key(joint), pair_value(t.first, t.second));
@@ -539,6 +565,7 @@ DisplacementSetup DisplacementSetup::from_value(const core::Value& v) {
     }
     s.rot_nodes = ids_from_value(v.get("rot_nodes"));
     for (const core::Value& m : v.get("modes").as_list()) {
+        core::cancel::check();
         SwayMode mode;
         for (const auto& [key, t] : m.get("translations").as_map()) {
             mode.translations.insert_or_assign(parse_id_key(key), pair_from_value(t));

@@ -51,6 +51,7 @@
 #include "core/value.hpp"
 #include "model/structure.hpp"
 #include "solver/kinematics.hpp"
+#include "solver/loads.hpp"
 #include "solver/result.hpp"
 #include "solver/statics.hpp"
 
@@ -161,6 +162,17 @@ result::AnalysisResult refusal(std::string message);
 // member moves rigidly: joint forces, the cantilevers' root forces, member
 // loads (distributed loads integrated exactly) and couples × ψ.
 double mode_work(const DisplacementSetup& setup, const SwayMode& mode);
+
+// The loaded members of a model with their geometry and local loads, in
+// member order: what mode_work reads of each, found once for many modes.
+struct LoadedMember {
+    const model::structure::Member* member = nullptr;
+    model::structure::Geometry geometry;
+    loads::LocalLoads loads;
+};
+using WorkLoads = std::vector<LoadedMember>;
+WorkLoads work_loads(const model::structure::StructuralModel& pm);
+double mode_work(const DisplacementSetup& setup, const SwayMode& mode, const WorkLoads& loaded);
 
 // ---------------------------------------------------------------------------
 // Slope-deflection end-moment forms

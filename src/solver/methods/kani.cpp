@@ -37,6 +37,7 @@ core::Value KaniRecord::to_value() const {
     core::Value::List rows_v;
     rows_v.reserve(rows.size());
     for (const KaniRow& row : rows) {
+        core::cancel::check();
         core::Value::Map m;
         m.insert_or_assign("cycle", core::Value(row.cycle));
         m.insert_or_assign("values", dp::reals_value(row.values));
@@ -44,7 +45,11 @@ core::Value KaniRecord::to_value() const {
         rows_v.emplace_back(std::move(m));
     }
     core::Value::List mu_v;
-    for (const auto& m : mu) mu_v.push_back(dp::id_reals_value(m));
+    for (const auto& m : mu) {
+        core::cancel::check();
+        mu_v.push_back(dp::id_reals_value(m));
+    }
+    core::cancel::check();
 
     core::Value::Map m;
     m.insert_or_assign("method", core::Value("kani"));
@@ -74,7 +79,11 @@ KaniRecord KaniRecord::from_value(const core::Value& v) {
     }
     r.Mp = dp::end_map_from_value(v.get("Mp"));
     r.sway = dp::reals_from_value(v.get("sway"));
-    for (const core::Value& m : v.get("mu").as_list()) r.mu.push_back(dp::id_reals_from_value(m));
+    for (const core::Value& m : v.get("mu").as_list()) {
+        core::cancel::check();
+        r.mu.push_back(dp::id_reals_from_value(m));
+    }
+    core::cancel::check();
     r.moments = dp::moments_from_value(v.get("moments"));
     r.order = dp::ids_from_value(v.get("order"));
     return r;
@@ -227,7 +236,9 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         rec.Mp.insert_or_assign(end_of(2 * m + 1), Mp[2 * m + 1]);
     }
     rec.sway = s;
+    core::cancel::check();
     statics::DeterminateResult sol = dp::finalize(setup, rec.moments);
+    core::cancel::check();
     rec.setup = std::move(setup);
 
     return dp::solved(std::move(sol), rec.to_value());

@@ -127,6 +127,7 @@ Plan plan_of(const DisplacementSetup& setup) {
         if (rot.contains(e.node)) at_node[e.node].push_back({e.member, e.end});
     }
     for (const auto& [joint, list] : at_node) {
+        core::cancel::check();
         double total = 0.0;
         for (const MemberEnd& e : list) total += plan.K.at(e);
         Plan::Joint j{joint, plan.bal_df.size(), plan.bal_df.size()};
@@ -213,6 +214,7 @@ Distribution distribute_by(const Plan& plan, const EndMap& M0, const core::Order
     couples.reserve(plan.joints.size());
     for (const Plan::Joint& j : plan.joints) couples.push_back(applied.get(j.id, 0.0));
 
+    core::cancel::check();
     std::vector<double> bal(bal_at.size(), 0.0);
     std::vector<double> co(co_at.size(), 0.0);
     for (int cycle = 1; cycle <= max_cycles; ++cycle) {
@@ -432,6 +434,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     if (cls.structure_type() == "truss") return dp::refusal(std::string(TRUSS_REFUSAL));
     DisplacementSetup setup =
         dp::prepare(std::make_shared<const model::structure::StructuralModel>(model), true);
+    core::cancel::check();
     const EndMap M0 = initial_moments(setup);
     // Every distribution of the setup shares its factors.
     const Plan plan = plan_of(setup);
@@ -439,7 +442,9 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         distribute_by(plan, M0, setup.applied, options.max_iterations, SETTLE_TOLERANCE, true, true);
 
     MomentDistributionRecord rec;
+    core::cancel::check();
     rec.rows = presented_table(setup, M0, nonsway.rows);
+    core::cancel::check();
     if (!nonsway.converged) return dp::refusal(not_settled_message(options.max_iterations));
 
     EndMap combined = nonsway.M;
@@ -451,6 +456,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         sway.A.assign(n, std::vector<double>(n, 0.0));
 
         for (std::size_t s = 0; s < n; ++s) {
+            core::cancel::check();
             EndMoments fem = sway_fem(setup, setup.modes[s]);
             double peak = 1e-30;
             for (const auto& [id, pair] : fem) {
@@ -468,6 +474,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
             Distribution sc = distribute_by(plan, start, {}, options.max_iterations, SETTLE_TOLERANCE,
                                             false, false);
             if (!sc.converged) return dp::refusal(std::string(SWAY_NOT_SETTLED));
+            core::cancel::check();
             for (std::size_t k = 0; k < n; ++k) {
                 sway.A[k][s] = sway_residual(setup, sc.M, k, false);
             }
@@ -501,7 +508,9 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         moments.insert_or_assign(
             id, std::pair<double, double>{combined.at({id, "i"}), combined.at({id, "j"})});
     }
+    core::cancel::check();
     statics::DeterminateResult sol = dp::finalize(setup, moments);
+    core::cancel::check();
 
     rec.setup = std::move(setup);
     rec.DF = std::move(nonsway.DF);
