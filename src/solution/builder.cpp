@@ -499,7 +499,6 @@ schema::Section fbd_section(Ctx& ctx, int number) {
     opts.resultants = has_dist;
     s1.figure = ctx.fig("fbd", ctx.scene(opts),
                         "Free-body diagram with the assumed reaction directions.");
-    section.steps.push_back(std::move(s1));
 
     const std::string force_unit = numbers::unit("force");
     const std::string length_unit = numbers::unit("length");
@@ -587,6 +586,9 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         s2.equations = std::move(lines);
         section.steps.push_back(std::move(s2));
     }
+    // The free body draws each resultant with its value, so the resultants
+    // are worked out first and the diagram follows them.
+    section.steps.push_back(std::move(s1));
     ctx.gates.insert_or_assign("fbd", true);
     return section;
 }

@@ -134,10 +134,10 @@ std::string analysed_loads(const model::structure::StructuralModel& model,
 std::string describe_load(const Ctx& ctx, const model::structure::NodalLoad& ld);
 std::string describe_load(const Ctx& ctx, const model::structure::MemberLoad& ld);
 
-// The free-body diagram section: the figure, then the resultant of every
-// distributed load with its centroid, or with its couple C in place of the
-// centroid when the load has no resultant force (equations::couple_of, the
-// same couple its equations use); sets the gate "fbd".  A resultant that is
+// The free-body diagram section: the resultant of every distributed load
+// with its centroid, or with its couple C in place of the centroid when the
+// load has no resultant force (equations::couple_of, the same couple its
+// equations use), then the figure that draws them; sets the gate "fbd".  A resultant that is
 // not finite throws core::OverflowError with solver::result::TOO_LARGE.
 schema::Section fbd_section(Ctx& ctx, int number);
 

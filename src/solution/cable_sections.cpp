@@ -139,8 +139,10 @@ Section model_section(Work& w) {
                             "shape for a uniform load."
                           : "The load is spread along the cable's own length, like self-weight, "
                             "which gives a catenary shape.";
+    // The reactions are still unknown here (the text works them out in
+    // step 3), so they are drawn by name, in their assumed directions.
     scenes::SceneOptions opt;
-    opt.reactions = w.ctx.result.reactions;
+    opt.reactions = std::string("assumed");
     opt.dims = false;
     std::string caption = "Free-body diagram of the cable.";
     if (w.rec.w > 0.0)

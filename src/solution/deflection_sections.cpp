@@ -627,6 +627,9 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     // caption says how it is read.
     th.figure = ctx.fig("mdiagram", ctx.scene(std::move(opt)),
                         "M diagram (divide by EI) used with the moment-area theorems.");
+    if (const std::string marks = scenes::diagram_values_text(th.figure->scene.get(scene_keys::DIAGRAM));
+        !marks.empty())
+        th.explanation += " " + marks;
     steps.push_back(std::move(th));
 
     const std::string ref = letter_or_A(ctx, ma.reference);

@@ -277,6 +277,17 @@ schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::string_vi
     return ctx.scene(std::move(options));
 }
 
+// The step of a diagram figure states the values the diagram marks (its
+// ends, jumps and extremes), so that every number drawn is read in the text
+// beside it.
+void state_marks(schema::Step& step) {
+    if (!step.figure) return;
+    const core::Value* diagram = step.figure->scene.find(scene_keys::DIAGRAM);
+    if (diagram == nullptr) return;
+    const std::string marks = scenes::diagram_values_text(*diagram);
+    if (!marks.empty()) step.explanation += (step.explanation.empty() ? "" : " ") + marks;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -717,6 +728,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         }
         step.figure = ctx.fig("sfd", detail::beam_diagram_scene(ctx, "V"),
                               "Shear-force diagram (positive shear plotted above the axis).");
+        state_marks(step);
         sfd.steps.push_back(std::move(step));
     }
     ctx.gates.insert_or_assign("sfd", true);
@@ -913,6 +925,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (!note.empty()) step.note = note;
         step.figure = ctx.fig("bmd", detail::beam_diagram_scene(ctx, "M"),
                               "Bending-moment diagram (sagging moment plotted above the axis).");
+        state_marks(step);
         bmd.steps.push_back(std::move(step));
     }
     ctx.gates.insert_or_assign("bmd", true);
@@ -1407,6 +1420,7 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                            " in member " + ctx.labels.m(best->first) +
                            ". Each diagram is drawn perpendicular to its own member.";
         step.figure = ctx.fig(row.key, diagram_figure_scene(ctx, row.field, row.kind), row.caption);
+        state_marks(step);
         out.push_back(schema::Section{
             row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
         ctx.gates.insert_or_assign(row.key, true);
@@ -1496,6 +1510,7 @@ std::vector<schema::Section> beam_column_sections(
             "Only the members that carry load between their joints have shear and bending.";
         step.figure =
             ctx.fig(row.key, diagram_figure_scene(ctx, row.quantity, row.kind), row.caption);
+        state_marks(step);
         out.push_back(schema::Section{
             row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
         ctx.gates.insert_or_assign(row.key, true);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -712,6 +713,53 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
     return Value(Map{{K::QUANTITY, Value(quantity)},
                      {K::UNIT, Value(kind_unit)},
                      {K::MEMBERS, Value(std::move(members))}});
+}
+
+std::string diagram_values_text(const core::Value& diagram) {
+    std::vector<std::string> parts;
+    for (const Value& entry : list_or_empty(diagram, K::MEMBERS)) {
+        const Value i = field_or_null(entry, K::I), j = field_or_null(entry, K::J);
+        const std::string ni = i.is_text() ? i.as_text() : i.str(), nj = j.is_text() ? j.as_text() : j.str();
+        double length = 0.0;
+        for (const Value& p : list_or_empty(entry, K::POINTS))
+            if (p.is_list() && !p.as_list().empty()) length = std::max(length, p.as_list().front().as_number());
+        // The texts the diagram draws, by their place along the member.
+        std::map<double, std::vector<std::string>> at;
+        for (const Value& label : list_or_empty(entry, K::LABELS)) {
+            const double x = field_or_null(label, K::X).as_number();
+            std::vector<std::string>& texts = at[core::num::round_to(x, 4)];
+            const std::string text = field_or_null(label, K::TEXT).as_text();
+            if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+        }
+        if (at.empty()) continue;
+        std::vector<std::string> marks;
+        for (const auto& [x, texts] : at) {
+            std::string place;
+            if (std::abs(x) <= 1e-4) {
+                place = "at " + ni;
+            } else if (std::abs(x - length) <= 1e-4) {
+                place = "at " + nj;
+            } else {
+                place = "at " + qt(x, "length") + " from " + ni;
+            }
+            std::string values;
+            for (std::size_t k = 0; k < texts.size(); ++k)
+                values += (k == 0 ? "" : (k + 1 == texts.size() ? " and " : ", ")) + texts[k];
+            marks.push_back(values + " " + place);
+        }
+        std::string part = field_or_null(entry, K::MEMBER).is_text() ? field_or_null(entry, K::MEMBER).as_text()
+                                                                       : field_or_null(entry, K::MEMBER).str();
+        part += ": ";
+        for (std::size_t k = 0; k < marks.size(); ++k) part += (k == 0 ? "" : ", ") + marks[k];
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty()) return {};
+    const Value unit = field_or_null(diagram, K::UNIT);
+    std::string out = "The diagram marks these values";
+    if (unit.is_text() && !unit.as_text().empty()) out += " (" + unit.as_text() + ")";
+    out += ": ";
+    for (std::size_t k = 0; k < parts.size(); ++k) out += (k == 0 ? "" : "; ") + parts[k];
+    return out + ".";
 }
 
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene) {

@@ -163,6 +163,12 @@ core::Value diagram_scene(const model::structure::StructuralModel& model,
 // the scene: a copy cut down to that member, its end joints and what stands
 // on them, without dimension lines, with the diagram of that member only.
 // The scene itself is left unchanged.
+// The values a diagram of diagram_scene marks, member by member, each at its
+// place (a member's end joint, or its distance from the start joint), in the
+// texts the figure draws: "The diagram marks these values (kN·m): AB: 0.00
+// at A, 26.22 at 2.50 m from A, -12.00 at B; BC: ...".  Empty without marks.
+std::string diagram_values_text(const core::Value& diagram);
+
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene);
 
 // The deformed-shape record {scale, points, curves, base}: every member as

@@ -164,18 +164,18 @@ TEST(AnalysisSlice, SimplySupportedBeamByClassicalEquilibrium) {
     const Section& fbd = doc->sections[1];
     EXPECT_EQ(fbd.heading, "STEP 2 \u2014 Free-Body Diagram");
     ASSERT_EQ(fbd.steps.size(), 2u);
-    EXPECT_EQ(fbd.steps[0].title, "Free-body diagram");
-    EXPECT_EQ(fbd.steps[0].explanation,
+    EXPECT_EQ(fbd.steps[1].title, "Free-body diagram");
+    EXPECT_EQ(fbd.steps[1].explanation,
               "The supports are replaced by their reaction components, drawn in their assumed "
               "positive directions. Each distributed load is replaced temporarily by its "
               "statically equivalent resultant acting through the centroid of the loaded "
               "length.");
-    ASSERT_TRUE(fbd.steps[0].figure.has_value());
-    EXPECT_EQ(fbd.steps[0].figure->kind, "fbd");
-    EXPECT_EQ(fbd.steps[0].figure->caption,
+    ASSERT_TRUE(fbd.steps[1].figure.has_value());
+    EXPECT_EQ(fbd.steps[1].figure->kind, "fbd");
+    EXPECT_EQ(fbd.steps[1].figure->caption,
               "Figure 2. Free-body diagram with the assumed reaction directions.");
-    EXPECT_EQ(fbd.steps[1].title, "Equivalent resultants of distributed loads");
-    EXPECT_EQ(latex_of(fbd.steps[1]),
+    EXPECT_EQ(fbd.steps[0].title, "Equivalent resultants of distributed loads");
+    EXPECT_EQ(latex_of(fbd.steps[0]),
               (std::vector<std::string>{"W_{1} = wL = (4.00)(6.00) = 24.00\\ \\mathrm{kN}",
                                         "\\bar{x} = 3.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A"}));
 

@@ -223,18 +223,18 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     const Section& fbd = doc.sections[1];
     EXPECT_EQ(fbd.key, "fbd");
     ASSERT_EQ(fbd.steps.size(), 2u);
-    EXPECT_EQ(fbd.steps[0].explanation,
+    EXPECT_EQ(fbd.steps[1].explanation,
               "The supports are replaced by their reaction components, drawn in their assumed "
               "positive directions. Each distributed load is replaced temporarily by its "
               "statically equivalent resultant acting through the centroid of the loaded length.");
-    ASSERT_TRUE(fbd.steps[0].figure.has_value());
-    EXPECT_EQ(fbd.steps[0].figure->caption,
+    ASSERT_TRUE(fbd.steps[1].figure.has_value());
+    EXPECT_EQ(fbd.steps[1].figure->caption,
               "Figure 2. Free-body diagram with the assumed reaction directions.");
-    EXPECT_EQ(scene_text(fbd.steps[0].figure->scene), scene_text(kSsBeamFbdScene));
-    EXPECT_EQ(latex(fbd.steps[1].equations),
+    EXPECT_EQ(scene_text(fbd.steps[1].figure->scene), scene_text(kSsBeamFbdScene));
+    EXPECT_EQ(latex(fbd.steps[0].equations),
               (std::vector<std::string>{"W_{1} = wL = (5.00)(6.00) = 30.00\\ " + KN,
                                         "\\bar{x} = 3.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A"}));
-    for (const Equation& e : fbd.steps[1].equations) {
+    for (const Equation& e : fbd.steps[0].equations) {
         EXPECT_EQ(e.role, "result");
         EXPECT_FALSE(e.number.has_value());
     }
@@ -323,7 +323,7 @@ TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
     UnitsGuard us("US");
     const SolutionDocument doc = solution::builder::build(ss_beam(), ss_cls(), ss_result());
     const Section& fbd = doc.sections[1];
-    EXPECT_EQ(latex(fbd.steps[1].equations),
+    EXPECT_EQ(latex(fbd.steps[0].equations),
               (std::vector<std::string>{
                   "W_{1} = wL = (0.342609)(19.685) = 6.74\\ \\mathrm{kip}",
                   "\\bar{x} = 9.84\\ \\mathrm{ft}\\ \\mathrm{from}\\ A"}));
@@ -439,9 +439,9 @@ TEST(ReactionsByEquilibrium, LoadWithoutTotalActsAsItsCouple) {
     // centroid.
     const Section fbd = solution::builder::fbd_section(f.ctx, 2);
     ASSERT_EQ(fbd.steps.size(), 2u);
-    EXPECT_EQ(latex(fbd.steps[1].equations)[1],
+    EXPECT_EQ(latex(fbd.steps[0].equations)[1],
               "C_{W_{1}} = 30.00\\ \\mathrm{kN \\cdot m}\\ \\mathrm{(counter-clockwise)}");
-    EXPECT_NE(fbd.steps[1].explanation.find("acts as a couple"), std::string::npos);
+    EXPECT_NE(fbd.steps[0].explanation.find("acts as a couple"), std::string::npos);
 
     // The whole document builds.
     EXPECT_NO_THROW((void)solution::builder::build(f.model, f.cls, f.result));
@@ -930,10 +930,10 @@ TEST(FbdSection, ResultantFormsAndPlainLoads) {
     const Section s = solution::builder::fbd_section(f.ctx, 6);
     EXPECT_EQ(s.heading, "STEP 6 " + EM + " Free-Body Diagram");
     ASSERT_EQ(s.steps.size(), 2u);
-    EXPECT_EQ(s.steps[1].title, "Equivalent resultants of distributed loads");
+    EXPECT_EQ(s.steps[0].title, "Equivalent resultants of distributed loads");
     // Triangle 0 → 12 over 3 m: 18 kN at 2 m; parabola peak 3 over 4 m: 8 kN
     // at 4 m (the middle); uniform 2 over 1–5 m without a label: 8 kN at 3 m.
-    EXPECT_EQ(latex(s.steps[1].equations),
+    EXPECT_EQ(latex(s.steps[0].equations),
               (std::vector<std::string>{
                   "W_{2} = \\frac{(w_1 + w_2)L}{2} = \\frac{(0 + 12.00)(3.00)}{2} = 18.00\\ " + KN,
                   "\\bar{x} = 2.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A",

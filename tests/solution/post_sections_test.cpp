@@ -293,7 +293,8 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     // member wins.
     EXPECT_EQ(list[3].steps[0].explanation,
               "The largest value is 18.00 kN\u00B7m in member CD. Each diagram is drawn "
-              "perpendicular to its own member.");
+              "perpendicular to its own member. The diagram marks these values (kN\u00B7m): AC: 0 at A, "
+              "8.00 at C; CD: 0 at C, -18.00 at D; BD: 0 at D, -18.00 at B.");
     // Drift: level 0 mean 0 (no entries: skipped), level 4 mean 11 mm.
     const auto& disp = list[4];
     EXPECT_EQ(disp.key, "displacements");

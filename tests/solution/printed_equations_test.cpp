@@ -167,7 +167,7 @@ TEST(PrintedEquations, TwentyTwentyFiveTwentyFootBeamReadsInKipAndFeetThroughout
         // W₁ = wL with the factors of a coefficient.
         const auto* fbd = s.doc.section("fbd");
         ASSERT_NE(fbd, nullptr);
-        EXPECT_EQ(fbd->steps.at(1).equations.at(0).latex, "W_{1} = wL = (0.137044)(20.00) = 2.74\\ \\mathrm{kip}");
+        EXPECT_EQ(fbd->steps.at(0).equations.at(0).latex, "W_{1} = wL = (0.137044)(20.00) = 2.74\\ \\mathrm{kip}");
     }
 }
 

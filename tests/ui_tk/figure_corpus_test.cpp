@@ -1902,14 +1902,6 @@ const KnownFault KNOWN_FAULTS[] = {
      "force method: a load's label on the primary structure sits nearer another load's symbol"},
     {"fig82d", "", "fbd", "", "\"P[0-9]+\" at .* sits nearer the symbol of W[0-9]+",
      "a point load's name sits nearer the arrows of a distributed load than its own arrow"},
-    {"fig82e", "", "fbd", "Free-body diagram of the cable", "a value the text states only after it",
-     "cable: the free body draws the reactions' values before the text works them out"},
-    {"no owner yet", "", "fbd", "assumed reaction directions", "\"W[0-9]+[^=]* = .*states only after it",
-     "the free body with the assumed reactions draws the resultants of the distributed loads (W1 = ...) "
-     "that the text works out only in a later step"},
-    {"no owner yet", "", "(sfd|bmd|afd|mdiagram)", "", "a value the text (never states|states only after it)",
-     "a diagram draws values (an extreme inside a member, a member's end value) that its step and the "
-     "text before it never state"},
     {"no owner yet", "", "", "", "the dimension \"[0-9.]+ × 10",
      "the chain of heights ticks every level, so joints a few centimetres apart in height give a link "
      "printed as \"2.400 × 10⁻² m\" (an arch or a truss arch with one springing higher)"},
