@@ -127,8 +127,16 @@ std::vector<Equation> ordinate_lines(const core::Value& diagram, const std::stri
         const std::string& i = entry.get(K::I).as_text();
         const std::string& j = entry.get(K::J).as_text();
         std::string line = "\\mathrm{" + i + j + ":}\\ " + sym;
+        // Along the member, from end i (the figure's labels come ends and
+        // breaks first, then the peaks between them).
+        std::vector<const core::Value*> along;
+        for (const core::Value& mark : marks) along.push_back(&mark);
+        std::stable_sort(along.begin(), along.end(), [&](const core::Value* a, const core::Value* b) {
+            return a->get(K::X).as_number() < b->get(K::X).as_number();
+        });
         bool first = true;
-        for (const core::Value& mark : marks) {
+        for (const core::Value* at_mark : along) {
+            const core::Value& mark = *at_mark;
             const double x = mark.get(K::X).as_number();
             std::string where;
             if (std::fabs(x) <= 1e-9 * std::max(1.0, L)) {
