@@ -28,6 +28,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/loads.hpp"
 #include "solver/methods/force_method.hpp"
@@ -112,6 +113,48 @@ std::string red_kind(const Redundant& r) {
     return "force";
 }
 
+// The ordinates a moment diagram's figure writes, stated member by member
+// as the figure prints them: "AB: m_{1} at A = 6.00, at 2.00 m from A =
+// 3.00, at B = 0.00", so that every value drawn is one the step states.
+std::vector<Equation> ordinate_lines(const core::Value& diagram, const std::string& sym) {
+    namespace K = solution::scene_keys;
+    std::vector<Equation> out;
+    for (const core::Value& entry : diagram.get(K::MEMBERS).as_list()) {
+        const auto& points = entry.get(K::POINTS).as_list();
+        const auto& marks = entry.get(K::LABELS).as_list();
+        if (points.empty() || marks.empty()) continue;
+        const double L = points.back().at(0).as_number();
+        const std::string& i = entry.get(K::I).as_text();
+        const std::string& j = entry.get(K::J).as_text();
+        std::string line = "\\mathrm{" + i + j + ":}\\ " + sym;
+        // Along the member, from end i (the figure's labels come ends and
+        // breaks first, then the peaks between them).
+        std::vector<const core::Value*> along;
+        for (const core::Value& mark : marks) along.push_back(&mark);
+        std::stable_sort(along.begin(), along.end(), [&](const core::Value* a, const core::Value* b) {
+            return a->get(K::X).as_number() < b->get(K::X).as_number();
+        });
+        bool first = true;
+        for (const core::Value* at_mark : along) {
+            const core::Value& mark = *at_mark;
+            const double x = mark.get(K::X).as_number();
+            std::string where;
+            if (std::fabs(x) <= 1e-9 * std::max(1.0, L)) {
+                where = i;
+            } else if (std::fabs(x - L) <= 1e-9 * std::max(1.0, L)) {
+                where = j;
+            } else {
+                where = q(x, "length") + "\\ \\mathrm{from}\\ " + i;
+            }
+            line += std::string(first ? "" : ",") + "\\ \\mathrm{at}\\ " + where + " = " +
+                    mark.get(K::TEXT).as_text();
+            first = false;
+        }
+        out.push_back(Equation{std::move(line), std::nullopt, "result"});
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string _redundant_symbol(const builder::Ctx& ctx, const Redundant& r) {
@@ -179,7 +222,9 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         opt.dims = false;
         opt.extra.insert_or_assign("diagram", d0);
         Step s{"Moment diagram of the primary structure (real loads)",
-               "The bending moment M\u2080 of the primary structure is found by statics."};
+               "The bending moment M\u2080 of the primary structure is found by statics; its "
+               "ordinates at the member ends and at the points the diagram marks are:",
+               ordinate_lines(d0, "M_{0}")};
         s.figure = ctx.fig("mdiagram", scenes::structure_scene(prim, ctx.labels, ctx.lbl, opt),
                            "M\u2080 diagram.");
         steps.push_back(std::move(s));
@@ -198,6 +243,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
             scenes::SceneOptions opt;
             opt.dims = false;
             opt.extra.insert_or_assign("diagram", dk);
+            s.explanation += " Its ordinates, per unit of X" + idx(k) + ":";
+            s.equations = ordinate_lines(dk, "m_{" + idx(k) + "}");
             s.figure = ctx.fig("unit_load",
                                scenes::structure_scene(the_case, ctx.labels, equations::LoadLabels{}, opt),
                                "Primary structure under X" + idx(k) + " = 1 and its moment diagram m" +

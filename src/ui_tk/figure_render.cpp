@@ -685,6 +685,32 @@ AtResult at(const View& view, const Scene& scene, const std::string& mkey, doubl
     return {{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L}, {(b.x - a.x) / L, (b.y - a.y) / L}, L};
 }
 
+Pt couple_centre(const View& view, const Scene& scene, const SceneLoad& ld, double s) {
+    if (ld.node) return view.p(view.at_node(*ld.node));
+    const std::string& mkey = need(ld.member, "member");
+    const AtResult here = at(view, scene, mkey, need(ld.a, "a"));
+    const Pt c = view.p(here.point);
+    if (here.length == 0.0) return c;
+    const double t = *ld.a;
+    const bool at_i = std::fabs(t) <= 1e-9 * here.length, at_j = std::fabs(t - here.length) <= 1e-9 * here.length;
+    if (!at_i && !at_j) return c;
+    const SceneMember* mem = nullptr;
+    for (const SceneMember& m : scene.members)
+        if (m.key == mkey) mem = &m;
+    if (mem == nullptr) return c;
+    const std::string& joint = at_i ? mem->i : mem->j;
+    bool paired = false;
+    for (const SceneLoad& o : scene.loads)
+        paired = paired || (&o != &ld && o.type == k::TYPE_MOMENT && o.node && *o.node == joint);
+    if (!paired) return c;
+    // Inward along the member, clear of the joint's own arc (16 px round
+    // it) and of a hinge's circle, where the member is long enough.
+    const Pt far = view.p(at(view, scene, mkey, at_i ? here.length : 0.0).point);
+    const double len = std::hypot(far.x - c.x, far.y - c.y), shift = 38.0 * s;
+    if (len < 3.0 * shift) return c;
+    return {c.x + (far.x - c.x) * shift / len, c.y + (far.y - c.y) * shift / len};
+}
+
 JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld) {
     if (!ld.node || !ld.dx || !ld.dy || ld.type != k::TYPE_POINT) return JointArrow::push;
     const auto it = node.find(*ld.node);
@@ -1325,7 +1351,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
     };
     if (ld.type == k::TYPE_MOMENT) {
-        const Pt c = point_of();
+        const Pt c = couple_centre(ps.view, ps.scene, ld, s);
         if (arrows) {
             const bool ccw = need(ld.p, "p") >= 0.0;
             const double gap = couple_gap(ps, ld, c, ccw);

@@ -404,6 +404,11 @@ struct AtResult {
 };
 std::pair<Pt, Pt> member_points(const View& view, const Scene& scene, const std::string& mkey);
 AtResult at(const View& view, const Scene& scene, const std::string& mkey, double t);
+// Where a couple's arc is centred (pixels): at its point, but a couple at
+// a member's end where another couple acts at that joint (the pair of unit
+// couples of a released end) a little inside its member, so that each of
+// the pair turns beside its own side of the joint.
+Pt couple_centre(const View& view, const Scene& scene, const SceneLoad& ld, double s);
 // How a force at a joint is drawn: pushing on the joint, its tip there and
 // its tail the way the force comes from; hanging from it, its tail at the
 // joint, where a member runs from the joint the way the tail would go (a

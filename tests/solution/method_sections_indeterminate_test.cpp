@@ -307,7 +307,14 @@ TEST(ForceSections, TwoSpanBeamConsistentDeformation) {
     const Step& unit = step(f, "Unit value of X1");
     EXPECT_EQ(unit.explanation,
               "A unit value of X1 = By is applied to the primary structure in its positive "
-              "direction; the resulting internal forces are m1.");
+              "direction; the resulting internal forces are m1. Its ordinates, per unit of X1:");
+    // The step states the ordinates its figure draws: a unit upward force
+    // at B on the primary structure, simply supported over 14 m, hogs it by
+    // 8 × 6 / 14 = 3.43 m under B, 0 at A and C.
+    std::string unit_lines;
+    for (const auto& e : unit.equations) unit_lines += e.latex + "\n";
+    EXPECT_NE(unit_lines.find("\\mathrm{at}\\ B = -3.43"), std::string::npos) << unit_lines;
+    EXPECT_NE(unit_lines.find("\\mathrm{at}\\ A = 0"), std::string::npos) << unit_lines;
     EXPECT_FALSE(unit.visible_in("compact"));
     EXPECT_EQ(unit.figure->caption, "Figure 3. Primary structure under X1 = 1 and its moment diagram m1.");
     EXPECT_EQ(step(f, "Primary structure").figure->caption,

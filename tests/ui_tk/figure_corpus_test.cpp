@@ -971,6 +971,9 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
         const std::string& full = *ld.label;
         Symbol sym{full.substr(0, full.find(" = ")), full, {}};
         if (ld.type == "moment") {
+            // (Its arc's centre: a couple of a pair at one joint turns a
+            // little inside its own member.)
+            P = dt::couple_centre(view, scene, ld, s);
             for (const DrawnArc& a : arcs)
                 if (std::hypot(a.c.x - P.x, a.c.y - P.y) < 1.0) {
                     const bool ccw = ld.p.value_or(0.0) >= 0.0;
@@ -1891,15 +1894,6 @@ struct KnownFault {
 };
 
 const KnownFault KNOWN_FAULTS[] = {
-    {"fig82d", "", "unit_load", "Primary structure under", "has its head pointing",
-     "force method: the unit couple X = 1 of a released end is drawn turning against the sense its "
-     "value states"},
-    {"fig82d", "", "unit_load", "Primary structure under", "a value the text (never states|states only after it)",
-     "force method: the ordinates of a virtual system's m diagram are drawn but never stated in the text"},
-    {"fig82d", "", "mdiagram", "M.* diagram\\.$", "a value the text (never states|states only after it)",
-     "force method: the ordinates of the primary structure's M0 diagram are drawn but never stated in the text"},
-    {"fig82d", "", "primary_structure", "Primary", "sits nearer the symbol of",
-     "force method: a load's label on the primary structure sits nearer another load's symbol"},
     {"fig82d", "", "fbd", "", "\"P[0-9]+\" at .* sits nearer the symbol of W[0-9]+",
      "a point load's name sits nearer the arrows of a distributed load than its own arrow"},
     {"no owner yet", "", "", "", "the dimension \"[0-9.]+ × 10",
