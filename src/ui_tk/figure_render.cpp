@@ -372,13 +372,17 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "x") x_dimensions = true;
     for (const SceneNode& n : scene.nodes) node[n.key] = Pt{n.x, n.y};
+    for (std::size_t k = 0; k < scene.members.size(); ++k) {
+        joint_members[scene.members[k].i].push_back(k);
+        if (scene.members[k].j != scene.members[k].i) joint_members[scene.members[k].j].push_back(k);
+    }
     // Forces hanging from the lowest joints (a truss loaded at its bottom
     // chord) take the room below the structure as vertical reactions do.
     for (const SceneLoad& ld : scene.loads) {
         if (!ld.node || !ld.dy || *ld.dy > -0.5) continue;
         const auto it = node.find(*ld.node);
         if (it != node.end() && it->second.y <= y0 + 0.05 * size + 1e-9 &&
-            detail::joint_arrow(scene, node, ld) == detail::JointArrow::pull)
+            detail::joint_arrow(scene, node, ld, joint_members) == detail::JointArrow::pull)
             hanging_below = true;
     }
     const bool marks_below = vertical_reactions || hanging_below;
@@ -711,14 +715,20 @@ Pt couple_centre(const View& view, const Scene& scene, const SceneLoad& ld, doub
     return {c.x + (far.x - c.x) * shift / len, c.y + (far.y - c.y) * shift / len};
 }
 
-JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld) {
+namespace {
+
+// joint_arrow over the members `at_joint` gives (nullptr: every member).
+JointArrow joint_arrow_among(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld,
+                             const std::vector<std::size_t>* at_joint) {
     if (!ld.node || !ld.dx || !ld.dy || ld.type != k::TYPE_POINT) return JointArrow::push;
     const auto it = node.find(*ld.node);
     if (it == node.end()) return JointArrow::push;
     const Pt J = it->second, d{*ld.dx, *ld.dy};
+    const std::size_t count = at_joint != nullptr ? at_joint->size() : scene.members.size();
     // Whether a member runs from the joint along `u` (engineering axes).
     const auto along = [&](Pt u) {
-        for (const SceneMember& m : scene.members) {
+        for (std::size_t mk = 0; mk < count; ++mk) {
+            const SceneMember& m = scene.members[at_joint != nullptr ? (*at_joint)[mk] : mk];
             if (m.i != *ld.node && m.j != *ld.node) continue;
             const auto f = node.find(m.i == *ld.node ? m.j : m.i);
             if (f == node.end()) continue;
@@ -738,6 +748,20 @@ JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node
     }
     if (ahead || ld.stack != 0) return JointArrow::aside;
     return JointArrow::pull;
+}
+
+}  // namespace
+
+JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld) {
+    return joint_arrow_among(scene, node, ld, nullptr);
+}
+
+JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld,
+                       const std::unordered_map<std::string, std::vector<std::size_t>>& joint_members) {
+    static const std::vector<std::size_t> none;
+    if (!ld.node) return joint_arrow_among(scene, node, ld, &none);
+    const auto it = joint_members.find(*ld.node);
+    return joint_arrow_among(scene, node, ld, it != joint_members.end() ? &it->second : &none);
 }
 
 std::string axial_text(double n) {
@@ -1312,8 +1336,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // nothing is near).  The shafts are looked up in the grid of those
     // within `reach`, so a figure of many loads does not measure each name
     // against every other load.
+    // The search stops once `settled` holds for the nearest so far: the
+    // caller's test gives the same answer for any nearer one.
     const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
-                                   double reach) {
+                                   double reach, const auto& settled) {
         double best = 1e300;
         const draw::placement::Box around{q.x - reach, q.y - reach, q.x + reach, q.y + reach};
         ps.forces.visit(around, [&](std::uint32_t k) {
@@ -1324,7 +1350,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             const double gap_y = std::max({std::min(p.y, r.y) - q.y, q.y - std::max(p.y, r.y), 0.0});
             if (gap_x >= best || gap_y >= best) return false;
             if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
-            return false;
+            return settled(best);
         });
         for (const Pt& o : ps.couples)
             if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
@@ -1387,7 +1413,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.
                 const double own = std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s);
-                return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0);
+                return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             });
         }
         return;
@@ -1424,7 +1450,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         // on the other side, its tail at the joint, pulling it; only where
         // members (or its support) take both sides does it stand a little
         // aside, beside the member.
-        const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld);
+        const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members);
         const bool pull = drawn == JointArrow::pull;
         const bool along = drawn == JointArrow::aside;
         // The way from the joint to the arrow's far end.
@@ -1517,7 +1543,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // nearer another arrow would be read as that one's.
             name_at_own_place(places, [&](Pt c) {
                 const double own = seg_distance(c, tail, tip);
-                return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0) + 0.5;
+                return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
+                                          [&](double best) { return !(own <= best + 0.5); }) + 0.5;
             });
         }
         return;
@@ -1748,7 +1775,7 @@ void joint_letters(Pass& ps) {
     // The joints that forces hang from.
     std::set<std::string> hanging;
     for (const SceneLoad& ld : ps.scene.loads)
-        if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld) == JointArrow::pull)
+        if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members) == JointArrow::pull)
             hanging.insert(*ld.node);
     for (const SceneNode& n : ps.scene.nodes) {
         detail::stop_point();
@@ -1831,8 +1858,10 @@ void joint_letters(Pass& ps) {
                     {
                         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
                         const double own = std::hypot(c.x - J.x, c.y - J.y);
+                        // (A joint as far along either axis is no nearer.)
                         for (const std::size_t o : around[ni])
-                            if (std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
+                            if (std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
+                                std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
                                 ambiguous = true;
                                 break;
                             }
@@ -1874,7 +1903,9 @@ void joint_letters(Pass& ps) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
             for (const std::size_t o : around[ni])
-                if (std::hypot(c.x - px[o].x, c.y - px[o].y) + 1.0 < own) return true;
+                if (std::fabs(c.x - px[o].x) + 1.0 < own && std::fabs(c.y - px[o].y) + 1.0 < own &&
+                    std::hypot(c.x - px[o].x, c.y - px[o].y) + 1.0 < own)
+                    return true;
             return false;
         }();
         // So does a joint with a force hanging from it in a row too close for
@@ -2103,11 +2134,25 @@ void reaction_layer(Pass& ps) {
     for (const SceneReaction& r : ps.scene.reactions)
         if (const auto it = ps.view.node.find(r.node); it != ps.view.node.end())
             all_support_x.push_back(ps.view.p(it->second).x);
+    // The box round a reaction's symbol, as far as to_reaction measures it.
+    const auto symbol_box = [&](const Drawn& o) {
+        const Pt J = o.shape.J;
+        if (o.zero) return Box{J.x, J.y, J.x, J.y};
+        if (o.shape.moment) return Box{J.x - 18.0 * s, J.y - 18.0 * s, J.x + 18.0 * s, J.y + 18.0 * s};
+        return Box{std::min(o.shape.tail.x, o.shape.tip.x), std::min(o.shape.tail.y, o.shape.tip.y),
+                   std::max(o.shape.tail.x, o.shape.tip.x), std::max(o.shape.tail.y, o.shape.tip.y)};
+    };
     const auto misread = [&](const Drawn& own, const Box& b) {
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const double mine = to_reaction(c, own.shape, own.zero, s);
-        for (const Drawn& o : drawn)
-            if (o.r->node != own.r->node && to_reaction(c, o.shape, o.zero, s) + 1.0 < mine) return true;
+        for (const Drawn& o : drawn) {
+            if (o.r->node == own.r->node) continue;
+            // A symbol whose box lies as far as `mine` along either axis
+            // (a pixel's margin over the rounding) is not nearer.
+            const Box sym = symbol_box(o);
+            if (std::max({sym.x0 - c.x, c.x - sym.x1, sym.y0 - c.y, c.y - sym.y1}) >= mine) continue;
+            if (to_reaction(c, o.shape, o.zero, s) + 1.0 < mine) return true;
+        }
         return false;
     };
     // The value of a vertical reaction of a beam: beside its arrow or by
@@ -2551,7 +2596,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         joint_fbd(ctx, d, *scene.joint, W, H, s);
         return 0;
     }
-    const View view(scene, W, H, s);
+    // A render keeps its scene's view for its next passes (view_scene set);
+    // any other caller gets a view of its own each pass.
+    std::shared_ptr<const View> own_view;
+    if (ctx.view_scene == &scene && ctx.view && ctx.view->width == W && ctx.view->height == H && ctx.view->s == s)
+        own_view = ctx.view;
+    else
+        own_view = std::make_shared<const View>(scene, W, H, s);
+    if (ctx.view_scene == &scene) ctx.view = own_view;
+    const View& view = *own_view;
     ctx.loads_in_legend.clear();
     ctx.leave_out = view.loads_on_members;
     ctx.load_labels_left_out = 0;
@@ -2742,7 +2795,10 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
     MarkCollector collector(W, H, measurer);
     RenderContext first;
     first.collecting = true;
+    first.view_scene = ctx.view_scene;
+    first.view = ctx.view;
     draw_pass(first, collector, scene, s, highlights);
+    ctx.view = first.view;
     ctx.marks = std::move(collector.segs);
     ctx.discs = std::move(collector.discs);
     ctx.discs.insert(ctx.discs.end(), first.discs.begin(), first.discs.end());
@@ -2755,6 +2811,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     RenderContext ctx;
+    ctx.view_scene = &scene;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
     stop_point();
@@ -2770,6 +2827,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         at = ctx.smallest_reaction_size;
         RenderContext again;
         again.reaction_size = ctx.smallest_reaction_size;
+        again.view_scene = ctx.view_scene;
+        again.view = ctx.view;
         canvas = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
@@ -2779,6 +2838,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         again.stop_when_short = false;
         ctx = std::move(again);
     }
+    // The scene ends here: its view is not kept past it.
+    ctx.view_scene = nullptr;
+    ctx.view.reset();
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }

@@ -233,6 +233,8 @@ struct DiagramLabelRecord {
 
 // Everything one render shares between its layers: the label placement's
 // stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
+class View;
+
 struct RenderContext : draw::placement::Stores {
     Palette palette;
     bool collecting = false;  // the pass that finds the marks: no labels
@@ -275,6 +277,10 @@ struct RenderContext : draw::placement::Stores {
     std::int64_t values_left_out = 0;  // of a force diagram
     // The places the force diagram's values were given (for tests).
     std::vector<DiagramLabelRecord> diagram_layout;
+    // The view of the scene at `view_scene` kept from one pass to the next
+    // of one render (the passes of a figure share its size and scale).
+    const Scene* view_scene = nullptr;
+    std::shared_ptr<const View> view;
 };
 
 // ---------------------------------------------------------------------------
@@ -297,6 +303,9 @@ public:
     std::map<std::string, Pt> node;
     // The first member of each key: its place in the scene's members.
     std::unordered_map<std::string, std::size_t> member;
+    // The members at each joint key (their places in the scene's members,
+    // in order): a joint's members are found without a scan of them all.
+    std::unordered_map<std::string, std::vector<std::size_t>> joint_members;
     // Where a load on a member has not the room for its lanes and label
     // above it (the next member along the load's line is nearer), every
     // load is drawn on its member or joint: no lanes above the structure,
@@ -418,6 +427,10 @@ Pt couple_centre(const View& view, const Scene& scene, const SceneLoad& ld, doub
 // engineering points.
 enum class JointArrow { push, pull, aside };
 JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld);
+// joint_arrow looking up the joint's members in `joint_members` (as
+// View::joint_members holds them) instead of going through every member.
+JointArrow joint_arrow(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld,
+                       const std::unordered_map<std::string, std::vector<std::size_t>>& joint_members);
 
 // Label placement.
 double overlap(const RenderContext& ctx, const Box& box, double pad);
