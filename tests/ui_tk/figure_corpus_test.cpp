@@ -1910,9 +1910,6 @@ const KnownFault KNOWN_FAULTS[] = {
     {"no owner yet", "", "(sfd|bmd|afd|mdiagram)", "", "a value the text (never states|states only after it)",
      "a diagram draws values (an extreme inside a member, a member's end value) that its step and the "
      "text before it never state"},
-    {"no owner yet", "", "", "", "the dimension \"[0-9.]+ × 10",
-     "the chain of heights ticks every level, so joints a few centimetres apart in height give a link "
-     "printed as \"2.400 × 10⁻² m\" (an arch or a truss arch with one springing higher)"},
     {"no owner yet", "", "fbd", "assumed reaction directions", "a line runs through \"[0-9]+ × [0-9.]+ m\"",
      "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
     {"no owner yet", "", "", "", "the arrow of P[0-9]+ runs along member",
