@@ -431,6 +431,43 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     return scene;
 }
 
+namespace {
+
+std::set<double> merged_heights(const StructuralModel& model, const std::set<double>& ys) {
+    // Joints a few centimetres apart in height (the springings of an arch,
+    // one a little higher) would give a link no figure can show and no
+    // length with two decimals: such levels are taken as one, as a textbook
+    // dimensions them.  The chain's ends and the supports' levels are the
+    // ones kept.
+    if (ys.size() < 3) return ys;
+    std::set<double> support;
+    for (const auto& sup : model.supports())
+        if (model.has_node(sup.node())) support.insert(core::num::round_to(model.node(sup.node()).y(), 9));
+    const double lo = *ys.begin(), hi = *ys.rbegin();
+    const double least = 0.01 * (hi - lo);
+    const auto close = [&](double a, double b) {
+        return b - a < least || qt(b - a, "length").find("\u00d7 10") != std::string::npos;
+    };
+    std::vector<double> kept{lo};
+    for (auto it = std::next(ys.begin()); it != ys.end(); ++it) {
+        const double y = *it;
+        if (!close(kept.back(), y)) {
+            kept.push_back(y);
+            continue;
+        }
+        // Of two levels taken as one, the chain's top or a support's
+        // level stands for both.
+        const bool back_fixed = kept.size() == 1 || support.count(kept.back()) > 0;
+        const bool y_wanted = y == hi || support.count(y) > 0;
+        if (y_wanted && !back_fixed) kept.back() = y;
+    }
+    if (kept.back() != hi && kept.size() > 1 && close(kept.back(), hi)) kept.back() = hi;
+    else if (kept.back() != hi) kept.push_back(hi);
+    return std::set<double>(kept.begin(), kept.end());
+}
+
+}  // namespace
+
 core::Value dimensions(const StructuralModel& model, const labels::Labels& /*labels*/) {
     // std::set keeps each level once (0.0 and -0.0 are one level) in
     // ascending order.
@@ -452,7 +489,7 @@ core::Value dimensions(const StructuralModel& model, const labels::Labels& /*lab
         }
     };
     chain(xs, K::X);
-    chain(ys, K::Y);
+    chain(merged_heights(model, ys), K::Y);
     return Value(std::move(out));
 }
 

@@ -234,8 +234,19 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
                 return std::max(o.x0 - b.x1, b.x0 - o.x1) < 4.0 * ctx.s && std::max(o.y0 - b.y1, b.y0 - o.y1) < 4.0 * ctx.s;
             });
         };
+        // Each place is measured where the label would stand: one by the
+        // figure's edge is moved inside it first (see fit), and may come
+        // onto its neighbour only there.
+        const double edge = 2.0 * ctx.s, W = d.width(), H = d.height();
+        const auto inside = [&](Box b) {
+            const double dx = b.x0 < edge ? edge - b.x0 : (b.x1 > W - edge ? W - edge - b.x1 : 0.0);
+            const double dy = b.y0 < edge ? edge - b.y0 : (b.y1 > H - edge ? H - edge - b.y1 : 0.0);
+            if (b.x1 - b.x0 <= W - 2.0 * edge) b = {b.x0 + dx, b.y0, b.x1 + dx, b.y1};
+            if (b.y1 - b.y0 <= H - 2.0 * edge) b = {b.x0, b.y0 + dy, b.x1, b.y1 + dy};
+            return b;
+        };
         for (const Pt& c : cands) {
-            const Box b = place_text(m, c, anchor).box;
+            const Box b = inside(place_text(m, c, anchor).box);
             if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
         }
         return clear;

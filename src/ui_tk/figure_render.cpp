@@ -1452,7 +1452,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         // aside, beside the member.
         const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members);
         const bool pull = drawn == JointArrow::pull;
-        const bool along = drawn == JointArrow::aside;
+        // So does a load on a member acting along it (a leaning load on a
+        // rafter of the same slope): the member runs from its point both
+        // ways along the arrow's line.
+        const auto along_its_member = [&] {
+            if (!ld.member || ld.node || ld.stack != 0) return false;
+            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+            return r.length > 0.0 && std::fabs(r.dir.x * dir.x - r.dir.y * dir.y) > 0.97 * std::hypot(dx, dy);
+        };
+        const bool along = drawn == JointArrow::aside || along_its_member();
         // The way from the joint to the arrow's far end.
         const Pt out = pull ? dir : -1.0 * dir;
         // An arrow that would reach past the members over its joint (the
