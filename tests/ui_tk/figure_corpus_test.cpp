@@ -1963,10 +1963,9 @@ const KnownFault KNOWN_FAULTS[] = {
      "an inclined point load's arrow runs along a member of the same slope (a gable frame's rafter)"},
     {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
      "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
-    {"no owner yet", "Bridge:(Parker, 6|Bowstring, 12) panels", "truss_cut", "Section through",
-     "a line runs through \"F[A-Z]+\"",
-     "truss section: where the section line, the cut members and the discarded part crowd the middle "
-     "of a diagonal, the name of its force finds no free place and sits on the section line"},
+    {"no owner yet", "Bridge:Bowstring, 12 panels", "truss_cut", "Section through", "a line runs through \"F[A-Z]+\"",
+     "truss section: where a steep diagonal is cut beside a post, the section line, the post and the "
+     "discarded part leave no room beside its arrow, and the name of its force sits on a discarded member"},
 };
 
 // The fault lines of a figure not known to be mended elsewhere.
