@@ -1144,6 +1144,27 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }
         return in ? 0.0 : best;
     };
+    // At a knee the bands of the members meeting there overlap inside the
+    // corner, and each member's end ordinate runs along or over the other's
+    // band: there an end value reads as its own member's where it stands by
+    // its own end ordinate (within 36 px of it) and nearer it than the end
+    // ordinate at that joint of the other member, which meets it at an
+    // angle.  (u: its own member's direction; to_own_end: the distance from
+    // c to its own end ordinate.)
+    auto knee_end_owned = [&](Pt c, Pt J, double to_own_end, Pt u, const BandShape& other) {
+        Pt far_end;
+        if (std::hypot(other.a.x - J.x, other.a.y - J.y) < 0.5) far_end = other.b;
+        else if (std::hypot(other.b.x - J.x, other.b.y - J.y) < 0.5) far_end = other.a;
+        else return false;
+        const double lo = std::hypot(far_end.x - J.x, far_end.y - J.y);
+        if (lo <= 0.0 || std::fabs(u.x * (far_end.y - J.y) - u.y * (far_end.x - J.x)) / lo < 0.25) return false;
+        if (to_own_end > 36.0 * s) return false;
+        double theirs = std::hypot(c.x - J.x, c.y - J.y);
+        if (const auto values = values_of.find(other.member); values != values_of.end())
+            for (const auto& [text, end, at] : values->second)
+                if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) theirs = std::min(theirs, detail::seg_distance(c, J, end));
+        return to_own_end + 0.5 * std::max(1.0, s) < theirs;
+    };
     auto owned = [&](const Pending& q, Pt c) {
         const auto own_band = band_of.find(q.member->member);
         if (own_band == band_of.end()) return true;
@@ -1157,9 +1178,15 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             return false;
         const double mine = to_band(c, own.poly);
         const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
+        // An end value at a knee: the joint, and its own end ordinate.
+        std::optional<Pt> knee;
+        if (std::fabs(ts) <= 2.0 * s && meeting[q.member->i] >= 2) knee = own.a;
+        else if (std::fabs(ts - L) <= 2.0 * s && meeting[q.member->j] >= 2) knee = own.b;
+        const double to_own_end = knee ? detail::seg_distance(c, *knee, q.source) : 0.0;
         return !band_boxes.visit(near, [&](std::uint32_t k) {
             if (k == own_band->second) return false;
             const BandShape& other = bands[k];
+            if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
             // The same value at the same point, or at the same joint (a
             // knee's moment, given once for the members meeting there).
             const double ordinate = std::fabs(q.label->value) * amp;

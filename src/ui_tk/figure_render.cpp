@@ -1266,6 +1266,13 @@ void cut_layer(Pass& ps) {
                     for (const double back : {0.0, 16.0, 32.0})
                         around.push_back({side * n.x * off * s - u.x * back * s - n.x * 14.0 * s,
                                           side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
+            // Last, ahead of the head toward the cut, on either side: in the
+            // corner a diagonal makes with the chord or post it meets.
+            for (const double side : {1.0, -1.0})
+                for (const double ahead : {16.0, 24.0, 32.0})
+                    for (const double off : {18.0, 26.0, 34.0})
+                        around.push_back({side * n.x * off * s + u.x * ahead * s - n.x * 14.0 * s,
+                                          side * n.y * off * s + u.y * ahead * s - n.y * 14.0 * s});
             text(ps.ctx, ps.d, {c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s}, "F" + key, 11.0 * s, color, "mm",
                  "regular", "serif", around, true);
         }

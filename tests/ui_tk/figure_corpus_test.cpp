@@ -1274,6 +1274,49 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
             }
         }
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
+    // An end value at a knee, where the members' bands overlap inside the
+    // corner and each end ordinate runs along or over the other member's
+    // band, reads as its own member's beside its own end ordinate (its
+    // centre within 36 px of it) and nearer it than the end ordinate at
+    // that joint of a member meeting it at an angle.
+    const auto knee_end_owned = [&](const DiagramLabelRecord& l, const Band& other) {
+        const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
+        const Band* own = nullptr;
+        for (const Band& b : whole)
+            if (b.member == l.member) own = &b;
+        if (own == nullptr) return false;
+        const double L = std::hypot(own->b.x - own->a.x, own->b.y - own->a.y);
+        const Pt u = unit(own->b - own->a);
+        const double ts = (src.x - own->a.x) * u.x + (src.y - own->a.y) * u.y;
+        std::string joint_i, joint_j;
+        for (const DiagramMember* m : dt::unique_members(diag))
+            if (m->member == l.member) joint_i = m->i, joint_j = m->j;
+        Pt J;
+        if (std::fabs(ts) <= 2.0 * s && meeting[joint_i] >= 2) J = own->a;
+        else if (std::fabs(ts - L) <= 2.0 * s && meeting[joint_j] >= 2) J = own->b;
+        else return false;
+        Pt far_end;
+        if (std::hypot(other.a.x - J.x, other.a.y - J.y) < 0.5) far_end = other.b;
+        else if (std::hypot(other.b.x - J.x, other.b.y - J.y) < 0.5) far_end = other.a;
+        else return false;
+        const Pt v = unit(far_end - J);
+        if (std::fabs(u.x * v.y - u.y * v.x) < 0.25) return false;  // straight on
+        const double mine = to_segment(c, J, src);
+        if (mine > 36.0 * s) return false;
+        double theirs = std::hypot(c.x - J.x, c.y - J.y);
+        for (const DiagramMember* m : dt::unique_members(diag)) {
+            if (m->member != other.member) continue;
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double Lm = std::hypot(B.x - A.x, B.y - A.y);
+            const Pt t{(B.x - A.x) / Lm, (B.y - A.y) / Lm};
+            for (const DiagramLabel& ml : m->labels) {
+                const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
+                if (std::hypot(base.x - J.x, base.y - J.y) >= 0.5) continue;
+                theirs = std::min(theirs, to_segment(c, J, {base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp}));
+            }
+        }
+        return mine + 0.5 * std::max(1.0, s) < theirs;
+    };
     for (const DiagramLabelRecord& l : layout) {
         if (l.left_out) continue;
         const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
@@ -1304,6 +1347,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
                 }
             }
             if (same) continue;
+            if (knee_end_owned(l, b)) continue;
             if (to_polygon(c, b.poly) <= d_own + 0.5) {
                 out << "  \"" << l.text << "\" (" << l.key << ") sits nearer the diagram of " << b.member
                     << " than its own\n";
@@ -1913,10 +1957,9 @@ const KnownFault KNOWN_FAULTS[] = {
      "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
     {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
      "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
-    {"no owner yet", "Bridge:(Parker, 6|Bowstring, 12) panels", "truss_cut", "Section through",
-     "a line runs through \"F[A-Z]+\"",
-     "truss section: where the section line, the cut members and the discarded part crowd the middle "
-     "of a diagonal, the name of its force finds no free place and sits on the section line"},
+    {"no owner yet", "Bridge:Bowstring, 12 panels", "truss_cut", "Section through", "a line runs through \"F[A-Z]+\"",
+     "truss section: where a steep diagonal is cut beside a post, the section line, the post and the "
+     "discarded part leave no room beside its arrow, and the name of its force sits on a discarded member"},
 };
 
 // The fault lines of a figure not known to be mended elsewhere.
