@@ -5,16 +5,21 @@
 // leaves the title clean.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
+#include "app/load_edits_tk.hpp"
 #include "app/model_change.hpp"
 #include "app/project_io.hpp"
+#include "app/undo_history.hpp"
 #include "draw/store.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/session.hpp"
+#include "logic/stores.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/project_actions.hpp"
 #include "units.hpp"
@@ -117,6 +122,62 @@ TEST_F(ProjectTitleTest, AWindowClosedDuringACheckEndsItsWorker) {
     interp->call({"destroy", "."});  // the worker is joined with the timers
     window.reset();
     interp.reset();
+}
+
+// Each edit made through its command and then undone (every undo entry it
+// pushed) leaves the project as saved: the title clean, and the file that
+// would be written, id counters included, the same as before the edit.
+struct UndoneEdit {
+    const char* name;
+    std::function<void(app::QuorvaneApp&)> edit;
+};
+
+TEST_F(ProjectTitleTest, AnEditUndoneLeavesTheSavedProjectAndACleanTitle) {
+    const std::vector<UndoneEdit> edits = {
+        {"a joint", [](app::QuorvaneApp& a) { draw::create_node(a, 2.0, -3.0); }},
+        {"a member", [](app::QuorvaneApp& a) { draw::create_member(a, 0.0, -5.0, 4.0, -5.0); }},
+        {"a joint that splits a member", [](app::QuorvaneApp& a) { draw::create_node(a, 2.0, 0.0); }},
+        {"two joints and a member", [](app::QuorvaneApp& a) {
+             draw::create_node(a, 7.0, 0.0);
+             draw::create_node(a, 7.0, -3.0);
+             draw::create_member(a, 7.0, 0.0, 7.0, -3.0);
+         }},
+        {"a placed load deleted", [](app::QuorvaneApp& a) {
+             const auto loads = logic::list_loads();
+             ASSERT_FALSE(loads.empty());
+             ASSERT_TRUE(app::delete_placed_load(a, loads.back()->id, false));
+         }},
+    };
+    for (const UndoneEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        io::reset(*window);
+        draw::DrawingStore& dg = draw::store(*window);
+        dg.add_node_direct(0.0, 0.0);
+        dg.add_node_direct(4.0, 0.0);
+        dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+        auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+        def->P_kN = 5.0;
+        auto placed = logic::copy_load_for_application(*def);
+        placed->x = 1.0;
+        logic::apply_load_to_member(1, placed);
+        app::clear_undo(*window);  // as after Open
+        io::mark_clean(*window);
+        pa::update_title(*window);
+        const Value saved = io::snapshot(*window);
+        ASSERT_EQ(title(), kClean);
+
+        e.edit(*window);
+        notices();
+        ASSERT_TRUE(wait_until(*interp, "the mark", [&] { return title() == kDirty; }));
+        while (!window->edit.undo_stack.empty()) app::undo_last(*window);
+        notices();
+        ASSERT_TRUE(wait_until(*interp, "the clean title", [&] {
+            return !pa::title_check_pending(*window) && title() == kClean;
+        }));
+        EXPECT_FALSE(io::is_dirty(*window));
+        EXPECT_EQ(io::snapshot(*window).get("canvas"), saved.get("canvas"));
+        EXPECT_EQ(io::snapshot(*window).get("session"), saved.get("session"));
+    }
 }
 
 }  // namespace
