@@ -5,6 +5,7 @@
 // leaves the title clean.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "draw/view_tk.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "persistence/project_format.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/project_actions.hpp"
 #include "units.hpp"
@@ -178,6 +180,47 @@ TEST_F(ProjectTitleTest, AnEditUndoneLeavesTheSavedProjectAndACleanTitle) {
         EXPECT_EQ(io::snapshot(*window).get("canvas"), saved.get("canvas"));
         EXPECT_EQ(io::snapshot(*window).get("session"), saved.get("session"));
     }
+}
+
+// The autosave tick copies the project and leaves the rest to a worker: a
+// clean project writes nothing, a changed one is written as the snapshot
+// says, and one discarded (saved, closed) while the worker runs is not
+// written again.
+TEST_F(ProjectTitleTest, TheAutosaveIsWrittenOnAWorkerAndADiscardedOneStaysGone) {
+    namespace fs = std::filesystem;
+    auto files = [] {
+        std::vector<fs::path> out;
+        if (!fs::exists(io::autosave_dir())) return out;
+        for (const auto& e : fs::directory_iterator(io::autosave_dir()))
+            if (e.path().extension() == ".qvn") out.push_back(e.path());
+        return out;
+    };
+    auto settled = [&] {
+        return wait_until(*interp, "the autosave", [&] { return !pa::autosave_pending(*window); });
+    };
+    pa::start_autosave(*window);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(files().empty());
+
+    draw::store(*window).add_node_direct(2.0, 3.0);
+    window->project.project_title = "bridge";
+    pa::start_autosave(*window);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(files().size(), 1u);
+    ASSERT_TRUE(window->project.autosave_id);
+    EXPECT_EQ(files()[0], io::autosave_dir() / (*window->project.autosave_id + ".qvn"));
+    const Value written = persistence::read(files()[0]);
+    const Value now = io::snapshot(*window);
+    EXPECT_EQ(written.get("canvas"), now.get("canvas"));
+    EXPECT_EQ(written.get("session"), now.get("session"));
+    EXPECT_EQ(written.get("title"), now.get("title"));
+    EXPECT_EQ(written.get("autosave_source").as_text(), "");
+
+    window->project.project_title = "truss";
+    pa::start_autosave(*window);
+    io::discard_autosave(*window);  // before or after the write: gone either way
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(files().empty());
 }
 
 }  // namespace
