@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -218,7 +219,21 @@ fs::path lock_path_of(const fs::path& autosave) {
     return lock;
 }
 
-// This process's autosave locks by identifier.  UI thread only.
+// Guards the locks below and the discard count: an autosave written on a
+// worker and a discard on the interface thread take it in turn, so that a
+// discarded autosave is never written again afterwards.
+std::mutex& autosave_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Discards so far; an autosave prepared before the latest is not written.
+std::uint64_t& discards() {
+    static std::uint64_t n = 0;
+    return n;
+}
+
+// This process's autosave locks by identifier.  Under autosave_mutex().
 std::map<std::string, platform::os::FileLock>& held_locks() {
     static std::map<std::string, platform::os::FileLock> locks;
     return locks;
@@ -253,13 +268,30 @@ bool autosave_owned_by_running_instance(const fs::path& autosave) {
 }
 
 fs::path write_autosave(persistence::ProjectState& state, Value snapshot) {
+    const AutosaveTarget target = prepare_autosave(state);
+    (void)write_prepared_autosave(target, std::move(snapshot));
+    return target.path;
+}
+
+AutosaveTarget prepare_autosave(persistence::ProjectState& state) {
     if (!state.autosave_id || state.autosave_id->empty()) state.autosave_id = new_autosave_id();
+    AutosaveTarget target;
+    target.id = *state.autosave_id;
+    target.path = autosave_dir() / (target.id + ".qvn");
+    target.source = state.project_path.value_or("");
+    const std::lock_guard<std::mutex> guard(autosave_mutex());
+    target.discards = discards();
+    return target;
+}
+
+bool write_prepared_autosave(const AutosaveTarget& target, Value snapshot) {
+    snapshot["autosave_source"] = target.source;
+    const std::lock_guard<std::mutex> guard(autosave_mutex());
+    if (target.discards != discards()) return false;
     // Held before the file exists: no moment shows it without an owner.
-    hold_autosave_lock(*state.autosave_id);
-    snapshot["autosave_source"] = state.project_path.value_or("");
-    const fs::path path = autosave_dir() / (*state.autosave_id + ".qvn");
-    persistence::write(path, snapshot, false);
-    return path;
+    hold_autosave_lock(target.id);
+    persistence::write(target.path, snapshot, false);
+    return true;
 }
 
 void remove_autosave_file(const fs::path& file) {
@@ -336,6 +368,8 @@ std::vector<fs::path> pending_recoveries(const std::optional<std::string>& own_i
 }
 
 void discard_autosave(const persistence::ProjectState& state) {
+    const std::lock_guard<std::mutex> guard(autosave_mutex());
+    ++discards();
     if (!state.autosave_id || state.autosave_id->empty()) return;
     // The file goes before the lock is let go, so that no other instance
     // ever finds it without its owner; then the lock file goes while it is

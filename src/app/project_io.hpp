@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,6 +89,19 @@ std::string new_autosave_id();
 // instance's autosave file, making the identifier when there is none (it
 // is stored before the write).  Returns the path written.
 std::filesystem::path write_autosave(persistence::ProjectState& state, core::Value snapshot);
+
+// write_autosave in two halves, for a write on a worker: the first (on the
+// interface thread) makes the identifier and notes the file, the second
+// (any thread) writes `snapshot` there, atomically, unless this instance's
+// autosave was discarded in between; true when it wrote.
+struct AutosaveTarget {
+    std::string id;
+    std::filesystem::path path;
+    std::string source;         // "autosave_source"
+    std::uint64_t discards = 0;  // discards seen when prepared
+};
+AutosaveTarget prepare_autosave(persistence::ProjectState& state);
+bool write_prepared_autosave(const AutosaveTarget& target, core::Value snapshot);
 
 // Autosave files that earlier sessions left: "*.qvn" regular files of the
 // autosave folder, newest first, without this instance's own file, without
@@ -187,6 +201,18 @@ std::string fingerprint_of(const ProjectCopy& copy);
 // Writes this instance's autosave file when there are unsaved changes;
 // the path written, or nullopt.
 std::optional<std::filesystem::path> autosave(QuorvaneApp& app);
+
+// autosave in two halves: the interface thread copies the project and
+// prepares the file (cheap); any thread then builds the document, compares
+// it with the saved state and writes it when it differs.  run_autosave
+// returns the path written, or nullopt (clean, or discarded meanwhile).
+struct AutosaveJob {
+    ProjectCopy copy;
+    std::optional<std::string> clean_fp;
+    AutosaveTarget target;
+};
+AutosaveJob prepare_autosave(QuorvaneApp& app);
+std::optional<std::filesystem::path> run_autosave(const AutosaveJob& job);
 void discard_autosave(QuorvaneApp& app);
 
 // The drawing store's "canvas" block and back (the drawing library's own

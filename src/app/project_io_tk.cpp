@@ -371,6 +371,21 @@ std::optional<std::filesystem::path> autosave(QuorvaneApp& app) {
     return write_autosave(app.project, snapshot(app));
 }
 
+AutosaveJob prepare_autosave(QuorvaneApp& app) {
+    AutosaveJob job;
+    job.copy = copy_project(app);
+    job.clean_fp = app.project.project_clean_fp;
+    job.target = prepare_autosave(app.project);
+    return job;
+}
+
+std::optional<std::filesystem::path> run_autosave(const AutosaveJob& job) {
+    Value document = snapshot_of(job.copy);
+    if (!differs(fingerprint_of(document), job.clean_fp)) return std::nullopt;
+    if (!write_prepared_autosave(job.target, std::move(document))) return std::nullopt;
+    return job.target.path;
+}
+
 void discard_autosave(QuorvaneApp& app) { discard_autosave(app.project); }
 
 }  // namespace app::project_io

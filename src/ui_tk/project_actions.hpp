@@ -70,6 +70,13 @@ void update_title(app::QuorvaneApp& app);
 void request_title(app::QuorvaneApp& app);
 // True while such a check runs.
 bool title_check_pending(app::QuorvaneApp& app);
+// What the autosave timer does at each tick (after start_timers; before, at
+// once): the project is copied here, and a worker builds the document and
+// writes this instance's autosave file when it differs from the saved
+// state.  A tick while the previous write runs does nothing.
+void start_autosave(app::QuorvaneApp& app);
+// True while that worker runs.
+bool autosave_pending(const app::QuorvaneApp& app);
 void start_timers(app::QuorvaneApp& app);
 void offer_recovery(app::QuorvaneApp& app);
 void request_exit(app::QuorvaneApp& app);

@@ -1,5 +1,6 @@
 #include "ui_tk/project_actions.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -170,11 +171,23 @@ struct TitleCheck {
     }
 };
 
+// The autosave under way: the document is built, compared and written on
+// a worker from a copy of the project; a tick while one runs is skipped.
+struct AutosaveRun {
+    std::thread worker;
+    std::shared_ptr<std::atomic<bool>> done;
+    bool running() const { return done && !done->load(); }
+    ~AutosaveRun() {
+        if (worker.joinable()) worker.join();
+    }
+};
+
 // The timers' shared state, kept while the root window exists.
 struct Timers {
     tk::Timer title, autosave, recovery;
     int period = TITLE_FIRST_MS;
     TitleCheck check;
+    AutosaveRun save;
 };
 
 std::map<const QuorvaneApp*, std::weak_ptr<Timers>>& timer_registry() {
@@ -263,13 +276,14 @@ void schedule_autosave(QuorvaneApp& app, const std::weak_ptr<Timers>& weak, int 
     QuorvaneApp* window = &app;
     timers->autosave = app.tk.after(ms, [window, weak] {
         if (!root_exists(*window)) return;
-        try {
-            (void)io::autosave(*window);
-        } catch (const std::exception&) {
-            // Tried again at the next tick.
-        }
+        start_autosave(*window);
         schedule_autosave(*window, weak, AUTOSAVE_MS);
     });
+}
+
+std::shared_ptr<Timers> timers_of(const QuorvaneApp& app) {
+    const auto found = timer_registry().find(&app);
+    return found == timer_registry().end() ? nullptr : found->second.lock();
 }
 
 }  // namespace
@@ -280,6 +294,47 @@ Prompts& prompts() {
 }
 
 void reset_prompts() { prompts() = default_prompts(); }
+
+// --- autosave ---------------------------------------------------------------------
+
+void start_autosave(QuorvaneApp& app) {
+    const auto timers = timers_of(app);
+    if (!timers) {
+        try {
+            (void)io::autosave(app);
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    AutosaveRun& run = timers->save;
+    if (run.running()) return;  // the next tick writes what changed meanwhile
+    auto job = std::make_shared<const io::AutosaveJob>();
+    try {
+        job = std::make_shared<const io::AutosaveJob>(io::prepare_autosave(app));
+    } catch (const std::exception&) {
+        return;  // tried again at the next tick
+    }
+    if (run.worker.joinable()) run.worker.join();  // ended
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+        run.worker = utils::applog::spawn("autosave", [job, done] {
+            try {
+                (void)io::run_autosave(*job);
+            } catch (const std::exception&) {
+                // Tried again at the next tick.
+            }
+            done->store(true);
+        });
+        run.done = done;
+    } catch (const std::exception&) {
+        run.done.reset();
+    }
+}
+
+bool autosave_pending(const QuorvaneApp& app) {
+    const auto timers = timers_of(app);
+    return timers && timers->save.running();
+}
 
 // --- title ------------------------------------------------------------------------
 

@@ -5,16 +5,23 @@
 // leaves the title clean.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
+#include "app/load_edits_tk.hpp"
 #include "app/model_change.hpp"
 #include "app/project_io.hpp"
+#include "app/undo_history.hpp"
 #include "draw/store.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/session.hpp"
+#include "logic/stores.hpp"
+#include "persistence/project_format.hpp"
 #include "support/gui.hpp"
 #include "ui_tk/project_actions.hpp"
 #include "units.hpp"
@@ -117,6 +124,103 @@ TEST_F(ProjectTitleTest, AWindowClosedDuringACheckEndsItsWorker) {
     interp->call({"destroy", "."});  // the worker is joined with the timers
     window.reset();
     interp.reset();
+}
+
+// Each edit made through its command and then undone (every undo entry it
+// pushed) leaves the project as saved: the title clean, and the file that
+// would be written, id counters included, the same as before the edit.
+struct UndoneEdit {
+    const char* name;
+    std::function<void(app::QuorvaneApp&)> edit;
+};
+
+TEST_F(ProjectTitleTest, AnEditUndoneLeavesTheSavedProjectAndACleanTitle) {
+    const std::vector<UndoneEdit> edits = {
+        {"a joint", [](app::QuorvaneApp& a) { draw::create_node(a, 2.0, -3.0); }},
+        {"a member", [](app::QuorvaneApp& a) { draw::create_member(a, 0.0, -5.0, 4.0, -5.0); }},
+        {"a joint that splits a member", [](app::QuorvaneApp& a) { draw::create_node(a, 2.0, 0.0); }},
+        {"two joints and a member", [](app::QuorvaneApp& a) {
+             draw::create_node(a, 7.0, 0.0);
+             draw::create_node(a, 7.0, -3.0);
+             draw::create_member(a, 7.0, 0.0, 7.0, -3.0);
+         }},
+        {"a placed load deleted", [](app::QuorvaneApp& a) {
+             const auto loads = logic::list_loads();
+             ASSERT_FALSE(loads.empty());
+             ASSERT_TRUE(app::delete_placed_load(a, loads.back()->id, false));
+         }},
+    };
+    for (const UndoneEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        io::reset(*window);
+        draw::DrawingStore& dg = draw::store(*window);
+        dg.add_node_direct(0.0, 0.0);
+        dg.add_node_direct(4.0, 0.0);
+        dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+        auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+        def->P_kN = 5.0;
+        auto placed = logic::copy_load_for_application(*def);
+        placed->x = 1.0;
+        logic::apply_load_to_member(1, placed);
+        app::clear_undo(*window);  // as after Open
+        io::mark_clean(*window);
+        pa::update_title(*window);
+        const Value saved = io::snapshot(*window);
+        ASSERT_EQ(title(), kClean);
+
+        e.edit(*window);
+        notices();
+        ASSERT_TRUE(wait_until(*interp, "the mark", [&] { return title() == kDirty; }));
+        while (!window->edit.undo_stack.empty()) app::undo_last(*window);
+        notices();
+        ASSERT_TRUE(wait_until(*interp, "the clean title", [&] {
+            return !pa::title_check_pending(*window) && title() == kClean;
+        }));
+        EXPECT_FALSE(io::is_dirty(*window));
+        EXPECT_EQ(io::snapshot(*window).get("canvas"), saved.get("canvas"));
+        EXPECT_EQ(io::snapshot(*window).get("session"), saved.get("session"));
+    }
+}
+
+// The autosave tick copies the project and leaves the rest to a worker: a
+// clean project writes nothing, a changed one is written as the snapshot
+// says, and one discarded (saved, closed) while the worker runs is not
+// written again.
+TEST_F(ProjectTitleTest, TheAutosaveIsWrittenOnAWorkerAndADiscardedOneStaysGone) {
+    namespace fs = std::filesystem;
+    auto files = [] {
+        std::vector<fs::path> out;
+        if (!fs::exists(io::autosave_dir())) return out;
+        for (const auto& e : fs::directory_iterator(io::autosave_dir()))
+            if (e.path().extension() == ".qvn") out.push_back(e.path());
+        return out;
+    };
+    auto settled = [&] {
+        return wait_until(*interp, "the autosave", [&] { return !pa::autosave_pending(*window); });
+    };
+    pa::start_autosave(*window);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(files().empty());
+
+    draw::store(*window).add_node_direct(2.0, 3.0);
+    window->project.project_title = "bridge";
+    pa::start_autosave(*window);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(files().size(), 1u);
+    ASSERT_TRUE(window->project.autosave_id);
+    EXPECT_EQ(files()[0], io::autosave_dir() / (*window->project.autosave_id + ".qvn"));
+    const Value written = persistence::read(files()[0]);
+    const Value now = io::snapshot(*window);
+    EXPECT_EQ(written.get("canvas"), now.get("canvas"));
+    EXPECT_EQ(written.get("session"), now.get("session"));
+    EXPECT_EQ(written.get("title"), now.get("title"));
+    EXPECT_EQ(written.get("autosave_source").as_text(), "");
+
+    window->project.project_title = "truss";
+    pa::start_autosave(*window);
+    io::discard_autosave(*window);  // before or after the write: gone either way
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(files().empty());
 }
 
 }  // namespace
