@@ -790,7 +790,9 @@ std::string diagram_values_text(const core::Value& diagram) {
         for (std::size_t k = 0; k < marks.size(); ++k) part += (k == 0 ? "" : ", ") + marks[k];
         parts.push_back(std::move(part));
     }
-    if (parts.empty()) return {};
+    // A sentence a reader can take in: past a few dozen members the list
+    // would run for pages (the member-end forces give the end values).
+    if (parts.empty() || parts.size() > DIAGRAM_VALUES_MAX_MEMBERS) return {};
     const Value unit = field_or_null(diagram, K::UNIT);
     std::string out = "The diagram marks these values";
     if (unit.is_text() && !unit.as_text().empty()) out += " (" + unit.as_text() + ")";

@@ -167,6 +167,9 @@ core::Value diagram_scene(const model::structure::StructuralModel& model,
 // place (a member's end joint, or its distance from the start joint), in the
 // texts the figure draws: "The diagram marks these values (kN·m): AB: 0.00
 // at A, 26.22 at 2.50 m from A, -12.00 at B; BC: ...".  Empty without marks.
+// Empty as well for a diagram marking more than DIAGRAM_VALUES_MAX_MEMBERS
+// members.
+inline constexpr std::size_t DIAGRAM_VALUES_MAX_MEMBERS = 40;
 std::string diagram_values_text(const core::Value& diagram);
 
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene);

@@ -322,6 +322,31 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(row(*us_col.table, 1), (std::vector<std::string>{"C", "-1.12", "0.45", "5.90"}));
 }
 
+// A diagram of many members does not list every mark in its step: at a
+// storey frame's size the sentence ran for pages and left the step's title
+// alone on a blank page.
+TEST(FrameSections, ADiagramOfManyMembersListsNoMarks) {
+    for (const int count : {3, 41}) {
+        std::vector<ms::Node> nodes;
+        std::vector<ms::Member> members;
+        for (int k = 1; k <= count + 1; ++k) nodes.push_back({k, 2.0 * (k - 1), 0.0});
+        for (int k = 1; k <= count; ++k) members.push_back(ms::Member(k, k, k + 1));
+        const ms::StructuralModel frame(nodes, members, {{1, "fixed"}, {count + 1, "fixed"}});
+        AnalysisResult r;
+        for (int k = 1; k <= count; ++k)
+            r.fields.insert_or_assign(
+                k, post::member_fields::MemberFields{k, 2.0, Piecewise({0.0, 2.0}, {Poly::of(0.0)}),
+                                                     Piecewise({0.0, 2.0}, {Poly::of(1.0)}),
+                                                     Piecewise({0.0, 2.0}, {Poly::of(-1.0, 1.0)})});
+        Fixture f(frame, cls_of("frame"), r);
+        const auto list = ps::sections(f.ctx, 5);
+        ASSERT_GE(list.size(), 4u);
+        const std::string& text = list[3].steps[0].explanation;
+        EXPECT_EQ(text.find("The diagram marks") != std::string::npos, count <= 40) << count << ": " << text;
+        EXPECT_LT(text.size(), 2000u) << count;
+    }
+}
+
 TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     const ms::StructuralModel frame(
         {{1, 0.0, 0.0}, {2, 0.0, 3.0}, {3, 0.0, 6.0000004}, {4, 0.0, 6.0}},
