@@ -2764,43 +2764,15 @@ namespace {
 // A canvas that keeps the geometry of the marks and draws nothing: lines,
 // polylines, polygon edges, arcs as short chords and ellipses as boxes.
 // Texts and their white backgrounds are no marks.
-class MarkCollector : public Canvas {
+class MarkCollector : public Traced {
 public:
-    MarkCollector(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
-    int width() const override { return w_; }
-    int height() const override { return h_; }
-    const TextMeasurer& measurer() const override { return m_; }
-    void line(Pt a, Pt b, Rgb, double) override { segs.emplace_back(a, b); }
-    void polyline(const std::vector<Pt>& p, Rgb, double) override {
-        for (std::size_t kk = 0; kk + 1 < p.size(); ++kk) segs.emplace_back(p[kk], p[kk + 1]);
-    }
-    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
-        for (std::size_t kk = 0; kk < p.size(); ++kk) segs.emplace_back(p[kk], p[(kk + 1) % p.size()]);
-    }
+    using Traced::Traced;
     void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double) override {
         // The free body's centre ring lies under its labels.
         if (b.x1 - b.x0 <= 40.0) discs.push_back(b);
     }
-    void arc(Box b, double start, double end, Rgb, double) override {
-        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
-        Pt last{};
-        for (int kk = 0; kk <= 24; ++kk) {
-            const double a = (start + (end - start) * kk / 24.0) * PI / 180.0;
-            const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
-            if (kk > 0) segs.emplace_back(last, q);
-            last = q;
-        }
-    }
-    void rectangle(Box, Rgb) override {}
-    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
-    void grow_height(int h) override { h_ = h; }
 
-    std::vector<std::pair<Pt, Pt>> segs;
     std::vector<Box> discs;
-
-private:
-    int w_, h_;
-    const TextMeasurer& m_;
 };
 
 }  // namespace

@@ -2,6 +2,12 @@
 // the white box a letter is written on would hide the band under it.
 // Checked on portals solved by the stiffness method, every diagram figure
 // at the sizes the program draws it.
+//
+// At a frame's knee every member's end value of a force diagram is drawn at
+// its own member's end: where the members meeting there carry values of
+// opposite sign (a portal's moment, drawn on the inside of the column and
+// the outside of the beam), each is written, and only a value the same on
+// both is written once.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -111,5 +117,67 @@ TEST_P(DiagramLetters, JointLettersStandBesideTheBands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portals, DiagramLetters, ::testing::Range<std::size_t>(0, 3));
+
+class KneeValues : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(KneeValues, EveryEndValueIsDrawnAtItsMembersEnd) {
+    const Case c = cases()[GetParam()];
+    const auto cls = ac::classify(c.model);
+    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    std::ostringstream out;
+    int diagrams = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        ++diagrams;
+        // The end values: (joint, text) -> the members that end there with it.
+        std::map<std::pair<std::string, std::string>, std::set<std::string>> ends;
+        for (const DiagramMember& m : scene.diagram->members) {
+            const Pt A = View(scene, 620, 330).at_node(m.i), B = View(scene, 620, 330).at_node(m.j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            for (const DiagramLabel& l : m.labels) {
+                if (std::fabs(l.value) < 1e-6) continue;
+                if (std::fabs(l.x) <= 1e-6 * L) ends[{m.i, l.text}].insert(m.member);
+                else if (std::fabs(l.x - L) <= 1e-6 * L) ends[{m.j, l.text}].insert(m.member);
+            }
+        }
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        // QV_KNEE_PNG=<folder> writes the diagrams there at the PDF's scale, to be looked at.
+        if (const char* folder = std::getenv("QV_KNEE_PNG"); folder != nullptr && *folder != 0) {
+            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0));
+            const std::string file = std::string(folder) + "/knee" + std::to_string(GetParam()) + "_" +
+                                     std::to_string(diagrams) + ".png";
+            if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}})
+            for (double s : {1.0, 2.0}) {
+                const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
+                for (const auto& [end, members] : ends) {
+                    bool drawn = false;
+                    for (const DiagramLabelRecord& r : layout)
+                        drawn = drawn || (!r.left_out && r.text == end.second && members.count(r.member) != 0);
+                    if (!drawn && std::getenv("QV_KNEE_DEBUG")) {
+                        for (const DiagramMember& m : scene.diagram->members)
+                            for (const DiagramLabel& l : m.labels)
+                                std::printf("%s %s-%s x=%g v=%g %s\n", m.member.c_str(), m.i.c_str(), m.j.c_str(), l.x, l.value, l.text.c_str());
+                        for (const DiagramLabelRecord& r : layout)
+                            std::printf("rec %s %s out=%d\n", r.key.c_str(), r.text.c_str(), r.left_out ? 1 : 0);
+                    }
+                    if (!drawn)
+                        out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \""
+                            << end.second << "\" at " << end.first << " is not drawn\n";
+                }
+            }
+    }
+    EXPECT_GT(diagrams, 0);
+    EXPECT_EQ(out.str(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Portals, KneeValues, ::testing::Range<std::size_t>(0, 3));
 
 }  // namespace
