@@ -33,17 +33,21 @@ sch::DocumentPtr frame_document() {
 
 const pl::LayoutOptions FIXED_FOOTER{.footer_left = "Quorvane", .footer_center = "", .page_numbers = true};
 
-// The program's renderer, with the most figures drawn at one time kept;
-// a pause makes each drawing long enough for threads to meet in it.
+// The program's renderer, with the most figures drawn at one time kept.
+// Until two drawings have met, a drawing waits (up to `wait`) for another
+// to begin beside it: painters that may run side by side meet at once,
+// painters held one at a time never do.
 class OverlapRenderer {
 public:
-    explicit OverlapRenderer(std::chrono::milliseconds pause) {
-        pl::set_figure_renderer([this, pause](const core::Value& scene, int w, int h, double s,
-                                              const std::vector<std::string>& highlights) {
+    explicit OverlapRenderer(std::chrono::milliseconds wait) {
+        pl::set_figure_renderer([this, wait](const core::Value& scene, int w, int h, double s,
+                                             const std::vector<std::string>& highlights) {
             const int now = drawing.fetch_add(1) + 1;
             for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
             }
-            std::this_thread::sleep_for(pause);
+            for (const auto until = std::chrono::steady_clock::now() + wait;
+                 most.load() < 2 && std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
             auto image = ui_tk::figure_render::render(scene, w, h, s, highlights);
             drawing.fetch_sub(1);
             return image;
@@ -79,7 +83,7 @@ TEST(ParallelPages, ThreadsPaintTheirPagesAtTheSameTimeAndEachAsOneThreadDoes) {
     ASSERT_GE(alone.size(), 6u);
     const auto one_by_one = paint_all(alone, 1);
 
-    OverlapRenderer overlap(std::chrono::milliseconds(20));
+    OverlapRenderer overlap(std::chrono::milliseconds(2000));
     const auto shared = pl::layout(doc, 1.0, FIXED_FOOTER);
     ASSERT_EQ(shared.size(), alone.size());
     const auto side_by_side = paint_all(shared, 4);
@@ -99,7 +103,7 @@ TEST(ParallelPages, ThreadsPaintTheirPagesAtTheSameTimeAndEachAsOneThreadDoes) {
 
 TEST(ParallelPages, APageAskedForOnSeveralThreadsIsPaintedOnceAndSharedWhileOthersArePainted) {
     const auto doc = frame_document();
-    OverlapRenderer overlap(std::chrono::milliseconds(5));
+    OverlapRenderer overlap(std::chrono::milliseconds(2000));
     const auto pages = pl::layout(doc, 1.0, FIXED_FOOTER);
     ASSERT_GE(pages.size(), 4u);
     std::vector<std::shared_ptr<const pl::Page>> got(6);
