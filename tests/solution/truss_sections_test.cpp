@@ -346,7 +346,7 @@ TEST(JointsSections, TheWorkedExampleLineByLine) {
     EXPECT_EQ(steps[0].explanation,
               "Joint A has 2 unknown forces (AB, AD). Each unknown is drawn as tension, pulling "
               "away from the joint; a negative answer means compression. Member angles from +x: "
-              "AB at 0\u00B0, AD at 53.1\u00B0.");
+              "AB at 0\u00B0, AD at 53.1\u00B0. The reaction drawn: Ay = 5.00 kN.");
     EXPECT_EQ(
         latex(steps[0].equations),
         (std::vector<std::string>{
