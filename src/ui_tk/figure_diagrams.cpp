@@ -720,7 +720,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // its own member's or another's: it would hide the band under it.
     // (Touching a band's edge is not over it.)
     auto over_fill = [&](const Box& box) {
-        const Box b = grow(box, -1.5 * s, -1.5 * s);
+        const Box b = grow(box, -1.0 * s, -1.0 * s);
         if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
         const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
         return fill_boxes.visit(b, [&](std::uint32_t k) {
@@ -847,6 +847,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                             3.0 * s, 2.0 * s);
         return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
     };
+    // Whether label q's white background, at c and LABEL_SIZES[size], lies
+    // over a band's fill.
+    auto on_fill = [&](const Pending& q, Pt c, std::size_t size) {
+        return over_fill(grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+                              3.0 * s, 2.0 * s));
+    };
     // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
     // leader cross no other (but that of `also`).
     auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
@@ -914,7 +920,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         for (const auto& [distance, c] : q.places) {
             const Box b = box_of(q, c);
             if (!inside(b)) continue;
-            if (clear && over_fill(b)) continue;
+            if (clear && on_fill(q, c, 0)) continue;
             // Once the fallback is known, the cheaper test first.
             if (fallback && !is_free(b)) continue;
             if (!sided(q, c, 0)) continue;
@@ -939,7 +945,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 for (const auto& [d2, c2] : q.places) {
                     if (d2 > distance) break;
                     const Box b2 = box_of(q, c2, size);
-                    if (!inside(b2) || (clear && over_fill(b2)) || !is_free(b2) || on_label(b2, n)) continue;
+                    if (!inside(b2) || (clear && on_fill(q, c2, size)) || !is_free(b2) || on_label(b2, n)) continue;
                     if (!sided(q, c2, size)) continue;
                     bool r2 = true;
                     if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
@@ -952,7 +958,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (const auto& [d2, c2] : q.places) {
                 if (d2 > 110.0 * s) break;  // beyond a leader's reach
                 const Box b2 = box_of(q, c2, size);
-                if (!inside(b2) || (clear && over_fill(b2)) || !is_free(b2) || on_label(b2, n)) continue;
+                if (!inside(b2) || (clear && on_fill(q, c2, size)) || !is_free(b2) || on_label(b2, n)) continue;
                 if (!sided(q, c2, size)) continue;
                 bool r2 = true;
                 if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
@@ -1260,7 +1266,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
-        out.back().over_fill = chosen[n].reach != FAR_OFF && over_fill(box_of(q, chosen[n].centre, chosen[n].size));
+        out.back().over_fill = chosen[n].reach != FAR_OFF && on_fill(q, chosen[n].centre, chosen[n].size);
     }
     return out;
 }
