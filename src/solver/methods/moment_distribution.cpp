@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -519,7 +520,11 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     rec.nonsway = std::move(nonsway.M);
     rec.moments = std::move(moments);
 
-    return dp::solved(std::move(sol), rec.to_value());
+    core::Value record = rec.to_value();
+    // The record of a large frame takes a while to free: the freeing
+    // thread does it.
+    core::parallel::release_later(std::make_shared<const MomentDistributionRecord>(std::move(rec)));
+    return dp::solved(std::move(sol), std::move(record));
 }
 
 }  // namespace solver::methods::moment_distribution
