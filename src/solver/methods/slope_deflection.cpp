@@ -66,8 +66,9 @@ System build_system(const DisplacementSetup& setup) {
         double constant = 0.0;
         JointEquation eq;
         eq.node = node;
+        static const std::vector<End> none;
         const auto at = ends.find(node);
-        for (const End& e : at == ends.end() ? std::vector<End>{} : at->second) {
+        for (const End& e : at == ends.end() ? none : at->second) {
             if (e.at_i) {
                 for (const auto& [k, v] : e.forms->i.coef) row[static_cast<std::size_t>(k)] += v;
                 constant += e.forms->i.constant;
