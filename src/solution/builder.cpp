@@ -179,9 +179,13 @@ schema::SolutionDocument build(const StructuralModel& model,
         return cable_sections::build(model, cls, result, mode);
     }
 
+    core::cancel::check();
     labels::Labels labels = labels::make_labels(model);
+    core::cancel::check();
     equations::LoadLabels lbl = equations::load_labels(model, &labels);
+    core::cancel::check();
     Ctx ctx(model, cls, result, std::string(mode), std::move(labels), std::move(lbl));
+    core::cancel::check();
 
     const std::string method_title =
         engine::method_catalog::title_for(result.primary_method, cls.structure_type());
@@ -334,6 +338,7 @@ schema::Problem problem(Ctx& ctx) {
 
     schema::Problem p;
     for (const Member& m : model.members()) {
+        if (p.given.size() % 64 == 0) core::cancel::check();
         const double L = model.geometry(m).L;
         std::string line = "Member " + labels.m(m.id()) + ": length " + qt(L, "length");
         if (!ctx.truss() && m.has_EI()) {
@@ -352,6 +357,7 @@ schema::Problem problem(Ctx& ctx) {
         p.given.push_back(std::move(line));
     }
     for (const auto& s : model.supports()) {
+        if (p.given.size() % 64 == 0) core::cancel::check();
         const auto& words = SUPPORT_WORDS();
         const std::string word = words.contains(s.kind()) ? words.at(s.kind()) : s.kind();
         std::string line = "Support " + labels.n(s.node()) + ": " + word;
@@ -364,6 +370,7 @@ schema::Problem problem(Ctx& ctx) {
         p.given.push_back(std::move(line));
     }
     for (const NodalLoad& ld : model.nodal_loads()) {
+        if (p.given.size() % 64 == 0) core::cancel::check();
         p.given.push_back("Load " + describe_load(ctx, ld));
     }
     const auto& member_loads = model.member_loads();

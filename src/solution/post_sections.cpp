@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -1220,6 +1221,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             out.push_back(rot(r));
             return out;
         });
+    core::cancel::check();
     schema::Step joints;
     joints.title = "Joint displacements";
     joints.explanation =
@@ -1243,6 +1245,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     for (std::string c : {column("u\u2093", len_kind), column("uy", len_kind), std::string("\u03B8 (rad)")})
         columns.push_back(std::move(c));
     joints.table = make_table(columns, rows, "Joint displacements.");
+    core::cancel::check();
     schema::Section section{
         "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
 
@@ -1256,6 +1259,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         // floor, so they make no level of their own.
         std::set<double> levels;
         for (const int id : used) {
+            core::cancel::check();
             bool floor = ctx.model.support_at(id).has_value();
             bool columns_only = true;
             for (const auto& m : ctx.model.members_at(id)) {
@@ -1270,6 +1274,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         std::vector<std::vector<std::string>> drift;
         std::optional<double> below;
         for (const double level : levels) {
+            core::cancel::check();
             double sum = 0.0;
             int count = 0;
             for (const int id : used) {
