@@ -260,6 +260,20 @@ std::vector<Case> seen_cases() {
     out.push_back({"parabolic cable", cable(), "cable_analysis"});
     out.push_back({"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness"});
     out.push_back({"Howe bridge of 6 panels", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_joints"});
+    // The force method's figures: the redundants drawn as unknown actions
+    // on the primary structure (three at one joint of the fixed-fixed
+    // beam and of the portal), each unit case's action named.
+    out.push_back({"fixed-fixed beam by the force method",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+                                       {ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 12.0, 12.0)}),
+                   "force_method"});
+    out.push_back({"two-bay portal by the force method", portal(2), "force_method"});
+    // A beam with overhangs at both ends and a couple on a span, where the
+    // primary structure's load name sat nearer the couple than its load.
+    for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(6, 12))
+        if (g.name.rfind("generated beam 1 of seed 6 ", 0) == 0)
+            out.push_back({g.name, g.model, "force_method", 0, true, g.us, "double_integration"});
     return out;
 }
 
@@ -1957,9 +1971,6 @@ const KnownFault KNOWN_FAULTS[] = {
      "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
     {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
      "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
-    {"no owner yet", "Bridge:Bowstring, 12 panels", "truss_cut", "Section through", "a line runs through \"F[A-Z]+\"",
-     "truss section: where a steep diagonal is cut beside a post, the section line, the post and the "
-     "discarded part leave no room beside its arrow, and the name of its force sits on a discarded member"},
 };
 
 // The fault lines of a figure not known to be mended elsewhere.
