@@ -281,13 +281,13 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             c = c + 7.0 * s * side;
         }
         // At a joint a couple's arc rings (three unknown actions at a
-        // released fixed end), the arrow keeps outside the arc.
-        const bool ringed = ld.node && ld.stack == 0 && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(), [&](const SceneLoad& o) {
+        // released fixed end), the arrow keeps outside the arc, as long.
+        const bool ringed = ld.unknown && ld.node && ld.stack == 0 && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(), [&](const SceneLoad& o) {
             return o.type == k::TYPE_MOMENT && o.node == ld.node;
         });
         const double short_of = ringed ? 20.0 * s : 2.0 * s;
-        const Pt tail = pull ? c + short_of * dir : c - (L + short_of - 2.0 * s) * dir;
-        const Pt tip = pull ? c + (L + short_of - 2.0 * s) * dir : c - short_of * dir;
+        const Pt tail = pull ? c + short_of * dir : c - L * dir;
+        const Pt tip = pull ? c + L * dir : c - short_of * dir;
         // The end away from the joint, where the label goes.
         const Pt outer = pull ? tip : tail;
         if (arrows) {

@@ -954,7 +954,11 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                         long long stated_left_out) {
     std::ostringstream out;
     const Palette pal;
-    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil; };
+    // (Loads, highlighted loads and the unknown actions on a primary
+    // structure, where a figure has them: a section's internal forces are
+    // drawn in that colour too.)
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
     // The arrows of forces (heads of 8 px), not those of distributed loads
     // (6 px).
     std::vector<DrawnArc> arcs;
@@ -1025,9 +1029,14 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                                                          std::hypot(own->tail.x - P.x, own->tail.y - P.y));
             const bool aside = ld.node ? blocked_both_ways(scene, view, *ld.node, u)
                                        : ld.member && ld.a && runs_along_member(scene, view, *ld.member, u);
+            // An unknown action at a joint a couple's arc rings ends at the
+            // arc, 20 px out.
+            const bool ringed = ld.unknown && ld.node && std::any_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) {
+                return o.type == "moment" && o.node == ld.node;
+            });
             if (own == nullptr || angle_between(own->tip - own->tail, u) > 3.0) {
                 out << "  the arrow of " << sym.name << " does not point along its direction\n";
-            } else if (ld.stack == 0 && end > (aside ? 10.0 * s : 3.0 * std::max(1.0, s))) {
+            } else if (ld.stack == 0 && end > (aside ? 10.0 * s : ringed ? 20.0 * s + 3.0 : 3.0 * std::max(1.0, s))) {
                 out << "  the arrow of " << sym.name << " does not end at its point\n";
             } else {
                 // The whole shaft of a dashed arrow: the dashes in line
