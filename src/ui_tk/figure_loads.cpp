@@ -101,19 +101,26 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     };
     // The load's name at the first of `places` that `owns` (nearer its own
     // symbol than any other load's), the rest of those its fallbacks.  With
-    // none, a crowded figure, or one of many equal forces, leaves the name
-    // out (the legend says how many); another writes it at its least
-    // covered place.
+    // none, the name is left out (the legend gives it and says how many):
+    // written where another load's symbol is nearer, it would be read as
+    // that one's.
     const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns) {
+        // Each place as the name will stand there: one by the figure's edge
+        // moved inside it (see fit), where another load may be nearer.
+        const FontSpec font{12.0 * s, "serif", "regular"};
+        const double edge = 2.0 * s;
+        const auto inside = [&](Pt q) {
+            const Box b = ps.d.text_box(q, "mm", label(), font);
+            const double mx = b.x0 < edge ? edge - b.x0 : (b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0);
+            const double my = b.y0 < edge ? edge - b.y0 : (b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0);
+            return Pt{q.x + (b.x1 - b.x0 <= ps.W - 2.0 * edge ? mx : 0.0), q.y + (b.y1 - b.y0 <= ps.H - 2.0 * edge ? my : 0.0)};
+        };
         std::vector<Pt> owned;
         for (const Pt& q : places)
-            if (owns(q)) owned.push_back(q);
+            if (owns(inside(q))) owned.push_back(inside(q));
         if (owned.empty()) {
-            if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
-                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
-                return;
-            }
-            owned = places;
+            load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+            return;
         }
         std::vector<Pt> around;
         for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
