@@ -155,6 +155,15 @@ std::vector<Equation> ordinate_lines(const core::Value& diagram, const std::stri
     return out;
 }
 
+// The name a figure gives redundant k: "X₁", "X₂", … "X₁₂".
+std::string unknown_name(std::size_t k) {
+    static const char* const digits[] = {"\u2080", "\u2081", "\u2082", "\u2083", "\u2084",
+                                         "\u2085", "\u2086", "\u2087", "\u2088", "\u2089"};
+    std::string out = "X";
+    for (const char c : idx(k)) out += digits[c - '0'];
+    return out;
+}
+
 }  // namespace
 
 std::string _redundant_symbol(const builder::Ctx& ctx, const Redundant& r) {
@@ -210,7 +219,16 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         opt.reactions = std::string("assumed");
         Step s{"Primary structure",
                "The redundants are released; the primary structure carries the actual loads."};
-        s.figure = ctx.fig("primary_structure", scenes::structure_scene(prim, ctx.labels, ctx.lbl, opt),
+        // The redundants stand on it as the unknown actions they are, each
+        // named as the text names it, in its positive sense.
+        core::Value scene = scenes::structure_scene(prim, ctx.labels, ctx.lbl, opt);
+        core::Value& loads = scene[scene_keys::LOADS];
+        for (std::size_t k = 0; k < std::min(n, models.cases.size()); ++k) {
+            core::Value unknowns = scenes::redundant_loads(*models.cases[k], ctx.labels, unknown_name(k), true);
+            for (core::Value& entry : unknowns.as_list()) loads.push_back(std::move(entry));
+        }
+        scenes::detail::assign_stack_levels(prim, ctx.labels, loads);
+        s.figure = ctx.fig("primary_structure", std::move(scene),
                            "Primary (released) structure with the actual loads.");
         steps.push_back(std::move(s));
     }
@@ -242,6 +260,9 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                                                   numbers::unit_text("moment"));
             scenes::SceneOptions opt;
             opt.dims = false;
+            opt.loads = false;
+            opt.extra.insert_or_assign(scene_keys::LOADS,
+                                       scenes::redundant_loads(the_case, ctx.labels, unknown_name(k), false));
             opt.extra.insert_or_assign("diagram", dk);
             s.explanation += " Its ordinates, per unit of X" + idx(k) + ":";
             s.equations = ordinate_lines(dk, "m_{" + idx(k) + "}");

@@ -106,6 +106,9 @@ inline constexpr char LABEL[] = "label";
 inline constexpr char CASE[] = "case";
 inline constexpr char DASHED[] = "dashed";
 inline constexpr char STACK[] = "stack";
+// A load that is an unknown action (a redundant drawn on the force method's
+// primary structure): bool, false when absent.
+inline constexpr char UNKNOWN[] = "unknown";
 inline constexpr char VALUE[] = "value";
 
 // Entry types: loads "point", "moment", "linear", "parabolic"; reactions

@@ -700,6 +700,24 @@ double magnification(double raw) {
 
 }  // namespace detail
 
+core::Value redundant_loads(const StructuralModel& the_case, const labels::Labels& labels,
+                            const std::string& name, bool unknown) {
+    Value loads = loads_scene(the_case, labels, equations::LoadLabels{});
+    for (Value& entry : loads.as_list()) {
+        const std::string label = entry.get(K::LABEL).as_text();
+        if (unknown) {
+            entry[K::KEY] = Value("redundant:" + name + ":" + entry.get(K::KEY).as_text());
+            entry[K::LABEL] = Value(name);
+            entry[K::UNKNOWN] = Value(true);
+        } else {
+            // A force's label reads "P = 1.00 kN", a couple's "1.00 kN·m".
+            const std::size_t eq = label.find(" = ");
+            entry[K::LABEL] = Value(name + " = " + (eq == std::string::npos ? label : label.substr(eq + 3)));
+        }
+    }
+    return loads;
+}
+
 core::Value reactions_scene(const StructuralModel& model, const labels::Labels& labels,
                             const std::optional<solver::result::Reactions>& reactions) {
     std::map<ReactionKey, double> solved;  // later records win

@@ -152,6 +152,16 @@ core::Value loads_scene(const model::structure::StructuralModel& model,
                         const labels::Labels& labels, const equations::LoadLabels& lbl,
                         bool resultants_only = false);
 
+// The load entries of a force-method unit case (the primary structure
+// carrying a unit value of one redundant, its only loads) named for the
+// redundant `name` ("X₁"): with `unknown`, as the unknown action drawn on
+// the primary structure, each labelled `name` alone, marked `unknown` true
+// and keyed "redundant:<name>:<load key>"; else as the unit action, each
+// labelled `name` + " = " + its magnitude ("X₁ = 1.00 kN").  Stacking
+// levels are those of the case alone.
+core::Value redundant_loads(const model::structure::StructuralModel& the_case,
+                            const labels::Labels& labels, const std::string& name, bool unknown);
+
 // The reaction arrows of every support at a used joint, in support and
 // component order: {key, node, type "force", dx, dy, value, label} or
 // {key, node, type "moment", value, label}.  Without `reactions` (or with an

@@ -318,8 +318,13 @@ void cut_layer(Pass& ps) {
         dashed(ps.d, top, bot, ps.ctx.palette.hil, width_of(2.5, s), 9.0 * s);
         // Each cut member's force on the kept portion, drawn as tension: an
         // arrow on the member's kept half pointing at the cut, away from
-        // its kept joint, named beside its tail.
+        // its kept joint, named beside it.
         const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
+        struct CutArrow {
+            std::string key;
+            Pt tail, tip, u, n, c;
+        };
+        std::vector<CutArrow> arrows;
         for (const std::string& key : *ps.scene.truss_cut) {
             const auto found = ps.members.find(key);
             if (found == ps.members.end()) continue;
@@ -335,10 +340,41 @@ void cut_layer(Pass& ps) {
             const double gap = 6.0 * s, shaft = std::min(30.0 * s, 0.3 * len);
             const Pt tip{mid.x - u.x * gap, mid.y - u.y * gap};
             const Pt tail{tip.x - u.x * shaft, tip.y - u.y * shaft};
-            const Rgb color = ps.ctx.palette.unknown;
-            arrow(ps.d, tail, tip, color, width_of(2.0, s), 8.0 * s);
-            const Pt n{-u.y, u.x};
-            const Pt c{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            arrow(ps.d, tail, tip, ps.ctx.palette.unknown, width_of(2.0, s), 8.0 * s);
+            arrows.push_back({key, tail, tip, u, {-u.y, u.x}, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0}});
+        }
+        const FontSpec font{11.0 * s, "serif", "regular"};
+        // How far a name's box lies from an arrow's shaft.
+        const auto to_shaft = [](const Box& b, const CutArrow& ar) {
+            if (seg_hits_box(ar.tail, ar.tip, b)) return 0.0;
+            double best = seg_distance({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}, ar.tail, ar.tip);
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                best = std::min(best, seg_distance(e, ar.tail, ar.tip));
+            return best;
+        };
+        // A name reads as its own force's where its own arrow is nearer it
+        // than any other cut member's.
+        const auto owns = [&](const Box& b, const CutArrow& ar) {
+            const double own = to_shaft(b, ar);
+            return std::all_of(arrows.begin(), arrows.end(),
+                               [&](const CutArrow& o) { return &o == &ar || own + 2.0 * s < to_shaft(b, o); });
+        };
+        const auto box_at = [&](Pt at, const std::string& name) { return ps.d.text_box(at, "mm", name, font); };
+        const auto write = [&](const Fit& f, const std::string& name) {
+            ps.ctx.placed.push_back(f.box);
+            ps.d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
+            ps.d.text(f.point, "mm", name, font, ps.ctx.palette.unknown);
+        };
+        // The diagonals' names first: they have the least room.
+        std::vector<const CutArrow*> order;
+        for (const CutArrow& ar : arrows)
+            if (std::fabs(ar.u.x) > 0.1 && std::fabs(ar.u.y) > 0.1) order.push_back(&ar);
+        for (const CutArrow& ar : arrows)
+            if (!(std::fabs(ar.u.x) > 0.1 && std::fabs(ar.u.y) > 0.1)) order.push_back(&ar);
+        for (const CutArrow* pa : order) {
+            const CutArrow& ar = *pa;
+            const std::string name = "F" + ar.key;
+            const Pt u = ar.u, n = ar.n, c = ar.c;
             // Beside the shaft on either side, further off, then behind
             // the tail; where the section line, the other cut members and
             // their names take all of those, further out still.
@@ -362,8 +398,71 @@ void cut_layer(Pass& ps) {
                     for (const double off : {18.0, 26.0, 34.0})
                         around.push_back({side * n.x * off * s + u.x * ahead * s - n.x * 14.0 * s,
                                           side * n.y * off * s + u.y * ahead * s - n.y * 14.0 * s});
-            text(ps.ctx, ps.d, {c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s}, "F" + key, 11.0 * s, color, "mm",
-                 "regular", "serif", around, true);
+            const Pt first{c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s};
+            std::vector<Pt> places{first};
+            for (const Pt& o : around) places.push_back(first + o);
+            // Where it reads as its own force's, and is free.
+            if (!ps.ctx.collecting) {
+                std::vector<Pt> owned;
+                for (const Pt& q : places)
+                    if (owns(box_at(q, name), ar)) owned.push_back(q);
+                if (!owned.empty()) {
+                    const Fit f = fit(ps.ctx, ps.d, owned, name, font, "mm", 2.0 * s, true);
+                    if (f.free) {
+                        write(f, name);
+                        continue;
+                    }
+                }
+                // Else the nearest free place round the arrow, on a leader
+                // from its shaft that says whose name it is: the leader
+                // crosses no member of the kept part (the faint discarded
+                // part and the section line it may), no other name, and
+                // keeps clear of the other cut members' arrows.
+                std::optional<Fit> best;
+                Pt from{}, to{};
+                double best_d = 1e300;
+                for (double r = 26.0; r <= 122.0 && !best; r += 8.0)
+                    for (int kk = 0; kk < 24; ++kk) {
+                        const double a = kk * PI / 12.0;
+                        const Pt q{c.x + r * s * std::cos(a), c.y + r * s * std::sin(a)};
+                        const Fit f = fit(ps.ctx, ps.d, {q}, name, font, "mm", 2.0 * s, true);
+                        if (!f.free) continue;
+                        const Box bg = grow(f.box, 3.0, 2.0);
+                        // The leader: from the shaft's point nearest the box
+                        // to the box's edge.
+                        const Pt mid{(bg.x0 + bg.x1) / 2.0, (bg.y0 + bg.y1) / 2.0};
+                        const double t = std::clamp(((mid.x - ar.tail.x) * u.x + (mid.y - ar.tail.y) * u.y) /
+                                                        std::max(1e-9, std::hypot(ar.tip.x - ar.tail.x, ar.tip.y - ar.tail.y)),
+                                                    0.0, 1.0);
+                        const Pt on = ar.tail + t * (ar.tip - ar.tail);
+                        const Pt edge{std::clamp(on.x, bg.x0, bg.x1), std::clamp(on.y, bg.y0, bg.y1)};
+                        const double dd = std::hypot(edge.x - on.x, edge.y - on.y);
+                        if (dd >= best_d) continue;
+                        bool crosses = false;
+                        for (std::size_t mk = 0; mk < ps.scene.members.size() && !crosses; ++mk) {
+                            const SceneMember& m = ps.scene.members[mk];
+                            if (m.key == ar.key || m.style == k::STYLE_FADED) continue;
+                            const auto [p, q2] = ps.ends[mk];
+                            crosses = seg_gap(on, edge, p, q2) < 1.0 && seg_distance(on, p, q2) > 1.0;
+                        }
+                        for (const Box& o : ps.ctx.placed)
+                            if (!crosses && seg_hits_box(on, edge, o)) crosses = true;
+                        for (const CutArrow& o : arrows)
+                            if (!crosses && &o != &ar && seg_gap(on, edge, o.tail, o.tip) < 6.0 * s) crosses = true;
+                        if (crosses) continue;
+                        best = f;
+                        best_d = dd;
+                        from = on;
+                        to = edge;
+                    }
+                if (best) {
+                    ps.d.line(from, to, ps.ctx.palette.unknown, std::max(1.0, std::trunc(s)));
+                    block(ps.ctx, from, to, 1.0 * s);
+                    write(*best, name);
+                    continue;
+                }
+            }
+            text(ps.ctx, ps.d, first, name, 11.0 * s, ps.ctx.palette.unknown, "mm", "regular", "serif", around, true);
         }
     }
 }

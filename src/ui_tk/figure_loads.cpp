@@ -62,7 +62,9 @@ double couple_gap(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     detail::stop_point();
     const double s = ps.s;
-    const Rgb color = ld.key && ps.hl.count(*ld.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.load;
+    const Rgb color = ld.key && ps.hl.count(*ld.key) != 0 ? ps.ctx.palette.hil
+                      : ld.unknown                              ? ps.ctx.palette.unknown
+                                                                : ps.ctx.palette.load;
     const double lw = width_of(2.0, s);
     const double head = 8.0 * s;
     const double stack_k = ps.view.stack_k;
@@ -99,23 +101,55 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     };
     // The load's name at the first of `places` that `owns` (nearer its own
     // symbol than any other load's), the rest of those its fallbacks.  With
-    // none, a crowded figure, or one of many equal forces, leaves the name
-    // out (the legend says how many); another writes it at its least
-    // covered place.
+    // none, the name is left out (the legend gives it and says how many):
+    // written where another load's symbol is nearer, it would be read as
+    // that one's.
     const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns) {
+        // Each place as the name will stand there: one by the figure's edge
+        // moved inside it (see fit), where another load may be nearer.
+        const FontSpec font{12.0 * s, "serif", "regular"};
+        const double edge = 2.0 * s;
+        const auto inside = [&](Pt q) {
+            const Box b = ps.d.text_box(q, "mm", label(), font);
+            const double mx = b.x0 < edge ? edge - b.x0 : (b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0);
+            const double my = b.y0 < edge ? edge - b.y0 : (b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0);
+            return Pt{q.x + (b.x1 - b.x0 <= ps.W - 2.0 * edge ? mx : 0.0), q.y + (b.y1 - b.y0 <= ps.H - 2.0 * edge ? my : 0.0)};
+        };
         std::vector<Pt> owned;
         for (const Pt& q : places)
-            if (owns(q)) owned.push_back(q);
+            if (owns(inside(q))) owned.push_back(inside(q));
         if (owned.empty()) {
-            if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
-                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
-                return;
-            }
-            owned = places;
+            load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+            return;
         }
         std::vector<Pt> around;
         for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
         load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+    };
+    // On a force diagram, the places whose label (w x h, as it will stand,
+    // moved inside the figure's edge) keeps off the bands and where it was
+    // meant to go come first, the nearest its own mark (`gap`: how far a
+    // box lies from it) first, in steps of 4 px; the others after them, in
+    // their order.
+    const auto beside_bands = [&](std::vector<Pt>& places, double w, double h, const auto& gap) {
+        if (!ps.scene.diagram) return;
+        const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+        const double edge = 2.0 * s;
+        const auto clear = std::stable_partition(places.begin(), places.end(), [&](Pt q) {
+            Box b{q.x - w / 2.0, q.y - h / 2.0, q.x + w / 2.0, q.y + h / 2.0};
+            const double mx = b.x0 < edge ? edge - b.x0 : (b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0);
+            const double my = b.y0 < edge ? edge - b.y0 : (b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0);
+            if (std::hypot(mx, my) > 2.0 * s) return false;
+            b = {b.x0 + mx, b.y0 + my, b.x1 + mx, b.y1 + my};
+            return std::none_of(fills.begin(), fills.end(),
+                                [&](const std::vector<Pt>& poly) { return box_meets_polygon(b, poly); });
+        });
+        std::stable_sort(places.begin(), clear, [&](Pt p, Pt q) {
+            const auto step = [&](Pt c) {
+                return std::floor(gap(Box{c.x - w / 2.0, c.y - h / 2.0, c.x + w / 2.0, c.y + h / 2.0}) / (4.0 * s));
+            };
+            return step(p) < step(q);
+        });
     };
     if (ld.type == k::TYPE_MOMENT) {
         const Pt c = couple_centre(ps.view, ps.scene, ld, s);
@@ -142,14 +176,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
                 }
             // Beside a force diagram's bands before over them.
-            if (ps.scene.diagram) {
-                const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
-                std::stable_partition(places.begin(), places.end(), [&](Pt q) {
-                    const Box b{q.x - w / 2.0, q.y - h / 2.0, q.x + w / 2.0, q.y + h / 2.0};
-                    return std::none_of(fills.begin(), fills.end(),
-                                        [&](const std::vector<Pt>& poly) { return box_meets_polygon(b, poly); });
-                });
-            }
+            beside_bands(places, w, h, [&](const Box& b) {
+                const double nx = std::clamp(c.x, b.x0, b.x1), ny = std::clamp(c.y, b.y0, b.y1);
+                return std::max(0.0, std::hypot(nx - c.x, ny - c.y) - 16.0 * s);
+            });
             name_at_own_place(places, [&](Pt q) {
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.
@@ -192,7 +222,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         // members (or its support) take both sides does it stand a little
         // aside, beside the member.
         const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members);
-        const bool pull = drawn == JointArrow::pull;
+        // On a force diagram (a unit load at a joint over its moment
+        // diagram), it hangs from the joint where pushing on it would run
+        // over a band and hanging keeps off them.
+        const auto over_bands = [&](Pt a, Pt b) {
+            for (const std::vector<Pt>& poly : diagram_fills(ps))
+                for (int kk = 1; kk < 10; ++kk) {
+                    const Pt q = a + (kk / 10.0) * (b - a);
+                    if (box_meets_polygon({q.x - 0.5, q.y - 0.5, q.x + 0.5, q.y + 0.5}, poly)) return true;
+                }
+            return false;
+        };
+        const bool pull = drawn == JointArrow::pull ||
+                          (drawn == JointArrow::push && ld.node && ld.stack == 0 && ps.scene.diagram &&
+                           over_bands(c - L * dir, c) && !over_bands(c, c + L * dir));
         // So does a load on a member acting along it (a leaning load on a
         // rafter of the same slope): the member runs from its point both
         // ways along the arrow's line.
@@ -244,8 +287,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
             c = c + 7.0 * s * side;
         }
-        const Pt tail = pull ? c + 2.0 * s * dir : c - L * dir;
-        const Pt tip = pull ? c + L * dir : c - 2.0 * s * dir;
+        // At a joint a couple's arc rings (three unknown actions at a
+        // released fixed end), the arrow keeps outside the arc, as long.
+        const bool ringed = ld.unknown && ld.node && ld.stack == 0 && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(), [&](const SceneLoad& o) {
+            return o.type == k::TYPE_MOMENT && o.node == ld.node;
+        });
+        const double short_of = ringed ? 20.0 * s : 2.0 * s;
+        const Pt tail = pull ? c + short_of * dir : c - L * dir;
+        const Pt tip = pull ? c + L * dir : c - short_of * dir;
         // The end away from the joint, where the label goes.
         const Pt outer = pull ? tip : tail;
         if (arrows) {
@@ -277,6 +326,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                                    {-10.0 * s * dx, -22.0 * s},
                                                    {-10.0 * s * dx, 26.0 * s}})
                     places.push_back({at.x + o.x, at.y + o.y});
+                // Last, beyond its outer end, along its line.
+                const double half = ps.d.advance(label(), {12.0 * s, "serif", "regular"}) / 2.0;
+                for (double gap : {6.0, 14.0})
+                    places.push_back({outer.x + out.x * (gap * s + half), outer.y});
             } else {
                 const Pt at{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y + (pull ? 4.0 : -4.0) * s};
                 places = {at};
@@ -288,6 +341,13 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 const std::vector<Pt> wide = ring(12.0 * s, 2);
                 for (std::size_t q = 8; q < wide.size(); ++q) places.push_back({at.x + wide[q].x, at.y + wide[q].y});
             }
+            beside_bands(places, ps.d.advance(label(), {12.0 * s, "serif", "regular"}), 14.0 * s,
+                         [&](const Box& b) {
+                             double best = seg_distance({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}, tail, tip);
+                             for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                                 best = std::min(best, seg_distance(e, tail, tip));
+                             return best;
+                         });
             // Only where its own arrow is the nearest force's to it: a name
             // nearer another arrow would be read as that one's.
             name_at_own_place(places, [&](Pt c) {

@@ -154,6 +154,7 @@ Scene read_scene(const Value& v) {
         ld.w2 = opt_number(r, k::W2);
         if (auto st = opt_number(r, k::STACK)) ld.stack = trunc_int(*st);
         ld.dashed = truthy_key(r, k::DASHED, false);
+        ld.unknown = truthy_key(r, k::UNKNOWN, false);
         if (const Value* l = r.find(k::LABEL)) ld.label = l->is_null() ? std::string("None") : text_of(*l);
         if (const Value* c = r.find(k::CASE); c != nullptr && truthy(*c)) ld.load_case = text_of(*c);
         sc.loads.push_back(std::move(ld));

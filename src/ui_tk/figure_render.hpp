@@ -74,6 +74,7 @@ struct SceneLoad {
     std::optional<double> a, b, p, dx, dy, w1, w2;
     int stack = 0;
     bool dashed = false;
+    bool unknown = false;  // an unknown action (a redundant on a primary structure)
     std::optional<std::string> label;
     std::optional<std::string> load_case;  // present and not empty
 };

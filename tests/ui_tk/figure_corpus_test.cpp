@@ -261,6 +261,20 @@ std::vector<Case> seen_cases() {
     out.push_back({"parabolic cable", cable(), "cable_analysis"});
     out.push_back({"Pratt bridge of 30 panels", truss("Bridge:Pratt", 30, 60.0, 4.0), "direct_stiffness"});
     out.push_back({"Howe bridge of 6 panels", truss("Bridge:Howe", 6, 18.0, 3.0), "method_of_joints"});
+    // The force method's figures: the redundants drawn as unknown actions
+    // on the primary structure (three at one joint of the fixed-fixed
+    // beam and of the portal), each unit case's action named.
+    out.push_back({"fixed-fixed beam by the force method",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0)}, {bar(1, 1, 2)},
+                                       {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+                                       {ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 12.0, 12.0)}),
+                   "force_method"});
+    out.push_back({"two-bay portal by the force method", portal(2), "force_method"});
+    // A beam with overhangs at both ends and a couple on a span, where the
+    // primary structure's load name sat nearer the couple than its load.
+    for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(6, 12))
+        if (g.name.rfind("generated beam 1 of seed 6 ", 0) == 0)
+            out.push_back({g.name, g.model, "force_method", 0, true, g.us, "double_integration"});
     return out;
 }
 
@@ -941,7 +955,11 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                         long long stated_left_out) {
     std::ostringstream out;
     const Palette pal;
-    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil; };
+    // (Loads, highlighted loads and the unknown actions on a primary
+    // structure, where a figure has them: a section's internal forces are
+    // drawn in that colour too.)
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
     // The arrows of forces (heads of 8 px), not those of distributed loads
     // (6 px).
     std::vector<DrawnArc> arcs;
@@ -1012,9 +1030,14 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                                                          std::hypot(own->tail.x - P.x, own->tail.y - P.y));
             const bool aside = ld.node ? blocked_both_ways(scene, view, *ld.node, u)
                                        : ld.member && ld.a && runs_along_member(scene, view, *ld.member, u);
+            // An unknown action at a joint a couple's arc rings ends at the
+            // arc, 20 px out.
+            const bool ringed = ld.unknown && ld.node && std::any_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) {
+                return o.type == "moment" && o.node == ld.node;
+            });
             if (own == nullptr || angle_between(own->tip - own->tail, u) > 3.0) {
                 out << "  the arrow of " << sym.name << " does not point along its direction\n";
-            } else if (ld.stack == 0 && end > (aside ? 10.0 * s : 3.0 * std::max(1.0, s))) {
+            } else if (ld.stack == 0 && end > (aside ? 10.0 * s : ringed ? 20.0 * s + 3.0 : 3.0 * std::max(1.0, s))) {
                 out << "  the arrow of " << sym.name << " does not end at its point\n";
             } else {
                 // The whole shaft of a dashed arrow: the dashes in line
@@ -1958,9 +1981,6 @@ const KnownFault KNOWN_FAULTS[] = {
      "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
     {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
      "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
-    {"no owner yet", "Bridge:Bowstring, 12 panels", "truss_cut", "Section through", "a line runs through \"F[A-Z]+\"",
-     "truss section: where a steep diagonal is cut beside a post, the section line, the post and the "
-     "discarded part leave no room beside its arrow, and the name of its force sits on a discarded member"},
 };
 
 // The fault lines of a figure not known to be mended elsewhere.

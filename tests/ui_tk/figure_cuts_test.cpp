@@ -9,6 +9,11 @@
 // block on a page, at the scales of the viewer and the PDF), and checked
 // by geometry.
 //
+// A truss section's cut-member forces are named each by its own arrow and
+// over no line, also where a steep diagonal is cut beside a post (a
+// bowstring truss of 12 panels) and the section line, the post and the
+// faint discarded part leave no room beside the arrow.
+//
 // QV_CUTS_PNG=<folder> writes the figures checked there, at the PDF's
 // scale, to be looked at.
 #include "ui_tk/figure_render.hpp"
@@ -19,6 +24,8 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "figure_corpus_generator.hpp"
+#include "draw/truss_templates.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -110,9 +117,9 @@ std::vector<Case> cases() {
     return out;
 }
 
-sch::DocumentPtr solved(const ms::StructuralModel& model) {
+sch::DocumentPtr solved(const ms::StructuralModel& model, const char* method = "classical_equilibrium") {
     const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "classical_equilibrium", std::nullopt, std::nullopt, cls);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return nullptr;
     return ac::build_solution(model, *run, "student", cls);
 }
@@ -396,5 +403,166 @@ TEST(CutFigure, DISABLED_AContinuousBeamWithACoupleOnASpan) {
     }
     EXPECT_EQ(out.str(), "");
 }
+
+// --- truss sections ----------------------------------------------------------
+
+// A truss template laid into a model: a pin at its left bearing, a roller
+// at its right, 10 kN down at every inner joint of the bottom chord.
+ms::StructuralModel template_truss(const std::string& kind, int panels, double span, double height) {
+    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    const auto node = [&](double x, double y) {
+        for (const ms::Node& n : nodes)
+            if (std::hypot(n.x() - x, n.y() - y) < 1e-6) return n.id();
+        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, y);
+        return nodes.back().id();
+    };
+    for (const auto& e : t.members)
+        members.emplace_back(static_cast<int>(members.size()) + 1, node(e.x0, -e.y0), node(e.x1, -e.y1), "truss", false,
+                             false, 200e6, 0.01, 80e-6);
+    int left = 1, right = 1;
+    double ymin = 1e300;
+    for (const ms::Node& n : nodes) ymin = std::min(ymin, n.y());
+    std::vector<ms::NodalLoad> loads;
+    for (const ms::Node& n : nodes) {
+        if (n.y() > ymin + 1e-9) continue;
+        if (n.x() < nodes[static_cast<std::size_t>(left - 1)].x()) left = n.id();
+        if (n.x() > nodes[static_cast<std::size_t>(right - 1)].x()) right = n.id();
+    }
+    for (const ms::Node& n : nodes)
+        if (n.y() <= ymin + 1e-9 && n.id() != left && n.id() != right)
+            loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -10.0);
+    return ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), ms::Support(right, "roller")}, loads, {});
+}
+
+struct TrussCase {
+    std::string name;
+    ms::StructuralModel model;
+};
+
+std::vector<TrussCase> truss_cases() {
+    std::vector<TrussCase> out;
+    // The bowstring of 12 panels the corpus generator makes at seed 1:
+    // its section cuts a steep diagonal right beside a post.
+    for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(1, 12))
+        if (g.name.rfind("generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0) == 0) out.push_back({g.name, g.model});
+    out.push_back({"Parker of 6 panels", template_truss("Bridge:Parker", 6, 18.0, 3.0)});
+    out.push_back({"Howe of 6 panels", template_truss("Bridge:Howe", 6, 18.0, 3.0)});
+    out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0)});
+    return out;
+}
+
+// Each cut member's force name: drawn, over no line, and nearer its own
+// arrow (a shaft in the colour of unknowns along its member) than any
+// other's, within 40 px of it.
+std::string section_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    const Palette pal;
+    struct Shaft {
+        Pt a, b;
+        std::string member;
+    };
+    std::vector<Shaft> shafts;
+    for (const Op& op : ops) {
+        if (op.kind != "line" || op.color != pal.unknown) continue;
+        const Pt a = op.pts[0], b = op.pts[1];
+        if (std::hypot(b.x - a.x, b.y - a.y) < 8.0 * s) continue;
+        for (const SceneMember& m : scene.members) {
+            const Pt p = view.p(view.at_node(m.i)), q = view.p(view.at_node(m.j));
+            if (to_segment(a, p, q) < 2.0 && to_segment(b, p, q) < 2.0) shafts.push_back({a, b, m.key});
+        }
+    }
+    for (const std::string& key : scene.truss_cut.value_or(std::vector<std::string>{})) {
+        const std::string name = "F" + key;
+        const Op* label = nullptr;
+        for (const Op& op : ops)
+            if (op.kind == "text" && op.text == name) label = &op;
+        if (label == nullptr) {
+            out << "  no name " << name << "\n";
+            continue;
+        }
+        const Box& b = label->box;
+        const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
+        for (const Op& op : ops) {
+            if ((op.kind != "line" && op.kind != "polyline") || op.color == WHITE) continue;
+            bool hit = false;
+            for (std::size_t p = 0; p + 1 < op.pts.size() && !hit; ++p) hit = segment_meets_box(op.pts[p], op.pts[p + 1], inner);
+            if (hit) {
+                out << "  a line runs through " << name << "\n";
+                break;
+            }
+        }
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        const Shaft* nearest = nullptr;
+        double best = 1e300;
+        for (const Shaft& sh : shafts) {
+            double d = to_segment(c, sh.a, sh.b);
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                d = std::min(d, to_segment(e, sh.a, sh.b));
+            if (d < best) best = d, nearest = &sh;
+        }
+        // Or a leader (a thin line in its colour) joins it to its own arrow.
+        const auto on_box = [&](Pt p) {
+            return p.x >= b.x0 - 4.0 && p.x <= b.x1 + 4.0 && p.y >= b.y0 - 3.0 && p.y <= b.y1 + 3.0;
+        };
+        bool led = false;
+        for (const Op& op : ops) {
+            if (op.kind != "line" || op.color != pal.unknown || op.width > std::max(1.0, std::trunc(s))) continue;
+            for (const Shaft& sh : shafts)
+                if (sh.member == key)
+                    for (int e = 0; e < 2; ++e)
+                        led = led || (on_box(op.pts[e]) && to_segment(op.pts[1 - e], sh.a, sh.b) < 1.5);
+        }
+        if (led) continue;
+        if (nearest == nullptr || nearest->member != key)
+            out << "  " << name << " is nearer another force's arrow than its own\n";
+        else if (best > 40.0 * s)
+            out << "  " << name << " stands " << best << " px from its arrow\n";
+    }
+    return out.str();
+}
+
+class SectionFigure : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
+    const TrussCase c = truss_cases()[GetParam()];
+    const sch::DocumentPtr doc = solved(c.model, "method_of_sections");
+    ASSERT_TRUE(doc) << c.name;
+    int index = 0, sections = 0;
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->kind != "truss_cut") continue;
+        ++sections;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+            dump(c.name, index, *f, w, h);
+            for (double s : {0.75, 1.0, 2.0}) {
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+                const std::string found =
+                    section_faults(scene, view, static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+                if (!found.empty())
+                    out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                        << core::num::general(s, 3) << ":\n"
+                        << found;
+            }
+        }
+    }
+    EXPECT_GT(sections, 0) << c.name;
+    EXPECT_EQ(out.str(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Trusses, SectionFigure, ::testing::Range<std::size_t>(0, truss_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string n = truss_cases()[info.param].name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n.substr(0, 40);
+                         });
 
 }  // namespace
