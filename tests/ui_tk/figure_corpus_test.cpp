@@ -22,7 +22,9 @@
 //     at its ordinate's end), its leader along and across no member;
 //   - a reaction's arrow meets no member and, at the end of the
 //     structure, reaches under no joint its members run to; the value of
-//     a force not vertical lies within 24 px of its own arrow;
+//     a force not vertical lies within 24 px of its own arrow; a
+//     reaction's value lies nearer its own symbol than any other
+//     reaction's, its own support's other arrow or arc included;
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
 //     of another force, or is joined to its member's middle by a leader
@@ -737,10 +739,12 @@ double angle_between(Pt u, Pt v) {
     return std::acos(std::clamp((u.x * v.x + u.y * v.y) / (lu * lv), -1.0, 1.0)) * 180.0 / std::numbers::pi;
 }
 
+double box_to_segment(const Box& box, Pt a, Pt b);
+
 // Every reaction is drawn the way it acts, along its own direction, a
 // couple turning the way its value says; and every reaction's label reads
-// as its own support's: nearer its own arrow or arc than any symbol of
-// another support, and beside it.
+// as its own: nearer its own arrow or arc than any other reaction's symbol
+// (of its own support or another), and beside it.
 std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
     std::ostringstream out;
     const Palette pal;
@@ -886,8 +890,28 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
                     out << "  " << show(t) << " is " << std::lround(gap) << " px from its arrow\n";
             }
             const double d_own = own.mark.empty() ? std::hypot(c.x - own.J.x, c.y - own.J.y) : to_mark(c, own.mark);
+            // Another reaction of its own support counts too ("Bx" nearer
+            // the By arrow reads as By's value), measured from the label's
+            // box: its support's symbols all stand by it, and a wide value
+            // beside a short shaft has its middle far out.  A reaction of
+            // zero is drawn as its label alone, by its joint: its support's
+            // other symbols are no other mark for it, nor it for them.
+            const auto box_gap = [&](const std::vector<std::pair<Pt, Pt>>& mark) {
+                double g = 1e300;
+                for (const auto& [p, q] : mark) g = std::min(g, box_to_segment(t.box, p, q));
+                return g;
+            };
             for (const Symbol& other : symbols) {
-                if (other.r->node == own.r->node) continue;
+                if (other.r == own.r) continue;
+                if (other.r->node == own.r->node) {
+                    if (other.mark.empty() || own.mark.empty()) continue;
+                    if (box_gap(other.mark) + 1.0 < box_gap(own.mark)) {
+                        out << "  " << show(t) << " sits nearer the symbol of \"" << *other.r->label
+                            << "\" at its own support than its own\n";
+                        break;
+                    }
+                    continue;
+                }
                 const double d_other =
                     other.mark.empty() ? std::hypot(c.x - other.J.x, c.y - other.J.y) : to_mark(c, other.mark);
                 if (d_other + 1.0 < d_own) {
@@ -1951,12 +1975,6 @@ struct KnownFault {
 };
 
 const KnownFault KNOWN_FAULTS[] = {
-    {"fig82d", "", "fbd", "", "\"P[0-9]+\" at .* sits nearer the symbol of W[0-9]+",
-     "a point load's name sits nearer the arrows of a distributed load than its own arrow"},
-    {"no owner yet", "", "fbd", "assumed reaction directions", "a line runs through \"[0-9]+ × [0-9.]+ m\"",
-     "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
-    {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
-     "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
     {"no owner yet", "Bridge:Bowstring, 12 panels", "truss_cut", "Section through", "a line runs through \"F[A-Z]+\"",
      "truss section: where a steep diagonal is cut beside a post, the section line, the post and the "
      "discarded part leave no room beside its arrow, and the name of its force sits on a discarded member"},
