@@ -278,18 +278,18 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                                    {-10.0 * s * dx, 26.0 * s}})
                     places.push_back({at.x + o.x, at.y + o.y});
                 // Then beyond its outer end, on its line or a row above or
-                // below it (for its full text, then for its name alone), and
+                // below it (as far out as the text it is written in, its
+                // name where the figure writes the loads' names alone), and
                 // over or under its shaft toward either end: where other
                 // loads' arrows stand over or across its shaft (a
                 // distributed load's resultants, the load at the next joint
                 // of an arch), its name reads as its own there.
                 const std::string& full = label();
                 const auto eq = full.find(" = ");
-                for (const std::string& shown : {full, eq == std::string::npos ? full : full.substr(0, eq)}) {
-                    const double half = ps.d.advance(shown, {12.0 * s, "serif", "regular"}) / 2.0;
-                    const Pt beyond = outer + (8.0 * s + half) * out;
-                    for (double row : {0.0, -14.0 * s, 14.0 * s}) places.push_back({beyond.x, beyond.y + row});
-                }
+                const std::string shown = ps.ctx.short_all && eq != std::string::npos ? full.substr(0, eq) : full;
+                const double half = ps.d.advance(shown, {12.0 * s, "serif", "regular"}) / 2.0;
+                const Pt beyond = outer + (8.0 * s + half) * out;
+                for (double row : {0.0, -14.0 * s, 14.0 * s}) places.push_back({beyond.x, beyond.y + row});
                 for (double t : {0.75, 0.25})
                     for (double row : {-11.0 * s, 11.0 * s}) places.push_back({tail.x + (tip.x - tail.x) * t, tail.y + row});
             } else {
