@@ -2574,6 +2574,77 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
 
 namespace {
 
+// Three structures the generated corpus was seen to mislead on, kept here
+// as they were made (the generator may make others at those seeds), each
+// drawn as the generated corpus draws it:
+//   - a two-hinged arch of 12 members (in US units), 10 sideways at E beside
+//     25 down at D, whose arrow runs across E's: the name of E's load stood
+//     nearer D's arrow;
+//   - a fixed arch of 8 members, 10 kN sideways at D under the resultants
+//     of the distributed loads on its neighbouring members: its name stood
+//     nearer a resultant's arrow;
+//   - a beam of 5 spans with a hinge at mid-span of the 3.5 m span C-D: its
+//     halves, given as "2 × 1.75 m", took a label longer than their line,
+//     which stood on the next span's dimension line.
+TEST(FigureCorpus, TheLoadNamesAndLengthsOfCrowdedJointsReadAsTheirOwn) {
+    // A parabolic arch of `n` members over `span`, `rise` high, its feet
+    // on `foot` supports.
+    const auto arch = [](int n, double span, double rise, std::string foot) {
+        std::vector<ms::Node> nodes;
+        std::vector<ms::Member> members;
+        for (int k = 0; k <= n; ++k) {
+            const double x = span * k / n, u = 2.0 * x / span - 1.0;
+            nodes.emplace_back(k + 1, x, rise * (1.0 - u * u));
+        }
+        for (int k = 1; k < static_cast<int>(nodes.size()); ++k) members.push_back(bar(k, k, k + 1));
+        const int last = static_cast<int>(nodes.size());
+        return std::tuple{nodes, members, std::vector<ms::Support>{ms::Support(1, foot), ms::Support(last, foot)}};
+    };
+    // The length of member k, from joint k to joint k + 1.
+    const auto length = [](const std::vector<ms::Node>& nodes, int k) {
+        const ms::Node &a = nodes[static_cast<std::size_t>(k - 1)], &b = nodes[static_cast<std::size_t>(k)];
+        return std::hypot(b.x() - a.x(), b.y() - a.y());
+    };
+    std::vector<Case> cases;
+    {
+        auto [nodes, members, supports] = arch(12, 24.0, 6.0, "pin");
+        const std::vector<ms::NodalLoad> nodal{{1, 3, 0.0, -25.0}, {2, 7, 0.0, -10.0}, {3, 8, 0.0, -45.0},
+                                               {4, 10, 0.0, -15.0}, {5, 4, 10.0, 0.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 6, "linear", 0.0, length(nodes, 6), 0.0, -1.0, 0.0, 8.0, 8.0}};
+        cases.push_back({"two-hinged arch, sideways load beside a load at the next joint",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "castigliano", 0, true, true,
+                         "from_displacement_method"});
+    }
+    {
+        auto [nodes, members, supports] = arch(8, 22.0, 4.4, "fixed");
+        const std::vector<ms::NodalLoad> nodal{{1, 6, 0.0, -30.0}, {2, 3, 10.0, 0.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 1, "linear", 0.0, length(nodes, 1), 0.0, -1.0, 0.0, 16.0, 16.0},
+                                                {2, 2, "linear", 0.0, length(nodes, 2), 0.0, -1.0, 0.0, 5.0, 5.0},
+                                                {3, 3, "linear", 0.0, length(nodes, 3), 0.0, -1.0, 0.0, 10.0, 10.0},
+                                                {4, 7, "linear", 0.0, length(nodes, 7), 0.0, -1.0, 0.0, 12.0, 12.0}};
+        cases.push_back({"fixed arch, sideways load under the resultants of distributed loads",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "flexibility_matrix", 0, true,
+                         false, "castigliano_deflection"});
+    }
+    {
+        std::vector<ms::Node> nodes;
+        for (double x : {0.0, 8.0, 10.5, 12.25, 14.0, 18.5, 22.0}) nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, 0.0);
+        std::vector<ms::Member> members;
+        for (int k = 1; k <= 6; ++k) members.push_back(bar(k, k, k + 1, "auto", false, k == 3));
+        const std::vector<ms::Support> supports{{1, "pin"},    {2, "roller"}, {3, "roller"},
+                                                {5, "roller"}, {6, "roller"}, {7, "roller", 75.0}};
+        const std::vector<ms::NodalLoad> nodal{{1, 7, 0.0, -10.0}, {2, 4, 0.0, -10.0}, {3, 5, 0.0, 0.0, -10.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 16.0, 8.0},
+                                                {2, 1, "moment", 2.0, std::nullopt, 0.0, -1.0, -15.0},
+                                                {3, 6, "linear", 0.0, 3.5, 0.0, -1.0, 0.0, 10.0, 10.0}};
+        cases.push_back({"beam with a hinge at mid-span of a short span",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "flexibility_matrix", 0, true,
+                         false, "double_integration"});
+    }
+    for (const Case& c : cases)
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+}
+
 // Every figure kind of every offered method is drawn at every seed of the
 // generated corpus, and the generator makes every kind of load and support
 // a problem may hold: the corpus checks them all.
