@@ -4,6 +4,7 @@
 
 #include "solution/scene_keys.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -79,6 +80,22 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // against every other load.
     // The search stops once `settled` holds for the nearest so far: the
     // caller's test gives the same answer for any nearer one.
+    // How far a point lies from the k-th couple's arc as drawn: 230
+    // degrees round its centre, open where couple_gaps says (a name in the
+    // opening is no nearer the arc than its ends).
+    const auto to_couple = [&](Pt q, std::size_t k) {
+        const Pt o = ps.couples[k];
+        const double r = 16.0 * s, gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
+        double a = std::atan2(q.y - o.y, q.x - o.x) * 180.0 / PI - (gap + 65.0);
+        a -= 360.0 * std::floor(a / 360.0);
+        if (a <= 230.0) return std::fabs(std::hypot(q.x - o.x, q.y - o.y) - r);
+        double best = 1e300;
+        for (double e : {gap + 65.0, gap + 295.0}) {
+            const Pt p{o.x + r * std::cos(e * PI / 180.0), o.y + r * std::sin(e * PI / 180.0)};
+            best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+        }
+        return best;
+    };
     const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
                                    double reach, const auto& settled) {
         double best = 1e300;
@@ -93,8 +110,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
             return settled(best);
         });
-        for (const Pt& o : ps.couples)
-            if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
+        for (std::size_t k = 0; k < ps.couples.size(); ++k)
+            if (!(centre && ps.couples[k] == *centre)) best = std::min(best, to_couple(q, k));
         return best;
     };
     // The load's name at the first of `places` that `owns` (nearer its own
@@ -128,6 +145,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 turned_arc(ps.d, c, 16.0 * s, ccw, color, s, gap);
             block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
             ps.couples.push_back(c);
+            ps.couple_gaps.push_back(gap);
         }
         if (labels) {
             // Up and to the right of its arc, else all round it, where it
@@ -150,10 +168,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                         [&](const std::vector<Pt>& poly) { return box_meets_polygon(b, poly); });
                 });
             }
+            const auto mine = std::find(ps.couples.begin(), ps.couples.end(), c);
             name_at_own_place(places, [&](Pt q) {
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.
-                const double own = std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s);
+                const double own =
+                    mine == ps.couples.end()
+                        ? std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s)
+                        : to_couple(q, static_cast<std::size_t>(mine - ps.couples.begin()));
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             });
         }
@@ -486,7 +508,8 @@ void load_labels(Pass& ps) {
     marks_back(std::move(kept));
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
-              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples)};
+              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
+              std::move(ps.couple_gaps)};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -498,6 +521,7 @@ void load_labels(Pass& ps) {
     ps.sideways = std::move(full.sideways);
     ps.forces = std::move(full.forces);
     ps.couples = std::move(full.couples);
+    ps.couple_gaps = std::move(full.couple_gaps);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
         aside.replay();

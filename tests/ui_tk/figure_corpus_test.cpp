@@ -2574,7 +2574,7 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
 
 namespace {
 
-// Three structures the generated corpus was seen to mislead on, kept here
+// Four structures the generated corpus was seen to mislead on, kept here
 // as they were made (the generator may make others at those seeds), each
 // drawn as the generated corpus draws it:
 //   - a two-hinged arch of 12 members (in US units), 10 sideways at E beside
@@ -2585,7 +2585,10 @@ namespace {
 //     nearer a resultant's arrow;
 //   - a beam of 5 spans with a hinge at mid-span of the 3.5 m span C-D: its
 //     halves, given as "2 × 1.75 m", took a label longer than their line,
-//     which stood on the next span's dimension line.
+//     which stood on the next span's dimension line;
+//   - a beam with a 3 m overhang carrying a couple at its middle beside a
+//     point load at its tip: the couple's value stood in the opening of
+//     its arc, nearer the point load's arrow.
 TEST(FigureCorpus, TheLoadNamesAndLengthsOfCrowdedJointsReadAsTheirOwn) {
     // A parabolic arch of `n` members over `span`, `rise` high, its feet
     // on `foot` supports.
@@ -2640,6 +2643,25 @@ TEST(FigureCorpus, TheLoadNamesAndLengthsOfCrowdedJointsReadAsTheirOwn) {
         cases.push_back({"beam with a hinge at mid-span of a short span",
                          ms::StructuralModel(nodes, members, supports, nodal, loads), "flexibility_matrix", 0, true,
                          false, "double_integration"});
+    }
+    {
+        std::vector<ms::Node> nodes;
+        for (double x : {0.0, 3.0, 9.0, 13.5, 18.0, 22.0, 28.0, 32.5})
+            nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, 0.0);
+        std::vector<ms::Member> members;
+        for (int k = 1; k <= 7; ++k) members.push_back(bar(k, k, k + 1));
+        std::vector<ms::Support> supports{{2, "fixed"}};
+        for (int n = 3; n <= 8; ++n) supports.emplace_back(n, "roller");
+        const std::vector<ms::NodalLoad> nodal{{1, 1, 0.0, -15.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 1, "linear", 0.0, 3.0, 0.0, -1.0, 0.0, 10.0, 10.0},
+                                                {2, 1, "point", 2.1, std::nullopt, 0.0, -1.0, 40.0},
+                                                {3, 1, "moment", 1.5, std::nullopt, 0.0, -1.0, 20.0},
+                                                {4, 4, "moment", 3.375, std::nullopt, 0.0, -1.0, -15.0},
+                                                {5, 5, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 14.0, 14.0},
+                                                {6, 5, "point", 1.0, std::nullopt, 0.0, -1.0, 20.0}};
+        cases.push_back({"beam with a couple on its overhang beside a load at the tip",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "direct_stiffness", 0, true,
+                         false, "unit_load"});
     }
     for (const Case& c : cases)
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
