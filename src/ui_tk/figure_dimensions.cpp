@@ -44,6 +44,14 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             if (std::fabs(v - level) <= 1e-6 * std::max(1.0, std::fabs(level))) return true;
         return false;
     };
+    // A length's label as its number and the rest ("1.75 m": 1.75, " m").
+    const auto split = [](const std::string& label) -> std::optional<std::pair<double, std::string>> {
+        const auto sp = label.find(' ');
+        if (sp == std::string::npos) return std::nullopt;
+        const auto v = core::num::parse_real(label.substr(0, sp));
+        if (!v) return std::nullopt;
+        return std::pair{*v, label.substr(sp)};
+    };
     std::vector<SceneDimension> shown;
     for (std::size_t i = 0; i < scene.dimensions.size();) {
         const SceneDimension& first = scene.dimensions[i];
@@ -84,6 +92,15 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             group.from = scene.dimensions[i + g].from;
             group.to = scene.dimensions[i + g + n - 1].to;
             group.label = label_of(n);
+            // Where "k × a" does not fit over the group but the sum of its
+            // lengths does (the halves of a short span about a hinge), the
+            // group gives the sum: a label too long for its line goes over
+            // the next one's.
+            if (const auto a = split(first.label); a && n > 1 && pixels(group) < room(group)) {
+                SceneDimension sum = group;
+                sum.label = core::num::fixed_display(a->first * static_cast<double>(n), 2) + a->second;
+                if (pixels(sum) >= room(sum)) group.label = sum.label;
+            }
             shown.push_back(group);
             g += n;
         }
@@ -93,13 +110,6 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     // arch's joints) is given together with the next one in its chain, the
     // two lengths added ("0.25 m" and "0.50 m" as "0.75 m"), where both are
     // written in one unit.
-    const auto split = [](const std::string& label) -> std::optional<std::pair<double, std::string>> {
-        const auto sp = label.find(' ');
-        if (sp == std::string::npos) return std::nullopt;
-        const auto v = core::num::parse_real(label.substr(0, sp));
-        if (!v) return std::nullopt;
-        return std::pair{*v, label.substr(sp)};
-    };
     // Where the two meet at a support, the short one stays on its own when
     // it ends the chain and the other has room (an overhang's label goes
     // beyond the chain's end); else the sum keeps a tick at the support.
@@ -175,8 +185,43 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     // gives the sag: a letter on the loads' arrows would read as theirs.
     const auto eq = dim.label.find(" = ");
     if (eq != std::string::npos) {
+        const std::string symbol = dim.label.substr(0, eq);
         dropped = false;
-        beside(dim.label.substr(0, eq), &dropped);
+        beside(symbol, &dropped);
+        // Under a load's arrows all along the cable (a shallow cable of
+        // many segments), the symbol stands in the gap between the two
+        // arrows either side of the line, or the next ones, clear of both
+        // and between the chord and the arrows' heads on the cable: beside
+        // its line, and in its colour, it reads as the sag's.
+        if (dropped) {
+            const double mid = (top + low) / 2.0, half = 7.0 * s;
+            std::vector<double> xs;
+            const draw::placement::Box band{x - 48.0 * s, mid - half, x + 48.0 * s, mid + half};
+            ctx.marks.visit(band, [&](std::uint32_t k) {
+                const auto& [p, q] = ctx.marks[k];
+                if (std::fabs(p.x - q.x) < 0.5 && std::min(p.y, q.y) <= mid - half && std::max(p.y, q.y) >= mid + half &&
+                    p.x > band.x0 && p.x < band.x1 && std::fabs(p.x - x) > 0.5)
+                    xs.push_back(p.x);
+                return false;
+            });
+            xs.push_back(x);
+            std::sort(xs.begin(), xs.end());
+            std::vector<Pt> gaps;
+            for (std::size_t k = 0; k + 1 < xs.size(); ++k)
+                if (xs[k + 1] - xs[k] > 4.0 * s) gaps.push_back({(xs[k] + xs[k + 1]) / 2.0, mid});
+            std::stable_sort(gaps.begin(), gaps.end(),
+                             [&](Pt a, Pt b) { return std::fabs(a.x - x) < std::fabs(b.x - x); });
+            if (gaps.size() > 4) gaps.resize(4);
+            if (!gaps.empty()) {
+                dropped = false;
+                std::vector<Pt> around;
+                for (std::size_t k = 0; k < gaps.size(); ++k)
+                    for (double up : {0.0, -3.0 * s, -5.0 * s, 3.0 * s})
+                        if (k > 0 || up != 0.0) around.push_back({gaps[k].x - gaps[0].x, up});
+                text(ctx, d, gaps[0], symbol, 11.0 * s, c, "mm", "regular", "serif", around, false, 0.0, 0, &dropped);
+
+            }
+        }
     }
     ctx.legend.push_back({dim.label, c});
 }

@@ -4,6 +4,7 @@
 
 #include "solution/scene_keys.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -81,6 +82,22 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // against every other load.
     // The search stops once `settled` holds for the nearest so far: the
     // caller's test gives the same answer for any nearer one.
+    // How far a point lies from the k-th couple's arc as drawn: 230
+    // degrees round its centre, open where couple_gaps says (a name in the
+    // opening is no nearer the arc than its ends).
+    const auto to_couple = [&](Pt q, std::size_t k) {
+        const Pt o = ps.couples[k];
+        const double r = 16.0 * s, gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
+        double a = std::atan2(q.y - o.y, q.x - o.x) * 180.0 / PI - (gap + 65.0);
+        a -= 360.0 * std::floor(a / 360.0);
+        if (a <= 230.0) return std::fabs(std::hypot(q.x - o.x, q.y - o.y) - r);
+        double best = 1e300;
+        for (double e : {gap + 65.0, gap + 295.0}) {
+            const Pt p{o.x + r * std::cos(e * PI / 180.0), o.y + r * std::sin(e * PI / 180.0)};
+            best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+        }
+        return best;
+    };
     const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
                                    double reach, const auto& settled) {
         double best = 1e300;
@@ -95,8 +112,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
             return settled(best);
         });
-        for (const Pt& o : ps.couples)
-            if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
+        for (std::size_t k = 0; k < ps.couples.size(); ++k)
+            if (!(centre && ps.couples[k] == *centre)) best = std::min(best, to_couple(q, k));
         return best;
     };
     // The load's name at the first of `places` that `owns` (nearer its own
@@ -162,6 +179,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 turned_arc(ps.d, c, 16.0 * s, ccw, color, s, gap);
             block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
             ps.couples.push_back(c);
+            ps.couple_gaps.push_back(gap);
         }
         if (labels) {
             // Up and to the right of its arc, else all round it, where it
@@ -180,10 +198,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 const double nx = std::clamp(c.x, b.x0, b.x1), ny = std::clamp(c.y, b.y0, b.y1);
                 return std::max(0.0, std::hypot(nx - c.x, ny - c.y) - 16.0 * s);
             });
+            const auto mine = std::find(ps.couples.begin(), ps.couples.end(), c);
             name_at_own_place(places, [&](Pt q) {
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.
-                const double own = std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s);
+                const double own =
+                    mine == ps.couples.end()
+                        ? std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s)
+                        : to_couple(q, static_cast<std::size_t>(mine - ps.couples.begin()));
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             });
         }
@@ -326,10 +348,21 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                                    {-10.0 * s * dx, -22.0 * s},
                                                    {-10.0 * s * dx, 26.0 * s}})
                     places.push_back({at.x + o.x, at.y + o.y});
-                // Last, beyond its outer end, along its line.
-                const double half = ps.d.advance(label(), {12.0 * s, "serif", "regular"}) / 2.0;
-                for (double gap : {6.0, 14.0})
-                    places.push_back({outer.x + out.x * (gap * s + half), outer.y});
+                // Then beyond its outer end, on its line or a row above or
+                // below it (as far out as the text it is written in, its
+                // name where the figure writes the loads' names alone), and
+                // over or under its shaft toward either end: where other
+                // loads' arrows stand over or across its shaft (a
+                // distributed load's resultants, the load at the next joint
+                // of an arch), its name reads as its own there.
+                const std::string& full = label();
+                const auto eq = full.find(" = ");
+                const std::string shown = ps.ctx.short_all && eq != std::string::npos ? full.substr(0, eq) : full;
+                const double half = ps.d.advance(shown, {12.0 * s, "serif", "regular"}) / 2.0;
+                const Pt beyond = outer + (8.0 * s + half) * out;
+                for (double row : {0.0, -14.0 * s, 14.0 * s}) places.push_back({beyond.x, beyond.y + row});
+                for (double t : {0.75, 0.25})
+                    for (double row : {-11.0 * s, 11.0 * s}) places.push_back({tail.x + (tip.x - tail.x) * t, tail.y + row});
             } else {
                 const Pt at{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y + (pull ? 4.0 : -4.0) * s};
                 places = {at};
@@ -531,7 +564,8 @@ void load_labels(Pass& ps) {
     marks_back(std::move(kept));
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
-              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples)};
+              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
+              std::move(ps.couple_gaps)};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -543,6 +577,7 @@ void load_labels(Pass& ps) {
     ps.sideways = std::move(full.sideways);
     ps.forces = std::move(full.forces);
     ps.couples = std::move(full.couples);
+    ps.couple_gaps = std::move(full.couple_gaps);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
         aside.replay();

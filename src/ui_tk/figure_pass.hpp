@@ -107,6 +107,9 @@ struct Pass {
     // arcs, as drawn.
     draw::placement::Indexed<std::pair<Pt, Pt>> forces{};
     std::vector<Pt> couples{};
+    // Where each of those arcs opens (degrees clockwise on the page from
+    // the right, as turned_arc takes it).
+    std::vector<double> couple_gaps{};
     // Where each section cut of the scene is drawn, in its order (cut_layer).
     std::vector<CutShape> cut_shapes{};
 };

@@ -131,6 +131,21 @@ double box_to_shaft(const Box& b, const ReactionShape& sh) {
     return best;
 }
 
+// How far a box lies from a reaction's arrow or arc as drawn (0 where it
+// meets it).
+double box_to_symbol(const Box& b, const ReactionShape& sh, double s) {
+    if (!sh.moment) return box_to_shaft(b, sh);
+    const double r = 18.0 * s;
+    const double start = (sh.ccw ? 200.0 : 110.0) * PI / 180.0, span = 230.0 * PI / 180.0;
+    double best = 1e300;
+    for (int k = 0; k <= 24; ++k) {
+        const double a = start + span * k / 24.0;
+        const Pt p{sh.J.x + r * std::cos(a), sh.J.y + r * std::sin(a)};
+        best = std::min(best, std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})));
+    }
+    return best;
+}
+
 // A place for a label: its anchor point and anchor.
 struct Cand {
     Pt at;
@@ -229,11 +244,22 @@ void reaction_layer(Pass& ps) {
         return Box{std::min(o.shape.tail.x, o.shape.tip.x), std::min(o.shape.tail.y, o.shape.tip.y),
                    std::max(o.shape.tail.x, o.shape.tip.x), std::max(o.shape.tail.y, o.shape.tip.y)};
     };
+    // A label nearer another reaction's symbol than its own reads as that
+    // one's: another support's, measured from the label's middle, or one
+    // of its own support's ("Bx" beside the By arrow's head), measured
+    // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const double mine = to_reaction(c, own.shape, own.zero, s);
+        std::optional<double> mine_box;
         for (const Drawn& o : drawn) {
-            if (o.r->node == own.r->node) continue;
+            if (o.r->node == own.r->node) {
+                // (A reaction of zero is drawn as its label alone.)
+                if (&o == &own || o.zero || own.zero) continue;
+                if (!mine_box) mine_box = box_to_symbol(b, own.shape, s);
+                if (box_to_symbol(b, o.shape, s) + 1.0 < *mine_box) return true;
+                continue;
+            }
             // A symbol whose box lies as far as `mine` along either axis
             // (a pixel's margin over the rounding) is not nearer.
             const Box sym = symbol_box(o);

@@ -353,7 +353,10 @@ TEST(CableFigures, TheFreeBodyDrawsTheUniformLoad) {
 
 // A cable's problem figure dimensions its sag: a vertical dimension line
 // from the chord down to the cable at the sag point (or just beside it,
-// clear of a load there), its length written beside it.
+// clear of a load there), its length written beside it.  A shallow cable
+// of ten segments under its load's arrows all along it (46 m, 2.76 m sag,
+// 4 kN/m: the arrows stand 18 px apart in the PDF) has room for its symbol
+// between two of them, beside the line.
 TEST(CableFigures, TheProblemFigureDimensionsTheSag) {
     struct Sag {
         ms::StructuralModel model;
@@ -362,7 +365,8 @@ TEST(CableFigures, TheProblemFigureDimensionsTheSag) {
     };
     for (const Sag& c : {Sag{hung_cable(40.0, 6.0, 8, 5.0, 12.0), 40.0, 6.0, 5.0, "f = 5.00 m"},
                          Sag{hung_cable(60.0, 0.0, 10, 4.5, 14.0), 60.0, 0.0, 4.5, "f = 4.50 m"},
-                         Sag{hung_cable(16.0, 3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0}), 16.0, 3.0, 3.0, "f = 3.00 m"}}) {
+                         Sag{hung_cable(16.0, 3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0}), 16.0, 3.0, 3.0, "f = 3.00 m"},
+                         Sag{hung_cable(46.0, 0.0, 10, 2.76, 4.0), 46.0, 0.0, 2.76, "f = 2.76 m"}}) {
         const auto [doc, why] = solved(c.model, "cable_analysis");
         ASSERT_TRUE(doc) << why;
         ASSERT_TRUE(doc->problem.figure);

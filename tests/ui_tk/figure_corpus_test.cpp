@@ -22,7 +22,9 @@
 //     at its ordinate's end), its leader along and across no member;
 //   - a reaction's arrow meets no member and, at the end of the
 //     structure, reaches under no joint its members run to; the value of
-//     a force not vertical lies within 24 px of its own arrow;
+//     a force not vertical lies within 24 px of its own arrow; a
+//     reaction's value lies nearer its own symbol than any other
+//     reaction's, its own support's other arrow or arc included;
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
 //     of another force, or is joined to its member's middle by a leader
@@ -752,10 +754,12 @@ double angle_between(Pt u, Pt v) {
     return std::acos(std::clamp((u.x * v.x + u.y * v.y) / (lu * lv), -1.0, 1.0)) * 180.0 / std::numbers::pi;
 }
 
+double box_to_segment(const Box& box, Pt a, Pt b);
+
 // Every reaction is drawn the way it acts, along its own direction, a
 // couple turning the way its value says; and every reaction's label reads
-// as its own support's: nearer its own arrow or arc than any symbol of
-// another support, and beside it.
+// as its own: nearer its own arrow or arc than any other reaction's symbol
+// (of its own support or another), and beside it.
 std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
     std::ostringstream out;
     const Palette pal;
@@ -901,8 +905,28 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
                     out << "  " << show(t) << " is " << std::lround(gap) << " px from its arrow\n";
             }
             const double d_own = own.mark.empty() ? std::hypot(c.x - own.J.x, c.y - own.J.y) : to_mark(c, own.mark);
+            // Another reaction of its own support counts too ("Bx" nearer
+            // the By arrow reads as By's value), measured from the label's
+            // box: its support's symbols all stand by it, and a wide value
+            // beside a short shaft has its middle far out.  A reaction of
+            // zero is drawn as its label alone, by its joint: its support's
+            // other symbols are no other mark for it, nor it for them.
+            const auto box_gap = [&](const std::vector<std::pair<Pt, Pt>>& mark) {
+                double g = 1e300;
+                for (const auto& [p, q] : mark) g = std::min(g, box_to_segment(t.box, p, q));
+                return g;
+            };
             for (const Symbol& other : symbols) {
-                if (other.r->node == own.r->node) continue;
+                if (other.r == own.r) continue;
+                if (other.r->node == own.r->node) {
+                    if (other.mark.empty() || own.mark.empty()) continue;
+                    if (box_gap(other.mark) + 1.0 < box_gap(own.mark)) {
+                        out << "  " << show(t) << " sits nearer the symbol of \"" << *other.r->label
+                            << "\" at its own support than its own\n";
+                        break;
+                    }
+                    continue;
+                }
                 const double d_other =
                     other.mark.empty() ? std::hypot(c.x - other.J.x, c.y - other.J.y) : to_mark(c, other.mark);
                 if (d_other + 1.0 < d_own) {
@@ -1974,14 +1998,7 @@ struct KnownFault {
     const char* what;     // what is wrong
 };
 
-const KnownFault KNOWN_FAULTS[] = {
-    {"fig82d", "", "fbd", "", "\"P[0-9]+\" at .* sits nearer the symbol of W[0-9]+",
-     "a point load's name sits nearer the arrows of a distributed load than its own arrow"},
-    {"no owner yet", "", "fbd", "assumed reaction directions", "a line runs through \"[0-9]+ × [0-9.]+ m\"",
-     "a line (a leaning reaction's arrow) runs through a repeated dimension's label"},
-    {"no owner yet", "", "", "", "\"P[0-9]+\" at .* sits nearer the symbol of P[0-9]+ than its own",
-     "two point loads at neighbouring joints of an arch: one's name sits nearer the other's arrow"},
-};
+const std::vector<KnownFault> KNOWN_FAULTS = {};
 
 // The fault lines of a figure not known to be mended elsewhere.
 std::string unknown_faults(const std::string& structure, const sch::Figure& f, const std::string& found) {
@@ -2600,6 +2617,99 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
 
 
 namespace {
+
+// Four structures the generated corpus was seen to mislead on, kept here
+// as they were made (the generator may make others at those seeds), each
+// drawn as the generated corpus draws it:
+//   - a two-hinged arch of 12 members (in US units), 10 sideways at E beside
+//     25 down at D, whose arrow runs across E's: the name of E's load stood
+//     nearer D's arrow;
+//   - a fixed arch of 8 members, 10 kN sideways at D under the resultants
+//     of the distributed loads on its neighbouring members: its name stood
+//     nearer a resultant's arrow;
+//   - a beam of 5 spans with a hinge at mid-span of the 3.5 m span C-D: its
+//     halves, given as "2 × 1.75 m", took a label longer than their line,
+//     which stood on the next span's dimension line;
+//   - a beam with a 3 m overhang carrying a couple at its middle beside a
+//     point load at its tip: the couple's value stood in the opening of
+//     its arc, nearer the point load's arrow.
+TEST(FigureCorpus, TheLoadNamesAndLengthsOfCrowdedJointsReadAsTheirOwn) {
+    // A parabolic arch of `n` members over `span`, `rise` high, its feet
+    // on `foot` supports.
+    const auto arch = [](int n, double span, double rise, std::string foot) {
+        std::vector<ms::Node> nodes;
+        std::vector<ms::Member> members;
+        for (int k = 0; k <= n; ++k) {
+            const double x = span * k / n, u = 2.0 * x / span - 1.0;
+            nodes.emplace_back(k + 1, x, rise * (1.0 - u * u));
+        }
+        for (int k = 1; k < static_cast<int>(nodes.size()); ++k) members.push_back(bar(k, k, k + 1));
+        const int last = static_cast<int>(nodes.size());
+        return std::tuple{nodes, members, std::vector<ms::Support>{ms::Support(1, foot), ms::Support(last, foot)}};
+    };
+    // The length of member k, from joint k to joint k + 1.
+    const auto length = [](const std::vector<ms::Node>& nodes, int k) {
+        const ms::Node &a = nodes[static_cast<std::size_t>(k - 1)], &b = nodes[static_cast<std::size_t>(k)];
+        return std::hypot(b.x() - a.x(), b.y() - a.y());
+    };
+    std::vector<Case> cases;
+    {
+        auto [nodes, members, supports] = arch(12, 24.0, 6.0, "pin");
+        const std::vector<ms::NodalLoad> nodal{{1, 3, 0.0, -25.0}, {2, 7, 0.0, -10.0}, {3, 8, 0.0, -45.0},
+                                               {4, 10, 0.0, -15.0}, {5, 4, 10.0, 0.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 6, "linear", 0.0, length(nodes, 6), 0.0, -1.0, 0.0, 8.0, 8.0}};
+        cases.push_back({"two-hinged arch, sideways load beside a load at the next joint",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "castigliano", 0, true, true,
+                         "from_displacement_method"});
+    }
+    {
+        auto [nodes, members, supports] = arch(8, 22.0, 4.4, "fixed");
+        const std::vector<ms::NodalLoad> nodal{{1, 6, 0.0, -30.0}, {2, 3, 10.0, 0.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 1, "linear", 0.0, length(nodes, 1), 0.0, -1.0, 0.0, 16.0, 16.0},
+                                                {2, 2, "linear", 0.0, length(nodes, 2), 0.0, -1.0, 0.0, 5.0, 5.0},
+                                                {3, 3, "linear", 0.0, length(nodes, 3), 0.0, -1.0, 0.0, 10.0, 10.0},
+                                                {4, 7, "linear", 0.0, length(nodes, 7), 0.0, -1.0, 0.0, 12.0, 12.0}};
+        cases.push_back({"fixed arch, sideways load under the resultants of distributed loads",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "flexibility_matrix", 0, true,
+                         false, "castigliano_deflection"});
+    }
+    {
+        std::vector<ms::Node> nodes;
+        for (double x : {0.0, 8.0, 10.5, 12.25, 14.0, 18.5, 22.0}) nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, 0.0);
+        std::vector<ms::Member> members;
+        for (int k = 1; k <= 6; ++k) members.push_back(bar(k, k, k + 1, "auto", false, k == 3));
+        const std::vector<ms::Support> supports{{1, "pin"},    {2, "roller"}, {3, "roller"},
+                                                {5, "roller"}, {6, "roller"}, {7, "roller", 75.0}};
+        const std::vector<ms::NodalLoad> nodal{{1, 7, 0.0, -10.0}, {2, 4, 0.0, -10.0}, {3, 5, 0.0, 0.0, -10.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 16.0, 8.0},
+                                                {2, 1, "moment", 2.0, std::nullopt, 0.0, -1.0, -15.0},
+                                                {3, 6, "linear", 0.0, 3.5, 0.0, -1.0, 0.0, 10.0, 10.0}};
+        cases.push_back({"beam with a hinge at mid-span of a short span",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "flexibility_matrix", 0, true,
+                         false, "double_integration"});
+    }
+    {
+        std::vector<ms::Node> nodes;
+        for (double x : {0.0, 3.0, 9.0, 13.5, 18.0, 22.0, 28.0, 32.5})
+            nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, 0.0);
+        std::vector<ms::Member> members;
+        for (int k = 1; k <= 7; ++k) members.push_back(bar(k, k, k + 1));
+        std::vector<ms::Support> supports{{2, "fixed"}};
+        for (int n = 3; n <= 8; ++n) supports.emplace_back(n, "roller");
+        const std::vector<ms::NodalLoad> nodal{{1, 1, 0.0, -15.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 1, "linear", 0.0, 3.0, 0.0, -1.0, 0.0, 10.0, 10.0},
+                                                {2, 1, "point", 2.1, std::nullopt, 0.0, -1.0, 40.0},
+                                                {3, 1, "moment", 1.5, std::nullopt, 0.0, -1.0, 20.0},
+                                                {4, 4, "moment", 3.375, std::nullopt, 0.0, -1.0, -15.0},
+                                                {5, 5, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 14.0, 14.0},
+                                                {6, 5, "point", 1.0, std::nullopt, 0.0, -1.0, 20.0}};
+        cases.push_back({"beam with a couple on its overhang beside a load at the tip",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "direct_stiffness", 0, true,
+                         false, "unit_load"});
+    }
+    for (const Case& c : cases)
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+}
 
 // Every figure kind of every offered method is drawn at every seed of the
 // generated corpus, and the generator makes every kind of load and support
