@@ -354,6 +354,32 @@ TEST(SolveDeterminate, TwoLinksAtOneJointActInTheirOwnDirections) {
     EXPECT_NEAR(r.reactions[2].value, 4.0, kTol);
 }
 
+// Two bars from pins at A(0, 0) and B(2, 0) meeting at C(1, h), 10 down at
+// C.  Joint C: 2·N·sinθ = −10, so N = −5/sinθ in both bars (sinθ =
+// h/√(1 + h²)); joint A: Ax = −N·cosθ, Ay = 5.
+ms::StructuralModel two_bars_at_apex(double h) {
+    return make({{1, 0.0, 0.0}, {2, 2.0, 0.0}, {3, 1.0, h}}, {member(1, 1, 3), member(2, 2, 3)},
+                {ms::Support(1, "pin"), ms::Support(2, "pin")}, {ms::NodalLoad(1, 3, 0.0, -10.0)});
+}
+
+// A truss near a mechanism is solved while its equations keep full rank by
+// the rank rule, however flat: the bars' forces grow as 1/h (h from 1 down
+// to 1e-9, where the forces are 5e9; the mechanism itself is below).
+TEST(SolveDeterminate, TrussesNearAMechanismHaveTheHandForces) {
+    for (const double h : {1.0, 1e-4, 1e-7, 1e-9}) {
+        SCOPED_TRACE(h);
+        const double sin = h / std::sqrt(1.0 + h * h);
+        const double cos = 1.0 / std::sqrt(1.0 + h * h);
+        const double N = -5.0 / sin;
+        const st::DeterminateResult r = st::solve_determinate(two_bars_at_apex(h), "truss");
+        EXPECT_NEAR(r.axial.at(1), N, 1e-6 * std::abs(N));
+        EXPECT_NEAR(r.axial.at(2), N, 1e-6 * std::abs(N));
+        EXPECT_NEAR(reaction(r, 1, "Rx").value, -N * cos, 1e-6 * std::abs(N));
+        EXPECT_NEAR(reaction(r, 1, "Ry").value, 5.0, 1e-6 * std::abs(N));
+        EXPECT_NEAR(reaction(r, 2, "Ry").value, 5.0, 1e-6 * std::abs(N));
+    }
+}
+
 TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
     // A beam between two pins: the horizontal reactions cannot be split.
     const auto pinned = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
@@ -371,12 +397,19 @@ TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
                            {member(1, 1, 2), member(2, 2, 3), member(3, 3, 4), member(4, 4, 1)},
                            {ms::Support(1, "pin"), ms::Support(2, "roller")},
                            {ms::NodalLoad(1, 3, 5.0, 0.0)});
+    // The same panel on two pins: as many equations as unknowns, two of
+    // them in line (the top bar's), so the square system is singular.
+    const auto pinned_panel = make({{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 4.0, 4.0}, {4, 0.0, 4.0}},
+                                   {member(1, 1, 2), member(2, 2, 3), member(3, 3, 4), member(4, 4, 1)},
+                                   {ms::Support(1, "pin"), ms::Support(2, "pin")},
+                                   {ms::NodalLoad(1, 3, 5.0, 0.0)});
     struct Case {
         const char* name;
         const ms::StructuralModel* model;
         const char* kind;
         st::StaticsOptions options;
     };
+    const auto flat = two_bars_at_apex(1e-17);
     st::StaticsOptions with_known;
     with_known.known_moments.insert_or_assign(1, std::pair{0.0, 0.0});
     const std::vector<Case> cases = {
@@ -385,6 +418,9 @@ TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
         // A truss never takes the axially compatible way out.
         {"braced square truss with known moments", &braced, "truss", with_known},
         {"swaying square truss", &sway, "truss", {}},
+        {"square truss on two pins without a diagonal", &pinned_panel, "truss", {}},
+        // Singular values 2e-17 against a cut-off near 2e-15.
+        {"two bars 1e-17 out of line", &flat, "truss", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
