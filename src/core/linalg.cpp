@@ -238,7 +238,13 @@ std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b,
         if (pivots[i] == 0.0 || !std::isfinite(pivots[i])) return std::nullopt;
     const Matrix X = lu.inverse();
     if (!X.allFinite()) return std::nullopt;
-    const double residual = (Matrix::Identity(n, n) - X * A).norm();
+    // R = I − X·A column by column over the entries of A that are not zero
+    // (an equilibrium matrix has a few in each column).
+    Matrix R = Matrix::Identity(n, n);
+    for (Index j = 0; j < n; ++j)
+        for (Index k = 0; k < n; ++k)
+            if (const double a = A(k, j); a != 0.0) R.col(j).noalias() -= a * X.col(k);
+    const double residual = R.norm();
     if (!(residual <= 0.5)) return std::nullopt;
     // σmin ≥ (1 − ‖R‖) / ‖X‖ and σmax ≤ ‖A‖ (Frobenius norms).
     // The cut-off is taken at least at the default one, so that a zero or
