@@ -618,7 +618,9 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
     // The walk's marks: members by their place in the model, joints by a
     // place of their own.
     const Member* const first_member = model.members().data();
-    const auto position_of = [first_member](const Member* m) { return static_cast<std::size_t>(m - first_member); };
+    const auto position_of = [first_member](const Member* m) {
+        return static_cast<std::size_t>(m - first_member);
+    };
     std::unordered_map<int, std::size_t> node_pos;
     for (const Member& m : model.members())
         for (const int end : {m.i(), m.j()}) node_pos.try_emplace(end, node_pos.size());

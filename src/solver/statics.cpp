@@ -392,10 +392,10 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         if (!A.allFinite() || !b.allFinite()) too_large();
 
         // Minimum-norm least squares; singular values not greater than
-        // eps·max(rows, columns)·σmax count as zero.  A truss whose square system has full rank beyond doubt (every
-        // determinate truss of a classroom) is solved by one LU
-        // factorisation, closer to the exact forces than the SVD's; the SVD
-        // decides every other system.
+        // eps·max(rows, columns)·σmax count as zero.  A truss whose square
+        // system has full rank beyond doubt (every determinate truss of a
+        // classroom) is solved by one LU factorisation, closer to the exact
+        // forces than the SVD's; the SVD decides every other system.
         const double rcond = la::eps * static_cast<double>(std::max(A.rows(), ncol));
         Index rank = ncol;
         std::optional<Vector> regular;

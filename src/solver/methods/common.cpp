@@ -523,7 +523,8 @@ void _log_crosscheck_failure(const AnalysisResult& result, double difference,
 }
 
 bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult& disp,
-                 const StructuralModel& ref_model, std::string_view ref_kind, bool disp_is_reference) {
+                 const StructuralModel& ref_model, std::string_view ref_kind,
+                 bool disp_is_reference) {
     const std::string& method = result.primary_method;
     const bool exempt = method == "direct_stiffness" || method == "portal_method" ||
                         method == "cantilever_method";
