@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numtext.hpp"
 #include "solver/matrix.hpp"
 #include "support/structures.hpp"
 
@@ -378,6 +379,43 @@ TEST(SolveDeterminate, TrussesNearAMechanismHaveTheHandForces) {
         EXPECT_NEAR(reaction(r, 1, "Ry").value, 5.0, 1e-6 * std::abs(N));
         EXPECT_NEAR(reaction(r, 2, "Ry").value, 5.0, 1e-6 * std::abs(N));
     }
+}
+
+// A Howe truss of 8 panels on a slope of 1 in 5 (panels 2.5 m, 3 m deep;
+// a pin at the low end, a roller at the high end) under 25, 25, 15, 20, 10
+// and 20 kN on top joints.  By hand (moments about the pin, then tension
+// coefficients, all in eighths): reactions 505/8 and 415/8 kN, and the
+// vertical at x = 2.5 m carries 15/8 = 1.875 kN, a half at two decimals,
+// so it reads 1.88 only if the force is the exact one within a few units
+// in the last place (the least-squares SVD left it 152 units below).
+TEST(SolveDeterminate, TrussForcesAreTheExactOnesWithinAFewUnitsInTheLastPlace) {
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 8; ++k) {
+        const double x = -10.0 + 2.5 * k;
+        nodes.emplace_back(k + 1, x, x / 5.0);         // bottom chord, joints 1 … 9
+        nodes.emplace_back(k + 10, x, x / 5.0 + 3.0);  // top chord, joints 10 … 18
+    }
+    std::vector<ms::Member> members;
+    int id = 1;
+    for (int k = 0; k < 8; ++k) members.push_back(member(id++, k + 1, k + 2));
+    for (int k = 0; k < 8; ++k) members.push_back(member(id++, k + 10, k + 11));
+    for (int k = 0; k <= 8; ++k) members.push_back(member(id++, k + 1, k + 10));
+    const int vertical_at_2_5 = 8 + 8 + 5 + 1;  // joint 6 to joint 15
+    for (int k = 0; k < 4; ++k) members.push_back(member(id++, k + 1, k + 11));  // towards mid-span
+    for (int k = 4; k < 8; ++k) members.push_back(member(id++, k + 2, k + 10));
+    const auto model = make(nodes, members, {ms::Support(1, "pin"), ms::Support(9, "roller")},
+                            {ms::NodalLoad(1, 10, 0.0, -25.0), ms::NodalLoad(2, 11, 0.0, -25.0),
+                             ms::NodalLoad(3, 14, 0.0, -15.0), ms::NodalLoad(4, 15, 0.0, -20.0),
+                             ms::NodalLoad(5, 17, 0.0, -10.0), ms::NodalLoad(6, 18, 0.0, -20.0)});
+    const st::DeterminateResult r = st::solve_determinate(model, "truss");
+    const auto ulps = [](double value, double exact) {
+        return std::abs(value - exact) / (std::nextafter(exact, 2 * exact) - exact);
+    };
+    EXPECT_LE(ulps(reaction(r, 1, "Ry").value, 505.0 / 8.0), 4.0);
+    EXPECT_LE(ulps(reaction(r, 9, "Rn").value, 415.0 / 8.0), 4.0);
+    const double N = r.axial.at(vertical_at_2_5);
+    EXPECT_LE(ulps(N, 15.0 / 8.0), 16.0) << N;
+    EXPECT_EQ(core::num::fixed_display(N, 2), "1.88");
 }
 
 TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
