@@ -1,10 +1,25 @@
-// The work of one "Run analysis" from the method dialog, which runs on the
-// user-interface thread: classify the model, run the method and build the
-// worked solution ("student" mode), on a 10-bay, 5-storey moment frame
-// (bays 6 m, storeys 3.5 m, fixed bases, a lateral load and gravity loads
-// at every floor, 15 kN/m on every beam).  A slow step shows up here rather
-// than as a frozen window; each step is also timed alone.
+// The work of one "Run analysis" from the method dialog: classify the model,
+// run the method and build the worked solution ("student" mode), together
+// and each step alone.  Models: a 10-bay, 5-storey moment frame (bays 6 m,
+// storeys 3.5 m, fixed bases, a lateral load and gravity loads at every
+// floor, 15 kN/m on every beam), where a slow step shows up here rather than
+// as a frozen window, and the classroom models a student waits for, each by
+// the method the method dialog offers first and by the direct stiffness
+// method: a portal of two bays on fixed bases (6 m bays, 3.5 m high, a
+// lateral load and 15 kN/m on both beams) and a Pratt truss of ten panels.
+//
+// Each benchmark does one untimed run before its timed ones, so that the
+// figures leave out first-use costs (shared worker threads, tables built
+// once).  For instruction counts, run one benchmark under callgrind with
+// collection only inside the timed step:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*'
+//       bench/analysis_run_bench --benchmark_filter='Pratt10Joints$'
+// and divide the total by the calls of timed_step (callgrind_annotate
+// --inclusive=yes shows both).
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
@@ -19,46 +34,96 @@ const StructuralModel& frame() {
     return m;
 }
 
-// Classification, direct stiffness run and worked solution together.
-void BM_RunFrame10x5(benchmark::State& state) {
-    const StructuralModel& m = frame();
-    for (auto _ : state) {
+const StructuralModel& portal() {
+    static const StructuralModel m = test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0);
+    return m;
+}
+
+const StructuralModel& pratt() {
+    static const StructuralModel m = test_support::pratt_truss(10);
+    return m;
+}
+
+// One timed step; kept out of line so that callgrind can collect inside it
+// alone.
+[[gnu::noinline]] void timed_step(const std::function<void()>& step) { step(); }
+
+// Runs `step` once untimed, then in every iteration.
+void repeat(benchmark::State& state, const std::function<void()>& step) {
+    step();
+    for (auto _ : state) timed_step(step);
+}
+
+// A method's run on a classification; the state is failed when it fails.
+bool ran_ok(benchmark::State& state, const solver::result::AnalysisResultPtr& r) {
+    if (r->ok) return true;
+    state.SkipWithError(r->message.c_str());
+    return false;
+}
+
+// Classification, run by `code` and worked solution together.
+void whole(benchmark::State& state, const StructuralModel& m, const std::string& code) {
+    state.SetLabel(code);
+    repeat(state, [&] {
         auto cls = app::commands::classify(m);
-        auto r = app::commands::run_analysis(m, "direct_stiffness", std::nullopt, std::nullopt, cls);
-        if (!r->ok) {
-            state.SkipWithError(r->message.c_str());
-            return;
-        }
+        auto r = app::commands::run_analysis(m, code, std::nullopt, std::nullopt, cls);
+        if (!ran_ok(state, r)) return;
         auto doc = app::commands::build_solution(m, *r, "student", cls);
         benchmark::DoNotOptimize(doc);
-    }
+    });
 }
+
+void classify_only(benchmark::State& state, const StructuralModel& m) {
+    repeat(state, [&] { benchmark::DoNotOptimize(app::commands::classify(m)); });
+}
+
+void run_only(benchmark::State& state, const StructuralModel& m, const std::string& code) {
+    state.SetLabel(code);
+    const auto cls = app::commands::classify(m);
+    repeat(state, [&] {
+        auto r = app::commands::run_analysis(m, code, std::nullopt, std::nullopt, cls);
+        ran_ok(state, r);
+        benchmark::DoNotOptimize(r);
+    });
+}
+
+void document_only(benchmark::State& state, const StructuralModel& m, const std::string& code) {
+    state.SetLabel(code);
+    const auto cls = app::commands::classify(m);
+    const auto r = app::commands::run_analysis(m, code, std::nullopt, std::nullopt, cls);
+    if (!ran_ok(state, r)) return;
+    repeat(state, [&] { benchmark::DoNotOptimize(app::commands::build_solution(m, *r, "student", cls)); });
+}
+
+// The 10 × 5 frame by the direct stiffness method.
+void BM_RunFrame10x5(benchmark::State& s) { whole(s, frame(), "direct_stiffness"); }
+void BM_RunFrame10x5Classify(benchmark::State& s) { classify_only(s, frame()); }
+void BM_RunFrame10x5Analysis(benchmark::State& s) { run_only(s, frame(), "direct_stiffness"); }
+void BM_RunFrame10x5Document(benchmark::State& s) { document_only(s, frame(), "direct_stiffness"); }
 BENCHMARK(BM_RunFrame10x5)->Unit(benchmark::kMillisecond);
-
-void BM_RunFrame10x5Classify(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(app::commands::classify(frame()));
-}
 BENCHMARK(BM_RunFrame10x5Classify)->Unit(benchmark::kMillisecond);
-
-void BM_RunFrame10x5Analysis(benchmark::State& state) {
-    const auto cls = app::commands::classify(frame());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            app::commands::run_analysis(frame(), "direct_stiffness", std::nullopt, std::nullopt, cls));
-    }
-}
 BENCHMARK(BM_RunFrame10x5Analysis)->Unit(benchmark::kMillisecond);
-
-void BM_RunFrame10x5Document(benchmark::State& state) {
-    const auto cls = app::commands::classify(frame());
-    const auto r = app::commands::run_analysis(frame(), "direct_stiffness", std::nullopt, std::nullopt, cls);
-    if (!r->ok) {
-        state.SkipWithError(r->message.c_str());
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(app::commands::build_solution(frame(), *r, "student", cls));
-}
 BENCHMARK(BM_RunFrame10x5Document)->Unit(benchmark::kMillisecond);
+
+// The classroom models, the whole run and each step.
+#define CLASSROOM(name, model, code)                                                       \
+    void BM_##name(benchmark::State& s) { whole(s, model(), code); }                       \
+    void BM_##name##Analysis(benchmark::State& s) { run_only(s, model(), code); }          \
+    void BM_##name##Document(benchmark::State& s) { document_only(s, model(), code); }     \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMicrosecond);                                   \
+    BENCHMARK(BM_##name##Analysis)->Unit(benchmark::kMicrosecond);                         \
+    BENCHMARK(BM_##name##Document)->Unit(benchmark::kMicrosecond);
+
+CLASSROOM(PortalMomentDistribution, portal, "moment_distribution")
+CLASSROOM(PortalStiffness, portal, "direct_stiffness")
+CLASSROOM(Pratt10Joints, pratt, "method_of_joints")
+CLASSROOM(Pratt10Stiffness, pratt, "direct_stiffness")
+#undef CLASSROOM
+
+void BM_PortalClassify(benchmark::State& s) { classify_only(s, portal()); }
+void BM_Pratt10Classify(benchmark::State& s) { classify_only(s, pratt()); }
+BENCHMARK(BM_PortalClassify)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pratt10Classify)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -228,6 +228,35 @@ LstsqMultiResult lstsq_multi(const Matrix& A, const Matrix& B, std::optional<dou
     return least_squares(A, B, rcond);
 }
 
+std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b, double rcond) {
+    const Index n = A.rows();
+    if (n == 0 || A.cols() != n || b.size() != n || !(rcond >= 0.0)) return std::nullopt;
+    if (!A.allFinite() || !b.allFinite()) return std::nullopt;
+    const Eigen::PartialPivLU<Matrix> lu(A);
+    const auto pivots = lu.matrixLU().diagonal();
+    for (Index i = 0; i < n; ++i)
+        if (pivots[i] == 0.0 || !std::isfinite(pivots[i])) return std::nullopt;
+    const Matrix X = lu.inverse();
+    if (!X.allFinite()) return std::nullopt;
+    // R = I − X·A column by column over the entries of A that are not zero
+    // (an equilibrium matrix has a few in each column).
+    Matrix R = Matrix::Identity(n, n);
+    for (Index j = 0; j < n; ++j)
+        for (Index k = 0; k < n; ++k)
+            if (const double a = A(k, j); a != 0.0) R.col(j).noalias() -= a * X.col(k);
+    const double residual = R.norm();
+    if (!(residual <= 0.5)) return std::nullopt;
+    // σmin ≥ (1 − ‖R‖) / ‖X‖ and σmax ≤ ‖A‖ (Frobenius norms).
+    // The cut-off is taken at least at the default one, so that a zero or
+    // tiny rcond still leaves room for the SVD's own rounding.
+    const double cut = std::max(rcond, eps * static_cast<double>(n));
+    const double margin = 0x1p20;
+    if (!((1.0 - residual) > margin * cut * A.norm() * X.norm())) return std::nullopt;
+    Vector x = lu.solve(b);
+    if (!x.allFinite()) return std::nullopt;
+    return x;
+}
+
 Vector solve(const Matrix& A, const Vector& b) {
     require_square(A);
     if (b.size() != A.rows())

@@ -114,6 +114,20 @@ struct LstsqMultiResult {
 LstsqMultiResult lstsq_multi(const Matrix& A, const Matrix& B,
                              std::optional<double> rcond = std::nullopt);
 
+// The minimum-norm least-squares solution of lstsq(A, b, rcond) for a
+// square A that has full rank beyond doubt under that cut-off, without the
+// SVD: A is factorised by LU with partial pivoting, X = A⁻¹ is formed and
+// checked by its residual R = I − X·A (‖R‖_F ≤ 1/2), which bounds
+// σmin ≥ (1 − ‖R‖_F) / ‖X‖_F, and σmax ≤ ‖A‖_F.  The rank is full beyond
+// doubt when σmin so bounded exceeds 2^20 · max(rcond, 2^-52 · n) times
+// σmax so bounded (far beyond the rounding of both decompositions); x then
+// comes from the LU factors.  Anything else (rank deficient, near singular,
+// a cut-off the bound cannot clear, an empty or non-square A, non-finite
+// entries) gives nothing and is left to lstsq, so the rank answers are
+// lstsq's: wherever this gives x, lstsq's rank is the column count and its
+// x differs only by rounding.
+std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b, double rcond);
+
 // ---------------------------------------------------------------------------
 // Square systems
 

@@ -638,6 +638,17 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         const auto it = at_joint.find(node);
         return it == at_joint.end() ? none : it->second;
     };
+    // The walk's marks: members by their place in the model, joints by a
+    // place of their own.
+    const Member* const first_member = model.members().data();
+    const auto position_of = [first_member](const Member* m) {
+        return static_cast<std::size_t>(m - first_member);
+    };
+    std::unordered_map<int, std::size_t> node_pos;
+    for (const Member& m : model.members())
+        for (const int end : {m.i(), m.j()}) node_pos.try_emplace(end, node_pos.size());
+    std::vector<char> in_side(member_count, 0);
+    std::vector<char> seen(node_pos.size(), 0);
     for (const int nid : model.used_node_ids()) {
         core::cancel::check();
         // A truss bar's ends are hinges, as the determinacy counts them: a
@@ -664,25 +675,40 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
 
         std::optional<std::set<int>> portion;
         std::set<int> portion_nodes;
+        // Once one side holds every member, so does every other: each
+        // released member lies on it, reached through its far end.
+        bool whole = false;
         for (const Member* start : released) {
-            std::set<int> side{start->id()};
+            if (whole && start->i() != start->j()) continue;
+            std::fill(in_side.begin(), in_side.end(), 0);
+            std::fill(seen.begin(), seen.end(), 0);
+            in_side[position_of(start)] = 1;
+            std::size_t side_size = 1;
             std::vector<int> frontier{start->i() == nid ? start->j() : start->i()};
-            std::set<int> seen{nid};
+            seen[node_pos.at(nid)] = 1;
             while (!frontier.empty()) {
                 const int node = frontier.back();
                 frontier.pop_back();
-                if (seen.count(node) != 0) continue;
-                seen.insert(node);
+                char& node_seen = seen[node_pos.at(node)];
+                if (node_seen != 0) continue;
+                node_seen = 1;
                 for (const Member* m : members_at(node)) {
-                    if (side.count(m->id()) != 0) continue;
-                    side.insert(m->id());
+                    char& on_side = in_side[position_of(m)];
+                    if (on_side != 0) continue;
+                    on_side = 1;
+                    ++side_size;
                     frontier.push_back(m->i() == node ? m->j() : m->i());
                 }
             }
-            if (side.size() == member_count && !pinned_to_fixed) continue;
-            portion = std::move(side);
-            seen.erase(nid);
-            portion_nodes = std::move(seen);
+            if (side_size == member_count && !pinned_to_fixed) {
+                whole = true;
+                continue;
+            }
+            portion.emplace();
+            for (std::size_t k = 0; k < member_count; ++k)
+                if (in_side[k] != 0) portion->insert(model.members()[k].id());
+            for (const auto& [id, k] : node_pos)
+                if (seen[k] != 0 && id != nid) portion_nodes.insert(id);
             break;
         }
         if (!portion) continue;

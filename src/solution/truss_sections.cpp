@@ -304,7 +304,7 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     opts.styles = std::move(styles);
     opts.other_style = sk::STYLE_FADED;
     opts.extra.insert_or_assign(sk::JOINT, core::Value(std::move(record)));
-    return ctx.scene(opts);
+    return ctx.scene(std::move(opts));
 }
 
 }  // namespace solution::truss_sections
@@ -918,7 +918,7 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
             scenes::SceneOptions opts;
             opts.dims = false;
             opts.styles[z.member] = scene_keys::STYLE_HIGHLIGHT;
-            st.figure = ctx.fig("structure", ctx.scene(opts), "Zero-force member " + name + ".");
+            st.figure = ctx.fig("structure", ctx.scene(std::move(opts)), "Zero-force member " + name + ".");
         }
         zero.steps.push_back(std::move(st));
         known.insert_or_assign(z.member, 0.0);

@@ -954,6 +954,23 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         if (std::optional<SparseBasis> basis = sparse_basis(s))
             return solve_sparse(model, kind, options, s, *basis);
     }
+    // The stability test of a small system whose free space needs no
+    // decomposition: stable beyond doubt on that basis is stable on the
+    // reference path's too (the reduced stiffness on another orthonormal
+    // basis of the same space has the same eigenvalues, and its Gershgorin
+    // bound is at least the largest of them on every basis), so only a
+    // doubtful system takes the SVD basis, which also gives the modes.
+    if (options.check_only && !options.dense) {
+        if (const std::optional<SparseBasis> basis = sparse_basis(s)) {
+            const Matrix Kr(reduced_stiffness(s.K, basis->Z));
+            if (Kr.size() > 0 && stable_beyond_doubt((Kr + Kr.transpose()) / 2.0)) {
+                MatrixResult result;
+                result.ok = true;
+                result.kind = std::string(kind);
+                return result;
+            }
+        }
+    }
     return solve_dense(model, kind, options, s);
 }
 

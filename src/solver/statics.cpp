@@ -392,11 +392,21 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
         if (!A.allFinite() || !b.allFinite()) too_large();
 
         // Minimum-norm least squares; singular values not greater than
-        // eps·max(rows, columns)·σmax count as zero.
+        // eps·max(rows, columns)·σmax count as zero.  A truss whose square
+        // system has full rank beyond doubt (every determinate truss of a
+        // classroom) is solved by one LU factorisation, closer to the exact
+        // forces than the SVD's; the SVD decides every other system.
         const double rcond = la::eps * static_cast<double>(std::max(A.rows(), ncol));
-        const la::LstsqResult ls = la::lstsq(A, b, rcond);
-        x = ls.x;
-        const Index rank = ls.rank;
+        Index rank = ncol;
+        std::optional<Vector> regular;
+        if (per == 2) regular = la::solve_if_clearly_regular(A, b, rcond);
+        if (regular) {
+            x = std::move(*regular);
+        } else {
+            la::LstsqResult ls = la::lstsq(A, b, rcond);
+            x = std::move(ls.x);
+            rank = ls.rank;
+        }
         if (!x.allFinite()) too_large();
 
         const bool prescribed = !known.empty() || !end_moments.empty();

@@ -302,6 +302,91 @@ TEST(LinalgLstsq, BadInputIsRefused) {
 // ---------------------------------------------------------------------------
 // Square systems
 
+// The LU shortcut for square systems of clearly full rank gives an answer
+// only where lstsq's own rule finds full rank, and then lstsq's solution.
+// Seeded matrices U·diag(σ)·Vᵀ of 1 to 36 rows with σ spread from 1 down to
+// σmin: well conditioned ones take the shortcut, those near the cut-off
+// (2^-52 · n) or below it, and the exactly singular, never do.
+TEST(LinalgClearlyRegular, AnswersOnlyWhereLstsqFindsFullRank) {
+    std::uint64_t state = 7;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
+    };
+    const auto random = [&](Index r, Index c) {
+        Matrix m(r, c);
+        for (Index k = 0; k < m.size(); ++k) m.data()[k] = next();
+        return m;
+    };
+    for (Index n = 1; n <= 36; n += 5) {
+        const Matrix U = Eigen::HouseholderQR<Matrix>(random(n, n)).householderQ();
+        const Matrix V = Eigen::HouseholderQR<Matrix>(random(n, n)).householderQ();
+        for (const double smallest : {1.0, 1e-3, 1e-9, 1e-13, 1e-15, 1e-17, 0.0}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + ", smallest = " + std::to_string(smallest));
+            Vector s(n);
+            for (Index k = 0; k < n; ++k)
+                s[k] = n == 1 ? smallest : std::pow(smallest, static_cast<double>(k) / (n - 1));
+            const Matrix A = U * s.asDiagonal() * V.transpose();
+            const Vector b = random(n, 1);
+            const double rcond = la::eps * static_cast<double>(n);
+            const la::LstsqResult ls = la::lstsq(A, b, rcond);
+            const auto shortcut = la::solve_if_clearly_regular(A, b, rcond);
+            if (smallest >= 1e-3) EXPECT_TRUE(shortcut.has_value());
+            if (ls.rank < n) EXPECT_FALSE(shortcut.has_value());
+            if (smallest <= 1e-13 && n > 1) EXPECT_FALSE(shortcut.has_value());
+            if (shortcut) {
+                EXPECT_EQ(ls.rank, n);
+                EXPECT_LT((*shortcut - ls.x).norm(), 1e-9 * ls.x.norm());
+            }
+        }
+        // Exactly rank deficient: the product of n × (n − 1) and (n − 1) × n.
+        if (n > 1) {
+            const Matrix A = random(n, n - 1) * random(n - 1, n);
+            EXPECT_FALSE(la::solve_if_clearly_regular(A, random(n, 1), la::eps * n).has_value()) << n;
+        }
+    }
+}
+
+// The equations of a truss mechanism: a square panel without its diagonal
+// on two pins (8 equations, 4 bars and 4 reactions, two rows in line); of a
+// near-mechanism: two bars at a joint 1e-14 out of line, which lstsq still
+// finds of full rank, too near its cut-off for the shortcut.  Then the
+// shapes and inputs left to lstsq.
+TEST(LinalgClearlyRegular, RefusesMechanismsAndOtherShapes) {
+    // Columns: bars 1-2, 2-3, 3-4, 4-1 (unit directions), reactions Ax, Ay
+    // at joint 1 and Bx, By at joint 2; rows x, y of joints 1 … 4.
+    const Matrix panel = mat(8, 8, {1, 0, 0, 0, 1, 0, 0, 0,     //
+                                    0, 0, 0, 1, 0, 1, 0, 0,     //
+                                    -1, 0, 0, 0, 0, 0, 1, 0,    //
+                                    0, 1, 0, 0, 0, 0, 0, 1,     //
+                                    0, 0, -1, 0, 0, 0, 0, 0,    //
+                                    0, -1, 0, 0, 0, 0, 0, 0,    //
+                                    0, 0, 1, 0, 0, 0, 0, 0,     //
+                                    0, 0, 0, -1, 0, 0, 0, 0});
+    const Vector load = vec({0, 0, 0, 0, 5, 0, 0, 0});
+    EXPECT_LT(la::lstsq(panel, load, 8 * la::eps).rank, 8);
+    EXPECT_FALSE(la::solve_if_clearly_regular(panel, load, 8 * la::eps).has_value());
+    // Two bars nearly in line at a joint: a near-mechanism.
+    const double h = 1e-14;
+    const double c = 1.0 / std::sqrt(1.0 + h * h);
+    const Matrix shallow = mat(2, 2, {c, -c, h * c, h * c});
+    EXPECT_FALSE(la::solve_if_clearly_regular(shallow, vec({0, 1}), 2 * la::eps).has_value());
+    // A zero or tiny cut-off still keeps the margin of the default one.
+    EXPECT_FALSE(la::solve_if_clearly_regular(shallow, vec({0, 1}), 0.0).has_value());
+    EXPECT_TRUE(la::solve_if_clearly_regular(mat(2, 2, {c, -c, 0.5, 0.5}), vec({0, 1}), 0.0).has_value());
+
+    EXPECT_FALSE(la::solve_if_clearly_regular(mat(3, 2, {1, 0, 0, 1, 0, 0}), vec({1, 1, 0}), 0.0));
+    EXPECT_FALSE(la::solve_if_clearly_regular(Matrix(0, 0), Vector(0), 0.0));
+    EXPECT_FALSE(la::solve_if_clearly_regular(mat(2, 2, {1, 0, 0, NAN}), vec({1, 1}), 0.0));
+    EXPECT_FALSE(la::solve_if_clearly_regular(mat(2, 2, {1, 0, 0, 1}), vec({1, INFINITY}), 0.0));
+    EXPECT_FALSE(la::solve_if_clearly_regular(Matrix::Zero(3, 3), vec({1, 1, 1}), 0.0));
+    // The solution of a regular system, exactly where the arithmetic is exact.
+    const auto x = la::solve_if_clearly_regular(mat(2, 2, {2, 0, 0, 4}), vec({1, 1}), 0.0);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ((*x)[0], 0.5);
+    EXPECT_EQ((*x)[1], 0.25);
+}
+
 TEST(LinalgSolve, SolvesSquareSystems) {
     // 2x + y + z = 7, x + 3y + 2z = 13, x = 1  ->  (1, 2, 3)
     const Vector x = la::solve(mat(3, 3, {2, 1, 1, 1, 3, 2, 1, 0, 0}), vec({7, 13, 1}));

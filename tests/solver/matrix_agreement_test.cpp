@@ -416,6 +416,57 @@ TEST(MatrixAgreement, StabilityNearTheLimitIsTheEigenvalueTests) {
     }
 }
 
+// The stability test of a small system (at most 48 unknowns) gives the
+// reference path's verdict and modes: a 10-member chain on a pin and a
+// roller turned ever closer to its axis (from clearly stable to a
+// mechanism), the ten-panel Pratt truss, the same truss without one
+// diagonal (a mechanism), on an inclined roller, and two bars meeting at an
+// apex ever flatter (a near-mechanism, then one).
+TEST(MatrixAgreement, SmallStabilityTestsGiveTheReferenceVerdicts) {
+    std::vector<std::tuple<std::string, StructuralModel, std::string>> models;
+    for (const double angle : {5.0, 1.0, 0.3, 0.1, 0.03, 0.01, 0.003}) {
+        std::vector<Node> nodes;
+        std::vector<Member> members;
+        for (int k = 0; k <= 10; ++k) nodes.emplace_back(k + 1, 0.5 * k, 0.0);
+        for (int k = 0; k < 10; ++k) members.push_back(steel(k + 1, k + 1, k + 2));
+        models.emplace_back("chain on a roller " + std::to_string(angle) + " degrees off its axis",
+                            StructuralModel(nodes, members, {Support(1, "pin"), Support(11, "roller", angle)}),
+                            "frame");
+    }
+    const StructuralModel pratt = test_support::pratt_truss(10);
+    models.emplace_back("Pratt truss", pratt, "truss");
+    std::vector<Member> without = pratt.members();
+    without.erase(without.begin() + 11);  // the third panel's diagonal (four bars a panel)
+    models.emplace_back("Pratt truss without a diagonal",
+                        StructuralModel(pratt.nodes(), without, pratt.supports(), pratt.nodal_loads(), {}),
+                        "truss");
+    models.emplace_back("Pratt truss on an inclined roller", test_support::pratt_truss(10, 5.0, 60.0), "truss");
+    for (const double h : {1.0, 1e-3, 1e-5, 1e-7, 1e-9}) {
+        models.emplace_back("two bars at an apex " + std::to_string(h) + " high",
+                            StructuralModel({Node(1, 0, 0), Node(2, 2, 0), Node(3, 1, h)},
+                                            {steel(1, 1, 3), steel(2, 2, 3)},
+                                            {Support(1, "pin"), Support(2, "pin")}),
+                            "truss");
+    }
+    SolveOptions check;
+    check.unit_properties = true;
+    check.check_only = true;
+    SolveOptions reference = check;
+    reference.dense = true;
+    int stable = 0;
+    for (const auto& [name, model, kind] : models) {
+        SCOPED_TRACE(name);
+        const MatrixResult s = solver::matrix::solve(model, kind, check);
+        const MatrixResult d = solver::matrix::solve(model, kind, reference);
+        EXPECT_EQ(s.ok, d.ok);
+        EXPECT_EQ(s.mechanism_modes, d.mechanism_modes);
+        stable += d.ok ? 1 : 0;
+    }
+    // Both verdicts occur.
+    EXPECT_GT(stable, 0);
+    EXPECT_LT(stable, static_cast<int>(models.size()));
+}
+
 namespace {
 
 // Two mode lists alike up to each mode's sign and the rounding of the two

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numtext.hpp"
 #include "solver/matrix.hpp"
 #include "support/structures.hpp"
 
@@ -354,6 +355,69 @@ TEST(SolveDeterminate, TwoLinksAtOneJointActInTheirOwnDirections) {
     EXPECT_NEAR(r.reactions[2].value, 4.0, kTol);
 }
 
+// Two bars from pins at A(0, 0) and B(2, 0) meeting at C(1, h), 10 down at
+// C.  Joint C: 2·N·sinθ = −10, so N = −5/sinθ in both bars (sinθ =
+// h/√(1 + h²)); joint A: Ax = −N·cosθ, Ay = 5.
+ms::StructuralModel two_bars_at_apex(double h) {
+    return make({{1, 0.0, 0.0}, {2, 2.0, 0.0}, {3, 1.0, h}}, {member(1, 1, 3), member(2, 2, 3)},
+                {ms::Support(1, "pin"), ms::Support(2, "pin")}, {ms::NodalLoad(1, 3, 0.0, -10.0)});
+}
+
+// A truss near a mechanism is solved while its equations keep full rank by
+// the rank rule, however flat: the bars' forces grow as 1/h (h from 1 down
+// to 1e-9, where the forces are 5e9; the mechanism itself is below).
+TEST(SolveDeterminate, TrussesNearAMechanismHaveTheHandForces) {
+    for (const double h : {1.0, 1e-4, 1e-7, 1e-9}) {
+        SCOPED_TRACE(h);
+        const double sin = h / std::sqrt(1.0 + h * h);
+        const double cos = 1.0 / std::sqrt(1.0 + h * h);
+        const double N = -5.0 / sin;
+        const st::DeterminateResult r = st::solve_determinate(two_bars_at_apex(h), "truss");
+        EXPECT_NEAR(r.axial.at(1), N, 1e-6 * std::abs(N));
+        EXPECT_NEAR(r.axial.at(2), N, 1e-6 * std::abs(N));
+        EXPECT_NEAR(reaction(r, 1, "Rx").value, -N * cos, 1e-6 * std::abs(N));
+        EXPECT_NEAR(reaction(r, 1, "Ry").value, 5.0, 1e-6 * std::abs(N));
+        EXPECT_NEAR(reaction(r, 2, "Ry").value, 5.0, 1e-6 * std::abs(N));
+    }
+}
+
+// A Howe truss of 8 panels on a slope of 1 in 5 (panels 2.5 m, 3 m deep;
+// a pin at the low end, a roller at the high end) under 25, 25, 15, 20, 10
+// and 20 kN on top joints.  By hand (moments about the pin, then tension
+// coefficients, all in eighths): reactions 505/8 and 415/8 kN, and the
+// vertical at x = 2.5 m carries 15/8 = 1.875 kN, a half at two decimals,
+// so it reads 1.88 only if the force is the exact one within a few units
+// in the last place (the least-squares SVD left it 152 units below).
+TEST(SolveDeterminate, TrussForcesAreTheExactOnesWithinAFewUnitsInTheLastPlace) {
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 8; ++k) {
+        const double x = -10.0 + 2.5 * k;
+        nodes.emplace_back(k + 1, x, x / 5.0);         // bottom chord, joints 1 … 9
+        nodes.emplace_back(k + 10, x, x / 5.0 + 3.0);  // top chord, joints 10 … 18
+    }
+    std::vector<ms::Member> members;
+    int id = 1;
+    for (int k = 0; k < 8; ++k) members.push_back(member(id++, k + 1, k + 2));
+    for (int k = 0; k < 8; ++k) members.push_back(member(id++, k + 10, k + 11));
+    for (int k = 0; k <= 8; ++k) members.push_back(member(id++, k + 1, k + 10));
+    const int vertical_at_2_5 = 8 + 8 + 5 + 1;  // joint 6 to joint 15
+    for (int k = 0; k < 4; ++k) members.push_back(member(id++, k + 1, k + 11));  // towards mid-span
+    for (int k = 4; k < 8; ++k) members.push_back(member(id++, k + 2, k + 10));
+    const auto model = make(nodes, members, {ms::Support(1, "pin"), ms::Support(9, "roller")},
+                            {ms::NodalLoad(1, 10, 0.0, -25.0), ms::NodalLoad(2, 11, 0.0, -25.0),
+                             ms::NodalLoad(3, 14, 0.0, -15.0), ms::NodalLoad(4, 15, 0.0, -20.0),
+                             ms::NodalLoad(5, 17, 0.0, -10.0), ms::NodalLoad(6, 18, 0.0, -20.0)});
+    const st::DeterminateResult r = st::solve_determinate(model, "truss");
+    const auto ulps = [](double value, double exact) {
+        return std::abs(value - exact) / (std::nextafter(exact, 2 * exact) - exact);
+    };
+    EXPECT_LE(ulps(reaction(r, 1, "Ry").value, 505.0 / 8.0), 4.0);
+    EXPECT_LE(ulps(reaction(r, 9, "Rn").value, 415.0 / 8.0), 4.0);
+    const double N = r.axial.at(vertical_at_2_5);
+    EXPECT_LE(ulps(N, 15.0 / 8.0), 16.0) << N;
+    EXPECT_EQ(core::num::fixed_display(N, 2), "1.88");
+}
+
 TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
     // A beam between two pins: the horizontal reactions cannot be split.
     const auto pinned = make({{1, 0.0, 0.0}, {2, 6.0, 0.0}}, {member(1, 1, 2)},
@@ -371,12 +435,19 @@ TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
                            {member(1, 1, 2), member(2, 2, 3), member(3, 3, 4), member(4, 4, 1)},
                            {ms::Support(1, "pin"), ms::Support(2, "roller")},
                            {ms::NodalLoad(1, 3, 5.0, 0.0)});
+    // The same panel on two pins: as many equations as unknowns, two of
+    // them in line (the top bar's), so the square system is singular.
+    const auto pinned_panel = make({{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 4.0, 4.0}, {4, 0.0, 4.0}},
+                                   {member(1, 1, 2), member(2, 2, 3), member(3, 3, 4), member(4, 4, 1)},
+                                   {ms::Support(1, "pin"), ms::Support(2, "pin")},
+                                   {ms::NodalLoad(1, 3, 5.0, 0.0)});
     struct Case {
         const char* name;
         const ms::StructuralModel* model;
         const char* kind;
         st::StaticsOptions options;
     };
+    const auto flat = two_bars_at_apex(1e-17);
     st::StaticsOptions with_known;
     with_known.known_moments.insert_or_assign(1, std::pair{0.0, 0.0});
     const std::vector<Case> cases = {
@@ -385,6 +456,9 @@ TEST(SolveDeterminate, NoUniqueSolutionIsStaticsError) {
         // A truss never takes the axially compatible way out.
         {"braced square truss with known moments", &braced, "truss", with_known},
         {"swaying square truss", &sway, "truss", {}},
+        {"square truss on two pins without a diagonal", &pinned_panel, "truss", {}},
+        // Singular values 2e-17 against a cut-off near 2e-15.
+        {"two bars 1e-17 out of line", &flat, "truss", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

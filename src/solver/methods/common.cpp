@@ -524,7 +524,8 @@ void _log_crosscheck_failure(const AnalysisResult& result, double difference,
 }
 
 bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult& disp,
-                 const StructuralModel& ref_model, std::string_view ref_kind) {
+                 const StructuralModel& ref_model, std::string_view ref_kind,
+                 bool disp_is_reference) {
     const std::string& method = result.primary_method;
     const bool exempt = method == "direct_stiffness" || method == "portal_method" ||
                         method == "cantilever_method";
@@ -532,7 +533,7 @@ bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult&
 
     matrix::MatrixResult fresh;
     const matrix::MatrixResult* ref = &disp;
-    if (!mixed) {
+    if (!mixed && !disp_is_reference) {
         // A truss as it is; a beam or frame with axially rigid members.
         fresh = is_truss(ref_kind) ? matrix::solve(ref_model, ref_kind)
                                    : matrix::solve(*axially_rigid(ref_model), ref_kind);
@@ -685,10 +686,15 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     // pin-jointed frame.  (The direct stiffness method, and every method
     // that gives its own displacements, need no second solution.)
     matrix::MatrixResult disp;  // ok false: not solved
-    if (!result.displacements.has_value() || mixed) {
+    const bool solved = !result.displacements.has_value() || mixed;
+    if (solved) {
         disp = rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
                      : matrix::solve(*ref_model, ref_kind);
     }
+    // Without loads between truss joints, that analysis is the cross-check's
+    // reference itself where it was solved as the cross-check would solve it
+    // (a truss as it is, a beam or frame with axially rigid members).
+    const bool disp_is_reference = solved && !mixed && (truss || rigid);
 
     // Joint displacements where the method gave none.  (The cross-check
     // reads only the verdict, reactions and end forces of `disp`.)
@@ -770,7 +776,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     result.checks = std::move(checks);
 
     // The matrix cross-check; a withheld result ends the finishing.
-    if (_crosscheck(result, mixed, disp, *ref_model, ref_kind)) return;
+    if (_crosscheck(result, mixed, disp, *ref_model, ref_kind, disp_is_reference)) return;
     zero_rounding_reactions(model, result);
 
     // The deflection method.

@@ -164,14 +164,16 @@ void _log_crosscheck_failure(const AnalysisResult& result, double difference,
                              double scale) noexcept;
 
 // The cross-check step of `finish`.  Compares the result with the reference
-// analysis (`disp` itself when `mixed`, otherwise a fresh analysis of
-// `ref_model` as `ref_kind`), stores the comparison in `result.crosscheck`,
-// flags a failure in the checks and the log, and withholds a result that
+// analysis (`disp` itself when `mixed` or `disp_is_reference`, otherwise a
+// fresh analysis of `ref_model` as `ref_kind`: a truss as it is, a beam or
+// frame with axially rigid members), stores the comparison in
+// `result.crosscheck`, flags a failure in the checks and the log, and withholds a result that
 // disagrees by more than the rejection limit.  Returns true when it withheld
 // the result (ok false, message set).  Skipped for the matrix stiffness,
 // portal and cantilever methods unless `mixed`.
 bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult& disp,
-                 const StructuralModel& ref_model, std::string_view ref_kind);
+                 const StructuralModel& ref_model, std::string_view ref_kind,
+                 bool disp_is_reference = false);
 
 // ---------------------------------------------------------------------------
 // Shared finishing

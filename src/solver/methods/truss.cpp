@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numbers>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "core/angle.hpp"
@@ -475,6 +476,13 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
     std::vector<JointEntry> sequence;
     std::set<int> done;
     const std::size_t member_count = model.members().size();
+    // The joints, and the members at each in member order, found once.
+    const std::vector<int> joints = model.used_node_ids();
+    std::unordered_map<int, std::vector<const Member*>> at_joint;
+    for (const Member& m : model.members()) {
+        at_joint[m.i()].push_back(&m);
+        if (m.j() != m.i()) at_joint[m.j()].push_back(&m);
+    }
 
     while (known.size() < member_count) {
         // The candidate least by (no external force, x, y, id), compared
@@ -487,11 +495,11 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
             std::vector<int> unknowns;
         };
         std::optional<Candidate> best;
-        for (int joint : model.used_node_ids()) {
+        for (int joint : joints) {
             if (done.contains(joint)) continue;
             std::vector<int> unknowns;
-            for (const Member& m : model.members_at(joint)) {
-                if (!known.contains(m.id())) unknowns.push_back(m.id());
+            for (const Member* m : at_joint[joint]) {
+                if (!known.contains(m->id())) unknowns.push_back(m->id());
             }
             if (unknowns.empty() || unknowns.size() > 2) continue;
             const int flag = loads_at.contains(joint) || react_at.contains(joint) ? 0 : 1;
@@ -517,7 +525,8 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
         entry.reaction = reaction;
         core::OrderedMap<int, Pair> dir;
         const Node& here = model.node(joint);
-        for (const Member& m : model.members_at(joint)) {
+        for (const Member* member : at_joint[joint]) {
+            const Member& m = *member;
             const Node& far = model.node(far_joint(m, joint));
             const double dx = far.x() - here.x();
             const double dy = far.y() - here.y();
