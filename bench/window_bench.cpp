@@ -25,6 +25,7 @@
 #include "app/solution_view.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/editing_tk.hpp"
+#include "draw/load_overlays_tk.hpp"
 #include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -189,6 +190,24 @@ void redraw_with_loads(benchmark::State& state) {
     state.counters["members"] = double(w.app->dg->members.size());
 }
 
+// The parts of that redraw, each until the window has drawn it: the
+// structure's render pass on the Tk canvas (no panels), the load overlay
+// pass, and the display of the items without drawing them again.
+void redraw_part(benchmark::State& state, int part) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        if (part == 0) draw::render(*w.app, false, true);
+        else if (part == 1) draw::draw_load_overlays(*w.app);
+        else {
+            state.PauseTiming();
+            draw::canvas(*w.app).move("all", 0, 0);
+            state.ResumeTiming();
+        }
+        w.interp.update();
+    }
+}
+
 void select_all(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -300,6 +319,9 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(redraw_with_loads)->Apply(sizes);
+BENCHMARK_CAPTURE(redraw_part, render_pass, 0)->Apply(sizes);
+BENCHMARK_CAPTURE(redraw_part, load_overlays, 1)->Apply(sizes);
+BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
 BENCHMARK(on_selected_members)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
