@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
+#include "core/value.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/editing_tk.hpp"
 #include "draw/load_overlays_tk.hpp"
@@ -314,6 +316,30 @@ void choose_steel(benchmark::State& state) {
     w.close_dialogs();
 }
 
+// Save as… to a file (the answer of the file dialog given): the project
+// written from the interface thread.  With $QUORVANE_SAVE_PROJECT set, the
+// project is written there (for a trial of the program on this model),
+// else to a file in the temporary folder, removed afterwards.
+void save_project(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const char* kept = std::getenv("QUORVANE_SAVE_PROJECT");
+    const std::string path = kept ? std::string(kept)
+                                  : (std::filesystem::temp_directory_path() / "quorvane-window-bench.qvn").string();
+    auto& prompts = ui_tk::project_actions::prompts();
+    prompts.ask_save_file = [path](app::QuorvaneApp&, const core::Value&) { return path; };
+    for (auto _ : state) {
+        if (!ui_tk::project_actions::save_as(*w.app)) {
+            state.SkipWithError("the project was not written");
+            break;
+        }
+        w.interp.update();
+    }
+    ui_tk::project_actions::reset_prompts();
+    w.app->project.project_path.reset();
+    if (!kept) std::filesystem::remove(path);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({15, 12})->Args({30, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
 }
@@ -327,6 +353,7 @@ BENCHMARK(on_selected_members)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
 BENCHMARK(use_default_values)->Apply(sizes);
 BENCHMARK(choose_steel)->Apply(sizes);
+BENCHMARK(save_project)->Apply(sizes);
 
 }  // namespace
 
