@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -236,12 +237,23 @@ void on_selected_members(benchmark::State& state) {
         state.PauseTiming();
         draw::select_all(*w.app);
         w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        std::set<std::int64_t> before;
+        for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
         state.ResumeTiming();
         app::apply_selected_load_to_selected_members(*w.app);
         w.interp.update();
+        state.PauseTiming();
+        // The frame as it was, one load on every member, for the next one.
+        shot(state, "on_selected_members");
+        std::vector<std::int64_t> placed;
+        for (const auto& l : logic::list_loads())
+            if (!before.count(l->id)) placed.push_back(l->id);
+        logic::delete_loads(placed);
+        draw::redraw_loads(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
     }
-    shot(state, "on_selected_members");
     w.app->dg->sel_members.clear();
     w.app->dg->sel_nodes.clear();
     draw::redraw(*w.app);
