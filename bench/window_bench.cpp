@@ -9,8 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,10 @@
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
+#include "core/value.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/editing_tk.hpp"
+#include "draw/load_overlays_tk.hpp"
 #include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -189,6 +193,24 @@ void redraw_with_loads(benchmark::State& state) {
     state.counters["members"] = double(w.app->dg->members.size());
 }
 
+// The parts of that redraw, each until the window has drawn it: the
+// structure's render pass on the Tk canvas (no panels), the load overlay
+// pass, and the display of the items without drawing them again.
+void redraw_part(benchmark::State& state, int part) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        if (part == 0) draw::render(*w.app, false, true);
+        else if (part == 1) draw::draw_load_overlays(*w.app);
+        else {
+            state.PauseTiming();
+            draw::canvas(*w.app).move("all", 0, 0);
+            state.ResumeTiming();
+        }
+        w.interp.update();
+    }
+}
+
 void select_all(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -215,12 +237,23 @@ void on_selected_members(benchmark::State& state) {
         state.PauseTiming();
         draw::select_all(*w.app);
         w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        std::set<std::int64_t> before;
+        for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
         state.ResumeTiming();
         app::apply_selected_load_to_selected_members(*w.app);
         w.interp.update();
+        state.PauseTiming();
+        // The frame as it was, one load on every member, for the next one.
+        shot(state, "on_selected_members");
+        std::vector<std::int64_t> placed;
+        for (const auto& l : logic::list_loads())
+            if (!before.count(l->id)) placed.push_back(l->id);
+        logic::delete_loads(placed);
+        draw::redraw_loads(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
     }
-    shot(state, "on_selected_members");
     w.app->dg->sel_members.clear();
     w.app->dg->sel_nodes.clear();
     draw::redraw(*w.app);
@@ -295,16 +328,44 @@ void choose_steel(benchmark::State& state) {
     w.close_dialogs();
 }
 
+// Save as… to a file (the answer of the file dialog given): the project
+// written from the interface thread.  With $QUORVANE_SAVE_PROJECT set, the
+// project is written there (for a trial of the program on this model),
+// else to a file in the temporary folder, removed afterwards.
+void save_project(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const char* kept = std::getenv("QUORVANE_SAVE_PROJECT");
+    const std::string path = kept ? std::string(kept)
+                                  : (std::filesystem::temp_directory_path() / "quorvane-window-bench.qvn").string();
+    auto& prompts = ui_tk::project_actions::prompts();
+    prompts.ask_save_file = [path](app::QuorvaneApp&, const core::Value&) { return path; };
+    for (auto _ : state) {
+        if (!ui_tk::project_actions::save_as(*w.app)) {
+            state.SkipWithError("the project was not written");
+            break;
+        }
+        w.interp.update();
+    }
+    ui_tk::project_actions::reset_prompts();
+    w.app->project.project_path.reset();
+    if (!kept) std::filesystem::remove(path);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({15, 12})->Args({30, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 BENCHMARK(redraw_with_loads)->Apply(sizes);
+BENCHMARK_CAPTURE(redraw_part, render_pass, 0)->Apply(sizes);
+BENCHMARK_CAPTURE(redraw_part, load_overlays, 1)->Apply(sizes);
+BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
 BENCHMARK(on_selected_members)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
 BENCHMARK(use_default_values)->Apply(sizes);
 BENCHMARK(choose_steel)->Apply(sizes);
+BENCHMARK(save_project)->Apply(sizes);
 
 }  // namespace
 

@@ -194,7 +194,13 @@ void tables_tab_first_show(benchmark::State& state) {
         tk.call({"toplevel", top});
         tk.call({"wm", "geometry", top, "1300x760+0+0"});
         auto viewer = ui_tk::show(host, top);
-        settle(tk);
+        // Until the small document's pages are painted and shown, so that
+        // their photos do not arrive inside the timing.
+        for (int quiet = 0, k = 0; quiet < 50 && k < 20000; ++k) {
+            if (tk.do_one_event(false)) quiet = 0;
+            else if (!viewer->busy && viewer->converted_pages() > 0) ++quiet, std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         state.ResumeTiming();
         tk.call({viewer->book, "select", viewer->tables});
         // Until the selected page's grid has drawn its first rows.
@@ -253,8 +259,8 @@ BENCHMARK(title_mark)->Apply(sizes);
 BENCHMARK(title_fingerprint_worker)->Apply(sizes);
 BENCHMARK(title_mark_at_once)->Apply(sizes);
 BENCHMARK(table_first_show)->Arg(372)->Arg(1525)->Unit(benchmark::kMillisecond);
-BENCHMARK(tables_tab_first_show)->Apply(sizes);
-BENCHMARK(tables_rows)->Apply(sizes);
+BENCHMARK(tables_tab_first_show)->Apply(sizes)->Args({50, 50});
+BENCHMARK(tables_rows)->Apply(sizes)->Args({50, 50});
 BENCHMARK(ribbon_switch)->Apply(sizes);
 
 }  // namespace

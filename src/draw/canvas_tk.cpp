@@ -1,27 +1,79 @@
 #include "draw/canvas_tk.hpp"
 
 #include <cmath>
+#include <string>
 
+#include "core/numtext.hpp"
 #include "platform/tk/fonts.hpp"
 
 namespace draw {
 
 namespace tk = platform::tk;
 
+namespace {
+
+constexpr std::size_t MAX_WORDS = 4096;
+
+}  // namespace
+
+const tk::Obj& TkCanvas::word(const std::string& text) {
+    if (const auto it = words_.find(text); it != words_.end()) return it->second;
+    if (words_.size() >= MAX_WORDS) words_.clear();
+    return words_.emplace(text, tk::Obj(text)).first->second;
+}
+
+const tk::Obj& TkCanvas::tags_word(const std::vector<std::string>& tags) {
+    // A key no single word can spell: the tags, each closed by a 0 byte.
+    key_.assign("\x01tags");
+    for (const std::string& t : tags) {
+        key_ += t;
+        key_ += '\0';
+    }
+    if (const auto it = words_.find(key_); it != words_.end()) return it->second;
+    if (words_.size() >= MAX_WORDS) words_.clear();
+    return words_.emplace(key_, tk::Obj(tags)).first->second;
+}
+
+tk::Obj TkCanvas::number(double v) {
+    if (v == std::trunc(v) && std::abs(v) < 1e9) return tk::Obj(static_cast<long long>(v));
+    return tk::Obj(v);
+}
+
+tk::Obj TkCanvas::coordinate(double v) {
+    // Tk reads a coordinate from its text, so a double would be printed in
+    // full for each item; a hundredth of a pixel is below what it draws.
+    if (!std::isfinite(v) || std::abs(v) >= 1e9) return tk::Obj(v);
+    const long long hundredths = std::llround(v * 100.0);
+    if (hundredths % 100 == 0) return tk::Obj(hundredths / 100);
+    const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
+    std::string text = hundredths < 0 ? "-" : "";
+    text += core::num::integer(magnitude / 100);
+    const int rest = static_cast<int>(magnitude % 100);
+    text += '.';
+    text += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) text += static_cast<char>('0' + rest % 10);
+    return tk::Obj(text);
+}
+
 long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& o) {
+    static const std::string CREATE = "create";
     std::vector<tk::Obj> words;
     words.reserve(coords.size() + 24);
-    words.emplace_back(canvas_);
-    words.emplace_back("create");
-    words.emplace_back(item_kind_name(kind));
-    for (double c : coords) words.emplace_back(c);
+    words.push_back(path_);
+    words.push_back(word(CREATE));
+    words.push_back(word(item_kind_name(kind)));
+    for (double c : coords) words.push_back(coordinate(c));
     auto opt = [&](const char* name, tk::Obj value) {
-        words.emplace_back(name);
+        words.push_back(word(name));
         words.push_back(std::move(value));
     };
-    if (o.fill) opt("-fill", *o.fill);
-    if (o.outline) opt("-outline", *o.outline);
-    if (o.width) opt("-width", *o.width);
+    auto text_opt = [&](const char* name, const std::string& value) {
+        words.push_back(word(name));
+        words.push_back(word(value));
+    };
+    if (o.fill) text_opt("-fill", *o.fill);
+    if (o.outline) text_opt("-outline", *o.outline);
+    if (o.width) opt("-width", number(*o.width));
     if (!o.dash.empty()) {
         std::vector<tk::Obj> d(o.dash.begin(), o.dash.end());
         opt("-dash", tk::Obj(d));
@@ -29,32 +81,47 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     // Tk's arcs take no arrowhead: an arc's is a short arrowed segment
     // along the sweep at its end (added below).
     const bool arc_arrow = kind == ItemKind::Arc && o.arrow;
-    if (o.arrow && !arc_arrow) opt("-arrow", *o.arrow);
-    if (o.arrowshape) opt("-arrowshape", tk::Obj::list({(*o.arrowshape)[0], (*o.arrowshape)[1], (*o.arrowshape)[2]}));
+    if (o.arrow && !arc_arrow) text_opt("-arrow", *o.arrow);
+    if (o.arrowshape)
+        opt("-arrowshape", tk::Obj::list({number((*o.arrowshape)[0]), number((*o.arrowshape)[1]),
+                                          number((*o.arrowshape)[2])}));
     if (o.smooth) opt("-smooth", tk::Obj(*o.smooth ? 1 : 0));
-    if (o.start) opt("-start", *o.start);
-    if (o.extent) opt("-extent", *o.extent);
-    if (o.style) opt("-style", *o.style);
-    if (o.capstyle) opt("-capstyle", *o.capstyle);
-    if (o.joinstyle) opt("-joinstyle", *o.joinstyle);
+    if (o.start) opt("-start", number(*o.start));
+    if (o.extent) opt("-extent", number(*o.extent));
+    if (o.style) text_opt("-style", *o.style);
+    if (o.capstyle) text_opt("-capstyle", *o.capstyle);
+    if (o.joinstyle) text_opt("-joinstyle", *o.joinstyle);
     if (o.splinesteps) opt("-splinesteps", tk::Obj(*o.splinesteps));
     if (kind == ItemKind::Text) {
         opt("-text", o.text);
         if (o.font) {
             const bool bold = o.font->bold, italic = o.font->italic;
-            opt("-font", tk::font_spec(o.font->family, o.font->size,
-                                       bold && italic ? "bold italic" : bold ? "bold" : italic ? "italic" : ""));
+            const char* style = bold && italic ? "bold italic" : bold ? "bold" : italic ? "italic" : "";
+            // One word per font, made once.
+            key_.assign("\x01font");
+            key_ += o.font->family;
+            key_ += '\0';
+            key_ += core::num::integer(o.font->size);
+            key_ += style;
+            const auto found = words_.find(key_);
+            const tk::Obj spec = found != words_.end() ? found->second : tk::font_spec(o.font->family, o.font->size, style);
+            if (found == words_.end()) {
+                if (words_.size() >= MAX_WORDS) words_.clear();
+                words_.emplace(key_, spec);
+            }
+            opt("-font", spec);
         }
-        if (o.anchor) opt("-anchor", *o.anchor);
-        if (o.angle) opt("-angle", *o.angle);
-        if (o.text_width) opt("-width", *o.text_width);
-        if (o.justify) opt("-justify", *o.justify);
+        if (o.anchor) text_opt("-anchor", *o.anchor);
+        if (o.angle) opt("-angle", number(*o.angle));
+        if (o.text_width) opt("-width", number(*o.text_width));
+        if (o.justify) text_opt("-justify", *o.justify);
     }
     if (kind == ItemKind::Image) {
         if (o.image) opt("-image", *o.image);
-        if (o.anchor) opt("-anchor", *o.anchor);
+        if (o.anchor) text_opt("-anchor", *o.anchor);
     }
-    opt("-tags", tk::Obj(o.tags));
+    words.push_back(word("-tags"));
+    words.push_back(tags_word(o.tags));
     const long long id = tk_.call(std::span<const tk::Obj>(words)).as_int();
     if (arc_arrow && coords.size() >= 4) {
         const double cx = (coords[0] + coords[2]) / 2.0, cy = (coords[1] + coords[3]) / 2.0;
@@ -84,10 +151,10 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     return id;
 }
 
-void TkCanvas::remove(const std::string& tag_or_id) { tk_.call({canvas_, "delete", tag_or_id}); }
+void TkCanvas::remove(const std::string& tag_or_id) { tk_.call({path_, "delete", tag_or_id}); }
 
 std::optional<Box> TkCanvas::bbox(const std::string& tag_or_id) {
-    const auto v = tk_.call({canvas_, "bbox", tag_or_id}).as_doubles();
+    const auto v = tk_.call({path_, "bbox", tag_or_id}).as_doubles();
     if (v.size() != 4) return std::nullopt;
     return Box{v[0], v[1], v[2], v[3]};
 }

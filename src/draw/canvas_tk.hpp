@@ -1,6 +1,12 @@
 // The Tk drafting canvas behind draw::CanvasOps: every value goes to Tk as
 // an object argument (names and tags from files are never parsed as Tcl).
+// The words a drawing repeats (the canvas, option names, colours, tag
+// lists, fonts) are made once and handed to Tk again, so that a pass of
+// thousands of items spends its time drawing rather than making words.
 #pragma once
+
+#include <string>
+#include <unordered_map>
 
 #include "draw/canvas_ops.hpp"
 #include "platform/tk/bridge.hpp"
@@ -9,7 +15,8 @@ namespace draw {
 
 class TkCanvas : public CanvasOps {
 public:
-    TkCanvas(platform::tk::Interp& tk, platform::tk::Widget canvas) : tk_(tk), canvas_(std::move(canvas)) {}
+    TkCanvas(platform::tk::Interp& tk, platform::tk::Widget canvas)
+        : tk_(tk), canvas_(std::move(canvas)), path_(canvas_) {}
 
     long long create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& options) override;
     void remove(const std::string& tag_or_id) override;
@@ -27,8 +34,23 @@ public:
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override;
 
 private:
+    // The word for `text`, made once (the store is emptied when it grows
+    // past a few thousand words).
+    const platform::tk::Obj& word(const std::string& text);
+    // The word for a list of tags.
+    const platform::tk::Obj& tags_word(const std::vector<std::string>& tags);
+    // A number as Tk reads it: a whole number as an integer (Tk reads an
+    // option's number from its text, and a whole number's text is short).
+    static platform::tk::Obj number(double v);
+    // A coordinate as Tk reads it: a whole number as an integer, another
+    // as its text to a hundredth of a pixel.
+    static platform::tk::Obj coordinate(double v);
+
     platform::tk::Interp& tk_;
     platform::tk::Widget canvas_;
+    platform::tk::Obj path_;
+    std::unordered_map<std::string, platform::tk::Obj> words_;
+    std::string key_;
 };
 
 }  // namespace draw

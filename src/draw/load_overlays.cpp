@@ -395,14 +395,23 @@ struct Room {
     }
     // The gap between `b` and the nearest mark of `owner`: 0 for a load
     // without marks, which owns every place.
-    double own_gap(const Box& b, std::int64_t owner) const {
+    // A load's marks and the box round them, looked up once per label.
+    struct Own {
+        const std::vector<std::uint32_t>* marks = nullptr;
+        Box extent{};
+    };
+    Own own_of(std::int64_t owner) const {
         const auto it = own_marks.find(owner);
-        if (it == own_marks.end()) return 0.0;
+        if (it == own_marks.end()) return {};
+        return {&it->second, own_extent.at(owner)};
+    }
+    double own_gap(const Box& b, const Own& of) const {
+        if (!of.marks) return 0.0;
         double own = std::numeric_limits<double>::infinity();
         // Out of reach of the box round its marks: out of reach of each.
-        const Box& e = own_extent.at(owner);
+        const Box& e = of.extent;
         if (apart(b, e[0], e[1], e[2], e[3]) > LABEL_REACH) return own;
-        for (const std::uint32_t k : it->second) {
+        for (const std::uint32_t k : *of.marks) {
             const pl::Seg& s = load_marks[k];
             const double x0 = std::min(s.first.x, s.second.x), x1 = std::max(s.first.x, s.second.x);
             const double y0 = std::min(s.first.y, s.second.y), y1 = std::max(s.first.y, s.second.y);
@@ -506,12 +515,13 @@ std::vector<Box> places_round(const Box& e, double w, double h) {
 // taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt) {
+    const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
     auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
         const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
         // Whose it reads as: its own load's marks within reach (the
         // cheapest test, first), then room, then no other load's mark nearer.
-        const double own = owner ? room.own_gap(b, *owner) : 0.0;
+        const double own = owner ? room.own_gap(b, own_marks) : 0.0;
         if (!(own <= LABEL_REACH) || room.blocked(b) || (owner && room.nearer_other(b, *owner, own)))
             return std::nullopt;
         return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};

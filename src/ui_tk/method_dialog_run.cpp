@@ -204,6 +204,9 @@ struct Run {
     std::function<void(app::QuorvaneApp&)> undo;
     unsigned frame = 0;
     bool shown = false;
+    // The question at exit is open: a result waits in `held` for its answer.
+    bool holding = false;
+    std::function<void()> held;
 
     ~Run() { token.cancel(); }  // a run whose window went stops too
 };
@@ -251,6 +254,8 @@ void end(const RunPtr& run, bool keep_cursor = false) {
 
 void cancel(const RunPtr& run) {
     if (run->over) return;
+    run->held = nullptr;  // a result that waited is dropped
+    run->holding = false;
     run->token.cancel();
     app::QuorvaneApp& app = *run->app;
     end(run);
@@ -489,6 +494,21 @@ std::optional<platform::tk::Widget> progress_window(const app::QuorvaneApp& app)
     return run->win;
 }
 
+void hold_result(app::QuorvaneApp& app, bool hold) {
+    const RunPtr run = running(app);
+    if (!run) return;
+    run->holding = hold;
+    if (hold || !run->held) return;
+    const std::function<void()> deliver = std::move(run->held);
+    run->held = nullptr;
+    deliver();
+}
+
+bool result_waiting(const app::QuorvaneApp& app) {
+    const RunPtr run = running(app);
+    return run && static_cast<bool>(run->held);
+}
+
 }  // namespace detail
 
 bool run_active(const app::QuorvaneApp& app) { return running(app) != nullptr; }
@@ -551,7 +571,15 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
     const bool started = solution_viewer::start_output_worker([job, outcome, token, poster, weak] {
         work(*job, *outcome, token);
         poster.post([job, outcome, weak] {
-            if (const RunPtr r = weak.lock()) hand_over(r, *job, outcome);
+            const RunPtr r = weak.lock();
+            if (!r) return;
+            if (r->holding) {
+                r->held = [job, outcome, weak] {
+                    if (const RunPtr again = weak.lock()) hand_over(again, *job, outcome);
+                };
+                return;
+            }
+            hand_over(r, *job, outcome);
         });
     });
     if (!started) {

@@ -130,6 +130,13 @@ void restore_on_cancel(app::QuorvaneApp& app, std::optional<results::MethodChoic
 // is under way on this window.
 std::optional<platform::tk::Widget> progress_window(const app::QuorvaneApp& app);
 
+// While the question at exit waits for its answer, the run's result (if it
+// ends meanwhile) waits too: shown after No, dropped after Yes (cancel_run).
+// `hold` false hands over a result that waited.
+void hold_result(app::QuorvaneApp& app, bool hold);
+// Whether a result waits for that answer.
+bool result_waiting(const app::QuorvaneApp& app);
+
 }  // namespace detail
 
 }  // namespace ui_tk::method_dialog

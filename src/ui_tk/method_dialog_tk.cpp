@@ -480,8 +480,19 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
     // first, then stops it.
     hooks.project.request_exit = [inner = hooks.project.request_exit](app::QuorvaneApp& a) {
         if (run_active(a)) {
-            if (!messages::askyesno(a.tk, std::string(EXIT_RUNNING_TITLE), std::string(EXIT_RUNNING_TEXT),
-                                    {.parent = a.root})) {
+            // A run that ends while the question waits shows its result
+            // only if the answer is No.
+            detail::hold_result(a, true);
+            bool stop = false;
+            try {
+                stop = messages::askyesno(a.tk, std::string(EXIT_RUNNING_TITLE), std::string(EXIT_RUNNING_TEXT),
+                                          {.parent = a.root});
+            } catch (...) {
+                detail::hold_result(a, false);
+                throw;
+            }
+            if (!stop) {
+                detail::hold_result(a, false);
                 return;
             }
             cancel_run(a);

@@ -412,6 +412,10 @@ SolutionViewer::~SolutionViewer() {
     diagram_views.clear();
     photos_.clear();
     quiz_photos_.clear();
+    // The rows' worker reads only the shared model and result; its answer
+    // finds the token gone.
+    tables_token_.reset();
+    if (tables_worker_.joinable()) tables_worker_.join();
 }
 
 void SolutionViewer::window_gone() {

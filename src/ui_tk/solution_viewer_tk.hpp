@@ -216,11 +216,15 @@ public:
     void sync_quiz_tab();
     std::vector<platform::tk::Widget> solution_tabs() const;
     // The Tables tab (result_tables_tk.cpp): filled once, when first shown
-    // (`ensure_tables`; a large model's grids take a noticeable while, so
-    // opening a solution does not wait for them); a table's "Copy table"
-    // puts it on the clipboard as tab-separated lines.
+    // (`ensure_tables`; opening a solution does not wait for it).  Its rows
+    // are worked out on a worker thread from the held model and result
+    // (immutable) and handed back through the event loop, where the grids
+    // are built; meanwhile the tab says "Building the tables…".  A table's
+    // "Copy table" puts it on the clipboard as tab-separated lines.
     void ensure_tables();
     bool tables_built() const { return tables_built_; }
+    // Whether the tab shows its grids (or why it has none).
+    bool tables_ready() const { return tables_ready_; }
     void build_tables();
     void copy_table(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows);
     // The Diagrams tab (diagram_views_tk.cpp): one box per main figure, each
@@ -373,6 +377,13 @@ private:
     int zoom_gen_ = 0;
     bool quiz_built_ = false;
     bool practice_built_ = false, diagrams_built_ = false, tables_built_ = false, interactive_built_ = false, animation_built_ = false;
+    // The worker making the Tables tab's rows (joined when the viewer
+    // goes), and the token its answer checks that the viewer still lives.
+    std::thread tables_worker_;
+    std::shared_ptr<int> tables_token_ = std::make_shared<int>(0);
+    bool tables_ready_ = false;
+    struct TableRows;
+    void fill_tables(TableRows& made);
     bool notes_shown_ = false;
     std::vector<std::optional<platform::tk::Photo>> photos_;
     // Per photo: it shows a page handed over early whose final page is

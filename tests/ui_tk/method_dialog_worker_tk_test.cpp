@@ -66,6 +66,7 @@ protected:
     }
     void TearDown() override {
         ticker.cancel();
+        ticker2.cancel();
         md::cancel_run(*window);
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no worker outlives the test
         answer = tk::Timer();
@@ -128,7 +129,7 @@ protected:
     }
 
     std::function<void()> tick;
-    tk::Timer ticker, answer;
+    tk::Timer ticker, answer, ticker2;
     int ticks = 0;
     int exits = 0;
     std::vector<std::string> boxes, asked;
@@ -276,6 +277,61 @@ TEST_F(RunWorker, ClosingDuringARunAsksThenStopsIt) {
     window->request_exit();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(exits, 2);
+}
+
+// A run that ends while the question at exit waits: its result waits
+// too.  Yes drops it (nothing is shown, the window exits); No shows it.
+TEST_F(RunWorker, ARunEndingWhileTheExitQuestionWaitsShowsOnlyAfterNo) {
+    int shown = 0;
+    window->hooks.analysis.open_results_view = [&shown](QuorvaneApp&, std::optional<tk::Widget>) { ++shown; };
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        std::atomic<bool> release{false};
+        md::detail::run_seams().analyse = [&release](const model::structure::StructuralModel& m, std::string_view code,
+                                                     const std::optional<std::string>& dcode,
+                                                     const solver::methods::AnalysisOptions& options,
+                                                     engine::types::ClassificationPtr cls) {
+            while (!release.load()) {
+                core::cancel::check();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return app::commands::run_analysis(m, code, dcode, options, std::move(cls));
+        };
+        window->analysis.v1_result.reset();
+        shown = 0;
+        const int exits_before = exits;
+        start(test_support::two_span_beam(), "three_moment");
+        ASSERT_TRUE(progress());
+        // Once the question shows, the run ends; the answer comes only
+        // after the window has had the run's result (or kept it waiting).
+        std::function<void()> reply = [&] {
+            const auto box = test_support::mapped_window_titled(*interp, std::string(md::EXIT_RUNNING_TITLE));
+            const bool settled = ui_tk::solution_viewer::running_workers() == 0 &&
+                                 (window->analysis.v1_result || md::detail::result_waiting(*window));
+            if (box && release.load() && settled) {
+                asked.push_back(std::string(md::EXIT_RUNNING_TITLE));
+                interp->call({"focus", "-force", *box});
+                interp->call({"event", "generate", *box, yes ? "<Return>" : "<Escape>"});
+                return;
+            }
+            if (box) release = true;
+            ticker2 = interp->after(10, reply);
+        };
+        ticker2 = interp->after(10, reply);
+        window->request_exit();
+        ASSERT_TRUE(release.load());
+        if (yes) {
+            EXPECT_EQ(exits, exits_before + 1);
+            EXPECT_FALSE(window->analysis.v1_result) << "the result of a run stopped at exit is not shown";
+            EXPECT_EQ(shown, 0);
+            EXPECT_FALSE(md::run_active(*window));
+        } else {
+            EXPECT_EQ(exits, exits_before);
+            EXPECT_TRUE(window->analysis.v1_result);
+            EXPECT_EQ(shown, 1);
+        }
+        EXPECT_TRUE(worker_ends_promptly());
+    }
 }
 
 // Closing the main window while a worked solution is laid out or written

@@ -55,6 +55,12 @@ protected:
             out.push_back(tk.call({inner(), "tab", p, "-text"}).str());
         return out;
     }
+    // Shows the Tables tab and waits for its grids (their rows are made on
+    // a worker and handed back through the event loop).
+    ::testing::AssertionResult show_tables() {
+        tk.call({viewer->book, "select", viewer->tables});
+        return test_support::wait_until(tk, "the tables' grids", [&] { return viewer->tables_ready(); });
+    }
     std::string selected_title() { return tk.call({inner(), "tab", "current", "-text"}).str(); }
     std::string clipboard() { return tk.call({"clipboard", "get"}).str(); }
 
@@ -69,8 +75,7 @@ TEST_F(TablesTab, BeamPagesBuiltWhenTheTabIsFirstShown) {
     // hold the window while nobody looks at them.
     EXPECT_FALSE(viewer->tables_built());
     EXPECT_FALSE(tk.call({"winfo", "exists", inner()}).as_bool());
-    tk.call({viewer->book, "select", viewer->tables});
-    tk.update();
+    ASSERT_TRUE(show_tables());
     EXPECT_TRUE(viewer->tables_built());
     EXPECT_EQ(page_titles(), (std::vector<std::string>{"Reactions", "Shear", "Moment", "Member forces (T/C)",
                                                        "Largest values", "Displacements"}));
@@ -94,6 +99,33 @@ TEST_F(TablesTab, BeamPagesBuiltWhenTheTabIsFirstShown) {
     EXPECT_NE(clipboard().find("AB\tMidspan\t3.00\t3.00\t-5.00\tkN"), std::string::npos);
 }
 
+// The rows are made away from the interface thread: the tab shows a
+// line saying so until they come back, and a viewer closed meanwhile lets
+// its worker end without the answer touching it.
+TEST_F(TablesTab, RowsAreMadeOnAWorkerAndAClosedViewerDropsThem) {
+    open(test_support::storey_frame(6, 5, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+    tk.call({viewer->book, "select", viewer->tables});
+    ASSERT_TRUE(test_support::wait_until(tk, "the tab's first show", [&] { return viewer->tables_built(); }));
+    if (!viewer->tables_ready()) {
+        const tk::Widget line = viewer->tables.child("building");
+        ASSERT_TRUE(tk.exists(line));
+        EXPECT_EQ(tk.call({line, "cget", "-text"}).str(), "Building the tables\u2026");
+    }
+    ASSERT_TRUE(test_support::wait_until(tk, "the tables' grids", [&] { return viewer->tables_ready(); }));
+    EXPECT_FALSE(tk.exists(viewer->tables.child("building")));
+    EXPECT_EQ(page_titles().front(), "Reactions");
+
+    // Closed while its rows are made: the worker is joined, nothing shows.
+    viewer.reset();
+    host->kept.reset();
+    open(test_support::storey_frame(6, 5, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+    tk.call({viewer->book, "select", viewer->tables});
+    ASSERT_TRUE(test_support::wait_until(tk, "the tab's first show", [&] { return viewer->tables_built(); }));
+    viewer.reset();
+    host->kept.reset();
+    tk.update();
+}
+
 TEST_F(TablesTab, CopyWritesTabSeparatedLines) {
     open();
     viewer->copy_table({"H1", "H2"}, {{"a", "b"}});
@@ -106,8 +138,7 @@ TEST_F(TablesTab, CopyWritesTabSeparatedLines) {
 
 TEST_F(TablesTab, TrussOpensOnMemberForces) {
     open(test_support::pratt_truss(), "method_of_joints");
-    tk.call({viewer->book, "select", viewer->tables});
-    tk.update();
+    ASSERT_TRUE(show_tables());
     EXPECT_EQ(selected_title(), "Member forces (T/C)");
     test_support::screenshot(tk, "tables_truss", 300);
     const tk::Widget page(tk.call({inner(), "select"}).str());
