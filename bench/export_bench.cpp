@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +109,13 @@ void measure(benchmark::State& state, const fs::path& file, Write write) {
     }
     state.counters["peak_MB"] = peak_mb;
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+    // QV_BENCH_KEEP=<folder> keeps a copy of the file there, to be compared.
+    const char* keep = std::getenv("QV_BENCH_KEEP");
+    if (keep != nullptr && *keep != 0) {
+        std::error_code ignored;
+        std::string name = std::to_string(state.range(0)) + "-" + file.filename().string();
+        fs::copy_file(file, fs::path(keep) / name, fs::copy_options::overwrite_existing, ignored);
+    }
     if (pages > 0) {
         state.counters["pages"] = pages;
         state.counters["layout_s"] = layout_s;
